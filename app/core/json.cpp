@@ -1,0 +1,155 @@
+#include "core/json.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/number_text.h"
+#include "core/text.h"
+
+namespace lumbrisk {
+namespace {
+
+void writeString(std::string& out, const std::string& raw) {
+    const std::string sanitized = isValidUtf8(raw) ? std::string() : fromCodePoints(toCodePoints(raw));
+    const std::string& text = sanitized.empty() ? raw : sanitized;
+    static const char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 0xF]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void newline(std::string& out, bool indented, int depth) {
+    if (indented) {
+        out.push_back('\n');
+        out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    }
+}
+
+void writeValue(std::string& out, const Json& value, bool indented, int depth) {
+    switch (value.type()) {
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+            out += "null";
+            return;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            return;
+        case Json::value_t::number_float: {
+            const double d = value.get<double>();
+            if (!std::isfinite(d)) {
+                throw std::domain_error("A JSON number must be finite.");
+            }
+            out += numberText(d);
+            return;
+        }
+        case Json::value_t::string:
+            writeString(out, value.get_ref<const std::string&>());
+            return;
+        case Json::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                return;
+            }
+            out.push_back('[');
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                newline(out, indented, depth + 1);
+                writeValue(out, element, indented, depth + 1);
+            }
+            newline(out, indented, depth);
+            out.push_back(']');
+            return;
+        }
+        case Json::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                return;
+            }
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [key, element] : value.items()) {
+                if (!first) {
+                    out.push_back(',');
+                }
+                first = false;
+                newline(out, indented, depth + 1);
+                writeString(out, key);
+                out += indented ? ": " : ":";
+                writeValue(out, element, indented, depth + 1);
+            }
+            newline(out, indented, depth);
+            out.push_back('}');
+            return;
+        }
+        case Json::value_t::binary:
+            throw std::domain_error("Binary values have no JSON text.");
+    }
+}
+
+}  // namespace
+
+std::string writeJson(const Json& value, JsonStyle style) {
+    std::string out;
+    writeValue(out, value, style == JsonStyle::Indented, 0);
+    return out;
+}
+
+std::optional<Json> parseJson(std::string_view text) {
+    bool tooDeep = false;
+    // The callback sees every structure start and end; deep nesting is
+    // refused before the parser's recursion could exhaust the stack.
+    Json::parser_callback_t limit = [&](int d, Json::parse_event_t event, Json&) {
+        if (event == Json::parse_event_t::object_start ||
+            event == Json::parse_event_t::array_start) {
+            if (d > 512) {
+                tooDeep = true;
+            }
+        }
+        return !tooDeep;
+    };
+    Json result = Json::parse(text.begin(), text.end(), limit, false);
+    if (tooDeep || result.is_discarded()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+const Json& jsonField(const Json& object, std::string_view key) {
+    static const Json kNull;
+    if (!object.is_object()) {
+        return kNull;
+    }
+    const auto it = object.find(key);
+    return it == object.end() ? kNull : *it;
+}
+
+}  // namespace lumbrisk

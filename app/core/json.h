@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace lumbrisk {
+
+// JSON values keep the order in which keys were inserted, so a record's
+// written form has its keys in a fixed order.
+using Json = nlohmann::ordered_json;
+
+enum class JsonStyle { Compact, Indented };
+
+// Writes `value` with the kit's number text: floating-point numbers always
+// show a fraction or an exponent (50.0, 1e+21), integers never do. Strings
+// escape only what JSON requires; non-ASCII text stays as it is. Indented
+// style uses two spaces per level and ": " after keys.
+// Throws std::domain_error for a non-finite number.
+std::string writeJson(const Json& value, JsonStyle style = JsonStyle::Compact);
+
+// Parses JSON text; any error, trailing garbage or nesting deeper than 512
+// levels gives no value. Never throws.
+std::optional<Json> parseJson(std::string_view text);
+
+// The value of `key` in `object`, or a null value when `object` is not an
+// object or lacks the key.
+const Json& jsonField(const Json& object, std::string_view key);
+
+}  // namespace lumbrisk

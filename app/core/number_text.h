@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrisk {
+
+// Shortest text that reads back to the same double, with at least one
+// fractional digit (50 -> "50.0", 0 -> "0.0"). Magnitudes in [1e-6, 1e21)
+// and zero are written plainly, everything else in exponent form
+// ("1e+21", "1.5e-7"). Non-finite values give "NaN", "Infinity", "-Infinity".
+std::string numberText(double value);
+
+// The decimal with `digits` fractional digits nearest to the exact binary
+// value of `value`; an exact tie goes away from zero (0.125 -> "0.13",
+// 2.675 -> "2.67"). Never gives a negative zero ("-0.00" becomes "0.00").
+// Non-finite values give "NaN", "Infinity", "-Infinity".
+std::string fixed(double value, int digits);
+
+// Strict, locale-free decimal parsing: white space around the number,
+// an optional sign, digits with an optional "." fraction (".5" and "5."
+// included) and an optional exponent. No hex, no "inf" or "nan".
+std::optional<double> parseDouble(std::string_view text);
+
+// Whole decimal number with an optional sign and white space around it.
+// Values outside the 64-bit range give no value.
+std::optional<std::int64_t> parseInt(std::string_view text);
+
+}  // namespace lumbrisk

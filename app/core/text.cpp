@@ -1,0 +1,204 @@
+#include "core/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/locid.h>
+#include <unicode/utf8.h>
+
+namespace lumbrisk {
+namespace {
+
+// Decodes the code point at `i` and advances `i`; bad sequences give U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    int32_t pos = static_cast<int32_t>(i);
+    const auto length = static_cast<int32_t>(text.size());
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), pos, length, c);
+    i = static_cast<std::size_t>(pos);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp <= 0x10FFFF) {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        appendUtf8(out, 0xFFFD);
+    }
+}
+
+}  // namespace
+
+bool isUnicodeWhiteSpace(char32_t cp) {
+    // The byte-order mark counts as white space too, as text pasted from
+    // other programs often starts with one.
+    return cp == 0xFEFF || u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
+}
+
+std::string trimLeft(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t next = i;
+        if (!isUnicodeWhiteSpace(nextCodePoint(text, next))) {
+            break;
+        }
+        i = next;
+    }
+    return std::string(text.substr(i));
+}
+
+std::string trimRight(std::string_view text) {
+    std::size_t end = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char32_t cp = nextCodePoint(text, i);
+        if (!isUnicodeWhiteSpace(cp)) {
+            end = i;
+        }
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string trim(std::string_view text) { return trimRight(trimLeft(text)); }
+
+std::vector<std::string> splitWhiteSpace(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    std::size_t start = std::string_view::npos;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const char32_t cp = nextCodePoint(text, i);
+        if (isUnicodeWhiteSpace(cp)) {
+            if (start != std::string_view::npos) {
+                parts.emplace_back(text.substr(start, at - start));
+                start = std::string_view::npos;
+            }
+        } else if (start == std::string_view::npos) {
+            start = at;
+        }
+    }
+    if (start != std::string_view::npos) {
+        parts.emplace_back(text.substr(start));
+    }
+    return parts;
+}
+
+std::string collapseWhiteSpace(std::string_view text) {
+    std::string out;
+    for (const auto& part : splitWhiteSpace(text)) {
+        if (!out.empty()) {
+            out.push_back(' ');
+        }
+        out += part;
+    }
+    return out;
+}
+
+std::string toLower(std::string_view text) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    s.toLower(icu::Locale::getRoot());
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::string toUpper(std::string_view text) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    s.toUpper(icu::Locale::getRoot());
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+std::size_t codePointLength(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        nextCodePoint(text, i);
+        ++count;
+    }
+    return count;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        count += nextCodePoint(text, i) > 0xFFFF ? 2 : 1;
+    }
+    return count;
+}
+
+std::u32string toCodePoints(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        out.push_back(nextCodePoint(text, i));
+    }
+    return out;
+}
+
+std::string fromCodePoints(std::u32string_view codePoints) {
+    std::string out;
+    out.reserve(codePoints.size());
+    for (char32_t cp : codePoints) {
+        appendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string substrCodePoints(std::string_view text, std::size_t start, std::size_t count) {
+    std::size_t i = 0;
+    std::size_t index = 0;
+    while (i < text.size() && index < start) {
+        nextCodePoint(text, i);
+        ++index;
+    }
+    const std::size_t from = i;
+    std::size_t taken = 0;
+    while (i < text.size() && taken < count) {
+        nextCodePoint(text, i);
+        ++taken;
+    }
+    return std::string(text.substr(from, i - from));
+}
+
+bool isValidUtf8(std::string_view text) {
+    int32_t pos = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (pos < length) {
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), pos, length, c);
+        if (c < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+namespace lumbrisk {
+namespace {
+
+TEST(Text, TrimAndCollapseUseUnicodeWhiteSpace) {
+    EXPECT_EQ(trim("  tea \t\n"), "tea");
+    EXPECT_EQ(trim("\u00a0\u2003chai\u3000"), "chai");
+    EXPECT_EQ(trim("\ufeffmilk"), "milk");
+    EXPECT_EQ(trim("   "), "");
+    EXPECT_EQ(collapseWhiteSpace("  masala \u00a0  chai\t tea "), "masala chai tea");
+    EXPECT_EQ(splitWhiteSpace(" a  b\u2003c "), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(Text, CaseMappingIsUnicodeAware) {
+    EXPECT_EQ(toLower("ÇAY İSTANBUL"), "çay i̇stanbul");
+    EXPECT_EQ(toUpper("straße"), "STRASSE");
+    EXPECT_EQ(toLower("ПАНИР"), "панир");
+}
+
+TEST(Text, LengthsCountCodePointsAndUtf16Units) {
+    EXPECT_EQ(codePointLength("चाय"), 3u);
+    EXPECT_EQ(utf16Length("चाय"), 3u);
+    EXPECT_EQ(codePointLength("a😀"), 2u);
+    EXPECT_EQ(utf16Length("a😀"), 3u);
+    EXPECT_EQ(substrCodePoints("a😀bc", 1, 2), "😀b");
+    EXPECT_FALSE(isValidUtf8("\xff\xfe"));
+    EXPECT_EQ(codePointLength("\xff"), 1u);  // a bad byte counts as one replacement
+}
+
+}  // namespace
+}  // namespace lumbrisk
