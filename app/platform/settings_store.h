@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/json.h"
+
+namespace lumbrisk {
+
+// A stored setting keeps the type it was written with.
+using SettingsValue =
+    std::variant<std::string, bool, std::int64_t, double, std::vector<std::string>>;
+
+// The per-user key-value settings store: one JSON object file in the settings
+// folder. Values are cached in memory; every write replaces the file
+// atomically with owner-only permissions. A typed getter gives no value when
+// the key is missing or holds another type.
+class SettingsStore {
+public:
+    // A change applied as one write: a value sets the key, no value removes it.
+    using Batch = std::vector<std::pair<std::string, std::optional<SettingsValue>>>;
+
+    explicit SettingsStore(std::filesystem::path file);
+
+    // The process-wide store in Folders::settingsFolder(). Throws
+    // std::runtime_error when there is no settings folder.
+    static SettingsStore& instance();
+    // Tests point the process-wide store elsewhere; nullptr restores it.
+    static void setInstanceForTesting(SettingsStore* store);
+
+    const std::filesystem::path& file() const { return _file; }
+
+    std::optional<SettingsValue> get(const std::string& key) const;
+    std::optional<std::string> getString(const std::string& key) const;
+    std::optional<bool> getBool(const std::string& key) const;
+    std::optional<std::int64_t> getInt(const std::string& key) const;
+    std::optional<double> getDouble(const std::string& key) const;
+    std::optional<std::vector<std::string>> getStringList(const std::string& key) const;
+    bool contains(const std::string& key) const;
+    std::vector<std::string> keys() const;
+
+    // Each returns false (and leaves both the file and the cache as they
+    // were) when the file cannot be written.
+    bool set(const std::string& key, SettingsValue value);
+    bool setString(const std::string& key, std::string value) { return set(key, std::move(value)); }
+    bool setBool(const std::string& key, bool value) { return set(key, value); }
+    bool setInt(const std::string& key, std::int64_t value) { return set(key, value); }
+    bool setDouble(const std::string& key, double value) { return set(key, value); }
+    bool setStringList(const std::string& key, std::vector<std::string> value) {
+        return set(key, std::move(value));
+    }
+    bool remove(const std::string& key);
+    bool apply(const Batch& batch);
+
+    // Reads the file again (another writer may have changed it).
+    void reload();
+
+    // The stored values as one JSON object (for merging older stores).
+    Json toJson() const;
+    static std::optional<SettingsValue> valueFromJson(const Json& value);
+
+private:
+    bool _write(const std::map<std::string, SettingsValue>& values);
+
+    std::filesystem::path _file;
+    mutable std::mutex _mutex;
+    std::map<std::string, SettingsValue> _values;
+};
+
+}  // namespace lumbrisk
