@@ -226,10 +226,14 @@ std::optional<double> parseDouble(std::string_view input) {
     auto res = std::from_chars(body.data(), body.data() + body.size(), value,
                                std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        // Too large: infinity; too small: zero. Decide by the exponent sign.
+        // Too small reads as zero; too large has no finite value, and a
+        // number that could never be written back does not parse.
         const auto ePos = body.find_first_of("eE");
         const bool tiny = ePos != std::string::npos && body[ePos + 1] == '-';
-        value = tiny ? 0.0 : HUGE_VAL;
+        if (!tiny) {
+            return std::nullopt;
+        }
+        value = 0.0;
     } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
         return std::nullopt;
     }

@@ -21,7 +21,8 @@ std::string fixed(double value, int digits);
 
 // Strict, locale-free decimal parsing: white space around the number,
 // an optional sign, digits with an optional "." fraction (".5" and "5."
-// included) and an optional exponent. No hex, no "inf" or "nan".
+// included) and an optional exponent. No hex, no "inf" or "nan"; a value too
+// large for a double does not parse, one too small reads as zero.
 std::optional<double> parseDouble(std::string_view text);
 
 // Whole decimal number with an optional sign and white space around it.

@@ -139,7 +139,18 @@ std::string Timestamp::toText() const {
 
 std::optional<Timestamp> Timestamp::parse(std::string_view text) {
     Cursor c{text};
-    const auto year = c.digits(4);
+    // Years outside 0..9999 are written with a sign and six digits.
+    std::optional<int> year;
+    if (c.peek() == '+' || c.peek() == '-') {
+        const bool negative = c.peek() == '-';
+        ++c.pos;
+        year = c.digits(6);
+        if (year && negative) {
+            year = -*year;
+        }
+    } else {
+        year = c.digits(4);
+    }
     if (!year || !c.take('-')) {
         return std::nullopt;
     }

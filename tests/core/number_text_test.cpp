@@ -88,7 +88,7 @@ TEST(NumberText, ParseDoubleIsStrictAndLocaleFree) {
         {"1e3", 1000.0},
         {"1.5E-2", 0.015},
         {"1e+2", 100.0},
-        {"1e999", HUGE_VAL},
+        {"1e999", std::nullopt},
         {"1e-999", 0.0},
         {"abc", std::nullopt},
         {"", std::nullopt},

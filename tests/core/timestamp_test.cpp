@@ -64,7 +64,8 @@ TEST_F(TimestampTest, ReadsEveryWrittenFormAndTheLenientOnes) {
 
 TEST_F(TimestampTest, WrittenTextReadsBackUnchanged) {
     for (const char* text : {"2026-03-05T14:07:09.120", "2026-03-05T14:07:09.120456",
-                             "1999-12-31T23:59:59.999999", "2026-03-05T08:37:09.000Z"}) {
+                             "1999-12-31T23:59:59.999999", "2026-03-05T08:37:09.000Z",
+                             "+010000-01-01T00:00:00.000"}) {
         EXPECT_EQ(Timestamp::parse(text)->toText(), text);
     }
 }

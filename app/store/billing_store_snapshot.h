@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "store/billing_bill.h"
+#include "store/billing_party.h"
+#include "store/billing_product.h"
+#include "store/billing_purchase.h"
+#include "store/billing_sales_return.h"
+#include "store/billing_stock_records.h"
+
+namespace lumbrisk {
+
+template <typename Record>
+using RecordList = std::vector<std::shared_ptr<const Record>>;
+
+// The whole stored business state as one immutable value. Lists hold shared
+// records, so a record that did not change keeps its identity from load to
+// save and the store can skip writing it.
+struct BillingStoreSnapshot {
+    // The stored revision this value was loaded at or last saved as.
+    std::int64_t persistenceRevision = 0;
+    // False after a load of the essential lists only; no copy changes it.
+    bool hasFullHistory = true;
+    RecordList<BillingProduct> products;
+    RecordList<BillingParty> parties;
+    RecordList<BillingPartyDeletionRequest> partyDeletionRequests;
+    RecordList<BillingBill> bills;
+    RecordList<BillingSalesReturn> salesReturns;
+    RecordList<BillingDraft> drafts;
+    RecordList<BillingPurchase> purchases;
+    RecordList<BillingPurchaseReturn> purchaseReturns;
+    RecordList<BillingCollection> collections;
+    RecordList<BillingExpense> expenses;
+    RecordList<BillingSupplierPayment> supplierPayments;
+    RecordList<BillingDayClose> dayCloses;
+    RecordList<BillingStaffShift> staffShifts;
+    RecordList<BillingGtcTransfer> gtcTransfers;
+    RecordList<BillingStockMovement> stockMovements;
+    RecordList<BillingKotCancelLog> kotCancelLogs;
+    RecordList<BillingProductLog> productLogs;
+    std::int64_t nextBillNumber = 1;
+
+    // Calls f(jsonKey, list) for the seventeen lists in their written order.
+    template <typename F>
+    void forEachList(F&& f) {
+        _forEach(*this, f);
+    }
+    template <typename F>
+    void forEachList(F&& f) const {
+        _forEach(*this, f);
+    }
+
+    Json toJson() const;
+    static BillingStoreSnapshot fromJson(const Json& map);
+
+    // Whether any list but the drafts holds a record, or a draft holds a line.
+    bool hasBusinessData() const;
+
+    // Revision 0, full history, no records, next bill number 1.
+    static BillingStoreSnapshot empty() { return BillingStoreSnapshot{}; }
+
+    // Copies with the given fields replaced; `hasFullHistory` is always kept.
+    struct Changes {
+        std::optional<RecordList<BillingProduct>> products;
+        std::optional<RecordList<BillingParty>> parties;
+        std::optional<RecordList<BillingPartyDeletionRequest>> partyDeletionRequests;
+        std::optional<RecordList<BillingBill>> bills;
+        std::optional<RecordList<BillingSalesReturn>> salesReturns;
+        std::optional<RecordList<BillingDraft>> drafts;
+        std::optional<RecordList<BillingPurchase>> purchases;
+        std::optional<RecordList<BillingPurchaseReturn>> purchaseReturns;
+        std::optional<RecordList<BillingCollection>> collections;
+        std::optional<RecordList<BillingExpense>> expenses;
+        std::optional<RecordList<BillingSupplierPayment>> supplierPayments;
+        std::optional<RecordList<BillingDayClose>> dayCloses;
+        std::optional<RecordList<BillingStaffShift>> staffShifts;
+        std::optional<RecordList<BillingGtcTransfer>> gtcTransfers;
+        std::optional<RecordList<BillingStockMovement>> stockMovements;
+        std::optional<RecordList<BillingKotCancelLog>> kotCancelLogs;
+        std::optional<RecordList<BillingProductLog>> productLogs;
+        std::optional<std::int64_t> nextBillNumber;
+        std::optional<std::int64_t> persistenceRevision;
+    };
+    BillingStoreSnapshot copyWith(Changes changes) const;
+
+private:
+    template <typename Self, typename F>
+    static void _forEach(Self& s, F& f) {
+        f("products", s.products);
+        f("parties", s.parties);
+        f("partyDeletionRequests", s.partyDeletionRequests);
+        f("bills", s.bills);
+        f("salesReturns", s.salesReturns);
+        f("drafts", s.drafts);
+        f("purchases", s.purchases);
+        f("purchaseReturns", s.purchaseReturns);
+        f("collections", s.collections);
+        f("expenses", s.expenses);
+        f("supplierPayments", s.supplierPayments);
+        f("dayCloses", s.dayCloses);
+        f("staffShifts", s.staffShifts);
+        f("gtcTransfers", s.gtcTransfers);
+        f("stockMovements", s.stockMovements);
+        f("kotCancelLogs", s.kotCancelLogs);
+        f("productLogs", s.productLogs);
+    }
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,60 @@
+#include "runner/engine_host_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace lumbrisk {
+
+QRect scaledWindowRect(const QRect& logical, double dpi, double devicePixelRatio) {
+    const double scale = dpi / 96.0;
+    auto scaled = [&](int value) {
+        const auto device = static_cast<int>(std::trunc(value * scale));
+        return static_cast<int>(std::trunc(device / devicePixelRatio));
+    };
+    return QRect(scaled(logical.x()), scaled(logical.y()), scaled(logical.width()),
+                 scaled(logical.height()));
+}
+
+EngineHostWindow::EngineHostWindow(QWidget* parent) : QWidget(parent), _content(new QWidget) {
+    setWindowTitle(QStringLiteral("Lumbrisk"));
+    setObjectName(QStringLiteral("EngineHostWindow"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _content->setObjectName(QStringLiteral("contentArea"));
+    layout->addWidget(_content);
+}
+
+void EngineHostWindow::openAt(const QRect& logical) {
+    QScreen* screen = QGuiApplication::screenAt(logical.topLeft());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const double dpi = screen ? screen->logicalDotsPerInch() * ratio : 96.0;
+    const QRect target = scaledWindowRect(logical, dpi, ratio);
+    move(target.topLeft());
+    resize(target.size());
+    showNormal();
+    // The size asked for is the outer size; take the frame back out once the
+    // window manager has added one.
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    if (!frameExtra.isEmpty()) {
+        resize(target.size() - frameExtra);
+    }
+    _content->setFocus();
+}
+
+void EngineHostWindow::bringToFront() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+namespace lumbrisk {
+
+// Where the main window goes: the logical rectangle (10, 10, 1280 x 720),
+// scaled by the monitor's DPI / 96 into device pixels with each value cut
+// toward zero, then expressed in the toolkit's device-independent pixels.
+QRect scaledWindowRect(const QRect& logical, double dpi, double devicePixelRatio);
+
+// The main window: a top-level window whose whole client area is the
+// application's content.
+class EngineHostWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit EngineHostWindow(QWidget* parent = nullptr);
+
+    // The area the application fills.
+    QWidget* contentArea() const { return _content; }
+
+    // Places the window at `logical` (outer size, frame included) on the
+    // screen nearest its origin and shows it in its normal state.
+    void openAt(const QRect& logical);
+
+    // Shows the window normally and brings it to the front (a second copy of
+    // the program asked for it).
+    void bringToFront();
+
+private:
+    QWidget* _content;
+};
+
+}  // namespace lumbrisk
