@@ -1,8 +1,14 @@
 // The Lumbrisk program: one copy per user, one main window, and the
 // application logic loaded from data/app.so beside the program.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QDir>
 #include <QLibrary>
+#include <QVariant>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,31 @@
 #include "startup/app_entry.h"
 
 namespace {
+
+int gTerminatePipe[2] = {-1, -1};
+
+// A request to end the session (SIGTERM, SIGINT) closes the windows the way
+// their close boxes do, so the program ends normally with code 0.
+void closeOnTerminateRequest(QApplication& application) {
+    if (::pipe2(gTerminatePipe, O_CLOEXEC) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(gTerminatePipe[1], &byte, 1);
+    };
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    auto* notifier = new QSocketNotifier(gTerminatePipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(gTerminatePipe[0], &byte, 1);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+}
 
 // The arguments after the program name as UTF-8; one that is not valid text
 // arrives empty in its place.
@@ -31,6 +62,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumbrisk"));
     QApplication::setOrganizationName(QStringLiteral("Lumbrisk"));
+    closeOnTerminateRequest(application);
 
     lumbrisk::SingleInstanceGuard guard(QStringLiteral("LumbriskSingleInstance"));
     switch (guard.acquire()) {
@@ -43,6 +75,9 @@ int main(int argc, char** argv) {
         case lumbrisk::SingleInstanceGuard::Outcome::Acquired:
             break;
     }
+
+    // The application gives the guard up before it starts the installed copy.
+    application.setProperty("lumbriskSingleInstanceGuard", QVariant::fromValue<QObject*>(&guard));
 
     // Resolved against the program's own folder, never the working directory.
     QLibrary appLibrary(QDir(QCoreApplication::applicationDirPath()).filePath("data/app.so"));

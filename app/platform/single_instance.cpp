@@ -14,13 +14,18 @@ namespace lumbrisk {
 SingleInstanceGuard::SingleInstanceGuard(QString name, QObject* parent)
     : QObject(parent), _name(std::move(name)) {}
 
-SingleInstanceGuard::~SingleInstanceGuard() {
+SingleInstanceGuard::~SingleInstanceGuard() { release(); }
+
+void SingleInstanceGuard::release() {
     if (_server) {
         _server->close();
+        delete _server;
+        _server = nullptr;
     }
     if (_lockFd >= 0) {
         ::flock(_lockFd, LOCK_UN);
         ::close(_lockFd);
+        _lockFd = -1;
     }
 }
 

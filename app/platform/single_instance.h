@@ -29,6 +29,10 @@ public:
     // whether the request was delivered (the first copy may still be starting).
     bool activateRunningInstance(int timeoutMs = 1000) const;
 
+public slots:
+    // Gives the guard up early, so that a copy started now can take it.
+    void release();
+
 signals:
     // In the first copy: a later copy asked for the window.
     void activationRequested();

@@ -96,8 +96,11 @@ TEST_F(RunnerProcess, SecondCopyExitsZeroAndTheGuardDiesWithTheFirst) {
     ASSERT_TRUE(third->waitForStarted());
     ASSERT_TRUE(waitUntilListening());
     EXPECT_EQ(third->state(), QProcess::Running);
+    // Closing the window (here: the session asks the program to end) exits 0.
     third->terminate();
     ASSERT_TRUE(third->waitForFinished(5000));
+    EXPECT_EQ(third->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(third->exitCode(), 0);
 }
 
 TEST_F(RunnerProcess, MissingApplicationLibraryEndsWithOne) {
