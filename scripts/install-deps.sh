@@ -9,6 +9,10 @@ for pkg in "${wanted[@]}"; do
     missing+=("$pkg")
   fi
 done
+# npm ships inside some Node.js packages; Debian's own nodejs needs it apart.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=("npm")
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Installs missing packages, builds, and starts Lumbrisk.
+# Installs missing packages, builds, brings up the local development cloud
+# (the owner account service the default build talks to) and starts Lumbrisk.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
 build="${LUMBRISK_BUILD_DIR:-$root/build}"
-if [ -x "$build/runner/Lumbrisk" ]; then
-  exec "$build/runner/Lumbrisk" "$@"
-fi
-echo "Lumbrisk is built; the program window arrives with the runner."
+bash "$root/scripts/dev-cloud.sh" start
+exec "$build/runner/Lumbrisk" "$@"

@@ -53,7 +53,7 @@ SettingsStore& SettingsStore::instance() {
         if (!folder) {
             throw std::runtime_error("The settings folder is not available.");
         }
-        store = std::make_unique<SettingsStore>(*folder / "settings.json");
+        store = std::make_unique<SettingsStore>(*folder / kFileName);
     });
     return *store;
 }

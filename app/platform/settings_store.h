@@ -28,6 +28,9 @@ public:
     // A change applied as one write: a value sets the key, no value removes it.
     using Batch = std::vector<std::pair<std::string, std::optional<SettingsValue>>>;
 
+    // The file's name inside a settings folder (older folders use the same).
+    static constexpr const char* kFileName = "settings.json";
+
     explicit SettingsStore(std::filesystem::path file);
 
     // The process-wide store in Folders::settingsFolder(). Throws

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "core/json.h"
+
+namespace lumbrisk {
+
+// Sends each billing onboarding milestone once per owner account: the mark in
+// the settings store is set only after the cloud accepted the event, and a
+// report already in flight in this process is not started twice.
+class OnboardingMilestoneGate {
+public:
+    using SendAction = std::function<QCoro::Task<bool>()>;
+
+    // Failures of the send action reach the caller; the key stays unset.
+    QCoro::Task<> record(std::string milestone, SendAction send, std::string scope);
+
+    static std::string key(const std::string& scope, const std::string& milestone);
+    static bool isBillingMilestone(const std::string& milestone);
+
+private:
+    std::set<std::string> _inFlight;
+};
+
+struct TrackOptions {
+    std::optional<std::string> status;
+    std::optional<Json> params;  // an object; values become text
+    std::optional<std::string> expectedUid;
+};
+
+// Usage events to the owner account's cloud function. Fire-and-forget:
+// nothing here throws; a failure answers false.
+class AppConversionTrackingService {
+public:
+    AppConversionTrackingService() = delete;
+
+    static QCoro::Task<bool> track(std::string eventName, std::string source, TrackOptions options);
+    static QCoro::Task<bool> track(std::string eventName, std::string source) {
+        return track(std::move(eventName), std::move(source), TrackOptions());
+    }
+    // After a product or bill is saved; never fails.
+    static QCoro::Task<> trackBillingMilestone(std::string milestone);
+
+    // The first 12 entries, keys reduced to [A-Za-z0-9_], values as trimmed
+    // text of at most 120 characters; empty keys and values dropped.
+    static Json _safeParams(const Json& params);
+    // The payload of `trackAppConversionEvent`.
+    static Json _payload(const std::string& eventName, const std::string& source,
+                         const TrackOptions& options);
+
+    static OnboardingMilestoneGate& _milestones();
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,136 @@
+#include "account/http_exchange.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include "account/account_config.h"
+#include "account/windows_firebase_rest_service.h"
+#include "core/text.h"
+
+namespace lumbrisk {
+namespace {
+
+WindowsFirebaseRestException timeoutError() {
+    return WindowsFirebaseRestException("network_timeout",
+                                        "Request timed out. Check internet and try again.");
+}
+
+WindowsFirebaseRestException socketError() {
+    return WindowsFirebaseRestException("network_error",
+                                        "No internet connection. Please try again.");
+}
+
+// Errors below 200 are those of the connection itself (refused, closed,
+// host not found, time-out, TLS, proxy); the rest are HTTP answers.
+bool isConnectionError(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (object) {
+            object->deleteLater();
+        }
+    }
+};
+
+}  // namespace
+
+std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit) {
+    const double scale = AccountConfig::current().timeLimitScale;
+    if (!(scale > 0) || scale == 1.0) {
+        return limit;
+    }
+    return std::chrono::milliseconds(
+        std::max<std::int64_t>(1, std::llround(static_cast<double>(limit.count()) * scale)));
+}
+
+QCoro::Task<HttpAnswer> httpExchange(HttpRequest request) {
+    // A client per request: nothing is shared or kept open afterwards.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
+    client->setRedirectPolicy(request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                      : QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkRequest qtRequest(request.url);
+    if (request.method == HttpRequest::Method::Post) {
+        qtRequest.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    }
+    for (const auto& [name, value] : request.headers) {
+        qtRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+
+    QNetworkReply* raw = request.method == HttpRequest::Method::Post
+                             ? client->post(qtRequest, QByteArray::fromStdString(request.body))
+                             : client->get(qtRequest);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+
+    // One timer, re-armed at each stage: connect and send, response headers,
+    // then the whole body.
+    QTimer stage;
+    stage.setSingleShot(true);
+    bool timedOut = false;
+    QPointer<QNetworkReply> guard(raw);
+    QObject::connect(&stage, &QTimer::timeout, raw, [&timedOut, guard] {
+        timedOut = true;
+        // Aborting finishes the reply, which resumes this coroutine; queue it
+        // so that the timer's own signal has returned by then.
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard] {
+                if (guard) {
+                    guard->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    const auto responseLimit = request.responseLimit;
+    // The connection is open once TLS is up or the request went out.
+    QObject::connect(raw, &QNetworkReply::encrypted, &stage,
+                     [&stage, responseLimit] { stage.start(responseLimit); });
+    QObject::connect(raw, &QNetworkReply::requestSent, &stage,
+                     [&stage, responseLimit] { stage.start(responseLimit); });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &stage,
+                     [&stage, responseLimit] { stage.start(responseLimit); });
+    stage.start(request.connectLimit);
+
+    if (!raw->isFinished()) {
+        co_await qCoro(raw).waitForFinished();
+    }
+    stage.stop();
+    QObject::disconnect(raw, nullptr, &stage, nullptr);
+
+    const auto error = raw->error();
+    if (timedOut || error == QNetworkReply::TimeoutError) {
+        throw timeoutError();
+    }
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        throw std::runtime_error("The secure connection to the server failed.");
+    }
+    if (error == QNetworkReply::OperationCanceledError) {
+        throw socketError();
+    }
+    if (isConnectionError(error)) {
+        throw socketError();
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw std::runtime_error("The server's answer could not be read.");
+    }
+    HttpAnswer answer;
+    answer.status = status.toInt();
+    answer.body = raw->readAll().toStdString();
+    if (!isValidUtf8(answer.body)) {
+        throw std::runtime_error("The server's answer is not UTF-8 text.");
+    }
+    co_return answer;
+}
+
+}  // namespace lumbrisk

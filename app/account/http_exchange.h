@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+
+namespace lumbrisk {
+
+struct HttpAnswer {
+    int status = 0;
+    std::string body;  // valid UTF-8
+};
+
+struct HttpRequest {
+    enum class Method { Get, Post };
+    Method method = Method::Post;
+    QUrl url;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Limit for opening the connection and sending; then for the response
+    // headers; then again for reading the whole body.
+    std::chrono::milliseconds connectLimit{12000};
+    std::chrono::milliseconds responseLimit{12000};
+    bool followRedirects = false;
+};
+
+// One request on a client of its own, closed on every path (no connection
+// reuse). A time-out throws WindowsFirebaseRestException "network_timeout", a
+// socket failure "network_error"; a body that is not UTF-8, a TLS failure or
+// a malformed answer throws std::runtime_error. TLS certificates are checked.
+QCoro::Task<HttpAnswer> httpExchange(HttpRequest request);
+
+// A limit of the cloud client scaled for tests (AccountConfig::timeLimitScale).
+std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit);
+
+}  // namespace lumbrisk

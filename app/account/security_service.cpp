@@ -1,0 +1,316 @@
+#include "account/security_service.h"
+
+#include <sodium.h>
+
+#include <QFuture>
+#include <QPromise>
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include <QCoro/QCoroFuture>
+
+#include "account/windows_firebase_rest_service.h"
+#include "core/clock.h"
+#include "core/text.h"
+#include "platform/settings_store.h"
+#include "store/billing_json.h"
+
+namespace lumbrisk {
+namespace {
+
+constexpr int kMaxAttempts = 5;
+
+void ensureSodium() {
+    if (sodium_init() < 0) {
+        throw std::runtime_error("The PIN hashing library could not start.");
+    }
+}
+
+// Hashing takes a noticeable moment and tens of MiB: keep it off the UI thread.
+template <typename Work>
+QCoro::Task<std::optional<std::string>> onWorker(Work work) {
+    QPromise<std::optional<std::string>> promise;
+    QFuture<std::optional<std::string>> future = promise.future();
+    promise.start();
+    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
+        std::optional<std::string> result;
+        try {
+            result = work();
+        } catch (...) {
+            result.reset();
+        }
+        promise.addResult(result);
+        promise.finish();
+    }).detach();
+    co_return co_await future;
+}
+
+QCoro::Task<std::optional<std::string>> hashPin(std::string pin) {
+    ensureSodium();
+    return onWorker([pin = std::move(pin)]() -> std::optional<std::string> {
+        char out[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(out, pin.data(), pin.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+            return std::nullopt;  // out of memory
+        }
+        return std::string(out);
+    });
+}
+
+QCoro::Task<bool> hashMatches(std::string pin, std::string stored) {
+    ensureSodium();
+    // Named first: GCC 12 destroys a lambda passed by value twice when the
+    // call sits inside a co_await.
+    auto verify = [pin = std::move(pin),
+                   stored = std::move(stored)]() -> std::optional<std::string> {
+        if (crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0) {
+            return std::string("match");
+        }
+        return std::nullopt;
+    };
+    const auto answer = co_await onWorker(std::move(verify));
+    co_return answer.has_value();
+}
+
+void write(const SettingsStore::Batch& batch) {
+    if (!SettingsStore::instance().apply(batch)) {
+        throw std::runtime_error("Unable to save the PIN settings.");
+    }
+}
+
+std::int64_t lockoutSeconds(std::int64_t level) {
+    if (level <= 0) {
+        return 60;
+    }
+    if (level == 1) {
+        return 300;
+    }
+    if (level == 2) {
+        return 900;
+    }
+    return 3600;
+}
+
+bool isPlainPin(const std::string& stored) {
+    return stored.size() == 4 && SecurityService::_isNumericOnly(stored);
+}
+
+}  // namespace
+
+bool SecurityService::_isNumericOnly(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool SecurityService::isValidPinFormat(std::string_view pin) {
+    return pin.size() == 4 && _isNumericOnly(pin);
+}
+
+QCoro::Task<bool> SecurityService::isSetupComplete() {
+    co_return SettingsStore::instance().getBool(kSetupCompleteKey).value_or(false);
+}
+
+QCoro::Task<std::optional<std::string>> SecurityService::getStoredPin() {
+    co_return SettingsStore::instance().getString(kAppPinKey);
+}
+
+QCoro::Task<bool> SecurityService::_storePin(std::string pin) {
+    const auto hash = co_await hashPin(std::move(pin));
+    if (!hash) {
+        co_return false;
+    }
+    co_return SettingsStore::instance().setString(kAppPinKey, *hash);
+}
+
+QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
+    if (!isValidPinFormat(pin)) {
+        co_return false;
+    }
+    const bool stored = co_await _storePin(std::move(pin));
+    if (!stored) {
+        co_return false;
+    }
+    write({{kSetupCompleteKey, SettingsValue(true)}});
+    co_await clearPinAttemptLockout();
+    co_return true;
+}
+
+QCoro::Task<bool> SecurityService::verifyPin(std::string pin) {
+    if (!isValidPinFormat(pin)) {
+        co_return false;
+    }
+    const auto stored = SettingsStore::instance().getString(kAppPinKey);
+    if (!stored) {
+        co_return false;
+    }
+    if (isPlainPin(*stored)) {
+        if (*stored != pin) {
+            co_return false;
+        }
+        // Digits kept in plain by an older version: replace them by a hash now.
+        // Should that write fail, the next right PIN tries again.
+        try {
+            co_await _storePin(pin);
+        } catch (const std::exception&) {
+        }
+        co_return true;
+    }
+    co_return co_await hashMatches(std::move(pin), *stored);
+}
+
+QCoro::Task<PinAttemptResult> SecurityService::getPinAttemptStatus() {
+    auto& settings = SettingsStore::instance();
+    const std::int64_t now = clock().nowMicros();
+    if (const auto until = settings.getInt(kLockoutUntilKey)) {
+        const std::int64_t untilMicros = *until * 1000;
+        if (untilMicros > now) {
+            co_return PinAttemptResult{false, true, 0,
+                                       std::chrono::microseconds(untilMicros - now)};
+        }
+        write({{kLockoutUntilKey, std::nullopt}});
+    } else if (settings.contains(kLockoutUntilKey)) {
+        write({{kLockoutUntilKey, std::nullopt}});  // an unreadable end time locks nothing
+    }
+    const std::int64_t failures =
+        std::clamp<std::int64_t>(settings.getInt(kFailedAttemptsKey).value_or(0), 0, kMaxAttempts);
+    co_return PinAttemptResult{false, false, static_cast<int>(kMaxAttempts - failures),
+                               std::chrono::microseconds(0)};
+}
+
+QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(std::string pin) {
+    const PinAttemptResult status = co_await getPinAttemptStatus();
+    if (status.lockedOut) {
+        co_return status;
+    }
+    const bool matches = co_await verifyPin(std::move(pin));
+    if (matches) {
+        co_await clearPinAttemptLockout();
+        co_return PinAttemptResult{true, false, kMaxAttempts, std::chrono::microseconds(0)};
+    }
+    auto& settings = SettingsStore::instance();
+    const std::int64_t failures =
+        std::clamp<std::int64_t>(settings.getInt(kFailedAttemptsKey).value_or(0), 0, kMaxAttempts) +
+        1;
+    if (failures < kMaxAttempts) {
+        write({{kFailedAttemptsKey, SettingsValue(failures)}});
+        co_return PinAttemptResult{false, false, static_cast<int>(kMaxAttempts - failures),
+                                   std::chrono::microseconds(0)};
+    }
+    const std::int64_t level =
+        std::max<std::int64_t>(0, settings.getInt(kLockoutLevelKey).value_or(0));
+    const std::int64_t seconds = lockoutSeconds(level);
+    const std::int64_t nowMillis = Timestamp::now().millis();
+    write({{kFailedAttemptsKey, SettingsValue(std::int64_t{0})},
+           {kLockoutLevelKey, SettingsValue(std::min<std::int64_t>(level, 1000000) + 1)},
+           {kLockoutUntilKey, SettingsValue(nowMillis + seconds * 1000)}});
+    co_return PinAttemptResult{false, true, 0, std::chrono::seconds(seconds)};
+}
+
+QCoro::Task<> SecurityService::clearPinAttemptLockout() {
+    write({{kFailedAttemptsKey, std::nullopt},
+           {kLockoutUntilKey, std::nullopt},
+           {kLockoutLevelKey, std::nullopt}});
+    co_return;
+}
+
+QCoro::Task<bool> SecurityService::changePin(std::string currentPin, std::string newPin) {
+    const PinAttemptResult attempt = co_await verifyPinAttempt(std::move(currentPin));
+    if (!attempt.success) {
+        co_return false;
+    }
+    if (!isValidPinFormat(newPin)) {
+        co_return false;
+    }
+    co_return co_await _storePin(std::move(newPin));
+}
+
+QCoro::Task<PinRecoveryResult> SecurityService::verifyStoreAccountCredentials(
+    std::string email, std::string password) {
+    const std::string trimmedEmail = trim(email);
+    if (trimmedEmail.empty() || trimmedEmail.find('@') == std::string::npos) {
+        co_return PinRecoveryResult{false, "Enter the store owner email address."};
+    }
+    if (trim(password).empty()) {
+        co_return PinRecoveryResult{false, "Store account password cannot be empty."};
+    }
+    std::optional<std::string> failure;
+    try {
+        const std::string storeId = SettingsStore::instance().getString("storeId").value_or("");
+        // The password goes exactly as typed, as at sign-in.
+        const auto session = co_await WindowsFirebaseRestService::signIn(trimmedEmail, password);
+        if (!storeId.empty() && storeId != session.uid) {
+            co_await WindowsFirebaseRestService::signOut();
+            co_return PinRecoveryResult{false, "This owner account does not match this store."};
+        }
+        Json data = Json::object();
+        data["platform"] = "windows";
+        const Json result =
+            co_await WindowsFirebaseRestService::callFunction("getStoreProfile", std::move(data));
+        if (BillingJson::trueOnlyWhenTrue(jsonField(result, "ok"))) {
+            co_return PinRecoveryResult{true, std::nullopt};
+        }
+        co_await WindowsFirebaseRestService::signOut();
+        co_return PinRecoveryResult{false, "No store found for this owner account."};
+    } catch (const WindowsFirebaseRestException& error) {
+        failure = error.message();
+    } catch (...) {
+        failure = "Unable to verify store account.";
+    }
+    co_return PinRecoveryResult{false, failure};
+}
+
+QCoro::Task<PinRecoveryResult> SecurityService::resetPinWithStoreCredentials(std::string email,
+                                                                             std::string password,
+                                                                             std::string newPin) {
+    if (!isValidPinFormat(newPin)) {
+        co_return PinRecoveryResult{false, "PIN must be exactly 4 digits"};
+    }
+    const PinRecoveryResult check =
+        co_await verifyStoreAccountCredentials(std::move(email), std::move(password));
+    if (!check.ok) {
+        co_return check;
+    }
+    const bool stored = co_await _storePin(std::move(newPin));
+    if (!stored) {
+        co_return PinRecoveryResult{false, "Unable to save the new PIN."};
+    }
+    write({{kSetupCompleteKey, SettingsValue(true)}});
+    co_await clearPinAttemptLockout();
+    co_return PinRecoveryResult{true, std::nullopt};
+}
+
+QCoro::Task<std::optional<std::string>> SecurityService::sendPasswordResetForStoreEmail(
+    std::string email) {
+    const std::string trimmed = trim(email);
+    if (trimmed.empty() || trimmed.find('@') == std::string::npos) {
+        co_return std::string("Enter a valid store account email.");
+    }
+    std::optional<std::string> failure;
+    try {
+        co_await WindowsFirebaseRestService::sendPasswordReset(trimmed);
+    } catch (const WindowsFirebaseRestException& error) {
+        failure = error.message();
+    } catch (...) {
+        failure = "Unable to send password reset email.";
+    }
+    co_return failure;
+}
+
+QCoro::Task<std::optional<std::string>> SecurityService::getSignedInEmailAsync() {
+    std::optional<std::string> email;
+    try {
+        const auto session = co_await WindowsFirebaseRestService::currentSession();
+        if (session) {
+            std::string trimmed = trim(session->email);
+            if (!trimmed.empty()) {
+                email = std::move(trimmed);
+            }
+        }
+    } catch (...) {
+        email.reset();
+    }
+    co_return email;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QCoro/QCoroTask>
+
+namespace lumbrisk {
+
+struct PinAttemptResult {
+    bool success = false;
+    bool lockedOut = false;
+    int remainingAttempts = 0;  // before the next lockout; 0 while locked
+    std::chrono::microseconds lockoutRemaining{0};
+
+    bool operator==(const PinAttemptResult&) const = default;
+};
+
+struct PinRecoveryResult {
+    bool ok = false;
+    std::optional<std::string> message;  // the failure text to show
+
+    bool operator==(const PinRecoveryResult&) const = default;
+};
+
+// The app PIN: four digits kept as a salted one-way hash, verified with
+// counted failures and lockouts of growing length, and reset after the
+// store's owner account proves itself. Its whole state is in the settings
+// store. Failures of the settings store reach the caller.
+class SecurityService {
+public:
+    SecurityService() = delete;
+
+    static QCoro::Task<bool> isSetupComplete();
+    static bool isValidPinFormat(std::string_view pin);
+    static QCoro::Task<bool> setupPin(std::string pin);
+    // The stored form of the PIN (a hash, or four digits from an older version).
+    static QCoro::Task<std::optional<std::string>> getStoredPin();
+    // Counts nothing. A PIN stored in plain digits by an older version is
+    // accepted and at once stored again as a hash.
+    static QCoro::Task<bool> verifyPin(std::string pin);
+    static QCoro::Task<PinAttemptResult> getPinAttemptStatus();
+    static QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
+    static QCoro::Task<> clearPinAttemptLockout();
+    static QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
+    // Signs in with the owner's e-mail and the password exactly as typed.
+    static QCoro::Task<PinRecoveryResult> verifyStoreAccountCredentials(std::string email,
+                                                                        std::string password);
+    static QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
+                                                                       std::string password,
+                                                                       std::string newPin);
+    // Nothing on success, else the text to show.
+    static QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
+        std::string email);
+    static QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
+
+    // Hashes and stores the PIN; true once the settings store has taken it.
+    static QCoro::Task<bool> _storePin(std::string pin);
+    static bool _isNumericOnly(std::string_view text);
+
+    static constexpr const char* kAppPinKey = "appPin";
+    static constexpr const char* kSetupCompleteKey = "appSetupComplete";
+    static constexpr const char* kFailedAttemptsKey = "pinFailedAttempts";
+    static constexpr const char* kLockoutLevelKey = "pinLockoutLevel";
+    static constexpr const char* kLockoutUntilKey = "pinLockoutUntilMillis";
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QCoro/QCoroTask>
+
+#include "account/store_regional_profile.h"
+#include "core/json.h"
+
+namespace lumbrisk {
+
+class AsyncLock;
+
+// The outcome of a login or a registration, with a text ready to show.
+struct StoreAuthResult {
+    bool ok = false;
+    std::optional<std::string> storeId;
+    std::optional<std::string> storeName;
+    std::optional<std::string> error;
+
+    static StoreAuthResult success(std::string storeId, std::string storeName) {
+        return {true, std::move(storeId), std::move(storeName), std::nullopt};
+    }
+    static StoreAuthResult failure(std::string error) {
+        return {false, std::nullopt, std::nullopt, std::move(error)};
+    }
+
+    bool operator==(const StoreAuthResult&) const = default;
+};
+
+// Links this PC to exactly one store, identified by its owner account: the
+// store id is the owner's user id. The store name and regional profile come
+// from the owner's cloud account and are copied into the settings store.
+// No operation raises to its caller.
+class StoreService {
+public:
+    StoreService() = delete;
+
+    static QCoro::Task<bool> hasStore();
+    static QCoro::Task<StoreAuthResult> loginStore(std::string email,
+                                                   std::optional<std::string> expectedStoreId,
+                                                   std::string password);
+    static QCoro::Task<StoreAuthResult> createStore(std::string email, std::string password,
+                                                    StoreRegionalProfile profile,
+                                                    std::string storeName);
+    static bool isValidStoreName(std::string_view name);
+    // Nothing on success, else the text to show.
+    static QCoro::Task<std::optional<std::string>> sendPasswordReset(std::string email);
+    static QCoro::Task<> logout();
+    static QCoro::Task<std::optional<std::string>> getStoreName();
+
+    static QCoro::Task<bool> _hasWindowsStore();
+    static QCoro::Task<StoreAuthResult> _loginWindowsStore(
+        std::string email, std::optional<std::string> expectedStoreId, std::string password);
+    static QCoro::Task<StoreAuthResult> _createWindowsStore(std::string email, std::string password,
+                                                            StoreRegionalProfile profile,
+                                                            std::string storeName);
+    static QCoro::Task<StoreAuthResult> _registerStoreName(std::string storeName,
+                                                           StoreRegionalProfile profile);
+    static QCoro::Task<> _saveStoreLocally(std::string storeId, std::string storeName,
+                                           std::optional<Json> cloudProfile);
+    static QCoro::Task<> _clearLocalStore();
+    static AsyncLock& _storePreferencesLock();
+
+    static constexpr const char* kStoreIdKey = "storeId";
+    static constexpr const char* kStoreNameKey = "storeName";
+};
+
+}  // namespace lumbrisk

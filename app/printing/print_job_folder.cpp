@@ -1,0 +1,122 @@
+#include "printing/print_job_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <coroutine>
+#include <stdexcept>
+
+namespace lumbrisk {
+
+PrintJobFolder::PrintJobFolder(const QString& namePrefix)
+    : _dir(QDir(QDir::tempPath()).filePath(namePrefix + QStringLiteral("XXXXXX"))) {
+    if (!_dir.isValid()) {
+        throw std::runtime_error("Unable to create print job folder: " +
+                                 _dir.errorString().toStdString());
+    }
+    // QTemporaryDir makes the folder 0700 already; say so rather than rely on it.
+    QFile::setPermissions(_dir.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString PrintJobFolder::writeFile(const QString& fileName, const QByteArray& bytes) const {
+    const QString path = _dir.filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        throw std::runtime_error("Unable to write " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+    }
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+namespace {
+
+struct PageHostRunState {
+    std::unique_ptr<PrintJobFolder> folder;
+    PageHostOutcome outcome;
+    bool settled = false;
+    std::coroutine_handle<> waiter;
+
+    void settle() {
+        if (settled) {
+            return;
+        }
+        settled = true;
+        if (auto handle = std::exchange(waiter, {})) {
+            handle.resume();
+        }
+    }
+};
+
+struct SettledAwaiter {
+    std::shared_ptr<PageHostRunState> state;
+    bool await_ready() const noexcept { return state->settled; }
+    void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+QCoro::Task<PageHostOutcome> runPageHost(QString program, QStringList arguments,
+                                         std::unique_ptr<PrintJobFolder> folder,
+                                         std::chrono::milliseconds wait,
+                                         std::chrono::milliseconds killAfter) {
+    auto state = std::make_shared<PageHostRunState>();
+    state->folder = std::move(folder);
+
+    // The process object outlives this coroutine when the wait runs out; it
+    // removes itself, and the job folder with it, once the process has ended.
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+
+    QObject::connect(process, &QProcess::finished, process,
+                     [state, process](int exitCode, QProcess::ExitStatus status) {
+                         if (!state->settled) {
+                             auto& outcome = state->outcome;
+                             outcome.state = PageHostOutcome::State::Finished;
+                             outcome.crashed = status == QProcess::CrashExit;
+                             outcome.exitCode = exitCode;
+                             outcome.standardOutput =
+                                 QString::fromUtf8(process->readAllStandardOutput()).toStdString();
+                             outcome.standardError =
+                                 QString::fromUtf8(process->readAllStandardError()).toStdString();
+                         }
+                         state->folder.reset();
+                         process->deleteLater();
+                         state->settle();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [state, process](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) {
+                             return;  // the end of the process follows
+                         }
+                         if (!state->settled) {
+                             state->outcome.state = PageHostOutcome::State::FailedToStart;
+                             state->outcome.error = process->errorString().toStdString();
+                         }
+                         state->folder.reset();
+                         process->deleteLater();
+                         state->settle();
+                     });
+    QTimer::singleShot(wait, process, [state, process, killAfter] {
+        if (state->settled) {
+            return;
+        }
+        QTimer::singleShot(killAfter, process, [process] { process->kill(); });
+        state->outcome.state = PageHostOutcome::State::TimedOut;
+        state->settle();
+    });
+
+    process->start();
+    co_await SettledAwaiter{state};
+    co_return state->outcome;
+}
+
+}  // namespace lumbrisk

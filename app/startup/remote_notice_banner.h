@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "account/app_runtime_config.h"
+
+namespace lumbrisk {
+
+// The colours and icon of a notice's severity (compared in lower case).
+struct NoticePalette {
+    QColor background;
+    QColor foreground;
+    QColor border;
+    QColor shadow;
+    QString icon;
+
+    static NoticePalette forSeverity(const std::string& severity);
+};
+
+// The remote notice on the mode selection screen; hidden when the notice
+// cannot show or the user dismissed this notice's id.
+class RemoteNoticeBanner : public QFrame {
+    Q_OBJECT
+public:
+    explicit RemoteNoticeBanner(RemoteNoticeConfig notice, QWidget* parent = nullptr);
+    void setNotice(RemoteNoticeConfig notice);
+
+    static constexpr const char* kDismissedKey = "dismissedRemoteNoticeId";
+
+private:
+    void _rebuild();
+    void _dismiss();
+    void _openAction();
+
+    RemoteNoticeConfig _notice;
+    bool _dismissed = false;
+};
+
+// The update prompt of the mode selection screen: at most once per process,
+// and only for an enabled policy that offers a newer build with a download
+// address. The address opens only when it is a safe https link.
+QCoro::Task<void> checkAndPromptForUpdate(QWidget* context, RemoteUpdateConfig policy);
+
+}  // namespace lumbrisk

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+namespace lumbrisk {
+
+class Navigator;
+
+enum class StartupState { wrongWindowsLaunchCopy, needsStoreSetup, needsPinSetup, ready };
+
+// Builds the screens that the start-up road leads to. Screens that other
+// parts of the program own are reached through here, so that the road can
+// be built and tested before them.
+struct StartupScreenFactory {
+    // Store setup on its first tab; `onComplete` restarts the road.
+    std::function<QWidget*(std::function<void()> onComplete)> storeSetup;
+    // PIN setup; `onSetupComplete` restarts the road.
+    std::function<QWidget*(std::function<void()> onSetupComplete)> pinSetup;
+    // The Billing Mode dashboard; pushed and awaited until it closes.
+    std::function<QWidget*()> billingMode;
+    // The token mode selection; pushed, not awaited.
+    std::function<QWidget*()> tokenMode;
+
+    static StartupScreenFactory& instance();
+};
+
+// A page with a title and a way back, standing in for a screen that is not
+// part of this build yet.
+QWidget* makePlaceholderPage(const QString& objectName, const QString& title);
+
+// Set by "Continue This Copy Once"; the launch-copy check is skipped for the
+// rest of the process.
+bool& continueThisCopyOnce();
+
+// Decides the first screen this PC needs.
+QCoro::Task<StartupState> resolveStartupState();
+
+// Replaces every route by a fresh router, when `context` still exists.
+void restartToAppHome(QWidget* context);
+
+// Guards the back action of a root screen with "Exit Lumbrisk?".
+class RootExitGuard : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootExitGuard(QWidget* child, QWidget* parent = nullptr);
+    void setChild(QWidget* child);
+    // The back action on the root page.
+    void requestExit();
+
+private:
+    QWidget* _child = nullptr;
+};
+
+// The router: resolves the start state each time it is built and shows the
+// matching first screen inside the exit guard.
+class AppHome : public RootExitGuard {
+    Q_OBJECT
+public:
+    explicit AppHome(QWidget* parent = nullptr);
+
+private:
+    QCoro::Task<void> _resolve();
+};
+
+// The screen for a copy started outside the installed folder.
+class WrongWindowsLaunchCopyScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit WrongWindowsLaunchCopyScreen(QWidget* parent = nullptr);
+
+private:
+    QCoro::Task<void> _openInstalled();
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace lumbrisk {
+
+// Where this PC keeps its business database.
+struct WindowsBillingLocation {
+    std::filesystem::path databasePath;
+};
+
+// A stored file that does not have the expected form.
+class StartupFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A path that cannot be inspected safely.
+class StartupFileSystemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Chooses the database file from what lies in the two folders, or refuses
+// (throws one of the errors above) when existing data could be damaged by
+// going on. Reads only; creates, moves and deletes nothing.
+WindowsBillingLocation selectWindowsBillingLocation(const std::filesystem::path& localAppData,
+                                                    const std::filesystem::path& appData);
+
+// Merges the settings files of the two older settings folders into the
+// current one, once: nothing happens when the current file exists or the
+// merged object would be empty. With `hasSqliteStore`, the settings-held
+// store keys are left behind. The file is written through a temporary file.
+void migrateWindowsPreferences(bool hasSqliteStore, const std::filesystem::path& appData);
+
+// The folders and files the choice looks at.
+struct WindowsBillingPaths {
+    static std::filesystem::path legacyDatabaseFolder(const std::filesystem::path& localAppData);
+    static std::filesystem::path currentDatabaseFolder(const std::filesystem::path& localAppData);
+    static std::filesystem::path installedProgramFolder(const std::filesystem::path& localAppData);
+    // The older desktop SQLite layer kept its databases here when the
+    // program ran from the installed folder.
+    static std::filesystem::path historicalDatabaseFolder(const std::filesystem::path& localAppData);
+    // The three settings folders, legacy ones first.
+    static std::filesystem::path settingsFolder(const std::filesystem::path& appData, int index);
+
+    static constexpr const char* kLegacyDatabaseFile = "mirabo_billing.db";
+    static constexpr const char* kCurrentDatabaseFile = "lumbrisk_billing.db";
+};
+
+}  // namespace lumbrisk

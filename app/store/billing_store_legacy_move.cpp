@@ -1,0 +1,105 @@
+// The one-time move of the store that older versions kept as one JSON text
+// in the settings store.
+
+#include <stdexcept>
+
+#include "core/json.h"
+#include "core/text.h"
+#include "platform/atomic_file.h"
+#include "platform/settings_store.h"
+#include "store/billing_store_service.h"
+
+namespace lumbrisk {
+namespace {
+
+constexpr const char* kLegacyKey = "billingStoreV1";
+constexpr const char* kLegacyCopyKey = "billingStoreV1BeforeSqliteMigration";
+constexpr const char* kLegacyCopyFileName = "billingStoreV1BeforeSqliteMigration.json";
+constexpr const char* kFileReference = "file:";
+// Longer texts are kept in a file beside the database instead of the settings.
+constexpr std::size_t kInlineCopyLimit = 1048576;
+
+void setOrThrow(SettingsStore& settings, const std::string& key, const std::string& value) {
+    if (!settings.setString(key, value)) {
+        throw std::runtime_error("Could not write the setting " + key + ".");
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> BillingStoreService::_migrateLegacyPreferencesIfNeeded(
+    std::shared_ptr<SqlDatabase> database) {
+    struct Status {
+        bool done = false;
+        bool hasBusinessRows = false;
+    };
+    auto checking = database->run([](SqlExecutor& executor) {
+        if (_readMeta(executor, "legacyMigrationDone") == "true") {
+            return Status{true, false};
+        }
+        return Status{false, _databaseHasBusinessRows(executor)};
+    });
+    const Status status = co_await checking;
+    if (status.done) {
+        co_return;
+    }
+    if (!status.hasBusinessRows) {
+        const BillingStoreSnapshot snapshot = _loadLegacyPreferencesSnapshot();
+        auto importing = database->run([&snapshot](SqlExecutor& executor) {
+            return _writeSnapshot(executor, snapshot, true);
+        });
+        co_await importing;
+    }
+    _backupAndClearLegacyPreferences();
+    auto marking = database->run(
+        [](SqlExecutor& executor) { _writeMeta(executor, "legacyMigrationDone", "true"); });
+    co_await marking;
+}
+
+BillingStoreSnapshot BillingStoreService::_loadLegacyPreferencesSnapshot() {
+    const std::optional<std::string> text = SettingsStore::instance().getString(kLegacyKey);
+    if (!text || text->empty()) {
+        return BillingStoreSnapshot::empty();
+    }
+    try {
+        const std::optional<Json> json = parseJson(*text);
+        if (json && json->is_object()) {
+            return BillingStoreSnapshot::fromJson(*json);
+        }
+    } catch (const std::exception&) {
+        // Bad content reads as an empty store; the text itself is kept.
+    }
+    return BillingStoreSnapshot::empty();
+}
+
+void BillingStoreService::_backupAndClearLegacyPreferences() {
+    SettingsStore& settings = SettingsStore::instance();
+    _moveLargeLegacyPreferenceBackupToFile(settings);
+    const std::optional<std::string> text = settings.getString(kLegacyKey);
+    if (text && !text->empty() && !settings.contains(kLegacyCopyKey)) {
+        const std::string value = codePointLength(*text) > kInlineCopyLimit
+                                      ? _writeLegacyPreferenceBackupFile(*text)
+                                      : *text;
+        setOrThrow(settings, kLegacyCopyKey, value);
+    }
+    if (settings.contains(kLegacyKey) && !settings.remove(kLegacyKey)) {
+        throw std::runtime_error(std::string("Could not remove the setting ") + kLegacyKey + ".");
+    }
+}
+
+void BillingStoreService::_moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings) {
+    const std::optional<std::string> copy = settings.getString(kLegacyCopyKey);
+    if (!copy || copy->empty() || copy->starts_with(kFileReference) ||
+        codePointLength(*copy) <= kInlineCopyLimit) {
+        return;
+    }
+    setOrThrow(settings, kLegacyCopyKey, _writeLegacyPreferenceBackupFile(*copy));
+}
+
+std::string BillingStoreService::_writeLegacyPreferenceBackupFile(const std::string& text) {
+    const std::filesystem::path path = _databaseFilePath().parent_path() / kLegacyCopyFileName;
+    writeFileAtomically(path, text);
+    return kFileReference + path.string();
+}
+
+}  // namespace lumbrisk

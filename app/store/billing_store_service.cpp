@@ -1,0 +1,1081 @@
+#include "store/billing_store_service.h"
+
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/ids.h"
+#include "core/json.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "store/format_exception.h"
+
+namespace lumbrisk {
+namespace {
+
+// Statements go to SQLite in groups of at most this many.
+constexpr int kBatchSize = 250;
+
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept {
+        return std::hash<std::string_view>{}(key);
+    }
+};
+using CachedRows = std::unordered_map<std::string, CachedRowPayload, KeyHash, std::equal_to<>>;
+
+// What the store knows of one table since the last database read. Every part
+// of it is only ever set from rows read or written in this process, and all
+// of it is dropped with the cache when a write fails.
+struct TableCache {
+    // One entry per row read or written, keyed by the row key.
+    CachedRows rows;
+    // How many rows the table holds, when known.
+    std::optional<std::int64_t> rowCount;
+    // The list last read from or written to the table, when the table holds
+    // exactly its rows: each record under its own key, no key twice, none
+    // made from its position, and (for tables that keep positions) each row
+    // at the record's index.
+    std::optional<std::vector<const void*>> synced;
+};
+
+// Process-wide state. Touched only by code that holds the store lock (or at
+// start-up, before any load), so the database worker may use the cache while
+// the UI thread awaits it.
+struct StoreState {
+    std::optional<std::filesystem::path> selectedPath;
+    std::shared_ptr<SqlDatabase> database;
+    std::unordered_map<std::string, TableCache> payloadCache;
+};
+
+StoreState& state() {
+    static StoreState s;
+    return s;
+}
+
+TableCache& tableCache(const std::string& table) { return state().payloadCache[table]; }
+
+void clearPayloadCache() { state().payloadCache.clear(); }
+
+// One record table: where its rows live and how a record fills a row.
+template <typename R>
+struct TableSpec {
+    const char* table;
+    const char* keyColumn;
+    const char* orderBy;
+    bool updateWhenSortOrderChanges;
+    bool integerKey;  // drafts are keyed by their slot number
+    // The row key of a record at a position; `scratch` holds it when it is
+    // not a plain view of the record's own text.
+    std::string_view (*key)(const R& record, std::size_t position, std::string& scratch);
+    void (*columns)(const R& record, SqlValues& out);
+};
+
+// Whether `key` had to be made rather than taken from the record as it is:
+// trimmed, or built from the position. Such keys may change when the record
+// moves, so the shortcuts below leave those lists to the full comparison.
+template <typename R>
+bool madeKey(const TableSpec<R>& spec, std::string_view key, const std::string& scratch) {
+    return !spec.integerKey && key.data() == scratch.data();
+}
+
+template <typename R>
+SqlValue keyValue(const TableSpec<R>& spec, std::string_view key) {
+    if (spec.integerKey) {
+        return SqlValue(parseInt(key).value_or(0));
+    }
+    return SqlValue(std::string(key));
+}
+
+bool plainEnds(std::string_view id) {
+    const auto plain = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7F;
+    };
+    return !id.empty() && plain(id.front()) && plain(id.back());
+}
+
+// The trimmed id, or the prefix and the position when that is blank. Most ids
+// are plain digits: those need neither the Unicode trim nor a copy.
+std::string_view rowKey(std::string_view id, std::string_view prefix, std::size_t position,
+                        std::string& scratch) {
+    if (plainEnds(id)) {
+        return id;
+    }
+    scratch = trim(id);
+    if (scratch.empty()) {
+        scratch = std::string(prefix) + "_" + std::to_string(position);
+    }
+    return scratch;
+}
+
+std::string timeText(const Timestamp& time) { return time.toText(); }
+
+// clang-format off
+const TableSpec<BillingProduct> kProducts{
+    "billing_products", "id", "sort_order ASC", true, false,
+    [](const BillingProduct& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "product", i, s);
+    },
+    [](const BillingProduct& r, SqlValues& out) {
+        out.emplace_back("name", r.name);
+        out.emplace_back("category", r.category);
+    }};
+const TableSpec<BillingParty> kParties{
+    "billing_parties", "id", "sort_order ASC", true, false,
+    [](const BillingParty& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "party", i, s);
+    },
+    [](const BillingParty& r, SqlValues& out) {
+        out.emplace_back("name", r.name);
+        out.emplace_back("phone", r.phone);
+        out.emplace_back("type", r.type);
+    }};
+const TableSpec<BillingPartyDeletionRequest> kPartyDeletionRequests{
+    "billing_party_deletion_requests", "party_id", "sort_order ASC", true, false,
+    [](const BillingPartyDeletionRequest& r, std::size_t, std::string&) {
+        return std::string_view(r.partyId);
+    },
+    [](const BillingPartyDeletionRequest& r, SqlValues& out) {
+        out.emplace_back("requested_at", timeText(r.requestedAt));
+    }};
+const TableSpec<BillingBill> kBills{
+    "billing_bills", "id", "created_at DESC, bill_number DESC", false, false,
+    [](const BillingBill& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "bill", i, s);
+    },
+    [](const BillingBill& r, SqlValues& out) {
+        out.emplace_back("bill_number", r.billNumber);
+        out.emplace_back("created_at", timeText(r.createdAt));
+        out.emplace_back("status", r.status);
+        out.emplace_back("party_id", r.partyId ? SqlValue(*r.partyId) : SqlValue());
+    }};
+const TableSpec<BillingSalesReturn> kSalesReturns{
+    "billing_sales_returns", "id", "date DESC", false, false,
+    [](const BillingSalesReturn& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "sales_return", i, s);
+    },
+    [](const BillingSalesReturn& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("original_bill_id", r.originalBillId);
+    }};
+const TableSpec<BillingDraft> kDrafts{
+    "billing_drafts", "slot_number", "sort_order ASC", true, true,
+    [](const BillingDraft& r, std::size_t, std::string& s) {
+        s = std::to_string(r.slotNumber);
+        return std::string_view(s);
+    },
+    [](const BillingDraft& r, SqlValues& out) {
+        out.emplace_back("updated_at", timeText(r.updatedAt));
+    }};
+const TableSpec<BillingPurchase> kPurchases{
+    "billing_purchases", "id", "date DESC", false, false,
+    [](const BillingPurchase& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "purchase", i, s);
+    },
+    [](const BillingPurchase& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("supplier_id", r.supplierId);
+        out.emplace_back("stock_location", r.stockLocation);
+    }};
+const TableSpec<BillingPurchaseReturn> kPurchaseReturns{
+    "billing_purchase_returns", "id", "date DESC", false, false,
+    [](const BillingPurchaseReturn& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "purchase_return", i, s);
+    },
+    [](const BillingPurchaseReturn& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("original_purchase_id", r.originalPurchaseId);
+        out.emplace_back("supplier_id", r.supplierId);
+    }};
+const TableSpec<BillingCollection> kCollections{
+    "billing_collections", "id", "date DESC", false, false,
+    [](const BillingCollection& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "collection", i, s);
+    },
+    [](const BillingCollection& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("borrower_id", r.borrowerId);
+    }};
+const TableSpec<BillingExpense> kExpenses{
+    "billing_expenses", "id", "date DESC", false, false,
+    [](const BillingExpense& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "expense", i, s);
+    },
+    [](const BillingExpense& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("category", r.category);
+    }};
+const TableSpec<BillingSupplierPayment> kSupplierPayments{
+    "billing_supplier_payments", "id", "date DESC", false, false,
+    [](const BillingSupplierPayment& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "supplier_payment", i, s);
+    },
+    [](const BillingSupplierPayment& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("supplier_id", r.supplierId);
+    }};
+const TableSpec<BillingDayClose> kDayCloses{
+    "billing_day_closes", "id", "business_date DESC", false, false,
+    [](const BillingDayClose& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "day_close", i, s);
+    },
+    [](const BillingDayClose& r, SqlValues& out) {
+        out.emplace_back("business_date", timeText(r.businessDate));
+        out.emplace_back("closed_at", timeText(r.closedAt));
+    }};
+const TableSpec<BillingStaffShift> kStaffShifts{
+    "billing_staff_shifts", "id", "opened_at DESC", false, false,
+    [](const BillingStaffShift& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "staff_shift", i, s);
+    },
+    [](const BillingStaffShift& r, SqlValues& out) {
+        out.emplace_back("opened_at", timeText(r.openedAt));
+        out.emplace_back("staff_name", r.staffName);
+    }};
+const TableSpec<BillingGtcTransfer> kGtcTransfers{
+    "billing_gtc_transfers", "id", "date DESC", false, false,
+    [](const BillingGtcTransfer& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "gtc", i, s);
+    },
+    [](const BillingGtcTransfer& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+    }};
+const TableSpec<BillingStockMovement> kStockMovements{
+    "billing_stock_movements", "id", "date DESC", false, false,
+    [](const BillingStockMovement& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "movement", i, s);
+    },
+    [](const BillingStockMovement& r, SqlValues& out) {
+        out.emplace_back("date", timeText(r.date));
+        out.emplace_back("product_id", r.productId);
+    }};
+const TableSpec<BillingKotCancelLog> kKotCancelLogs{
+    "billing_kot_cancel_logs", "id", "time DESC", false, false,
+    [](const BillingKotCancelLog& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "kot_log", i, s);
+    },
+    [](const BillingKotCancelLog& r, SqlValues& out) {
+        out.emplace_back("time", timeText(r.time));
+    }};
+const TableSpec<BillingProductLog> kProductLogs{
+    "billing_product_logs", "id", "time DESC", false, false,
+    [](const BillingProductLog& r, std::size_t i, std::string& s) {
+        return rowKey(r.id, "product_log", i, s);
+    },
+    [](const BillingProductLog& r, SqlValues& out) {
+        out.emplace_back("time", timeText(r.time));
+        out.emplace_back("product_id", r.productId);
+        out.emplace_back("action", r.action);
+    }};
+// clang-format on
+
+// The record tables in the order the business-rows test walks them.
+const char* const kRecordTables[] = {
+    "billing_products",         "billing_parties",           "billing_party_deletion_requests",
+    "billing_bills",            "billing_sales_returns",     "billing_drafts",
+    "billing_purchases",        "billing_purchase_returns",  "billing_collections",
+    "billing_expenses",         "billing_supplier_payments", "billing_day_closes",
+    "billing_staff_shifts",     "billing_gtc_transfers",     "billing_stock_movements",
+    "billing_kot_cancel_logs",  "billing_product_logs",
+};
+
+// Calls f(spec, list) for the seventeen tables in load and save order.
+template <typename Snapshot, typename F>
+void forEachTable(Snapshot& s, F&& f) {
+    f(kProducts, s.products);
+    f(kParties, s.parties);
+    f(kPartyDeletionRequests, s.partyDeletionRequests);
+    f(kBills, s.bills);
+    f(kSalesReturns, s.salesReturns);
+    f(kDrafts, s.drafts);
+    f(kPurchases, s.purchases);
+    f(kPurchaseReturns, s.purchaseReturns);
+    f(kCollections, s.collections);
+    f(kExpenses, s.expenses);
+    f(kSupplierPayments, s.supplierPayments);
+    f(kDayCloses, s.dayCloses);
+    f(kStaffShifts, s.staffShifts);
+    f(kGtcTransfers, s.gtcTransfers);
+    f(kStockMovements, s.stockMovements);
+    f(kKotCancelLogs, s.kotCancelLogs);
+    f(kProductLogs, s.productLogs);
+}
+
+bool isEssentialTable(const std::string_view table) {
+    return table == "billing_products" || table == "billing_parties" ||
+           table == "billing_party_deletion_requests" || table == "billing_drafts";
+}
+
+std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return parseInt(*text);
+}
+
+template <typename R>
+RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
+    const std::string table = spec.table;
+    const std::string sql = std::string("SELECT ") + spec.keyColumn +
+                            ", sort_order, payload FROM " + table + " ORDER BY " + spec.orderBy;
+    TableCache& cache = tableCache(table);
+    RecordList<R> records;
+    std::int64_t rowCount = 0;
+    bool exact = true;  // the list stands for the rows one to one
+    std::string scratch;
+    executor.forEach(sql, {}, [&](const SqlRow& row) {
+        ++rowCount;
+        if (row.isNull(0) || row.isNull(2)) {
+            exact = false;
+            return;
+        }
+        std::string key(row.textView(0));
+        std::string payload(row.textView(2));
+        if (payload.empty()) {
+            exact = false;
+            return;
+        }
+        const auto malformed = [&] {
+            return FormatException("Malformed row payload in " + table + " for id " + key);
+        };
+        const std::optional<Json> json = parseJson(payload);
+        if (!json) {
+            throw malformed();
+        }
+        if (!json->is_object()) {
+            exact = false;
+            return;
+        }
+        std::shared_ptr<const R> record;
+        try {
+            record = std::make_shared<const R>(R::fromJson(*json));
+        } catch (const std::exception&) {
+            throw malformed();
+        }
+        const std::int64_t sortOrder = row.integer(1);
+        const std::size_t index = records.size();
+        const std::string_view ownKey = spec.key(*record, index, scratch);
+        if (ownKey != key || madeKey(spec, ownKey, scratch) ||
+            (spec.updateWhenSortOrderChanges && sortOrder != static_cast<std::int64_t>(index))) {
+            exact = false;
+        }
+        records.push_back(record);
+        cache.rows.insert_or_assign(std::move(key),
+                                    CachedRowPayload{record, std::move(payload), sortOrder, 0});
+    });
+    cache.rowCount = rowCount;
+    if (exact && cache.rows.size() == records.size()) {
+        std::vector<const void*> synced;
+        synced.reserve(records.size());
+        for (const auto& record : records) {
+            synced.push_back(record.get());
+        }
+        cache.synced = std::move(synced);
+    } else {
+        cache.synced.reset();
+    }
+    return records;
+}
+
+// Whether the row's payload is one the loads skip (empty, or JSON that is no
+// object). Such a row never reaches a snapshot, so a save must not take its
+// absence there for a deletion.
+bool isSkippedRow(SqlExecutor& executor, const std::string& table, const char* keyColumn,
+                  const SqlValue& key) {
+    std::optional<std::string> payload;
+    executor.forEach("SELECT payload FROM " + table + " WHERE " + keyColumn + " = ?", {key},
+                     [&](const SqlRow& row) { payload = row.text(0); });
+    if (!payload || payload->empty()) {
+        return true;
+    }
+    const std::optional<Json> json = parseJson(*payload);
+    return json && !json->is_object();
+}
+
+struct PendingBatch {
+    SqlExecutor& transaction;
+    SqlBatch batch;
+    int pending = 0;
+
+    void added() {
+        if (++pending >= kBatchSize) {
+            flush();
+        }
+    }
+    void flush() {
+        if (pending > 0) {
+            transaction.apply(batch);
+            batch.clear();
+            pending = 0;
+        }
+    }
+};
+
+std::uint64_t nextSyncMark() {
+    static std::uint64_t mark = 0;
+    return ++mark;
+}
+
+template <typename R>
+void writeRow(PendingBatch& out, const TableSpec<R>& spec, std::string_view key, const R& record,
+              std::int64_t position, const std::string& payload, bool exists) {
+    const SqlValue keyArg = keyValue(spec, key);
+    SqlValues values;
+    values.reserve(8);
+    values.emplace_back(spec.keyColumn, keyArg);
+    values.emplace_back("sort_order", position);
+    spec.columns(record, values);
+    values.emplace_back("payload", payload);
+    if (exists) {
+        out.batch.update(spec.table, values, std::string(spec.keyColumn) + " = ?", {keyArg});
+    } else {
+        out.batch.insert(spec.table, values, SqlConflict::replace);
+    }
+    out.added();
+}
+
+std::vector<const void*> pointersOf(const auto& records) {
+    std::vector<const void*> out;
+    out.reserve(records.size());
+    for (const auto& record : records) {
+        out.push_back(record.get());
+    }
+    return out;
+}
+
+// The common shapes of a commit, recognised without looking up every record:
+// history lists that only gained records in front, and lists that kept their
+// length and order with some records replaced under the same keys or added at
+// the end. Gives false, having written nothing, for any other change; the
+// writes it makes are exactly those of the full comparison.
+template <typename R>
+bool syncByShape(PendingBatch& out, const TableSpec<R>& spec, const RecordList<R>& records,
+                 TableCache& cache) {
+    if (!cache.synced) {
+        return false;
+    }
+    const std::vector<const void*>& last = *cache.synced;
+    const std::size_t n = records.size();
+    const std::size_t m = last.size();
+    if (n < m) {
+        return false;
+    }
+    struct Change {
+        std::size_t index;
+        std::string key;
+        bool exists;
+    };
+    std::vector<Change> changes;
+    std::string scratch;
+    std::string lastScratch;
+    // New records must get keys of their own that no row has yet.
+    std::unordered_set<std::string> newKeys;
+    const auto addNew = [&](std::size_t i) {
+        const std::string_view key = spec.key(*records[i], i, scratch);
+        if (madeKey(spec, key, scratch) || cache.rows.find(key) != cache.rows.end() ||
+            !newKeys.emplace(key).second) {
+            return false;
+        }
+        changes.push_back({i, std::string(key), false});
+        return true;
+    };
+    if (!spec.updateWhenSortOrderChanges) {
+        const std::size_t added = n - m;
+        for (std::size_t j = 0; j < m; ++j) {
+            if (records[added + j].get() != last[j]) {
+                return false;
+            }
+        }
+        for (std::size_t i = 0; i < added; ++i) {
+            if (!addNew(i)) {
+                return false;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < m; ++i) {
+            if (records[i].get() == last[i]) {
+                continue;
+            }
+            const auto* previous = static_cast<const R*>(last[i]);
+            const std::string_view oldKey = spec.key(*previous, i, lastScratch);
+            const std::string_view key = spec.key(*records[i], i, scratch);
+            if (madeKey(spec, key, scratch) || key != oldKey) {
+                return false;
+            }
+            changes.push_back({i, std::string(key), true});
+        }
+        for (std::size_t i = m; i < n; ++i) {
+            if (!addNew(i)) {
+                return false;
+            }
+        }
+    }
+    for (const Change& change : changes) {
+        const R& record = *records[change.index];
+        std::string payload = writeJson(record.toJson());
+        const auto position = static_cast<std::int64_t>(change.index);
+        writeRow(out, spec, change.key, record, position, payload, change.exists);
+        cache.rows.insert_or_assign(
+            change.key, CachedRowPayload{records[change.index], std::move(payload), position, 0});
+    }
+    *cache.rowCount += static_cast<std::int64_t>(n - m);
+    cache.synced = pointersOf(records);
+    return true;
+}
+
+// Makes the table's rows equal to `records`, writing only what changed.
+//
+// The cache holds an entry only for a row this process read or wrote since
+// the last database read, with the row's payload and position, and knows how
+// many rows the table holds; a failed write drops all of it. When it holds
+// every row, the table need not be read: unchanged records are recognised by
+// identity and the rows to delete are the entries no record marked.
+// Otherwise (after an essential load, a failed write, or with rows the loads
+// skip) the stored keys are read first.
+template <typename R>
+void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordList<R>& records) {
+    const std::string table = spec.table;
+    const std::string keyColumn = spec.keyColumn;
+    TableCache& cache = tableCache(table);
+    PendingBatch out{transaction, {}, 0};
+    const bool cacheKnowsEveryRow =
+        cache.rowCount && *cache.rowCount == static_cast<std::int64_t>(cache.rows.size());
+    if (cacheKnowsEveryRow && syncByShape(out, spec, records, cache)) {
+        out.flush();
+        return;
+    }
+
+    struct StoredRow {
+        std::int64_t sortOrder = 0;
+        bool seen = false;
+    };
+    std::unordered_map<std::string, StoredRow, KeyHash, std::equal_to<>> stored;
+    if (!cacheKnowsEveryRow) {
+        // History tables never need the stored position, and reading the keys
+        // alone lets SQLite answer from the key index instead of the wide rows.
+        const std::string select = spec.updateWhenSortOrderChanges
+                                       ? "SELECT " + keyColumn + ", sort_order FROM " + table
+                                       : "SELECT " + keyColumn + " FROM " + table;
+        transaction.forEach(select, {}, [&](const SqlRow& row) {
+            if (!row.isNull(0)) {
+                stored.insert_or_assign(
+                    std::string(row.textView(0)),
+                    StoredRow{spec.updateWhenSortOrderChanges ? row.integer(1) : 0, false});
+            }
+        });
+    }
+
+    const std::uint64_t mark = nextSyncMark();
+    std::size_t marked = 0;  // cache entries that a record of this list stands for
+    bool exact = true;       // no key twice, none made from a position
+    std::string scratch;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::shared_ptr<const R>& record = records[i];
+        const auto position = static_cast<std::int64_t>(i);
+        const std::string_view key = spec.key(*record, i, scratch);
+        if (madeKey(spec, key, scratch)) {
+            exact = false;
+        }
+        auto cached = cache.rows.find(key);
+        if (cached != cache.rows.end() && cached->second.mark == mark) {
+            exact = false;  // the same key again: the later record wins
+        }
+        const bool unchanged = cached != cache.rows.end() &&
+                               cached->second.record.get() == static_cast<const void*>(record.get());
+        bool exists = false;
+        std::int64_t storedPosition = 0;
+        if (cacheKnowsEveryRow) {
+            exists = cached != cache.rows.end();
+            storedPosition = exists ? cached->second.sortOrder : 0;
+        } else if (const auto found = stored.find(key); found != stored.end()) {
+            exists = true;
+            found->second.seen = true;
+            storedPosition = found->second.sortOrder;
+        }
+        const bool moved = spec.updateWhenSortOrderChanges && exists && storedPosition != position;
+        if (exists && unchanged && !moved) {
+            if (cached->second.mark != mark) {
+                cached->second.mark = mark;
+                ++marked;
+            }
+            continue;
+        }
+        std::string payload = unchanged ? cached->second.payload : writeJson(record->toJson());
+        writeRow(out, spec, key, *record, position, payload, exists);
+        if (cached == cache.rows.end()) {
+            cached = cache.rows.emplace(std::string(key), CachedRowPayload{}).first;
+        }
+        if (cached->second.mark != mark) {
+            ++marked;
+        }
+        cached->second = CachedRowPayload{record, std::move(payload), position, mark};
+    }
+
+    if (cacheKnowsEveryRow) {
+        if (marked != cache.rows.size()) {
+            for (auto entry = cache.rows.begin(); entry != cache.rows.end();) {
+                if (entry->second.mark == mark) {
+                    ++entry;
+                    continue;
+                }
+                out.batch.remove(table, keyColumn + " = ?", {keyValue(spec, entry->first)});
+                entry = cache.rows.erase(entry);
+                out.added();
+            }
+        }
+        cache.rowCount = static_cast<std::int64_t>(cache.rows.size());
+    } else {
+        for (const auto& [key, row] : stored) {
+            if (row.seen) {
+                continue;
+            }
+            const SqlValue keyArg = keyValue(spec, key);
+            if (isSkippedRow(transaction, table, spec.keyColumn, keyArg)) {
+                exact = false;
+                continue;
+            }
+            out.batch.remove(table, keyColumn + " = ?", {keyArg});
+            if (const auto entry = cache.rows.find(std::string_view(key));
+                entry != cache.rows.end()) {
+                cache.rows.erase(entry);
+            }
+            out.added();
+        }
+        out.flush();
+        std::int64_t rows = 0;
+        transaction.forEach("SELECT COUNT(*) FROM " + table, {},
+                            [&](const SqlRow& row) { rows = row.integer(0); });
+        cache.rowCount = rows;
+    }
+    out.flush();
+    if (exact && cache.rowCount == static_cast<std::int64_t>(records.size()) &&
+        cache.rows.size() == records.size()) {
+        cache.synced = pointersOf(records);
+    } else {
+        cache.synced.reset();
+    }
+}
+
+void createTable(SqlExecutor& database, const char* statement) { database.execute(statement); }
+
+}  // namespace
+
+std::string toString(BillingStoreLoadScope scope) {
+    return scope == BillingStoreLoadScope::essential ? "BillingStoreLoadScope.essential"
+                                                     : "BillingStoreLoadScope.full";
+}
+
+// ---------------------------------------------------------------- location and opening
+
+void BillingStoreService::selectDatabasePath(std::filesystem::path path) {
+    if (state().database && state().database->isOpen()) {
+        throw std::logic_error("Cannot change storage while billing is open.");
+    }
+    state().selectedPath = std::move(path);
+}
+
+std::filesystem::path BillingStoreService::_databaseFilePath() {
+    if (state().selectedPath) {
+        return *state().selectedPath;
+    }
+    return SqlDatabase::databasesFolder() / "mirabo_billing.db";
+}
+
+AsyncLock& BillingStoreService::_storeLock() {
+    static AsyncLock lock;
+    return lock;
+}
+
+QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
+    if (state().database && state().database->isOpen()) {
+        co_return state().database;
+    }
+    SqlOpenOptions options;
+    options.version = kSchemaVersion;
+    options.onConfigure = [](SqlExecutor& database) {
+        database.execute("PRAGMA journal_mode=WAL;");
+        database.execute("PRAGMA synchronous=FULL;");
+    };
+    options.onCreate = [](SqlExecutor& database, int) { _createSchema(database); };
+    options.onUpgrade = [](SqlExecutor& database, int oldVersion, int) {
+        _upgradeSchema(database, oldVersion);
+    };
+    auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
+    auto database = co_await opening;
+    state().database = database;
+    co_return database;
+}
+
+QCoro::Task<void> BillingStoreService::resetForTesting() {
+    auto guard = co_await _storeLock().lock();
+    if (state().database) {
+        auto closing = state().database->close();
+        co_await closing;
+    }
+    state().database.reset();
+    state().selectedPath.reset();
+    clearPayloadCache();
+}
+
+// ---------------------------------------------------------------- schema
+
+void BillingStoreService::_createSchema(SqlExecutor& database) {
+    createTable(database, "CREATE TABLE billing_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    createTable(database,
+                "CREATE TABLE billing_products (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
+                "name TEXT NOT NULL, category TEXT NOT NULL, payload TEXT NOT NULL)");
+    createTable(database,
+                "CREATE TABLE billing_parties (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
+                "name TEXT NOT NULL, phone TEXT NOT NULL, type TEXT NOT NULL, payload TEXT NOT "
+                "NULL)");
+    createTable(database,
+                "CREATE TABLE billing_bills (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
+                "bill_number INTEGER NOT NULL, created_at TEXT NOT NULL, status TEXT NOT NULL, "
+                "party_id TEXT, payload TEXT NOT NULL)");
+    _createSalesReturnsTable(database);
+    createTable(database,
+                "CREATE TABLE billing_drafts (slot_number INTEGER PRIMARY KEY, sort_order INTEGER "
+                "NOT NULL, updated_at TEXT NOT NULL, payload TEXT NOT NULL)");
+    createTable(database,
+                "CREATE TABLE billing_purchases (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
+                "date TEXT NOT NULL, supplier_id TEXT NOT NULL, stock_location TEXT NOT NULL, "
+                "payload TEXT NOT NULL)");
+    _createPurchaseReturnsTable(database);
+    createTable(database,
+                "CREATE TABLE billing_collections (id TEXT PRIMARY KEY, sort_order INTEGER NOT "
+                "NULL, date TEXT NOT NULL, borrower_id TEXT NOT NULL, payload TEXT NOT NULL)");
+    _createExpensesTable(database);
+    createTable(database,
+                "CREATE TABLE billing_supplier_payments (id TEXT PRIMARY KEY, sort_order INTEGER "
+                "NOT NULL, date TEXT NOT NULL, supplier_id TEXT NOT NULL, payload TEXT NOT NULL)");
+    _createDayClosesTable(database);
+    _createStaffShiftsTable(database);
+    _createPartyDeletionRequestsTable(database);
+    createTable(database,
+                "CREATE TABLE billing_gtc_transfers (id TEXT PRIMARY KEY, sort_order INTEGER NOT "
+                "NULL, date TEXT NOT NULL, payload TEXT NOT NULL)");
+    createTable(database,
+                "CREATE TABLE billing_stock_movements (id TEXT PRIMARY KEY, sort_order INTEGER NOT "
+                "NULL, date TEXT NOT NULL, product_id TEXT NOT NULL, payload TEXT NOT NULL)");
+    createTable(database,
+                "CREATE TABLE billing_kot_cancel_logs (id TEXT PRIMARY KEY, sort_order INTEGER NOT "
+                "NULL, time TEXT NOT NULL, payload TEXT NOT NULL)");
+    createTable(database,
+                "CREATE TABLE billing_product_logs (id TEXT PRIMARY KEY, sort_order INTEGER NOT "
+                "NULL, time TEXT NOT NULL, product_id TEXT NOT NULL, action TEXT NOT NULL, payload "
+                "TEXT NOT NULL)");
+    database.execute("CREATE INDEX idx_billing_bills_created_at ON billing_bills(created_at)");
+    database.execute("CREATE INDEX idx_billing_purchases_date ON billing_purchases(date)");
+    database.execute("CREATE INDEX idx_billing_collections_date ON billing_collections(date)");
+    database.execute("CREATE INDEX idx_billing_gtc_date ON billing_gtc_transfers(date)");
+    database.execute(
+        "CREATE INDEX idx_billing_stock_movements_date ON billing_stock_movements(date)");
+    database.execute("CREATE INDEX idx_billing_product_logs_time ON billing_product_logs(time)");
+}
+
+void BillingStoreService::_createSalesReturnsTable(SqlExecutor& database) {
+    createTable(database,
+                "CREATE TABLE IF NOT EXISTS billing_sales_returns (id TEXT PRIMARY KEY, sort_order "
+                "INTEGER NOT NULL, date TEXT NOT NULL, original_bill_id TEXT NOT NULL, payload "
+                "TEXT NOT NULL)");
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_sales_returns_date ON billing_sales_returns(date)");
+}
+
+void BillingStoreService::_createPurchaseReturnsTable(SqlExecutor& database) {
+    createTable(database,
+                "CREATE TABLE IF NOT EXISTS billing_purchase_returns (id TEXT PRIMARY KEY, "
+                "sort_order INTEGER NOT NULL, date TEXT NOT NULL, original_purchase_id TEXT NOT "
+                "NULL, supplier_id TEXT NOT NULL, payload TEXT NOT NULL)");
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_purchase_returns_date ON "
+        "billing_purchase_returns(date)");
+}
+
+void BillingStoreService::_createExpensesTable(SqlExecutor& database) {
+    createTable(database,
+                "CREATE TABLE IF NOT EXISTS billing_expenses (id TEXT PRIMARY KEY, sort_order "
+                "INTEGER NOT NULL, date TEXT NOT NULL, category TEXT NOT NULL, payload TEXT NOT "
+                "NULL)");
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_expenses_date ON billing_expenses(date)");
+}
+
+void BillingStoreService::_createDayClosesTable(SqlExecutor& database) {
+    createTable(database,
+                "CREATE TABLE IF NOT EXISTS billing_day_closes (id TEXT PRIMARY KEY, sort_order "
+                "INTEGER NOT NULL, business_date TEXT NOT NULL, closed_at TEXT NOT NULL, payload "
+                "TEXT NOT NULL)");
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_day_closes_business_date ON "
+        "billing_day_closes(business_date)");
+}
+
+void BillingStoreService::_createStaffShiftsTable(SqlExecutor& database) {
+    createTable(database,
+                "CREATE TABLE IF NOT EXISTS billing_staff_shifts (id TEXT PRIMARY KEY, sort_order "
+                "INTEGER NOT NULL, opened_at TEXT NOT NULL, staff_name TEXT NOT NULL, payload "
+                "TEXT NOT NULL)");
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_staff_shifts_opened_at ON "
+        "billing_staff_shifts(opened_at)");
+}
+
+void BillingStoreService::_createPartyDeletionRequestsTable(SqlExecutor& database) {
+    createTable(database,
+                "CREATE TABLE IF NOT EXISTS billing_party_deletion_requests (party_id TEXT PRIMARY "
+                "KEY, sort_order INTEGER NOT NULL, requested_at TEXT NOT NULL, payload TEXT NOT "
+                "NULL)");
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_party_deletion_requested_at ON "
+        "billing_party_deletion_requests(requested_at)");
+}
+
+void BillingStoreService::_upgradeSchema(SqlExecutor& database, int oldVersion) {
+    if (oldVersion < 2) {
+        _createDayClosesTable(database);
+    }
+    if (oldVersion < 3) {
+        _createSalesReturnsTable(database);
+    }
+    if (oldVersion < 4) {
+        _createExpensesTable(database);
+    }
+    if (oldVersion < 5) {
+        _createStaffShiftsTable(database);
+    }
+    if (oldVersion < 6) {
+        _createPurchaseReturnsTable(database);
+    }
+    if (oldVersion < 7) {
+        _createPartyDeletionRequestsTable(database);
+    }
+}
+
+// ---------------------------------------------------------------- meta and row tests
+
+bool BillingStoreService::_databaseHasBusinessRows(SqlExecutor& executor) {
+    for (const char* table : kRecordTables) {
+        std::int64_t count = 0;
+        executor.forEach(std::string("SELECT COUNT(*) AS count FROM ") + table, {},
+                         [&](const SqlRow& row) {
+                             if (count == 0 && !row.isNull(0)) {
+                                 count = row.integer(0);
+                             }
+                         });
+        if (count > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> BillingStoreService::_readMeta(SqlExecutor& executor,
+                                                          const std::string& key) {
+    const SqlRows rows = executor.query("billing_meta", {"value"}, "key = ?", {key}, {}, 1);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return sqlText(rows.rows.front().front());
+}
+
+void BillingStoreService::_writeMeta(SqlExecutor& executor, const std::string& key,
+                                     const std::string& value) {
+    executor.insert("billing_meta", {{"key", key}, {"value", value}}, SqlConflict::replace);
+}
+
+std::int64_t BillingStoreService::_readStoredRevision(SqlExecutor& executor) {
+    return parseMetaInt(_readMeta(executor, "snapshotRevision")).value_or(0);
+}
+
+std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor) {
+    try {
+        return parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+std::size_t BillingStoreService::_cachedRowCount(const std::string& table) {
+    const auto found = state().payloadCache.find(table);
+    return found == state().payloadCache.end() ? 0 : found->second.rows.size();
+}
+
+// ---------------------------------------------------------------- loading
+
+BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
+                                                                    BillingStoreLoadScope scope) {
+    clearPayloadCache();
+    BillingStoreSnapshot snapshot;
+    snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
+    snapshot.persistenceRevision = _readStoredRevision(executor);
+    snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
+    forEachTable(snapshot, [&](const auto& spec, auto& list) {
+        if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
+            list = readRows(executor, spec);
+        }
+    });
+    return snapshot;
+}
+
+QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScope scope) {
+    auto guard = co_await _storeLock().lock();
+    const std::filesystem::path path = _databaseFilePath();
+    const bool fileExisted = std::filesystem::exists(path);
+
+    std::shared_ptr<SqlDatabase> database;
+    try {
+        auto opening = _openDatabase();
+        database = co_await opening;
+        auto moving = _migrateLegacyPreferencesIfNeeded(database);
+        co_await moving;
+        auto reading = database->run([scope](SqlExecutor& executor) {
+            return _readSnapshotFromDatabase(executor, scope);
+        });
+        co_return co_await reading;
+    } catch (...) {
+        // Decided below: the failure itself is not passed on.
+    }
+
+    if (database) {
+        bool hasBusinessRows = true;
+        try {
+            auto counting = database->run(
+                [](SqlExecutor& executor) { return _databaseHasBusinessRows(executor); });
+            hasBusinessRows = co_await counting;
+        } catch (...) {
+            hasBusinessRows = true;
+        }
+        if (hasBusinessRows) {
+            throw BillingStoreLoadException(path);
+        }
+    }
+    BillingStoreSnapshot legacy = _loadLegacyPreferencesSnapshot();
+    if (legacy.hasBusinessData()) {
+        co_return legacy;
+    }
+    if (fileExisted) {
+        throw BillingStoreLoadException(path);
+    }
+    co_return BillingStoreSnapshot::empty();
+}
+
+// ---------------------------------------------------------------- saving
+
+std::string BillingStoreService::newId() { return ::lumbrisk::newId(); }
+
+std::string BillingStoreService::_rowId(std::string_view id, std::string_view prefix,
+                                        std::size_t position) {
+    std::string scratch;
+    return std::string(rowKey(id, prefix, position, scratch));
+}
+
+std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
+                                                 const BillingStoreSnapshot& snapshot,
+                                                 bool replaceForRestore) {
+    try {
+        return executor.transaction([&](SqlExecutor& transaction) {
+            const std::int64_t stored = _readStoredRevision(transaction);
+            if (!snapshot.hasFullHistory) {
+                throw BillingStoreConflictException();
+            }
+            if (!replaceForRestore && stored != snapshot.persistenceRevision) {
+                throw BillingStoreConflictException();
+            }
+            forEachTable(snapshot, [&](const auto& spec, const auto& list) {
+                syncRows(transaction, spec, list);
+            });
+            _writeMeta(transaction, "nextBillNumber", std::to_string(snapshot.nextBillNumber));
+            _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
+            return stored + 1;
+        });
+    } catch (...) {
+        clearPayloadCache();
+        throw;
+    }
+}
+
+void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
+                                               const RecordList<BillingKotCancelLog>& logs) {
+    const std::string table = kKotCancelLogs.table;
+    TableCache& cache = tableCache(table);
+    // The rows no longer match a list the store wrote.
+    cache.synced.reset();
+    const bool cacheKnowsEveryRow =
+        cache.rowCount && *cache.rowCount == static_cast<std::int64_t>(cache.rows.size());
+    PendingBatch out{transaction, {}, 0};
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        const auto& log = logs[i];
+        std::string key = _rowId(log->id, "kot_log", i);
+        std::string payload = writeJson(log->toJson());
+        const auto position = static_cast<std::int64_t>(i);
+        out.batch.insert(table,
+                         {{"id", key},
+                          {"sort_order", position},
+                          {"time", timeText(log->time)},
+                          {"payload", payload}},
+                         SqlConflict::replace);
+        const bool added =
+            cache.rows
+                .insert_or_assign(std::move(key),
+                                  CachedRowPayload{log, std::move(payload), position, 0})
+                .second;
+        if (cacheKnowsEveryRow && added) {
+            *cache.rowCount += 1;
+        }
+        out.added();
+    }
+    if (!cacheKnowsEveryRow) {
+        cache.rowCount.reset();
+    }
+    out.flush();
+}
+
+QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
+                                                            bool replaceForRestore) {
+    auto guard = co_await _storeLock().lock();
+    auto opening = _openDatabase();
+    auto database = co_await opening;
+    auto moving = _migrateLegacyPreferencesIfNeeded(database);
+    co_await moving;
+    auto writing = database->run([&](SqlExecutor& executor) {
+        return _writeSnapshot(executor, snapshot, replaceForRestore);
+    });
+    const std::int64_t revision = co_await writing;
+    snapshot.persistenceRevision = revision;
+    co_return snapshot;
+}
+
+QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
+    RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
+    RecordList<BillingKotCancelLog> newKotCancelLogs) {
+    auto guard = co_await _storeLock().lock();
+    auto opening = _openDatabase();
+    auto database = co_await opening;
+    auto moving = _migrateLegacyPreferencesIfNeeded(database);
+    co_await moving;
+    auto writing = database->run([&](SqlExecutor& executor) {
+        try {
+            return executor.transaction([&](SqlExecutor& transaction) {
+                const std::int64_t stored = _readStoredRevision(transaction);
+                if (stored != persistenceRevision) {
+                    throw BillingStoreConflictException();
+                }
+                syncRows(transaction, kDrafts, drafts);
+                if (!newKotCancelLogs.empty()) {
+                    _insertKotCancelLogs(transaction, newKotCancelLogs);
+                }
+                _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
+                return stored + 1;
+            });
+        } catch (...) {
+            clearPayloadCache();
+            throw;
+        }
+    });
+    co_return co_await writing;
+}
+
+}  // namespace lumbrisk

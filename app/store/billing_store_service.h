@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <qcoro/qcorotask.h>
+
+#include "store/async_lock.h"
+#include "store/billing_store_snapshot.h"
+#include "store/sql_database.h"
+
+namespace lumbrisk {
+
+class SettingsStore;
+
+// How much of the store a load reads.
+enum class BillingStoreLoadScope {
+    // Products, parties, party deletion requests, drafts, the next bill
+    // number and the revision; every history list stays empty.
+    essential,
+    // Every table.
+    full,
+};
+
+// "BillingStoreLoadScope.essential" / "BillingStoreLoadScope.full".
+std::string toString(BillingStoreLoadScope scope);
+
+// A write that would overwrite a newer stored state, or a full write from a
+// snapshot without its history. Nothing of the write was stored.
+class BillingStoreConflictException : public std::exception {
+public:
+    static constexpr const char* kText =
+        "Store changed while saving. Reopen this screen and try again. Nothing from this action "
+        "was saved.";
+    const char* what() const noexcept override { return kText; }
+};
+
+// An existing database with business data that cannot be read safely.
+class BillingStoreLoadException : public std::exception {
+public:
+    static constexpr const char* kMessage =
+        "Billing database could not be read safely. Restore from the latest backup before "
+        "continuing.";
+
+    explicit BillingStoreLoadException(std::filesystem::path path)
+        : _path(std::move(path)), _text(std::string("BillingStoreLoadException: ") + kMessage) {}
+
+    std::string message() const { return kMessage; }
+    const std::filesystem::path& path() const { return _path; }
+    // "BillingStoreLoadException: " and the message.
+    const char* what() const noexcept override { return _text.c_str(); }
+
+private:
+    std::filesystem::path _path;
+    std::string _text;
+};
+
+// The record object last read from or written to a row, with the exact
+// payload text stored for it. Holding the record keeps its address from being
+// reused by another record, so identity stays a safe test of "unchanged".
+struct CachedRowPayload {
+    std::shared_ptr<const void> record;
+    std::string payload;
+    std::int64_t sortOrder = 0;  // the row's stored position
+    std::uint64_t mark = 0;      // the last save that found the record in its list
+};
+
+// The store's whole business state in one SQLite database: opening and the
+// schema, loads of the essential or the full store, full and drafts-only
+// saves under the revision rule, and the one-time move of the store that
+// older versions kept in the settings store.
+//
+// Every load and save runs inside one process-wide lock (not reentrant: no
+// load or save may call another) and every statement on the database's worker
+// thread. Call from the UI thread.
+class BillingStoreService {
+public:
+    static constexpr int kSchemaVersion = 7;
+
+    // The database file for the next open. Throws std::logic_error
+    // "Cannot change storage while billing is open." once the database is open.
+    static void selectDatabasePath(std::filesystem::path path);
+
+    // Throws BillingStoreLoadException when an existing database with
+    // business data cannot be read; other failures before the database is
+    // touched pass on.
+    static QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
+
+    // Makes every table equal to `snapshot` and gives it back with the new
+    // revision. Throws BillingStoreConflictException when the stored revision
+    // is not the snapshot's (unless `replaceForRestore`) or the snapshot lacks
+    // its history; any other failure of the write passes on. Either way
+    // nothing of it stays.
+    static QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
+                                                  bool replaceForRestore = false);
+
+    // Writes the complete list of open drafts and the KOT cancel logs made
+    // since the last write; gives the new revision. Conflicts as `save`,
+    // without the history test.
+    static QCoro::Task<std::int64_t> saveDraftsAndKotLogs(
+        RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
+        RecordList<BillingKotCancelLog> newKotCancelLogs);
+
+    // A new record id: the current time in microseconds, never repeated.
+    static std::string newId();
+
+    // Closes the database and forgets the selected path and the payload
+    // cache, so a test can start over with another file.
+    static QCoro::Task<void> resetForTesting();
+
+    // ---- Pieces, public for the backup tools and for tests.
+
+    static std::filesystem::path _databaseFilePath();
+    static QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabase();
+    static AsyncLock& _storeLock();
+
+    static void _createSchema(SqlExecutor& database);
+    static void _createSalesReturnsTable(SqlExecutor& database);
+    static void _createPurchaseReturnsTable(SqlExecutor& database);
+    static void _createExpensesTable(SqlExecutor& database);
+    static void _createDayClosesTable(SqlExecutor& database);
+    static void _createStaffShiftsTable(SqlExecutor& database);
+    static void _createPartyDeletionRequestsTable(SqlExecutor& database);
+    static void _upgradeSchema(SqlExecutor& database, int oldVersion);
+
+    static bool _databaseHasBusinessRows(SqlExecutor& executor);
+    static std::optional<std::string> _readMeta(SqlExecutor& executor, const std::string& key);
+    static void _writeMeta(SqlExecutor& executor, const std::string& key, const std::string& value);
+    static std::int64_t _readStoredRevision(SqlExecutor& executor);
+    static std::int64_t _safeReadNextBillNumber(SqlExecutor& executor);
+
+    // Runs on the database worker.
+    static BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,
+                                                          BillingStoreLoadScope scope);
+    // Runs on the database worker, in a transaction of its own.
+    static std::int64_t _writeSnapshot(SqlExecutor& executor, const BillingStoreSnapshot& snapshot,
+                                       bool replaceForRestore);
+    static void _insertKotCancelLogs(SqlExecutor& transaction,
+                                     const RecordList<BillingKotCancelLog>& logs);
+    static std::string _rowId(std::string_view id, std::string_view prefix, std::size_t position);
+
+    // The move of the settings-held store.
+    static QCoro::Task<void> _migrateLegacyPreferencesIfNeeded(
+        std::shared_ptr<SqlDatabase> database);
+    static BillingStoreSnapshot _loadLegacyPreferencesSnapshot();
+    static void _backupAndClearLegacyPreferences();
+    static void _moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings);
+    static std::string _writeLegacyPreferenceBackupFile(const std::string& text);
+
+    // How many entries the payload cache holds for `table` (tests).
+    static std::size_t _cachedRowCount(const std::string& table);
+};
+
+}  // namespace lumbrisk

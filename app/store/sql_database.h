@@ -1,0 +1,347 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <condition_variable>
+#include <coroutine>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumbrisk {
+
+// A value bound to or read from SQL: NULL, integer, real or text.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+using SqlArgs = std::vector<SqlValue>;
+// Column name and value, in column order (inserts and updates).
+using SqlValues = std::vector<std::pair<std::string, SqlValue>>;
+
+inline bool sqlIsNull(const SqlValue& value) {
+    return std::holds_alternative<std::monostate>(value);
+}
+// The value as text: integers and reals in their decimal form; NULL gives none.
+std::optional<std::string> sqlText(const SqlValue& value);
+// An integer column value; text holding a whole number counts too.
+std::optional<std::int64_t> sqlInteger(const SqlValue& value);
+
+// A failed SQLite call. `code` is the extended result code.
+class SqlException : public std::runtime_error {
+public:
+    SqlException(int code, const std::string& message)
+        : std::runtime_error(message), _code(code) {}
+    int code() const { return _code; }
+    int primaryCode() const { return _code & 0xFF; }
+
+private:
+    int _code;
+};
+
+// What SQLite does when an insert meets an existing key.
+enum class SqlConflict { none, replace };
+
+// A fully read result.
+struct SqlRows {
+    std::vector<std::string> columns;
+    std::vector<std::vector<SqlValue>> rows;
+
+    // Index of a column by name, or -1.
+    int columnIndex(std::string_view name) const;
+    std::size_t size() const { return rows.size(); }
+    bool empty() const { return rows.empty(); }
+};
+
+// One row of a running query, valid only inside the callback that gets it.
+class SqlRow {
+public:
+    explicit SqlRow(sqlite3_stmt* statement) : _statement(statement) {}
+    int columnCount() const;
+    std::string_view columnName(int index) const;
+    bool isNull(int index) const;
+    SqlValue value(int index) const;
+    // The column as text (numbers converted); NULL gives none.
+    std::optional<std::string> text(int index) const;
+    // Borrowed text, valid until the next row; NULL gives an empty view.
+    std::string_view textView(int index) const;
+    std::int64_t integer(int index) const;
+
+private:
+    sqlite3_stmt* _statement;
+};
+
+// Statements collected on any thread and applied together, inside a
+// transaction, without collecting their results.
+class SqlBatch {
+public:
+    struct Statement {
+        std::string sql;
+        SqlArgs args;
+    };
+
+    void execute(std::string sql, SqlArgs args = {});
+    void insert(std::string_view table, const SqlValues& values,
+                SqlConflict conflict = SqlConflict::none);
+    // UPDATE table SET ... WHERE `where` (which uses ? for `whereArgs`).
+    void update(std::string_view table, const SqlValues& values, std::string_view where,
+                SqlArgs whereArgs);
+    void remove(std::string_view table, std::string_view where, SqlArgs whereArgs);
+
+    std::size_t size() const { return _statements.size(); }
+    bool empty() const { return _statements.empty(); }
+    const std::vector<Statement>& statements() const { return _statements; }
+    void clear() { _statements.clear(); }
+
+private:
+    std::vector<Statement> _statements;
+};
+
+// SQL text builders shared by the batch and the executor. Table and column
+// names must be plain identifiers written in our code; values always travel
+// as bound arguments.
+std::string sqlInsertText(std::string_view table, const SqlValues& values, SqlConflict conflict);
+std::string sqlUpdateText(std::string_view table, const SqlValues& values, std::string_view where);
+
+// The synchronous face of the connection. It exists only on the database
+// worker thread and is handed to the functions that `SqlDatabase::run` and
+// `SqlDatabase::transaction` run there; the same object serves as the
+// executor of a transaction.
+class SqlExecutor {
+public:
+    SqlExecutor(const SqlExecutor&) = delete;
+    SqlExecutor& operator=(const SqlExecutor&) = delete;
+
+    void execute(std::string_view sql, const SqlArgs& args = {});
+    SqlRows rawQuery(std::string_view sql, const SqlArgs& args = {});
+    // SELECT columns (all when empty) FROM table [WHERE] [ORDER BY] [LIMIT].
+    SqlRows query(std::string_view table, const std::vector<std::string>& columns = {},
+                  std::string_view where = {}, const SqlArgs& whereArgs = {},
+                  std::string_view orderBy = {}, std::int64_t limit = -1);
+    // Streams the rows of a query to `onRow` without keeping them.
+    void forEach(std::string_view sql, const SqlArgs& args,
+                 const std::function<void(const SqlRow&)>& onRow);
+
+    void insert(std::string_view table, const SqlValues& values,
+                SqlConflict conflict = SqlConflict::none);
+    void update(std::string_view table, const SqlValues& values, std::string_view where,
+                const SqlArgs& whereArgs);
+    void remove(std::string_view table, std::string_view where, const SqlArgs& whereArgs);
+    // Runs every statement of the batch in order; the first failure throws
+    // and leaves the rest unrun.
+    void apply(const SqlBatch& batch);
+
+    std::int64_t userVersion();
+    bool inTransaction() const { return _inTransaction; }
+
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT; any exception rolls the
+    // transaction back and passes on.
+    template <typename F>
+    auto transaction(F&& body) -> std::invoke_result_t<F, SqlExecutor&> {
+        _begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, SqlExecutor&>>) {
+                body(*this);
+                _commit();
+            } else {
+                auto result = body(*this);
+                _commit();
+                return result;
+            }
+        } catch (...) {
+            _rollback();
+            throw;
+        }
+    }
+
+private:
+    friend class SqlDatabase;
+    SqlExecutor() = default;
+    ~SqlExecutor();
+
+    void _open(const std::filesystem::path& path);
+    void _close();
+    bool _isOpen() const { return _db != nullptr; }
+    sqlite3_stmt* _prepare(std::string_view sql);
+    void _bind(sqlite3_stmt* statement, const SqlArgs& args);
+    void _run(std::string_view sql, const SqlArgs& args,
+              const std::function<void(const SqlRow&)>* onRow);
+    [[noreturn]] void _fail(int code, std::string_view context);
+    void _begin();
+    void _commit();
+    void _rollback();
+
+    sqlite3* _db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> _statements;
+    bool _inTransaction = false;
+};
+
+// How a database is opened: the schema version kept in `PRAGMA user_version`,
+// a configure step run on every open, and create and upgrade steps run with
+// the setting of the new version in one transaction.
+struct SqlOpenOptions {
+    int version = 1;
+    std::function<void(SqlExecutor&)> onConfigure;
+    std::function<void(SqlExecutor&, int version)> onCreate;
+    std::function<void(SqlExecutor&, int oldVersion, int newVersion)> onUpgrade;
+    // Without a downgrade step a newer file fails to open.
+    std::function<void(SqlExecutor&, int oldVersion, int newVersion)> onDowngrade;
+};
+
+// One SQLite connection with a worker thread of its own: every statement runs
+// there, one at a time in the order asked, and the asking coroutine resumes on
+// the thread that opened the database (it needs a Qt event loop). Failures
+// come back as exceptions (SqlException, or whatever the function threw).
+//
+// g++ 12 destroys a temporary with a destructor twice when it sits in the
+// operand of co_await (`co_await f(std::string(...))`, `co_await task()`).
+// Coroutines here therefore await named values only:
+//     auto rows = db->rawQuery(sql);   // the task, named
+//     SqlRows result = co_await rows;
+class SqlDatabase {
+public:
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // Opens (creating when missing, parent folders included) and brings the
+    // schema to `options.version`. A failure closes the connection again and
+    // leaves the file at its old version.
+    static QCoro::Task<std::shared_ptr<SqlDatabase>> open(std::filesystem::path path,
+                                                          SqlOpenOptions options);
+
+    // The folder for database files named without a folder.
+    static std::filesystem::path databasesFolder();
+    static void setDatabasesFolder(std::filesystem::path folder);
+
+    const std::filesystem::path& path() const { return _path; }
+    bool isOpen() const { return _open; }
+
+    // Runs `fn(SqlExecutor&)` on the worker and gives its result.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F, SqlExecutor&>> run(F fn) {
+        auto call = _call(std::move(fn));
+        co_return co_await call;
+    }
+    // Runs `fn(SqlExecutor&)` on the worker inside one transaction.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F, SqlExecutor&>> transaction(F fn) {
+        auto body = [fn = std::move(fn)](SqlExecutor& executor) mutable {
+            return executor.transaction(fn);
+        };
+        auto call = _call(std::move(body));
+        co_return co_await call;
+    }
+
+    QCoro::Task<void> execute(std::string sql, SqlArgs args = {});
+    QCoro::Task<SqlRows> rawQuery(std::string sql, SqlArgs args = {});
+    QCoro::Task<SqlRows> query(std::string table, std::vector<std::string> columns = {},
+                               std::string where = {}, SqlArgs whereArgs = {},
+                               std::string orderBy = {}, std::int64_t limit = -1);
+    // Applies the batch in a transaction of its own.
+    QCoro::Task<void> applyBatch(SqlBatch batch);
+    QCoro::Task<void> close();
+
+private:
+    template <typename R>
+    class Call;
+
+    explicit SqlDatabase(std::filesystem::path path);
+    void _post(std::function<void()> task);
+    void _workerLoop();
+    // `requireOpen` is false only for the open itself.
+    template <typename F>
+    auto _call(F fn, bool requireOpen = true) -> Call<std::invoke_result_t<F, SqlExecutor&>>;
+
+    std::filesystem::path _path;
+    bool _open = false;
+    SqlExecutor _executor;
+    // Lives on the opening thread; resumptions are posted to it.
+    std::unique_ptr<QObject> _context;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _tasks;
+    bool _stopping = false;
+    std::thread _worker;
+};
+
+// The awaitable of one worker call. The worker stores the result or the
+// exception, then posts the resumption to the opening thread.
+template <typename R>
+class SqlDatabase::Call {
+public:
+    using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+
+    Call(SqlDatabase* database, std::function<Value(SqlExecutor&)> fn)
+        : _database(database), _fn(std::move(fn)), _state(std::make_shared<State>()) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto state = _state;
+        QObject* context = _database->_context.get();
+        SqlExecutor* executor = &_database->_executor;
+        _database->_post([state, fn = std::move(_fn), executor, context, handle]() mutable {
+            try {
+                state->value.emplace(fn(*executor));
+            } catch (...) {
+                state->error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    R await_resume() {
+        if (_state->error) {
+            std::rethrow_exception(_state->error);
+        }
+        if constexpr (!std::is_void_v<R>) {
+            return std::move(*_state->value);
+        }
+    }
+
+private:
+    struct State {
+        std::optional<Value> value;
+        std::exception_ptr error;
+    };
+    SqlDatabase* _database;
+    std::function<Value(SqlExecutor&)> _fn;
+    std::shared_ptr<State> _state;
+};
+
+template <typename F>
+auto SqlDatabase::_call(F fn, bool requireOpen) -> Call<std::invoke_result_t<F, SqlExecutor&>> {
+    using R = std::invoke_result_t<F, SqlExecutor&>;
+    using Value = typename Call<R>::Value;
+    // std::function needs a copyable target; share the function instead.
+    auto shared = std::make_shared<F>(std::move(fn));
+    return Call<R>(this, [shared, requireOpen](SqlExecutor& executor) -> Value {
+        if (requireOpen && !executor._isOpen()) {
+            throw SqlException(21, "The database is closed.");
+        }
+        if constexpr (std::is_void_v<R>) {
+            (*shared)(executor);
+            return {};
+        } else {
+            return (*shared)(executor);
+        }
+    });
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace lumbrisk {
+
+// A dialog with a title, a text and two buttons; gives true for the
+// confirming button. Cancel, Escape and closing the dialog give false.
+QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text,
+                                    QString cancelLabel, QString confirmLabel);
+
+// A short message at the bottom of the window for `milliseconds`; a new one
+// replaces the one showing.
+void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseconds = 4000);
+
+}  // namespace lumbrisk

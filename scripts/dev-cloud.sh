@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The development cloud on loopback: the identity service and our cloud
+# function stand-ins (cloud/), run by the Firebase emulator suite. The default
+# build talks to it.
+#
+#   scripts/dev-cloud.sh start    install the npm packages if needed, start, wait until ready
+#   scripts/dev-cloud.sh stop     stop what `start` started
+#   scripts/dev-cloud.sh status
+#
+# With LUMBRISK_DEV_CLOUD_FIXTURE=1 (the test run), `stop` only stops a cloud
+# that the matching `start` started, so a cloud a developer left running stays up.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cloud="$root/cloud"
+state="${LUMBRISK_BUILD_DIR:-$root/build}/dev-cloud"
+pidfile="$state/emulators.pid"
+ownedfile="$state/started-by-tests"
+log="$state/emulators.log"
+json_value() {
+  node -e 'let v = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+           for (const k of process.argv.slice(2)) v = v[k];
+           console.log(v);' "$@"
+}
+project="$(json_value "$cloud/.firebaserc" projects default)"
+auth_port="$(json_value "$cloud/firebase.json" emulators auth port)"
+functions_port="$(json_value "$cloud/firebase.json" emulators functions port)"
+auth_url="http://127.0.0.1:$auth_port/"
+probe_url="http://127.0.0.1:$functions_port/$project/us-central1/getAppRuntimeConfig"
+
+need_node() {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "dev-cloud: node and npm are needed (scripts/install-deps.sh installs them)" >&2
+    exit 1
+  fi
+}
+
+# Installs the pinned packages when the lock file changed since the last install.
+install_packages() {
+  local dir="$1"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "dev-cloud: installing npm packages in ${dir#$root/}"
+    # No install scripts: nothing here needs them, and none may download.
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+# A process that ended but was not reaped yet (a zombie) counts as gone.
+alive() {
+  local status
+  status="$(ps -o stat= -p "$1" 2>/dev/null || true)"
+  [ -n "$status" ] && [ "${status#Z}" = "$status" ]
+}
+
+running() {
+  [ -f "$pidfile" ] && alive "$(cat "$pidfile")"
+}
+
+# Answers 0 when the identity service answers and the functions are loaded.
+ready() {
+  node - "$auth_url" "$probe_url" <<'JS'
+const [authUrl, probeUrl] = process.argv.slice(2);
+(async () => {
+  const signal = AbortSignal.timeout(2000);
+  const auth = await fetch(authUrl, { signal });
+  const probe = await fetch(probeUrl, {
+    method: "POST", signal,
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ data: {} }),
+  });
+  process.exit(auth.status === 200 && probe.status === 200 ? 0 : 1);
+})().catch(() => process.exit(1));
+JS
+}
+
+start() {
+  need_node
+  mkdir -p "$state"
+  if running && ready; then
+    echo "dev-cloud: already running (identity $auth_url, functions port $functions_port)"
+    return 0
+  fi
+  if running; then
+    stop_cloud
+  fi
+  if ready; then
+    echo "dev-cloud: a cloud started elsewhere already answers on these ports; using it"
+    return 0
+  fi
+  install_packages "$cloud"
+  install_packages "$cloud/functions"
+  echo "dev-cloud: starting (log: $log)"
+  (
+    # The emulators write their debug log into the working folder: keep it in the state folder.
+    cd "$state"
+    export LUMBRISK_DEV_CLOUD_STATE="$state/stores.json"
+    export NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_DISABLE_UPDATE_CHECK=true
+    exec setsid node "$cloud/node_modules/firebase-tools/lib/bin/firebase.js" emulators:start \
+      --only auth,functions --project "$project" --config "$cloud/firebase.json"
+  ) >"$log" 2>&1 </dev/null &
+  echo $! >"$pidfile"
+  if [ "${LUMBRISK_DEV_CLOUD_FIXTURE:-}" = "1" ]; then
+    touch "$ownedfile"
+  fi
+  for _ in $(seq 1 240); do
+    if ready; then
+      echo "dev-cloud: ready (identity $auth_url, functions port $functions_port)"
+      return 0
+    fi
+    if ! running; then
+      echo "dev-cloud: the emulators stopped while starting:" >&2
+      tail -n 40 "$log" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
+  echo "dev-cloud: not ready after 120 seconds:" >&2
+  tail -n 40 "$log" >&2
+  stop_cloud
+  exit 1
+}
+
+stop_cloud() {
+  if ! running; then
+    rm -f "$pidfile" "$ownedfile"
+    return 0
+  fi
+  local pid
+  pid="$(cat "$pidfile")"
+  # The emulators run in their own session and process group (setsid above).
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 40); do
+    alive "$pid" || break
+    sleep 0.5
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  rm -f "$pidfile" "$ownedfile"
+  echo "dev-cloud: stopped"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop)
+    if [ "${LUMBRISK_DEV_CLOUD_FIXTURE:-}" = "1" ] && [ ! -f "$ownedfile" ]; then
+      echo "dev-cloud: left running (not started by this test run)"
+      exit 0
+    fi
+    stop_cloud
+    ;;
+  status)
+    if running && ready; then echo "dev-cloud: running"; else echo "dev-cloud: stopped"; exit 1; fi
+    ;;
+  *)
+    echo "usage: $0 start|stop|status" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "account/account_config.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "platform/secret_store.h"
+#include "platform/settings_store.h"
+
+namespace lumbrisk::testing {
+
+// Runs a task to its end on a nested event loop and gives its value, or
+// rethrows what it threw.
+template <typename T>
+T run(QCoro::Task<T> task) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<T> inner, std::optional<T>& out,
+                      std::exception_ptr& failure) -> QCoro::Task<bool> {
+        try {
+            out.emplace(co_await std::move(inner));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_return true;
+    };
+    QCoro::waitFor(wrapper(std::move(task), value, error));
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return std::move(*value);
+}
+
+void run(QCoro::Task<> task);
+
+// Lets the event loop run for a while (detached tasks, timers).
+void spin(std::chrono::milliseconds duration);
+
+// Settings and secret stores in a temporary folder, installed as the
+// process-wide ones for the lifetime of the object.
+class TempStores {
+public:
+    TempStores();
+    ~TempStores();
+    SettingsStore& settings() { return *_settings; }
+    SecretStore& secrets() { return *_secrets; }
+    std::filesystem::path folder() const;
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<SecretStore> _secrets;
+};
+
+struct FakeRequest {
+    std::string method;
+    std::string path;  // without the query
+    std::string query;
+    std::map<std::string, std::string> headers;  // lower-case names
+    std::string body;
+
+    Json json() const;
+};
+
+struct FakeResponse {
+    int status = 200;
+    std::string body = "{}";
+    std::chrono::milliseconds delay{0};  // before anything is sent
+    bool never = false;                  // stall: never answer
+    bool hangUp = false;                 // close the connection without an answer
+
+    static FakeResponse json(int status, const Json& value);
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 that answers each request through a
+// handler and keeps every request it saw.
+class FakeHttpServer {
+public:
+    using Handler = std::function<FakeResponse(const FakeRequest&)>;
+
+    FakeHttpServer();
+    ~FakeHttpServer();
+
+    void setHandler(Handler handler) { _handler = std::move(handler); }
+    std::string baseUrl() const;
+    const std::vector<FakeRequest>& requests() const { return _requests; }
+    std::vector<FakeRequest> requestsTo(const std::string& path) const;
+    void clearRequests() { _requests.clear(); }
+
+    // An account configuration whose every address points at this server:
+    // /identity/, /token/, /functions/ and /probe; time limits scaled down.
+    AccountConfig config(double timeLimitScale = 0.25) const;
+
+private:
+    void _serve(QTcpSocket* socket);
+
+    QTcpServer _server;
+    Handler _handler;
+    std::vector<FakeRequest> _requests;
+};
+
+// Answers an identity sign-in/sign-up like the real service would.
+Json identityAnswer(const std::string& uid, const std::string& email, const std::string& idToken,
+                    const std::string& refreshToken, const Json& expiresIn = Json("3600"));
+
+}  // namespace lumbrisk::testing

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <qcoro/qcorotask.h>
+
+#include "account/app_runtime_config.h"
+#include "platform/settings_store.h"
+#include "platform/url_opener.h"
+#include "startup/app_start.h"
+#include "startup/remote_notice_banner.h"
+#include "startup/startup_flow.h"
+#include "startup/startup_screen.h"
+#include "store/billing_store_service.h"
+#include "ui/navigator.h"
+
+namespace lumbrisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+template <typename T = QWidget>
+T* findVisible(QWidget* root, const QString& name) {
+    for (T* widget : root->findChildren<T*>(name)) {
+        if (widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QDialog* openDialog(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+// A PC with its own LOCALAPPDATA and APPDATA, and the application shown in a
+// host window the way the runner shows it.
+class StartupFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoro::waitFor(BillingStoreService::resetForTesting());
+        qputenv("LOCALAPPDATA", localDir().string().c_str());
+        qputenv("APPDATA", roamingDir().string().c_str());
+        continueThisCopyOnce() = false;
+    }
+    void TearDown() override {
+        _host.reset();
+        SettingsStore::setInstanceForTesting(nullptr);
+        _settings.reset();
+        QCoro::waitFor(BillingStoreService::resetForTesting());
+    }
+
+    fs::path localDir() const { return fs::path(_dir.path().toStdString()) / "local"; }
+    fs::path roamingDir() const { return fs::path(_dir.path().toStdString()) / "roaming"; }
+    fs::path settingsFile() const {
+        return roamingDir() / "Lumbrisk" / "Lumbrisk" / SettingsStore::kFileName;
+    }
+
+    void seedSettings(const std::string& json) { writeFile(settingsFile(), json); }
+
+    void start() {
+        _settings = std::make_unique<SettingsStore>(settingsFile());
+        SettingsStore::setInstanceForTesting(_settings.get());
+        _host = std::make_unique<QWidget>();
+        _host->resize(1280, 720);
+        _host->show();
+        QCoro::waitFor(runStartup(_host.get()));
+    }
+
+    QWidget* waitForScreen(const QString& name) {
+        QWidget* found = nullptr;
+        QTest::qWaitFor([&] { return (found = findVisible(_host.get(), name)) != nullptr; }, 5000);
+        return found;
+    }
+
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<QWidget> _host;
+};
+
+TEST_F(StartupFlowTest, FreshPcReachesStoreSetup) {
+    start();
+    ASSERT_NE(waitForScreen("storeSetupScreen"), nullptr);
+    EXPECT_TRUE(fs::is_directory(localDir() / "Lumbrisk" / "databases"));
+    EXPECT_FALSE(fs::exists(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db"));
+}
+
+TEST_F(StartupFlowTest, StoreWithoutPinReachesPinSetup) {
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
+    start();
+    EXPECT_NE(waitForScreen("pinSetupScreen"), nullptr);
+}
+
+TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores","appSetupComplete":true})");
+    start();
+    QWidget* screen = waitForScreen("startupScreen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(findVisible<QLabel>(screen, "buildPill")->text(), "Build 2.1.18+99 | Portable copy");
+    QStringList titles;
+    for (auto* label : screen->findChildren<QLabel*>("moduleTitle")) {
+        titles << label->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"Token Mode", "Billing Mode"}));
+    auto* billing = screen->findChild<ModuleCard*>("billingModeCard");
+    QTest::mouseClick(billing, Qt::LeftButton);
+    QWidget* billingPage = waitForScreen("billingModeScreen");
+    ASSERT_NE(billingPage, nullptr);
+    EXPECT_FALSE(billing->isEnabled());  // busy while Billing Mode is open
+    QTest::mouseClick(billingPage->findChild<QPushButton*>("placeholderBack"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 5000));
+}
+
+TEST_F(StartupFlowTest, RootBackAsksBeforeExiting) {
+    start();
+    ASSERT_NE(waitForScreen("storeSetupScreen"), nullptr);
+    auto* navigator = _host->findChild<Navigator*>();
+    navigator->back();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("confirmDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Exit Lumbrisk?");
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(), "Press Exit to close the app.");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("confirmButton")->text(), "Exit");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_NE(findVisible(_host.get(), "storeSetupScreen"), nullptr);
+}
+
+TEST_F(StartupFlowTest, RefusalShowsTheFixedScreenAndCreatesNothing) {
+    writeFile(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db", "0123456789");
+    start();
+    auto* text = findVisible<QLabel>(_host.get(), "storageCheckText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(), kStorageCheckText);
+    EXPECT_FALSE(fs::exists(settingsFile()));
+    EXPECT_EQ(fs::file_size(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db"), 10u);
+}
+
+TEST_F(StartupFlowTest, EmptyStorageVariableShowsTheFixedScreen) {
+    qputenv("LOCALAPPDATA", "");
+    start();
+    EXPECT_NE(findVisible(_host.get(), "storageCheckScreen"), nullptr);
+    EXPECT_FALSE(fs::exists(localDir()));
+}
+
+TEST_F(StartupFlowTest, CopyOutsideTheInstalledFolderOffersItUntilContinuedOnce) {
+    writeFile(localDir() / "Programs" / "Mirabo Billing" / "app" / "mirabo", "x");
+    start();
+    QWidget* screen = waitForScreen("wrongLaunchCopyScreen");
+    ASSERT_NE(screen, nullptr);
+    QStringList paths;
+    for (auto* label : screen->findChildren<QLabel*>("pathValue")) {
+        paths << label->text();
+    }
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_TRUE(paths[1].endsWith("Programs/Mirabo Billing/app/mirabo"));
+    EXPECT_TRUE(findVisible<QLabel>(screen, "buildPill")->text().endsWith("| External copy"));
+    QTest::mouseClick(screen->findChild<QPushButton*>("continueOnce"), Qt::LeftButton);
+    EXPECT_NE(waitForScreen("storeSetupScreen"), nullptr);
+}
+
+class NoticeAndUpdateTest : public StartupFlowTest {
+protected:
+    void SetUp() override {
+        StartupFlowTest::SetUp();
+        _settings = std::make_unique<SettingsStore>(settingsFile());
+        SettingsStore::setInstanceForTesting(_settings.get());
+        PlayUpdateService::resetForTesting();
+        setUrlOpenerForTesting([this](const QString& url) {
+            _opened << url;
+            return true;
+        });
+    }
+    void TearDown() override {
+        setUrlOpenerForTesting(nullptr);
+        StartupFlowTest::TearDown();
+    }
+    QStringList _opened;
+};
+
+TEST_F(NoticeAndUpdateTest, BannerShowsWhatItHasAndRemembersTheDismissal) {
+    RemoteNoticeConfig notice;
+    notice.enabled = true;
+    notice.id = "A";
+    notice.message = "Closed on Sunday";
+    notice.actionLabel = "Read";
+    RemoteNoticeBanner banner(notice);
+    banner.show();
+    EXPECT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.findChild<QLabel*>("noticeTitle"), nullptr);
+    EXPECT_EQ(banner.findChild<QLabel*>("noticeMessage")->text(), "Closed on Sunday");
+    EXPECT_EQ(banner.findChild<QPushButton*>("noticeAction"), nullptr);  // no address
+    QTest::mouseClick(banner.findChild<QWidget*>("noticeDismiss"), Qt::LeftButton);
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_EQ(_settings->getString("dismissedRemoteNoticeId"), "A");
+
+    RemoteNoticeBanner again(notice);
+    EXPECT_FALSE(again.isVisibleTo(nullptr) && again.isVisible());
+    notice.id = "B";
+    again.setNotice(notice);
+    again.show();
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_EQ(NoticePalette::forSeverity("WARNING").background, QColor::fromRgba(0xFFFFF3D8));
+    EXPECT_EQ(NoticePalette::forSeverity("odd").background, QColor::fromRgba(0xFFE6F2FF));
+}
+
+TEST_F(NoticeAndUpdateTest, OfferedUpdateOpensOnlyItsHttpsAddressOncePerRun) {
+    QWidget context;
+    context.show();
+    RemoteUpdateConfig policy;
+    policy.latestWindowsBuild = 100;
+    policy.windowsDownloadUrl = "https://downloads.example/lumbrisk.exe";
+    auto task = checkAndPromptForUpdate(&context, policy);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("updateDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Update available");
+    ASSERT_NE(dialog->findChild<QPushButton*>("laterButton"), nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("downloadButton"), Qt::LeftButton);
+    QCoro::waitFor(std::move(task));
+    EXPECT_EQ(_opened, QStringList{"https://downloads.example/lumbrisk.exe"});
+    // The check has run for this process: no second prompt.
+    QCoro::waitFor(checkAndPromptForUpdate(&context, policy));
+    EXPECT_EQ(openDialog("updateDialog"), nullptr);
+}
+
+TEST_F(NoticeAndUpdateTest, RequiredUpdateCannotBeWavedAway) {
+    QWidget context;
+    context.show();
+    RemoteUpdateConfig policy;
+    policy.minimumWindowsBuild = 100;
+    policy.windowsDownloadUrl = "http://downloads.example/plain";  // not https: never opened
+    auto task = checkAndPromptForUpdate(&context, policy);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("updateDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Update required");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("laterButton"), nullptr);
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(dialog->findChild<QPushButton*>("downloadButton"), Qt::LeftButton);
+    QCoro::waitFor(std::move(task));
+    EXPECT_TRUE(_opened.isEmpty());
+}
+
+}  // namespace
+}  // namespace lumbrisk

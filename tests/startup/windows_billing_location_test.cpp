@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "startup/windows_billing_location.h"
+
+namespace lumbrisk {
+namespace {
+
+namespace fs = std::filesystem;
+using P = WindowsBillingPaths;
+
+const std::string kSqliteHeader("SQLite format 3\0rest-of-page", 28);
+
+void writeFile(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+// Every file below `root`, so a test can prove a refusal changed nothing.
+std::set<std::string> snapshotTree(const fs::path& root) {
+    std::set<std::string> out;
+    if (!fs::exists(root)) {
+        return out;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        out.insert(entry.path().string() + ":" +
+                   (entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir"));
+    }
+    return out;
+}
+
+class LocationTest : public ::testing::Test {
+public:
+    fs::path local() const { return fs::path(_dir.path().toStdString()) / "local"; }
+    fs::path roaming() const { return fs::path(_dir.path().toStdString()) / "roaming"; }
+    fs::path settings(int index) const { return P::settingsFolder(roaming(), index) / "settings.json"; }
+    fs::path legacyDb() const { return P::legacyDatabaseFolder(local()) / P::kLegacyDatabaseFile; }
+    fs::path currentDb() const { return P::currentDatabaseFolder(local()) / P::kCurrentDatabaseFile; }
+
+    QTemporaryDir _dir;
+};
+
+TEST_F(LocationTest, ChoosesTheDatabaseFile) {
+    const struct {
+        const char* name;
+        std::function<void(LocationTest&)> arrange;
+        std::function<fs::path(const LocationTest&)> expected;
+    } cases[] = {
+        {"fresh PC", [](LocationTest&) {}, [](const LocationTest& t) { return t.currentDb(); }},
+        {"legacy settings only",
+         [](LocationTest& t) { writeFile(t.settings(1), R"({"someKey":1})"); },
+         [](const LocationTest& t) { return t.legacyDb(); }},
+        {"settings-held store in the current folder",
+         [](LocationTest& t) {
+             writeFile(t.settings(2), R"({"billingStoreV1":"{\"products\":[]}"})");
+         },
+         [](const LocationTest& t) { return t.legacyDb(); }},
+        {"equal legacy and current store values",
+         [](LocationTest& t) {
+             writeFile(t.settings(0), R"({"billingStoreV1":"{}"})");
+             writeFile(t.settings(2), R"({"billingStoreV1":"{}"})");
+         },
+         [](const LocationTest& t) { return t.legacyDb(); }},
+        {"existing current database",
+         [](LocationTest& t) { writeFile(t.currentDb(), kSqliteHeader); },
+         [](const LocationTest& t) { return t.currentDb(); }},
+        {"existing legacy database",
+         [](LocationTest& t) { writeFile(t.legacyDb(), kSqliteHeader); },
+         [](const LocationTest& t) { return t.legacyDb(); }},
+        {"empty current database folder",
+         [](LocationTest& t) { fs::create_directories(P::currentDatabaseFolder(t.local())); },
+         [](const LocationTest& t) { return t.currentDb(); }},
+        {"empty store value is ignored",
+         [](LocationTest& t) { writeFile(t.settings(2), R"({"billingStoreV1":""})"); },
+         [](const LocationTest& t) { return t.currentDb(); }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir fresh;
+        _dir.swap(fresh);
+        c.arrange(*this);
+        EXPECT_EQ(selectWindowsBillingLocation(local(), roaming()).databasePath, c.expected(*this))
+            << c.name;
+    }
+}
+
+TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(LocationTest&)> arrange;
+        const char* message;
+    } cases[] = {
+        {"R1 both databases",
+         [](LocationTest& t) {
+             writeFile(t.legacyDb(), kSqliteHeader);
+             writeFile(t.currentDb(), kSqliteHeader);
+             writeFile(t.settings(2), "not json");  // never read
+         },
+         "Both legacy and Lumbrisk billing databases exist. No store was selected. Contact "
+         "support; do not delete either database."},
+        {"R2 write-ahead log without its database",
+         [](LocationTest& t) { writeFile(t.legacyDb().string() + "-wal", "x"); },
+         "Database recovery files exist without their database. Restore/review is required "
+         "before continuing."},
+        {"R3 settings path is a folder",
+         [](LocationTest& t) { fs::create_directories(t.settings(1)); },
+         "Saved preferences cannot be inspected safely."},
+        {"R4 settings not an object",
+         [](LocationTest& t) { writeFile(t.settings(0), "[1,2]"); },
+         "Saved preferences are unreadable. No new billing store was created."},
+        {"R5 store value is a number",
+         [](LocationTest& t) { writeFile(t.settings(2), R"({"billingStoreV1":5})"); },
+         "Legacy billing data is unreadable. No new billing store was created."},
+        {"R5 store value is not an object",
+         [](LocationTest& t) { writeFile(t.settings(1), R"({"billingStoreV1":"[1]"})"); },
+         "Legacy billing data is unreadable. No new billing store was created."},
+        {"R6 short database file",
+         [](LocationTest& t) { writeFile(t.currentDb(), "0123456789"); },
+         "Existing database is unreadable. Recovery is required; no new store was created."},
+        {"R6 wrong header",
+         [](LocationTest& t) { writeFile(t.legacyDb(), std::string(100, 'x')); },
+         "Existing database is unreadable. Recovery is required; no new store was created."},
+        {"R7 conflicting store values",
+         [](LocationTest& t) {
+             writeFile(t.settings(0), R"({"billingStoreV1":"{\"a\":1}"})");
+             writeFile(t.settings(2), R"({"billingStoreV1":"{\"a\":2}"})");
+         },
+         "Legacy billing data conflicts with the current preferences. Recovery review is "
+         "required."},
+        {"R8 kept copy without store data",
+         [](LocationTest& t) {
+             writeFile(t.settings(2), R"({"billingStoreV1BeforeSqliteMigration":"{}"})");
+         },
+         "Historical billing recovery data exists. Review it before creating a new store."},
+        {"R8 historical database folder",
+         [](LocationTest& t) {
+             writeFile(P::historicalDatabaseFolder(t.local()) / "old.db", "x");
+         },
+         "Historical billing recovery data exists. Review it before creating a new store."},
+        {"R9 stray file beside no store",
+         [](LocationTest& t) {
+             writeFile(P::currentDatabaseFolder(t.local()) / "notes.txt", "x");
+         },
+         "Existing billing files need recovery review. No empty store was created."},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir fresh;
+        _dir.swap(fresh);
+        c.arrange(*this);
+        const auto before = snapshotTree(_dir.path().toStdString());
+        try {
+            selectWindowsBillingLocation(local(), roaming());
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.name;
+        }
+        EXPECT_EQ(snapshotTree(_dir.path().toStdString()), before) << c.name;
+    }
+}
+
+TEST_F(LocationTest, SettingsMergeRunsOnceAndLaterFoldersWin) {
+    writeFile(settings(0), R"({"a":1,"b":"old","billingStoreV1":"{}"})");
+    writeFile(settings(1), R"({"b":"new","c":true})");
+    migrateWindowsPreferences(true, roaming());
+    std::ifstream in(settings(2));
+    std::string merged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(merged, R"({"a":1,"b":"new","c":true})");
+
+    // An existing current file is never touched again.
+    writeFile(settings(1), R"({"b":"newer"})");
+    migrateWindowsPreferences(false, roaming());
+    std::ifstream again(settings(2));
+    std::string unchanged((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(unchanged, merged);
+}
+
+TEST_F(LocationTest, SettingsMergeKeepsStoreWithoutDatabaseAndRefusesNonObjects) {
+    writeFile(settings(1), R"({"billingStoreV1":"{}"})");
+    migrateWindowsPreferences(false, roaming());
+    EXPECT_TRUE(fs::exists(settings(2)));
+
+    QTemporaryDir fresh;
+    _dir.swap(fresh);
+    writeFile(settings(0), "[]");
+    EXPECT_THROW(migrateWindowsPreferences(false, roaming()), StartupFormatError);
+    EXPECT_FALSE(fs::exists(settings(2)));
+
+    QTemporaryDir empty;
+    _dir.swap(empty);
+    writeFile(settings(0), "{}");
+    migrateWindowsPreferences(false, roaming());
+    EXPECT_FALSE(fs::exists(settings(2)));  // nothing to merge, nothing written
+}
+
+}  // namespace
+}  // namespace lumbrisk

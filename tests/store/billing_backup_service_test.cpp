@@ -1,0 +1,312 @@
+#include "store/billing_backup_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "store/format_exception.h"
+#include "store_db_test_support.h"
+#include "store_test_support.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::runTask;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kDay = 86400LL * 1000000;
+
+BillingStoreSnapshot storeWithProducts(int count) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < count; ++i) {
+        BillingProduct p;
+        p.id = "p" + std::to_string(i);
+        p.name = "Item";
+        s.products.push_back(std::make_shared<const BillingProduct>(p));
+    }
+    s.nextBillNumber = 7;
+    return s;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        out.insert(entry.path().filename().string());
+    }
+    return out;
+}
+
+// Points the documents folder and the settings store into a temporary folder
+// and pins the clock.
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            _savedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", root().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root() / "config").c_str(), 1);
+        _settings = std::make_unique<SettingsStore>(root() / "settings.json");
+        SettingsStore::setInstanceForTesting(_settings.get());
+    }
+    void TearDown() override {
+        SettingsStore::setInstanceForTesting(nullptr);
+        for (const auto& [name, value] : _savedEnv) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    fs::path root() const { return _dir.path().toStdString(); }
+    fs::path backups() const { return root() / "Documents" / "lumbrisk_billing_backups"; }
+    SettingsStore& settings() { return *_settings; }
+
+    FixedLocalClock clock;  // 2026-01-02T03:04:05.000
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsStore> _settings;
+    std::vector<std::pair<std::string, std::optional<std::string>>> _savedEnv;
+};
+
+TEST_F(BackupTest, DailyBackupIsWrittenOncePerDayAndNotForAnEmptyStore) {
+    BillingStoreSnapshot onlyEmptyDrafts;
+    onlyEmptyDrafts.drafts = {std::make_shared<const BillingDraft>()};
+    EXPECT_FALSE(runTask(BillingBackupService::createDailyAutoBackupIfNeeded(onlyEmptyDrafts)));
+    EXPECT_TRUE(settings().keys().empty());
+
+    const auto store = storeWithProducts(2);
+    const auto first = runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, backups() / "lumbrisk_auto_backup_20260102.json");
+    EXPECT_EQ(settings().getString("billingAutoBackupLastDate"), "20260102");
+    EXPECT_EQ(settings().getString("billingAutoBackupLastPath"), first->string());
+    EXPECT_EQ(settings().getString("billingAutoBackupLastTime"), "2026-01-02T03:04:05.000");
+    EXPECT_EQ(settings().getString("billingAutoBackupLastSummary"),
+              writeJson(BillingBackupSummary::fromSnapshot(store).toJson()));
+    const auto preview = runTask(BillingBackupService::previewFile(*first));
+    EXPECT_EQ(preview.source, "auto_daily");
+    EXPECT_EQ(writeJson(preview.data.toJson()), writeJson(store.toJson()));
+
+    EXPECT_FALSE(runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store)));
+    clock.clock().advance(kDay);
+    EXPECT_EQ(runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store)),
+              backups() / "lumbrisk_auto_backup_20260103.json");
+    // Files were written whole: nothing else lies beside them.
+    EXPECT_EQ(namesIn(backups()), (std::set<std::string>{"lumbrisk_auto_backup_20260102.json",
+                                                         "lumbrisk_auto_backup_20260103.json"}));
+}
+
+TEST_F(BackupTest, RunsStartedTogetherWriteOneDailyBackup) {
+    const auto store = storeWithProducts(1);
+    auto first = BillingBackupService::createDailyAutoBackupIfNeeded(store);
+    auto second = BillingBackupService::createDailyAutoBackupIfNeeded(store);
+    const auto a = runTask(std::move(first));
+    const auto b = runTask(std::move(second));
+    EXPECT_TRUE(a.has_value());
+    EXPECT_FALSE(b.has_value());
+}
+
+TEST_F(BackupTest, TrimmingKeepsTheFourteenNewestAutomaticFiles) {
+    fs::create_directories(backups());
+    for (int day = 1; day <= 15; ++day) {
+        char name[64];
+        std::snprintf(name, sizeof name, "lumbrisk_auto_backup_202512%02d.json", day);
+        testing::writeBytes(backups() / name, "{}");
+    }
+    testing::writeBytes(backups() / "lumbrisk_restore_safety_20250101_000000.json", "{}");
+    testing::writeBytes(backups() / "notes.txt", "keep");
+    fs::create_directories(backups() / "lumbrisk_auto_backup_folder");
+    runTask(BillingBackupService::createDailyAutoBackupIfNeeded(storeWithProducts(1)));
+    const auto names = namesIn(backups());
+    EXPECT_FALSE(names.count("lumbrisk_auto_backup_20251201.json"));
+    EXPECT_FALSE(names.count("lumbrisk_auto_backup_20251202.json"));
+    EXPECT_TRUE(names.count("lumbrisk_auto_backup_20251203.json"));
+    EXPECT_TRUE(names.count("lumbrisk_auto_backup_20260102.json"));
+    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20250101_000000.json"));
+    EXPECT_TRUE(names.count("notes.txt"));
+    EXPECT_TRUE(names.count("lumbrisk_auto_backup_folder"));
+    EXPECT_EQ(names.size(), 14u + 3u);
+}
+
+TEST_F(BackupTest, DocumentHasItsMembersInOrderIndentedByTwoSpaces) {
+    const std::string text = BillingBackupService::encodePayload(
+        storeWithProducts(1), "manual", Timestamp::local(2026, 3, 5, 14, 7, 9, 120));
+    const std::string head =
+        "{\n"
+        "  \"type\": \"lumbrisk_billing_backup\",\n"
+        "  \"version\": 1,\n"
+        "  \"generatedAt\": \"2026-03-05T14:07:09.120\",\n"
+        "  \"source\": \"manual\",\n"
+        "  \"summary\": {\n"
+        "    \"products\": 1,\n"
+        "    \"parties\": 0,\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    const Json document = *parseJson(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : document.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "version", "generatedAt", "source",
+                                              "summary", "data"}));
+    EXPECT_EQ(BillingBackupService::manualBackupFileName(),
+              "lumbrisk_billing_backup_20260102_030405.json");
+}
+
+TEST_F(BackupTest, ManualAndRestoreSafetyBackupsPreviewWithTheirSource) {
+    const auto store = storeWithProducts(3);
+    const fs::path manual = root() / "chosen" / "mine.json";
+    fs::create_directories(manual.parent_path());
+    EXPECT_EQ(runTask(BillingBackupService::createManualBackup(store, manual)), manual);
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(manual)).source, "manual");
+    const auto safety = runTask(BillingBackupService::createRestoreSafetyBackup(store));
+    EXPECT_EQ(safety, backups() / "lumbrisk_restore_safety_20260102_030405.json");
+    const auto preview = runTask(BillingBackupService::previewFile(safety));
+    EXPECT_EQ(preview.source, "restore_safety");
+    EXPECT_EQ(preview.fileName, "lumbrisk_restore_safety_20260102_030405.json");
+    EXPECT_EQ(preview.summary.products, 3);
+    EXPECT_EQ(preview.generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
+}
+
+TEST(BackupPreview, ReadsCurrentOlderAndBareDocuments) {
+    struct Case {
+        const char* text;
+        const char* source;
+        std::int64_t version;
+        std::int64_t bills;
+    };
+    const Case cases[] = {
+        {R"({"type":"lumbrisk_billing_backup","version":1,"source":"manual","data":{"bills":[{}]}})",
+         "manual", 1, 1},
+        {R"({"type":"mirabo_billing_backup","version":1,"source":"auto_daily","data":{}})",
+         "auto_daily", 1, 0},
+        {R"({"type":"lumbrisk_billing_backup","version":"2","data":{}})", "backup", 2, 0},
+        {R"({"type":"lumbrisk_billing_backup","version":"x","data":{}})", "backup", 1, 0},
+        {R"({"bills":[{},{}]})", "legacy_snapshot", 0, 2},
+        {R"({"nextBillNumber":4})", "legacy_snapshot", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto preview = BillingBackupService::previewRaw(c.text, "f.json");
+        EXPECT_EQ(preview.source, c.source);
+        EXPECT_EQ(preview.version, c.version);
+        EXPECT_EQ(preview.summary.bills, c.bills);
+        EXPECT_EQ(preview.fileName, "f.json");
+    }
+    const auto withTime = BillingBackupService::previewRaw(
+        R"({"type":"lumbrisk_billing_backup","generatedAt":"2026-03-05T14:07:09.120","data":{}})",
+        "f");
+    EXPECT_EQ(withTime.generatedAt, Timestamp::local(2026, 3, 5, 14, 7, 9, 120));
+    EXPECT_FALSE(BillingBackupService::previewRaw(
+                     R"({"type":"lumbrisk_billing_backup","generatedAt":"soon","data":{}})", "f")
+                     .generatedAt);
+}
+
+TEST(BackupPreview, RefusesWhatIsNoBackup) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1,2]", "Backup file must contain a JSON object."},
+        {R"({"type":"lumbrisk_billing_backup"})", "Backup file data is missing."},
+        {R"({"type":"lumbrisk_billing_backup","data":[]})", "Backup file data is missing."},
+        {R"({"parties":[]})", "This is not a LUMBRISK billing backup file."},
+        {"{\"products\": [", "Backup file is not valid JSON."},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            BillingBackupService::previewRaw(text, "f");
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatException& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+}
+
+TEST_F(BackupTest, LargeFilesPreviewOnAWorkerWithTheSameResult) {
+    const fs::path file = root() / "big.json";
+    std::string text = BillingBackupService::encodePayload(storeWithProducts(2), "manual");
+    text.append(BillingBackupService::kInPlacePreviewLimit + 1 - text.size(), ' ');
+    testing::writeBytes(file, text);
+    ASSERT_EQ(fs::file_size(file), BillingBackupService::kInPlacePreviewLimit + 1);
+    const auto preview = runTask(BillingBackupService::previewFile(file));
+    const auto inPlace = BillingBackupService::previewRaw(text, "big.json");
+    EXPECT_EQ(preview.fileName, "big.json");
+    EXPECT_EQ(preview.summary, inPlace.summary);
+    EXPECT_EQ(writeJson(preview.data.toJson()), writeJson(inPlace.data.toJson()));
+    EXPECT_EQ(BillingBackupService::_previewBackupFileSync({{"path", file.string()}}).fileName,
+              "Backup file");
+    testing::writeBytes(file, std::string(BillingBackupService::kInPlacePreviewLimit + 1, '['));
+    EXPECT_THROW(runTask(BillingBackupService::previewFile(file)), FormatException);
+}
+
+TEST_F(BackupTest, LatestAutomaticBackupComesFromTheSettingsOrTheFile) {
+    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupInfo()));
+    const auto store = storeWithProducts(4);
+    const auto path = *runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store));
+    auto info = runTask(BillingBackupService::latestAutoBackupInfo());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, path);
+    EXPECT_EQ(info->summary.products, 4);
+    EXPECT_EQ(info->generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
+    EXPECT_EQ(runTask(BillingBackupService::latestAutoBackupFile()), path);
+
+    // Without a stored summary the file is read.
+    ASSERT_TRUE(settings().setString("billingAutoBackupLastSummary", "[]"));
+    ASSERT_TRUE(settings().remove("billingAutoBackupLastTime"));
+    info = runTask(BillingBackupService::latestAutoBackupInfo());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->summary.products, 4);
+    EXPECT_EQ(info->generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
+
+    // ...unless it is too large to read.
+    {
+        std::ofstream grow(path, std::ios::binary | std::ios::app);
+        grow << std::string(BillingBackupService::kLatestInfoPreviewLimit, ' ');
+    }
+    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupInfo()));
+
+    fs::remove(path);
+    ASSERT_TRUE(settings().setString("billingAutoBackupLastSummary",
+                                     writeJson(BillingBackupSummary{}.toJson())));
+    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupInfo()));
+    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupFile()));
+}
+
+TEST(BackupSummary, CountsAndReadsItsNumbers) {
+    BillingStoreSnapshot s = storeWithProducts(2);
+    BillingDraft withLine;
+    withLine.items.push_back(BillingBillItem{});
+    s.drafts = {std::make_shared<const BillingDraft>(), std::make_shared<const BillingDraft>(withLine)};
+    s.kotCancelLogs = {std::make_shared<const BillingKotCancelLog>()};
+    s.productLogs = {std::make_shared<const BillingProductLog>(),
+                     std::make_shared<const BillingProductLog>()};
+    const auto summary = BillingBackupSummary::fromSnapshot(s);
+    EXPECT_EQ(summary.products, 2);
+    EXPECT_EQ(summary.activeDrafts, 1);
+    EXPECT_EQ(summary.auditLogs, 3);
+    EXPECT_EQ(summary.nextBillNumber, 7);
+    EXPECT_FALSE(summary.isEmpty());
+    EXPECT_EQ(BillingBackupSummary::fromJson(summary.toJson()), summary);
+
+    const auto read = BillingBackupSummary::fromJson(
+        *parseJson(R"({"products":"12","bills":1.5,"parties":3,"nextBillNumber":"x"})"));
+    EXPECT_EQ(read.products, 12);
+    EXPECT_EQ(read.bills, 0);
+    EXPECT_EQ(read.parties, 3);
+    EXPECT_EQ(read.nextBillNumber, 0);
+    BillingBackupSummary onlyNumber;
+    onlyNumber.nextBillNumber = 5;
+    EXPECT_TRUE(onlyNumber.isEmpty());
+}
+
+}  // namespace
+}  // namespace lumbrisk

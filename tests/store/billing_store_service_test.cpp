@@ -1,0 +1,690 @@
+#include "store/billing_store_service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "store_db_test_support.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::RawDb;
+using testing::runTask;
+using testing::StoreTest;
+
+template <typename R>
+std::shared_ptr<const R> share(R record) {
+    return std::make_shared<const R>(std::move(record));
+}
+
+Timestamp at(int day, int hour = 10, int minute = 0) {
+    return Timestamp::local(2026, 3, day, hour, minute, 0, 120);
+}
+
+BillingProduct product(std::string id, std::string name) {
+    BillingProduct p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    p.category = "Snacks";
+    p.salePrice = 20;
+    return p;
+}
+
+BillingBillItem line(double quantity, double rate) {
+    BillingBillItem item;
+    item.productId = "p1";
+    item.productName = "Tea";
+    item.quantity = quantity;
+    item.rate = rate;
+    return item;
+}
+
+BillingBill bill(std::string id, std::int64_t number, Timestamp createdAt) {
+    BillingBill b;
+    b.id = std::move(id);
+    b.billNumber = number;
+    b.slotNumber = 1;
+    b.createdAt = createdAt;
+    b.items = {line(2, 50)};
+    b.subtotal = 100;
+    b.total = 100;
+    b.status = "paid";
+    b.cashPaid = 100;
+    b.paidAt = createdAt;
+    return b;
+}
+
+BillingDraft draft(std::int64_t slot, int lines) {
+    BillingDraft d;
+    d.slotNumber = slot;
+    d.updatedAt = at(5);
+    for (int i = 0; i < lines; ++i) {
+        d.items.push_back(line(1, 10));
+    }
+    return d;
+}
+
+BillingKotCancelLog kotLog(std::string id) {
+    BillingKotCancelLog log;
+    log.id = std::move(id);
+    log.time = at(5, 11);
+    log.productName = "Soup";
+    log.quantity = 1;
+    return log;
+}
+
+// A store with one record of every kind.
+BillingStoreSnapshot everyKind() {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
+    BillingParty party;
+    party.id = "party1";
+    party.name = "Ravi";
+    party.phone = "98450";
+    party.type = "supplier";
+    s.parties = {share(party)};
+    BillingPartyDeletionRequest request;
+    request.partyId = "party1";
+    request.partyName = "Ravi";
+    request.requestedAt = at(4);
+    s.partyDeletionRequests = {share(request)};
+    BillingBill credit = bill("b2", 2, at(3));
+    credit.status = "unpaid";
+    credit.partyId = "party1";
+    credit.partyName = "Ravi";
+    s.bills = {share(credit), share(bill("b1", 1, at(2)))};
+    BillingSalesReturn salesReturn;
+    salesReturn.id = "r1";
+    salesReturn.date = at(4);
+    salesReturn.originalBillId = "b1";
+    s.salesReturns = {share(salesReturn)};
+    s.drafts = {share(draft(1, 2)), share(draft(0, 0))};
+    BillingPurchase purchase;
+    purchase.id = "pu1";
+    purchase.date = at(1);
+    purchase.supplierId = "party1";
+    s.purchases = {share(purchase)};
+    BillingPurchaseReturn purchaseReturn;
+    purchaseReturn.id = "pr1";
+    purchaseReturn.date = at(2);
+    purchaseReturn.originalPurchaseId = "pu1";
+    purchaseReturn.supplierId = "party1";
+    s.purchaseReturns = {share(purchaseReturn)};
+    BillingCollection collection;
+    collection.id = "c1";
+    collection.date = at(3);
+    collection.borrowerId = "party2";
+    collection.amount = 50;
+    s.collections = {share(collection)};
+    BillingExpense expense;
+    expense.id = "e1";
+    expense.date = at(3);
+    expense.amount = 12.5;
+    s.expenses = {share(expense)};
+    BillingSupplierPayment payment;
+    payment.id = "sp1";
+    payment.date = at(3);
+    payment.supplierId = "party1";
+    s.supplierPayments = {share(payment)};
+    BillingDayClose close;
+    close.id = "dc1";
+    close.businessDate = Timestamp::local(2026, 3, 3);
+    close.closedAt = at(3, 23);
+    s.dayCloses = {share(close)};
+    BillingStaffShift shift;
+    shift.id = "sh1";
+    shift.staffName = "Asha";
+    shift.openedAt = at(3, 9);
+    s.staffShifts = {share(shift)};
+    BillingGtcTransfer transfer;
+    transfer.id = "g1";
+    transfer.date = at(3);
+    s.gtcTransfers = {share(transfer)};
+    BillingStockMovement movement;
+    movement.id = "m1";
+    movement.date = at(3);
+    movement.productId = "p1";
+    s.stockMovements = {share(movement)};
+    s.kotCancelLogs = {share(kotLog("k1"))};
+    BillingProductLog productLog;
+    productLog.id = "pl1";
+    productLog.time = at(3);
+    productLog.productId = "p1";
+    s.productLogs = {share(productLog)};
+    s.nextBillNumber = 3;
+    return s;
+}
+
+// Loads the full store and saves `change(snapshot)` on top of it.
+BillingStoreSnapshot loadFull() { return runTask(BillingStoreService::load(BillingStoreLoadScope::full)); }
+
+BillingStoreSnapshot saveFresh(BillingStoreSnapshot snapshot) {
+    const BillingStoreSnapshot loaded = loadFull();
+    snapshot.persistenceRevision = loaded.persistenceRevision;
+    return runTask(BillingStoreService::save(std::move(snapshot)));
+}
+
+template <typename R>
+std::vector<std::string> ids(const RecordList<R>& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) {
+        out.push_back(r->id);
+    }
+    return out;
+}
+
+class StoreServiceTest : public StoreTest {};
+
+TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
+    EXPECT_FALSE(std::filesystem::exists(dbPath()));
+    const auto snapshot = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    EXPECT_EQ(snapshot.persistenceRevision, 1);
+    EXPECT_EQ(snapshot.nextBillNumber, 1);
+    EXPECT_FALSE(snapshot.hasBusinessData());
+    closeStore();
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "7");
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+    const auto tables =
+        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    EXPECT_EQ(tables, (std::vector<std::string>{
+                          "billing_bills", "billing_collections", "billing_day_closes",
+                          "billing_drafts", "billing_expenses", "billing_gtc_transfers",
+                          "billing_kot_cancel_logs", "billing_meta", "billing_parties",
+                          "billing_party_deletion_requests", "billing_product_logs",
+                          "billing_products", "billing_purchase_returns", "billing_purchases",
+                          "billing_sales_returns", "billing_staff_shifts",
+                          "billing_stock_movements", "billing_supplier_payments"}));
+    const auto indexes = raw.column(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
+    EXPECT_EQ(indexes, (std::vector<std::string>{
+                           "idx_billing_bills_created_at", "idx_billing_collections_date",
+                           "idx_billing_day_closes_business_date", "idx_billing_expenses_date",
+                           "idx_billing_gtc_date", "idx_billing_party_deletion_requested_at",
+                           "idx_billing_product_logs_time", "idx_billing_purchase_returns_date",
+                           "idx_billing_purchases_date", "idx_billing_sales_returns_date",
+                           "idx_billing_staff_shifts_opened_at",
+                           "idx_billing_stock_movements_date"}));
+    EXPECT_EQ(raw.value("SELECT sql FROM sqlite_master WHERE name = 'billing_bills'"),
+              "CREATE TABLE billing_bills (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
+              "bill_number INTEGER NOT NULL, created_at TEXT NOT NULL, status TEXT NOT NULL, "
+              "party_id TEXT, payload TEXT NOT NULL)");
+    // The create step leaves the meta table empty; the first load's move then
+    // stores revision 1 and marks the move done.
+    EXPECT_EQ(raw.rows("SELECT key, value FROM billing_meta ORDER BY key"),
+              (std::vector<std::vector<std::string>>{{"legacyMigrationDone", "true"},
+                                                     {"nextBillNumber", "1"},
+                                                     {"snapshotRevision", "1"}}));
+}
+
+// Builds a file at an older schema version: today's schema without the six
+// later tables, plus those of them named in `extra`, and one product row.
+void writeOldSchema(const std::filesystem::path& path, int version,
+                    const std::vector<void (*)(SqlExecutor&)>& extra) {
+    SqlOpenOptions options;
+    options.version = version;
+    options.onCreate = [&extra](SqlExecutor& db, int) {
+        BillingStoreService::_createSchema(db);
+        for (const char* later : {"billing_day_closes", "billing_sales_returns", "billing_expenses",
+                                  "billing_staff_shifts", "billing_purchase_returns",
+                                  "billing_party_deletion_requests"}) {
+            db.execute(std::string("DROP TABLE ") + later);
+        }
+        for (auto create : extra) {
+            create(db);
+        }
+        db.execute(
+            "INSERT INTO billing_products (id, sort_order, name, category, payload) VALUES "
+            "('old', 0, 'Old', 'General', '{\"id\":\"old\",\"name\":\"Old\"}')");
+    };
+    auto db = runTask(SqlDatabase::open(path, options));
+    runTask(db->close());
+}
+
+TEST_F(StoreServiceTest, OlderFilesGainEveryLaterTableAndKeepTheirRows) {
+    writeOldSchema(dbPath(), 1, {});
+    auto snapshot = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    ASSERT_EQ(snapshot.products.size(), 1u);
+    EXPECT_EQ(snapshot.products[0]->name, "Old");
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "7");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "18");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'idx_%'"), "12");
+}
+
+TEST_F(StoreServiceTest, VersionSixGainsOnlyThePartyDeletionRequests) {
+    writeOldSchema(dbPath(), 6,
+                   {&BillingStoreService::_createDayClosesTable,
+                    &BillingStoreService::_createSalesReturnsTable,
+                    &BillingStoreService::_createExpensesTable,
+                    &BillingStoreService::_createStaffShiftsTable,
+                    &BillingStoreService::_createPurchaseReturnsTable});
+    {
+        RawDb raw(dbPath());
+        raw.exec("INSERT INTO billing_expenses VALUES ('e', 0, 'd', 'c', '{\"id\":\"e\"}')");
+    }
+    runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "18");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_expenses"), "1");
+}
+
+TEST_F(StoreServiceTest, VersionSevenFileMissingATableIsNotRepaired) {
+    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("DROP TABLE billing_expenses");
+    }
+    EXPECT_THROW(runTask(BillingStoreService::load(BillingStoreLoadScope::full)),
+                 BillingStoreLoadException);
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'billing_expenses'"), "0");
+}
+
+TEST_F(StoreServiceTest, SelectedPathIsFixedOnceTheDatabaseIsOpen) {
+    const auto other = folder() / "other" / "store.db";
+    BillingStoreService::selectDatabasePath(folder() / "unused.db");
+    BillingStoreService::selectDatabasePath(other);
+    EXPECT_EQ(BillingStoreService::_databaseFilePath(), other);
+    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    try {
+        BillingStoreService::selectDatabasePath(dbPath());
+        FAIL() << "path changed while open";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Cannot change storage while billing is open.");
+    }
+    EXPECT_EQ(BillingStoreService::_databaseFilePath(), other);
+}
+
+TEST_F(StoreServiceTest, FullSaveAndLoadKeepEveryRecordAndFillTheCopiedColumns) {
+    const BillingStoreSnapshot original = everyKind();
+    const auto saved = saveFresh(original);
+    EXPECT_EQ(saved.persistenceRevision, 2);
+    closeStore();
+
+    const auto full = loadFull();
+    EXPECT_TRUE(full.hasFullHistory);
+    EXPECT_EQ(full.persistenceRevision, 2);
+    EXPECT_EQ(writeJson(full.toJson()), writeJson(original.toJson()));
+
+    const auto essential = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    EXPECT_FALSE(essential.hasFullHistory);
+    EXPECT_EQ(essential.persistenceRevision, 2);
+    EXPECT_EQ(essential.nextBillNumber, 3);
+    EXPECT_EQ(essential.products.size(), 2u);
+    EXPECT_EQ(essential.parties.size(), 1u);
+    EXPECT_EQ(essential.partyDeletionRequests.size(), 1u);
+    EXPECT_EQ(essential.drafts.size(), 2u);
+    EXPECT_TRUE(essential.bills.empty());
+    EXPECT_TRUE(essential.productLogs.empty());
+    EXPECT_TRUE(essential.kotCancelLogs.empty());
+    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_bills"), 0u);
+    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_products"), 2u);
+    closeStore();
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, sort_order, bill_number, created_at, status, party_id FROM "
+                       "billing_bills ORDER BY id"),
+              (std::vector<std::vector<std::string>>{
+                  {"b1", "1", "1", "2026-03-02T10:00:00.120", "paid", "NULL"},
+                  {"b2", "0", "2", "2026-03-03T10:00:00.120", "unpaid", "party1"}}));
+    EXPECT_EQ(raw.rows("SELECT slot_number, sort_order, updated_at FROM billing_drafts ORDER BY "
+                       "sort_order"),
+              (std::vector<std::vector<std::string>>{{"1", "0", "2026-03-05T10:00:00.120"},
+                                                     {"0", "1", "2026-03-05T10:00:00.120"}}));
+    EXPECT_EQ(raw.rows("SELECT party_id, requested_at FROM billing_party_deletion_requests"),
+              (std::vector<std::vector<std::string>>{{"party1", "2026-03-04T10:00:00.120"}}));
+    EXPECT_EQ(raw.rows("SELECT business_date, closed_at FROM billing_day_closes"),
+              (std::vector<std::vector<std::string>>{
+                  {"2026-03-03T00:00:00.000", "2026-03-03T23:00:00.120"}}));
+    EXPECT_EQ(raw.value("SELECT payload FROM billing_products WHERE id = 'p1'"),
+              writeJson(original.products[0]->toJson()));
+}
+
+TEST_F(StoreServiceTest, HistoryLoadsNewestFirstAndEqualTimesByHigherBillNumber) {
+    BillingStoreSnapshot s;
+    s.bills = {share(bill("a", 1, at(1))), share(bill("b", 2, at(2))),
+               share(bill("c", 3, at(2))), share(bill("d", 4, at(3)))};
+    saveFresh(s);
+    const auto loaded = loadFull();
+    EXPECT_EQ(ids(loaded.bills), (std::vector<std::string>{"d", "c", "b", "a"}));
+}
+
+TEST_F(StoreServiceTest, RevisionRuleRefusesStaleAndPartialSnapshots) {
+    const auto loaded = loadFull();
+    BillingStoreSnapshot s = loaded;
+    s.products = {share(product("p1", "Tea"))};
+    const auto first = runTask(BillingStoreService::save(s));
+    EXPECT_EQ(first.persistenceRevision, loaded.persistenceRevision + 1);
+    try {
+        runTask(BillingStoreService::save(s));
+        FAIL() << "second save from the same snapshot succeeded";
+    } catch (const BillingStoreConflictException& e) {
+        EXPECT_STREQ(e.what(),
+                     "Store changed while saving. Reopen this screen and try again. Nothing from "
+                     "this action was saved.");
+    }
+
+    auto essential = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    essential.products.push_back(share(product("p2", "Coffee")));
+    EXPECT_THROW(runTask(BillingStoreService::save(essential)), BillingStoreConflictException);
+    EXPECT_THROW(runTask(BillingStoreService::save(essential, true)),
+                 BillingStoreConflictException);
+    const auto after = loadFull();
+    EXPECT_EQ(ids(after.products), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(after.persistenceRevision, first.persistenceRevision);
+}
+
+TEST_F(StoreServiceTest, RestoreReplacesWhateverTheStoredRevision) {
+    loadFull();
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_meta SET value = '12' WHERE key = 'snapshotRevision'");
+    }
+    BillingStoreSnapshot backup = everyKind();
+    backup.persistenceRevision = 0;
+    const auto restored = runTask(BillingStoreService::save(backup, true));
+    EXPECT_EQ(restored.persistenceRevision, 13);
+    EXPECT_EQ(writeJson(loadFull().toJson()), writeJson(backup.toJson()));
+}
+
+TEST_F(StoreServiceTest, RowKeysAreTrimmedOrMadeFromThePosition) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("a", "A")), share(product(" spaced\u3000 ", "B")),
+                  share(product("c", "C")), share(product("  ", "Blank")),
+                  share(product("dup", "First")), share(product("dup", "Second"))};
+    saveFresh(s);
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, name FROM billing_products ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"a", "A"},
+                                                     {"c", "C"},
+                                                     {"dup", "Second"},
+                                                     {"product_3", "Blank"},
+                                                     {"spaced", "B"}}));
+}
+
+TEST_F(StoreServiceTest, SaveSkipsRecordsWhoseObjectDidNotChange) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
+    s.bills = {share(bill("b2", 2, at(3))), share(bill("b1", 1, at(2)))};
+    saveFresh(s);
+    const auto loaded = loadFull();
+    // Rows changed behind the store's back show whether a save rewrote them.
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_products SET payload = '{\"id\":\"p1\",\"name\":\"Marked\"}' "
+                 "WHERE id = 'p1'");
+        raw.exec("UPDATE billing_bills SET payload = '{\"id\":\"b1\",\"billNumber\":99}' WHERE "
+                 "id = 'b1'");
+    }
+    BillingStoreSnapshot next = loaded;
+    // An equal but new object counts as changed; a new bill goes in front.
+    next.products[1] = share(*loaded.products[1]);
+    next.bills.insert(next.bills.begin(), share(bill("b3", 3, at(4))));
+    const auto saved = runTask(BillingStoreService::save(next));
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT payload FROM billing_products WHERE id = 'p1'"),
+              "{\"id\":\"p1\",\"name\":\"Marked\"}");
+    EXPECT_EQ(raw.value("SELECT payload FROM billing_bills WHERE id = 'b1'"),
+              "{\"id\":\"b1\",\"billNumber\":99}");
+    // History rows keep the position of their last write.
+    EXPECT_EQ(raw.rows("SELECT id, sort_order FROM billing_bills ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"b1", "1"}, {"b2", "0"}, {"b3", "0"}}));
+
+    // Moving products rewrites their position with the payload last read.
+    BillingStoreSnapshot moved = saved;
+    std::swap(moved.products[0], moved.products[1]);
+    runTask(BillingStoreService::save(moved));
+    EXPECT_EQ(raw.rows("SELECT id, sort_order, payload FROM billing_products ORDER BY id"),
+              (std::vector<std::vector<std::string>>{
+                  {"p1", "1", writeJson(loaded.products[0]->toJson())},
+                  {"p2", "0", writeJson(loaded.products[1]->toJson())}}));
+}
+
+TEST_F(StoreServiceTest, FailedWriteEmptiesTheCacheSoTheNextSaveRewritesEveryRow) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
+    s.bills = {share(bill("b2", 2, at(3))), share(bill("b1", 1, at(2)))};
+    auto saved = saveFresh(s);
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_products SET payload = '{}' WHERE id = 'p1'");
+        raw.exec("UPDATE billing_bills SET payload = '{}' WHERE id = 'b1'");
+    }
+    BillingStoreSnapshot stale = saved;
+    stale.persistenceRevision -= 1;
+    EXPECT_THROW(runTask(BillingStoreService::save(stale)), BillingStoreConflictException);
+    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_products"), 0u);
+    // Without the cache the stored rows are read again: removed records are
+    // still deleted and the rest rewritten from their records.
+    saved.products.pop_back();
+    saved.bills.erase(saved.bills.begin());
+    runTask(BillingStoreService::save(saved));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.rows("SELECT id, payload FROM billing_products"),
+              (std::vector<std::vector<std::string>>{
+                  {"p1", writeJson(saved.products[0]->toJson())}}));
+    EXPECT_EQ(raw.rows("SELECT id, payload FROM billing_bills"),
+              (std::vector<std::vector<std::string>>{{"b1", writeJson(saved.bills[0]->toJson())}}));
+}
+
+TEST_F(StoreServiceTest, RemovedRecordsAreDeletedAndManyAreWrittenInOneTransaction) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < 600; ++i) {
+        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1, 0, 0).addSeconds(i))));
+    }
+    s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
+    auto saved = saveFresh(s);
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_bills"), "600");
+    }
+    saved.bills.erase(saved.bills.begin() + 100, saved.bills.end());
+    saved.products.erase(saved.products.begin());
+    runTask(BillingStoreService::save(saved));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_bills"), "100");
+    EXPECT_EQ(raw.column("SELECT id FROM billing_products"), (std::vector<std::string>{"p2"}));
+}
+
+TEST_F(StoreServiceTest, DraftsOnlySaveFollowsTheRevisionAndLeavesTheRestAlone) {
+    BillingStoreSnapshot s;
+    s.drafts = {share(draft(1, 1)), share(draft(2, 1))};
+    s.nextBillNumber = 40;
+    const auto saved = saveFresh(s);
+
+    EXPECT_THROW(runTask(BillingStoreService::saveDraftsAndKotLogs(
+                     {share(draft(3, 1))}, saved.persistenceRevision - 1, {share(kotLog("x"))})),
+                 BillingStoreConflictException);
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.column("SELECT slot_number FROM billing_drafts ORDER BY slot_number"),
+                  (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_kot_cancel_logs"), "0");
+    }
+
+    // Essential snapshots may write drafts.
+    const auto essential = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    const std::int64_t revision = runTask(BillingStoreService::saveDraftsAndKotLogs(
+        {essential.drafts[1], share(draft(3, 2))}, essential.persistenceRevision,
+        {share(kotLog(" ")), share(kotLog("k9"))}));
+    EXPECT_EQ(revision, essential.persistenceRevision + 1);
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.rows("SELECT slot_number, sort_order FROM billing_drafts ORDER BY "
+                           "slot_number"),
+                  (std::vector<std::vector<std::string>>{{"2", "0"}, {"3", "1"}}));
+        EXPECT_EQ(raw.column("SELECT id FROM billing_kot_cancel_logs ORDER BY id"),
+                  (std::vector<std::string>{"k9", "kot_log_0"}));
+        EXPECT_EQ(raw.value("SELECT value FROM billing_meta WHERE key = 'nextBillNumber'"), "40");
+        EXPECT_EQ(raw.value("SELECT value FROM billing_meta WHERE key = 'snapshotRevision'"),
+                  std::to_string(revision));
+    }
+    runTask(BillingStoreService::saveDraftsAndKotLogs({}, revision, {}));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_drafts"), "0");
+}
+
+TEST_F(StoreServiceTest, MetaValuesReadWithTheirFallbacks) {
+    loadFull();
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_meta SET value = '0' WHERE key = 'nextBillNumber'");
+        raw.exec("UPDATE billing_meta SET value = 'abc' WHERE key = 'snapshotRevision'");
+    }
+    auto loaded = loadFull();
+    EXPECT_EQ(loaded.nextBillNumber, 0);
+    EXPECT_EQ(loaded.persistenceRevision, 0);
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_meta SET value = 'x' WHERE key = 'nextBillNumber'");
+    }
+    EXPECT_EQ(loadFull().nextBillNumber, 1);
+    {
+        RawDb raw(dbPath());
+        raw.exec("DELETE FROM billing_meta WHERE key = 'nextBillNumber'");
+    }
+    EXPECT_EQ(loadFull().nextBillNumber, 1);
+}
+
+TEST_F(StoreServiceTest, UnreadablePayloadsAreSkippedOnLoadAndKeptBySaves) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea"))};
+    s.bills = {share(bill("b1", 1, at(2)))};
+    saveFresh(s);
+    {
+        RawDb raw(dbPath());
+        raw.exec("INSERT INTO billing_products VALUES ('list', 1, 'n', 'c', '[]')");
+        raw.exec("INSERT INTO billing_products VALUES ('empty', 2, 'n', 'c', '')");
+        raw.exec("INSERT INTO billing_bills VALUES ('num', 1, 5, 't', 'paid', NULL, '5')");
+    }
+    auto loaded = loadFull();
+    EXPECT_EQ(ids(loaded.products), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(ids(loaded.bills), (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_products"), 1u);
+
+    // A full save, and a restore, leave rows they could not have read.
+    loaded.products.clear();
+    loaded = runTask(BillingStoreService::save(loaded));
+    runTask(BillingStoreService::save(loaded, true));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.column("SELECT id FROM billing_products ORDER BY id"),
+              (std::vector<std::string>{"empty", "list"}));
+    EXPECT_EQ(raw.column("SELECT id FROM billing_bills ORDER BY id"),
+              (std::vector<std::string>{"b1", "num"}));
+}
+
+TEST_F(StoreServiceTest, MalformedPayloadFailsTheLoadWithoutTouchingTheFile) {
+    BillingStoreSnapshot s;
+    s.bills = {share(bill("b1", 1, at(2)))};
+    saveFresh(s);
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_bills SET payload = '{\"id\":' WHERE id = 'b1'");
+    }
+    closeStore();
+    const std::string before = testing::fileBytes(dbPath());
+    try {
+        runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        FAIL() << "malformed payload loaded";
+    } catch (const BillingStoreLoadException& e) {
+        EXPECT_EQ(e.path(), dbPath());
+        EXPECT_EQ(e.message(),
+                  "Billing database could not be read safely. Restore from the latest backup "
+                  "before continuing.");
+        EXPECT_EQ(std::string(e.what()), "BillingStoreLoadException: " + e.message());
+    }
+    // The essential tables are fine, so the essential load still works.
+    EXPECT_NO_THROW(runTask(BillingStoreService::load(BillingStoreLoadScope::essential)));
+    closeStore();
+    EXPECT_EQ(testing::fileBytes(dbPath()), before);
+
+    // A restore is the way out: it replaces the broken row.
+    BillingStoreSnapshot backup;
+    backup.bills = {share(bill("b1", 1, at(2)))};
+    runTask(BillingStoreService::save(backup, true));
+    EXPECT_EQ(ids(loadFull().bills), (std::vector<std::string>{"b1"}));
+}
+
+TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < 400; ++i) {
+        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1).addSeconds(i))));
+    }
+    saveFresh(s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const std::string whole = testing::fileBytes(dbPath());
+    ASSERT_GT(whole.size(), 64u * 1024);
+
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"truncated to half", whole.substr(0, whole.size() / 2)},
+        {"truncated inside the header", whole.substr(0, 60)},
+        {"not SQLite at all", std::string(whole.size(), 'z')},
+        {"text file", "{\"products\": []}\n"},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(dbPath().string() + "-wal");
+        std::filesystem::remove(dbPath().string() + "-shm");
+        testing::writeBytes(dbPath(), bytes);
+        EXPECT_THROW(runTask(BillingStoreService::load(BillingStoreLoadScope::full)),
+                     BillingStoreLoadException);
+        BillingStoreSnapshot attempt;
+        EXPECT_ANY_THROW(runTask(BillingStoreService::save(attempt)));
+        closeStore();
+        EXPECT_EQ(testing::fileBytes(dbPath()), bytes);
+    }
+}
+
+TEST_F(StoreServiceTest, UnreadableDatabaseFallsBackToTheSettingsHeldStore) {
+    // The database folder cannot be made: a file stands in its place.
+    testing::writeBytes(folder() / "databases", "not a folder");
+    BillingStoreSnapshot legacy;
+    legacy.products = {share(product("p1", "Tea"))};
+    ASSERT_TRUE(settings().setString("billingStoreV1", writeJson(legacy.toJson())));
+    const auto loaded = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    EXPECT_EQ(loaded.persistenceRevision, 0);
+    EXPECT_TRUE(loaded.hasFullHistory);
+    EXPECT_EQ(ids(loaded.products), (std::vector<std::string>{"p1"}));
+
+    // Without business data there, a missing file gives the empty store.
+    ASSERT_TRUE(settings().remove("billingStoreV1"));
+    const auto empty = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    EXPECT_FALSE(empty.hasBusinessData());
+    EXPECT_EQ(empty.persistenceRevision, 0);
+}
+
+TEST_F(StoreServiceTest, NewIdsAreMicrosecondTextThatNeverRepeats) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string id = BillingStoreService::newId();
+        EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        EXPECT_TRUE(seen.insert(id).second);
+    }
+}
+
+TEST(BillingStoreLoadScope, TextForm) {
+    EXPECT_EQ(toString(BillingStoreLoadScope::essential), "BillingStoreLoadScope.essential");
+    EXPECT_EQ(toString(BillingStoreLoadScope::full), "BillingStoreLoadScope.full");
+}
+
+}  // namespace
+}  // namespace lumbrisk

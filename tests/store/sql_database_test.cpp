@@ -1,0 +1,208 @@
+#include "store/sql_database.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "store_db_test_support.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::RawDb;
+using testing::runTask;
+
+struct StepLog {
+    std::vector<std::string> steps;
+};
+
+SqlOpenOptions optionsFor(int version, StepLog& log, bool failCreate = false) {
+    SqlOpenOptions options;
+    options.version = version;
+    options.onConfigure = [&log](SqlExecutor& db) {
+        log.steps.push_back("configure");
+        db.execute("PRAGMA journal_mode=WAL;");
+    };
+    options.onCreate = [&log, failCreate](SqlExecutor& db, int v) {
+        log.steps.push_back("create " + std::to_string(v));
+        db.execute("CREATE TABLE a (id TEXT PRIMARY KEY, value TEXT)");
+        if (failCreate) {
+            throw std::runtime_error("create failed");
+        }
+    };
+    options.onUpgrade = [&log](SqlExecutor& db, int from, int to) {
+        log.steps.push_back("upgrade " + std::to_string(from) + "->" + std::to_string(to));
+        db.execute("CREATE TABLE IF NOT EXISTS b (x INTEGER)");
+    };
+    return options;
+}
+
+class SqlDatabaseTest : public ::testing::Test {
+protected:
+    std::filesystem::path path(const char* name = "nested/folder/test.db") const {
+        return std::filesystem::path(_dir.path().toStdString()) / name;
+    }
+    QTemporaryDir _dir;
+};
+
+TEST_F(SqlDatabaseTest, VersionedOpenRunsCreateOnceAndUpgradesOlderFiles) {
+    StepLog log;
+    {
+        auto db = runTask(SqlDatabase::open(path(), optionsFor(1, log)));
+        EXPECT_TRUE(db->isOpen());
+        EXPECT_EQ(log.steps, (std::vector<std::string>{"configure", "create 1"}));
+        runTask(db->close());
+    }
+    log.steps.clear();
+    {
+        auto db = runTask(SqlDatabase::open(path(), optionsFor(1, log)));
+        EXPECT_EQ(log.steps, (std::vector<std::string>{"configure"}));
+    }
+    log.steps.clear();
+    {
+        auto db = runTask(SqlDatabase::open(path(), optionsFor(3, log)));
+        EXPECT_EQ(log.steps, (std::vector<std::string>{"configure", "upgrade 1->3"}));
+        EXPECT_EQ(runTask(db->run([](SqlExecutor& x) { return x.userVersion(); })), 3);
+    }
+    RawDb raw(path());
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('a','b')"), "2");
+}
+
+TEST_F(SqlDatabaseTest, FailedCreateStepLeavesTheFileAtItsOldVersion) {
+    StepLog log;
+    EXPECT_THROW(runTask(SqlDatabase::open(path(), optionsFor(2, log, true))), std::runtime_error);
+    {
+        RawDb raw(path());
+        EXPECT_EQ(raw.value("PRAGMA user_version"), "0");
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master"), "0");
+    }
+    log.steps.clear();
+    auto db = runTask(SqlDatabase::open(path(), optionsFor(2, log)));
+    EXPECT_EQ(log.steps, (std::vector<std::string>{"configure", "create 2"}));
+}
+
+TEST_F(SqlDatabaseTest, NewerFileWithoutDowngradeStepFailsAndKeepsItsVersion) {
+    StepLog log;
+    { runTask(SqlDatabase::open(path(), optionsFor(5, log))); }
+    EXPECT_THROW(runTask(SqlDatabase::open(path(), optionsFor(4, log))), SqlException);
+    RawDb raw(path());
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "5");
+}
+
+TEST_F(SqlDatabaseTest, FileThatIsNotADatabaseFailsToOpenAndStaysUntouched) {
+    const auto file = path("garbage.db");
+    const std::string bytes(5000, 'x');
+    testing::writeBytes(file, bytes);
+    StepLog log;
+    try {
+        runTask(SqlDatabase::open(file, optionsFor(1, log)));
+        FAIL() << "opened a file that is not a database";
+    } catch (const SqlException& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_NOTADB) << e.what();
+    }
+    EXPECT_EQ(testing::fileBytes(file), bytes);
+}
+
+TEST_F(SqlDatabaseTest, ValuesTravelAsBoundArgumentsAndComeBackTyped) {
+    StepLog log;
+    auto db = runTask(SqlDatabase::open(path(), optionsFor(1, log)));
+    const std::string tricky = "O'Brien\"; DROP TABLE a; --";
+    runTask(db->execute("INSERT INTO a (id, value) VALUES (?, ?)", {std::string("1"), tricky}));
+    SqlBatch batch;
+    batch.insert("a", {{"id", std::string("2")}, {"value", SqlValue()}});
+    batch.insert("a", {{"id", std::string("3")}, {"value", std::string("three")}});
+    batch.insert("a", {{"id", std::string("3")}, {"value", std::string("drei")}},
+                 SqlConflict::replace);
+    batch.update("a", {{"value", std::string("zwei")}}, "id = ?", {std::string("2")});
+    batch.remove("a", "id = ?", {std::string("missing")});
+    runTask(db->applyBatch(std::move(batch)));
+
+    const SqlRows rows = runTask(db->query("a", {"id", "value"}, "id <> ?", {std::string("x")},
+                                           "id DESC", 2));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.columns, (std::vector<std::string>{"id", "value"}));
+    EXPECT_EQ(sqlText(rows.rows[0][1]), "drei");
+    EXPECT_EQ(sqlText(rows.rows[1][1]), "zwei");
+    const SqlRows first = runTask(db->rawQuery("SELECT value, 2.5, 7, NULL FROM a WHERE id = ?",
+                                               {std::string("1")}));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(first.rows[0][0]), tricky);
+    EXPECT_EQ(std::get<double>(first.rows[0][1]), 2.5);
+    EXPECT_EQ(std::get<std::int64_t>(first.rows[0][2]), 7);
+    EXPECT_TRUE(sqlIsNull(first.rows[0][3]));
+    // An empty result still names its columns.
+    EXPECT_EQ(runTask(db->query("a", {"id"}, "id = ?", {std::string("none")})).columns,
+              (std::vector<std::string>{"id"}));
+}
+
+TEST_F(SqlDatabaseTest, FailureInsideATransactionRollsBackAndPassesTheErrorOn) {
+    StepLog log;
+    auto db = runTask(SqlDatabase::open(path(), optionsFor(1, log)));
+    struct Custom : std::runtime_error {
+        Custom() : std::runtime_error("custom") {}
+    };
+    EXPECT_THROW(runTask(db->transaction([](SqlExecutor& t) {
+                     t.insert("a", {{"id", std::string("1")}, {"value", std::string("v")}});
+                     throw Custom();
+                 })),
+                 Custom);
+    SqlBatch batch;
+    batch.insert("a", {{"id", std::string("2")}, {"value", std::string("v")}});
+    batch.insert("a", {{"id", std::string("2")}, {"value", std::string("duplicate")}});
+    try {
+        runTask(db->applyBatch(std::move(batch)));
+        FAIL() << "duplicate key accepted";
+    } catch (const SqlException& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_CONSTRAINT);
+    }
+    EXPECT_EQ(runTask(db->rawQuery("SELECT COUNT(*) FROM a")).rows[0][0], SqlValue(std::int64_t(0)));
+    // The connection is usable afterwards, outside any transaction.
+    EXPECT_FALSE(runTask(db->run([](SqlExecutor& x) { return x.inTransaction(); })));
+    runTask(db->transaction([](SqlExecutor& t) {
+        t.insert("a", {{"id", std::string("9")}, {"value", std::string("ok")}});
+    }));
+    EXPECT_EQ(runTask(db->rawQuery("SELECT COUNT(*) FROM a")).rows[0][0], SqlValue(std::int64_t(1)));
+}
+
+TEST_F(SqlDatabaseTest, BadStatementsFailAsExceptions) {
+    StepLog log;
+    auto db = runTask(SqlDatabase::open(path(), optionsFor(1, log)));
+    EXPECT_THROW(runTask(db->execute("SELEKT 1")), SqlException);
+    EXPECT_THROW(runTask(db->execute("SELECT 1; DELETE FROM a")), SqlException);
+    EXPECT_THROW(runTask(db->execute("SELECT ?", {})), SqlException);
+    SqlBatch batch;
+    EXPECT_THROW(batch.insert("a; DROP TABLE a", {{"id", std::string("1")}}), std::invalid_argument);
+    runTask(db->close());
+    EXPECT_THROW(runTask(db->execute("SELECT 1")), SqlException);
+}
+
+TEST_F(SqlDatabaseTest, AllWorkRunsInOrderOnOneWorkerThread) {
+    StepLog log;
+    auto db = runTask(SqlDatabase::open(path(), optionsFor(1, log)));
+    std::vector<std::thread::id> threads;
+    std::vector<int> order;
+    std::vector<QCoro::Task<void>> tasks;
+    for (int i = 0; i < 20; ++i) {
+        tasks.push_back(db->run([&threads, &order, i](SqlExecutor&) {
+            threads.push_back(std::this_thread::get_id());
+            order.push_back(i);
+        }));
+    }
+    for (auto& task : tasks) {
+        runTask(std::move(task));
+    }
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) {
+        expected[i] = i;
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(std::set<std::thread::id>(threads.begin(), threads.end()).size(), 1u);
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace lumbrisk
