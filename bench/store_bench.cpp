@@ -3,7 +3,8 @@
 //   (a) essential load of a store with 100k products,
 //   (b) full load of 100k bills,
 //   (c) one bill save through the store service with 100k bills of history.
-// The ratios are printed at the end.
+// Each runs five times, store and bare runs interleaved; the ratios of the
+// medians are printed at the end. Built, not run, by the test script.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -137,7 +138,8 @@ public:
         std::vector<std::shared_ptr<const R>> records;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-            const std::string payload(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
+            const std::string payload(text,
+                                      static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
             const auto json = parseJson(payload);
             records.push_back(std::make_shared<const R>(R::fromJson(*json)));
         }
@@ -168,14 +170,16 @@ struct Fixture {
         bareCopy = root / "bare.db";
 
         use(productsDb);
-        BillingStoreSnapshot products = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        BillingStoreSnapshot products =
+            runTask(BillingStoreService::load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
             products.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
         }
         runTask(BillingStoreService::save(products));
 
         use(billsDb);
-        BillingStoreSnapshot bills = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        BillingStoreSnapshot bills =
+            runTask(BillingStoreService::load(BillingStoreLoadScope::full));
         const Timestamp start = Timestamp::local(2024, 1, 1, 9);
         for (int i = kRecords; i >= 1; --i) {
             bills.bills.push_back(
@@ -213,7 +217,8 @@ void BM_a_EssentialLoad100kProducts_Bare(benchmark::State& state) {
         n += bare.readAndDecode<BillingParty>(
             "SELECT id, payload FROM billing_parties ORDER BY sort_order ASC");
         n += bare.readAndDecode<BillingPartyDeletionRequest>(
-            "SELECT party_id, payload FROM billing_party_deletion_requests ORDER BY sort_order ASC");
+            "SELECT party_id, payload FROM billing_party_deletion_requests ORDER BY sort_order "
+            "ASC");
         n += bare.readAndDecode<BillingDraft>(
             "SELECT slot_number, payload FROM billing_drafts ORDER BY sort_order ASC");
         benchmark::DoNotOptimize(n);
@@ -245,8 +250,8 @@ void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
         state.PauseTiming();
         BillingStoreSnapshot next = snapshot;
         gFixture->nextTime = gFixture->nextTime.addSeconds(60);
-        next.bills.insert(next.bills.begin(), std::make_shared<const BillingBill>(
-                                                  makeBill(next.nextBillNumber, gFixture->nextTime)));
+        next.bills.insert(next.bills.begin(), std::make_shared<const BillingBill>(makeBill(
+                                                  next.nextBillNumber, gFixture->nextTime)));
         next.nextBillNumber += 1;
         state.ResumeTiming();
         snapshot = runTask(BillingStoreService::save(std::move(next)));
@@ -295,18 +300,18 @@ void BM_c_SaveOneBillWith100kHistory_Bare(benchmark::State& state) {
     sqlite3_finalize(meta);
 }
 
-// Keeps each run's mean real time for the ratios.
+// Keeps each benchmark's median real time for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
@@ -315,35 +320,40 @@ public:
 int main(int argc, char** argv) {
     using namespace lumbrisk;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Store and bare runs take turns, so a busy machine slows both alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
     Fixture fixture;
     gFixture = &fixture;
 
-    const auto ms = benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("a_EssentialLoad100kProducts/store", BM_a_EssentialLoad100kProducts_Store)
-        ->Unit(ms)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("a_EssentialLoad100kProducts/bare", BM_a_EssentialLoad100kProducts_Bare)
-        ->Unit(ms)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("b_FullLoad100kBills/store", BM_b_FullLoad100kBills_Store)
-        ->Unit(ms)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("b_FullLoad100kBills/bare", BM_b_FullLoad100kBills_Bare)
-        ->Unit(ms)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("c_SaveOneBillWith100kHistory/store",
-                                 BM_c_SaveOneBillWith100kHistory_Store)
-        ->Unit(ms)->UseRealTime()->Iterations(50);
-    benchmark::RegisterBenchmark("c_SaveOneBillWith100kHistory/bare",
-                                 BM_c_SaveOneBillWith100kHistory_Bare)
-        ->Unit(ms)->UseRealTime()->Iterations(50);
+    const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    };
+    add("a_EssentialLoad100kProducts/store", BM_a_EssentialLoad100kProducts_Store, 1);
+    add("a_EssentialLoad100kProducts/bare", BM_a_EssentialLoad100kProducts_Bare, 1);
+    add("b_FullLoad100kBills/store", BM_b_FullLoad100kBills_Store, 1);
+    add("b_FullLoad100kBills/bare", BM_b_FullLoad100kBills_Bare, 1);
+    add("c_SaveOneBillWith100kHistory/store", BM_c_SaveOneBillWith100kHistory_Store, 20);
+    add("c_SaveOneBillWith100kHistory/bare", BM_c_SaveOneBillWith100kHistory_Bare, 20);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"a_EssentialLoad100kProducts", "b_FullLoad100kBills",
-                             "c_SaveOneBillWith100kHistory"}) {
+    std::printf("\nMedians of 5 runs:\n");
+    for (const char* name :
+         {"a_EssentialLoad100kProducts", "b_FullLoad100kBills", "c_SaveOneBillWith100kHistory"}) {
         const std::string base = name;
         double storeTime = 0;
         double bareTime = 0;
-        for (const auto& [key, value] : reporter.times) {
+        for (const auto& [key, value] : reporter.medians) {
             if (key.rfind(base + "/store", 0) == 0) {
                 storeTime = value;
             } else if (key.rfind(base + "/bare", 0) == 0) {

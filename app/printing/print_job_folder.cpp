@@ -52,8 +52,10 @@ struct PageHostRunState {
     }
 };
 
+// Holds a plain pointer: the awaiting coroutine keeps the state alive, and
+// g++ 12 may destroy an awaiter temporary twice.
 struct SettledAwaiter {
-    std::shared_ptr<PageHostRunState> state;
+    PageHostRunState* state;
     bool await_ready() const noexcept { return state->settled; }
     void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
     void await_resume() const noexcept {}
@@ -61,15 +63,20 @@ struct SettledAwaiter {
 
 }  // namespace
 
-QCoro::Task<PageHostOutcome> runPageHost(QString program, QStringList arguments,
-                                         std::unique_ptr<PrintJobFolder> folder,
-                                         std::chrono::milliseconds wait,
-                                         std::chrono::milliseconds killAfter) {
+namespace {
+
+// Starts the process and ties the folder's life to it.
+std::shared_ptr<PageHostRunState> _startPageHost(const QString& program,
+                                                 const QStringList& arguments,
+                                                 std::unique_ptr<PrintJobFolder> folder,
+                                                 std::chrono::milliseconds wait,
+                                                 std::chrono::milliseconds killAfter) {
     auto state = std::make_shared<PageHostRunState>();
     state->folder = std::move(folder);
 
-    // The process object outlives this coroutine when the wait runs out; it
-    // removes itself, and the job folder with it, once the process has ended.
+    // The process object outlives the waiting caller when the wait runs out;
+    // it removes itself, and the job folder with it, once the process has
+    // ended.
     auto* process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
@@ -115,7 +122,18 @@ QCoro::Task<PageHostOutcome> runPageHost(QString program, QStringList arguments,
     });
 
     process->start();
-    co_await SettledAwaiter{state};
+    return state;
+}
+
+}  // namespace
+
+QCoro::Task<PageHostOutcome> runPageHost(QString program, QStringList arguments,
+                                         std::unique_ptr<PrintJobFolder> folder,
+                                         std::chrono::milliseconds wait,
+                                         std::chrono::milliseconds killAfter) {
+    const std::shared_ptr<PageHostRunState> state =
+        _startPageHost(program, arguments, std::move(folder), wait, killAfter);
+    co_await SettledAwaiter{state.get()};
     co_return state->outcome;
 }
 

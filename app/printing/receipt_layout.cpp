@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/money.h"
 #include "core/number_text.h"
@@ -27,10 +26,10 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
+// At least two digits, with a leading zero.
 std::string twoDigits(int value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
+    std::string digits = std::to_string(value);
+    return digits.size() < 2 ? "0" + digits : digits;
 }
 
 double grossOf(const BillingBillItem& item) {

@@ -151,6 +151,27 @@ QStringList _marginArguments(const WindowsPrintOptions& options) {
             QStringLiteral("-MarginBottom"), QString::number(options.safeMarginBottom())};
 }
 
+// What a job thread runs: its own copies of everything it reads.
+std::function<RawJobResult()> _rawJob(std::shared_ptr<RawSpooler> spooler,
+                                      std::vector<std::uint8_t> bytes, std::string documentName,
+                                      std::string printerName) {
+    return [spooler = std::move(spooler), bytes = std::move(bytes),
+            documentName = std::move(documentName), printerName = std::move(printerName)] {
+        return WindowsPrintService::_writeRawBytesToWindowsPrinter(*spooler, bytes, documentName,
+                                                                   printerName);
+    };
+}
+
+using ListAnswer = std::pair<std::optional<std::vector<std::string>>, std::string>;
+
+std::function<ListAnswer()> _listJob(WindowsPrintService::PrinterLister lister) {
+    return [lister = std::move(lister)] {
+        ListAnswer answer;
+        answer.first = lister(answer.second);
+        return answer;
+    };
+}
+
 }  // namespace
 
 WindowsPrintResult WindowsPrintResult::sentTo(std::string_view printerName) {
@@ -344,9 +365,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printRawBytes(std::vector<s
         // The job thread gets its own copies and the spooler's shared owner,
         // so it may outlive both this wait and the service.
         OwnThreadCall<RawJobResult> job(
-            [spooler = _config.spooler, bytes = std::move(bytes), documentName, printer] {
-                return _writeRawBytesToWindowsPrinter(*spooler, bytes, documentName, printer);
-            },
+            _rawJob(_config.spooler, std::move(bytes), documentName, printer),
             _config.rawTimeout);
         answer = co_await job;
     } catch (...) {
@@ -472,16 +491,9 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printDesignJson(std::string
 }
 
 QCoro::Task<std::vector<std::string>> WindowsPrintService::listPrinters() {
-    using Answer = std::pair<std::optional<std::vector<std::string>>, std::string>;
-    std::optional<Answer> answer;
+    std::optional<ListAnswer> answer;
     try {
-        OwnThreadCall<Answer> call(
-            [lister = _config.printerLister] {
-                Answer result;
-                result.first = lister(result.second);
-                return result;
-            },
-            _config.listTimeout);
+        OwnThreadCall<ListAnswer> call(_listJob(_config.printerLister), _config.listTimeout);
         answer = co_await call;
     } catch (...) {
         _diagnostic("Windows printer list failed: " + _errorText(std::current_exception()));

@@ -151,10 +151,10 @@ Json BillingBackupSummary::toJson() const {
 }
 
 bool BillingBackupSummary::isEmpty() const {
-    return products == 0 && parties == 0 && bills == 0 && salesReturns == 0 &&
-           activeDrafts == 0 && purchases == 0 && purchaseReturns == 0 && collections == 0 &&
-           expenses == 0 && supplierPayments == 0 && dayCloses == 0 && staffShifts == 0 &&
-           gtcTransfers == 0 && stockMovements == 0 && auditLogs == 0;
+    return products == 0 && parties == 0 && bills == 0 && salesReturns == 0 && activeDrafts == 0 &&
+           purchases == 0 && purchaseReturns == 0 && collections == 0 && expenses == 0 &&
+           supplierPayments == 0 && dayCloses == 0 && staffShifts == 0 && gtcTransfers == 0 &&
+           stockMovements == 0 && auditLogs == 0;
 }
 
 // ---------------------------------------------------------------- documents
@@ -222,8 +222,8 @@ void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder)
 
 // ---------------------------------------------------------------- writing
 
-QCoro::Task<std::optional<std::filesystem::path>> BillingBackupService::createDailyAutoBackupIfNeeded(
-    BillingStoreSnapshot snapshot) {
+QCoro::Task<std::optional<std::filesystem::path>>
+BillingBackupService::createDailyAutoBackupIfNeeded(BillingStoreSnapshot snapshot) {
     auto guard = co_await backupLock().lock();
     const BillingBackupSummary summary = summaryFor(snapshot);
     if (summary.isEmpty()) {

@@ -46,6 +46,9 @@ struct TableCache {
 struct StoreState {
     std::optional<std::filesystem::path> selectedPath;
     std::shared_ptr<SqlDatabase> database;
+    // The open database's move flag was found or set: nothing unsets it, so
+    // later loads and saves need not read it again.
+    bool legacyMoveDone = false;
     std::unordered_map<std::string, TableCache> payloadCache;
 };
 
@@ -54,9 +57,13 @@ StoreState& state() {
     return s;
 }
 
-TableCache& tableCache(const std::string& table) { return state().payloadCache[table]; }
+TableCache& tableCache(const std::string& table) {
+    return state().payloadCache[table];
+}
 
-void clearPayloadCache() { state().payloadCache.clear(); }
+void clearPayloadCache() {
+    state().payloadCache.clear();
+}
 
 // One record table: where its rows live and how a record fills a row.
 template <typename R>
@@ -110,7 +117,9 @@ std::string_view rowKey(std::string_view id, std::string_view prefix, std::size_
     return scratch;
 }
 
-std::string timeText(const Timestamp& time) { return time.toText(); }
+std::string timeText(const Timestamp& time) {
+    return time.toText();
+}
 
 // clang-format off
 const TableSpec<BillingProduct> kProducts{
@@ -273,12 +282,12 @@ const TableSpec<BillingProductLog> kProductLogs{
 
 // The record tables in the order the business-rows test walks them.
 const char* const kRecordTables[] = {
-    "billing_products",         "billing_parties",           "billing_party_deletion_requests",
-    "billing_bills",            "billing_sales_returns",     "billing_drafts",
-    "billing_purchases",        "billing_purchase_returns",  "billing_collections",
-    "billing_expenses",         "billing_supplier_payments", "billing_day_closes",
-    "billing_staff_shifts",     "billing_gtc_transfers",     "billing_stock_movements",
-    "billing_kot_cancel_logs",  "billing_product_logs",
+    "billing_products",        "billing_parties",           "billing_party_deletion_requests",
+    "billing_bills",           "billing_sales_returns",     "billing_drafts",
+    "billing_purchases",       "billing_purchase_returns",  "billing_collections",
+    "billing_expenses",        "billing_supplier_payments", "billing_day_closes",
+    "billing_staff_shifts",    "billing_gtc_transfers",     "billing_stock_movements",
+    "billing_kot_cancel_logs", "billing_product_logs",
 };
 
 // Calls f(spec, list) for the seventeen tables in load and save order.
@@ -582,8 +591,9 @@ void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordLi
         if (cached != cache.rows.end() && cached->second.mark == mark) {
             exact = false;  // the same key again: the later record wins
         }
-        const bool unchanged = cached != cache.rows.end() &&
-                               cached->second.record.get() == static_cast<const void*>(record.get());
+        const bool unchanged =
+            cached != cache.rows.end() &&
+            cached->second.record.get() == static_cast<const void*>(record.get());
         bool exists = false;
         std::int64_t storedPosition = 0;
         if (cacheKnowsEveryRow) {
@@ -658,7 +668,9 @@ void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordLi
     }
 }
 
-void createTable(SqlExecutor& database, const char* statement) { database.execute(statement); }
+void createTable(SqlExecutor& database, const char* statement) {
+    database.execute(statement);
+}
 
 }  // namespace
 
@@ -705,6 +717,7 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
     auto database = co_await opening;
     state().database = database;
+    state().legacyMoveDone = false;
     co_return database;
 }
 
@@ -715,6 +728,7 @@ QCoro::Task<void> BillingStoreService::resetForTesting() {
         co_await closing;
     }
     state().database.reset();
+    state().legacyMoveDone = false;
     state().selectedPath.reset();
     clearPayloadCache();
 }
@@ -905,6 +919,19 @@ std::size_t BillingStoreService::_cachedRowCount(const std::string& table) {
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+QCoro::Task<void> moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
+    if (state().legacyMoveDone) {
+        co_return;
+    }
+    auto moving = BillingStoreService::_migrateLegacyPreferencesIfNeeded(database);
+    co_await moving;
+    state().legacyMoveDone = true;
+}
+
+}  // namespace
+
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
                                                                     BillingStoreLoadScope scope) {
     clearPayloadCache();
@@ -929,11 +956,10 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     try {
         auto opening = _openDatabase();
         database = co_await opening;
-        auto moving = _migrateLegacyPreferencesIfNeeded(database);
+        auto moving = moveLegacyStoreOnce(database);
         co_await moving;
-        auto reading = database->run([scope](SqlExecutor& executor) {
-            return _readSnapshotFromDatabase(executor, scope);
-        });
+        auto reading = database->run(
+            [scope](SqlExecutor& executor) { return _readSnapshotFromDatabase(executor, scope); });
         co_return co_await reading;
     } catch (...) {
         // Decided below: the failure itself is not passed on.
@@ -964,7 +990,9 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
 
 // ---------------------------------------------------------------- saving
 
-std::string BillingStoreService::newId() { return ::lumbrisk::newId(); }
+std::string BillingStoreService::newId() {
+    return ::lumbrisk::newId();
+}
 
 std::string BillingStoreService::_rowId(std::string_view id, std::string_view prefix,
                                         std::size_t position) {
@@ -1038,14 +1066,14 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot
     auto guard = co_await _storeLock().lock();
     auto opening = _openDatabase();
     auto database = co_await opening;
-    auto moving = _migrateLegacyPreferencesIfNeeded(database);
+    auto moving = moveLegacyStoreOnce(database);
     co_await moving;
     auto writing = database->run([&](SqlExecutor& executor) {
         return _writeSnapshot(executor, snapshot, replaceForRestore);
     });
     const std::int64_t revision = co_await writing;
     snapshot.persistenceRevision = revision;
-    co_return snapshot;
+    co_return std::move(snapshot);
 }
 
 QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
@@ -1054,7 +1082,7 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
     auto guard = co_await _storeLock().lock();
     auto opening = _openDatabase();
     auto database = co_await opening;
-    auto moving = _migrateLegacyPreferencesIfNeeded(database);
+    auto moving = moveLegacyStoreOnce(database);
     co_await moving;
     auto writing = database->run([&](SqlExecutor& executor) {
         try {

@@ -86,7 +86,9 @@ int SqlRows::columnIndex(std::string_view name) const {
 
 // ---------------------------------------------------------------- SqlRow
 
-int SqlRow::columnCount() const { return sqlite3_column_count(_statement); }
+int SqlRow::columnCount() const {
+    return sqlite3_column_count(_statement);
+}
 
 std::string_view SqlRow::columnName(int index) const {
     const char* name = sqlite3_column_name(_statement, index);
@@ -122,10 +124,13 @@ std::string_view SqlRow::textView(int index) const {
     if (!data) {
         return {};
     }
-    return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(_statement, index)));
+    return std::string_view(data,
+                            static_cast<std::size_t>(sqlite3_column_bytes(_statement, index)));
 }
 
-std::int64_t SqlRow::integer(int index) const { return sqlite3_column_int64(_statement, index); }
+std::int64_t SqlRow::integer(int index) const {
+    return sqlite3_column_int64(_statement, index);
+}
 
 // ---------------------------------------------------------------- SQL text
 
@@ -204,8 +209,7 @@ void SqlBatch::insert(std::string_view table, const SqlValues& values, SqlConfli
 
 void SqlBatch::update(std::string_view table, const SqlValues& values, std::string_view where,
                       SqlArgs whereArgs) {
-    _statements.push_back(
-        {sqlUpdateText(table, values, where), valuesThenArgs(values, whereArgs)});
+    _statements.push_back({sqlUpdateText(table, values, where), valuesThenArgs(values, whereArgs)});
 }
 
 void SqlBatch::remove(std::string_view table, std::string_view where, SqlArgs whereArgs) {
@@ -214,15 +218,16 @@ void SqlBatch::remove(std::string_view table, std::string_view where, SqlArgs wh
 
 // ---------------------------------------------------------------- SqlExecutor
 
-SqlExecutor::~SqlExecutor() { _close(); }
+SqlExecutor::~SqlExecutor() {
+    _close();
+}
 
 void SqlExecutor::_open(const std::filesystem::path& path) {
     _close();
     sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                         SQLITE_OPEN_NOMUTEX,
-                                     nullptr);
+    const int code =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close_v2(db);
@@ -290,8 +295,8 @@ sqlite3_stmt* SqlExecutor::_prepare(std::string_view sql) {
 
 void SqlExecutor::_bind(sqlite3_stmt* statement, const SqlArgs& args) {
     if (sqlite3_bind_parameter_count(statement) != static_cast<int>(args.size())) {
-        throw SqlException(SQLITE_RANGE, "Wrong number of arguments for: " +
-                                             std::string(sqlite3_sql(statement)));
+        throw SqlException(SQLITE_RANGE,
+                           "Wrong number of arguments for: " + std::string(sqlite3_sql(statement)));
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
@@ -341,7 +346,9 @@ void SqlExecutor::_run(std::string_view sql, const SqlArgs& args,
     }
 }
 
-void SqlExecutor::execute(std::string_view sql, const SqlArgs& args) { _run(sql, args, nullptr); }
+void SqlExecutor::execute(std::string_view sql, const SqlArgs& args) {
+    _run(sql, args, nullptr);
+}
 
 SqlRows SqlExecutor::rawQuery(std::string_view sql, const SqlArgs& args) {
     SqlRows result;
@@ -516,41 +523,39 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
                                                             SqlOpenOptions options) {
     std::shared_ptr<SqlDatabase> database(new SqlDatabase(path));
     auto openStep = [path, options = std::move(options)](SqlExecutor& executor) {
-            if (path.has_parent_path()) {
-                std::filesystem::create_directories(path.parent_path());
+        if (path.has_parent_path()) {
+            std::filesystem::create_directories(path.parent_path());
+        }
+        executor._open(path);
+        try {
+            if (options.onConfigure) {
+                options.onConfigure(executor);
             }
-            executor._open(path);
-            try {
-                if (options.onConfigure) {
-                    options.onConfigure(executor);
-                }
-                const auto current = static_cast<int>(executor.userVersion());
-                if (current != options.version) {
-                    executor.transaction([&](SqlExecutor& transaction) {
-                        if (current == 0 && options.onCreate) {
-                            options.onCreate(transaction, options.version);
-                        } else if (current < options.version) {
-                            if (options.onUpgrade) {
-                                options.onUpgrade(transaction, current, options.version);
-                            }
-                        } else if (options.onDowngrade) {
-                            options.onDowngrade(transaction, current, options.version);
-                        } else {
-                            throw SqlException(
-                                SQLITE_MISMATCH,
-                                "The database file is from a newer version (" +
-                                    std::to_string(current) + " > " +
-                                    std::to_string(options.version) + ").");
+            const auto current = static_cast<int>(executor.userVersion());
+            if (current != options.version) {
+                executor.transaction([&](SqlExecutor& transaction) {
+                    if (current == 0 && options.onCreate) {
+                        options.onCreate(transaction, options.version);
+                    } else if (current < options.version) {
+                        if (options.onUpgrade) {
+                            options.onUpgrade(transaction, current, options.version);
                         }
-                        // PRAGMA takes no bound arguments; the version is our own integer.
-                        transaction.execute("PRAGMA user_version = " +
-                                            std::to_string(options.version));
-                    });
-                }
-            } catch (...) {
-                executor._close();
-                throw;
+                    } else if (options.onDowngrade) {
+                        options.onDowngrade(transaction, current, options.version);
+                    } else {
+                        throw SqlException(SQLITE_MISMATCH,
+                                           "The database file is from a newer version (" +
+                                               std::to_string(current) + " > " +
+                                               std::to_string(options.version) + ").");
+                    }
+                    // PRAGMA takes no bound arguments; the version is our own integer.
+                    transaction.execute("PRAGMA user_version = " + std::to_string(options.version));
+                });
             }
+        } catch (...) {
+            executor._close();
+            throw;
+        }
     };
     auto call = database->_call(std::move(openStep), false);
     co_await call;

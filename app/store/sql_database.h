@@ -46,8 +46,7 @@ std::optional<std::int64_t> sqlInteger(const SqlValue& value);
 // A failed SQLite call. `code` is the extended result code.
 class SqlException : public std::runtime_error {
 public:
-    SqlException(int code, const std::string& message)
-        : std::runtime_error(message), _code(code) {}
+    SqlException(int code, const std::string& message) : std::runtime_error(message), _code(code) {}
     int code() const { return _code; }
     int primaryCode() const { return _code & 0xFF; }
 

@@ -107,6 +107,7 @@ protected:
 
     // Opens the picker, searches, and picks the first entry.
     void pickFirst(const QString& pickerName, const QString& search) {
+        const std::size_t before = reports.size();
         QTest::mouseClick(picker(pickerName), Qt::LeftButton);
         QDialog* dialog = waitForDialog("regionPickerDialog");
         ASSERT_NE(dialog, nullptr);
@@ -116,7 +117,8 @@ protected:
         QListWidgetItem* item = list->item(0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(item).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !testing::openDialog("regionPickerDialog"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }));
+        EXPECT_EQ(testing::openDialog("regionPickerDialog"), nullptr);
     }
 
     std::unique_ptr<StoreRegionFields> fields;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include "account/account_config.h"
@@ -75,9 +76,7 @@ protected:
 
 TEST_F(OfflineHelpDialogTest, SearchesAndClosesWithTheDestination) {
     std::optional<std::optional<HelpDestination>> answer;
-    auto task = [&]() -> QCoro::Task<void> {
-        answer = co_await OfflineHelpDialog::show(&host, 3, false);
-    }();
+    auto task = testing::storeResult(OfflineHelpDialog::show(&host, 3, false), answer);
     QDialog* dialog = waitForDialog("offlineHelpDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->size(), QSize(600, 640));
@@ -120,9 +119,7 @@ TEST_F(OfflineHelpDialogTest, NoMatchTextAndGuideToggle) {
         return c;
     }());
     std::optional<std::optional<HelpDestination>> answer;
-    auto task = [&]() -> QCoro::Task<void> {
-        answer = co_await OfflineHelpDialog::show(&host, 0, true);
-    }();
+    auto task = testing::storeResult(OfflineHelpDialog::show(&host, 0, true), answer);
     QDialog* dialog = waitForDialog("offlineHelpDialog");
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->findChild<QLineEdit*>("helpSearch"), "xyzzy");
@@ -141,9 +138,7 @@ TEST_F(OfflineHelpDialogTest, NoMatchTextAndGuideToggle) {
 
 TEST_F(OfflineHelpDialogTest, CloseAnswersNothing) {
     std::optional<std::optional<HelpDestination>> answer;
-    auto task = [&]() -> QCoro::Task<void> {
-        answer = co_await OfflineHelpDialog::show(&host, 0, false);
-    }();
+    auto task = testing::storeResult(OfflineHelpDialog::show(&host, 0, false), answer);
     QDialog* dialog = waitForDialog("offlineHelpDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QToolButton*>("helpClose")->toolTip(), "Close help");
@@ -224,17 +219,16 @@ TEST_F(GuideOverlayTest, WalksTheStepsAndFinishesAfterClosing) {
     bool finished = false;
     bool overlayGoneAtFinish = false;
     bool shown = false;
-    auto task = [&]() -> QCoro::Task<void> {
-        co_await GuideOverlay::show(
-            &window,
-            {{"topControl", "Top", "Explains the top control."},
-             {"bottomControl", "Bottom", "Explains the bottom control."}},
-            [&] {
-                finished = true;
-                overlayGoneAtFinish = !overlay() || !overlay()->isVisible();
-            });
-        shown = true;
-    }();
+    const std::vector<GuideStep> steps = {
+        {"topControl", "Top", "Explains the top control."},
+        {"bottomControl", "Bottom", "Explains the bottom control."}};
+    auto task = testing::markDone(GuideOverlay::show(&window, steps,
+                                                     [&] {
+                                                         finished = true;
+                                                         overlayGoneAtFinish =
+                                                             !overlay() || !overlay()->isVisible();
+                                                     }),
+                                  shown);
     ASSERT_NE(overlay(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay()->targetRect().has_value(); }));
     EXPECT_EQ(*overlay()->targetRect(), QRect(760, 40, 40, 30));  // moved inside

@@ -2,12 +2,73 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <coroutine>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
+#include "platform/secret_store.h"
+#include "platform/settings_store.h"
+
 namespace lumbrisk::testing {
+
+// Runs a task to its end on a nested event loop and gives its value, or
+// rethrows what it threw.
+template <typename T>
+T run(QCoro::Task<T> task) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<T> inner, std::optional<T>& out,
+                      std::exception_ptr& failure) -> QCoro::Task<bool> {
+        try {
+            out.emplace(co_await std::move(inner));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_return true;
+    };
+    QCoro::waitFor(wrapper(std::move(task), value, error));
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return std::move(*value);
+}
+
+void run(QCoro::Task<> task);
+
+// Keeps a running task's value in `out` once it completes, without waiting
+// for it. (A coroutine lambda's captures would die with the lambda object.)
+template <typename T>
+QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T>& out) {
+    out.emplace(co_await std::move(task));
+}
+
+inline QCoro::Task<void> markDone(QCoro::Task<> task, bool& done) {
+    co_await std::move(task);
+    done = true;
+}
+
+// Settings and secret stores in a temporary folder, installed as the
+// process-wide ones for the lifetime of the object.
+class TempStores {
+public:
+    TempStores();
+    ~TempStores();
+    SettingsStore& settings() { return *_settings; }
+    std::filesystem::path folder() const { return _dir.path().toStdString(); }
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<SecretStore> _secrets;
+};
 
 // The first visible widget of that name under `root`.
 template <typename T = QWidget>
@@ -34,7 +95,7 @@ T* openDialog(const QString& name) {
 template <typename T = QDialog>
 T* waitForDialog(const QString& name, int timeoutMs = 3000) {
     T* found = nullptr;
-    QTest::qWaitFor([&] { return (found = openDialog<T>(name)) != nullptr; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return (found = openDialog<T>(name)) != nullptr; }, timeoutMs);
     return found;
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "account/account_test_support.h"
+#include "startup_ui_support.h"
 #include "startup/country_currency_fields.h"
 #include "startup/form_parts.h"
 #include "startup/store_setup_screen.h"
@@ -198,8 +198,7 @@ TEST_F(StoreSetupTest, NewStoreRegistersTheTrimmedNameWithTheChosenPreset) {
     reported.currencyCode = "LKR";
     reported.contactPhone = "011 234";
     c->regionalProfile = reported;  // the fields always report "general"
-    c->_submitNewStore();
-    EXPECT_TRUE(c->busy());
+    run(c->_submitNewStore());
     ASSERT_EQ(actions->creates.size(), 1u);
     const CreateCall& call = actions->creates[0];
     EXPECT_EQ(call.storeName, "Ravi Stores 2");

@@ -32,9 +32,8 @@ TEST(AsyncLock, WaitersGetTheLockInTheOrderTheyAsked) {
     AsyncLock lock;
     AsyncLock gate;
     std::vector<std::string> log;
-    auto gateGuard = runTask([&]() -> QCoro::Task<AsyncLock::Guard> {
-        co_return co_await gate.lock();
-    }());
+    auto gateGuard =
+        runTask([&]() -> QCoro::Task<AsyncLock::Guard> { co_return co_await gate.lock(); }());
     auto holder = holdUntil(lock, gate, log, "holder");
     auto first = takeAndRecord(lock, log, "first");
     auto second = takeAndRecord(lock, log, "second");
@@ -45,16 +44,16 @@ TEST(AsyncLock, WaitersGetTheLockInTheOrderTheyAsked) {
 
     gateGuard.unlock();
     runTask(std::move(third));
-    EXPECT_EQ(log, (std::vector<std::string>{"holder in", "holder out", "first", "second", "third"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"holder in", "holder out", "first", "second", "third"}));
     EXPECT_FALSE(lock.isLocked());
 }
 
 TEST(AsyncLock, AReleasedLockGoesToTheWaiterNotToALaterCaller) {
     AsyncLock lock;
     std::vector<std::string> log;
-    auto guard = runTask([&]() -> QCoro::Task<AsyncLock::Guard> {
-        co_return co_await lock.lock();
-    }());
+    auto guard =
+        runTask([&]() -> QCoro::Task<AsyncLock::Guard> { co_return co_await lock.lock(); }());
     auto waiter = takeAndRecord(lock, log, "waiter");
     guard.unlock();
     // The hand-over is posted; a caller arriving before it runs must queue.
@@ -66,9 +65,8 @@ TEST(AsyncLock, AReleasedLockGoesToTheWaiterNotToALaterCaller) {
 
 TEST(AsyncLock, IsNotReentrant) {
     AsyncLock lock;
-    auto guard = runTask([&]() -> QCoro::Task<AsyncLock::Guard> {
-        co_return co_await lock.lock();
-    }());
+    auto guard =
+        runTask([&]() -> QCoro::Task<AsyncLock::Guard> { co_return co_await lock.lock(); }());
     bool second = false;
     // A named lambda: the coroutine refers to its captures after this line.
     auto body = [&]() -> QCoro::Task<void> {

@@ -157,8 +157,8 @@ TEST_F(BackupTest, DocumentHasItsMembersInOrderIndentedByTwoSpaces) {
     for (const auto& [key, value] : document.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"type", "version", "generatedAt", "source",
-                                              "summary", "data"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "version", "generatedAt", "source", "summary",
+                                              "data"}));
     EXPECT_EQ(BillingBackupService::manualBackupFileName(),
               "lumbrisk_billing_backup_20260102_030405.json");
 }
@@ -285,7 +285,8 @@ TEST(BackupSummary, CountsAndReadsItsNumbers) {
     BillingStoreSnapshot s = storeWithProducts(2);
     BillingDraft withLine;
     withLine.items.push_back(BillingBillItem{});
-    s.drafts = {std::make_shared<const BillingDraft>(), std::make_shared<const BillingDraft>(withLine)};
+    s.drafts = {std::make_shared<const BillingDraft>(),
+                std::make_shared<const BillingDraft>(withLine)};
     s.kotCancelLogs = {std::make_shared<const BillingKotCancelLog>()};
     s.productLogs = {std::make_shared<const BillingProductLog>(),
                      std::make_shared<const BillingProductLog>()};

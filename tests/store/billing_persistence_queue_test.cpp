@@ -21,14 +21,11 @@ using testing::spinEventLoop;
 class Gate {
 public:
     Gate() {
-        _held = runTask([this]() -> QCoro::Task<AsyncLock::Guard> {
-            co_return co_await _lock.lock();
-        }());
+        _held = runTask(
+            [this]() -> QCoro::Task<AsyncLock::Guard> { co_return co_await _lock.lock(); }());
     }
     void open() { _held.unlock(); }
-    QCoro::Task<void> pass() {
-        auto through = co_await _lock.lock();
-    }
+    QCoro::Task<void> pass() { auto through = co_await _lock.lock(); }
 
 private:
     AsyncLock _lock;

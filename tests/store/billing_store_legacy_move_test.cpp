@@ -107,8 +107,9 @@ TEST_F(LegacyMoveTest, DatabaseWithRecordsImportsNothingButStillKeepsAndClears) 
     closeStore();
     {
         RawDb raw(dbPath());
-        raw.exec("INSERT INTO billing_products VALUES ('keep', 0, 'Keep', 'c', "
-                 "'{\"id\":\"keep\",\"name\":\"Keep\"}')");
+        raw.exec(
+            "INSERT INTO billing_products VALUES ('keep', 0, 'Keep', 'c', "
+            "'{\"id\":\"keep\",\"name\":\"Keep\"}')");
         raw.exec("DELETE FROM billing_meta WHERE key = 'legacyMigrationDone'");
     }
     const std::string leftover = legacyStore(5, 9);

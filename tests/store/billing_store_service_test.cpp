@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,7 +164,9 @@ BillingStoreSnapshot everyKind() {
 }
 
 // Loads the full store and saves `change(snapshot)` on top of it.
-BillingStoreSnapshot loadFull() { return runTask(BillingStoreService::load(BillingStoreLoadScope::full)); }
+BillingStoreSnapshot loadFull() {
+    return runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+}
 
 BillingStoreSnapshot saveFresh(BillingStoreSnapshot snapshot) {
     const BillingStoreSnapshot loaded = loadFull();
@@ -194,34 +198,34 @@ TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
     const auto tables =
         raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    EXPECT_EQ(tables, (std::vector<std::string>{
-                          "billing_bills", "billing_collections", "billing_day_closes",
-                          "billing_drafts", "billing_expenses", "billing_gtc_transfers",
-                          "billing_kot_cancel_logs", "billing_meta", "billing_parties",
-                          "billing_party_deletion_requests", "billing_product_logs",
-                          "billing_products", "billing_purchase_returns", "billing_purchases",
-                          "billing_sales_returns", "billing_staff_shifts",
-                          "billing_stock_movements", "billing_supplier_payments"}));
+    EXPECT_EQ(tables,
+              (std::vector<std::string>{
+                  "billing_bills", "billing_collections", "billing_day_closes", "billing_drafts",
+                  "billing_expenses", "billing_gtc_transfers", "billing_kot_cancel_logs",
+                  "billing_meta", "billing_parties", "billing_party_deletion_requests",
+                  "billing_product_logs", "billing_products", "billing_purchase_returns",
+                  "billing_purchases", "billing_sales_returns", "billing_staff_shifts",
+                  "billing_stock_movements", "billing_supplier_payments"}));
     const auto indexes = raw.column(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
-    EXPECT_EQ(indexes, (std::vector<std::string>{
-                           "idx_billing_bills_created_at", "idx_billing_collections_date",
-                           "idx_billing_day_closes_business_date", "idx_billing_expenses_date",
-                           "idx_billing_gtc_date", "idx_billing_party_deletion_requested_at",
-                           "idx_billing_product_logs_time", "idx_billing_purchase_returns_date",
-                           "idx_billing_purchases_date", "idx_billing_sales_returns_date",
-                           "idx_billing_staff_shifts_opened_at",
-                           "idx_billing_stock_movements_date"}));
+    EXPECT_EQ(indexes,
+              (std::vector<std::string>{
+                  "idx_billing_bills_created_at", "idx_billing_collections_date",
+                  "idx_billing_day_closes_business_date", "idx_billing_expenses_date",
+                  "idx_billing_gtc_date", "idx_billing_party_deletion_requested_at",
+                  "idx_billing_product_logs_time", "idx_billing_purchase_returns_date",
+                  "idx_billing_purchases_date", "idx_billing_sales_returns_date",
+                  "idx_billing_staff_shifts_opened_at", "idx_billing_stock_movements_date"}));
     EXPECT_EQ(raw.value("SELECT sql FROM sqlite_master WHERE name = 'billing_bills'"),
               "CREATE TABLE billing_bills (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
               "bill_number INTEGER NOT NULL, created_at TEXT NOT NULL, status TEXT NOT NULL, "
               "party_id TEXT, payload TEXT NOT NULL)");
     // The create step leaves the meta table empty; the first load's move then
     // stores revision 1 and marks the move done.
-    EXPECT_EQ(raw.rows("SELECT key, value FROM billing_meta ORDER BY key"),
-              (std::vector<std::vector<std::string>>{{"legacyMigrationDone", "true"},
-                                                     {"nextBillNumber", "1"},
-                                                     {"snapshotRevision", "1"}}));
+    EXPECT_EQ(
+        raw.rows("SELECT key, value FROM billing_meta ORDER BY key"),
+        (std::vector<std::vector<std::string>>{
+            {"legacyMigrationDone", "true"}, {"nextBillNumber", "1"}, {"snapshotRevision", "1"}}));
 }
 
 // Builds a file at an older schema version: today's schema without the six
@@ -261,12 +265,12 @@ TEST_F(StoreServiceTest, OlderFilesGainEveryLaterTableAndKeepTheirRows) {
 }
 
 TEST_F(StoreServiceTest, VersionSixGainsOnlyThePartyDeletionRequests) {
-    writeOldSchema(dbPath(), 6,
-                   {&BillingStoreService::_createDayClosesTable,
-                    &BillingStoreService::_createSalesReturnsTable,
-                    &BillingStoreService::_createExpensesTable,
-                    &BillingStoreService::_createStaffShiftsTable,
-                    &BillingStoreService::_createPurchaseReturnsTable});
+    writeOldSchema(
+        dbPath(), 6,
+        {&BillingStoreService::_createDayClosesTable,
+         &BillingStoreService::_createSalesReturnsTable, &BillingStoreService::_createExpensesTable,
+         &BillingStoreService::_createStaffShiftsTable,
+         &BillingStoreService::_createPurchaseReturnsTable});
     {
         RawDb raw(dbPath());
         raw.exec("INSERT INTO billing_expenses VALUES ('e', 0, 'd', 'c', '{\"id\":\"e\"}')");
@@ -355,8 +359,8 @@ TEST_F(StoreServiceTest, FullSaveAndLoadKeepEveryRecordAndFillTheCopiedColumns) 
 
 TEST_F(StoreServiceTest, HistoryLoadsNewestFirstAndEqualTimesByHigherBillNumber) {
     BillingStoreSnapshot s;
-    s.bills = {share(bill("a", 1, at(1))), share(bill("b", 2, at(2))),
-               share(bill("c", 3, at(2))), share(bill("d", 4, at(3)))};
+    s.bills = {share(bill("a", 1, at(1))), share(bill("b", 2, at(2))), share(bill("c", 3, at(2))),
+               share(bill("d", 4, at(3)))};
     saveFresh(s);
     const auto loaded = loadFull();
     EXPECT_EQ(ids(loaded.bills), (std::vector<std::string>{"d", "c", "b", "a"}));
@@ -402,18 +406,16 @@ TEST_F(StoreServiceTest, RestoreReplacesWhateverTheStoredRevision) {
 
 TEST_F(StoreServiceTest, RowKeysAreTrimmedOrMadeFromThePosition) {
     BillingStoreSnapshot s;
-    s.products = {share(product("a", "A")), share(product(" spaced\u3000 ", "B")),
-                  share(product("c", "C")), share(product("  ", "Blank")),
+    s.products = {share(product("a", "A")),       share(product(" spaced\u3000 ", "B")),
+                  share(product("c", "C")),       share(product("  ", "Blank")),
                   share(product("dup", "First")), share(product("dup", "Second"))};
     saveFresh(s);
     closeStore();
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.rows("SELECT id, name FROM billing_products ORDER BY id"),
-              (std::vector<std::vector<std::string>>{{"a", "A"},
-                                                     {"c", "C"},
-                                                     {"dup", "Second"},
-                                                     {"product_3", "Blank"},
-                                                     {"spaced", "B"}}));
+    EXPECT_EQ(
+        raw.rows("SELECT id, name FROM billing_products ORDER BY id"),
+        (std::vector<std::vector<std::string>>{
+            {"a", "A"}, {"c", "C"}, {"dup", "Second"}, {"product_3", "Blank"}, {"spaced", "B"}}));
 }
 
 TEST_F(StoreServiceTest, SaveSkipsRecordsWhoseObjectDidNotChange) {
@@ -425,10 +427,12 @@ TEST_F(StoreServiceTest, SaveSkipsRecordsWhoseObjectDidNotChange) {
     // Rows changed behind the store's back show whether a save rewrote them.
     {
         RawDb raw(dbPath());
-        raw.exec("UPDATE billing_products SET payload = '{\"id\":\"p1\",\"name\":\"Marked\"}' "
-                 "WHERE id = 'p1'");
-        raw.exec("UPDATE billing_bills SET payload = '{\"id\":\"b1\",\"billNumber\":99}' WHERE "
-                 "id = 'b1'");
+        raw.exec(
+            "UPDATE billing_products SET payload = '{\"id\":\"p1\",\"name\":\"Marked\"}' "
+            "WHERE id = 'p1'");
+        raw.exec(
+            "UPDATE billing_bills SET payload = '{\"id\":\"b1\",\"billNumber\":99}' WHERE "
+            "id = 'b1'");
     }
     BillingStoreSnapshot next = loaded;
     // An equal but new object counts as changed; a new bill goes in front.
@@ -475,9 +479,9 @@ TEST_F(StoreServiceTest, FailedWriteEmptiesTheCacheSoTheNextSaveRewritesEveryRow
     saved.bills.erase(saved.bills.begin());
     runTask(BillingStoreService::save(saved));
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.rows("SELECT id, payload FROM billing_products"),
-              (std::vector<std::vector<std::string>>{
-                  {"p1", writeJson(saved.products[0]->toJson())}}));
+    EXPECT_EQ(
+        raw.rows("SELECT id, payload FROM billing_products"),
+        (std::vector<std::vector<std::string>>{{"p1", writeJson(saved.products[0]->toJson())}}));
     EXPECT_EQ(raw.rows("SELECT id, payload FROM billing_bills"),
               (std::vector<std::vector<std::string>>{{"b1", writeJson(saved.bills[0]->toJson())}}));
 }
@@ -485,7 +489,8 @@ TEST_F(StoreServiceTest, FailedWriteEmptiesTheCacheSoTheNextSaveRewritesEveryRow
 TEST_F(StoreServiceTest, RemovedRecordsAreDeletedAndManyAreWrittenInOneTransaction) {
     BillingStoreSnapshot s;
     for (int i = 0; i < 600; ++i) {
-        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1, 0, 0).addSeconds(i))));
+        s.bills.push_back(
+            share(bill("bill" + std::to_string(i), i + 1, at(1, 0, 0).addSeconds(i))));
     }
     s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
     auto saved = saveFresh(s);
@@ -684,6 +689,156 @@ TEST_F(StoreServiceTest, NewIdsAreMicrosecondTextThatNeverRepeats) {
 TEST(BillingStoreLoadScope, TextForm) {
     EXPECT_EQ(toString(BillingStoreLoadScope::essential), "BillingStoreLoadScope.essential");
     EXPECT_EQ(toString(BillingStoreLoadScope::full), "BillingStoreLoadScope.full");
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// Random commits against a plain model of the rules: a row is written when
+// its record is new to the store (not the object last read or written under
+// that key) or, for products, when it moved; rows of removed records go.
+// Whatever shortcut a save takes, the table must end up as the model says.
+class SaveModelTest : public StoreTest {
+protected:
+    struct Row {
+        std::string payload;
+        std::int64_t sortOrder = 0;
+        const void* object = nullptr;  // what the store knows the row holds
+    };
+    using Model = std::map<std::string, Row>;
+
+    template <typename R>
+    static void apply(Model& model, const RecordList<R>& list, const char* prefix, bool positions) {
+        Model next;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string key = BillingStoreService::_rowId(list[i]->id, prefix, i);
+            Row row = next.count(key) ? next[key] : model.count(key) ? model[key] : Row{};
+            const auto position = static_cast<std::int64_t>(i);
+            const bool known = row.object == list[i].get();
+            if (!known || (positions && row.sortOrder != position)) {
+                row = Row{writeJson(list[i]->toJson()), position, list[i].get()};
+            }
+            next[key] = row;
+        }
+        model = std::move(next);
+    }
+    static void forget(Model& model) {
+        for (auto& [key, row] : model) {
+            row.object = nullptr;
+        }
+    }
+    // After a load the store knows each row by its stored key, in load order.
+    template <typename R>
+    void remember(Model& model, const RecordList<R>& list, const std::string& keysInLoadOrder) {
+        RawDb raw(dbPath());
+        const auto keys = raw.column(keysInLoadOrder);
+        ASSERT_EQ(keys.size(), list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            model.at(keys[i]).object = list[i].get();
+        }
+    }
+    void expectTable(const char* table, const Model& model, int step) {
+        RawDb raw(dbPath());
+        std::vector<std::vector<std::string>> expected;
+        for (const auto& [key, row] : model) {
+            expected.push_back({key, std::to_string(row.sortOrder), row.payload});
+        }
+        EXPECT_EQ(
+            raw.rows(std::string("SELECT id, sort_order, payload FROM ") + table + " ORDER BY id"),
+            expected)
+            << table << " after step " << step;
+    }
+};
+
+TEST_F(SaveModelTest, EveryWayOfChangingListsWritesWhatTheRulesSay) {
+    std::mt19937 random(20260105);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    int serial = 0;
+    const auto newId = [&] {
+        return pick(15) == 0 ? std::string(pick(2) ? " " : "") : "id" + std::to_string(++serial);
+    };
+
+    auto snapshot = loadFull();
+    Model products;
+    Model bills;
+    for (int step = 0; step < 160; ++step) {
+        BillingStoreSnapshot next = snapshot;
+        switch (pick(9)) {
+            case 0:  // new bills in front
+                for (int k = pick(3) + 1; k > 0; --k) {
+                    next.bills.insert(next.bills.begin(), share(bill(newId(), ++serial, at(2))));
+                }
+                break;
+            case 1:  // a bill replaced (payment swap) in place
+                if (!next.bills.empty()) {
+                    auto& b = next.bills[pick(static_cast<int>(next.bills.size()))];
+                    BillingBill changed = *b;
+                    changed.status = changed.status == "paid" ? "unpaid" : "paid";
+                    b = share(changed);
+                }
+                break;
+            case 2:  // a bill removed
+                if (!next.bills.empty()) {
+                    next.bills.erase(next.bills.begin() +
+                                     pick(static_cast<int>(next.bills.size())));
+                }
+                break;
+            case 3:  // product edited in place (stock after a sale)
+                if (!next.products.empty()) {
+                    auto& p = next.products[pick(static_cast<int>(next.products.size()))];
+                    BillingProduct changed = *p;
+                    changed.counterStock -= 1;
+                    p = share(changed);
+                }
+                break;
+            case 4:  // product added at the end, sometimes reusing an id
+                next.products.push_back(share(
+                    product(pick(6) == 0 && !next.products.empty() ? next.products[0]->id : newId(),
+                            "New")));
+                break;
+            case 5:  // products reordered or one removed
+                if (next.products.size() > 1) {
+                    if (pick(2)) {
+                        std::swap(next.products[0], next.products[next.products.size() - 1]);
+                    } else {
+                        next.products.erase(next.products.begin() +
+                                            pick(static_cast<int>(next.products.size())));
+                    }
+                }
+                break;
+            case 6: {  // a stale save fails and the store forgets what it knew
+                BillingStoreSnapshot stale = next;
+                stale.persistenceRevision -= 1;
+                EXPECT_THROW(runTask(BillingStoreService::save(stale)),
+                             BillingStoreConflictException);
+                forget(products);
+                forget(bills);
+                break;
+            }
+            case 7:  // reloaded: new objects, known to the store again
+                next = loadFull();
+                forget(products);
+                forget(bills);
+                remember(products, next.products,
+                         "SELECT id FROM billing_products ORDER BY sort_order ASC");
+                remember(bills, next.bills,
+                         "SELECT id FROM billing_bills ORDER BY created_at DESC, bill_number DESC");
+                break;
+            default:  // the same lists again
+                break;
+        }
+        snapshot = runTask(BillingStoreService::save(next));
+        apply(products, snapshot.products, "product", true);
+        apply(bills, snapshot.bills, "bill", false);
+        expectTable("billing_products", products, step);
+        expectTable("billing_bills", bills, step);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
 }
 
 }  // namespace

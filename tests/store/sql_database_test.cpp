@@ -121,14 +121,14 @@ TEST_F(SqlDatabaseTest, ValuesTravelAsBoundArgumentsAndComeBackTyped) {
     batch.remove("a", "id = ?", {std::string("missing")});
     runTask(db->applyBatch(std::move(batch)));
 
-    const SqlRows rows = runTask(db->query("a", {"id", "value"}, "id <> ?", {std::string("x")},
-                                           "id DESC", 2));
+    const SqlRows rows =
+        runTask(db->query("a", {"id", "value"}, "id <> ?", {std::string("x")}, "id DESC", 2));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows.columns, (std::vector<std::string>{"id", "value"}));
     EXPECT_EQ(sqlText(rows.rows[0][1]), "drei");
     EXPECT_EQ(sqlText(rows.rows[1][1]), "zwei");
-    const SqlRows first = runTask(db->rawQuery("SELECT value, 2.5, 7, NULL FROM a WHERE id = ?",
-                                               {std::string("1")}));
+    const SqlRows first =
+        runTask(db->rawQuery("SELECT value, 2.5, 7, NULL FROM a WHERE id = ?", {std::string("1")}));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(std::get<std::string>(first.rows[0][0]), tricky);
     EXPECT_EQ(std::get<double>(first.rows[0][1]), 2.5);
@@ -159,13 +159,15 @@ TEST_F(SqlDatabaseTest, FailureInsideATransactionRollsBackAndPassesTheErrorOn) {
     } catch (const SqlException& e) {
         EXPECT_EQ(e.primaryCode(), SQLITE_CONSTRAINT);
     }
-    EXPECT_EQ(runTask(db->rawQuery("SELECT COUNT(*) FROM a")).rows[0][0], SqlValue(std::int64_t(0)));
+    EXPECT_EQ(runTask(db->rawQuery("SELECT COUNT(*) FROM a")).rows[0][0],
+              SqlValue(std::int64_t(0)));
     // The connection is usable afterwards, outside any transaction.
     EXPECT_FALSE(runTask(db->run([](SqlExecutor& x) { return x.inTransaction(); })));
     runTask(db->transaction([](SqlExecutor& t) {
         t.insert("a", {{"id", std::string("9")}, {"value", std::string("ok")}});
     }));
-    EXPECT_EQ(runTask(db->rawQuery("SELECT COUNT(*) FROM a")).rows[0][0], SqlValue(std::int64_t(1)));
+    EXPECT_EQ(runTask(db->rawQuery("SELECT COUNT(*) FROM a")).rows[0][0],
+              SqlValue(std::int64_t(1)));
 }
 
 TEST_F(SqlDatabaseTest, BadStatementsFailAsExceptions) {
@@ -175,7 +177,8 @@ TEST_F(SqlDatabaseTest, BadStatementsFailAsExceptions) {
     EXPECT_THROW(runTask(db->execute("SELECT 1; DELETE FROM a")), SqlException);
     EXPECT_THROW(runTask(db->execute("SELECT ?", {})), SqlException);
     SqlBatch batch;
-    EXPECT_THROW(batch.insert("a; DROP TABLE a", {{"id", std::string("1")}}), std::invalid_argument);
+    EXPECT_THROW(batch.insert("a; DROP TABLE a", {{"id", std::string("1")}}),
+                 std::invalid_argument);
     runTask(db->close());
     EXPECT_THROW(runTask(db->execute("SELECT 1")), SqlException);
 }

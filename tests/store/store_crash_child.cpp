@@ -41,7 +41,8 @@ QCoro::Task<void> commitForever() {
             tea.id = "tea";
             tea.name = "Tea";
             tea.counterStock = -static_cast<double>(bill.billNumber);
-            snapshot.bills.insert(snapshot.bills.begin(), std::make_shared<const BillingBill>(bill));
+            snapshot.bills.insert(snapshot.bills.begin(),
+                                  std::make_shared<const BillingBill>(bill));
             snapshot.products = {std::make_shared<const BillingProduct>(tea)};
             snapshot.nextBillNumber += 1;
             auto saving = BillingStoreService::save(snapshot);

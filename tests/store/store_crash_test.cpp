@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <sstream>
@@ -73,7 +74,8 @@ public:
         const std::size_t before = acks.size();
         while (Clock::now() < end) {
             pollfd fd{_out, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (poll(&fd, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) {
                 continue;
             }
@@ -124,7 +126,8 @@ private:
 
 TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
     QTemporaryDir dir;
-    const std::string database = (std::filesystem::path(dir.path().toStdString()) / "crash.db").string();
+    const std::string database =
+        (std::filesystem::path(dir.path().toStdString()) / "crash.db").string();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -190,6 +193,9 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
         }
         lastRevision = revision;
     }
+    std::printf("%d kills (%d after acknowledged saves) in %.1f s, %zu bills acknowledged\n",
+                kills, killsAfterSaves,
+                std::chrono::duration<double>(Clock::now() - start).count(), acknowledged.size());
     EXPECT_GE(kills, 50);
     EXPECT_GE(killsAfterSaves, 25);
     EXPECT_LE(Clock::now() - start, std::chrono::seconds(60));
@@ -199,8 +205,7 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
     SettingsStore settings(std::filesystem::path(dir.path().toStdString()) / "parent.json");
     SettingsStore::setInstanceForTesting(&settings);
     BillingStoreService::selectDatabasePath(database);
-    const auto snapshot =
-        testing::runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto snapshot = testing::runTask(BillingStoreService::load(BillingStoreLoadScope::full));
     EXPECT_EQ(snapshot.persistenceRevision, lastRevision);
     EXPECT_EQ(static_cast<long long>(snapshot.bills.size()), lastRevision - 1);
     testing::runTask(BillingStoreService::resetForTesting());

@@ -1,0 +1,394 @@
+// Against a real CUPS scheduler on loopback (started by with_cups_scheduler.sh)
+// with raw queues whose "printers" are sockets of this test, and the real page
+// host.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "print_service_test_support.h"
+#include "printing/compact_receipt_design.h"
+#include "printing/printer_service.h"
+#include "printing/printing_test_support.h"
+#include "printing/windows_print_service.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::run;
+using namespace std::chrono_literals;
+
+// A loopback socket that plays a printer: it takes each connection's bytes
+// to the end. With `read` false it accepts and never reads (a printer or a
+// scheduler that has hung).
+class Listener {
+public:
+    explicit Listener(bool read = true) : _read(read) {
+        _socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        if (::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(_socket, 8) != 0) {
+            throw std::runtime_error("listener: bind failed");
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { _serve(); });
+    }
+    ~Listener() {
+        _stopping = true;
+        ::shutdown(_socket, SHUT_RDWR);
+        ::close(_socket);
+        _thread.join();
+        for (int held : _held) {
+            ::close(held);
+        }
+    }
+
+    int port() const { return _port; }
+    std::string uri() const { return "socket://127.0.0.1:" + std::to_string(_port); }
+
+    // Waits for the `count`-th finished connection and gives its bytes.
+    std::optional<std::string> capture(std::size_t count, std::chrono::seconds limit) {
+        std::unique_lock lock(_mutex);
+        if (!_changed.wait_for(lock, limit, [&] { return _captures.size() >= count; })) {
+            return std::nullopt;
+        }
+        return _captures[count - 1];
+    }
+    std::size_t count() {
+        std::lock_guard lock(_mutex);
+        return _captures.size();
+    }
+
+private:
+    void _serve() {
+        while (!_stopping) {
+            const int connection = ::accept(_socket, nullptr, nullptr);
+            if (connection < 0) {
+                return;
+            }
+            if (!_read) {
+                _held.push_back(connection);
+                continue;
+            }
+            std::string bytes;
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = ::read(connection, buffer, sizeof buffer)) > 0) {
+                bytes.append(buffer, static_cast<std::size_t>(got));
+            }
+            ::close(connection);
+            std::lock_guard lock(_mutex);
+            _captures.push_back(std::move(bytes));
+            _changed.notify_all();
+        }
+    }
+
+    bool _read;
+    int _socket = -1;
+    int _port = 0;
+    std::atomic<bool> _stopping = false;
+    std::thread _thread;
+    std::vector<int> _held;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<std::string> _captures;
+};
+
+// A raw queue (no driver: bytes pass unchanged) to `deviceUri`.
+void addRawQueue(const std::string& name, const std::string& deviceUri) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
+                 deviceUri.c_str());
+    ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        throw std::runtime_error("adding queue " + name + ": " + cupsLastErrorString());
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct PdfFacts {
+    int pages = 0;
+    std::vector<std::pair<double, double>> sizes;  // points
+};
+
+PdfFacts pdfFacts(const std::string& pdf) {
+    PdfFacts facts;
+    const QString text = QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size()));
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    static const QRegularExpression box(QStringLiteral(
+        "/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    for (auto it = page.globalMatch(text); it.hasNext(); it.next()) {
+        ++facts.pages;
+    }
+    for (auto it = box.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        facts.sizes.emplace_back(match.captured(1).toDouble(), match.captured(2).toDouble());
+    }
+    return facts;
+}
+
+class CupsPrinting : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(std::getenv("CUPS_SERVER"), nullptr)
+            << "run through with_cups_scheduler.sh (ctest does)";
+        receiptPrinter = new Listener;
+        designPrinter = new Listener;
+        officePrinter = new Listener;
+        addRawQueue("receipt_capture", receiptPrinter->uri());
+        addRawQueue("design_capture", designPrinter->uri());
+        addRawQueue("office_capture", officePrinter->uri());
+    }
+    static void TearDownTestSuite() {
+        delete receiptPrinter;
+        delete designPrinter;
+        delete officePrinter;
+    }
+
+    WindowsPrintService::Config config() {
+        WindowsPrintService::Config c;
+        c.settings = &settings.store();
+        c.pageHostPath = QStringLiteral(LUMBRISK_PAGE_HOST);
+        return c;
+    }
+
+    static inline Listener* receiptPrinter = nullptr;
+    static inline Listener* designPrinter = nullptr;
+    static inline Listener* officePrinter = nullptr;
+    TempSettings settings;
+};
+
+std::vector<PrintLine> paidBillLines() {
+    auto line = [](std::string text, int align = 0, int weight = 0) {
+        PrintLine l;
+        l.content = std::move(text);
+        l.align = align;
+        l.weight = weight;
+        return l;
+    };
+    std::vector<PrintLine> lines = {
+        line("RAVI STORES", 1, 1),
+        line("12 Market Road, Pune", 1),
+        line("Paid Bill #1042  Bill 3", 0, 1),
+        line("14/12/2026 14:07:09"),
+        line("--------------------------------"),
+        line("TEA POWDER 250G"),
+        line("2 x 95                    190"),
+        line("SUGAR 1KG"),
+        line("1 x 48.50               48.50"),
+        line("--------------------------------"),
+    };
+    PrintLine total = line("TOTAL Rs 238.50", 2, 1);
+    total.width = 1;
+    total.height = 1;
+    lines.push_back(total);
+    PrintLine qr;
+    qr.type = "qrcode";
+    qr.content = "upi://pay?pa=ravi@upi&am=238.50&cu=INR";
+    qr.align = 1;
+    lines.push_back(qr);
+    lines.push_back(line("Thank you", 1));
+    return lines;
+}
+
+TEST_F(CupsPrinting, BillLinesArriveByteExactAtTheReceiptPrinter) {
+    WindowsPrintService transport(config());
+    PrinterService service(transport);
+    ASSERT_TRUE(transport.saveSelectedPrinterName("receipt_capture"));
+    BillingPrintProfile profile = BillingPrintProfile::builtInDefault();
+    profile.windowsPrintMode = "recommended";
+    const auto lines = paidBillLines();
+    const std::size_t before = receiptPrinter->count();
+
+    run(service._printReceiptLines(lines, "Lumbrisk Receipt", profile));
+
+    const auto captured = receiptPrinter->capture(before + 1, 20s);
+    ASSERT_TRUE(captured) << "nothing reached the printer";
+    const EscPosBytes expected = service.buildWindowsThermalReceiptBytes(lines, &profile);
+    EXPECT_EQ(*captured, std::string(expected.begin(), expected.end()));
+    const std::string golden =
+        std::string(LUMBRISK_FIXTURES_DIR) + "/print_transport/paid_bill_58mm.escpos";
+    if (std::getenv("LUMBRISK_WRITE_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << *captured;
+    }
+    EXPECT_EQ(*captured, readFile(golden)) << "golden file " << golden;
+}
+
+TEST_F(CupsPrinting, ALargeRawJobArrivesWhole) {
+    WindowsPrintService transport(config());
+    std::vector<std::uint8_t> payload(100000);
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+    }
+    const std::size_t before = receiptPrinter->count();
+    EXPECT_EQ(run(transport.printRawBytes(payload, "Lumbrisk Receipt", " receipt_capture ")),
+              WindowsPrintResult::sentTo("receipt_capture"));
+    const auto captured = receiptPrinter->capture(before + 1, 20s);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(*captured, std::string(payload.begin(), payload.end()));
+}
+
+TEST_F(CupsPrinting, AnUnknownQueueCannotBeOpened) {
+    WindowsPrintService transport(config());
+    EXPECT_EQ(run(transport.printRawBytes({1, 2, 3}, "Job", "no_such_queue")),
+              WindowsPrintResult::failure("Unable to open Windows printer."));
+}
+
+TEST_F(CupsPrinting, TheQueuesAreListed) {
+    WindowsPrintService transport(config());
+    const auto printers = run(transport.listPrinters());
+    EXPECT_EQ(printers,
+              (std::vector<std::string>{"design_capture", "office_capture", "receipt_capture"}));
+}
+
+// The spooler accepts the connection and never answers: the caller stops
+// waiting after 8 seconds while the job's thread goes on.
+TEST_F(CupsPrinting, ASpoolerThatNeverAnswersTimesOutAfterEightSeconds) {
+    Listener hung(false);
+    WindowsPrintService::Config c = config();
+    c.spooler = std::make_shared<CupsRawSpooler>("127.0.0.1:" + std::to_string(hung.port()));
+    WindowsPrintService transport(c);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(transport.printRawBytes({1, 2, 3}, "Job", "receipt_capture")),
+              WindowsPrintResult::failure("Windows raw print timed out."));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 7900ms);
+    EXPECT_LT(waited, 12s);
+}
+
+TEST_F(CupsPrinting, ADesignPagePrintsThroughTheQueue) {
+    WindowsPrintService transport(config());
+    ASSERT_TRUE(transport.saveSelectedPrinterName("design_capture"));
+    PrintLine reverse;
+    reverse.content = " TOTAL 238.50 ";
+    reverse.reverse = 1;
+    auto lines = paidBillLines();
+    lines.push_back(reverse);
+    const std::string design = CompactReceiptDesign::build(lines, 32, "", 160, 384);
+    const std::size_t before = designPrinter->count();
+    EXPECT_EQ(run(transport.printDesignJson(design, "Lumbrisk Bill 1042", {})),
+              WindowsPrintResult::sentTo("design_capture"));
+    const auto captured = designPrinter->capture(before + 1, 30s);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(captured->rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(pdfFacts(*captured).pages, 1);
+}
+
+TEST_F(CupsPrinting, TextPagesPrintThroughTheQueue) {
+    WindowsPrintService transport(config());
+    ASSERT_TRUE(transport.saveSelectedPrinterName("office_capture"));
+    PrinterService service(transport);
+    const std::size_t before = officePrinter->count();
+    run(service._printReceiptLines(paidBillLines()));
+    const auto captured = officePrinter->capture(before + 1, 30s);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(captured->rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(pdfFacts(*captured).pages, 1);
+}
+
+TEST(PageHost, RefusesAnUnknownPrinter) {
+    QTemporaryDir dir;
+    const QString design = dir.filePath("d.json");
+    QFile file(design);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"pageWidth": 384, "pageHeight": 600, "elements": []})");
+    file.close();
+    QProcess host;
+    host.start(QStringLiteral(LUMBRISK_PAGE_HOST),
+               {"design", "-PrinterName", "Ghost Printer", "-DesignPath", design, "-JobName", "J"});
+    ASSERT_TRUE(host.waitForFinished(20000));
+    EXPECT_NE(host.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(host.readAllStandardError()).trimmed(),
+              "Printer not valid: Ghost Printer");
+}
+
+// Page count and paper size of a design written to PDF: the paper height
+// follows the design's shape (capped at 2000 mm) and a taller design is
+// printed in slices, one per page.
+TEST(PageHost, WritesDesignPagesToPdf) {
+    struct Case {
+        int height;
+        const char* paper;
+        int pages;
+        double widthPt;
+        double heightPt;
+    };
+    const std::vector<Case> cases = {
+        {1200, "58mm", 1, 228 * 0.72, 714 * 0.72},  // 181.25 mm
+        {300, "80mm", 1, 315 * 0.72, 400 * 0.72},   // at least 4 inches
+        {20000, "58mm", 2, 228 * 0.72, 7874 * 0.72},  // 2000 mm, then a second page
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        Json design = Json::object();
+        design["pageWidth"] = 384;
+        design["pageHeight"] = c.height;
+        Json elements = Json::array();
+        for (int y = 0; y + 40 < c.height; y += 400) {
+            elements.push_back({{"type", "text"}, {"text", "Row " + std::to_string(y)},
+                                {"x", 12}, {"y", y}, {"w", 360}, {"h", 30}, {"fontSize", 14}});
+        }
+        elements.push_back({{"type", "qrcode"}, {"text", "upi://pay"}, {"x", 102}, {"y", 40},
+                            {"w", 180}, {"h", 180}});
+        design["elements"] = elements;
+        const Json materialized = WindowsPrintService::_materializeDesignerAssets(design);
+        const QString designPath = dir.filePath("design.json");
+        QFile file(designPath);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(QByteArray::fromStdString(writeJson(materialized, JsonStyle::Indented)));
+        file.close();
+        const QString pdf = dir.filePath(QStringLiteral("out-%1.pdf").arg(c.height));
+        QProcess host;
+        host.start(QStringLiteral(LUMBRISK_PAGE_HOST),
+                   {"design", "-PrinterName", "unused", "-DesignPath", designPath, "-JobName",
+                    "Lumbrisk Stock", "-PaperSize", c.paper, "-MarginLeft", "8", "-MarginRight",
+                    "8", "-MarginTop", "8", "-MarginBottom", "8", "-OutputPath", pdf});
+        ASSERT_TRUE(host.waitForFinished(60000));
+        ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+        const PdfFacts facts = pdfFacts(readFile(pdf.toStdString()));
+        EXPECT_EQ(facts.pages, c.pages) << c.height;
+        ASSERT_FALSE(facts.sizes.empty());
+        for (const auto& [w, h] : facts.sizes) {
+            EXPECT_NEAR(w, c.widthPt, 0.5) << c.height;
+            EXPECT_NEAR(h, c.heightPt, 0.5) << c.height;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumbrisk

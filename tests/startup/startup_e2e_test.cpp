@@ -1,0 +1,172 @@
+// Runs against the development cloud (scripts/dev-cloud.sh start): a new
+// store is registered on one PC and signed in to from a second one.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <random>
+
+#include "account/account_config.h"
+#include "account/network_service.h"
+#include "platform/secret_store.h"
+#include "platform/settings_store.h"
+#include "startup/app_start.h"
+#include "startup/startup_flow.h"
+#include "store/billing_store_service.h"
+#include "startup_ui_support.h"
+
+namespace lumbrisk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::findVisible;
+
+constexpr int kCloudWaitMs = 60000;
+
+AccountConfig devCloud() {
+    AccountConfig config;
+    config.identityServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "identitytoolkit.googleapis.com/";
+    config.tokenServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "securetoken.googleapis.com/";
+    config.functionsBaseUrl = LUMBRISK_DEV_CLOUD_FUNCTIONS_URL;
+    config.connectivityProbeUrl = LUMBRISK_DEV_CLOUD_AUTH_URL;
+    config.identityApiKey = "lumbrisk-dev-cloud-key";
+    config.productWebAddress = "https://lumbrisk.example";
+    return config;
+}
+
+// Fresh accounts and store names on every run, so a cloud left running
+// between runs does not get in the way.
+std::string unique(const std::string& prefix) {
+    static std::mt19937_64 random{std::random_device{}()};
+    std::string letters;
+    std::uint64_t n = random();
+    for (int i = 0; i < 10; ++i, n /= 26) {
+        letters.push_back(static_cast<char>('a' + n % 26));
+    }
+    return prefix + letters;
+}
+
+// One PC: its own LOCALAPPDATA and APPDATA, its settings and secrets, and the
+// application in a host window the way the runner shows it.
+class Pc {
+public:
+    Pc() {
+        QCoro::waitFor(BillingStoreService::resetForTesting());
+        NetworkService::resetForTesting();
+        continueThisCopyOnce() = false;
+        const fs::path root(_dir.path().toStdString());
+        qputenv("LOCALAPPDATA", (root / "local").string().c_str());
+        qputenv("APPDATA", (root / "roaming").string().c_str());
+        const fs::path settingsFolder = root / "roaming" / "Lumbrisk" / "Lumbrisk";
+        _settings = std::make_unique<SettingsStore>(settingsFolder / SettingsStore::kFileName);
+        _secrets = std::make_unique<SecretStore>(settingsFolder / "secrets.json");
+        SettingsStore::setInstanceForTesting(_settings.get());
+        SecretStore::setInstanceForTesting(_secrets.get());
+        host.resize(1280, 900);
+        host.show();
+        QCoro::waitFor(runStartup(&host));
+    }
+    ~Pc() {
+        // Screens first: they may still hold running work.
+        for (QWidget* child : host.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            delete child;
+        }
+        QTest::qWait(50);
+        SettingsStore::setInstanceForTesting(nullptr);
+        SecretStore::setInstanceForTesting(nullptr);
+        QCoro::waitFor(BillingStoreService::resetForTesting());
+    }
+
+    QWidget* waitForScreen(const QString& name, int ms = kCloudWaitMs) {
+        QWidget* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = findVisible(&host, name)) != nullptr; }, ms);
+        return found;
+    }
+    QLineEdit* edit(const QString& name) { return findVisible<QLineEdit>(&host, name); }
+    QPushButton* button(const QString& name) { return findVisible<QPushButton>(&host, name); }
+    SettingsStore& settings() { return *_settings; }
+
+    // Sets the PIN and waits for the mode selection screen.
+    void setPin(const QString& pin) {
+        ASSERT_NE(waitForScreen("pinSetupScreen"), nullptr);
+        QTest::keyClicks(edit("setupPinField"), pin);
+        QTest::keyClicks(edit("setupConfirmPinField"), pin);
+        QTest::mouseClick(button("setPinButton"), Qt::LeftButton);
+        ASSERT_NE(waitForScreen("startupScreen"), nullptr)
+            << findVisible<QLabel>(&host, "setupPinError")->text().toStdString();
+    }
+
+    QWidget host;
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<SecretStore> _secrets;
+};
+
+TEST(StartupEndToEndTest, RegisterOnOnePcAndSignInOnAnother) {
+    ScopedAccountConfig config(devCloud());
+    const QString email = QString::fromStdString(unique("owner.") + "@lumbrisk.test");
+    const QString storeName = QString::fromStdString("Shop " + unique(""));
+    const QString password = "secret1";
+    std::string storeId;
+
+    {
+        Pc first;
+        ASSERT_NE(first.waitForScreen("storeSetupScreen", 10000), nullptr);
+        QTest::keyClicks(first.edit("storeNameField"), storeName);
+        QTest::keyClicks(first.edit("newStoreEmailField"), email);
+        QTest::keyClicks(first.edit("newPasswordField"), password);
+        QTest::keyClicks(first.edit("confirmPasswordField"), password);
+        QTest::mouseClick(findVisible<QCheckBox>(&first.host, "agreementCheck"), Qt::LeftButton);
+        QTest::mouseClick(first.button("createStoreButton"), Qt::LeftButton);
+        ASSERT_NE(first.waitForScreen("pinSetupScreen"), nullptr)
+            << findVisible<QLabel>(&first.host, "newStoreError")->text().toStdString();
+        storeId = first.settings().getString("storeId").value_or("");
+        EXPECT_FALSE(storeId.empty());
+        EXPECT_EQ(first.settings().getString("storeName"), storeName.toStdString());
+        EXPECT_EQ(first.settings().getString("storeCountryCode"), "IN");
+        EXPECT_EQ(first.settings().getString("billingBusinessPreset"), "general");
+        first.setPin("2468");
+        EXPECT_EQ(first.settings().getBool("appSetupComplete"), true);
+    }
+
+    {
+        Pc second;
+        ASSERT_NE(second.waitForScreen("storeSetupScreen", 10000), nullptr);
+        QTest::mouseClick(second.button("loginTab"), Qt::LeftButton);
+        QTest::keyClicks(second.edit("login-email"), email);
+        QTest::keyClicks(second.edit("login-password"), password);
+        QTest::keyClick(second.edit("login-password"), Qt::Key_Return);
+        ASSERT_NE(second.waitForScreen("pinSetupScreen"), nullptr)
+            << findVisible<QLabel>(&second.host, "loginError")->text().toStdString();
+        EXPECT_EQ(second.settings().getString("storeId"), storeId);
+        EXPECT_EQ(second.settings().getString("storeName"), storeName.toStdString());
+        second.setPin("1357");
+    }
+}
+
+TEST(StartupEndToEndTest, AWrongPasswordStaysOnTheLoginTab) {
+    ScopedAccountConfig config(devCloud());
+    Pc pc;
+    ASSERT_NE(pc.waitForScreen("storeSetupScreen", 10000), nullptr);
+    QTest::mouseClick(pc.button("loginTab"), Qt::LeftButton);
+    QTest::keyClicks(pc.edit("login-email"), QString::fromStdString(unique("nobody.") + "@lumbrisk.test"));
+    QTest::keyClicks(pc.edit("login-password"), "whatever1");
+    QTest::mouseClick(pc.button("login-submit"), Qt::LeftButton);
+    QLabel* error = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (error = findVisible<QLabel>(&pc.host, "loginError")) != nullptr; },
+        kCloudWaitMs));
+    EXPECT_EQ(error->text(), "Incorrect email or password.");
+    EXPECT_NE(findVisible(&pc.host, "storeSetupScreen"), nullptr);
+    EXPECT_FALSE(pc.settings().contains("storeId"));
+}
+
+}  // namespace
+}  // namespace lumbrisk
