@@ -19,7 +19,9 @@ struct CupsJob {
     bool writeFailed = false;
 };
 
-CupsJob* _job(RawSpooler::Handle handle) { return reinterpret_cast<CupsJob*>(handle); }
+CupsJob* _job(RawSpooler::Handle handle) {
+    return reinterpret_cast<CupsJob*>(handle);
+}
 
 // "host:port", "[v6]:port", "host" or a socket path.
 void _splitServer(const std::string& server, std::string& host, int& port) {
@@ -50,7 +52,9 @@ void _splitServer(const std::string& server, std::string& host, int& port) {
 
 // Every wait on the scheduler gives up once the timeout has passed, so a
 // job thread whose caller stopped waiting still ends on its own.
-int _giveUp(http_t*, void*) { return 0; }
+int _giveUp(http_t*, void*) {
+    return 0;
+}
 
 http_t* _connect(const std::string& server) {
     std::string host;
@@ -77,7 +81,9 @@ void _cancel(const std::string& server, const CupsJob& job) {
     }
 }
 
-bool _ippOk(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool _ippOk(ipp_status_t status) {
+    return status <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
 
 }  // namespace
 

@@ -16,8 +16,7 @@ PrintJobFolder::PrintJobFolder(const QString& namePrefix)
                                  _dir.errorString().toStdString());
     }
     // QTemporaryDir makes the folder 0700 already; say so rather than rely on it.
-    QFile::setPermissions(_dir.path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QString PrintJobFolder::writeFile(const QString& fileName, const QByteArray& bytes) const {
@@ -112,7 +111,7 @@ std::shared_ptr<PageHostRunState> _startPageHost(const QString& program,
                          process->deleteLater();
                          state->settle();
                      });
-    QTimer::singleShot(wait, process, [state, process, killAfter] {
+    QTimer::singleShot(wait, Qt::PreciseTimer, process, [state, process, killAfter] {
         if (state->settled) {
             return;
         }

@@ -17,7 +17,9 @@ namespace {
 
 PrinterService* gTestInstance = nullptr;
 
-void _diagnostic(std::string_view line) { std::cout << line << std::endl; }
+void _diagnostic(std::string_view line) {
+    std::cout << line << std::endl;
+}
 
 std::shared_ptr<const ThermalImageDecoder> _orDefault(
     std::shared_ptr<const ThermalImageDecoder> decoder) {
@@ -38,7 +40,9 @@ PrinterService& PrinterService::instance() {
     return service;
 }
 
-void PrinterService::setInstanceForTesting(PrinterService* service) { gTestInstance = service; }
+void PrinterService::setInstanceForTesting(PrinterService* service) {
+    gTestInstance = service;
+}
 
 PrinterService::PrinterService(WindowsPrintService& transport,
                                std::shared_ptr<const ThermalImageDecoder> decoder,
@@ -87,13 +91,15 @@ QCoro::Task<void> PrinterService::_printReceiptLines(
     const bool graphics = profile != nullptr && profile->useWindowsGraphicsPrinting();
     const bool thermalRaw = profile != nullptr && profile->useThermalRawPrinting();
     const bool raw =
-        printer && (thermalRaw || (!graphics && WindowsPrintService::_supportsFastRawText(*printer)));
+        printer &&
+        (thermalRaw || (!graphics && WindowsPrintService::_supportsFastRawText(*printer)));
 
     if (raw && recommended) {
         // A receipt that may have reached the printer is never printed a
         // second way: errors pass on unchanged.
         const EscPosBytes bytes = buildWindowsThermalReceiptBytes(lines, profile);
-        const WindowsPrintResult result = co_await _transport.printRawBytes(bytes, jobName, *printer);
+        const WindowsPrintResult result =
+            co_await _transport.printRawBytes(bytes, jobName, *printer);
         if (!result.success) {
             throw PrintStateError(kNotConfirmed);
         }
@@ -129,9 +135,9 @@ QCoro::Task<void> PrinterService::_printReceiptLines(
         const std::string logoPath =
             profile != nullptr && profile->hasLogo() ? profile->logoPath : std::string();
         const std::int64_t logoWidth = profile != nullptr ? profile->logoWidth() : 160;
-        const std::string design = CompactReceiptDesign::build(
-            lines, ReceiptLayout::_billingLineWidth(profile), logoPath, logoWidth,
-            thermalPaperDotWidth(profile));
+        const std::string design =
+            CompactReceiptDesign::build(lines, ReceiptLayout::_billingLineWidth(profile), logoPath,
+                                        logoWidth, thermalPaperDotWidth(profile));
         result = co_await _transport.printDesignJson(design, jobName, options);
     } else {
         const std::string text = _lineTextToPlainText(lines, _plainTextLineWidth(profile));
@@ -174,9 +180,9 @@ std::string PrinterService::_lineTextToPlainText(const std::vector<PrintLine>& l
             text += _alignPlainLine(content, line.align, alignWidth);
         }
         // Capped as on the raw path, so a wild count cannot make a wild page.
-        text.append(static_cast<std::size_t>(
-                        std::clamp(line.linefeed, 1, EscPosEncoder::kMaxLineFeeds)),
-                    '\n');
+        text.append(
+            static_cast<std::size_t>(std::clamp(line.linefeed, 1, EscPosEncoder::kMaxLineFeeds)),
+            '\n');
     }
     return text;
 }

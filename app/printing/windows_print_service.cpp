@@ -31,7 +31,9 @@ constexpr const char* kNoPrinter = "Select a Windows printer first.";
 constexpr const char* kRawWriteFailed =
     "Windows raw print write failed. Check the queue before retrying.";
 
-void _diagnostic(std::string_view line) { std::cout << line << std::endl; }
+void _diagnostic(std::string_view line) {
+    std::cout << line << std::endl;
+}
 
 std::string _errorText(const std::exception_ptr& error) {
     try {
@@ -74,7 +76,8 @@ public:
                 handle.resume();
             }
         });
-        QTimer::singleShot(_timeout, thread, [state, handle] {
+        // A coarse timer may fire up to 5% early: the limit is a promise.
+        QTimer::singleShot(_timeout, Qt::PreciseTimer, thread, [state, handle] {
             if (!std::exchange(state->resumed, true)) {
                 handle.resume();
             }
@@ -310,8 +313,8 @@ RawJobResult WindowsPrintService::_writeRawBytesToWindowsPrinter(
         const bool allWritten = writePrintPayloadInChunks(
             bytes.size(), [&](std::size_t offset, std::size_t count) -> std::int64_t {
                 std::uint32_t written = 0;
-                if (!spooler.write(handle, bytes.data() + offset,
-                                   static_cast<std::uint32_t>(count), written)) {
+                if (!spooler.write(handle, bytes.data() + offset, static_cast<std::uint32_t>(count),
+                                   written)) {
                     return 0;
                 }
                 return written;
@@ -365,8 +368,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printRawBytes(std::vector<s
         // The job thread gets its own copies and the spooler's shared owner,
         // so it may outlive both this wait and the service.
         OwnThreadCall<RawJobResult> job(
-            _rawJob(_config.spooler, std::move(bytes), documentName, printer),
-            _config.rawTimeout);
+            _rawJob(_config.spooler, std::move(bytes), documentName, printer), _config.rawTimeout);
         answer = co_await job;
     } catch (...) {
         co_return WindowsPrintResult::failure(_errorText(std::current_exception()));
@@ -374,7 +376,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printRawBytes(std::vector<s
     if (!answer) {
         co_return WindowsPrintResult::failure("Windows raw print timed out.");
     }
-    co_return WindowsPrintResult{answer->success, answer->message.value_or("")};
+    co_return WindowsPrintResult{answer->success, answer->message};
 }
 
 QCoro::Task<WindowsPrintResult> WindowsPrintService::printText(
@@ -551,11 +553,11 @@ Json WindowsPrintService::_materializeDesignerAssets(const Json& design) {
 }
 
 Json WindowsPrintService::_buildQrDesignerPayload(std::string_view text) {
-    QRcode* code =
-        text.empty() ? nullptr
-                     : QRcode_encodeData(static_cast<int>(text.size()),
-                                         reinterpret_cast<const unsigned char*>(text.data()), 0,
-                                         QR_ECLEVEL_M);
+    QRcode* code = text.empty()
+                       ? nullptr
+                       : QRcode_encodeData(static_cast<int>(text.size()),
+                                           reinterpret_cast<const unsigned char*>(text.data()), 0,
+                                           QR_ECLEVEL_M);
     if (code == nullptr) {
         throw std::runtime_error("QR code text is too long.");
     }

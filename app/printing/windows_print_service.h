@@ -38,7 +38,7 @@ struct WindowsPrintResult {
 // What one raw job thread answers.
 struct RawJobResult {
     bool success = false;
-    std::optional<std::string> message;
+    std::string message;
 
     bool operator==(const RawJobResult&) const = default;
 };

@@ -49,10 +49,10 @@ std::optional<std::string> regionOfLocaleName(std::string_view name) {
     }
     std::string_view region = name.substr(underscore + 1);
     region = region.substr(0, region.find_first_of(".@"));
-    const bool letters = region.size() == 2 && std::isalpha(static_cast<unsigned char>(region[0])) &&
+    const bool letters = region.size() == 2 &&
+                         std::isalpha(static_cast<unsigned char>(region[0])) &&
                          std::isalpha(static_cast<unsigned char>(region[1]));
-    const bool digits = region.size() == 3 &&
-                        std::all_of(region.begin(), region.end(), [](char c) {
+    const bool digits = region.size() == 3 && std::all_of(region.begin(), region.end(), [](char c) {
                             return c >= '0' && c <= '9';
                         });
     if (!letters && !digits) {
@@ -200,7 +200,9 @@ void StoreRegionPicker::setValue(const std::string& code) {
     _button->setToolTip(shownText());
 }
 
-QString StoreRegionPicker::shownText() const { return regionDisplay(_value, _table, _showCode); }
+QString StoreRegionPicker::shownText() const {
+    return regionDisplay(_value, _table, _showCode);
+}
 
 QCoro::Task<void> StoreRegionPicker::_open() {
     QPointer<StoreRegionPicker> self(this);
@@ -249,7 +251,7 @@ StoreRegionPickerDialog::StoreRegionPickerDialog(const QString& label, std::stri
     _searchField = new QLineEdit;
     _searchField->setObjectName(QStringLiteral("regionPickerSearch"));
     _searchField->setAccessibleName(searchLabel->text());
-    _searchField->addAction(glyphIcon(QStringLiteral("\U0001F50D")), QLineEdit::LeadingPosition);
+    _searchField->addAction(glyphIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     searchLabel->setBuddy(_searchField);
     _list = new QListWidget;
     _list->setObjectName(QStringLiteral("regionPickerList"));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
-#include <QCoro/QCoroTask>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -20,7 +20,9 @@ namespace lumbrisk {
 // The bullet every hidden password or PIN character shows as.
 inline constexpr char16_t kHiddenCharacter = u'\u2022';
 
-// A small icon drawn from a text glyph, so the screens need no image files.
+// A small line icon, so the screens need no image files: a named drawing
+// ("store", "lock", "lockOpen", "shield", "shieldCheck", "eye", "eyeOff",
+// "search", "key" and the business preset ids) or else the text glyph itself.
 QIcon glyphIcon(const QString& glyph, const QColor& color = QColor(), int size = 18);
 
 // UTF-8 text of a field, as typed or trimmed of Unicode white space.

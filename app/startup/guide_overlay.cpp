@@ -48,14 +48,14 @@ GuideOverlay::GuideOverlay(QWidget* window, std::vector<GuideStep> steps,
 
     _card = new QFrame(this);
     _card->setObjectName(QStringLiteral("guideCard"));
-    _card->setStyleSheet(QStringLiteral(
-        "QFrame#guideCard { background: white; border-radius: 12px; border: none; }"
-        "QFrame#guideCard QLabel { color: #101820; background: transparent; }"
-        "QFrame#guideCard QLabel#guidePosition { color: #7A8590; font-size: 11px; }"
-        "QFrame#guideCard QLabel#guideTitle { font-weight: bold; font-size: 15px; }"
-        "QFrame#guideCard QPushButton { color: #0F766E; background: transparent;"
-        " border: 1px solid #C9D3D8; border-radius: 8px; padding: 6px 14px; }"
-        "QFrame#guideCard QPushButton:disabled { color: #B5BEC4; }"));
+    _card->setStyleSheet(
+        QStringLiteral("QFrame#guideCard { background: white; border-radius: 12px; border: none; }"
+                       "QFrame#guideCard QLabel { color: #101820; background: transparent; }"
+                       "QFrame#guideCard QLabel#guidePosition { color: #7A8590; font-size: 11px; }"
+                       "QFrame#guideCard QLabel#guideTitle { font-weight: bold; font-size: 15px; }"
+                       "QFrame#guideCard QPushButton { color: #0F766E; background: transparent;"
+                       " border: 1px solid #C9D3D8; border-radius: 8px; padding: 6px 14px; }"
+                       "QFrame#guideCard QPushButton:disabled { color: #B5BEC4; }"));
     auto* shadow = new QGraphicsDropShadowEffect(_card);
     shadow->setBlurRadius(20);
     shadow->setColor(QColor(0, 0, 0, 110));
@@ -111,8 +111,7 @@ QCoro::Task<void> GuideOverlay::show(QWidget* context, std::vector<GuideStep> st
 
 QRect GuideOverlay::_clampRectToBounds(const QRect& rect, const QSize& bounds) {
     const int maxLeft = std::clamp(bounds.width() - rect.width(), 0, std::max(bounds.width(), 0));
-    const int maxTop =
-        std::clamp(bounds.height() - rect.height(), 0, std::max(bounds.height(), 0));
+    const int maxTop = std::clamp(bounds.height() - rect.height(), 0, std::max(bounds.height(), 0));
     const int left = std::clamp(rect.left(), 0, maxLeft);
     const int top = std::clamp(rect.top(), 0, maxTop);
     return QRect(left, top, rect.width(), rect.height());

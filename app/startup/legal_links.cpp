@@ -20,13 +20,21 @@ QString onSite(const char* pathAndQuery) {
 
 }  // namespace
 
-QString LegalLinks::termsAndConditions() { return onSite("/terms"); }
+QString LegalLinks::termsAndConditions() {
+    return onSite("/terms");
+}
 
-QString LegalLinks::privacyPolicy() { return onSite("/privacy"); }
+QString LegalLinks::privacyPolicy() {
+    return onSite("/privacy");
+}
 
-QString LegalLinks::accountDeletion() { return onSite("/contact?intent=account_deletion"); }
+QString LegalLinks::accountDeletion() {
+    return onSite("/contact?intent=account_deletion");
+}
 
-QString LegalLinks::contactPage() { return onSite("/contact"); }
+QString LegalLinks::contactPage() {
+    return onSite("/contact");
+}
 
 bool LegalLinks::open(QWidget* context, const QString& address) {
     const QPointer<QWidget> guard(context);

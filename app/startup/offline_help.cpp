@@ -19,11 +19,13 @@
 namespace lumbrisk {
 namespace {
 
-constexpr std::array<std::string_view, 17> kStopWords = {
-    "how", "do", "to", "the", "is", "it", "my", "can", "what",
-    "with", "for", "and", "of", "in", "me", "want", "have"};
+constexpr std::array<std::string_view, 17> kStopWords = {"how", "do",  "to",   "the",  "is",  "it",
+                                                         "my",  "can", "what", "with", "for", "and",
+                                                         "of",  "in",  "me",   "want", "have"};
 
-bool isWordCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isWordCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ const std::vector<OfflineHelpTopic>& offlineHelpTopics() {
          "review inventory. Do not create another product just to give the same item an "
          "alternate barcode.",
          "Open Products", 3, D::products},
-        {"Review counter and godown stock", "inventory godown counter warehouse transfer gtc purchase",
+        {"Review counter and godown stock",
+         "inventory godown counter warehouse transfer gtc purchase",
          "Open Stock and select the relevant stock view. Check the product, location and unit "
          "before recording purchases or transfers. For a stock-report print, confirm the printer "
          "and paper width in printer settings first.",
@@ -184,7 +187,7 @@ OfflineHelpDialog::OfflineHelpDialog(int currentSection, bool guideModeEnabled, 
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("helpSearch"));
     _search->setPlaceholderText(QStringLiteral("Try: two barcodes, printer, backup, OTP"));
-    _search->addAction(glyphIcon(QStringLiteral("\U0001F50D")), QLineEdit::LeadingPosition);
+    _search->addAction(glyphIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     searchLabel->setBuddy(_search);
     layout->addWidget(searchLabel);
     layout->addWidget(_search);
@@ -200,9 +203,9 @@ OfflineHelpDialog::OfflineHelpDialog(int currentSection, bool guideModeEnabled, 
     scroll->setWidget(_results);
     layout->addWidget(scroll, 1);
 
-    auto* guide = new QPushButton(guideModeEnabled
-                                      ? QStringLiteral("Turn off tap-to-explain Guide Mode")
-                                      : QStringLiteral("Turn on tap-to-explain Guide Mode"));
+    auto* guide =
+        new QPushButton(guideModeEnabled ? QStringLiteral("Turn off tap-to-explain Guide Mode")
+                                         : QStringLiteral("Turn on tap-to-explain Guide Mode"));
     guide->setObjectName(QStringLiteral("helpGuideToggle"));
     layout->addWidget(guide);
 
@@ -241,7 +244,8 @@ void OfflineHelpDialog::_rebuild() {
         const OfflineHelpTopic& topic = result.topic;
         auto* tile = new QFrame;
         tile->setObjectName(QStringLiteral("helpTile"));
-        tile->setFrameShape(QFrame::StyledPanel);
+        tile->setStyleSheet(
+            QStringLiteral("QFrame#helpTile { border: 1px solid #34414D; border-radius: 8px; }"));
         auto* tileLayout = new QVBoxLayout(tile);
         auto* header = new QPushButton;
         header->setObjectName(QStringLiteral("helpTileHeader"));
@@ -284,8 +288,7 @@ void OfflineHelpDialog::_rebuild() {
 
         connect(header, &QPushButton::toggled, details, &QWidget::setVisible);
         const HelpDestination destination = topic.destination;
-        connect(action, &QPushButton::clicked, this,
-                [this, destination] { _choose(destination); });
+        connect(action, &QPushButton::clicked, this, [this, destination] { _choose(destination); });
         _resultsLayout->addWidget(tile);
     }
     _resultsLayout->addStretch(1);
@@ -308,4 +311,3 @@ QCoro::Task<std::optional<HelpDestination>> OfflineHelpDialog::show(QWidget* con
 }
 
 }  // namespace lumbrisk
-

@@ -17,7 +17,17 @@ namespace lumbrisk {
 // order, Billing, Products, Stock, Parties & Ledgers, Reports & Expenses, the
 // printer settings, backup and restore, owner verification, or switches its
 // guide mode.
-enum class HelpDestination { billing, products, stock, parties, reports, printer, backup, owner, guide };
+enum class HelpDestination {
+    billing,
+    products,
+    stock,
+    parties,
+    reports,
+    printer,
+    backup,
+    owner,
+    guide
+};
 
 struct OfflineHelpTopic {
     std::string title;

@@ -95,8 +95,8 @@ void PinVerificationController::_setError(const QString& text) {
 }
 
 QString PinVerificationController::_lockoutMessage(std::chrono::microseconds remaining) {
-    const std::int64_t seconds =
-        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(remaining).count());
+    const std::int64_t seconds = std::max<std::int64_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(remaining).count());
     const std::int64_t minutes = (seconds + 59) / 60;
     return QStringLiteral("Too many failed attempts. Try again in %1 %2.")
         .arg(minutes)
@@ -167,8 +167,7 @@ QCoro::Task<void> PinVerificationController::_verifyPin() {
     }
 }
 
-PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> security,
-                                             QWidget* parent)
+PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> security, QWidget* parent)
     : QDialog(parent), _security(security) {
     setObjectName(QStringLiteral("pinVerificationDialog"));
     setWindowTitle(QStringLiteral("Enter PIN"));
@@ -270,8 +269,7 @@ QCoro::Task<bool> PinVerificationDialog::show(QWidget* context,
 
 // --- PIN recovery -------------------------------------------------------------
 
-PinRecoveryController::PinRecoveryController(std::shared_ptr<PinSecurity> security,
-                                             QObject* parent)
+PinRecoveryController::PinRecoveryController(std::shared_ptr<PinSecurity> security, QObject* parent)
     : QObject(parent), _security(std::move(security)) {}
 
 void PinRecoveryController::_setError(const QString& text) {
@@ -337,8 +335,8 @@ QCoro::Task<void> PinRecoveryController::_recoverPin() {
         std::optional<PinRecoveryResult> result;
         std::exception_ptr failure;
         try {
-            result = co_await security->resetPinWithStoreCredentials(ownerEmail, ownerPassword,
-                                                                     pin);
+            result =
+                co_await security->resetPinWithStoreCredentials(ownerEmail, ownerPassword, pin);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -422,7 +420,7 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
                            QStringLiteral("\u2709"));
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _password = new FormField(QStringLiteral("recoveryPassword"), QStringLiteral("Store Password"),
-                              QStringLiteral("\U0001F511"));
+                              QStringLiteral("key"));
     _newPin = makePinField(QStringLiteral("recoveryNewPin"), QStringLiteral("New PIN"), QString());
     _confirmPin = makePinField(QStringLiteral("recoveryConfirmPin"),
                                QStringLiteral("Confirm New PIN"), QString());
@@ -576,8 +574,8 @@ ChangePinDialog::ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget*
     _controller = new ChangePinController(std::move(security), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dialogTitle(QStringLiteral("Change PIN")));
-    _current = makePinField(QStringLiteral("changeCurrentPin"), QStringLiteral("Current PIN"),
-                            QString());
+    _current =
+        makePinField(QStringLiteral("changeCurrentPin"), QStringLiteral("Current PIN"), QString());
     layout->addWidget(_current);
     _forgot = new QPushButton(QStringLiteral("Forgot current PIN?"));
     _forgot->setObjectName(QStringLiteral("forgotCurrentPinButton"));
@@ -630,8 +628,8 @@ void ChangePinDialog::reject() {
 void ChangePinDialog::_sync() {
     const bool busy = _controller->busy();
     _error->showError(_controller->error());
-    for (QWidget* w : std::initializer_list<QWidget*>{_current, _forgot, _newPin, _confirmPin,
-                                                      _cancel, _save}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{_current, _forgot, _newPin, _confirmPin, _cancel, _save}) {
         w->setEnabled(!busy);
     }
     setBusyButton(_save, busy, QStringLiteral("Save"), QString());

@@ -31,8 +31,8 @@ public:
     virtual QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
     virtual QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
     virtual QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
-                                                                       std::string password,
-                                                                       std::string newPin);
+                                                                        std::string password,
+                                                                        std::string newPin);
     virtual QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
         std::string email);
     virtual QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
@@ -119,8 +119,7 @@ private:
 class ChangePinController : public QObject {
     Q_OBJECT
 public:
-    explicit ChangePinController(std::shared_ptr<PinSecurity> security,
-                                 QObject* parent = nullptr);
+    explicit ChangePinController(std::shared_ptr<PinSecurity> security, QObject* parent = nullptr);
 
     QString currentPin;
     QString newPin;

@@ -83,19 +83,19 @@ PinSetupScreen::PinSetupScreen(std::function<void()> onSetupComplete,
                                std::shared_ptr<PinSecurity> security, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("pinSetupScreen"));
-    _controller =
-        new PinSetupController(std::move(security), std::move(onSetupComplete), this);
+    _controller = new PinSetupController(std::move(security), std::move(onSetupComplete), this);
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("pinSetupCard"));
-    card->setStyleSheet(QStringLiteral(
-        "QFrame#pinSetupCard { border: 1px solid #34414D; border-radius: 10px; }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#pinSetupCard { border: 1px solid #34414D; border-radius: 10px; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(12);
-    auto* icon = new QLabel(QStringLiteral("\U0001F6E1"));
+    auto* icon = new QLabel;
+    icon->setPixmap(
+        glyphIcon(QStringLiteral("shieldCheck"), QColor::fromRgba(0xFF14B8A6), 56).pixmap(56, 56));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 56px;"));
     auto* title = new QLabel(QStringLiteral("Welcome to LUMBRISK"));
     title->setObjectName(QStringLiteral("pinSetupTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -114,8 +114,8 @@ PinSetupScreen::PinSetupScreen(std::function<void()> onSetupComplete,
     _submit->setStyleSheet(QStringLiteral(
         "QPushButton { background: #14B8A6; color: white; border: none; border-radius: 8px; "
         "font-weight: bold; } QPushButton:disabled { background: #5A8F89; }"));
-    auto* footnote =
-        new QLabel(QStringLiteral("Forgot PIN? Use \"Forgot PIN?\" and verify your store account."));
+    auto* footnote = new QLabel(
+        QStringLiteral("Forgot PIN? Use \"Forgot PIN?\" and verify your store account."));
     footnote->setObjectName(QStringLiteral("pinSetupFootnote"));
     footnote->setWordWrap(true);
     footnote->setAlignment(Qt::AlignCenter);

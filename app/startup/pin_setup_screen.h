@@ -16,8 +16,8 @@ namespace lumbrisk {
 class PinSetupController : public QObject {
     Q_OBJECT
 public:
-    PinSetupController(std::shared_ptr<PinSecurity> security,
-                       std::function<void()> onSetupComplete, QObject* parent = nullptr);
+    PinSetupController(std::shared_ptr<PinSecurity> security, std::function<void()> onSetupComplete,
+                       QObject* parent = nullptr);
 
     QString pin;
     QString confirmPin;

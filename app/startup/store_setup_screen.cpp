@@ -51,8 +51,8 @@ public:
     }
 
     void openLegal(QWidget* context, bool privacy) override {
-        LegalLinks::open(context, privacy ? LegalLinks::privacyPolicy()
-                                          : LegalLinks::termsAndConditions());
+        LegalLinks::open(context,
+                         privacy ? LegalLinks::privacyPolicy() : LegalLinks::termsAndConditions());
     }
 
     void track(std::string eventName, std::string source,
@@ -262,7 +262,8 @@ QCoro::Task<void> StoreSetupController::_submitLogin() {
                 _onComplete();
             }
         } else {
-            _setLoginError(result.error ? qtext(*result.error) : QStringLiteral("Unable to log in."));
+            _setLoginError(result.error ? qtext(*result.error)
+                                        : QStringLiteral("Unable to log in."));
         }
     } catch (...) {
         if (self) {
@@ -421,31 +422,15 @@ QString StoreSetupController::_businessProfileDescription(std::string_view prese
 }
 
 QString StoreSetupController::_businessProfileIcon(std::string_view presetId) {
-    if (presetId == "restaurant") {
-        return QStringLiteral("\U0001F374");  // fork and knife
+    // Drawn by glyphIcon: fork and knife, cocktail glass, shopping cart,
+    // clothes hanger, tools, medicine, warehouse, wrench; a storefront else.
+    for (const char* id : {"restaurant", "liquor", "kirana", "clothing", "hardware", "pharmacy",
+                           "wholesale", "services"}) {
+        if (presetId == id) {
+            return QString::fromLatin1(id);
+        }
     }
-    if (presetId == "liquor") {
-        return QStringLiteral("\U0001F378");  // cocktail glass
-    }
-    if (presetId == "kirana") {
-        return QStringLiteral("\U0001F6D2");  // shopping cart
-    }
-    if (presetId == "clothing") {
-        return QStringLiteral("\U0001F455");  // clothes
-    }
-    if (presetId == "hardware") {
-        return QStringLiteral("\U0001F6E0");  // tools
-    }
-    if (presetId == "pharmacy") {
-        return QStringLiteral("\U0001F48A");  // medicine
-    }
-    if (presetId == "wholesale") {
-        return QStringLiteral("\U0001F3ED");  // warehouse
-    }
-    if (presetId == "services") {
-        return QStringLiteral("\U0001F527");  // wrench
-    }
-    return QStringLiteral("\U0001F3EA");  // storefront
+    return QStringLiteral("store");
 }
 
 StoreSetupView::StoreSetupView(std::function<void()> onComplete, int initialTab,
@@ -479,11 +464,10 @@ StoreSetupView::StoreSetupView(std::function<void()> onComplete, int initialTab,
     const QString tabStyle = QStringLiteral(
         "QPushButton { border: none; border-radius: 10px; padding: 8px 18px; background: "
         "transparent; } QPushButton:checked { background: #14B8A6; color: white; }");
-    _newStoreTabButton = new QPushButton(glyphIcon(QStringLiteral("\U0001F3EA")),
-                                         QStringLiteral("New Store"));
+    _newStoreTabButton =
+        new QPushButton(glyphIcon(QStringLiteral("store")), QStringLiteral("New Store"));
     _newStoreTabButton->setObjectName(QStringLiteral("newStoreTab"));
-    _loginTabButton =
-        new QPushButton(glyphIcon(QStringLiteral("\u21E5")), QStringLiteral("Login"));
+    _loginTabButton = new QPushButton(glyphIcon(QStringLiteral("\u21E5")), QStringLiteral("Login"));
     _loginTabButton->setObjectName(QStringLiteral("loginTab"));
     for (QPushButton* tab : {_newStoreTabButton, _loginTabButton}) {
         tab->setCheckable(true);
@@ -512,7 +496,9 @@ StoreSetupView::StoreSetupView(std::function<void()> onComplete, int initialTab,
     _applyWidth();
 }
 
-int StoreSetupView::currentTab() const { return _tabs->currentIndex(); }
+int StoreSetupView::currentTab() const {
+    return _tabs->currentIndex();
+}
 
 void StoreSetupView::setCurrentTab(int index) {
     _tabs->setCurrentIndex(index);
@@ -541,7 +527,10 @@ QWidget* StoreSetupView::_buildSetupShell(QWidget* form, const QString& name) {
     auto* inner = new QWidget;
     auto* innerLayout = new QHBoxLayout(inner);
     innerLayout->setContentsMargins(20, 20, 20, 28);
-    innerLayout->addWidget(row, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // Centred at most 1120 wide; the row keeps its full height.
+    innerLayout->addStretch(1);
+    innerLayout->addWidget(row, 1000);
+    innerLayout->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(name);
@@ -578,7 +567,8 @@ QWidget* StoreSetupView::_buildBrandPanel(bool wide) {
         panel->setFixedWidth(kBrandPanelWidth);
         layout->addStretch(1);
         auto* note = new QHBoxLayout;
-        auto* shield = new QLabel(QStringLiteral("\U0001F6E1"));
+        auto* shield = new QLabel;
+        shield->setPixmap(glyphIcon(QStringLiteral("shield"), Qt::white, 20).pixmap(20, 20));
         auto* noteText =
             new QLabel(QStringLiteral("One owner account keeps this store workspace protected."));
         noteText->setObjectName(QStringLiteral("brandNote"));
@@ -595,11 +585,11 @@ QWidget* StoreSetupView::_buildFormHeading(const QString& glyph, const QString& 
     auto* heading = new QWidget;
     auto* layout = new QHBoxLayout(heading);
     layout->setContentsMargins(0, 0, 0, 8);
-    auto* icon = new QLabel(glyph);
+    auto* icon = new QLabel;
+    icon->setPixmap(glyphIcon(glyph, QColor::fromRgba(0xFF14B8A6), 24).pixmap(24, 24));
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: #3314B8A6; border-radius: 10px; font-size: 20px;"));
+    icon->setStyleSheet(QStringLiteral("background: #3314B8A6; border-radius: 10px;"));
     auto* texts = new QVBoxLayout;
     auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("formTitle"));
@@ -627,9 +617,9 @@ QPushButton* StoreSetupView::_buildPrimaryButton(const QString& objectName, cons
 QWidget* StoreSetupView::_buildErrorMessage(const QString& objectName, ErrorLine** line) {
     auto* box = new QFrame;
     box->setObjectName(objectName + QStringLiteral("Box"));
-    box->setStyleSheet(QStringLiteral(
-        "QFrame { background: #33D8452F; border-radius: 8px; }"
-        "QLabel { background: transparent; color: #D8452F; }"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame { background: #33D8452F; border-radius: 8px; }"
+                       "QLabel { background: transparent; color: #D8452F; }"));
     auto* layout = new QHBoxLayout(box);
     auto* icon = new QLabel(QStringLiteral("\u26A0"));
     *line = new ErrorLine(objectName);
@@ -684,7 +674,8 @@ QWidget* StoreSetupView::_buildLegalLinks(const QString& prefix, bool withAgreem
     if (withAgreement) {
         _agreement = new QCheckBox;
         _agreement->setObjectName(QStringLiteral("agreementCheck"));
-        _agreement->setAccessibleName(QStringLiteral("I agree to the Terms & Conditions and Privacy Policy"));
+        _agreement->setAccessibleName(
+            QStringLiteral("I agree to the Terms & Conditions and Privacy Policy"));
         layout->addWidget(_agreement);
         layout->addWidget(new QLabel(QStringLiteral("I agree to the")));
         connect(_agreement, &QCheckBox::stateChanged, this, [this](int state) {
@@ -695,8 +686,9 @@ QWidget* StoreSetupView::_buildLegalLinks(const QString& prefix, bool withAgreem
     } else {
         layout->addStretch();
     }
-    auto* terms = linkButton(prefix + QStringLiteral("TermsLink"),
-                             QStringLiteral("Terms & Conditions"));
+    // "&&" shows one ampersand on a button.
+    auto* terms =
+        linkButton(prefix + QStringLiteral("TermsLink"), QStringLiteral("Terms && Conditions"));
     auto* privacy =
         linkButton(prefix + QStringLiteral("PrivacyLink"), QStringLiteral("Privacy Policy"));
     layout->addWidget(terms);
@@ -719,14 +711,14 @@ QWidget* StoreSetupView::_buildNewStoreTab() {
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(_buildFormHeading(QStringLiteral("\U0001F3EC"),
+    layout->addWidget(_buildFormHeading(QStringLiteral("store"),
                                         QStringLiteral("Create your store workspace"),
                                         QStringLiteral("Set the business profile and secure the "
                                                        "owner account.")));
 
-    _storeName = new FormField(QStringLiteral("storeNameField"),
-                               QStringLiteral("Store name (English only)"),
-                               QStringLiteral("\U0001F3EA"));
+    _storeName =
+        new FormField(QStringLiteral("storeNameField"), QStringLiteral("Store name (English only)"),
+                      QStringLiteral("store"));
     _storeName->setHelper(QStringLiteral(
         "This name is permanent. If it is unavailable, choose another unique name."));
     layout->addWidget(_storeName);
@@ -742,17 +734,17 @@ QWidget* StoreSetupView::_buildNewStoreTab() {
                               QStringLiteral("Login email (required)"), QStringLiteral("@"));
     _newEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _newPassword = new FormField(QStringLiteral("newPasswordField"), QStringLiteral("Password"),
-                                 QStringLiteral("\U0001F512"));
-    _confirmPassword = new FormField(QStringLiteral("confirmPasswordField"),
-                                     QStringLiteral("Confirm password"),
-                                     QStringLiteral("\u2705"));
+                                 QStringLiteral("lock"));
+    _confirmPassword =
+        new FormField(QStringLiteral("confirmPasswordField"), QStringLiteral("Confirm password"),
+                      QStringLiteral("shieldCheck"));
     layout->addWidget(_newEmail);
     layout->addWidget(_newPassword);
     layout->addWidget(_confirmPassword);
     layout->addWidget(_buildErrorMessage(QStringLiteral("newStoreError"), &_newStoreError));
     layout->addWidget(_buildLegalLinks(QStringLiteral("newStore"), true));
-    _createStore = _buildPrimaryButton(QStringLiteral("createStoreButton"),
-                                       QStringLiteral("Create Store"));
+    _createStore =
+        _buildPrimaryButton(QStringLiteral("createStoreButton"), QStringLiteral("Create Store"));
     layout->addWidget(_createStore);
 
     connect(_newPassword->addPasswordToggle(), &QAction::triggered, _controller,
@@ -793,17 +785,17 @@ QWidget* StoreSetupView::_buildLoginTab() {
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(_buildFormHeading(
-        QStringLiteral("\U0001F513"), QStringLiteral("Continue with an existing store"),
+        QStringLiteral("lockOpen"), QStringLiteral("Continue with an existing store"),
         QStringLiteral("Sign in with the owner account linked to this workspace.")));
-    _loginEmail =
-        new FormField(QStringLiteral("login-email"), QStringLiteral("Owner email"), QStringLiteral("@"));
+    _loginEmail = new FormField(QStringLiteral("login-email"), QStringLiteral("Owner email"),
+                                QStringLiteral("@"));
     _loginEmail->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _loginPassword = new FormField(QStringLiteral("login-password"), QStringLiteral("Password"),
-                                   QStringLiteral("\U0001F512"));
+                                   QStringLiteral("lock"));
     layout->addWidget(_loginEmail);
     layout->addWidget(_loginPassword);
-    auto* forgot = linkButton(QStringLiteral("forgotPasswordButton"),
-                              QStringLiteral("Forgot password?"));
+    auto* forgot =
+        linkButton(QStringLiteral("forgotPasswordButton"), QStringLiteral("Forgot password?"));
     layout->addWidget(forgot, 0, Qt::AlignRight);
     layout->addWidget(_buildErrorMessage(QStringLiteral("loginError"), &_loginError));
     layout->addWidget(_buildLegalLinks(QStringLiteral("login"), false));

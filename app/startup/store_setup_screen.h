@@ -63,8 +63,8 @@ class StoreSetupController : public QObject {
     Q_OBJECT
 public:
     StoreSetupController(std::shared_ptr<StoreSetupActions> actions,
-                         std::function<void()> onComplete,
-                         std::optional<std::string> linkedStoreId, QObject* parent = nullptr);
+                         std::function<void()> onComplete, std::optional<std::string> linkedStoreId,
+                         QObject* parent = nullptr);
 
     // Inputs, as typed.
     QString storeName;

@@ -124,8 +124,7 @@ void addRawQueue(const std::string& name, const std::string& deviceUri) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  cupsUser());
-    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
-                 deviceUri.c_str());
+    ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, deviceUri.c_str());
     ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
     ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
@@ -150,8 +149,8 @@ PdfFacts pdfFacts(const std::string& pdf) {
     PdfFacts facts;
     const QString text = QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size()));
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    static const QRegularExpression box(QStringLiteral(
-        "/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+    static const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
     for (auto it = page.globalMatch(text); it.hasNext(); it.next()) {
         ++facts.pages;
     }
@@ -349,8 +348,8 @@ TEST(PageHost, WritesDesignPagesToPdf) {
         double heightPt;
     };
     const std::vector<Case> cases = {
-        {1200, "58mm", 1, 228 * 0.72, 714 * 0.72},  // 181.25 mm
-        {300, "80mm", 1, 315 * 0.72, 400 * 0.72},   // at least 4 inches
+        {1200, "58mm", 1, 228 * 0.72, 714 * 0.72},    // 181.25 mm
+        {300, "80mm", 1, 315 * 0.72, 400 * 0.72},     // at least 4 inches
         {20000, "58mm", 2, 228 * 0.72, 7874 * 0.72},  // 2000 mm, then a second page
     };
     QTemporaryDir dir;
@@ -360,11 +359,20 @@ TEST(PageHost, WritesDesignPagesToPdf) {
         design["pageHeight"] = c.height;
         Json elements = Json::array();
         for (int y = 0; y + 40 < c.height; y += 400) {
-            elements.push_back({{"type", "text"}, {"text", "Row " + std::to_string(y)},
-                                {"x", 12}, {"y", y}, {"w", 360}, {"h", 30}, {"fontSize", 14}});
+            elements.push_back({{"type", "text"},
+                                {"text", "Row " + std::to_string(y)},
+                                {"x", 12},
+                                {"y", y},
+                                {"w", 360},
+                                {"h", 30},
+                                {"fontSize", 14}});
         }
-        elements.push_back({{"type", "qrcode"}, {"text", "upi://pay"}, {"x", 102}, {"y", 40},
-                            {"w", 180}, {"h", 180}});
+        elements.push_back({{"type", "qrcode"},
+                            {"text", "upi://pay"},
+                            {"x", 102},
+                            {"y", 40},
+                            {"w", 180},
+                            {"h", 180}});
         design["elements"] = elements;
         const Json materialized = WindowsPrintService::_materializeDesignerAssets(design);
         const QString designPath = dir.filePath("design.json");

@@ -119,9 +119,9 @@ TEST(RawJob, EndsWhatItStartedOnEveryPath) {
 TEST(RawJob, AnErrorFromTheSpoolerPassesOnAfterCleanup) {
     FakeSpooler spooler;
     spooler.throwOnWrite = true;
-    EXPECT_THROW(WindowsPrintService::_writeRawBytesToWindowsPrinter(spooler, bytesOf(10), "Job",
-                                                                     "TVS"),
-                 std::runtime_error);
+    EXPECT_THROW(
+        WindowsPrintService::_writeRawBytesToWindowsPrinter(spooler, bytesOf(10), "Job", "TVS"),
+        std::runtime_error);
     EXPECT_EQ(spooler.calls(),
               (std::vector<std::string>{"open TVS", "startDocument RAW", "startPage", "write",
                                         "endPage", "endDocument", "close"}));
@@ -176,19 +176,24 @@ TEST_F(PrintRawBytes, StopsWaitingWhileTheJobThreadRunsOnAndCleansUp) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     // The job goes on by itself once the spooler answers, and still closes.
     spooler->release();
-    EXPECT_TRUE(spinUntil([&] { return !spooler->calls().empty() &&
-                                       spooler->calls().back() == "close"; },
-                          5s));
+    EXPECT_TRUE(spinUntil(
+        [&] { return !spooler->calls().empty() && spooler->calls().back() == "close"; }, 5s));
 }
 
 TEST(ReceiptPrinterName, LooksForTheReceiptPrinterMarks) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"TVS RP 3160 Gold", true},      {"  My POS printer ", true},
-        {"EPSON TM-T82", true},          {"Xprinter XP-58", true},
-        {"Generic 80MM", true},          {"rp 58", true},
-        {"RONGTA RP326", true},          {"HPRT TP805", true},
-        {"Microsoft Print to PDF", false}, {"HP LaserJet", false},
-        {"   ", false},                  {"", false},
+        {"TVS RP 3160 Gold", true},
+        {"  My POS printer ", true},
+        {"EPSON TM-T82", true},
+        {"Xprinter XP-58", true},
+        {"Generic 80MM", true},
+        {"rp 58", true},
+        {"RONGTA RP326", true},
+        {"HPRT TP805", true},
+        {"Microsoft Print to PDF", false},
+        {"HP LaserJet", false},
+        {"   ", false},
+        {"", false},
         {"Repose", true},  // "pos" anywhere
     };
     for (const auto& [name, expected] : cases) {
@@ -272,9 +277,9 @@ TEST(DesignerAssets, AddsQrPayloadsOnlyWhereThereIsText) {
 
     const Json noElements = WindowsPrintService::_materializeDesignerAssets(Json::object());
     EXPECT_EQ(noElements["elements"], Json::array());
-    EXPECT_THROW(WindowsPrintService::_materializeDesignerAssets(
-                     *parseJson(R"({"elements": [1]})")),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        WindowsPrintService::_materializeDesignerAssets(*parseJson(R"({"elements": [1]})")),
+        std::invalid_argument);
 }
 
 // A stand-in for the page host: records its arguments and the input file it
@@ -355,8 +360,8 @@ TEST_F(PagePrint, TextGoesToThePageHostWithTheScriptArguments) {
     EXPECT_TRUE(QFileInfo(args[4]).fileName() == "receipt.txt");
     EXPECT_TRUE(QFileInfo(args[4]).dir().dirName().startsWith("mirabo_print_"));
     EXPECT_EQ(args.mid(5),
-              (QStringList{"-JobName", "Lumbrisk Receipt", "-FontSize", "5.0", "-MarginLeft",
-                           "80", "-MarginRight", "12", "-MarginTop", "12", "-MarginBottom", "12",
+              (QStringList{"-JobName", "Lumbrisk Receipt", "-FontSize", "5.0", "-MarginLeft", "80",
+                           "-MarginRight", "12", "-MarginTop", "12", "-MarginBottom", "12",
                            "-LogoPath", "", "-LogoWidth", "160"}));
     EXPECT_EQ(stub.input(), "Tea  40\n");
     // The job folder is gone once the host has ended.
@@ -379,8 +384,8 @@ TEST_F(PagePrint, RawFailureFallsBackToAPage) {
     PageHostStub stub("exit 0");
     spooler->failOpen = true;
     auto service = transport(stub);
-    const auto result = run(
-        service.printText("Tea\n", "Job", WindowsPrintOptions{}, std::string("POS-58")));
+    const auto result =
+        run(service.printText("Tea\n", "Job", WindowsPrintOptions{}, std::string("POS-58")));
     EXPECT_EQ(result, WindowsPrintResult::sentTo("POS-58"));
     EXPECT_TRUE(stub.ran());
 }
@@ -429,10 +434,10 @@ TEST_F(PagePrint, DesignArgumentsAndTheMaterialisedDocument) {
     EXPECT_EQ(args[0], "design");
     EXPECT_EQ(args.mid(1, 3), (QStringList{"-PrinterName", "Office", "-DesignPath"}));
     EXPECT_EQ(QFileInfo(args[4]).fileName(), "receipt_design.json");
-    EXPECT_EQ(args.mid(5), (QStringList{"-FitPrintableArea", "-JobName",
-                                        "Lumbrisk Designed Receipt", "-PaperSize", "58mm",
-                                        "-MarginLeft", "12", "-MarginRight", "12", "-MarginTop",
-                                        "0", "-MarginBottom", "12"}));
+    EXPECT_EQ(args.mid(5),
+              (QStringList{"-FitPrintableArea", "-JobName", "Lumbrisk Designed Receipt",
+                           "-PaperSize", "58mm", "-MarginLeft", "12", "-MarginRight", "12",
+                           "-MarginTop", "0", "-MarginBottom", "12"}));
     const Json written = *parseJson(stub.input());
     EXPECT_EQ(written["elements"][0]["qrModuleCount"], 21);
     EXPECT_NE(stub.input().find("\n  \"pageWidth\": 384"), std::string::npos);  // indented

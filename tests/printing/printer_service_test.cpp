@@ -29,12 +29,12 @@ PrintLine textLine(std::string content, int align = 0, int reverse = 0) {
 class KindRecorder {
 public:
     explicit KindRecorder(int exitCode = 0, std::string error = {}) {
-        const QString script = QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2exit %3\n")
-                                   .arg(_dir.filePath("kind"))
-                                   .arg(error.empty() ? QString()
-                                                      : "echo '" + QString::fromStdString(error) +
-                                                            "' >&2\n")
-                                   .arg(exitCode);
+        const QString script =
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n%2exit %3\n")
+                .arg(_dir.filePath("kind"))
+                .arg(error.empty() ? QString()
+                                   : "echo '" + QString::fromStdString(error) + "' >&2\n")
+                .arg(exitCode);
         QFile file(path());
         file.open(QIODevice::WriteOnly);
         file.write(script.toUtf8());
@@ -219,9 +219,9 @@ TEST(PlainText, ConvertsAndAlignsLines) {
     EXPECT_EQ(PrinterService::_lineTextToPlainText({textLine(std::string(40, 'y'), 1)}, 32),
               std::string(40, 'y') + "\n");
     // Short receipts still centre in at least 32 characters; blank lines only feed.
-    EXPECT_EQ(PrinterService::_lineTextToPlainText({textLine("ab", 1), textLine("   ")},
-                                                   std::nullopt),
-              std::string(15, ' ') + "ab\n\n");
+    EXPECT_EQ(
+        PrinterService::_lineTextToPlainText({textLine("ab", 1), textLine("   ")}, std::nullopt),
+        std::string(15, ' ') + "ab\n\n");
     // Characters count, not bytes.
     EXPECT_EQ(PrinterService::_alignPlainLine("₹10", 2, 5), "  ₹10");
     EXPECT_EQ(PrinterService::_alignPlainLine("abc", 7, 10), "abc");

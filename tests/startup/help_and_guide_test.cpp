@@ -3,14 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "account/account_config.h"
+#include "platform/url_opener.h"
 #include "startup/guide_overlay.h"
 #include "startup/legal_links.h"
 #include "startup/offline_help.h"
-#include "platform/url_opener.h"
 #include "startup_ui_support.h"
 
 namespace lumbrisk {
@@ -38,8 +38,9 @@ TEST(OfflineHelpSearchTest, KeepsOnlyUsefulWords) {
 TEST(OfflineHelpSearchTest, Ranking) {
     // Both match "print" once; both belong to Billing, so the title decides.
     auto results = findOfflineHelp("how to print", 0);
-    EXPECT_EQ(titles(results), (std::vector<std::string>{"Create and save a paid bill",
-                                                         "Printer not printing or cutting a report"}));
+    EXPECT_EQ(titles(results),
+              (std::vector<std::string>{"Create and save a paid bill",
+                                        "Printer not printing or cutting a report"}));
     EXPECT_EQ(results[0].score, 1);
     EXPECT_EQ(results[1].score, 1);
 
@@ -155,7 +156,8 @@ TEST(LegalLinksTest, AddressesAndAFailedOpen) {
     }());
     EXPECT_EQ(LegalLinks::termsAndConditions(), "https://shop.example/terms");
     EXPECT_EQ(LegalLinks::privacyPolicy(), "https://shop.example/privacy");
-    EXPECT_EQ(LegalLinks::accountDeletion(), "https://shop.example/contact?intent=account_deletion");
+    EXPECT_EQ(LegalLinks::accountDeletion(),
+              "https://shop.example/contact?intent=account_deletion");
 
     QWidget window;
     window.resize(600, 400);
@@ -251,9 +253,8 @@ TEST_F(GuideOverlayTest, WalksTheStepsAndFinishesAfterClosing) {
     QTest::mouseClick(cardButton("guideNext"), Qt::LeftButton);
     EXPECT_EQ(cardText("guidePosition"), "2 / 2");
     EXPECT_EQ(cardButton("guideNext")->text(), "Done");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return overlay()->targetRect() == std::optional<QRect>(QRect(40, 500, 120, 40));
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return overlay()->targetRect() == std::optional<QRect>(QRect(40, 500, 120, 40)); }));
     EXPECT_FALSE(overlay()->cardBelowTarget());
     EXPECT_EQ(overlay()->card()->geometry().bottom() + 1, 500 - 12);
 

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "startup_ui_support.h"
 #include "core/clock.h"
 #include "startup/form_parts.h"
 #include "startup/pin_dialogs.h"
@@ -39,8 +38,8 @@ public:
         co_return co_await PinSecurity::setupPin(std::move(pin));
     }
     QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
-                                                               std::string password,
-                                                               std::string newPin) override {
+                                                                std::string password,
+                                                                std::string newPin) override {
         resets.push_back({email, password, newPin});
         co_await gate.wait();
         if (resetThrows) {
@@ -133,6 +132,7 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
     EXPECT_EQ(pin->maxLength(), 4);
     EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
     QTest::keyClicks(pin, " 482");
+    EXPECT_EQ(pin->displayText(), QString(4, QChar(kHiddenCharacter)));
     QTest::keyClicks(findVisible<QLineEdit>(screen, "setupConfirmPinField"), "482 ");
     QTest::keyClick(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
     EXPECT_EQ(findVisible<QLabel>(screen, "setupPinError")->text(), "PIN must be exactly 4 digits");
@@ -165,8 +165,8 @@ TEST_F(PinScreensTest, SetupFailures) {
 
 TEST(PinLockoutTextTest, RoundsUpToWholeMinutes) {
     const std::vector<std::pair<std::chrono::microseconds, const char*>> cases = {
-        {59500ms, "1 minute"}, {400ms, "1 minute"},  {0ms, "1 minute"},
-        {60s, "1 minute"},     {61s, "2 minutes"},   {300s, "5 minutes"},
+        {59500ms, "1 minute"}, {400ms, "1 minute"},       {0ms, "1 minute"},
+        {60s, "1 minute"},     {61s, "2 minutes"},        {300s, "5 minutes"},
         {3600s, "60 minutes"}, {3599999ms, "60 minutes"},
     };
     for (const auto& [left, text] : cases) {
@@ -282,8 +282,7 @@ TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
     auto* recovery = waitForDialog("pinRecoveryDialog");
     ASSERT_NE(recovery, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return recovery->findChild<QLabel*>("recoveryAccount")->text() ==
-               "Account: owner@ravi.in";
+        return recovery->findChild<QLabel*>("recoveryAccount")->text() == "Account: owner@ravi.in";
     }));
     EXPECT_EQ(recovery->findChild<QLineEdit*>("recoveryEmail")->text(), "owner@ravi.in");
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryPassword"), "secret1");
@@ -293,7 +292,8 @@ TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     EXPECT_TRUE(*answer);
     EXPECT_EQ(security->resets.size(), 1u);
-    EXPECT_EQ(security->resets[0], (std::array<std::string, 3>{"owner@ravi.in", "secret1", "5678"}));
+    EXPECT_EQ(security->resets[0],
+              (std::array<std::string, 3>{"owner@ravi.in", "secret1", "5678"}));
     EXPECT_EQ(testing::openDialog("pinRecoveryDialog"), nullptr);
     EXPECT_EQ(testing::openDialog("pinVerificationDialog"), nullptr);
     auto* snack = host.findChild<QLabel*>("snackBar");
@@ -396,9 +396,8 @@ TEST_F(PinScreensTest, RecoveryDialogKeepsWhatWasTypedAndSendsResetMail) {
     EXPECT_TRUE(dialog->isVisible());
     security->resetResult = {false, "Incorrect email or password."};
     security->gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return dialog->findChild<QPushButton*>("recoveryCancel")->isEnabled();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->findChild<QPushButton*>("recoveryCancel")->isEnabled(); }));
     EXPECT_EQ(dialog->findChild<QLabel*>("recoveryError")->text(), "Incorrect email or password.");
     QTest::mouseClick(dialog->findChild<QPushButton*>("recoveryCancel"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));

@@ -17,8 +17,8 @@
 #include "platform/settings_store.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
-#include "store/billing_store_service.h"
 #include "startup_ui_support.h"
+#include "store/billing_store_service.h"
 
 namespace lumbrisk {
 namespace {
@@ -156,7 +156,8 @@ TEST(StartupEndToEndTest, AWrongPasswordStaysOnTheLoginTab) {
     Pc pc;
     ASSERT_NE(pc.waitForScreen("storeSetupScreen", 10000), nullptr);
     QTest::mouseClick(pc.button("loginTab"), Qt::LeftButton);
-    QTest::keyClicks(pc.edit("login-email"), QString::fromStdString(unique("nobody.") + "@lumbrisk.test"));
+    QTest::keyClicks(pc.edit("login-email"),
+                     QString::fromStdString(unique("nobody.") + "@lumbrisk.test"));
     QTest::keyClicks(pc.edit("login-password"), "whatever1");
     QTest::mouseClick(pc.button("login-submit"), Qt::LeftButton);
     QLabel* error = nullptr;

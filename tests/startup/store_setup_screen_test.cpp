@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "startup_ui_support.h"
 #include "startup/country_currency_fields.h"
 #include "startup/form_parts.h"
 #include "startup/store_setup_screen.h"
@@ -91,9 +90,7 @@ public:
     std::vector<bool> legal;
     std::vector<TrackedEvent> events;
 
-    std::vector<TrackedEvent> eventsAfterView() const {
-        return {events.begin() + 1, events.end()};
-    }
+    std::vector<TrackedEvent> eventsAfterView() const { return {events.begin() + 1, events.end()}; }
 };
 
 class StoreSetupTest : public ::testing::Test {
@@ -105,8 +102,8 @@ protected:
 
     std::unique_ptr<StoreSetupController> controller(
         std::optional<std::string> linked = std::nullopt) {
-        return std::make_unique<StoreSetupController>(actions, [this] { ++completions; },
-                                                      std::move(linked));
+        return std::make_unique<StoreSetupController>(
+            actions, [this] { ++completions; }, std::move(linked));
     }
 
     // A valid new-store form.
@@ -208,8 +205,9 @@ TEST_F(StoreSetupTest, NewStoreRegistersTheTrimmedNameWithTheChosenPreset) {
     EXPECT_EQ(call.profile.currencyCode, "LKR");
     EXPECT_EQ(call.profile.contactPhone, "011 234");
     EXPECT_EQ(call.profile.businessPreset, "restaurant");
-    EXPECT_EQ(actions->eventsAfterView(),
-              (std::vector<TrackedEvent>{{"store_registration_started", "new_store", std::nullopt}}));
+    EXPECT_EQ(
+        actions->eventsAfterView(),
+        (std::vector<TrackedEvent>{{"store_registration_started", "new_store", std::nullopt}}));
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(c->busy());
     EXPECT_TRUE(c->newStoreError().isEmpty());
@@ -226,11 +224,11 @@ TEST_F(StoreSetupTest, FailedRegistrationShowsTheReasonAndRecordsIt) {
         fillNewStore(*c);
         run(c->_submitNewStore());
         EXPECT_EQ(c->newStoreError().toStdString(), shown);
-        EXPECT_EQ(actions->eventsAfterView(),
-                  (std::vector<TrackedEvent>{
-                      {"store_registration_started", "new_store", std::nullopt},
-                      {"store_registration_failed", "new_store",
-                       "account_or_store_creation_failed"}}));
+        EXPECT_EQ(
+            actions->eventsAfterView(),
+            (std::vector<TrackedEvent>{
+                {"store_registration_started", "new_store", std::nullopt},
+                {"store_registration_failed", "new_store", "account_or_store_creation_failed"}}));
         EXPECT_EQ(completions, 0);
         EXPECT_FALSE(c->busy());
     }
@@ -248,12 +246,21 @@ TEST_F(StoreSetupTest, LoginChecksAndOutcomes) {
     };
     const std::vector<Case> cases = {
         {"no dot after @", "owner@ravi", "pw", true, {true, {}}, "Enter a valid email address.", 0},
-        {"empty password", " owner@ravi.in ", "", true, {true, {}}, "Password cannot be empty.",
+        {"empty password", " owner@ravi.in ", "", true, {true, {}}, "Password cannot be empty.", 0},
+        {"offline",
+         "owner@ravi.in",
+         "pw",
+         false,
+         {true, {}},
+         "No internet connection. Please connect to internet and try again.",
          0},
-        {"offline", "owner@ravi.in", "pw", false, {true, {}},
-         "No internet connection. Please connect to internet and try again.", 0},
-        {"server reason", "owner@ravi.in", "pw", true, {false, "No store found for this account."},
-         "No store found for this account.", 1},
+        {"server reason",
+         "owner@ravi.in",
+         "pw",
+         true,
+         {false, "No store found for this account."},
+         "No store found for this account.",
+         1},
         {"no reason", "owner@ravi.in", "pw", true, {false, std::nullopt}, "Unable to log in.", 1},
         {"one space is a password", "owner@ravi.in", " ", true, {true, {}}, "", 1},
     };
@@ -347,17 +354,15 @@ TEST_F(StoreSetupTest, EmailRule) {
 class StoreSetupViewTest : public StoreSetupTest {
 protected:
     void SetUp() override {
-        view = std::make_unique<StoreSetupView>([this] { ++completions; }, 0, std::nullopt,
-                                                actions);
+        view =
+            std::make_unique<StoreSetupView>([this] { ++completions; }, 0, std::nullopt, actions);
         view->resize(1200, 900);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
 
     QLineEdit* edit(const QString& name) { return findVisible<QLineEdit>(view.get(), name); }
-    QPushButton* button(const QString& name) {
-        return findVisible<QPushButton>(view.get(), name);
-    }
+    QPushButton* button(const QString& name) { return findVisible<QPushButton>(view.get(), name); }
     QLabel* label(const QString& name) { return findVisible<QLabel>(view.get(), name); }
 
     void typeNewStore() {
@@ -386,15 +391,17 @@ TEST_F(StoreSetupViewTest, ShowsTheNewStoreTabWithItsTexts) {
     for (int i = 0; i < preset->count(); ++i) {
         entries << preset->itemText(i);
     }
-    EXPECT_EQ(entries, (QStringList{"General / Retail / Clothing",
-                                    "Restaurant / Caf\u00e9 / Bar / Liquor",
-                                    "Grocery / Kirana / Dairy", "Wholesale / Distribution",
-                                    "Services / Repair"}));
-    const QString intro = "Choose your business category, not a separate profile for each "
-                          "activity. One store profile can cover multiple business types.\n";
+    EXPECT_EQ(
+        entries,
+        (QStringList{"General / Retail / Clothing", "Restaurant / Caf\u00e9 / Bar / Liquor",
+                     "Grocery / Kirana / Dairy", "Wholesale / Distribution", "Services / Repair"}));
+    const QString intro =
+        "Choose your business category, not a separate profile for each "
+        "activity. One store profile can cover multiple business types.\n";
     EXPECT_EQ(label("businessCategoryHelper")->text(),
-              intro + "For general, clothing, hardware and pharmacy shops: products, stock, "
-                      "credit and reports.");
+              intro +
+                  "For general, clothing, hardware and pharmacy shops: products, stock, "
+                  "credit and reports.");
     preset->setCurrentIndex(2);
     EXPECT_EQ(view->controller()->businessPreset, "kirana");
     EXPECT_EQ(label("businessCategoryHelper")->text(),
@@ -467,6 +474,7 @@ TEST_F(StoreSetupViewTest, LoginByEnterAndLegalLinks) {
     QTest::keyClicks(edit("login-email"), " owner@ravi.in ");
     QTest::keyClick(edit("login-email"), Qt::Key_Return);
     EXPECT_TRUE(edit("login-password")->hasFocus());
+    EXPECT_EQ(button("loginTermsLink")->text(), "Terms && Conditions");  // shows one "&"
     QTest::mouseClick(button("loginTermsLink"), Qt::LeftButton);
     QTest::mouseClick(button("loginPrivacyLink"), Qt::LeftButton);
     EXPECT_EQ(actions->legal, (std::vector<bool>{false, true}));
@@ -492,13 +500,14 @@ TEST_F(StoreSetupViewTest, BrandPanelFollowsTheWidth) {
 }
 
 TEST_F(StoreSetupViewTest, TheRegionalFieldsFeedTheRegistration) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->controller()->regionalProfile.countryCode == "IN"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->controller()->regionalProfile.countryCode == "IN"; }));
     QTest::keyClicks(edit("storePhoneField"), " 98765 ");
     EXPECT_EQ(view->controller()->regionalProfile.contactPhone, "98765");
 }
 
 TEST(StoreSetupScreenTest, UsesTheProductionActionsUnderItsRouterName) {
+    testing::TempStores stores;  // the usage event makes a device id
     StoreSetupScreen screen([] {});
     EXPECT_EQ(screen.objectName(), "storeSetupScreen");
     EXPECT_EQ(screen.view()->currentTab(), 0);

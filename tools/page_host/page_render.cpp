@@ -39,7 +39,9 @@ constexpr double kPngDotsPerInch = 203.0;
 const QColor kDefaultInk(17, 24, 32);  // #111820
 
 // Whole numbers with halves to the even number.
-double roundHalfEven(double value) { return std::nearbyint(value); }
+double roundHalfEven(double value) {
+    return std::nearbyint(value);
+}
 
 QString jsonText(const QJsonValue& value, const QString& fallback) {
     if (value.isString()) {
@@ -75,9 +77,8 @@ double jsonNumber(const QJsonValue& value, double fallback) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw HostError(QStringLiteral("Cannot read %1: %2")
-                            .arg(path, file.errorString())
-                            .toStdString());
+        throw HostError(
+            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
     }
     return file.readAll();
 }
@@ -302,8 +303,8 @@ public:
         const QRectF visible(0, top, width, rows);
         for (const QJsonObject& element : _elements) {
             const QRectF bounds = designRect(element);
-            const double reach = std::max(4.0, jsonNumber(element.value("strokeWidth"), 1) *
-                                                   kRenderScale);
+            const double reach =
+                std::max(4.0, jsonNumber(element.value("strokeWidth"), 1) * kRenderScale);
             if (!bounds.adjusted(-reach, -reach, reach, reach).intersects(visible)) {
                 continue;
             }
@@ -386,7 +387,8 @@ private:
         QFont font(courier ? QStringLiteral("Courier New") : QStringLiteral("Arial"));
         font.setStyleHint(courier ? QFont::Monospace : QFont::SansSerif);
         font.setBold(element.value("bold").isBool() && element.value("bold").toBool());
-        const double pixels = std::max(8.0, jsonNumber(element.value("fontSize"), 10) * kRenderScale);
+        const double pixels =
+            std::max(8.0, jsonNumber(element.value("fontSize"), 10) * kRenderScale);
         font.setPointSizeF(pixels * 72.0 / painter.device()->logicalDpiY());
         const QString align = jsonText(element.value("align"), {});
         Qt::Alignment horizontal = Qt::AlignLeft;
@@ -433,7 +435,9 @@ Arguments::Arguments(const QStringList& arguments, const QStringList& switches) 
     }
 }
 
-bool Arguments::has(const QString& name) const { return _values.contains(name.toLower()); }
+bool Arguments::has(const QString& name) const {
+    return _values.contains(name.toLower());
+}
 
 QString Arguments::text(const QString& name, const QString& fallback) const {
     return _values.value(name.toLower(), fallback);
@@ -507,9 +511,8 @@ void registerFontSubstitutes() {
     QFont::insertSubstitutions(QStringLiteral("Courier New"),
                                {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
                                 QStringLiteral("DejaVu Sans Mono")});
-    QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                               {QStringLiteral("Liberation Mono"),
-                                QStringLiteral("DejaVu Sans Mono")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("Liberation Mono"),
+                                                            QStringLiteral("DejaVu Sans Mono")});
 }
 
 void printTextDocument(const Arguments& arguments) {
@@ -557,8 +560,8 @@ void printTextDocument(const Arguments& arguments) {
     while (true) {
         double y = top;
         if (!logoDone) {
-            const double width = std::min(std::max(40.0, std::min(420.0, logoWidth)),
-                                          (right - left) / unit);
+            const double width =
+                std::min(std::max(40.0, std::min(420.0, logoWidth)), (right - left) / unit);
             const double height = roundHalfEven(width * logo.height() / logo.width());
             if (height > 0 && y + height * unit <= bottom) {
                 const QRectF place(left + ((right - left) - width * unit) / 2.0, y, width * unit,
@@ -653,16 +656,16 @@ void printDesignDocument(const Arguments& arguments) {
     int top = 0;
     while (top < totalRows) {
         const int left = totalRows - top;
-        const int rows = rowsPerPage < 1 ? left : static_cast<int>(std::min<double>(rowsPerPage, left));
+        const int rows =
+            rowsPerPage < 1 ? left : static_cast<int>(std::min<double>(rowsPerPage, left));
         if (top > 0) {
             target->newPage();
         }
         for (int done = 0; done < rows; done += kStripRows) {
             const int count = std::min(kStripRows, rows - done);
             const QImage strip = renderer.strip(width, top + done, count);
-            painter.drawImage(QRectF(area.left(), area.top() + done * scale, area.width(),
-                                     count * scale),
-                              strip);
+            painter.drawImage(
+                QRectF(area.left(), area.top() + done * scale, area.width(), count * scale), strip);
         }
         top += rows;
     }

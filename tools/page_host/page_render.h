@@ -36,8 +36,8 @@ public:
     bool isSet(const QString& switchName) const;
 
 private:
-    QMap<QString, QString> _values;   // lower-case name -> value
-    QStringList _switches;            // lower-case names given
+    QMap<QString, QString> _values;  // lower-case name -> value
+    QStringList _switches;           // lower-case names given
 };
 
 // Where pages go: the named printer, or a PDF or PNG file (tests). Sizes are
