@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include "core/text.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "startup/windows_app_launch_service.h"
+#include "ui/dialog_awaiters.h"
 
 namespace lumbrisk {
 
@@ -179,7 +179,8 @@ QCoro::Task<void> checkAndPromptForUpdate(QWidget* context, RemoteUpdateConfig p
     buttons->addWidget(download);
     layout->addLayout(buttons);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    auto finished = dialogFinished(dialog);
+    const std::optional<int> result = co_await finished;
     if (result == QDialog::Accepted && isSafeExternalLink(prompt->downloadUrl)) {
         openExternalUrl(QString::fromStdString(prompt->downloadUrl));
     }

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
+
+#include "ui/dialog_awaiters.h"
 
 namespace lumbrisk {
 
@@ -38,7 +39,9 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setModal(true);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // A dialog destroyed with its parent answers no.
+    auto finished = dialogFinished(dialog);
+    const std::optional<int> result = co_await finished;
     co_return result == QDialog::Accepted;
 }
 

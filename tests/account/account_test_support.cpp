@@ -13,22 +13,6 @@
 
 namespace lumbrisk::testing {
 
-void run(QCoro::Task<> task) {
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<> inner, std::exception_ptr& failure) -> QCoro::Task<bool> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_return true;
-    };
-    QCoro::waitFor(wrapper(std::move(task), error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
-
 void spin(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);

@@ -16,45 +16,9 @@
 
 #include "platform/raw_spooler.h"
 
+#include "support/task_runner.h"
+
 namespace lumbrisk::testing {
-
-// Runs a task to its end on a nested event loop and gives its value, or
-// rethrows what it threw.
-template <typename T>
-T run(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<T> inner, std::optional<T>& out,
-                      std::exception_ptr& failure) -> QCoro::Task<bool> {
-        try {
-            out.emplace(co_await std::move(inner));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_return true;
-    };
-    QCoro::waitFor(wrapper(std::move(task), value, error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*value);
-}
-
-inline void run(QCoro::Task<void> task) {
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<void> inner, std::exception_ptr& failure) -> QCoro::Task<bool> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_return true;
-    };
-    QCoro::waitFor(wrapper(std::move(task), error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
 
 // Lets the event loop run until `done` or the time is up.
 template <typename F>

@@ -2,22 +2,6 @@
 
 namespace lumbrisk::testing {
 
-void run(QCoro::Task<> task) {
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<> inner, std::exception_ptr& failure) -> QCoro::Task<bool> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_return true;
-    };
-    QCoro::waitFor(wrapper(std::move(task), error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-}
-
 TempStores::TempStores() {
     const std::filesystem::path dir(_dir.path().toStdString());
     _settings = std::make_unique<SettingsStore>(dir / "settings.json");

@@ -17,31 +17,10 @@
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 
+#include "support/task_runner.h"
+
 namespace lumbrisk::testing {
 
-// Runs a task to its end on a nested event loop and gives its value, or
-// rethrows what it threw.
-template <typename T>
-T run(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<T> inner, std::optional<T>& out,
-                      std::exception_ptr& failure) -> QCoro::Task<bool> {
-        try {
-            out.emplace(co_await std::move(inner));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_return true;
-    };
-    QCoro::waitFor(wrapper(std::move(task), value, error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*value);
-}
-
-void run(QCoro::Task<> task);
 
 // Keeps a running task's value in `out` once it completes, without waiting
 // for it. (A coroutine lambda's captures would die with the lambda object.)

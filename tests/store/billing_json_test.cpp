@@ -4,11 +4,11 @@
 
 #include "core/clock.h"
 #include "store/billing_json.h"
+#include "store_test_support.h"
 
 namespace lumbrisk {
 namespace {
 
-Json parsed(const char* text) { return *parseJson(text); }
 
 TEST(BillingJsonReaders, ReadDouble) {
     EXPECT_EQ(BillingJson::_readDouble(Json(7)), 7.0);

@@ -13,24 +13,6 @@
 namespace lumbrisk {
 namespace {
 
-Json parsed(const std::string& text) {
-    auto json = parseJson(text);
-    EXPECT_TRUE(json.has_value()) << text;
-    return json.value_or(Json());
-}
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LUMBRISK_FIXTURES_DIR) + "/records/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
-        content.pop_back();
-    }
-    EXPECT_FALSE(content.empty()) << name;
-    return content;
-}
-
 BillingProduct read(const std::string& text) {
     return BillingProduct::fromJson(parsed(text));
 }

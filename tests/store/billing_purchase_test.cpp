@@ -10,24 +10,6 @@
 namespace lumbrisk {
 namespace {
 
-Json parsed(const std::string& text) {
-    auto json = parseJson(text);
-    EXPECT_TRUE(json.has_value()) << text;
-    return json.value_or(Json());
-}
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LUMBRISK_FIXTURES_DIR) + "/records/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
-        content.pop_back();
-    }
-    EXPECT_FALSE(content.empty()) << name;
-    return content;
-}
-
 constexpr const char* kDefaultLine =
     R"("productId":"","productName":"","unit":"pcs","quantity":0.0,"rate":0.0,"hsnCode":"",)"
     R"("taxCategory":"none","taxRate":0.0,"cessRate":0.0,"taxIncluded":true,)"

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "core/clock.h"
@@ -33,6 +35,27 @@ private:
     ManualClock _clock;
     ScopedClock _scope;
 };
+
+// Parses `text`, failing the test when it is not JSON.
+inline Json parsed(const std::string& text) {
+    auto json = parseJson(text);
+    EXPECT_TRUE(json.has_value()) << text;
+    return json.value_or(Json());
+}
+
+// The text of a record fixture in tests/fixtures/records, without the
+// final line break.
+inline std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(LUMBRISK_FIXTURES_DIR) + "/records/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string content = text.str();
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
+        content.pop_back();
+    }
+    EXPECT_FALSE(content.empty()) << name;
+    return content;
+}
 
 // Reads `text`, writes it, reads that again and writes again: both written
 // texts must equal `text` (given in its exact written form).
