@@ -66,25 +66,25 @@ struct BillingStoreSnapshot {
 
     // Copies with the given fields replaced; `hasFullHistory` is always kept.
     struct Changes {
-        std::optional<RecordList<BillingProduct>> products;
-        std::optional<RecordList<BillingParty>> parties;
-        std::optional<RecordList<BillingPartyDeletionRequest>> partyDeletionRequests;
-        std::optional<RecordList<BillingBill>> bills;
-        std::optional<RecordList<BillingSalesReturn>> salesReturns;
-        std::optional<RecordList<BillingDraft>> drafts;
-        std::optional<RecordList<BillingPurchase>> purchases;
-        std::optional<RecordList<BillingPurchaseReturn>> purchaseReturns;
-        std::optional<RecordList<BillingCollection>> collections;
-        std::optional<RecordList<BillingExpense>> expenses;
-        std::optional<RecordList<BillingSupplierPayment>> supplierPayments;
-        std::optional<RecordList<BillingDayClose>> dayCloses;
-        std::optional<RecordList<BillingStaffShift>> staffShifts;
-        std::optional<RecordList<BillingGtcTransfer>> gtcTransfers;
-        std::optional<RecordList<BillingStockMovement>> stockMovements;
-        std::optional<RecordList<BillingKotCancelLog>> kotCancelLogs;
-        std::optional<RecordList<BillingProductLog>> productLogs;
-        std::optional<std::int64_t> nextBillNumber;
-        std::optional<std::int64_t> persistenceRevision;
+        std::optional<RecordList<BillingProduct>> products = std::nullopt;
+        std::optional<RecordList<BillingParty>> parties = std::nullopt;
+        std::optional<RecordList<BillingPartyDeletionRequest>> partyDeletionRequests = std::nullopt;
+        std::optional<RecordList<BillingBill>> bills = std::nullopt;
+        std::optional<RecordList<BillingSalesReturn>> salesReturns = std::nullopt;
+        std::optional<RecordList<BillingDraft>> drafts = std::nullopt;
+        std::optional<RecordList<BillingPurchase>> purchases = std::nullopt;
+        std::optional<RecordList<BillingPurchaseReturn>> purchaseReturns = std::nullopt;
+        std::optional<RecordList<BillingCollection>> collections = std::nullopt;
+        std::optional<RecordList<BillingExpense>> expenses = std::nullopt;
+        std::optional<RecordList<BillingSupplierPayment>> supplierPayments = std::nullopt;
+        std::optional<RecordList<BillingDayClose>> dayCloses = std::nullopt;
+        std::optional<RecordList<BillingStaffShift>> staffShifts = std::nullopt;
+        std::optional<RecordList<BillingGtcTransfer>> gtcTransfers = std::nullopt;
+        std::optional<RecordList<BillingStockMovement>> stockMovements = std::nullopt;
+        std::optional<RecordList<BillingKotCancelLog>> kotCancelLogs = std::nullopt;
+        std::optional<RecordList<BillingProductLog>> productLogs = std::nullopt;
+        std::optional<std::int64_t> nextBillNumber = std::nullopt;
+        std::optional<std::int64_t> persistenceRevision = std::nullopt;
     };
     BillingStoreSnapshot copyWith(Changes changes) const;
 

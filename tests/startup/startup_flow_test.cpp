@@ -85,7 +85,8 @@ protected:
 
     QWidget* waitForScreen(const QString& name) {
         QWidget* found = nullptr;
-        QTest::qWaitFor([&] { return (found = findVisible(_host.get(), name)) != nullptr; }, 5000);
+        // A screen that never shows gives nullptr, which the caller checks.
+        (void)QTest::qWaitFor([&] { return (found = findVisible(_host.get(), name)) != nullptr; }, 5000);
         return found;
     }
 
