@@ -1,6 +1,7 @@
 #include "store/billing_store_service.h"
 
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -324,6 +325,62 @@ std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text)
     return parseInt(*text);
 }
 
+// One stored row on its way to a record.
+template <typename R>
+struct LoadedRow {
+    std::string key;
+    std::string payload;
+    std::int64_t sortOrder = 0;
+    enum class State { skipped, malformed, ok } state = State::skipped;
+    std::shared_ptr<const R> record;
+};
+
+// Decodes the payloads; a large table is split over a few threads, since
+// parsing is nearly all of a load's time. Records do not depend on each other.
+template <typename R>
+void decodeRows(std::vector<LoadedRow<R>>& rows) {
+    const auto decodeRange = [&rows](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            LoadedRow<R>& row = rows[i];
+            if (row.payload.empty()) {
+                continue;
+            }
+            const std::optional<Json> json = parseJson(row.payload);
+            if (!json) {
+                row.state = LoadedRow<R>::State::malformed;
+                continue;
+            }
+            if (!json->is_object()) {
+                continue;
+            }
+            try {
+                row.record = std::make_shared<const R>(R::fromJson(*json));
+                row.state = LoadedRow<R>::State::ok;
+            } catch (const std::exception&) {
+                row.state = LoadedRow<R>::State::malformed;
+            }
+        }
+    };
+    constexpr std::size_t kRowsPerThread = 4096;
+    const std::size_t threads = std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), rows.size() / kRowsPerThread + 1});
+    if (threads <= 1) {
+        decodeRange(0, rows.size());
+        return;
+    }
+    const std::size_t chunk = (rows.size() + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t from = std::min(rows.size(), t * chunk);
+        const std::size_t to = std::min(rows.size(), from + chunk);
+        workers.emplace_back(decodeRange, from, to);
+    }
+    decodeRange(0, std::min(rows.size(), chunk));
+    for (auto& worker : workers) {
+        worker.join();
+    }
+}
+
 template <typename R>
 RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
     const std::string table = spec.table;
@@ -334,46 +391,40 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
     std::int64_t rowCount = 0;
     bool exact = true;  // the list stands for the rows one to one
     std::string scratch;
+    std::vector<LoadedRow<R>> rows;
     executor.forEach(sql, {}, [&](const SqlRow& row) {
         ++rowCount;
         if (row.isNull(0) || row.isNull(2)) {
             exact = false;
             return;
         }
-        std::string key(row.textView(0));
-        std::string payload(row.textView(2));
-        if (payload.empty()) {
-            exact = false;
-            return;
-        }
-        const auto malformed = [&] {
-            return FormatException("Malformed row payload in " + table + " for id " + key);
-        };
-        const std::optional<Json> json = parseJson(payload);
-        if (!json) {
-            throw malformed();
-        }
-        if (!json->is_object()) {
-            exact = false;
-            return;
-        }
-        std::shared_ptr<const R> record;
-        try {
-            record = std::make_shared<const R>(R::fromJson(*json));
-        } catch (const std::exception&) {
-            throw malformed();
-        }
-        const std::int64_t sortOrder = row.integer(1);
-        const std::size_t index = records.size();
-        const std::string_view ownKey = spec.key(*record, index, scratch);
-        if (ownKey != key || madeKey(spec, ownKey, scratch) ||
-            (spec.updateWhenSortOrderChanges && sortOrder != static_cast<std::int64_t>(index))) {
-            exact = false;
-        }
-        records.push_back(record);
-        cache.rows.insert_or_assign(std::move(key),
-                                    CachedRowPayload{record, std::move(payload), sortOrder, 0});
+        LoadedRow<R> loaded;
+        loaded.key = std::string(row.textView(0));
+        loaded.payload = std::string(row.textView(2));
+        loaded.sortOrder = row.integer(1);
+        rows.push_back(std::move(loaded));
     });
+    decodeRows(rows);
+    records.reserve(rows.size());
+    for (LoadedRow<R>& row : rows) {
+        if (row.state == LoadedRow<R>::State::malformed) {
+            throw FormatException("Malformed row payload in " + table + " for id " + row.key);
+        }
+        if (row.state == LoadedRow<R>::State::skipped) {
+            exact = false;
+            continue;
+        }
+        const std::size_t index = records.size();
+        const std::string_view ownKey = spec.key(*row.record, index, scratch);
+        if (ownKey != row.key || madeKey(spec, ownKey, scratch) ||
+            (spec.updateWhenSortOrderChanges && row.sortOrder != static_cast<std::int64_t>(index))) {
+            exact = false;
+        }
+        records.push_back(row.record);
+        cache.rows.insert_or_assign(std::move(row.key), CachedRowPayload{row.record,
+                                                                         std::move(row.payload),
+                                                                         row.sortOrder, 0});
+    }
     cache.rowCount = rowCount;
     if (exact && cache.rows.size() == records.size()) {
         std::vector<const void*> synced;
