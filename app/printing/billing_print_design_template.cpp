@@ -62,25 +62,6 @@ Json column(const char* key, const char* label, double width, const char* align)
     return c;
 }
 
-std::string oneOf(const Json& value, std::initializer_list<std::string_view> kept,
-                  std::string_view fallback) {
-    if (const auto text = BillingJson::_textForm(value)) {
-        for (const auto word : kept) {
-            if (*text == word) {
-                return std::string(word);
-            }
-        }
-    }
-    return std::string(fallback);
-}
-
-std::string textOr(const Json& value, std::string_view fallback) {
-    if (auto text = BillingJson::_textForm(value)) {
-        return std::move(*text);
-    }
-    return std::string(fallback);
-}
-
 // The fixed 58 mm texts of the built-in templates: compact elements, whole
 // numbers, keys that normalisation fills in left out.
 constexpr std::string_view kBill58 = R"json({
@@ -357,7 +338,7 @@ double BillingPrintDesignTemplate::_readDouble(const Json& value, double fallbac
 }
 
 std::string BillingPrintDesignTemplate::_normalizeType(const Json& type) {
-    const std::string text = textOr(type, "text");
+    const std::string text = BillingJson::textOr(type, "text");
     for (const auto& known : kElementTypes) {
         if (text == known.name) {
             return text;
@@ -367,7 +348,7 @@ std::string BillingPrintDesignTemplate::_normalizeType(const Json& type) {
 }
 
 std::string BillingPrintDesignTemplate::_normalizeColor(const Json& color) {
-    std::string text = trim(textOr(color, ""));
+    std::string text = trim(BillingJson::textOr(color, ""));
     if (!text.empty() && text.front() == '#') {
         text.erase(0, 1);
     }
@@ -463,7 +444,7 @@ Json BillingPrintDesignTemplate::_normalizeTableColumns(std::string_view type,
             _readDouble(jsonField(stored, "width"), fallback["width"].get<double>(), 0.08, 0.84);
         sum += width;
         c["width"] = width;
-        c["align"] = oneOf(textOr(jsonField(stored, "align"), fallback["align"].get<std::string>()),
+        c["align"] = BillingJson::_readWord(BillingJson::textOr(jsonField(stored, "align"), fallback["align"].get<std::string>()),
                            {"center", "right"}, "left");
         out.push_back(std::move(c));
     }
@@ -490,17 +471,17 @@ Json BillingPrintDesignTemplate::normalizeElement(const Json& element) {
     out["y"] = _readDouble(field("y"), 16, 0, 10000);
     out["w"] = _readDouble(field("w"), line ? 200 : 160, 1, 10000);
     out["h"] = _readDouble(field("h"), line ? 1 : 28, 1, 10000);
-    out["text"] = textOr(field("text"), _defaultTextForType(type));
-    out["field"] = textOr(field("field"), "");
-    out["imagePath"] = textOr(field("imagePath"), "");
-    out["repeatMode"] = oneOf(field("repeatMode"), {"billItems"}, "none");
+    out["text"] = BillingJson::textOr(field("text"), _defaultTextForType(type));
+    out["field"] = BillingJson::textOr(field("field"), "");
+    out["imagePath"] = BillingJson::textOr(field("imagePath"), "");
+    out["repeatMode"] = BillingJson::_readWord(field("repeatMode"), {"billItems"}, "none");
     out["fontSize"] = _readDouble(field("fontSize"), 11, 6, 42);
     out["rowHeight"] = _readDouble(field("rowHeight"), 22, 14, 60);
     if (type == "stockTable" && BillingJson::trueOnlyWhenTrue(field("stockNativeRows"))) {
         out["stockNativeRows"] = true;
     }
     out["bold"] = BillingJson::trueOnlyWhenTrue(field("bold"));
-    out["align"] = oneOf(field("align"), {"left", "center", "right"}, "left");
+    out["align"] = BillingJson::_readWord(field("align"), {"left", "center", "right"}, "left");
     out["columns"] = _normalizeTableColumns(type, field("columns"));
     out["color"] = _normalizeColor(field("color"));
     out["borderColor"] = _normalizeColor(field("borderColor"));

@@ -8,11 +8,9 @@
 #include "core/text.h"
 
 namespace lumbrisk {
-namespace {
-
-std::string exactWord(const Json& value, std::initializer_list<std::string_view> kept,
-                      std::string_view fallback) {
-    if (const auto text = BillingJson::_textForm(value)) {
+std::string BillingJson::_readWord(const Json& value, std::initializer_list<std::string_view> kept,
+                                   std::string_view fallback) {
+    if (const auto text = _textForm(value)) {
         for (const auto word : kept) {
             if (*text == word) {
                 return std::string(word);
@@ -21,8 +19,6 @@ std::string exactWord(const Json& value, std::initializer_list<std::string_view>
     }
     return std::string(fallback);
 }
-
-}  // namespace
 
 std::optional<std::string> BillingJson::_textForm(const Json& value) {
     switch (value.type()) {
@@ -103,35 +99,35 @@ std::optional<double> BillingJson::_readOptionalNonNegativeDouble(const Json& va
 }
 
 std::string BillingJson::_readTaxCategory(const Json& value) {
-    return exactWord(value, {"gst", "vat"}, "none");
+    return _readWord(value, {"gst", "vat"}, "none");
 }
 
 std::string BillingJson::_readDiscountType(const Json& value) {
-    return exactWord(value, {"percent"}, "amount");
+    return _readWord(value, {"percent"}, "amount");
 }
 
 std::string BillingJson::_readProductStockMode(const Json& value) {
-    return exactWord(value, {"loose"}, "pack");
+    return _readWord(value, {"loose"}, "pack");
 }
 
 std::string BillingJson::_readStockLocation(const Json& value) {
-    return exactWord(value, {"purchase", "counter"}, "godown");
+    return _readWord(value, {"purchase", "counter"}, "godown");
 }
 
 std::string BillingJson::_readPurchasePaymentMode(const Json& value) {
-    return exactWord(value, {"upi", "credit"}, "cash");
+    return _readWord(value, {"upi", "credit"}, "cash");
 }
 
 std::string BillingJson::_readCollectionMode(const Json& value) {
-    return exactWord(value, {"upi"}, "cash");
+    return _readWord(value, {"upi"}, "cash");
 }
 
 std::string BillingJson::_readRefundMode(const Json& value) {
-    return exactWord(value, {"none", "upi", "split", "credit_adjustment"}, "cash");
+    return _readWord(value, {"none", "upi", "split", "credit_adjustment"}, "cash");
 }
 
 std::string BillingJson::_readPartyType(const Json& value) {
-    return exactWord(value, {"supplier"}, "borrower");
+    return _readWord(value, {"supplier"}, "borrower");
 }
 
 std::string BillingJson::textOr(const Json& value, std::string_view fallback) {

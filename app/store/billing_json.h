@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ public:
     static std::string _readNonEmptyString(const Json& value, std::string_view fallback);
     // A finite number not below 0, or no value.
     static std::optional<double> _readOptionalNonNegativeDouble(const Json& value);
+
+    // The text form when it is exactly one of `kept`, else `fallback`.
+    static std::string _readWord(const Json& value, std::initializer_list<std::string_view> kept,
+                                 std::string_view fallback);
 
     // Exact-word enumeration readers of the stored records.
     static std::string _readTaxCategory(const Json& value);        // gst, vat | none

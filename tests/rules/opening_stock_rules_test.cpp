@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixture_text.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -17,17 +19,7 @@ using test::product;
 using test::saleLine;
 using test::withProduct;
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LUMBRISK_FIXTURES_DIR) + "/rules/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
-        content.pop_back();
-    }
-    EXPECT_FALSE(content.empty()) << name;
-    return content;
-}
+std::string fixture(const std::string& name) { return fixtureText("rules/" + name); }
 
 template <typename T>
 std::shared_ptr<const T> shared(T value) {

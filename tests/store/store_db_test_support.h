@@ -22,45 +22,13 @@
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
 
+#include "support/task_runner.h"
+
 namespace lumbrisk::testing {
 
-// Runs the event loop until `task` finishes and gives its result or throws
-// its exception. Fails after 60 s rather than hanging the run.
 template <typename T>
 T runTask(QCoro::Task<T> task) {
-    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Value> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto wait = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                value.emplace(true);
-            } else {
-                value.emplace(co_await task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto waiting = wait();
-    if (!done) {
-        QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!done) {
-        throw std::runtime_error("The task did not finish within 60 s.");
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    if constexpr (!std::is_void_v<T>) {
-        return std::move(*value);
-    }
+    return run(std::move(task));
 }
 
 // Lets posted events (lock hand-overs, worker results) run.

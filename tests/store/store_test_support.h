@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/timestamp.h"
+#include "support/fixture_text.h"
 
 namespace lumbrisk {
 
@@ -45,17 +46,7 @@ inline Json parsed(const std::string& text) {
 
 // The text of a record fixture in tests/fixtures/records, without the
 // final line break.
-inline std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LUMBRISK_FIXTURES_DIR) + "/records/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
-        content.pop_back();
-    }
-    EXPECT_FALSE(content.empty()) << name;
-    return content;
-}
+inline std::string fixture(const std::string& name) { return fixtureText("records/" + name); }
 
 // Reads `text`, writes it, reads that again and writes again: both written
 // texts must equal `text` (given in its exact written form).

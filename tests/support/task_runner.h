@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -9,30 +13,38 @@
 
 namespace lumbrisk::testing {
 
-// Runs a task to its end on a nested event loop and gives its value, or
-// rethrows what it threw. (QCoro::waitFor alone never returns when the task
-// throws.)
+// Runs the event loop until `task` finishes and gives its result, or rethrows
+// what it threw. (QCoro::waitFor alone never returns when the task throws.)
+// Fails after 60 s rather than hanging the run.
 template <typename T>
 T run(QCoro::Task<T> task) {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
     std::optional<Value> value;
     std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<T> inner, std::optional<Value>& out,
-                      std::exception_ptr& failure) -> QCoro::Task<bool> {
+    bool done = false;
+    QEventLoop loop;
+    auto wait = [&]() -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                out.emplace(true);
+                co_await task;
+                value.emplace(true);
             } else {
-                out.emplace(co_await std::move(inner));
+                value.emplace(co_await task);
             }
         } catch (...) {
-            failure = std::current_exception();
+            error = std::current_exception();
         }
-        co_return true;
+        done = true;
+        loop.quit();
     };
-    auto wrapped = wrapper(std::move(task), value, error);
-    QCoro::waitFor(std::move(wrapped));
+    auto waiting = wait();
+    if (!done) {
+        QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done) {
+        throw std::runtime_error("The task did not finish within 60 s.");
+    }
     if (error) {
         std::rethrow_exception(error);
     }
