@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QDir>
 #include <QLibrary>
+#include <QSocketNotifier>
 #include <QVariant>
 #include <string>
 #include <vector>

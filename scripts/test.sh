@@ -3,6 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
+bash "$root/scripts/check-format.sh"
 build="${LUMBRISK_BUILD_DIR:-$root/build}"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

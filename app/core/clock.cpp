@@ -21,10 +21,14 @@ std::int64_t SystemClock::monotonicMicros() const {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-const Clock& clock() { return *gClock.load(); }
+const Clock& clock() {
+    return *gClock.load();
+}
 
 ScopedClock::ScopedClock(const Clock& clock) : _previous(gClock.exchange(&clock)) {}
 
-ScopedClock::~ScopedClock() { gClock.store(_previous); }
+ScopedClock::~ScopedClock() {
+    gClock.store(_previous);
+}
 
 }  // namespace lumbrisk

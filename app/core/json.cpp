@@ -10,20 +10,35 @@ namespace lumbrisk {
 namespace {
 
 void writeString(std::string& out, const std::string& raw) {
-    const std::string sanitized = isValidUtf8(raw) ? std::string() : fromCodePoints(toCodePoints(raw));
+    const std::string sanitized =
+        isValidUtf8(raw) ? std::string() : fromCodePoints(toCodePoints(raw));
     const std::string& text = sanitized.empty() ? raw : sanitized;
     static const char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";

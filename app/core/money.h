@@ -15,10 +15,16 @@ inline double roundToStep(double value, double factor) {
 }
 
 // Money rounding to two decimals.
-inline double r2(double value) { return roundToStep(value, 100.0); }
+inline double r2(double value) {
+    return roundToStep(value, 100.0);
+}
 // Quantity rounding to four and six decimals.
-inline double r4(double value) { return roundToStep(value, 10000.0); }
-inline double r6(double value) { return roundToStep(value, 1000000.0); }
+inline double r4(double value) {
+    return roundToStep(value, 10000.0);
+}
+inline double r6(double value) {
+    return roundToStep(value, 1000000.0);
+}
 
 // Money as whole paise: r2(x) * 100 taken to the nearest integer, halves away
 // from zero, saturating at the 64-bit range (NaN gives 0).
@@ -27,6 +33,8 @@ inline std::int64_t paise(double value) {
 }
 
 // The larger of a value and zero, never a negative zero.
-inline double maxZero(double value) { return value > 0 ? value : 0.0; }
+inline double maxZero(double value) {
+    return value > 0 ? value : 0.0;
+}
 
 }  // namespace lumbrisk

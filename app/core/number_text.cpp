@@ -152,8 +152,7 @@ std::string fixed(double value, int digits) {
     std::string text(buf.data(), res.ptr);
     const auto point = text.find('.');
     const std::string tail = text.substr(point + 1 + static_cast<std::size_t>(digits));
-    const bool looksLikeTie =
-        tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos;
+    const bool looksLikeTie = tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos;
     if (looksLikeTie) {
         // Every double has at most 1074 fractional digits: this is exact.
         std::vector<char> exact(1500);
@@ -170,7 +169,9 @@ std::string fixed(double value, int digits) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -223,8 +224,8 @@ std::optional<double> parseDouble(std::string_view input) {
     // The sign was taken off above: from_chars does not accept a leading '+'.
     std::string body(s.substr(bodyStart));
     double value = 0;
-    auto res = std::from_chars(body.data(), body.data() + body.size(), value,
-                               std::chars_format::general);
+    auto res =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
         // Too small reads as zero; too large has no finite value, and a
         // number that could never be written back does not parse.

@@ -50,6 +50,8 @@ inline T clampValue(T value, T lo, T hi) {
 }
 
 // Raised to 0 when below; NaN stays NaN so callers can see it.
-inline double atLeastZero(double value) { return value < 0 ? 0.0 : value; }
+inline double atLeastZero(double value) {
+    return value < 0 ? 0.0 : value;
+}
 
 }  // namespace lumbrisk

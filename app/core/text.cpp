@@ -1,8 +1,8 @@
 #include "core/text.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
 #include <unicode/utf8.h>
 
 namespace lumbrisk {
@@ -73,7 +73,9 @@ std::string trimRight(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::string trim(std::string_view text) { return trimRight(trimLeft(text)); }
+std::string trim(std::string_view text) {
+    return trimRight(trimLeft(text));
+}
 
 std::vector<std::string> splitWhiteSpace(std::string_view text) {
     std::vector<std::string> parts;

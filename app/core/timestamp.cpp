@@ -68,7 +68,9 @@ struct Cursor {
 
 }  // namespace
 
-Timestamp Timestamp::now() { return Timestamp(clock().nowMicros(), false); }
+Timestamp Timestamp::now() {
+    return Timestamp(clock().nowMicros(), false);
+}
 
 Timestamp Timestamp::local(int year, int month, int day, int hour, int minute, int second,
                            int millisecond, int microsecond) {
@@ -89,7 +91,9 @@ Timestamp Timestamp::utcOf(int year, int month, int day, int hour, int minute, i
                      true);
 }
 
-std::int64_t Timestamp::millis() const { return floorDiv(_micros, 1000); }
+std::int64_t Timestamp::millis() const {
+    return floorDiv(_micros, 1000);
+}
 
 DateTimeFields Timestamp::fields() const {
     const std::int64_t seconds = floorDiv(_micros, kMicrosPerSecond);
@@ -124,8 +128,8 @@ std::string Timestamp::toText() const {
                       f.year < 0 ? -f.year : f.year);
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s-%02d-%02dT%02d:%02d:%02d.%03d", year, f.month, f.day,
-                  f.hour, f.minute, f.second, f.millisecond);
+    std::snprintf(buf, sizeof buf, "%s-%02d-%02dT%02d:%02d:%02d.%03d", year, f.month, f.day, f.hour,
+                  f.minute, f.second, f.millisecond);
     std::string out = buf;
     if (f.microsecond != 0) {
         std::snprintf(buf, sizeof buf, "%03d", f.microsecond);
@@ -246,8 +250,8 @@ std::optional<Timestamp> Timestamp::parse(std::string_view text) {
         return std::nullopt;
     }
     Timestamp base = utcOf(*year, *month, *day, hour, minute, second);
-    return base.addMicros(micros - static_cast<std::int64_t>(offsetMinutes) * 60 *
-                                       kMicrosPerSecond);
+    return base.addMicros(micros -
+                          static_cast<std::int64_t>(offsetMinutes) * 60 * kMicrosPerSecond);
 }
 
 Timestamp Timestamp::dateOnly() const {
@@ -257,10 +261,10 @@ Timestamp Timestamp::dateOnly() const {
 
 Timestamp Timestamp::addCalendarDays(int days) const {
     const DateTimeFields f = fields();
-    return _utc ? utcOf(f.year, f.month, f.day + days, f.hour, f.minute, f.second,
-                        f.millisecond, f.microsecond)
-                : local(f.year, f.month, f.day + days, f.hour, f.minute, f.second,
-                        f.millisecond, f.microsecond);
+    return _utc ? utcOf(f.year, f.month, f.day + days, f.hour, f.minute, f.second, f.millisecond,
+                        f.microsecond)
+                : local(f.year, f.month, f.day + days, f.hour, f.minute, f.second, f.millisecond,
+                        f.microsecond);
 }
 
 std::string dateKey(const Timestamp& value) {

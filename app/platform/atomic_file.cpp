@@ -20,13 +20,13 @@ namespace {
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view content,
                          bool ownerOnly) {
-    const auto folder = target.parent_path().empty() ? std::filesystem::path(".")
-                                                     : target.parent_path();
+    const auto folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     std::random_device random;
     const auto temp =
         folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          ownerOnly ? 0600 : 0644);
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
     if (fd < 0) {
         fail("Could not create", temp);
     }

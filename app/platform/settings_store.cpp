@@ -40,7 +40,9 @@ std::optional<T> typed(const std::optional<SettingsValue>& value) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : _file(std::move(file)) { reload(); }
+SettingsStore::SettingsStore(std::filesystem::path file) : _file(std::move(file)) {
+    reload();
+}
 
 SettingsStore& SettingsStore::instance() {
     if (gTestInstance) {
@@ -58,7 +60,9 @@ SettingsStore& SettingsStore::instance() {
     return *store;
 }
 
-void SettingsStore::setInstanceForTesting(SettingsStore* store) { gTestInstance = store; }
+void SettingsStore::setInstanceForTesting(SettingsStore* store) {
+    gTestInstance = store;
+}
 
 std::optional<SettingsValue> SettingsStore::valueFromJson(const Json& value) {
     switch (value.type()) {
@@ -150,7 +154,9 @@ bool SettingsStore::set(const std::string& key, SettingsValue value) {
     return apply({{key, std::move(value)}});
 }
 
-bool SettingsStore::remove(const std::string& key) { return apply({{key, std::nullopt}}); }
+bool SettingsStore::remove(const std::string& key) {
+    return apply({{key, std::nullopt}});
+}
 
 bool SettingsStore::apply(const Batch& batch) {
     std::lock_guard lock(_mutex);

@@ -14,7 +14,9 @@ namespace lumbrisk {
 SingleInstanceGuard::SingleInstanceGuard(QString name, QObject* parent)
     : QObject(parent), _name(std::move(name)) {}
 
-SingleInstanceGuard::~SingleInstanceGuard() { release(); }
+SingleInstanceGuard::~SingleInstanceGuard() {
+    release();
+}
 
 void SingleInstanceGuard::release() {
     if (_server) {

@@ -444,8 +444,9 @@ Json BillingPrintDesignTemplate::_normalizeTableColumns(std::string_view type,
             _readDouble(jsonField(stored, "width"), fallback["width"].get<double>(), 0.08, 0.84);
         sum += width;
         c["width"] = width;
-        c["align"] = BillingJson::_readWord(BillingJson::textOr(jsonField(stored, "align"), fallback["align"].get<std::string>()),
-                           {"center", "right"}, "left");
+        c["align"] = BillingJson::_readWord(
+            BillingJson::textOr(jsonField(stored, "align"), fallback["align"].get<std::string>()),
+            {"center", "right"}, "left");
         out.push_back(std::move(c));
     }
     // Widths that already sum to 1 up to rounding are kept, so normalising a

@@ -11,8 +11,8 @@
 #include "platform/folders.h"
 #include "startup/app_start.h"
 
-extern "C" __attribute__((visibility("default"))) bool lumbrisk_app_main(
-    QWidget* host, int argc, const char* const* argv) {
+extern "C" __attribute__((visibility("default"))) bool lumbrisk_app_main(QWidget* host, int argc,
+                                                                         const char* const* argv) {
     (void)argc;
     (void)argv;  // no argument is interpreted
     if (!host) {

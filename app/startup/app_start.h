@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QWidget>
 #include <qcoro/qcorotask.h>
+#include <QWidget>
 
 namespace lumbrisk {
 

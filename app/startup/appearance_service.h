@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <qcoro/qcorotask.h>
+#include <QObject>
 
 namespace lumbrisk {
 

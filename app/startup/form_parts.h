@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QString>
 
-#include "ui/dialog_awaiters.h"
 #include <coroutine>
 #include <memory>
 #include <optional>
 #include <string>
+#include "ui/dialog_awaiters.h"
 
 namespace lumbrisk {
 
@@ -71,6 +71,5 @@ public:
 // while busy (then it cannot be pressed).
 void setBusyButton(QPushButton* button, bool busy, const QString& label,
                    const QString& busyLabel = QStringLiteral("Please wait..."));
-
 
 }  // namespace lumbrisk

@@ -67,10 +67,10 @@ void RemoteNoticeBanner::_rebuild() {
         return;
     }
     const NoticePalette palette = NoticePalette::forSeverity(_notice.severity);
-    setStyleSheet(QStringLiteral("QFrame#remoteNoticeBanner { background: %1; border: 1px solid %2;"
-                                 " border-radius: 10px; } QLabel, QToolButton, QPushButton { color: %3; }")
-                      .arg(palette.background.name(), palette.border.name(),
-                           palette.foreground.name()));
+    setStyleSheet(
+        QStringLiteral("QFrame#remoteNoticeBanner { background: %1; border: 1px solid %2;"
+                       " border-radius: 10px; } QLabel, QToolButton, QPushButton { color: %3; }")
+            .arg(palette.background.name(), palette.border.name(), palette.foreground.name()));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(palette.shadow);
     shadow->setBlurRadius(12);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QColor>
 #include <QFrame>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include "account/app_runtime_config.h"
 

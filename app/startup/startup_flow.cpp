@@ -108,9 +108,10 @@ void RootExitGuard::requestExit() {
     QPointer<RootExitGuard> self(this);
     [](QPointer<RootExitGuard> guard) -> QCoro::Task<void> {
         try {
-            const bool exit = co_await showConfirmDialog(
-                guard, QStringLiteral("Exit Lumbrisk?"), QStringLiteral("Press Exit to close the app."),
-                QStringLiteral("Cancel"), QStringLiteral("Exit"));
+            const bool exit =
+                co_await showConfirmDialog(guard, QStringLiteral("Exit Lumbrisk?"),
+                                           QStringLiteral("Press Exit to close the app."),
+                                           QStringLiteral("Cancel"), QStringLiteral("Exit"));
             if (exit && guard) {
                 QApplication::quit();
             }
@@ -139,7 +140,8 @@ QCoro::Task<void> AppHome::_resolve() {
         state = co_await resolveStartupState();
     } catch (const std::exception& error) {
         if (self) {
-            auto* label = new QLabel(QStringLiteral("Error: ") + QString::fromStdString(error.what()));
+            auto* label =
+                new QLabel(QStringLiteral("Error: ") + QString::fromStdString(error.what()));
             label->setObjectName(QStringLiteral("startupError"));
             label->setAlignment(Qt::AlignCenter);
             setChild(label);
@@ -213,10 +215,10 @@ WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QW
     layout->addWidget(text);
     layout->addWidget(pill, 0, Qt::AlignLeft);
     layout->addWidget(pathInfoCard(QStringLiteral("Current exe"), context.currentExe));
-    layout->addWidget(pathInfoCard(
-        QStringLiteral("Installed exe"),
-        context.installedExe ? *context.installedExe
-                             : QStringLiteral("Installed Lumbrisk app was not found.")));
+    layout->addWidget(pathInfoCard(QStringLiteral("Installed exe"),
+                                   context.installedExe
+                                       ? *context.installedExe
+                                       : QStringLiteral("Installed Lumbrisk app was not found.")));
     auto* open = new QPushButton(QStringLiteral("Open Installed App"));
     open->setObjectName(QStringLiteral("filled"));
     auto* once = new QPushButton(QStringLiteral("Continue This Copy Once"));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <qcoro/qcorotask.h>
 
 namespace lumbrisk {
 

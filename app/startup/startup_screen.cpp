@@ -1,5 +1,6 @@
 #include "startup/startup_screen.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include "account/account_config.h"
 #include "account/app_conversion_tracking_service.h"
@@ -69,14 +69,16 @@ ModuleCard::ModuleCard(const QString& icon, const QString& title, const QString&
     auto* tile = new QLabel(icon);
     tile->setFixedSize(56, 56);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 26px;")
-                            .arg(tint(accent, 0x33), accent.name()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 26px;")
+            .arg(tint(accent, 0x33), accent.name()));
     row->addWidget(tile);
     auto* texts = new QVBoxLayout;
     auto* heading = new QHBoxLayout;
     auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("moduleTitle"));
-    titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px; color: #EAF2F0;"));
+    titleLabel->setStyleSheet(
+        QStringLiteral("font-weight: bold; font-size: 17px; color: #EAF2F0;"));
     auto* arrow = new QLabel(QStringLiteral("\u2192"));
     arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(accent.name()));
     heading->addWidget(titleLabel);
@@ -111,9 +113,9 @@ void ModuleCard::mouseReleaseEvent(QMouseEvent* event) {
 StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("startupScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "QWidget#startupScreen { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-        " stop:0 #070B10, stop:0.5 #101820, stop:1 #17110A); }"));
+    setStyleSheet(
+        QStringLiteral("QWidget#startupScreen { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                       " stop:0 #070B10, stop:0.5 #101820, stop:1 #17110A); }"));
     const WindowsAppLaunchContext launch = WindowsAppLaunchService::inspect();
 
     _column = new QWidget;
@@ -124,8 +126,8 @@ StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
     auto* mark = new QLabel(QStringLiteral("LUMBRISK"));
     mark->setObjectName(QStringLiteral("brandMark"));
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral(
-        "color: #EAF2F0; font-size: 30px; font-weight: 900; letter-spacing: 6px;"));
+    mark->setStyleSheet(
+        QStringLiteral("color: #EAF2F0; font-size: 30px; font-weight: 900; letter-spacing: 6px;"));
     _columnLayout->addWidget(mark);
     auto* web = new QLabel(QString::fromStdString(AccountConfig::current().productWebAddress));
     web->setObjectName(QStringLiteral("webAddress"));
@@ -140,15 +142,16 @@ StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
     _columnLayout->addWidget(pill, 0, Qt::AlignHCenter);
     _banner = new RemoteNoticeBanner(RemoteNoticeConfig{});
     _columnLayout->addWidget(_banner);
-    _tokenCard = new ModuleCard(QStringLiteral("#"), QStringLiteral("Token Mode"),
-                                QStringLiteral("Open the current token generation and printing system."),
-                                QStringLiteral("Current workflow"), QColor::fromRgba(0xFF14B8A6),
-                                [this] { _openTokenMode(); });
+    _tokenCard =
+        new ModuleCard(QStringLiteral("#"), QStringLiteral("Token Mode"),
+                       QStringLiteral("Open the current token generation and printing system."),
+                       QStringLiteral("Current workflow"), QColor::fromRgba(0xFF14B8A6),
+                       [this] { _openTokenMode(); });
     _tokenCard->setObjectName(QStringLiteral("tokenModeCard"));
-    _billingCard = new ModuleCard(QStringLiteral("\u2261"), QStringLiteral("Billing Mode"),
-                                  QStringLiteral("Full business billing, stock, parties and reports."),
-                                  std::nullopt, QColor::fromRgba(0xFFE5A443),
-                                  [this] { _openBillingMode(); });
+    _billingCard =
+        new ModuleCard(QStringLiteral("\u2261"), QStringLiteral("Billing Mode"),
+                       QStringLiteral("Full business billing, stock, parties and reports."),
+                       std::nullopt, QColor::fromRgba(0xFFE5A443), [this] { _openBillingMode(); });
     _billingCard->setObjectName(QStringLiteral("billingModeCard"));
     _columnLayout->addSpacing(16);
     _columnLayout->addWidget(_tokenCard);
@@ -159,7 +162,8 @@ StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* inner = new QWidget;
     auto* centre = new QHBoxLayout(inner);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -199,8 +203,8 @@ StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
                 }
             });
     // After the first frame: the configuration and the update check.
-    QMetaObject::invokeMethod(this, [this] { _loadRuntimeConfigAndCheckUpdates(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { _loadRuntimeConfigAndCheckUpdates(); }, Qt::QueuedConnection);
 }
 
 StartupScreen::~StartupScreen() = default;

@@ -215,7 +215,8 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
 }
 
 void migrateWindowsPreferences(bool hasSqliteStore, const fs::path& appData) {
-    const fs::path target = WindowsBillingPaths::settingsFolder(appData, 2) / SettingsStore::kFileName;
+    const fs::path target =
+        WindowsBillingPaths::settingsFolder(appData, 2) / SettingsStore::kFileName;
     std::error_code ec;
     if (fs::exists(target, ec) || ec) {
         return;

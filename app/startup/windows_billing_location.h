@@ -42,7 +42,8 @@ struct WindowsBillingPaths {
     static std::filesystem::path installedProgramFolder(const std::filesystem::path& localAppData);
     // The older desktop SQLite layer kept its databases here when the
     // program ran from the installed folder.
-    static std::filesystem::path historicalDatabaseFolder(const std::filesystem::path& localAppData);
+    static std::filesystem::path historicalDatabaseFolder(
+        const std::filesystem::path& localAppData);
     // The three settings folders, legacy ones first.
     static std::filesystem::path settingsFolder(const std::filesystem::path& appData, int index);
 

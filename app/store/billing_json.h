@@ -38,14 +38,15 @@ public:
                                  std::string_view fallback);
 
     // Exact-word enumeration readers of the stored records.
-    static std::string _readTaxCategory(const Json& value);        // gst, vat | none
-    static std::string _readDiscountType(const Json& value);       // percent | amount
-    static std::string _readProductStockMode(const Json& value);   // loose | pack
-    static std::string _readStockLocation(const Json& value);      // purchase, counter | godown
-    static std::string _readPurchasePaymentMode(const Json& value);// upi, credit | cash
-    static std::string _readCollectionMode(const Json& value);     // upi | cash
-    static std::string _readRefundMode(const Json& value);  // none, upi, split, credit_adjustment | cash
-    static std::string _readPartyType(const Json& value);          // supplier | borrower
+    static std::string _readTaxCategory(const Json& value);          // gst, vat | none
+    static std::string _readDiscountType(const Json& value);         // percent | amount
+    static std::string _readProductStockMode(const Json& value);     // loose | pack
+    static std::string _readStockLocation(const Json& value);        // purchase, counter | godown
+    static std::string _readPurchasePaymentMode(const Json& value);  // upi, credit | cash
+    static std::string _readCollectionMode(const Json& value);       // upi | cash
+    static std::string _readRefundMode(
+        const Json& value);  // none, upi, split, credit_adjustment | cash
+    static std::string _readPartyType(const Json& value);  // supplier | borrower
 
     // Each object element of an array through `reader`, in order; other
     // elements are skipped; a value that is not an array gives nothing.
@@ -73,7 +74,9 @@ public:
     // Text form, or no value when null.
     static std::optional<std::string> optionalText(const Json& value);
     // "true only when true" / "false only when false".
-    static bool trueOnlyWhenTrue(const Json& value) { return value.is_boolean() && value.get<bool>(); }
+    static bool trueOnlyWhenTrue(const Json& value) {
+        return value.is_boolean() && value.get<bool>();
+    }
     static bool falseOnlyWhenFalse(const Json& value) {
         return !(value.is_boolean() && !value.get<bool>());
     }

@@ -417,13 +417,14 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
         const std::size_t index = records.size();
         const std::string_view ownKey = spec.key(*row.record, index, scratch);
         if (ownKey != row.key || madeKey(spec, ownKey, scratch) ||
-            (spec.updateWhenSortOrderChanges && row.sortOrder != static_cast<std::int64_t>(index))) {
+            (spec.updateWhenSortOrderChanges &&
+             row.sortOrder != static_cast<std::int64_t>(index))) {
             exact = false;
         }
         records.push_back(row.record);
-        cache.rows.insert_or_assign(std::move(row.key), CachedRowPayload{row.record,
-                                                                         std::move(row.payload),
-                                                                         row.sortOrder, 0});
+        cache.rows.insert_or_assign(
+            std::move(row.key),
+            CachedRowPayload{row.record, std::move(row.payload), row.sortOrder, 0});
     }
     cache.rowCount = rowCount;
     if (exact && cache.rows.size() == records.size()) {

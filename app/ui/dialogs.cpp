@@ -50,8 +50,8 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
         return;
     }
     QWidget* window = anyWidgetOfWindow->window();
-    if (auto* old = window->findChild<QLabel*>(QStringLiteral("snackBar"),
-                                               Qt::FindDirectChildrenOnly)) {
+    if (auto* old =
+            window->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
         old->deleteLater();
         old->setObjectName(QString());
     }

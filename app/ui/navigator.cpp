@@ -63,7 +63,9 @@ void Navigator::back() {
     }
 }
 
-QWidget* Navigator::top() const { return count() ? widget(count() - 1) : nullptr; }
+QWidget* Navigator::top() const {
+    return count() ? widget(count() - 1) : nullptr;
+}
 
 void Navigator::_remove(QWidget* page) {
     removeWidget(page);

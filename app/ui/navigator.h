@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <qcoro/qcorotask.h>
 #include <vector>
 
 namespace lumbrisk {

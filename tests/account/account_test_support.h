@@ -25,7 +25,6 @@
 
 namespace lumbrisk::testing {
 
-
 // Lets the event loop run for a while (detached tasks, timers).
 void spin(std::chrono::milliseconds duration);
 

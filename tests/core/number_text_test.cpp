@@ -46,15 +46,15 @@ TEST(NumberText, FixedUsesExactBinaryValueWithTiesAwayFromZero) {
         int digits;
         const char* text;
     } cases[] = {
-        {0.125, 2, "0.13"},     // exact tie
+        {0.125, 2, "0.13"},  // exact tie
         {-0.125, 2, "-0.13"},
-        {2.675, 2, "2.67"},     // binary value is below the tie
+        {2.675, 2, "2.67"},  // binary value is below the tie
         {1.005, 2, "1.00"},
         {0.285, 2, "0.28"},
         {0.5, 0, "1"},
         {2.5, 0, "3"},
         {-2.5, 0, "-3"},
-        {1.45, 1, "1.4"},       // 1.4499999...
+        {1.45, 1, "1.4"},  // 1.4499999...
         {9.995, 2, "9.99"},
         {9.999, 2, "10.00"},
         {99.995, 2, "100.00"},  // 99.99500000000000454...
@@ -63,7 +63,7 @@ TEST(NumberText, FixedUsesExactBinaryValueWithTiesAwayFromZero) {
         {1234567.891, 3, "1234567.891"},
         {1e22, 2, "10000000000000000000000.00"},
         {5e-324, 2, "0.00"},
-        {0.0625, 3, "0.063"},   // exact tie at the third digit
+        {0.0625, 3, "0.063"},  // exact tie at the third digit
         {42, 0, "42"},
     };
     for (const auto& c : cases) {
@@ -112,10 +112,16 @@ TEST(NumberText, ParseIntTakesWholeNumbersOnly) {
         const char* text;
         std::optional<std::int64_t> value;
     } cases[] = {
-        {"12", 12},        {" -7 ", -7},        {"+4", 4},
-        {"12.0", std::nullopt}, {"12.5", std::nullopt}, {"", std::nullopt},
-        {"-", std::nullopt},    {"9223372036854775807", INT64_MAX},
-        {"9223372036854775808", std::nullopt}, {"1e3", std::nullopt},
+        {"12", 12},
+        {" -7 ", -7},
+        {"+4", 4},
+        {"12.0", std::nullopt},
+        {"12.5", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", std::nullopt},
+        {"1e3", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseInt(c.text), c.value) << '"' << c.text << '"';

@@ -63,9 +63,9 @@ TEST_F(TimestampTest, ReadsEveryWrittenFormAndTheLenientOnes) {
 }
 
 TEST_F(TimestampTest, WrittenTextReadsBackUnchanged) {
-    for (const char* text : {"2026-03-05T14:07:09.120", "2026-03-05T14:07:09.120456",
-                             "1999-12-31T23:59:59.999999", "2026-03-05T08:37:09.000Z",
-                             "+010000-01-01T00:00:00.000"}) {
+    for (const char* text :
+         {"2026-03-05T14:07:09.120", "2026-03-05T14:07:09.120456", "1999-12-31T23:59:59.999999",
+          "2026-03-05T08:37:09.000Z", "+010000-01-01T00:00:00.000"}) {
         EXPECT_EQ(Timestamp::parse(text)->toText(), text);
     }
 }
@@ -77,8 +77,7 @@ TEST_F(TimestampTest, CalendarDaysFollowLocalMidnightAcrossDaylightSaving) {
     const Timestamp noon = Timestamp::local(2026, 3, 28, 12, 0);
     EXPECT_EQ(noon.addCalendarDays(1).toText(), "2026-03-29T12:00:00.000");
     EXPECT_EQ(noon.addCalendarDays(1).micros() - noon.micros(), 23LL * 3600 * 1000000);
-    EXPECT_EQ(Timestamp::local(2026, 3, 29, 18, 30).dateOnly().toText(),
-              "2026-03-29T00:00:00.000");
+    EXPECT_EQ(Timestamp::local(2026, 3, 29, 18, 30).dateOnly().toText(), "2026-03-29T00:00:00.000");
     EXPECT_EQ(dateKey(Timestamp::local(2026, 3, 29, 23, 59)), "2026-03-29");
 }
 

@@ -58,7 +58,8 @@ TEST(Folders, EmptyVariableRefusesAndUnsetFallsBackToXdg) {
     EXPECT_FALSE(Folders::appData().has_value());
     unsetenv("APPDATA");
     setenv("XDG_CONFIG_HOME", "/tmp/xdg-config", 1);
-    EXPECT_EQ(Folders::settingsFolder(), std::filesystem::path("/tmp/xdg-config/Lumbrisk/Lumbrisk"));
+    EXPECT_EQ(Folders::settingsFolder(),
+              std::filesystem::path("/tmp/xdg-config/Lumbrisk/Lumbrisk"));
     setenv("APPDATA", "/tmp/appdata", 1);
     EXPECT_EQ(Folders::settingsFolder(), std::filesystem::path("/tmp/appdata/Lumbrisk/Lumbrisk"));
 }

@@ -19,7 +19,9 @@ using test::product;
 using test::saleLine;
 using test::withProduct;
 
-std::string fixture(const std::string& name) { return fixtureText("rules/" + name); }
+std::string fixture(const std::string& name) {
+    return fixtureText("rules/" + name);
+}
 
 template <typename T>
 std::shared_ptr<const T> shared(T value) {

@@ -6,10 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
-#include <QThread>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/single_instance.h"
 #include "runner/engine_host_window.h"

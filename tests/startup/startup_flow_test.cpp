@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <qcoro/qcorotask.h>
 
 #include "account/app_runtime_config.h"
 #include "platform/settings_store.h"
@@ -86,7 +86,8 @@ protected:
     QWidget* waitForScreen(const QString& name) {
         QWidget* found = nullptr;
         // A screen that never shows gives nullptr, which the caller checks.
-        (void)QTest::qWaitFor([&] { return (found = findVisible(_host.get(), name)) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (found = findVisible(_host.get(), name)) != nullptr; },
+                              5000);
         return found;
     }
 

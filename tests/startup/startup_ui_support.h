@@ -21,7 +21,6 @@
 
 namespace lumbrisk::testing {
 
-
 // Keeps a running task's value in `out` once it completes, without waiting
 // for it. (A coroutine lambda's captures would die with the lambda object.)
 template <typename T>

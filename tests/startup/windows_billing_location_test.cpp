@@ -38,9 +38,13 @@ class LocationTest : public ::testing::Test {
 public:
     fs::path local() const { return fs::path(_dir.path().toStdString()) / "local"; }
     fs::path roaming() const { return fs::path(_dir.path().toStdString()) / "roaming"; }
-    fs::path settings(int index) const { return P::settingsFolder(roaming(), index) / "settings.json"; }
+    fs::path settings(int index) const {
+        return P::settingsFolder(roaming(), index) / "settings.json";
+    }
     fs::path legacyDb() const { return P::legacyDatabaseFolder(local()) / P::kLegacyDatabaseFile; }
-    fs::path currentDb() const { return P::currentDatabaseFolder(local()) / P::kCurrentDatabaseFile; }
+    fs::path currentDb() const {
+        return P::currentDatabaseFolder(local()) / P::kCurrentDatabaseFile;
+    }
 
     QTemporaryDir _dir;
 };
@@ -109,8 +113,7 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         {"R3 settings path is a folder",
          [](LocationTest& t) { fs::create_directories(t.settings(1)); },
          "Saved preferences cannot be inspected safely."},
-        {"R4 settings not an object",
-         [](LocationTest& t) { writeFile(t.settings(0), "[1,2]"); },
+        {"R4 settings not an object", [](LocationTest& t) { writeFile(t.settings(0), "[1,2]"); },
          "Saved preferences are unreadable. No new billing store was created."},
         {"R5 store value is a number",
          [](LocationTest& t) { writeFile(t.settings(2), R"({"billingStoreV1":5})"); },
@@ -118,11 +121,9 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         {"R5 store value is not an object",
          [](LocationTest& t) { writeFile(t.settings(1), R"({"billingStoreV1":"[1]"})"); },
          "Legacy billing data is unreadable. No new billing store was created."},
-        {"R6 short database file",
-         [](LocationTest& t) { writeFile(t.currentDb(), "0123456789"); },
+        {"R6 short database file", [](LocationTest& t) { writeFile(t.currentDb(), "0123456789"); },
          "Existing database is unreadable. Recovery is required; no new store was created."},
-        {"R6 wrong header",
-         [](LocationTest& t) { writeFile(t.legacyDb(), std::string(100, 'x')); },
+        {"R6 wrong header", [](LocationTest& t) { writeFile(t.legacyDb(), std::string(100, 'x')); },
          "Existing database is unreadable. Recovery is required; no new store was created."},
         {"R7 conflicting store values",
          [](LocationTest& t) {
@@ -137,14 +138,10 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
          },
          "Historical billing recovery data exists. Review it before creating a new store."},
         {"R8 historical database folder",
-         [](LocationTest& t) {
-             writeFile(P::historicalDatabaseFolder(t.local()) / "old.db", "x");
-         },
+         [](LocationTest& t) { writeFile(P::historicalDatabaseFolder(t.local()) / "old.db", "x"); },
          "Historical billing recovery data exists. Review it before creating a new store."},
         {"R9 stray file beside no store",
-         [](LocationTest& t) {
-             writeFile(P::currentDatabaseFolder(t.local()) / "notes.txt", "x");
-         },
+         [](LocationTest& t) { writeFile(P::currentDatabaseFolder(t.local()) / "notes.txt", "x"); },
          "Existing billing files need recovery review. No empty store was created."},
     };
     for (const auto& c : cases) {
@@ -174,7 +171,8 @@ TEST_F(LocationTest, SettingsMergeRunsOnceAndLaterFoldersWin) {
     writeFile(settings(1), R"({"b":"newer"})");
     migrateWindowsPreferences(false, roaming());
     std::ifstream again(settings(2));
-    std::string unchanged((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    std::string unchanged((std::istreambuf_iterator<char>(again)),
+                          std::istreambuf_iterator<char>());
     EXPECT_EQ(unchanged, merged);
 }
 

@@ -9,7 +9,6 @@
 namespace lumbrisk {
 namespace {
 
-
 TEST(BillingJsonReaders, ReadDouble) {
     EXPECT_EQ(BillingJson::_readDouble(Json(7)), 7.0);
     EXPECT_EQ(BillingJson::_readDouble(Json("7.25")), 7.25);
@@ -55,7 +54,9 @@ TEST(BillingJsonReaders, EnumerationWords) {
 
 struct Item {
     int n;
-    static Item fromJson(const Json& map) { return {static_cast<int>(BillingJson::_readInt(jsonField(map, "n")))}; }
+    static Item fromJson(const Json& map) {
+        return {static_cast<int>(BillingJson::_readInt(jsonField(map, "n")))};
+    }
 };
 
 TEST(BillingJsonReaders, DecodeListKeepsOnlyObjects) {

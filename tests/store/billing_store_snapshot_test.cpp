@@ -34,8 +34,10 @@ TEST(BillingStoreSnapshot, ReadingIsTolerantPerList) {
     const struct {
         const char* text;
         std::int64_t expected;
-    } numbers[] = {{R"({"nextBillNumber":"25.0"})", 1}, {R"({"nextBillNumber":true})", 1},
-                   {R"({"nextBillNumber":0})", 0},      {R"({"nextBillNumber":-4})", -4},
+    } numbers[] = {{R"({"nextBillNumber":"25.0"})", 1},
+                   {R"({"nextBillNumber":true})", 1},
+                   {R"({"nextBillNumber":0})", 0},
+                   {R"({"nextBillNumber":-4})", -4},
                    {R"({"nextBillNumber":12.7})", 12}};
     for (const auto& c : numbers) {
         EXPECT_EQ(BillingStoreSnapshot::fromJson(*parseJson(c.text)).nextBillNumber, c.expected)

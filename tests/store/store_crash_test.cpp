@@ -193,9 +193,9 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
         }
         lastRevision = revision;
     }
-    std::printf("%d kills (%d after acknowledged saves) in %.1f s, %zu bills acknowledged\n",
-                kills, killsAfterSaves,
-                std::chrono::duration<double>(Clock::now() - start).count(), acknowledged.size());
+    std::printf("%d kills (%d after acknowledged saves) in %.1f s, %zu bills acknowledged\n", kills,
+                killsAfterSaves, std::chrono::duration<double>(Clock::now() - start).count(),
+                acknowledged.size());
     EXPECT_GE(kills, 50);
     EXPECT_GE(killsAfterSaves, 25);
     EXPECT_LE(Clock::now() - start, std::chrono::seconds(60));

@@ -46,7 +46,9 @@ inline Json parsed(const std::string& text) {
 
 // The text of a record fixture in tests/fixtures/records, without the
 // final line break.
-inline std::string fixture(const std::string& name) { return fixtureText("records/" + name); }
+inline std::string fixture(const std::string& name) {
+    return fixtureText("records/" + name);
+}
 
 // Reads `text`, writes it, reads that again and writes again: both written
 // texts must equal `text` (given in its exact written form).
