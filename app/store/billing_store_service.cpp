@@ -754,7 +754,9 @@ AsyncLock& BillingStoreService::_storeLock() {
 
 QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     if (state().database && state().database->isOpen()) {
-        co_return state().database;
+        // QCoro moves from an lvalue given to co_return: hand back a copy, keep the handle.
+        std::shared_ptr<SqlDatabase> kept = state().database;
+        co_return kept;
     }
     SqlOpenOptions options;
     options.version = kSchemaVersion;
