@@ -27,6 +27,11 @@ std::string BillingDashboardKit::_normalizeStockUnit(std::string_view unit) {
     return value;
 }
 
+bool BillingDashboardKit::_unitRequiresMeasuredSize(std::string_view unit) {
+    const std::string canonical = _normalizeStockUnit(unit);
+    return canonical == "ml" || canonical == "gram" || canonical == "kg";
+}
+
 bool BillingDashboardKit::_isKitchenKotProduct(const BillingProduct& product) {
     if (!product.kotEnabled) {
         return false;

@@ -21,6 +21,10 @@ public:
     // table on purpose ("gms", "l", "litre" stay as they are).
     static std::string _normalizeStockUnit(std::string_view unit);
 
+    // Whether stock in this unit is kept in measured packs: "ml", "gram" or
+    // "kg" after normalising. Litres are not.
+    static bool _unitRequiresMeasuredSize(std::string_view unit);
+
     // Whether the product's KOT goes to the kitchen.
     static bool _isKitchenKotProduct(const BillingProduct& product);
 };
@@ -39,6 +43,29 @@ struct BillingDashboardSection {
 
 // Stored keys of the staff permissions.
 struct BillingStaffPermission {
+    static constexpr std::string_view savePaidBills = "savePaidBills";
+    static constexpr std::string_view saveCreditBills = "saveCreditBills";
+    static constexpr std::string_view collectBorrowers = "collectBorrowers";
+    static constexpr std::string_view swapBills = "swapBills";
+    static constexpr std::string_view salesReturns = "salesReturns";
+    static constexpr std::string_view addManualItems = "addManualItems";
+    static constexpr std::string_view deleteProducts = "deleteProducts";
+    static constexpr std::string_view importExportProducts = "importExportProducts";
+    static constexpr std::string_view addPurchase = "addPurchase";
+    static constexpr std::string_view purchaseReturns = "purchaseReturns";
+    static constexpr std::string_view useGtc = "useGtc";
+    static constexpr std::string_view saveGtc = "saveGtc";
+    static constexpr std::string_view requestPartyDeletion = "requestPartyDeletion";
+    static constexpr std::string_view paySuppliers = "paySuppliers";
+    static constexpr std::string_view manageExpenses = "manageExpenses";
+    static constexpr std::string_view manageStaffShifts = "manageStaffShifts";
+    static constexpr std::string_view closeDay = "closeDay";
+    static constexpr std::string_view unlockClosedDay = "unlockClosedDay";
+    static constexpr std::string_view backupRestore = "backupRestore";
+    static constexpr std::string_view selectPrinter = "selectPrinter";
+    static constexpr std::string_view editPrinterDetails = "editPrinterDetails";
+    static constexpr std::string_view changeSlotSettings = "changeSlotSettings";
+    static constexpr std::string_view changeBillingDate = "changeBillingDate";
     static constexpr std::string_view applyDiscount = "applyDiscount";
     static constexpr std::string_view viewParties = "viewParties";
     static constexpr std::string_view viewSuppliers = "viewSuppliers";

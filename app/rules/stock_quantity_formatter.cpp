@@ -21,11 +21,6 @@ std::string wholeText(double value) {
     return fixed(value, 0);
 }
 
-bool _unitRequiresMeasuredSize(std::string_view unit) {
-    const std::string canonical = BillingDashboardKit::_normalizeStockUnit(unit);
-    return canonical == "ml" || canonical == "gram" || canonical == "kg";
-}
-
 // The loose amount after the pack count: a whole number, or up to two
 // decimals without trailing zeros (37.5, 12.25).
 std::string _formatLooseMeasuredQuantity(double amount) {
@@ -57,7 +52,7 @@ std::string formatStockQty(double quantity) {
 std::string formatMeasuredStockQty(std::string_view packUnit, double packSize, double quantity) {
     // A quantity or pack size that is not finite has no pack count to show.
     if (!(packSize > 0) || !std::isfinite(packSize) || !std::isfinite(quantity) ||
-        !_unitRequiresMeasuredSize(packUnit)) {
+        !BillingDashboardKit::_unitRequiresMeasuredSize(packUnit)) {
         return formatStockQty(quantity);
     }
     const std::string sign = quantity < 0 ? "-" : "";
