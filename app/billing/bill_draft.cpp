@@ -141,6 +141,62 @@ BillItemRef BillItem::withInitialSource(std::string_view source) const {
         {.quantityChanges = std::vector<BillingQuantityChange>{{q, std::string(source)}}});
 }
 
+BillItemRef BillItem::fromStoredItem(const BillingBillItem& stored, std::int64_t quantity) {
+    return create(
+        {
+            .productId = stored.productId,
+            .stockSourceProductId = stored.stockSourceProductId,
+            .stockDeductionPerUnit = stored.stockDeductionPerUnit,
+            .stockDeductions = stored.stockDeductions,
+            .productName = stored.productName,
+            .category = stored.category,
+            .unit = stored.unit,
+            .rate = stored.rate,
+            .lineDiscountType = stored.lineDiscountType,
+            .lineDiscountValue = stored.lineDiscountValue,
+            .kotEnabled = stored.kotEnabled,
+            .kotType = stored.kotType,
+            .kotPrintedQuantity = stored.kotPrintedQuantity,
+            .tokenEnabled = stored.tokenEnabled,
+            .tokenPrintedQuantity = stored.tokenPrintedQuantity,
+            .quantityChanges = stored.quantityChanges,
+            .hsnCode = stored.hsnCode,
+            .taxCategory = stored.taxCategory,
+            .taxRate = stored.taxRate,
+            .cessRate = stored.cessRate,
+            .taxIncluded = stored.taxIncluded,
+        },
+        quantity);
+}
+
+BillingBillItem BillItem::toStoredItem() const {
+    const BillItemFields& f = _fields;
+    BillingBillItem item;
+    item.productId = f.productId;
+    item.stockSourceProductId = f.stockSourceProductId;
+    item.stockDeductionPerUnit = f.stockDeductionPerUnit;
+    item.stockDeductions = f.stockDeductions;
+    item.productName = f.productName;
+    item.category = f.category;
+    item.unit = f.unit;
+    item.quantity = static_cast<double>(quantity());
+    item.rate = f.rate;
+    item.lineDiscountType = f.lineDiscountType;
+    item.lineDiscountValue = f.lineDiscountValue;
+    item.kotEnabled = f.kotEnabled;
+    item.kotType = f.kotType;
+    item.kotPrintedQuantity = f.kotPrintedQuantity;
+    item.tokenEnabled = f.tokenEnabled;
+    item.tokenPrintedQuantity = f.tokenPrintedQuantity;
+    item.quantityChanges = f.quantityChanges;
+    item.hsnCode = f.hsnCode;
+    item.taxCategory = f.taxCategory;
+    item.taxRate = f.taxRate;
+    item.cessRate = f.cessRate;
+    item.taxIncluded = f.taxIncluded;
+    return item;
+}
+
 // ---------------------------------------------------------------- BillDraft
 
 void BillDraft::setWaiterTip(double tip) {
@@ -297,14 +353,18 @@ BillDraft BillDraft::copyForSlot(std::int64_t slotNumber) const {
     return copy;
 }
 
-std::vector<BillItemRef> BillDraft::pendingKotItems() const {
-    std::vector<BillItemRef> pending;
+std::vector<BillItemRef> BillDraft::_pendingItems(std::int64_t (BillItem::*pending)() const) const {
+    std::vector<BillItemRef> out;
     for (const auto& line : _items) {
-        if (line->kotPendingQuantity() > 0) {
-            pending.push_back(line);
+        if (((*line).*pending)() > 0) {
+            out.push_back(line);
         }
     }
-    return pending;
+    return out;
+}
+
+std::vector<BillItemRef> BillDraft::pendingKotItems() const {
+    return _pendingItems(&BillItem::kotPendingQuantity);
 }
 
 void BillDraft::markKotPrinted() {
@@ -316,13 +376,7 @@ void BillDraft::markKotPrinted() {
 }
 
 std::vector<BillItemRef> BillDraft::pendingTokenItems() const {
-    std::vector<BillItemRef> pending;
-    for (const auto& line : _items) {
-        if (line->tokenPendingQuantity() > 0) {
-            pending.push_back(line);
-        }
-    }
-    return pending;
+    return _pendingItems(&BillItem::tokenPendingQuantity);
 }
 
 void BillDraft::markTokenPrinted() {
@@ -345,31 +399,7 @@ BillDraft BillDraft::fromStoredDraft(const BillingDraft& draft, bool preserveLiv
         if (!preserveLiveQuantities && quantity < 1) {
             quantity = 1;
         }
-        out._items.push_back(BillItem::create(
-            {
-                .productId = stored.productId,
-                .stockSourceProductId = stored.stockSourceProductId,
-                .stockDeductionPerUnit = stored.stockDeductionPerUnit,
-                .stockDeductions = stored.stockDeductions,
-                .productName = stored.productName,
-                .category = stored.category,
-                .unit = stored.unit,
-                .rate = stored.rate,
-                .lineDiscountType = stored.lineDiscountType,
-                .lineDiscountValue = stored.lineDiscountValue,
-                .kotEnabled = stored.kotEnabled,
-                .kotType = stored.kotType,
-                .kotPrintedQuantity = stored.kotPrintedQuantity,
-                .tokenEnabled = stored.tokenEnabled,
-                .tokenPrintedQuantity = stored.tokenPrintedQuantity,
-                .quantityChanges = stored.quantityChanges,
-                .hsnCode = stored.hsnCode,
-                .taxCategory = stored.taxCategory,
-                .taxRate = stored.taxRate,
-                .cessRate = stored.cessRate,
-                .taxIncluded = stored.taxIncluded,
-            },
-            quantity));
+        out._items.push_back(BillItem::fromStoredItem(stored, quantity));
     }
     return out;
 }
@@ -384,31 +414,7 @@ BillingDraft BillDraft::toStoredDraft() const {
     draft.estimatePrinted = _estimatePrinted;
     draft.items.reserve(_items.size());
     for (const auto& line : _items) {
-        const BillItemFields& f = line->fields();
-        BillingBillItem item;
-        item.productId = f.productId;
-        item.stockSourceProductId = f.stockSourceProductId;
-        item.stockDeductionPerUnit = f.stockDeductionPerUnit;
-        item.stockDeductions = f.stockDeductions;
-        item.productName = f.productName;
-        item.category = f.category;
-        item.unit = f.unit;
-        item.quantity = static_cast<double>(line->quantity());
-        item.rate = f.rate;
-        item.lineDiscountType = f.lineDiscountType;
-        item.lineDiscountValue = f.lineDiscountValue;
-        item.kotEnabled = f.kotEnabled;
-        item.kotType = f.kotType;
-        item.kotPrintedQuantity = f.kotPrintedQuantity;
-        item.tokenEnabled = f.tokenEnabled;
-        item.tokenPrintedQuantity = f.tokenPrintedQuantity;
-        item.quantityChanges = f.quantityChanges;
-        item.hsnCode = f.hsnCode;
-        item.taxCategory = f.taxCategory;
-        item.taxRate = f.taxRate;
-        item.cessRate = f.cessRate;
-        item.taxIncluded = f.taxIncluded;
-        draft.items.push_back(std::move(item));
+        draft.items.push_back(line->toStoredItem());
     }
     return draft;
 }

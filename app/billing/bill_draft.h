@@ -114,6 +114,14 @@ public:
     // The line with one change of its whole quantity from `source`.
     BillItemRef withInitialSource(std::string_view source) const;
 
+    // The stored line of a draft: every field by name, the quantity as a
+    // double, no allocation and no tax snapshot (made only when a bill is
+    // built).
+    BillingBillItem toStoredItem() const;
+    // A stored line with the given whole quantity; its history and printed
+    // quantities go through construction.
+    static BillItemRef fromStoredItem(const BillingBillItem& stored, std::int64_t quantity);
+
 private:
     BillItemFields _fields;
 };
@@ -187,6 +195,7 @@ public:
 
 private:
     std::optional<std::size_t> _likeLineIndex(const BillItem& incoming) const;
+    std::vector<BillItemRef> _pendingItems(std::int64_t (BillItem::*pending)() const) const;
     bool _anyLineDiscount() const;
 
     std::int64_t _slotNumber;
