@@ -186,9 +186,12 @@ BillingDashboardIndex BillingDashboardIndexBuilder::finish() && {
         if (!product) {
             continue;
         }
-        const auto sold = _soldByName.find(toLower(trim(product->name)));
+        // Lower-casing leaves white space as it is, so the trimmed lower-case
+        // key is the trimmed lower-case name.
+        std::string lowerName = toLower(product->name);
+        const auto sold = _soldByName.find(trim(lowerName));
         const double quantity = sold == _soldByName.end() ? 0.0 : sold->second;
-        ranked.push_back({std::isnan(quantity) ? 0.0 : quantity, toLower(product->name), i});
+        ranked.push_back({std::isnan(quantity) ? 0.0 : quantity, std::move(lowerName), i});
     }
     const auto before = [](const Ranked& a, const Ranked& b) {
         if (a.sold != b.sold) {
