@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +15,11 @@ namespace lumbrisk {
 namespace {
 
 std::string readLibrary() {
-    std::ifstream in(LUMBRISK_APP_LIBRARY, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(LUMBRISK_APP_LIBRARY, std::ios::binary | std::ios::ate);
+    std::string image(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(image.data(), static_cast<std::streamsize>(image.size()));
+    return image;
 }
 
 template <typename T>
