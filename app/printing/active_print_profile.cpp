@@ -3,11 +3,13 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
-#include "core/numeric.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
 #include "printing/billing_print_design_template.h"
+#include "printing/billing_printer_settings_store.h"
+#include "printing/printer_settings_fields.h"
 
 namespace lumbrisk {
 namespace {
@@ -20,33 +22,32 @@ class StrictReader {
 public:
     explicit StrictReader(const SettingsStore& store) : _store(store) {}
 
-    std::optional<std::string> text(std::string_view key) const {
-        return _typed(key, &SettingsStore::getString, "text");
-    }
-    std::optional<bool> flag(std::string_view key) const {
-        return _typed(key, &SettingsStore::getBool, "true/false");
-    }
-    std::optional<std::int64_t> integer(std::string_view key) const {
-        return _typed(key, &SettingsStore::getInt, "a whole number");
-    }
-    std::optional<double> real(std::string_view key) const {
-        return _typed(key, &SettingsStore::getDouble, "a floating-point number");
-    }
-
-private:
     template <typename T>
-    std::optional<T> _typed(std::string_view key,
-                            std::optional<T> (SettingsStore::*getter)(const std::string&) const,
-                            const char* expected) const {
+    std::optional<T> read(std::string_view key) const {
         const std::string name(key);
         if (!_store.contains(name)) {
             return std::nullopt;
         }
-        auto value = (_store.*getter)(name);
+        auto value = storedPrinterSetting<T>(_store, name);
         if (!value) {
-            throw std::runtime_error("The setting " + name + " is not " + expected + ".");
+            throw std::runtime_error("The setting " + name + " is not " + _expected<T>() + ".");
         }
         return value;
+    }
+    std::optional<std::string> text(std::string_view key) const { return read<std::string>(key); }
+
+private:
+    template <typename T>
+    static const char* _expected() {
+        if constexpr (std::is_same_v<T, std::string>) {
+            return "text";
+        } else if constexpr (std::is_same_v<T, bool>) {
+            return "true/false";
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            return "a whole number";
+        } else {
+            return "a floating-point number";
+        }
     }
 
     const SettingsStore& _store;
@@ -81,10 +82,6 @@ BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given,
         const StrictReader read(store);
         BillingPrintProfile p = g;
 
-        const auto storedText = [&](std::string_view key, const std::string& fallback) {
-            const auto value = read.text(key);
-            return value ? trim(*value) : fallback;
-        };
         const auto nonBlankText = [&](std::string_view key) -> std::optional<std::string> {
             const auto value = read.text(key);
             if (value && !trim(*value).empty()) {
@@ -92,66 +89,34 @@ BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given,
             }
             return std::nullopt;
         };
-        const auto flag = [&](std::string_view key, bool fallback) {
-            return read.flag(key).value_or(fallback);
-        };
-        const auto integer = [&](std::string_view key, std::int64_t fallback, std::int64_t lo,
-                                 std::int64_t hi) {
-            return clampValue(read.integer(key).value_or(fallback), lo, hi);
-        };
 
         p.paperSize = nonBlankText(K::paperSize) == "80mm" ? "80mm" : g.paperSize;
-        p.shopName = storedText(K::shopName, g.shopName);
-        p.address = storedText(K::address, g.address);
-        p.mobile = storedText(K::mobile, g.mobile);
-        p.logoPath = storedText(K::logoPath, g.logoPath);
         p.windowsPrintMode =
             nonBlankText(K::windowsPrintMode)
                 .value_or(BillingPrintProfile::initialWindowsPrintMode(store.keys()));
-        p.logoEnabled = flag(K::logoEnabled, g.logoEnabled);
-        p.showStoreUid = flag(K::showStoreUid, g.showStoreUid);
-        p.showTaxBreakup = flag(K::showTaxBreakup, g.showTaxBreakup);
-        p.showBillNumber = flag(K::showBillNumber, g.showBillNumber);
-        p.showSlotLabel = flag(K::showSlotLabel, g.showSlotLabel);
-        p.showBillDateTime = flag(K::showBillDateTime, g.showBillDateTime);
-        p.showPartyName = flag(K::showPartyName, g.showPartyName);
-        p.showPaymentStatus = flag(K::showPaymentStatus, g.showPaymentStatus);
-        p.showItemSerial = flag(K::showItemSerial, g.showItemSerial);
-        p.showItemRate = flag(K::showItemRate, g.showItemRate);
-        p.showItemTotal = flag(K::showItemTotal, g.showItemTotal);
-        p.uppercaseItemNames = flag(K::uppercaseItemNames, g.uppercaseItemNames);
-        p.kotLargeItems = flag(K::kotLargeItems, g.kotLargeItems);
-        p.thermalAutoCut = flag(K::thermalAutoCut, g.thermalAutoCut);
-        p.configuredLogoWidth = integer(K::logoWidth, g.logoWidth(), 40, 420);
+        forEachPlainPrinterSetting([&](const auto& field) {
+            using T = typename std::decay_t<decltype(field)>::Value;
+            if (field.profile == nullptr) {
+                return;
+            }
+            const std::optional<T> stored = read.template read<T>(field.key);
+            if constexpr (std::is_same_v<T, bool>) {
+                p.*field.profile = stored.value_or(g.*field.profile);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                // A text that is not stored stays as the caller gave it.
+                p.*field.profile = stored ? field.held(*stored) : g.*field.profile;
+            } else {
+                // A number that is not stored is the caller's effective value.
+                p.*field.profile = field.held(stored.value_or((g.*field.effective)()));
+            }
+        });
         p.footerText = nonBlankText(K::footerText).value_or(g.footerText);
         p.templateStyle = nonBlankText(K::templateStyle).value_or(g.billTemplateStyle());
         const std::string custom = trimRight(read.text(K::customReceiptTemplate).value_or(""));
         p.customReceiptTemplate = custom.empty() ? g.customReceiptTemplate : custom;
-
-        std::string* templates[] = {
-            &p.designerReceiptTemplateJson,
-            &p.estimateReceiptTemplateJson,
-            &p.salesReturnTemplateJson,
-            &p.configuredStockReportTemplateJson,
-            &p.kotTemplateJson,
-            &p.gtcTemplateJson,
-            &p.tokenReceiptTemplateJson,
-            &p.tokenSummaryTemplateJson,
-        };
-        for (std::size_t i = 0; i < designTemplateKeys().size(); ++i) {
-            *templates[i] =
-                loadPaperSizedTemplateFromPrefs(designTemplateKeys()[i], p.paperSize, store);
+        for (const auto& kind : designTemplateKeys()) {
+            p.templateJson(kind.kind) = loadPaperSizedTemplateFromPrefs(kind, p.paperSize, store);
         }
-
-        p.configuredLineWidthChars = integer(K::lineWidthChars, g.lineWidthChars(), 0, 80);
-        p.configuredThermalLeftOffsetChars =
-            integer(K::thermalLeftOffsetChars, g.thermalLeftOffsetChars(), 0, 12);
-        p.configuredWindowsFontSize =
-            safeClamp(read.real(K::windowsFontSize).value_or(g.windowsFontSize()), 7, 16);
-        p.configuredMarginLeft = integer(K::marginLeft, g.marginLeft(), 0, 80);
-        p.configuredMarginRight = integer(K::marginRight, g.marginRight(), 0, 80);
-        p.configuredMarginTop = integer(K::marginTop, g.marginTop(), 0, 80);
-        p.configuredMarginBottom = integer(K::marginBottom, g.marginBottom(), 0, 80);
         return p;
     } catch (const std::exception& error) {
         std::cout << "Active Windows print profile fallback used: " << error.what() << std::endl;

@@ -52,6 +52,28 @@ const BillingPrintProfile& BillingPrintProfile::builtInDefault() {
     return profile;
 }
 
+std::string& BillingPrintProfile::templateJson(DesignTemplateKind kind) {
+    switch (kind) {
+        case DesignTemplateKind::Bill:
+            return designerReceiptTemplateJson;
+        case DesignTemplateKind::Estimate:
+            return estimateReceiptTemplateJson;
+        case DesignTemplateKind::SalesReturn:
+            return salesReturnTemplateJson;
+        case DesignTemplateKind::StockReport:
+            return configuredStockReportTemplateJson;
+        case DesignTemplateKind::Kot:
+            return kotTemplateJson;
+        case DesignTemplateKind::Gtc:
+            return gtcTemplateJson;
+        case DesignTemplateKind::TokenReceipt:
+            return tokenReceiptTemplateJson;
+        case DesignTemplateKind::TokenSummary:
+            break;
+    }
+    return tokenSummaryTemplateJson;
+}
+
 std::string BillingPrintProfile::initialWindowsPrintMode(
     const std::vector<std::string>& storedKeys) {
     const bool printedBefore =

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "printing/printer_settings_keys.h"
+
 namespace lumbrisk {
 
 struct BillingBill;
@@ -102,6 +104,10 @@ struct BillingPrintProfile {
     std::int64_t configuredMarginRight = 12;
     std::int64_t configuredMarginTop = 12;
     std::int64_t configuredMarginBottom = 12;
+
+    // The design template the profile carries for a document kind (for the
+    // stock report the configured one).
+    std::string& templateJson(DesignTemplateKind kind);
 
     // The built-in default profile: the defaults above with the built-in
     // 58 mm templates and the older stock report layout.

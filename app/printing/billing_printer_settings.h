@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,9 +9,8 @@
 
 namespace lumbrisk {
 
-class SettingsStore;
-
-// The stored printer and receipt settings. Stored values are normalised,
+// The printer and receipt settings (read and written by
+// printing/billing_printer_settings_store.h). Stored values are normalised,
 // never refused: texts trimmed, numbers held in their ranges, unknown modes,
 // styles and paper sizes replaced by defaults, an empty design template read
 // as the built-in one. A change is a new value: copy and assign fields.
@@ -75,16 +73,12 @@ struct BillingPrinterSettings {
     // paper.
     static BillingPrinterSettings defaults();
 
-    // Reads every printer setting. A missing key, or one holding a value of
-    // another type, reads as its default; a missing payee name is the trimmed
-    // `storeName`, or "LUMBRISK". With no mode stored, the mode is
-    // "recommended" on a fresh store and "auto" once anything was printed.
-    static BillingPrinterSettings load(const SettingsStore& store,
-                                       std::optional<std::string_view> storeName = std::nullopt);
-
-    // Writes every printer setting, normalised, in one write: on failure
-    // (false) the store keeps all its old values. Touches no other key.
-    [[nodiscard]] bool save(SettingsStore& store) const;
+    // The stored forms of the print mode ("recommended", "thermalRaw" and
+    // "windowsGraphics" kept, anything else "auto") and of the receipt style
+    // ("classic", "detailed", "custom" and "designer" kept, anything else
+    // "compact").
+    static std::string _normalizedWindowsPrintMode(std::string_view mode);
+    static std::string _normalizedTemplateStyle(std::string_view style);
 
     // The print profile of the held settings for their paper size.
     BillingPrintProfile printProfile() const;
@@ -113,8 +107,6 @@ struct BillingPrinterSettings {
                                              std::string_view paperSize,
                                              const std::string& held58mm,
                                              const std::string& held80mm);
-    static std::string _loadPaperSizedTemplate(const DesignTemplateKeys& kind,
-                                               const SettingsStore& store);
 
     bool operator==(const BillingPrinterSettings&) const = default;
 };

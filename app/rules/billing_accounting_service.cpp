@@ -7,45 +7,13 @@
 
 #include "core/money.h"
 #include "core/text.h"
+#include "rules/billing_sales_report_entry.h"
 #include "rules/code_unit_order.h"
 
 namespace lumbrisk {
 namespace {
 
 using Accounts = BillingAccountingAccounts;
-
-// A sales return line as a bill line, for taxing it with the bill line rule.
-BillingBillItem billLineOf(const BillingSalesReturnItem& line, bool keepSnapshot) {
-    BillingBillItem item;
-    item.productId = line.productId;
-    item.stockSourceProductId = line.stockSourceProductId;
-    item.stockDeductionPerUnit = line.stockDeductionPerUnit;
-    item.stockDeductions.clear();
-    item.productName = line.productName;
-    item.category = line.category;
-    item.unit = line.unit;
-    item.quantity = line.quantity;
-    item.rate = line.rate;
-    item.lineDiscountType = "amount";
-    item.lineDiscountValue = 0;
-    item.allocatedDiscountAmount = line.allocatedDiscountAmount;
-    item.allocatedGrossAmount = line.allocatedGrossAmount;
-    item.kotEnabled = false;
-    item.kotType = "Kitchen";
-    item.kotPrintedQuantity = 0;
-    item.tokenEnabled = false;
-    item.tokenPrintedQuantity = 0;
-    item.quantityChanges.clear();
-    item.hsnCode = line.hsnCode;
-    item.taxCategory = line.taxCategory;
-    item.taxRate = line.taxRate;
-    item.cessRate = line.cessRate;
-    item.taxIncluded = line.taxIncluded;
-    item.taxableValue = keepSnapshot ? line.taxableValue : 0;
-    item.taxAmount = keepSnapshot ? line.taxAmount : 0;
-    item.cessAmount = keepSnapshot ? line.cessAmount : 0;
-    return item;
-}
 
 // Adds one line's part of a document's tax split. `before` is the line's tax
 // without any discount, `after` its tax as saved.
@@ -235,8 +203,8 @@ BillingItemTaxBreakdown BillingAccountingService::_salesReturnItemSnapshotOrTaxB
     if (BillingTaxService::_hasSnapshot(line.taxableValue, line.taxAmount, line.cessAmount)) {
         return {r2(line.taxableValue), r2(line.taxAmount), r2(line.cessAmount)};
     }
-    return BillingTaxService::calculateItemTax(billLineOf(line, false), salesReturn.discountAmount,
-                                               salesReturn.subtotal);
+    return BillingTaxService::calculateItemTax(BillingSalesReportEntry::returnItem(line),
+                                               salesReturn.discountAmount, salesReturn.subtotal);
 }
 
 BillingAccountingService::BillAccountingTaxSplit BillingAccountingService::_billAccountingTaxSplit(
@@ -255,8 +223,8 @@ BillingAccountingService::BillAccountingTaxSplit
 BillingAccountingService::_salesReturnAccountingTaxSplit(const BillingSalesReturn& salesReturn) {
     BillAccountingTaxSplit split;
     for (const auto& line : salesReturn.items) {
-        const auto before =
-            BillingTaxService::calculateItemTax(billLineOf(line, true), 0, salesReturn.subtotal);
+        const auto before = BillingTaxService::calculateItemTax(
+            BillingSalesReportEntry::returnItem(line), 0, salesReturn.subtotal);
         const auto after = _salesReturnItemSnapshotOrTaxBreakdown(line, salesReturn);
         addToSplit(split, before, after, line.taxCategory, line.taxRate, line.cessRate,
                    line.taxIncluded);

@@ -170,14 +170,7 @@ Json BillingBillItem::toJson() const {
     out["tokenEnabled"] = tokenEnabled;
     out["tokenPrintedQuantity"] = J::integer(tokenPrintedQuantity);
     out["quantityChanges"] = J::recordArray(_normalizeQuantityChanges(quantityChanges, quantity));
-    out["hsnCode"] = hsnCode;
-    out["taxCategory"] = taxCategory;
-    out["taxRate"] = J::number(taxRate);
-    out["cessRate"] = J::number(cessRate);
-    out["taxIncluded"] = taxIncluded;
-    out["taxableValue"] = J::number(taxableValue);
-    out["taxAmount"] = J::number(taxAmount);
-    out["cessAmount"] = J::number(cessAmount);
+    J::_writeLineTaxFields(*this, out);
     return out;
 }
 
@@ -209,14 +202,7 @@ BillingBillItem BillingBillItem::fromJson(const Json& map) {
     i.quantityChanges = _normalizeQuantityChanges(
         J::_decodeList(jsonField(map, "quantityChanges"), BillingQuantityChange::fromJson),
         i.quantity);
-    i.hsnCode = J::trimmedTextOr(jsonField(map, "hsnCode"));
-    i.taxCategory = J::_readTaxCategory(jsonField(map, "taxCategory"));
-    i.taxRate = safeClamp(J::_readDouble(jsonField(map, "taxRate")), 0, 100);
-    i.cessRate = safeClamp(J::_readDouble(jsonField(map, "cessRate")), 0, 100);
-    i.taxIncluded = J::falseOnlyWhenFalse(jsonField(map, "taxIncluded"));
-    i.taxableValue = atLeastZero(J::_readDouble(jsonField(map, "taxableValue")));
-    i.taxAmount = atLeastZero(J::_readDouble(jsonField(map, "taxAmount")));
-    i.cessAmount = atLeastZero(J::_readDouble(jsonField(map, "cessAmount")));
+    J::_readLineTaxFields(i, map);
     return i;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/numeric.h"
 #include "core/timestamp.h"
 
 namespace lumbrisk {
@@ -64,6 +65,33 @@ public:
             }
         }
         return out;
+    }
+
+    // The tax fields of a bill, return or purchase line, from `hsnCode` to
+    // `cessAmount`: one reader and one writer, so every line stores them
+    // alike and in this order. Rates are held in 0..100, the frozen amounts
+    // at or above 0.
+    template <typename Line>
+    static void _readLineTaxFields(Line& line, const Json& map) {
+        line.hsnCode = trimmedTextOr(jsonField(map, "hsnCode"));
+        line.taxCategory = _readTaxCategory(jsonField(map, "taxCategory"));
+        line.taxRate = safeClamp(_readDouble(jsonField(map, "taxRate")), 0, 100);
+        line.cessRate = safeClamp(_readDouble(jsonField(map, "cessRate")), 0, 100);
+        line.taxIncluded = falseOnlyWhenFalse(jsonField(map, "taxIncluded"));
+        line.taxableValue = atLeastZero(_readDouble(jsonField(map, "taxableValue")));
+        line.taxAmount = atLeastZero(_readDouble(jsonField(map, "taxAmount")));
+        line.cessAmount = atLeastZero(_readDouble(jsonField(map, "cessAmount")));
+    }
+    template <typename Line>
+    static void _writeLineTaxFields(const Line& line, Json& out) {
+        out["hsnCode"] = line.hsnCode;
+        out["taxCategory"] = line.taxCategory;
+        out["taxRate"] = number(line.taxRate);
+        out["cessRate"] = number(line.cessRate);
+        out["taxIncluded"] = line.taxIncluded;
+        out["taxableValue"] = number(line.taxableValue);
+        out["taxAmount"] = number(line.taxAmount);
+        out["cessAmount"] = number(line.cessAmount);
     }
 
     // Reading patterns shared by the records.

@@ -18,14 +18,7 @@ void readLineFields(Line& line, const Json& map) {
     line.unit = BillingJson::textOr(jsonField(map, "unit"), "pcs");
     line.quantity = BillingJson::_readDouble(jsonField(map, "quantity"));
     line.rate = BillingJson::_readDouble(jsonField(map, "rate"));
-    line.hsnCode = BillingJson::trimmedTextOr(jsonField(map, "hsnCode"));
-    line.taxCategory = BillingJson::_readTaxCategory(jsonField(map, "taxCategory"));
-    line.taxRate = safeClamp(BillingJson::_readDouble(jsonField(map, "taxRate")), 0, 100);
-    line.cessRate = safeClamp(BillingJson::_readDouble(jsonField(map, "cessRate")), 0, 100);
-    line.taxIncluded = BillingJson::falseOnlyWhenFalse(jsonField(map, "taxIncluded"));
-    line.taxableValue = atLeastZero(BillingJson::_readDouble(jsonField(map, "taxableValue")));
-    line.taxAmount = atLeastZero(BillingJson::_readDouble(jsonField(map, "taxAmount")));
-    line.cessAmount = atLeastZero(BillingJson::_readDouble(jsonField(map, "cessAmount")));
+    BillingJson::_readLineTaxFields(line, map);
 }
 
 template <typename Line>
@@ -35,14 +28,7 @@ void writeLineFields(const Line& line, Json& out) {
     out["unit"] = line.unit;
     out["quantity"] = BillingJson::number(line.quantity);
     out["rate"] = BillingJson::number(line.rate);
-    out["hsnCode"] = line.hsnCode;
-    out["taxCategory"] = line.taxCategory;
-    out["taxRate"] = BillingJson::number(line.taxRate);
-    out["cessRate"] = BillingJson::number(line.cessRate);
-    out["taxIncluded"] = line.taxIncluded;
-    out["taxableValue"] = BillingJson::number(line.taxableValue);
-    out["taxAmount"] = BillingJson::number(line.taxAmount);
-    out["cessAmount"] = BillingJson::number(line.cessAmount);
+    BillingJson::_writeLineTaxFields(line, out);
 }
 
 template <typename T>

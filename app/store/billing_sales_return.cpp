@@ -70,14 +70,7 @@ Json BillingSalesReturnItem::toJson() const {
     if (allocatedGrossAmount) {
         out["allocatedGrossAmount"] = J::number(*allocatedGrossAmount);
     }
-    out["hsnCode"] = hsnCode;
-    out["taxCategory"] = taxCategory;
-    out["taxRate"] = J::number(taxRate);
-    out["cessRate"] = J::number(cessRate);
-    out["taxIncluded"] = taxIncluded;
-    out["taxableValue"] = J::number(taxableValue);
-    out["taxAmount"] = J::number(taxAmount);
-    out["cessAmount"] = J::number(cessAmount);
+    J::_writeLineTaxFields(*this, out);
     return out;
 }
 
@@ -99,14 +92,7 @@ BillingSalesReturnItem BillingSalesReturnItem::fromJson(const Json& map) {
         J::_readOptionalNonNegativeDouble(jsonField(map, "allocatedDiscountAmount"));
     i.allocatedGrossAmount =
         J::_readOptionalNonNegativeDouble(jsonField(map, "allocatedGrossAmount"));
-    i.hsnCode = J::trimmedTextOr(jsonField(map, "hsnCode"));
-    i.taxCategory = J::_readTaxCategory(jsonField(map, "taxCategory"));
-    i.taxRate = safeClamp(J::_readDouble(jsonField(map, "taxRate")), 0, 100);
-    i.cessRate = safeClamp(J::_readDouble(jsonField(map, "cessRate")), 0, 100);
-    i.taxIncluded = J::falseOnlyWhenFalse(jsonField(map, "taxIncluded"));
-    i.taxableValue = atLeastZero(J::_readDouble(jsonField(map, "taxableValue")));
-    i.taxAmount = atLeastZero(J::_readDouble(jsonField(map, "taxAmount")));
-    i.cessAmount = atLeastZero(J::_readDouble(jsonField(map, "cessAmount")));
+    J::_readLineTaxFields(i, map);
     return i;
 }
 

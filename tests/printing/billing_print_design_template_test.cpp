@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "printing/billing_print_design_template.h"
 #include "printing/stock_report_layout.h"
+#include "support/golden_update.h"
 
 namespace lumbrisk {
 namespace {
@@ -413,7 +414,7 @@ const std::vector<BuiltIn>& builtIns() {
 
 TEST(BuiltInTemplates, MatchGoldenFiles) {
     // LUMBRISK_UPDATE_GOLDEN=1 rewrites the files after a deliberate change.
-    const bool update = std::getenv("LUMBRISK_UPDATE_GOLDEN") != nullptr;
+    const bool update = goldenUpdateRequested();
     for (const auto& builtIn : builtIns()) {
         for (const std::string paper : {"58mm", "80mm"}) {
             const std::string name = builtIn.name + "_" + paper + ".json";

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "printing/billing_print_design_template.h"
 #include "printing/billing_printer_settings.h"
+#include "printing/billing_printer_settings_store.h"
 #include "printing/printing_test_support.h"
 
 namespace lumbrisk {
@@ -22,7 +23,7 @@ protected:
         ASSERT_TRUE(store().set(key, std::move(value)));
     }
     BillingPrinterSettings load(std::optional<std::string_view> storeName = std::nullopt) {
-        return BillingPrinterSettings::load(store(), storeName);
+        return loadBillingPrinterSettings(store(), storeName);
     }
 
     TempSettings _settings;
@@ -65,7 +66,7 @@ TEST_F(PrinterSettingsTest, ModeRule) {
     for (const auto& c : cases) {
         TempSettings fresh;
         ASSERT_TRUE(fresh.store().set(c.key, c.value));
-        EXPECT_EQ(BillingPrinterSettings::load(fresh.store()).windowsPrintMode, c.mode) << c.key;
+        EXPECT_EQ(loadBillingPrinterSettings(fresh.store()).windowsPrintMode, c.mode) << c.key;
     }
 }
 
@@ -126,7 +127,7 @@ TEST_F(PrinterSettingsTest, LoadNormalisesWhatIsStored) {
         SCOPED_TRACE(c.key + " " + writeJson(c.expected));
         TempSettings fresh;
         ASSERT_TRUE(fresh.store().set(c.key, c.stored));
-        EXPECT_EQ(c.field(BillingPrinterSettings::load(fresh.store(), "Store")), c.expected);
+        EXPECT_EQ(c.field(loadBillingPrinterSettings(fresh.store(), "Store")), c.expected);
     }
 }
 
@@ -172,7 +173,7 @@ TEST_F(PrinterSettingsTest, SaveWritesEveryKeyNormalisedInOneGo) {
     s.marginLeft = 95;
     s.gtcTemplate80mm = "";
     s.tokenReceiptTemplate58mm = "  {\"pageWidth\": 384}  ";
-    ASSERT_TRUE(s.save(store()));
+    ASSERT_TRUE(saveBillingPrinterSettings(s, store()));
 
     EXPECT_EQ(store().keys().size(), 52u);  // fifty settings and the two other keys
     EXPECT_EQ(store().getString("pcSelectedWindowsPrinterName"), "Counter");
@@ -205,10 +206,10 @@ TEST_F(PrinterSettingsTest, SaveWritesEveryKeyNormalisedInOneGo) {
     EXPECT_EQ(reloaded.payeeName, "LUMBRISK");
     EXPECT_EQ(reloaded.windowsFontSize, 16.0);
     EXPECT_EQ(reloaded.tokenReceiptTemplate58mm, "{\"pageWidth\": 384}");
-    ASSERT_TRUE(reloaded.save(store()));
+    ASSERT_TRUE(saveBillingPrinterSettings(reloaded, store()));
     const Json settled = store().toJson();
     EXPECT_EQ(load("Other"), reloaded);
-    ASSERT_TRUE(load("Other").save(store()));
+    ASSERT_TRUE(saveBillingPrinterSettings(load("Other"), store()));
     EXPECT_TRUE(store().toJson() == settled);
 }
 
@@ -219,13 +220,13 @@ TEST_F(PrinterSettingsTest, FailedSaveLeavesTheStoredSettingsAsTheyWere) {
     SettingsStore broken(blocked);
     BillingPrinterSettings s = BillingPrinterSettings::defaults();
     s.shopName = "New";
-    EXPECT_FALSE(s.save(broken));
+    EXPECT_FALSE(saveBillingPrinterSettings(s, broken));
     EXPECT_TRUE(broken.keys().empty());
 
     set("billingPrinterShopName", std::string("Old"));
     set("billingPrinterFooterText", std::string("Old footer"));
     const Json before = store().toJson();
-    ASSERT_TRUE(s.save(store()));
+    ASSERT_TRUE(saveBillingPrinterSettings(s, store()));
     EXPECT_NE(store().toJson(), before);
 }
 

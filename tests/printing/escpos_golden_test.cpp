@@ -1,6 +1,7 @@
-// Whole documents at 58 and 80 mm against golden byte files. Run with
-// LUMBRISK_UPDATE_GOLDEN=1 to rewrite the files after a deliberate change,
-// then review the readable dump of each (see the failure message format).
+// Whole documents at 58 and 80 mm against golden byte files. Run the test
+// program with LUMBRISK_UPDATE_GOLDEN=1 to rewrite the files after a
+// deliberate change, then review the readable dump of each (see the failure
+// message format).
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "printing/qt_thermal_image_decoder.h"
 #include "printing/receipt_layout.h"
 #include "printing/receipt_test_support.h"
+#include "support/golden_update.h"
 
 namespace lumbrisk {
 namespace {
@@ -294,7 +296,7 @@ TEST(EscPosGoldenTest, Documents) {
     const std::filesystem::path work =
         std::filesystem::temp_directory_path() / ("lumbrisk-escpos-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);
-    const bool update = std::getenv("LUMBRISK_UPDATE_GOLDEN") != nullptr;
+    const bool update = goldenUpdateRequested();
     const QtThermalImageDecoder decoder;
     const PrintBrandLogo brandLogo;
     const EscPosEncoder encoder(decoder, brandLogo);

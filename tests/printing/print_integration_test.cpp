@@ -27,6 +27,7 @@
 #include "printing/printer_service.h"
 #include "printing/printing_test_support.h"
 #include "printing/windows_print_service.h"
+#include "support/golden_update.h"
 
 namespace lumbrisk {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(CupsPrinting, BillLinesArriveByteExactAtTheReceiptPrinter) {
     EXPECT_EQ(*captured, std::string(expected.begin(), expected.end()));
     const std::string golden =
         std::string(LUMBRISK_FIXTURES_DIR) + "/print_transport/paid_bill_58mm.escpos";
-    if (std::getenv("LUMBRISK_WRITE_GOLDEN") != nullptr) {
+    if (goldenUpdateRequested()) {
         std::ofstream(golden, std::ios::binary) << *captured;
     }
     EXPECT_EQ(*captured, readFile(golden)) << "golden file " << golden;

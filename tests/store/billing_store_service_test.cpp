@@ -686,11 +686,6 @@ TEST_F(StoreServiceTest, NewIdsAreMicrosecondTextThatNeverRepeats) {
     }
 }
 
-TEST(BillingStoreLoadScope, TextForm) {
-    EXPECT_EQ(toString(BillingStoreLoadScope::essential), "BillingStoreLoadScope.essential");
-    EXPECT_EQ(toString(BillingStoreLoadScope::full), "BillingStoreLoadScope.full");
-}
-
 }  // namespace
 }  // namespace lumbrisk
 
