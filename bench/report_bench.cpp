@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "reports/billing_report_tables.h"
+#include "rules/billing_tax_service.h"
 #include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
@@ -193,6 +194,87 @@ void BM_YearReport_Baseline(benchmark::State& state) {
     }
 }
 
+// The parts, to show where the time goes: the window's selections are made
+// once outside the loop, as the full build makes them.
+struct YearSelections {
+    std::vector<const BillingBill*> bills;
+    std::vector<const BillingSalesReturn*> salesReturns;
+    std::vector<const BillingCollection*> collections;
+    std::vector<const BillingExpense*> expenses;
+};
+
+const YearSelections& selections() {
+    static const YearSelections selected = [] {
+        YearSelections s;
+        for (const auto& bill : gStore->bills) {
+            if (bill->status == "paid" || bill->status == "unpaid") {
+                s.bills.push_back(bill.get());
+            }
+        }
+        for (const auto& r : gStore->salesReturns) {
+            s.salesReturns.push_back(r.get());
+        }
+        for (const auto& c : gStore->collections) {
+            s.collections.push_back(c.get());
+        }
+        for (const auto& e : gStore->expenses) {
+            s.expenses.push_back(e.get());
+        }
+        return s;
+    }();
+    return selected;
+}
+
+void BM_Part_Accounting(benchmark::State& state) {
+    const YearSelections& s = selections();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BillingAccountingService::buildSummary(
+            {s.bills, s.collections, s.expenses, {}, {}, s.salesReturns, {}}));
+    }
+}
+
+void BM_Part_Profitability(benchmark::State& state) {
+    const YearSelections& s = selections();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BillingProfitabilityService::buildSummary(
+            {s.bills, s.expenses, gStore->products, s.salesReturns}));
+    }
+}
+
+void BM_Part_Tax(benchmark::State& state) {
+    const YearSelections& s = selections();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            BillingTaxService::buildNetSummary({s.bills, {}, {}, s.salesReturns}));
+    }
+}
+
+void BM_Part_StaffShifts(benchmark::State& state) {
+    const BillingReportInputs in = yearInputs();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BillingStaffShiftReportService::buildSummary(
+            {in.bills, in.collections, in.expenses, {}, {}, in.salesReturns, in.staffShifts, {}},
+            *in.from, in.to->addSeconds(86400), in.now));
+    }
+}
+
+void BM_Part_DayClose(benchmark::State& state) {
+    const BillingReportInputs in = yearInputs();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BillingDayCloseService::buildSummary(
+            {in.bills, in.collections, in.expenses, {}, {}, in.salesReturns, {}}, in.activeDate,
+            0));
+    }
+}
+
+void BM_Part_SoldItems(benchmark::State& state) {
+    const YearSelections& s = selections();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            BillingReportTables::_buildSoldItemRows(s.bills, s.salesReturns, "All"));
+    }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -232,14 +314,31 @@ int main(int argc, char** argv) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
+    const std::pair<const char*, Function> parts[] = {
+        {"Part/accounting", BM_Part_Accounting},
+        {"Part/profitability", BM_Part_Profitability},
+        {"Part/tax", BM_Part_Tax},
+        {"Part/staff_shifts", BM_Part_StaffShifts},
+        {"Part/day_close", BM_Part_DayClose},
+        {"Part/sold_items", BM_Part_SoldItems},
+    };
+    for (const auto& [name, fn] : parts) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double tables = reporter.medians["YearReport/tables"];
     const double baseline = reporter.medians["YearReport/baseline"];
     if (tables > 0 && baseline > 0) {
-        std::printf("\nMedians of 5 runs: tables %.2f ms  baseline %.2f ms  ratio %.1fx  (budget "
-                    "1000 ms)\n",
-                    tables, baseline, tables / baseline);
+        std::printf(
+            "\nMedians of 5 runs: tables %.2f ms  baseline %.2f ms  ratio %.1fx  (budget "
+            "1000 ms)\n",
+            tables, baseline, tables / baseline);
     }
     benchmark::Shutdown();
     return 0;

@@ -144,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto csv = Service::buildTableCsv(headers, stem, rows);
-    check(csv.fileName.size() >= 4 &&
-              csv.fileName.compare(csv.fileName.size() - 4, 4, ".csv") == 0,
+    check(csv.fileName.size() >= 4 && csv.fileName.compare(csv.fileName.size() - 4, 4, ".csv") == 0,
           "CSV name without its extension");
     const auto read = readCsv(csv.bytes);
     check(read.size() == rows.size() + 1, "CSV row count");

@@ -14,8 +14,8 @@ namespace lumbrisk {
 namespace {
 
 bool isFileNameCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 std::string asciiLower(std::string text) {
@@ -122,9 +122,8 @@ BillingReportExportFile BillingReportExportService::buildTableCsv(
 }
 
 BillingReportExportFile BillingReportExportService::buildTablePdf(
-    const std::vector<std::string>& headers, std::string_view fileStem,
-    const std::string& subtitle, const std::vector<ReportRow>& rows, const std::string& title,
-    const Clock& clock) {
+    const std::vector<std::string>& headers, std::string_view fileStem, const std::string& subtitle,
+    const std::vector<ReportRow>& rows, const std::string& title, const Clock& clock) {
     if (headers.empty()) {
         throw std::invalid_argument("Report requires columns");
     }
@@ -159,8 +158,8 @@ std::vector<std::string> BillingReportExportService::_billPdfLines(const Billing
     for (const BillingReceiptRow& row : BillingReceiptSections::build(bill)) {
         if (row.line) {
             const BillingBillItem& line = *row.line;
-            lines.push_back(line.productName + " | " + numberText(line.quantity) + " " +
-                            line.unit + " x " + _moneyText(line.rate) + " | " +
+            lines.push_back(line.productName + " | " + numberText(line.quantity) + " " + line.unit +
+                            " x " + _moneyText(line.rate) + " | " +
                             _moneyText(row.amount.value_or(0)));
         } else if (row.amount) {
             lines.push_back(row.text + ": " + _moneyText(*row.amount));

@@ -1,8 +1,11 @@
 #include "reports/billing_report_tables.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
+#include <string_view>
+#include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/money.h"
@@ -36,8 +39,8 @@ std::vector<const T*> inWindow(const RecordView<T>& records, const BillingReport
 
 ReportArtifact metricTable(std::string title, std::string key, std::string subtitle,
                            std::vector<std::pair<std::string, ReportCell>> metrics) {
-    ReportArtifact table{std::move(title), std::move(key), std::move(subtitle), {"Metric", "Value"},
-                         {}};
+    ReportArtifact table{
+        std::move(title), std::move(key), std::move(subtitle), {"Metric", "Value"}, {}};
     table.rows.reserve(metrics.size());
     for (auto& [name, value] : metrics) {
         table.rows.push_back({text(std::move(name)), std::move(value)});
@@ -67,6 +70,40 @@ double billOutstandingAfterReturns(const BillingBill& bill,
     return std::max(0.0, bill.total - billingBillReceivedAmount(bill) - returnedTotal);
 }
 
+// Runs `work` on a thread of its own, or later on the caller's thread when
+// no thread can be started.
+template <typename Work>
+auto runBeside(Work work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
+// Hash for looking text keys up without making a string.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// The text trimmed; without a copy when its ends are plain ASCII letters,
+// digits or marks (the usual case), else through the Unicode-aware trim
+// into `scratch`.
+std::string_view trimmedView(const std::string& text, std::string& scratch) {
+    const auto plain = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 32 && byte < 127;
+    };
+    if (text.empty() || (plain(text.front()) && plain(text.back()))) {
+        return text;
+    }
+    scratch = trim(text);
+    return scratch;
+}
+
 struct SoldItemAccumulator {
     std::string productName;
     std::string category;
@@ -88,36 +125,44 @@ std::vector<BillingSoldItemReportRow> BillingReportTables::_buildSoldItemRows(
     const bool allCategories = category == "All";
     const std::string wanted = toLower(trim(category));
     std::vector<SoldItemAccumulator> accumulators;
-    std::unordered_map<std::string, std::size_t> byKey;
-    std::unordered_set<std::size_t> seenInEntry;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> byKey;
+    std::vector<std::size_t> seenInEntry;  // an entry holds few lines: a list beats a set
+    std::string categoryScratch;
+    std::string keyScratch;
     for (const BillingSalesReportEntry& entry :
          BillingSalesReportEntry::events(bills, salesReturns)) {
         seenInEntry.clear();
         const double sign = entry.sign();
         for (const BillingBillItem& line : entry.bill().items) {
-            std::string lineCategory = trim(line.category);
+            std::string_view lineCategory = trimmedView(line.category, categoryScratch);
             if (lineCategory.empty()) {
                 lineCategory = "General";
             }
             if (!allCategories && toLower(lineCategory) != wanted) {
                 continue;
             }
-            std::string key = trim(line.productId);
+            std::string_view key = trimmedView(line.productId, keyScratch);
+            std::string nameKey;
             if (key.empty()) {
-                key = toLower(trim(line.productName)) + "|" + line.unit;
+                nameKey = toLower(trim(line.productName)) + "|" + line.unit;
+                key = nameKey;
             }
-            auto [found, isNew] = byKey.try_emplace(std::move(key), accumulators.size());
-            if (isNew) {
-                accumulators.push_back({line.productName, lineCategory, line.unit, 0, 0, 0});
+            auto found = byKey.find(key);
+            if (found == byKey.end()) {
+                found = byKey.emplace(std::string(key), accumulators.size()).first;
+                accumulators.push_back(
+                    {line.productName, std::string(lineCategory), line.unit, 0, 0, 0});
             }
-            SoldItemAccumulator& item = accumulators[found->second];
+            const std::size_t index = found->second;
+            SoldItemAccumulator& item = accumulators[index];
             item.quantity += sign * line.quantity;
-            const double gross = line.allocatedGrossAmount ? *line.allocatedGrossAmount
-                                                           : line.quantity * line.rate;
+            const double gross =
+                line.allocatedGrossAmount ? *line.allocatedGrossAmount : line.quantity * line.rate;
             const double amount =
                 line.allocatedDiscountAmount ? r2(gross - *line.allocatedDiscountAmount) : gross;
             item.amount += sign * amount;
-            if (seenInEntry.insert(found->second).second) {
+            if (std::find(seenInEntry.begin(), seenInEntry.end(), index) == seenInEntry.end()) {
+                seenInEntry.push_back(index);
                 item.bills += 1;
             }
         }
@@ -180,6 +225,23 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     const RecordView<BillingPurchaseReturn> V(inWindow(in.purchaseReturns, window));
     const RecordView<BillingSupplierPayment> S(inWindow(in.supplierPayments, window));
     const RecordView<BillingGtcTransfer> T(inWindow(in.gtcTransfers, window));
+
+    // The heaviest summaries run beside the figures on threads of their
+    // own: all of them only read the lists. The futures are waited for
+    // before anything they read goes out of scope, also on a throw (a future
+    // from std::async waits in its destructor).
+    std::optional<BillingDayClose> savedDayClose = _dayCloseFor(window, in.dayCloses);
+    auto accountingTask = runBeside([&] {
+        return BillingAccountingService::buildSummary({B, K, E, V, U, R, S});
+    });
+    auto taxTask = runBeside([&] { return BillingTaxService::buildNetSummary({B, U, V, R}); });
+    auto staffTask = runBeside([&] {
+        return BillingStaffShiftReportService::buildSummary(
+            {in.bills, in.collections, in.expenses, in.purchaseReturns, in.purchases,
+             in.salesReturns, in.staffShifts, in.supplierPayments},
+            window.start, window.end,
+            BillingReportDates::_dateWithCurrentTime(in.activeDate, in.now));
+    });
 
     // Figures.
     BillingReportFigures f;
@@ -252,41 +314,36 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     }
 
     // Summaries.
-    std::optional<BillingDayClose> savedDayClose = _dayCloseFor(window, in.dayCloses);
     BillingDayCloseSummary dayClose = BillingDayCloseService::buildSummary(
         {in.bills, in.collections, in.expenses, in.purchaseReturns, in.purchases, in.salesReturns,
          in.supplierPayments},
         window.start, savedDayClose ? savedDayClose->openingCash : 0.0);
-    BillingAccountingSummary accounting =
-        BillingAccountingService::buildSummary({B, K, E, V, U, R, S});
     BillingProfitabilitySummary profitability =
         BillingProfitabilityService::buildSummary({B, E, in.products, R});
     BillingStockValuationSummary stockValuation =
         BillingProfitabilityService::buildStockValuation(in.products);
-    BillingNetTaxSummary tax = BillingTaxService::buildNetSummary({B, U, V, R});
-    BillingStaffShiftReportSummary staff = BillingStaffShiftReportService::buildSummary(
-        {in.bills, in.collections, in.expenses, in.purchaseReturns, in.purchases, in.salesReturns,
-         in.staffShifts, in.supplierPayments},
-        window.start, window.end, BillingReportDates::_dateWithCurrentTime(in.activeDate, in.now));
+    BillingAccountingSummary accounting = accountingTask.get();
+    BillingNetTaxSummary tax = taxTask.get();
+    BillingStaffShiftReportSummary staff = staffTask.get();
 
     // The fourteen tables.
     const std::string range = window.rangeLabel();
     std::vector<ReportArtifact> tables;
     tables.reserve(14);
 
-    tables.push_back(metricTable(
-        "Day Close", "day_close",
-        "Business date: " + BillingReportDates::_formatDateOnly(window.start),
-        {{"Opening cash", decimal(dayClose.openingCash)},
-         {"Cash sales", decimal(dayClose.cashSales)},
-         {"Cash collections", decimal(dayClose.cashCollections)},
-         {"Cash out", decimal(dayClose.cashOut())},
-         {"Expected closing cash", decimal(dayClose.expectedClosingCash())},
-         {"UPI in", decimal(dayClose.upiIn())},
-         {"UPI out", decimal(dayClose.upiOut())},
-         {"Net UPI movement", decimal(dayClose.netUpiMovement())},
-         {"Total sales", decimal(dayClose.totalSales())},
-         {"Expenses", decimal(dayClose.expenseTotal())}}));
+    tables.push_back(
+        metricTable("Day Close", "day_close",
+                    "Business date: " + BillingReportDates::_formatDateOnly(window.start),
+                    {{"Opening cash", decimal(dayClose.openingCash)},
+                     {"Cash sales", decimal(dayClose.cashSales)},
+                     {"Cash collections", decimal(dayClose.cashCollections)},
+                     {"Cash out", decimal(dayClose.cashOut())},
+                     {"Expected closing cash", decimal(dayClose.expectedClosingCash())},
+                     {"UPI in", decimal(dayClose.upiIn())},
+                     {"UPI out", decimal(dayClose.upiOut())},
+                     {"Net UPI movement", decimal(dayClose.netUpiMovement())},
+                     {"Total sales", decimal(dayClose.totalSales())},
+                     {"Expenses", decimal(dayClose.expenseTotal())}}));
 
     // The refund rows are shown as they are: the totals hold the refunds
     // already through the adjustments' net cash and net UPI.
@@ -327,10 +384,9 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
         }
         // The balance cell of the total row is always 0, also when the text
         // says "Unbalanced".
-        table.rows.push_back({text("TOTAL"),
-                              text(accounting.isBalanced() ? "Balanced" : "Unbalanced"),
-                              decimal(accounting.totalDebit()), decimal(accounting.totalCredit()),
-                              decimal(0.0)});
+        table.rows.push_back(
+            {text("TOTAL"), text(accounting.isBalanced() ? "Balanced" : "Unbalanced"),
+             decimal(accounting.totalDebit()), decimal(accounting.totalCredit()), decimal(0.0)});
         tables.push_back(std::move(table));
     }
 
@@ -412,10 +468,10 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
                              {}};
         for (const BillingShiftCashDrawerRow& row : staff.shiftRows) {
             const BillingStaffShift& shift = row.shift;
-            table.rows.push_back(
-                {text(shift.staffName), text(iso(shift.openedAt)),
-                 text(shift.closedAt ? iso(*shift.closedAt) : "Open"), decimal(shift.openingCash),
-                 shift.closingCash ? decimal(*shift.closingCash) : text("")});
+            table.rows.push_back({text(shift.staffName), text(iso(shift.openedAt)),
+                                  text(shift.closedAt ? iso(*shift.closedAt) : "Open"),
+                                  decimal(shift.openingCash),
+                                  shift.closingCash ? decimal(*shift.closingCash) : text("")});
         }
         tables.push_back(std::move(table));
     }

@@ -129,8 +129,8 @@ public:
 
     // The first saved day close of the window's start day, for a single-day
     // window only.
-    static std::optional<BillingDayClose> _dayCloseFor(const BillingReportWindow& window,
-                                                       const RecordView<BillingDayClose>& dayCloses);
+    static std::optional<BillingDayClose> _dayCloseFor(
+        const BillingReportWindow& window, const RecordView<BillingDayClose>& dayCloses);
 };
 
 }  // namespace lumbrisk

@@ -132,8 +132,7 @@ std::string SimplePdfDocument::build() const {
     appendObject(file, offsets, "<< /Type /Catalog /Pages 2 0 R >>");
     appendObject(file, offsets,
                  "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-    appendObject(file, offsets,
-                 "<< /Type /Font /Subtype /Type1 /BaseFont /" + fontName + " >>");
+    appendObject(file, offsets, "<< /Type /Font /Subtype /Type1 /BaseFont /" + fontName + " >>");
     for (std::size_t i = 0; i < n; ++i) {
         appendObject(file, offsets,
                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font "

@@ -90,13 +90,11 @@ public:
             const bool rightAligned = j < numeric.size() && numeric[j];
             const std::vector<std::string>& column = lines[j];
             for (std::size_t k = 0; k < column.size(); ++k) {
-                const double baseline =
-                    _y - kFirstBaseline - static_cast<double>(k) * kLineStep;
+                const double baseline = _y - kFirstBaseline - static_cast<double>(k) * kLineStep;
                 const double x =
-                    rightAligned
-                        ? (w + x0) - kInset -
-                              (static_cast<double>(column[k].size()) * kCellFontSize) * 0.6
-                        : x0 + kInset;
+                    rightAligned ? (w + x0) - kInset -
+                                       (static_cast<double>(column[k].size()) * kCellFontSize) * 0.6
+                                 : x0 + kInset;
                 text(column[k], x, baseline);
             }
             _pages.back() += "0.78 0.84 0.85 RG 0.3 w " + numberText(x0) + ' ' +
@@ -209,8 +207,7 @@ std::string TablePdfDocument::build(const Clock& clock) const {
                     throw std::invalid_argument("Report heading leaves no room for rows");
                 }
             }
-            const std::size_t take =
-                std::min(tallest - drawn, static_cast<std::size_t>(fit));
+            const std::size_t take = std::min(tallest - drawn, static_cast<std::size_t>(fit));
             for (std::size_t j = 0; j < columns; ++j) {
                 const std::vector<std::string>& lines = cellLines[j];
                 const std::size_t from = std::min(drawn, lines.size());

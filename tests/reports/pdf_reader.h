@@ -37,7 +37,8 @@ inline Summary read(std::string_view file) {
     if (startxref == std::string_view::npos) {
         return fail("no startxref");
     }
-    const std::size_t xref = std::strtoull(std::string(file.substr(startxref + 10)).c_str(), nullptr, 10);
+    const std::size_t xref =
+        std::strtoull(std::string(file.substr(startxref + 10)).c_str(), nullptr, 10);
     if (xref >= file.size() || file.substr(xref, 7) != "xref\n0 ") {
         return fail("startxref does not point at the table");
     }
@@ -46,7 +47,8 @@ inline Summary read(std::string_view file) {
     if (countEnd == std::string_view::npos) {
         return fail("no entry count");
     }
-    const std::size_t entries = std::strtoull(std::string(file.substr(countAt, countEnd - countAt)).c_str(), nullptr, 10);
+    const std::size_t entries =
+        std::strtoull(std::string(file.substr(countAt, countEnd - countAt)).c_str(), nullptr, 10);
     std::size_t at = countEnd + 1;
     if (file.substr(at, 20) != "0000000000 65535 f \n") {
         return fail("no free entry");
@@ -57,7 +59,8 @@ inline Summary read(std::string_view file) {
         if (entry.size() != 20 || entry.substr(10) != " 00000 n \n") {
             return fail("bad entry " + std::to_string(object));
         }
-        const std::size_t offset = std::strtoull(std::string(entry.substr(0, 10)).c_str(), nullptr, 10);
+        const std::size_t offset =
+            std::strtoull(std::string(entry.substr(0, 10)).c_str(), nullptr, 10);
         const std::string head = std::to_string(object) + " 0 obj\n";
         if (offset >= file.size() || file.substr(offset, head.size()) != head) {
             return fail("entry " + std::to_string(object) + " does not point at its object");
@@ -68,7 +71,8 @@ inline Summary read(std::string_view file) {
         }
         const std::string_view body = file.substr(offset + head.size(), end - offset - head.size());
         if (body.substr(0, 11) == "<< /Length ") {
-            const std::size_t length = std::strtoull(std::string(body.substr(11)).c_str(), nullptr, 10);
+            const std::size_t length =
+                std::strtoull(std::string(body.substr(11)).c_str(), nullptr, 10);
             const std::size_t streamAt = body.find(">>\nstream\n");
             if (streamAt == std::string_view::npos || streamAt + 10 + length + 10 != body.size() ||
                 body.substr(streamAt + 10 + length) != "\nendstream") {
@@ -80,7 +84,8 @@ inline Summary read(std::string_view file) {
             ++summary.pageCount;
         }
     }
-    const std::string trailer = "trailer\n<< /Size " + std::to_string(entries) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
+    const std::string trailer = "trailer\n<< /Size " + std::to_string(entries) +
+                                " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
     if (file.substr(at) != trailer) {
         return fail("bad trailer");
     }

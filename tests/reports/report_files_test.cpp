@@ -97,8 +97,7 @@ TEST(BillingReportFilesTest, CsvFile) {
     };
     const auto file = Service::buildTableCsv({"Name", "Count", "Amount"}, "\u20B9 totals", rows);
     EXPECT_EQ(file.fileName, "_totals.csv");
-    EXPECT_EQ(file.bytes,
-              "Name,Count,Amount\n\"Tea, masala\",3,3.00\nshort\nlong,,extra,1.50\n");
+    EXPECT_EQ(file.bytes, "Name,Count,Amount\n\"Tea, masala\",3,3.00\nshort\nlong,,extra,1.50\n");
 
     // UTF-8 kept, no byte-order mark.
     const auto utf8 = Service::buildTableCsv({"\u0939"}, "x", {{std::string("caf\u00E9")}});
@@ -152,8 +151,13 @@ TEST(BillingReportFilesTest, ColumnWidthsAndCharactersPerLine) {
         {2, {"348.6666666666667", "174.33333333333334"}, {62, 30}},
         {3, {"183.04999999999998", "209.20000000000002", "130.75"}, {31, 36, 21}},
         {4, {"146.44", "167.36", "104.6", "104.6"}, {24, 28, 17, 17}},
-        {5, {"122.03333333333332", "139.46666666666667", "87.16666666666667", "87.16666666666667", "87.16666666666667"}, {20, 23, 13, 13, 13}},
-        {7, {"91.52499999999999", "104.60000000000001", "65.375", "65.375", "65.375", "65.375", "65.375"},
+        {5,
+         {"122.03333333333332", "139.46666666666667", "87.16666666666667", "87.16666666666667",
+          "87.16666666666667"},
+         {20, 23, 13, 13, 13}},
+        {7,
+         {"91.52499999999999", "104.60000000000001", "65.375", "65.375", "65.375", "65.375",
+          "65.375"},
          {14, 17, 9, 9, 9, 9, 9}},
     };
     for (const Case& c : cases) {
@@ -218,9 +222,10 @@ TEST(BillingReportFilesTest, TablePdfPagesAndPositions) {
         EXPECT_EQ(count(pdf.contents[i], "Tm (Row "), rowsPerPage[i]);
         EXPECT_EQ(count(pdf.contents[i], "(LUMBRISK Billing)"), 1u);
         EXPECT_EQ(count(pdf.contents[i], "(Metric)"), 1u);
-        const std::string footer = "1 0 0 1 36.0 27.0 Tm (Page " + std::to_string(i + 1) +
-                                   " of 3) Tj ET\n";
-        EXPECT_TRUE(pdf.contents[i].ends_with(footer)) << pdf.contents[i].substr(pdf.contents[i].size() - 80);
+        const std::string footer =
+            "1 0 0 1 36.0 27.0 Tm (Page " + std::to_string(i + 1) + " of 3) Tj ET\n";
+        EXPECT_TRUE(pdf.contents[i].ends_with(footer))
+            << pdf.contents[i].substr(pdf.contents[i].size() - 80);
     }
     // Row index 2 is white, index 3 shaded; a number is right aligned.
     EXPECT_NE(first.find("1 1 1 rg 36.0 640.0 523.0 24.0 re f\n"), std::string::npos);
@@ -253,8 +258,8 @@ TEST(BillingReportFilesTest, TallRowSplitsAcrossPagesInItsShade) {
     for (int i = 0; i < 140; ++i) {
         tall += std::string(62, static_cast<char>('a' + i % 26)) + " ";
     }
-    const auto file = Service::buildTablePdf({"Metric", "Value"}, "t", "s",
-                                             {{std::string("first"), 1.0}, {tall, 2.0}}, "T", clock);
+    const auto file = Service::buildTablePdf(
+        {"Metric", "Value"}, "t", "s", {{std::string("first"), 1.0}, {tall, 2.0}}, "T", clock);
     const auto pdf = pdf_reader::read(file.bytes);
     ASSERT_TRUE(pdf.wellFormed) << pdf.problem;
     // The tall row does not fit under the first (y 688, below 700), so it
@@ -301,8 +306,8 @@ TEST(BillingReportFilesTest, TablePdfRefusals) {
 
 TEST(BillingReportFilesTest, EmptyTableAndOnePageFile) {
     const ManualClock clock = fixedClock();
-    const auto file = Service::buildTablePdf({"Date", "Category", "Title"}, "expenses", "range",
-                                             {}, "Expenses", clock);
+    const auto file = Service::buildTablePdf({"Date", "Category", "Title"}, "expenses", "range", {},
+                                             "Expenses", clock);
     const auto pdf = pdf_reader::read(file.bytes);
     ASSERT_TRUE(pdf.wellFormed) << pdf.problem;
     EXPECT_EQ(pdf.pageCount, 1u);
@@ -314,44 +319,71 @@ TEST(BillingReportFilesTest, EmptyTableAndOnePageFile) {
 }
 
 BillingBill cashBill() {
-    BillingBill b = bill("b7", 7, Timestamp::local(2026, 3, 5, 9, 30, 5, 120), "paid",
-                         {line("p-tea", "Tea", "Beverages", 2, 10),
-                          line("p-bun", "Bun", "Bakery", 0.5, 30)},
-                         0, 35, 0);
+    BillingBill b =
+        bill("b7", 7, Timestamp::local(2026, 3, 5, 9, 30, 5, 120), "paid",
+             {line("p-tea", "Tea", "Beverages", 2, 10), line("p-bun", "Bun", "Bakery", 0.5, 30)}, 0,
+             35, 0);
     return b;
 }
 
 TEST(BillingReportFilesTest, BillPdfLines) {
     EXPECT_EQ(Service::_billPdfLines(cashBill(), "Slot 3"),
-              (std::vector<std::string>{"LUMBRISK BILL", "Bill No: 7",
-                                        "Date: 2026-03-05T09:30:05.120", "Slot: Slot 3",
-                                        "Status: paid", "", "ITEMS", "Beverages",
+              (std::vector<std::string>{"LUMBRISK BILL",
+                                        "Bill No: 7",
+                                        "Date: 2026-03-05T09:30:05.120",
+                                        "Slot: Slot 3",
+                                        "Status: paid",
+                                        "",
+                                        "ITEMS",
+                                        "Beverages",
                                         "Tea | 2.0 pcs x Rs 10.00 | Rs 20.00",
-                                        "Beverages subtotal: Rs 20.00", "Bakery",
+                                        "Beverages subtotal: Rs 20.00",
+                                        "Bakery",
                                         "Bun | 0.5 pcs x Rs 30.00 | Rs 15.00",
-                                        "Bakery subtotal: Rs 15.00", "", "Gross subtotal: Rs 35.00",
-                                        "Discount total: Rs 0.00", "Total: Rs 35.00",
-                                        "Cash Paid: Rs 35.00", "UPI Paid: Rs 0.00", "Due: Rs 0.00"}));
+                                        "Bakery subtotal: Rs 15.00",
+                                        "",
+                                        "Gross subtotal: Rs 35.00",
+                                        "Discount total: Rs 0.00",
+                                        "Total: Rs 35.00",
+                                        "Cash Paid: Rs 35.00",
+                                        "UPI Paid: Rs 0.00",
+                                        "Due: Rs 0.00"}));
 
     BillingBillItem discounted = line("p-tea", "Tea", "Beverages", 2, 10);
     discounted.lineDiscountType = "percent";
     discounted.lineDiscountValue = 10;
     discounted.allocatedGrossAmount = 20;
     discounted.allocatedDiscountAmount = 2;
-    BillingBill credit = bill("b8", 8, Timestamp::utcOf(2026, 3, 5, 4, 0, 0, 0, 7), "unpaid",
-                              {discounted}, 5, 0, 0);
+    BillingBill credit =
+        bill("b8", 8, Timestamp::utcOf(2026, 3, 5, 4, 0, 0, 0, 7), "unpaid", {discounted}, 5, 0, 0);
     credit.partyName = "  Ravi  ";
     credit.staffName = " Asha ";
     credit.waiterTip = 3;
     EXPECT_EQ(Service::_billPdfLines(credit, "T2"),
-              (std::vector<std::string>{
-                  "LUMBRISK BILL", "Bill No: 8", "Date: 2026-03-05T04:00:00.000007Z", "Slot: T2",
-                  "Status: unpaid", "Party: Ravi", "Staff: Asha", "", "ITEMS", "Beverages",
-                  "Tea | 2.0 pcs x Rs 10.00 | Rs 20.00", "Item discount (10.00%): Rs -2.00",
-                  "Item net: Rs 18.00", "Beverages subtotal (net): Rs 18.00", "",
-                  "Gross subtotal: Rs 20.00", "Discount total: Rs 5.00",
-                  "Item discounts: Rs 2.00", "Bill discount: Rs 3.00", "Tip: Rs 3.00",
-                  "Total: Rs 15.00", "Cash Paid: Rs 0.00", "UPI Paid: Rs 0.00", "Due: Rs 15.00"}));
+              (std::vector<std::string>{"LUMBRISK BILL",
+                                        "Bill No: 8",
+                                        "Date: 2026-03-05T04:00:00.000007Z",
+                                        "Slot: T2",
+                                        "Status: unpaid",
+                                        "Party: Ravi",
+                                        "Staff: Asha",
+                                        "",
+                                        "ITEMS",
+                                        "Beverages",
+                                        "Tea | 2.0 pcs x Rs 10.00 | Rs 20.00",
+                                        "Item discount (10.00%): Rs -2.00",
+                                        "Item net: Rs 18.00",
+                                        "Beverages subtotal (net): Rs 18.00",
+                                        "",
+                                        "Gross subtotal: Rs 20.00",
+                                        "Discount total: Rs 5.00",
+                                        "Item discounts: Rs 2.00",
+                                        "Bill discount: Rs 3.00",
+                                        "Tip: Rs 3.00",
+                                        "Total: Rs 15.00",
+                                        "Cash Paid: Rs 0.00",
+                                        "UPI Paid: Rs 0.00",
+                                        "Due: Rs 15.00"}));
 }
 
 TEST(BillingReportFilesTest, BillPdfFile) {
@@ -362,7 +394,8 @@ TEST(BillingReportFilesTest, BillPdfFile) {
     const auto pdf = pdf_reader::read(file.bytes);
     ASSERT_TRUE(pdf.wellFormed) << pdf.problem;
     ASSERT_EQ(pdf.pageCount, 1u);
-    EXPECT_TRUE(pdf.contents[0].starts_with("BT\n/F1 11 Tf\n40 800 Td\n14 TL\n(LUMBRISK BILL) Tj\nT*\n"));
+    EXPECT_TRUE(
+        pdf.contents[0].starts_with("BT\n/F1 11 Tf\n40 800 Td\n14 TL\n(LUMBRISK BILL) Tj\nT*\n"));
     EXPECT_TRUE(pdf.contents[0].ends_with("(Due: Rs 0.00) Tj\nT*\nET"));
     EXPECT_NE(pdf.contents[0].find("(" + std::string(80, 'A') + ") Tj\nT*\n(" +
                                    std::string(60, 'B') + " | 2.0 pcs x Rs 10.00 | Rs 20.00) Tj\n"),

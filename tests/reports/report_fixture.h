@@ -29,8 +29,8 @@ inline BillingBillItem line(std::string productId, std::string name, std::string
 }
 
 inline BillingBill bill(std::string id, std::int64_t number, Timestamp createdAt,
-                        std::string status, std::vector<BillingBillItem> items,
-                        double discount, double cash, double upi) {
+                        std::string status, std::vector<BillingBillItem> items, double discount,
+                        double cash, double upi) {
     BillingBill b;
     b.id = std::move(id);
     b.billNumber = number;
@@ -85,8 +85,8 @@ inline BillingStoreSnapshot dayStore() {
     teaLine.hsnCode = "0902";
     teaLine.taxableValue = 19.05;
     teaLine.taxAmount = 0.95;
-    BillingBill b1 = bill("b1", 1, at(5, 9), "paid",
-                          {teaLine, line("p-bun", "Bun", "Bakery", 1, 30)}, 0, 55, 0);
+    BillingBill b1 =
+        bill("b1", 1, at(5, 9), "paid", {teaLine, line("p-bun", "Bun", "Bakery", 1, 30)}, 0, 55, 0);
     b1.waiterTip = 5;
     b1.staffName = "Asha";
     b1.staffShiftId = "shift-1";

@@ -44,12 +44,13 @@ BillingReportExportFile tablePdf(const ReportArtifact& table, const Clock& clock
 // Seven columns, rows of one to several lines, a long row split over a page
 // break, texts outside ASCII and with PDF delimiters, numbers right aligned.
 ReportArtifact longTable() {
-    ReportArtifact table{"Sold Items (all categories) \u2014 a title long enough to wrap onto a "
-                         "second line of the heading",
-                         "sold_items",
-                         "01 Mar 2026 - 31 Mar 2026",
-                         {"Rank", "Product", "Category", "Quantity", "Unit", "Bills", "Amount"},
-                         {}};
+    ReportArtifact table{
+        "Sold Items (all categories) \u2014 a title long enough to wrap onto a "
+        "second line of the heading",
+        "sold_items",
+        "01 Mar 2026 - 31 Mar 2026",
+        {"Rank", "Product", "Category", "Quantity", "Unit", "Bills", "Amount"},
+        {}};
     for (int i = 1; i <= 70; ++i) {
         std::string name = "Item " + std::to_string(i);
         if (i % 7 == 0) {
@@ -59,8 +60,7 @@ ReportArtifact longTable() {
             name += " \u0939\u093F\u0902\u0926\u0940 \u20B9";
         }
         table.rows.push_back({std::int64_t{i}, name, std::string(i % 2 ? "Snacks" : "Beverages"),
-                              i * 1.25, std::string("pcs"), std::int64_t{i % 5},
-                              i * 1234.5678});
+                              i * 1.25, std::string("pcs"), std::int64_t{i % 5}, i * 1234.5678});
     }
     std::string notes;
     for (int i = 0; i < 150; ++i) {  // about 75 lines: more than a page holds

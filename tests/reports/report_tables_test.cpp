@@ -168,9 +168,11 @@ TEST(BillingReportTablesTest, EmptyWindowKeepsTheFixedRows) {
     BillingReportInputs in = inputsOf(store, at(5, 0));
     in.to = at(1, 13);
     const BillingReportData data = BillingReportTables::build(in);
-    EXPECT_EQ(rowCounts(data), (std::vector<std::size_t>{10, 9, 4, 5, 1, 0, 3, 7, 0, 0, 0, 7, 0, 0}));
+    EXPECT_EQ(rowCounts(data),
+              (std::vector<std::size_t>{10, 9, 4, 5, 1, 0, 3, 7, 0, 0, 0, 7, 0, 0}));
     EXPECT_EQ(data.tables[1].subtitle, "05 Mar 2026 - 01 Mar 2026");
-    EXPECT_EQ(dump(data.tables[4]), R"(Accounting Snapshot [accounting_snapshot] 05 Mar 2026 - 01 Mar 2026
+    EXPECT_EQ(dump(data.tables[4]),
+              R"(Accounting Snapshot [accounting_snapshot] 05 Mar 2026 - 01 Mar 2026
 Account | Type | Debit | Credit | Balance
 'TOTAL' | 'Balanced' | 0.00d | 0.00d | 0.00d
 )");
@@ -181,7 +183,8 @@ Account | Type | Debit | Credit | Balance
     // An empty store: the same fixed rows, all zero.
     const BillingStoreSnapshot none;
     const BillingReportData empty = BillingReportTables::build(inputsOf(none, at(5, 0)));
-    EXPECT_EQ(rowCounts(empty), (std::vector<std::size_t>{10, 9, 4, 5, 1, 0, 3, 7, 0, 0, 0, 7, 0, 0}));
+    EXPECT_EQ(rowCounts(empty),
+              (std::vector<std::size_t>{10, 9, 4, 5, 1, 0, 3, 7, 0, 0, 0, 7, 0, 0}));
     for (const ReportArtifact& table : empty.tables) {
         for (const ReportRow& row : table.rows) {
             for (const ReportCell& cell : row) {
@@ -212,7 +215,8 @@ TEST(BillingReportTablesTest, WindowRule) {
          true},
         {"only From is that one day", at(2, 9), std::nullopt, at(2, 0), at(3, 0),
          "02 Mar 2026 - 02 Mar 2026", true},
-        {"From and To", at(2, 9), at(4, 23), at(2, 0), at(5, 0), "02 Mar 2026 - 04 Mar 2026", false},
+        {"From and To", at(2, 9), at(4, 23), at(2, 0), at(5, 0), "02 Mar 2026 - 04 Mar 2026",
+         false},
         {"only To, before the active date", std::nullopt, at(1, 0), at(5, 0), at(2, 0),
          "05 Mar 2026 - 01 Mar 2026", false},
     };
@@ -277,7 +281,8 @@ TEST(BillingReportTablesTest, SoldItemKeysCountsAndCategories) {
           {2, "Tea", "Drinks", "cup", 3, 36, 1},
           {3, "Bun", "General", "pcs", 2, 60, 1},
           {4, "Cake", "Bakery", "pcs", 1, 90, 1}}},
-        {" drinks ", {{1, "Tea", "Drinks", "pcs", 4, 45, 1}, {2, "Tea", "Drinks", "cup", 3, 36, 1}}},
+        {" drinks ",
+         {{1, "Tea", "Drinks", "pcs", 4, 45, 1}, {2, "Tea", "Drinks", "cup", 3, 36, 1}}},
         {"general", {{1, "Bun", "General", "pcs", 2, 60, 1}}},
         {"Toys", {}},
     };
@@ -288,7 +293,8 @@ TEST(BillingReportTablesTest, SoldItemKeysCountsAndCategories) {
 }
 
 TEST(BillingReportTablesTest, SoldOnABillAndReturnedCountsTwoBills) {
-    const std::vector<BillingBill> bills = {soldBill("s1", {line("p-tea", "Tea", "Drinks", 2, 10)})};
+    const std::vector<BillingBill> bills = {
+        soldBill("s1", {line("p-tea", "Tea", "Drinks", 2, 10)})};
     BillingSalesReturn ret;
     ret.id = "r";
     ret.date = at(5, 12);
