@@ -151,19 +151,7 @@ BillingStoreSnapshot yearStore() {
 const BillingStoreSnapshot* gStore = nullptr;
 
 BillingReportInputs yearInputs() {
-    const BillingStoreSnapshot& s = *gStore;
-    BillingReportInputs in;
-    in.products = s.products;
-    in.bills = s.bills;
-    in.salesReturns = s.salesReturns;
-    in.purchases = s.purchases;
-    in.purchaseReturns = s.purchaseReturns;
-    in.collections = s.collections;
-    in.expenses = s.expenses;
-    in.supplierPayments = s.supplierPayments;
-    in.dayCloses = s.dayCloses;
-    in.staffShifts = s.staffShifts;
-    in.gtcTransfers = s.gtcTransfers;
+    BillingReportInputs in = BillingReportInputs::listsOf(*gStore);
     in.activeDate = Timestamp::local(2026, 12, 31);
     in.from = Timestamp::local(2026, 1, 1);
     in.to = Timestamp::local(2026, 12, 31);

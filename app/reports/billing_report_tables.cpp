@@ -119,6 +119,22 @@ std::string iso(const Timestamp& time) {
 
 }  // namespace
 
+BillingReportInputs BillingReportInputs::listsOf(const BillingStoreSnapshot& snapshot) {
+    BillingReportInputs inputs;
+    inputs.products = snapshot.products;
+    inputs.bills = snapshot.bills;
+    inputs.salesReturns = snapshot.salesReturns;
+    inputs.purchases = snapshot.purchases;
+    inputs.purchaseReturns = snapshot.purchaseReturns;
+    inputs.collections = snapshot.collections;
+    inputs.expenses = snapshot.expenses;
+    inputs.supplierPayments = snapshot.supplierPayments;
+    inputs.dayCloses = snapshot.dayCloses;
+    inputs.staffShifts = snapshot.staffShifts;
+    inputs.gtcTransfers = snapshot.gtcTransfers;
+    return inputs;
+}
+
 std::vector<BillingSoldItemReportRow> BillingReportTables::_buildSoldItemRows(
     const RecordView<BillingBill>& bills, const RecordView<BillingSalesReturn>& salesReturns,
     const std::string& category) {

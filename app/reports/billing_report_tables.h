@@ -20,6 +20,7 @@
 #include "store/billing_purchase.h"
 #include "store/billing_sales_return.h"
 #include "store/billing_stock_records.h"
+#include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
 
@@ -45,6 +46,10 @@ struct BillingReportInputs {
     // The current time: still-open shifts count up to the active date at
     // this time of day.
     Timestamp now;
+
+    // The snapshot's full lists; the date, filters and time stay unset. The
+    // snapshot must outlive the inputs.
+    static BillingReportInputs listsOf(const BillingStoreSnapshot& snapshot);
 };
 
 // One product's sold quantity and amount over the window, returns netted.

@@ -170,18 +170,7 @@ inline BillingStoreSnapshot dayStore() {
 }
 
 inline BillingReportInputs inputsOf(const BillingStoreSnapshot& s, Timestamp activeDate) {
-    BillingReportInputs in;
-    in.products = s.products;
-    in.bills = s.bills;
-    in.salesReturns = s.salesReturns;
-    in.purchases = s.purchases;
-    in.purchaseReturns = s.purchaseReturns;
-    in.collections = s.collections;
-    in.expenses = s.expenses;
-    in.supplierPayments = s.supplierPayments;
-    in.dayCloses = s.dayCloses;
-    in.staffShifts = s.staffShifts;
-    in.gtcTransfers = s.gtcTransfers;
+    BillingReportInputs in = BillingReportInputs::listsOf(s);
     in.activeDate = activeDate;
     in.now = at(5, 21);
     return in;
