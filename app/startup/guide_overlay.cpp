@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/dialog_awaiters.h"
+#include "async/object_awaiters.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {

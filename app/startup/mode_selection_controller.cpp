@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <exception>
-#include <qcoro/qcorosignal.h>
+
+#include "async/detach.h"
+#include "async/object_awaiters.h"
 
 namespace lumbrisk {
 
@@ -15,20 +17,10 @@ struct ModeSelectionController::RecheckRun {
     bool restarted = false;
 };
 
-namespace {
-
-QCoro::Task<void> recheckQuietly(QCoro::Task<bool> recheck) {
-    try {
-        co_await std::move(recheck);
-    } catch (...) {
-        // The screen stays as it is; the next check or tap tries again.
-    }
-}
-
-}  // namespace
-
 ModeSelectionController::ModeSelectionController(ModeSelectionPorts ports, QObject* parent)
-    : ScreenController(parent), _ports(std::move(ports)) {
+    : ScreenController(parent),
+      _ports(std::move(ports)),
+      _recheckFlight(std::make_shared<SingleFlight>()) {
     setObjectName(QStringLiteral("modeSelectionController"));
 }
 
@@ -41,15 +33,18 @@ void ModeSelectionController::_openTokenMode() {
 }
 
 void ModeSelectionController::applicationActivated() {
-    recheckQuietly(_recheck());
+    detach(_recheck(), [](std::exception_ptr) {
+        // The screen stays as it is; the next check or tap tries again.
+    });
 }
 
 QCoro::Task<bool> ModeSelectionController::_recheck() {
     const QPointer<ModeSelectionController> self(this);
+    // The flight is shared with the frame: it must outlive the ticket even
+    // when this controller goes first.
+    const std::shared_ptr<SingleFlight> flight = _recheckFlight;
     std::shared_ptr<RecheckRun> run = _recheckRun;
-    if (run) {
-        co_await qCoro(run->running.get(), &QObject::destroyed);
-    } else {
+    if (auto ticket = flight->tryEnter()) {
         run = std::make_shared<RecheckRun>();
         _recheckRun = run;
         const auto resolve = _ports.resolveState;
@@ -58,10 +53,16 @@ QCoro::Task<bool> ModeSelectionController::_recheck() {
         } catch (...) {
             run->error = std::current_exception();
         }
-        if (self && _recheckRun == run) {
+        if (self) {
             _recheckRun.reset();
         }
+        ticket->release();
+        // Wakes every request that shares this run.
         run->running.reset();
+    } else {
+        // The end of the running check is the destruction of its marker; the
+        // awaiter also ends when the marker is already gone.
+        co_await objectDestroyed(run->running.get());
     }
     if (run->error) {
         std::rethrow_exception(run->error);

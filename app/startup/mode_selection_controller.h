@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "account/app_runtime_config.h"
+#include "async/single_flight.h"
 #include "startup/startup_state.h"
 #include "ui/screen_controller.h"
 
@@ -44,7 +45,7 @@ public:
 
     const std::optional<AppRuntimeConfig>& config() const { return _config; }
     // True while a re-check of the start state runs.
-    bool rechecking() const { return static_cast<bool>(_recheckRun); }
+    bool rechecking() const { return _recheckFlight->busy(); }
 
     void _openTokenMode();
     // Clears busy on every way out; an error of the re-check passes on.
@@ -66,6 +67,7 @@ private:
 
     ModeSelectionPorts _ports;
     std::optional<AppRuntimeConfig> _config;
+    std::shared_ptr<SingleFlight> _recheckFlight;
     std::shared_ptr<RecheckRun> _recheckRun;
 };
 

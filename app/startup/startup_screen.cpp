@@ -10,6 +10,8 @@
 
 #include "account/account_config.h"
 #include "account/app_conversion_tracking_service.h"
+#include "async/detach.h"
+#include "core/log.h"
 #include "startup/remote_notice_banner.h"
 #include "startup/startup_flow.h"
 #include "startup/windows_app_launch_service.h"
@@ -18,18 +20,6 @@
 #include "ui/navigator.h"
 
 namespace lumbrisk {
-namespace {
-
-template <typename T>
-QCoro::Task<void> quietly(QCoro::Task<T> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        // The screen stays; the next tap tries again.
-    }
-}
-
-}  // namespace
 
 ModeSelectionPorts StartupScreen::productionPorts() {
     ModeSelectionPorts ports;
@@ -208,7 +198,10 @@ void StartupScreen::_openTokenMode() {
 }
 
 void StartupScreen::_startBillingMode() {
-    quietly(_openBillingMode());
+    detach(_openBillingMode(), [](std::exception_ptr) {
+        // The screen stays with both cards enabled; the next tap tries again.
+        logLine("Billing Mode did not open: the start state check failed.");
+    });
 }
 
 QCoro::Task<void> StartupScreen::_openBillingMode() {
