@@ -96,9 +96,9 @@ QFrame#guideCard { background: {guideCard}; border-radius: 12px; border: none; }
 QFrame#guideCard QLabel { color: {onGuideCard}; background: transparent; }
 QFrame#guideCard QLabel#guidePosition { color: {guideMuted}; font-size: 11px; }
 QFrame#guideCard QLabel#guideTitle { font-weight: bold; font-size: 15px; }
-QFrame#guideCard QPushButton { color: {link}; background: transparent;
+QFrame#guideCard QPushButton { color: {guideLink}; background: transparent;
   border: 1px solid {guideBorder}; border-radius: 8px; padding: 6px 14px; }
-QFrame#guideCard QPushButton:focus { border: 2px solid {link}; }
+QFrame#guideCard QPushButton:focus { border: 2px solid {guideLink}; }
 QFrame#guideCard QPushButton:disabled { color: {guideDisabled}; }
 )";
 
@@ -166,6 +166,7 @@ ThemeColors themeColors(bool light) {
     c.guideCard = rgb(0xFFFFFFFF);
     c.onGuideCard = rgb(0xFF101820);
     c.guideMuted = rgb(0xFF5A6570);
+    c.guideLink = rgb(0xFF0F766E);
     c.guideBorder = rgb(0xFFC9D3D8);
     c.guideShade = rgb(0xFF000000);
     return c;
@@ -229,6 +230,7 @@ QString themeStyleSheet(bool light) {
         {"guideCard", c.guideCard},
         {"onGuideCard", c.onGuideCard},
         {"guideMuted", c.guideMuted},
+        {"guideLink", c.guideLink},
         {"guideBorder", c.guideBorder},
         {"guideDisabled", c.guideDisabled},
     };

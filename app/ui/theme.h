@@ -53,6 +53,7 @@ struct ThemeColors {
     QColor guideCard;
     QColor onGuideCard;
     QColor guideMuted;
+    QColor guideLink;
     QColor guideBorder;
     QColor guideDisabled;
     QColor guideShade;  // drawn with the overlay's own alpha

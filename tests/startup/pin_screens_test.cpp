@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +239,51 @@ TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN reset successful.");
     EXPECT_TRUE(run(SecurityService::verifyPin("7777")));
+}
+
+
+// --- keyboard focus -----------------------------------------------------------
+
+TEST_F(PinScreensTest, AfterAWrongPinTheNextPinIsTypedIntoTheField) {
+    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    std::optional<bool> answer;
+    auto task = testing::storeResult(PinVerificationDialog::show(&host, security), answer);
+    auto* dialog = waitForDialog<PinVerificationDialog>("pinVerificationDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* field = dialog->findChild<QLineEdit*>("pinField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    // Typed where the focus is, as a user would.
+    QTest::keyClicks(QApplication::focusWidget(), "1111");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->findChild<QLabel*>("pinError")->text().startsWith("Incorrect"); },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "1234");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_TRUE(*answer);
+}
+
+TEST_F(PinScreensTest, SetupOpensOnThePinAndReturnsToTheFieldInError) {
+    auto* screen = new PinSetupScreen([] {}, security, &host);
+    screen->resize(host.size());
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto* pin = findVisible<QLineEdit>(screen, "setupPinField");
+    auto* confirm = findVisible<QLineEdit>(screen, "setupConfirmPinField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->hasFocus(); }));
+    QTest::keyClicks(pin, "4821");
+    QTest::keyClicks(confirm, "4822");
+    QTest::keyClick(confirm, Qt::Key_Return);
+    EXPECT_EQ(findVisible<QLabel>(screen, "setupPinError")->text(), "New PINs do not match");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->hasFocus(); }));
+    pin->setFocus();
+    pin->setText("48");
+    QTest::mouseClick(findVisible<QPushButton>(screen, "setPinButton"), Qt::LeftButton);
+    EXPECT_EQ(findVisible<QLabel>(screen, "setupPinError")->text(), "PIN must be exactly 4 digits");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pin->hasFocus(); }));
 }
 
 }  // namespace

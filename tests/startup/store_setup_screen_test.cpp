@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -186,6 +187,36 @@ TEST_F(StoreSetupViewTest, TheRegionalFieldsFeedTheRegistration) {
         QTest::qWaitFor([&] { return view->controller()->regionalProfile.countryCode == "IN"; }));
     QTest::keyClicks(edit("storePhoneField"), " 98765 ");
     EXPECT_EQ(view->controller()->regionalProfile.contactPhone, "98765");
+}
+
+TEST_F(StoreSetupViewTest, TheFocusGoesWhereTheUserTypesNext) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // The first field has the focus when the screen opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit("storeNameField")->hasFocus(); }));
+    typeNewStore();
+    QTest::mouseClick(button("createStoreButton"), Qt::LeftButton);
+    EXPECT_EQ(label("newStoreError")->text(),
+              "Please accept the Terms & Conditions and Privacy Policy.");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return findVisible<QCheckBox>(view.get(), "agreementCheck")->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(view->controller()->agreed);
+
+    // A refused registration, answered while the form is disabled.
+    actions->createResult = {false, "Store name not available"};
+    QTest::mouseClick(button("createStoreButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit("storeNameField")->hasFocus(); }));
+    EXPECT_EQ(label("newStoreError")->text(), "Store name not available");
+
+    QTest::mouseClick(button("loginTab"), Qt::LeftButton);
+    QTest::keyClicks(edit("login-email"), "owner@ravi.in");
+    QTest::keyClicks(edit("login-password"), "wrong");
+    actions->loginResult = {false, "Incorrect email or password."};
+    QTest::mouseClick(button("login-submit"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit("login-password")->hasFocus(); }));
+    edit("login-email")->clear();
+    QTest::mouseClick(button("login-submit"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit("login-email")->hasFocus(); }));
 }
 
 TEST(StoreSetupScreenTest, UsesTheProductionActionsUnderItsRouterName) {
