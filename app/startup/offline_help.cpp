@@ -13,10 +13,10 @@
 #include <array>
 
 #include "core/text.h"
+#include "startup/legal_links.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/glyph_icon.h"
 #include "ui/qt_text.h"
-#include "startup/legal_links.h"
 
 namespace lumbrisk {
 namespace {

@@ -44,7 +44,8 @@ PinSetupScreen::PinSetupScreen(std::function<void()> onSetupComplete,
     _confirm = makePinField(QStringLiteral("setupConfirmPinField"), QStringLiteral("Confirm PIN"),
                             QStringLiteral("0000"));
     _error = new ErrorLine(QStringLiteral("setupPinError"));
-    _submit = makePrimaryButton(QStringLiteral("setPinButton"), QStringLiteral("Set PIN"), 44, false);
+    _submit =
+        makePrimaryButton(QStringLiteral("setPinButton"), QStringLiteral("Set PIN"), 44, false);
     auto* footnote = new QLabel(
         QStringLiteral("Forgot PIN? Use \"Forgot PIN?\" and verify your store account."));
     footnote->setObjectName(QStringLiteral("pinSetupFootnote"));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "startup/pin_dialog_parts.h"
+#include "startup/pin_recovery_dialog.h"
 #include "ui/buttons.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
@@ -14,7 +15,6 @@
 #include "ui/form_field.h"
 #include "ui/glyph_icon.h"
 #include "ui/theme.h"
-#include "startup/pin_recovery_dialog.h"
 
 namespace lumbrisk {
 

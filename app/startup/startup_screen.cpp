@@ -92,16 +92,15 @@ StartupScreen::StartupScreen(ModeSelectionPorts ports, QWidget* parent) : QWidge
     _columnLayout->addWidget(pill, 0, Qt::AlignHCenter);
     _banner = new RemoteNoticeBanner(RemoteNoticeConfig{});
     _columnLayout->addWidget(_banner);
-    _tokenCard =
-        new ModuleCard(QStringLiteral("#"), QStringLiteral("Token Mode"),
-                       QStringLiteral("Open the current token generation and printing system."),
-                       QStringLiteral("Current workflow"), QStringLiteral("token"),
-                       [this] { _openTokenMode(); });
+    _tokenCard = new ModuleCard(
+        QStringLiteral("#"), QStringLiteral("Token Mode"),
+        QStringLiteral("Open the current token generation and printing system."),
+        QStringLiteral("Current workflow"), QStringLiteral("token"), [this] { _openTokenMode(); });
     _tokenCard->setObjectName(QStringLiteral("tokenModeCard"));
-    _billingCard = new ModuleCard(
-        QStringLiteral("\u2261"), QStringLiteral("Billing Mode"),
-        QStringLiteral("Full business billing, stock, parties and reports."), std::nullopt,
-        QStringLiteral("billing"), [this] { _startBillingMode(); });
+    _billingCard =
+        new ModuleCard(QStringLiteral("\u2261"), QStringLiteral("Billing Mode"),
+                       QStringLiteral("Full business billing, stock, parties and reports."),
+                       std::nullopt, QStringLiteral("billing"), [this] { _startBillingMode(); });
     _billingCard->setObjectName(QStringLiteral("billingModeCard"));
     _columnLayout->addSpacing(16);
     _columnLayout->addWidget(_tokenCard);

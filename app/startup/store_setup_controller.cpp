@@ -223,7 +223,8 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
         StoreSetupResult result;
         {
             const BusyScope working(this);
-            result = co_await guard(actions->createStore(email, password, std::move(profile), name));
+            result =
+                co_await guard(actions->createStore(email, password, std::move(profile), name));
         }
         if (result.ok) {
             if (_onComplete) {

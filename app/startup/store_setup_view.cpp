@@ -172,7 +172,8 @@ QWidget* StoreSetupView::_buildBrandPanel(bool wide) {
         layout->addStretch(1);
         auto* note = new QHBoxLayout;
         auto* shield = new QLabel;
-        shield->setPixmap(glyphIcon(QStringLiteral("shield"), currentTheme().onBrand, 20).pixmap(20, 20));
+        shield->setPixmap(
+            glyphIcon(QStringLiteral("shield"), currentTheme().onBrand, 20).pixmap(20, 20));
         auto* noteText =
             new QLabel(QStringLiteral("One owner account keeps this store workspace protected."));
         noteText->setObjectName(QStringLiteral("brandNote"));

@@ -21,10 +21,10 @@ struct ThemeColors {
     QColor background;
     QColor appBar;
     QColor inputFill;
-    QColor error;       // error text, on the surface and on `errorBox`
-    QColor errorBox;    // the fill behind an error message
-    QColor link;        // link text on the surface and the background
-    QColor primaryTint; // the square behind a heading icon
+    QColor error;        // error text, on the surface and on `errorBox`
+    QColor errorBox;     // the fill behind an error message
+    QColor link;         // link text on the surface and the background
+    QColor primaryTint;  // the square behind a heading icon
     QColor disabledFill;
     QColor onDisabledFill;
     QColor focusRing;

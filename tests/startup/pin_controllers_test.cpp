@@ -73,7 +73,6 @@ TEST_F(PinControllersTest, SetupFailures) {
     EXPECT_FALSE(setup.busy());
 }
 
-
 TEST(PinLockoutTextTest, RoundsUpToWholeMinutes) {
     const std::vector<std::pair<std::chrono::microseconds, const char*>> cases = {
         {59500ms, "1 minute"}, {400ms, "1 minute"},       {0ms, "1 minute"},
@@ -192,7 +191,6 @@ TEST_F(PinControllersTest, RecoveryWithoutSignedInOwner) {
     EXPECT_EQ(recovery.accountLine(), "Account: Not available");
     EXPECT_EQ(recovery.email, "");
 }
-
 
 TEST_F(PinControllersTest, ChangePinChecksAndLockedState) {
     ASSERT_TRUE(run(SecurityService::setupPin("1234")));

@@ -13,15 +13,15 @@
 #include "startup/pin_recovery_dialog.h"
 #include "startup/pin_setup_screen.h"
 #include "startup/pin_verification_dialog.h"
-#include "ui/form_field.h"
 #include "startup_ui_support.h"
+#include "ui/form_field.h"
 
 namespace lumbrisk {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::findVisible;
 using testing::FakePinSecurity;
+using testing::findVisible;
 using testing::run;
 using testing::TempStores;
 using testing::waitForDialog;
@@ -240,7 +240,6 @@ TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN reset successful.");
     EXPECT_TRUE(run(SecurityService::verifyPin("7777")));
 }
-
 
 // --- keyboard focus -----------------------------------------------------------
 

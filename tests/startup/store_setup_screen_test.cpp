@@ -11,18 +11,18 @@
 #include <memory>
 #include <optional>
 
-#include "startup/country_currency_fields.h"
 #include "fake_setup_actions.h"
+#include "startup/country_currency_fields.h"
 #include "startup/store_setup_screen.h"
 #include "startup/store_setup_view.h"
-#include "ui/form_field.h"
 #include "startup_ui_support.h"
+#include "ui/form_field.h"
 
 namespace lumbrisk {
 namespace {
 
-using testing::findVisible;
 using testing::FakeSetupActions;
+using testing::findVisible;
 using testing::run;
 
 // --- the view -----------------------------------------------------------------
