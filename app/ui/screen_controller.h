@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -59,22 +61,32 @@ protected:
         explicit BusyScope(ScreenController* owner) : FlagScope(owner, owner->_busy, true) {}
     };
 
-    // What `task` gives or throws; `ControllerGone` when this controller was
-    // destroyed before it finished.
+    // What `task` gives or throws; `ControllerGone` instead, whatever the
+    // task ended with, when this controller was destroyed before it finished.
     template <typename T>
     QCoro::Task<T> guard(QCoro::Task<T> task) {
         const QPointer<ScreenController> self(this);
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            if (!self) {
-                throw ControllerGone{};
+        using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+        std::optional<Value> value;
+        std::exception_ptr failure;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                value.emplace(true);
+            } else {
+                value.emplace(co_await std::move(task));
             }
-        } else {
-            T value = co_await std::move(task);
-            if (!self) {
-                throw ControllerGone{};
-            }
-            co_return value;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            throw ControllerGone{};
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if constexpr (!std::is_void_v<T>) {
+            co_return std::move(*value);
         }
     }
 
