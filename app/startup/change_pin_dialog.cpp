@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "async/detach.h"
 #include "startup/pin_dialog_parts.h"
 #include "startup/pin_recovery_dialog.h"
 #include "ui/buttons.h"
@@ -59,9 +60,9 @@ ChangePinDialog::ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget*
             [this](const QString& t) { _controller->newPin = t; });
     connect(_confirmPin->edit(), &QLineEdit::textChanged, this,
             [this](const QString& t) { _controller->confirmPin = t; });
-    connect(_save, &QPushButton::clicked, this, [this] { _controller->_changePin(); });
+    connect(_save, &QPushButton::clicked, this, [this] { detach(_controller->_changePin()); });
     connect(_cancel, &QPushButton::clicked, this, &ChangePinDialog::reject);
-    connect(_forgot, &QPushButton::clicked, this, [this] { _recoverPin(); });
+    connect(_forgot, &QPushButton::clicked, this, [this] { detach(_recoverPin()); });
     connect(_controller, &ChangePinController::changed, this, &ChangePinDialog::_sync);
     connect(_controller, &ChangePinController::focusRequested, this, [this](int input) {
         if (input == ChangePinController::currentInput) {
@@ -101,23 +102,11 @@ QCoro::Task<void> ChangePinDialog::_recoverPin() {
     if (_controller->busy() || _recovering) {
         co_return;
     }
-    const QPointer<ChangePinDialog> self(this);
-    _recovering = true;
-    try {
-        const bool reset = co_await PinRecoveryDialog::show(this, _security);
-        if (!self) {
-            co_return;
-        }
-        _recovering = false;
-        if (reset) {
-            QWidget* host = snackHost(this);
-            accept();
-            showSnackBar(host, QStringLiteral("PIN reset successful."), 4000);
-        }
-    } catch (...) {
-        if (self) {
-            _recovering = false;
-        }
+    auto recovery = recoverPinOver(this, _security, _recovering);
+    if (co_await recovery) {
+        QWidget* host = snackHost(this);
+        accept();
+        showSnackBar(host, QStringLiteral("PIN reset successful."), 4000);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "async/detach.h"
 #include "startup/pin_dialog_parts.h"
 #include "ui/buttons.h"
 #include "ui/dialog_awaiters.h"
@@ -71,9 +72,9 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
             [this](const QString& t) { _controller->newPin = t; });
     connect(_confirmPin->edit(), &QLineEdit::textChanged, this,
             [this](const QString& t) { _controller->confirmPin = t; });
-    connect(_resetPin, &QPushButton::clicked, this, [this] { _controller->_recoverPin(); });
+    connect(_resetPin, &QPushButton::clicked, this, [this] { detach(_controller->_recoverPin()); });
     connect(_resetPassword, &QPushButton::clicked, this,
-            [this] { _controller->_sendPasswordResetEmail(); });
+            [this] { detach(_controller->_sendPasswordResetEmail()); });
     connect(_cancel, &QPushButton::clicked, this, &PinRecoveryDialog::reject);
     connect(_controller, &PinRecoveryController::changed, this, &PinRecoveryDialog::_sync);
     connect(_controller, &PinRecoveryController::emailFilled, this,
@@ -99,7 +100,7 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
             [this](const QString& text) { showSnackBar(snackHost(this), text, 4000); });
     _sync();
     _email->focusSoon();
-    _controller->_loadSignedInEmail();
+    detach(_controller->_loadSignedInEmail());
 }
 
 void PinRecoveryDialog::reject() {
@@ -131,6 +132,23 @@ QCoro::Task<bool> PinRecoveryDialog::show(QWidget* context, std::shared_ptr<PinS
     dialog->open();
     const std::optional<int> result = co_await dialogFinished(dialog);
     co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> recoverPinOver(QDialog* owner, std::shared_ptr<PinSecurity> security,
+                                 bool& recovering) {
+    const QPointer<QDialog> self(owner);
+    recovering = true;
+    bool reset = false;
+    try {
+        reset = co_await PinRecoveryDialog::show(owner, std::move(security));
+    } catch (...) {
+        // Closed without a reset.
+    }
+    if (!self) {
+        co_return false;
+    }
+    recovering = false;
+    co_return reset;
 }
 
 }  // namespace lumbrisk

@@ -45,4 +45,10 @@ private:
     QPushButton* _resetPin;
 };
 
+// Opens the recovery dialog over another PIN dialog. `recovering`, a member
+// of `owner`, is set while it is open and cleared when it closes. True only
+// after a successful reset, and only while `owner` still exists.
+QCoro::Task<bool> recoverPinOver(QDialog* owner, std::shared_ptr<PinSecurity> security,
+                                 bool& recovering);
+
 }  // namespace lumbrisk

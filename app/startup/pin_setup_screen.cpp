@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "async/detach.h"
 #include "ui/buttons.h"
 #include "ui/dialogs.h"
 #include "ui/error_line.h"
@@ -71,10 +72,10 @@ PinSetupScreen::PinSetupScreen(std::function<void()> onSetupComplete,
             [this](const QString& t) { _controller->confirmPin = t; });
     connect(_confirm->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
-            _controller->_setupPin();
+            detach(_controller->_setupPin());
         }
     });
-    connect(_submit, &QPushButton::clicked, this, [this] { _controller->_setupPin(); });
+    connect(_submit, &QPushButton::clicked, this, [this] { detach(_controller->_setupPin()); });
     connect(_controller, &PinSetupController::changed, this, &PinSetupScreen::_sync);
     connect(_controller, &PinSetupController::focusRequested, this, &PinSetupScreen::_focusInput);
     connect(_controller, &PinSetupController::message, this,

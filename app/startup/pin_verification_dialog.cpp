@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "async/detach.h"
 #include "startup/pin_dialog_parts.h"
 #include "startup/pin_recovery_dialog.h"
 #include "ui/buttons.h"
@@ -54,12 +55,12 @@ PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> securi
             [this](const QString& text) { _controller->pin = text; });
     connect(_pin->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
-            _controller->_verifyPin();
+            detach(_controller->_verifyPin());
         }
     });
-    connect(_verify, &QPushButton::clicked, this, [this] { _controller->_verifyPin(); });
+    connect(_verify, &QPushButton::clicked, this, [this] { detach(_controller->_verifyPin()); });
     connect(_cancel, &QPushButton::clicked, this, &PinVerificationDialog::reject);
-    connect(_forgot, &QPushButton::clicked, this, [this] { _recoverPin(); });
+    connect(_forgot, &QPushButton::clicked, this, [this] { detach(_recoverPin()); });
     connect(_controller, &PinVerificationController::changed, this, &PinVerificationDialog::_sync);
     connect(_controller, &PinVerificationController::verified, this, [this] { accept(); });
     // After a refusal the next PIN is typed into the field, enabled again by then.
@@ -67,7 +68,7 @@ PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> securi
             [this] { _pin->focusSoon(); });
     _sync();
     _pin->focusSoon();
-    _controller->_loadAttemptStatus();
+    detach(_controller->_loadAttemptStatus());
 }
 
 void PinVerificationDialog::reject() {
@@ -90,24 +91,12 @@ QCoro::Task<void> PinVerificationDialog::_recoverPin() {
     if (_controller->busy() || _recovering) {
         co_return;
     }
-    const QPointer<PinVerificationDialog> self(this);
-    _recovering = true;
-    try {
-        const bool reset = co_await PinRecoveryDialog::show(this, _security);
-        if (!self) {
-            co_return;
-        }
-        _recovering = false;
-        if (reset) {
-            // The reset stored the new PIN and cleared the lockout: access is granted.
-            showSnackBar(snackHost(this), QStringLiteral("PIN reset successful. Access granted."),
-                         4000);
-            accept();
-        }
-    } catch (...) {
-        if (self) {
-            _recovering = false;
-        }
+    auto recovery = recoverPinOver(this, _security, _recovering);
+    if (co_await recovery) {
+        // The reset stored the new PIN and cleared the lockout: access is granted.
+        showSnackBar(snackHost(this), QStringLiteral("PIN reset successful. Access granted."),
+                     4000);
+        accept();
     }
 }
 

@@ -150,7 +150,7 @@ StartupScreen::StartupScreen(ModeSelectionPorts ports, QWidget* parent) : QWidge
             });
     // After the first frame: the configuration and the update check.
     QMetaObject::invokeMethod(
-        this, [this] { _loadRuntimeConfigAndCheckUpdates(); }, Qt::QueuedConnection);
+        this, [this] { detach(_loadRuntimeConfigAndCheckUpdates()); }, Qt::QueuedConnection);
 }
 
 StartupScreen::~StartupScreen() = default;

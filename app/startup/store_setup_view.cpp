@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "async/detach.h"
 #include "startup/country_currency_fields.h"
 #include "ui/brand_mark.h"
 #include "ui/buttons.h"
@@ -347,10 +348,11 @@ QWidget* StoreSetupView::_buildNewStoreTab() {
             [this] { _confirmPassword->edit()->setFocus(); });
     connect(_confirmPassword->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
-            _controller->_submitNewStore();
+            detach(_controller->_submitNewStore());
         }
     });
-    connect(_createStore, &QPushButton::clicked, this, [this] { _controller->_submitNewStore(); });
+    connect(_createStore, &QPushButton::clicked, this,
+            [this] { detach(_controller->_submitNewStore()); });
     for (QWidget* w : std::initializer_list<QWidget*>{_storeName, _regionFields, _newEmail,
                                                       _newPassword, _confirmPassword}) {
         _disabledWhileBusy.push_back(w);
@@ -395,11 +397,13 @@ QWidget* StoreSetupView::_buildLoginTab() {
             [this] { _loginPassword->edit()->setFocus(); });
     connect(_loginPassword->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
-            _controller->_submitLogin();
+            detach(_controller->_submitLogin());
         }
     });
-    connect(forgot, &QPushButton::clicked, this, [this] { _controller->_forgotPassword(); });
-    connect(_loginSubmit, &QPushButton::clicked, this, [this] { _controller->_submitLogin(); });
+    connect(forgot, &QPushButton::clicked, this,
+            [this] { detach(_controller->_forgotPassword()); });
+    connect(_loginSubmit, &QPushButton::clicked, this,
+            [this] { detach(_controller->_submitLogin()); });
     _disabledWhileBusy.push_back(_loginEmail);
     _disabledWhileBusy.push_back(_loginPassword);
     _disabledWhileBusy.push_back(forgot);
