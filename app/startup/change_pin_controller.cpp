@@ -12,10 +12,6 @@ QCoro::Task<void> ChangePinController::_changePin() {
         co_return;
     }
     const std::shared_ptr<PinSecurity> security = _security;
-    const auto refuse = [this](const QString& text, Input input) {
-        setError(text);
-        requestFocus(input);
-    };
     try {
         setError(QString());
         const std::string current = trimmedUtf8(currentPin);

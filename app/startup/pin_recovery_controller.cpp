@@ -38,10 +38,6 @@ QCoro::Task<void> PinRecoveryController::_recoverPin() {
         co_return;
     }
     const std::shared_ptr<PinSecurity> security = _security;
-    const auto refuse = [this](const QString& text, Input input) {
-        setError(text);
-        requestFocus(input);
-    };
     try {
         setError(QString());
         const std::string ownerEmail = trimmedUtf8(email);
@@ -92,8 +88,7 @@ QCoro::Task<void> PinRecoveryController::_sendPasswordResetEmail() {
             failure = co_await guard(security->sendPasswordResetForStoreEmail(utf8(email)));
         }
         if (failure) {
-            setError(qtext(*failure));
-            requestFocus(emailInput);
+            refuse(qtext(*failure), emailInput);
         } else {
             emit message(QStringLiteral(
                 "Reset email sent. If you do not see it, check your spam/junk folder or add our "

@@ -15,10 +15,6 @@ QCoro::Task<void> PinSetupController::_setupPin() {
         co_return;
     }
     const std::shared_ptr<PinSecurity> security = _security;
-    const auto refuse = [this](const QString& text, Input input) {
-        setError(text);
-        requestFocus(input);
-    };
     try {
         setError(QString());
         const std::string entered = trimmedUtf8(pin);

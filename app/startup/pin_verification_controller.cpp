@@ -38,19 +38,16 @@ QCoro::Task<void> PinVerificationController::_verifyPin() {
     }
     const std::shared_ptr<PinSecurity> security = _security;
     // The field is emptied or keeps its text; either way the next PIN is typed there.
-    const auto refuse = [this](const QString& text) {
-        setError(text);
-        requestFocus(pinInput);
-    };
+    const auto refusePin = [this](const QString& text) { refuse(text, pinInput); };
     try {
         setError(QString());
         const std::string entered = trimmedUtf8(pin);
         if (entered.empty()) {
-            refuse(kEmptyPinText);
+            refusePin(kEmptyPinText);
             co_return;
         }
         if (!SecurityService::isValidPinFormat(entered)) {
-            refuse(kBadPinText);
+            refusePin(kBadPinText);
             co_return;
         }
         PinAttemptResult result;
@@ -62,15 +59,15 @@ QCoro::Task<void> PinVerificationController::_verifyPin() {
             emit verified();
         } else if (result.lockedOut) {
             pin.clear();
-            refuse(_lockoutMessage(result.lockoutRemaining));
+            refusePin(_lockoutMessage(result.lockoutRemaining));
         } else {
             pin.clear();
-            refuse(QStringLiteral("Incorrect PIN (%1 attempts remaining)")
-                       .arg(result.remainingAttempts));
+            refusePin(QStringLiteral("Incorrect PIN (%1 attempts remaining)")
+                          .arg(result.remainingAttempts));
         }
     } catch (const ControllerGone&) {
     } catch (...) {
-        refuse(pinErrorText(std::current_exception()));
+        refusePin(pinErrorText(std::current_exception()));
     }
 }
 

@@ -91,7 +91,7 @@ QCoro::Task<void> StoreSetupController::_submitLogin() {
     }
     const FlagScope running(this, _submitting, false);
     const std::shared_ptr<StoreSetupActions> actions = _actions;
-    const auto refuse = [this](const QString& text, Input input) {
+    const auto refuseLogin = [this](const QString& text, Input input) {
         _setLoginError(text);
         requestFocus(input);
     };
@@ -100,16 +100,16 @@ QCoro::Task<void> StoreSetupController::_submitLogin() {
         const std::string email = trimmedUtf8(loginEmail);
         const std::string password = utf8(loginPassword);
         if (!_isValidEmail(email)) {
-            refuse(kInvalidEmail, loginEmailInput);
+            refuseLogin(kInvalidEmail, loginEmailInput);
             co_return;
         }
         if (password.empty()) {
-            refuse(QStringLiteral("Password cannot be empty."), loginPasswordInput);
+            refuseLogin(QStringLiteral("Password cannot be empty."), loginPasswordInput);
             co_return;
         }
         const bool online = co_await guard(actions->hasInternet());
         if (!online) {
-            refuse(kOffline, loginSubmitInput);
+            refuseLogin(kOffline, loginSubmitInput);
             co_return;
         }
         StoreSetupResult result;
@@ -123,12 +123,12 @@ QCoro::Task<void> StoreSetupController::_submitLogin() {
             }
         } else {
             // Most refusals are a wrong password: it is typed again.
-            refuse(result.error ? qtext(*result.error) : QStringLiteral("Unable to log in."),
-                   loginPasswordInput);
+            refuseLogin(result.error ? qtext(*result.error) : QStringLiteral("Unable to log in."),
+                        loginPasswordInput);
         }
     } catch (const ControllerGone&) {
     } catch (...) {
-        refuse(QStringLiteral("Unable to log in."), loginSubmitInput);
+        refuseLogin(QStringLiteral("Unable to log in."), loginSubmitInput);
     }
 }
 
@@ -176,7 +176,8 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
     }
     const FlagScope running(this, _submitting, false);
     const std::shared_ptr<StoreSetupActions> actions = _actions;
-    const auto refuse = [this](const QString& text, const std::string& status, Input input) {
+    const auto refuseNewStore = [this](const QString& text, const std::string& status,
+                                       Input input) {
         _setNewStoreError(text);
         _trackRegistrationFailure(status);
         requestFocus(input);
@@ -188,33 +189,34 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
         const std::string password = utf8(newPassword);
         const std::string confirmation = utf8(confirmPassword);
         if (!StoreService::isValidStoreName(name)) {
-            refuse(QStringLiteral("Use English letters/numbers only (min 3 chars)."),
-                   "invalid_store_name", storeNameInput);
+            refuseNewStore(QStringLiteral("Use English letters/numbers only (min 3 chars)."),
+                           "invalid_store_name", storeNameInput);
             co_return;
         }
         if (!_isValidEmail(email)) {
-            refuse(kInvalidEmail, "invalid_email", newEmailInput);
+            refuseNewStore(kInvalidEmail, "invalid_email", newEmailInput);
             co_return;
         }
         // Six characters of any kind, spaces included, are enough.
         if (newPassword.toStdU32String().size() < 6) {
-            refuse(QStringLiteral("Password must be at least 6 characters."), "weak_password",
-                   newPasswordInput);
+            refuseNewStore(QStringLiteral("Password must be at least 6 characters."),
+                           "weak_password", newPasswordInput);
             co_return;
         }
         if (confirmation != password) {
-            refuse(QStringLiteral("Passwords do not match."), "password_mismatch",
-                   confirmPasswordInput);
+            refuseNewStore(QStringLiteral("Passwords do not match."), "password_mismatch",
+                           confirmPasswordInput);
             co_return;
         }
         if (!agreed) {
-            refuse(QStringLiteral("Please accept the Terms & Conditions and Privacy Policy."),
-                   "policies_not_accepted", agreementInput);
+            refuseNewStore(
+                QStringLiteral("Please accept the Terms & Conditions and Privacy Policy."),
+                "policies_not_accepted", agreementInput);
             co_return;
         }
         const bool online = co_await guard(actions->hasInternet());
         if (!online) {
-            refuse(kOffline, "offline", createStoreInput);
+            refuseNewStore(kOffline, "offline", createStoreInput);
             co_return;
         }
         actions->track("store_registration_started", "new_store", std::nullopt);
@@ -234,8 +236,9 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
         }
         // A refused registration is mostly a name already taken, and the name
         // is the field to change.
-        refuse(result.error ? qtext(*result.error) : QStringLiteral("Unable to create store."),
-               "account_or_store_creation_failed", storeNameInput);
+        refuseNewStore(
+            result.error ? qtext(*result.error) : QStringLiteral("Unable to create store."),
+            "account_or_store_creation_failed", storeNameInput);
     } catch (const ControllerGone&) {
     } catch (...) {
         _setNewStoreError(QStringLiteral("Unable to create store."));

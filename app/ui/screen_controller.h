@@ -38,6 +38,11 @@ protected:
     void setBusy(bool busy);
     void setError(const QString& text);
     void requestFocus(int input) { emit focusRequested(input); }
+    // Shows `text` as the error and sends the focus to `input`.
+    void refuse(const QString& text, int input) {
+        setError(text);
+        requestFocus(input);
+    }
 
     // Sets `flag` for the life of the scope and clears it on every way out,
     // unless the controller is gone by then. With `notify`, each change
