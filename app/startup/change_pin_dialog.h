@@ -21,8 +21,7 @@ class ChangePinDialog : public QDialog {
 public:
     explicit ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget* parent = nullptr);
 
-    static QCoro::Task<void> show(QWidget* context,
-                                  std::shared_ptr<PinSecurity> security = productionPinSecurity());
+    static QCoro::Task<void> show(QWidget* context, std::shared_ptr<PinSecurity> security);
 
     ChangePinController* controller() const { return _controller; }
     QCoro::Task<void> _recoverPin();

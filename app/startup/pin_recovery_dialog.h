@@ -22,8 +22,7 @@ class PinRecoveryDialog : public QDialog {
 public:
     explicit PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWidget* parent = nullptr);
 
-    static QCoro::Task<bool> show(QWidget* context,
-                                  std::shared_ptr<PinSecurity> security = productionPinSecurity());
+    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<PinSecurity> security);
 
     PinRecoveryController* controller() const { return _controller; }
 

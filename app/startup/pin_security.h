@@ -12,10 +12,14 @@
 
 namespace lumbrisk {
 
+struct AppContext;
+
 // The PIN operations the PIN screens use. Each one is SecurityService's;
 // tests replace single operations.
 class PinSecurity {
 public:
+    // `service` must outlive this.
+    explicit PinSecurity(SecurityService& service) : _service(service) {}
     virtual ~PinSecurity() = default;
 
     virtual QCoro::Task<bool> setupPin(std::string pin);
@@ -28,9 +32,13 @@ public:
     virtual QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
         std::string email);
     virtual QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
+
+private:
+    SecurityService& _service;
 };
 
-std::shared_ptr<PinSecurity> productionPinSecurity();
+// The PIN operations of `app`'s security service.
+std::shared_ptr<PinSecurity> productionPinSecurity(AppContext& app);
 
 // "Error: " and the text of what a service threw.
 QString pinErrorText(std::exception_ptr error);

@@ -22,8 +22,7 @@ public:
     explicit PinVerificationDialog(std::shared_ptr<PinSecurity> security,
                                    QWidget* parent = nullptr);
 
-    static QCoro::Task<bool> show(QWidget* context,
-                                  std::shared_ptr<PinSecurity> security = productionPinSecurity());
+    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<PinSecurity> security);
 
     PinVerificationController* controller() const { return _controller; }
     QCoro::Task<void> _recoverPin();

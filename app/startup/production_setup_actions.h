@@ -6,7 +6,10 @@
 
 namespace lumbrisk {
 
-// StoreService, NetworkService, LegalLinks and AppConversionTrackingService.
-std::shared_ptr<StoreSetupActions> productionSetupActions();
+struct AppContext;
+
+// StoreService, NetworkService, LegalLinks and AppConversionTrackingService
+// of `app`, which must outlive the actions.
+std::shared_ptr<StoreSetupActions> productionSetupActions(AppContext& app);
 
 }  // namespace lumbrisk

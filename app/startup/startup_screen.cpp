@@ -12,6 +12,7 @@
 #include "account/app_conversion_tracking_service.h"
 #include "async/detach.h"
 #include "core/log.h"
+#include "startup/app_context.h"
 #include "startup/remote_notice_banner.h"
 #include "startup/startup_flow.h"
 #include "startup/windows_app_launch_service.h"
@@ -21,44 +22,46 @@
 
 namespace lumbrisk {
 
-ModeSelectionPorts StartupScreen::productionPorts() {
+ModeSelectionPorts StartupScreen::productionPorts(AppContext& app) {
     ModeSelectionPorts ports;
-    ports.resolveState = [] { return resolveStartupState(); };
-    ports.fetchConfig = [] { return AppRuntimeConfigService::fetch(); };
-    ports.track = [](std::string eventName, std::string source) {
-        AppConversionTrackingService::track(std::move(eventName), std::move(source));
+    ports.resolveState = [&app] { return resolveStartupState(app); };
+    ports.fetchConfig = [&app] { return AppRuntimeConfigService::fetch(app.cloud); };
+    ports.track = [&app](std::string eventName, std::string source) {
+        detach(app.usage.track(std::move(eventName), std::move(source)));
     };
     return ports;
 }
 
-StartupScreen::StartupScreen(QWidget* parent) : StartupScreen(productionPorts(), parent) {}
+StartupScreen::StartupScreen(AppContext& app, QWidget* parent)
+    : StartupScreen(app, productionPorts(app), parent) {}
 
-StartupScreen::StartupScreen(ModeSelectionPorts ports, QWidget* parent) : QWidget(parent) {
+StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget* parent)
+    : QWidget(parent), _app(app) {
     setObjectName(QStringLiteral("startupScreen"));
     setAttribute(Qt::WA_StyledBackground);
     const QPointer<StartupScreen> self(this);
     if (!ports.openTokenMode) {
-        ports.openTokenMode = [self] {
+        ports.openTokenMode = [self, &app] {
             if (auto* navigator = self ? Navigator::of(self) : nullptr) {
-                navigator->push(StartupScreenFactory::instance().tokenMode());
+                navigator->push(app.screens.tokenMode());
             }
         };
     }
     if (!ports.billingModeOpener) {
-        ports.billingModeOpener = [self]() -> std::function<QCoro::Task<void>()> {
+        ports.billingModeOpener = [self, &app]() -> std::function<QCoro::Task<void>()> {
             const QPointer<Navigator> navigator(self ? Navigator::of(self) : nullptr);
-            return [navigator]() -> QCoro::Task<void> {
+            return [navigator, &app]() -> QCoro::Task<void> {
                 if (navigator) {
-                    return navigator->pushAndWait(StartupScreenFactory::instance().billingMode());
+                    return navigator->pushAndWait(app.screens.billingMode());
                 }
                 return []() -> QCoro::Task<void> { co_return; }();
             };
         };
     }
     if (!ports.restart) {
-        ports.restart = [self] {
+        ports.restart = [self, &app] {
             if (self) {
-                restartToAppHome(self);
+                restartToAppHome(app, self);
             }
         };
     }
@@ -90,7 +93,7 @@ StartupScreen::StartupScreen(ModeSelectionPorts ports, QWidget* parent) : QWidge
                             WindowsAppLaunchService::launchKindLabel(launch));
     pill->setObjectName(QStringLiteral("buildPill"));
     _columnLayout->addWidget(pill, 0, Qt::AlignHCenter);
-    _banner = new RemoteNoticeBanner(RemoteNoticeConfig{});
+    _banner = new RemoteNoticeBanner(app.settings, RemoteNoticeConfig{});
     _columnLayout->addWidget(_banner);
     _tokenCard = new ModuleCard(
         QStringLiteral("#"), QStringLiteral("Token Mode"),

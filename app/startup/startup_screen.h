@@ -11,15 +11,16 @@ class QVBoxLayout;
 namespace lumbrisk {
 
 class RemoteNoticeBanner;
+struct AppContext;
 
 // The mode selection screen: the mark and build, the remote notice, and the
 // Token Mode and Billing Mode cards. A view over ModeSelectionController.
 class StartupScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit StartupScreen(QWidget* parent = nullptr);
+    explicit StartupScreen(AppContext& app, QWidget* parent = nullptr);
     // With the given ports; the navigation ports left empty are the screen's own.
-    explicit StartupScreen(ModeSelectionPorts ports, QWidget* parent = nullptr);
+    StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget* parent = nullptr);
     ~StartupScreen() override;
 
     ModeSelectionController* controller() const { return _controller; }
@@ -29,8 +30,8 @@ public:
 
     bool isBusy() const { return _controller->busy(); }
 
-    // The start state check, the configuration and the usage event of the program.
-    static ModeSelectionPorts productionPorts();
+    // The start state check, the configuration and the usage event of `app`.
+    static ModeSelectionPorts productionPorts(AppContext& app);
 
 protected:
     void resizeEvent(class QResizeEvent* event) override;
@@ -40,6 +41,7 @@ private:
     void _sync();
     void _startBillingMode();
 
+    AppContext& _app;
     ModeSelectionController* _controller = nullptr;
     bool _wasBusy = false;
     bool _focusedOnce = false;

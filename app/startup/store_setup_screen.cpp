@@ -2,19 +2,19 @@
 
 #include <QVBoxLayout>
 
-#include "startup/production_setup_actions.h"
 #include "startup/store_setup_view.h"
 
 namespace lumbrisk {
 
-StoreSetupScreen::StoreSetupScreen(std::function<void()> onComplete, int initialTab,
+StoreSetupScreen::StoreSetupScreen(std::shared_ptr<StoreSetupActions> actions,
+                                   std::function<void()> onComplete, int initialTab,
                                    std::optional<std::string> linkedStoreId, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("storeSetupScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _view = new StoreSetupView(std::move(onComplete), initialTab, std::move(linkedStoreId),
-                               productionSetupActions());
+                               std::move(actions));
     layout->addWidget(_view);
 }
 

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "account/security_service.h"
+#include "account/windows_firebase_rest_service.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 
@@ -30,19 +32,21 @@ inline QCoro::Task<void> markDone(QCoro::Task<> task, bool& done) {
     done = true;
 }
 
-// Settings and secret stores in a temporary folder, installed as the
-// process-wide ones for the lifetime of the object.
-class TempStores {
+// The account services a controller reaches, over a temporary settings
+// folder (the whole program's services need widgets: TempStores).
+class TempAccount {
 public:
-    TempStores();
-    ~TempStores();
-    SettingsStore& settings() { return *_settings; }
+    TempAccount();
     std::filesystem::path folder() const { return _dir.path().toStdString(); }
 
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<SettingsStore> _settings;
-    std::unique_ptr<SecretStore> _secrets;
+
+public:
+    SettingsStore settings;
+    SecretStore secrets;
+    WindowsFirebaseRestService cloud;
+    SecurityService security;
 };
 
 // Holds fake service calls until released, to look at a screen while busy.

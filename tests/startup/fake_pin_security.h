@@ -15,6 +15,8 @@ namespace lumbrisk::testing {
 // needs an outcome the local store cannot give.
 class FakePinSecurity : public PinSecurity {
 public:
+    explicit FakePinSecurity(SecurityService& service) : PinSecurity(service), _service(service) {}
+
     QCoro::Task<bool> setupPin(std::string pin) override {
         if (setupThrows) {
             throw std::runtime_error("disk full");
@@ -33,7 +35,7 @@ public:
             throw std::runtime_error("no network");
         }
         if (resetResult.ok) {
-            co_await SecurityService::setupPin(newPin);
+            co_await _service.setupPin(newPin);
         }
         co_return resetResult;
     }
@@ -57,6 +59,9 @@ public:
     std::optional<std::string> signedInEmail;
     Gate gate;
     Gate emailGate;
+
+private:
+    SecurityService& _service;
 };
 
 }  // namespace lumbrisk::testing

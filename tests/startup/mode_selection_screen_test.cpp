@@ -30,7 +30,7 @@ protected:
         ports.billingModeOpener = [this]() -> std::function<QCoro::Task<void>()> {
             return [this] { return countOpening(billingOpened); };
         };
-        screen = std::make_unique<StartupScreen>(ports);
+        screen = std::make_unique<StartupScreen>(stores.app(), ports);
         screen->setStyleSheet(themeStyleSheet(false));
         screen->resize(800, 760);
         screen->show();

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakePinSecurity;
 using testing::run;
-using testing::TempStores;
+using testing::TempAccount;
 
 constexpr std::int64_t kSecond = 1000000;
 
@@ -25,11 +25,11 @@ protected:
     PinControllersTest()
         : clock(1767225600LL * kSecond, 0),
           scoped(clock),
-          security(std::make_shared<FakePinSecurity>()) {}
+          security(std::make_shared<FakePinSecurity>(account.security)) {}
 
     ManualClock clock;
     ScopedClock scoped;
-    TempStores stores;
+    TempAccount account;
     std::shared_ptr<FakePinSecurity> security;
 };
 
@@ -57,7 +57,7 @@ TEST_F(PinControllersTest, SetupChecksInOrder) {
         EXPECT_EQ(setup.error().toStdString(), test.error);
     }
     EXPECT_EQ(completions, 0);
-    EXPECT_FALSE(stores.settings().contains("appSetupComplete"));
+    EXPECT_FALSE(account.settings.contains("appSetupComplete"));
 }
 
 TEST_F(PinControllersTest, SetupFailures) {
@@ -87,7 +87,7 @@ TEST(PinLockoutTextTest, RoundsUpToWholeMinutes) {
 }
 
 TEST_F(PinControllersTest, PromptCountsAttemptsAndLocksOut) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(account.security.setupPin("1234")));
     PinVerificationController prompt(security);
     int verified = 0;
     QObject::connect(&prompt, &PinVerificationController::verified, [&] { ++verified; });
@@ -98,7 +98,7 @@ TEST_F(PinControllersTest, PromptCountsAttemptsAndLocksOut) {
     prompt.pin = "12345";
     run(prompt._verifyPin());
     EXPECT_EQ(prompt.error(), "PIN must be exactly 4 digits");
-    EXPECT_FALSE(stores.settings().contains("pinFailedAttempts"));  // not counted
+    EXPECT_FALSE(account.settings.contains("pinFailedAttempts"));  // not counted
 
     for (int remaining = 4; remaining >= 1; --remaining) {
         prompt.pin = "9999";
@@ -193,7 +193,7 @@ TEST_F(PinControllersTest, RecoveryWithoutSignedInOwner) {
 }
 
 TEST_F(PinControllersTest, ChangePinChecksAndLockedState) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(account.security.setupPin("1234")));
     ChangePinController change(security);
     int changed = 0;
     QObject::connect(&change, &ChangePinController::pinChanged, [&] { ++changed; });
@@ -216,9 +216,9 @@ TEST_F(PinControllersTest, ChangePinChecksAndLockedState) {
         run(change._changePin());
         EXPECT_EQ(change.error().toStdString(), test.error);
     }
-    EXPECT_EQ(stores.settings().getInt("pinFailedAttempts"), 1);
+    EXPECT_EQ(account.settings.getInt("pinFailedAttempts"), 1);
     for (int i = 0; i < 4; ++i) {
-        run(SecurityService::verifyPinAttempt("0000"));
+        run(account.security.verifyPinAttempt("0000"));
     }
     // Locked: the right current PIN is refused with the plain text.
     change.currentPin = "1234";
@@ -229,7 +229,7 @@ TEST_F(PinControllersTest, ChangePinChecksAndLockedState) {
     clock.advance(61 * kSecond);
     run(change._changePin());
     EXPECT_EQ(changed, 1);
-    EXPECT_TRUE(run(SecurityService::verifyPin("5678")));
+    EXPECT_TRUE(run(account.security.verifyPin("5678")));
 }
 
 }  // namespace

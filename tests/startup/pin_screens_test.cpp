@@ -33,7 +33,7 @@ protected:
     PinScreensTest()
         : clock(1767225600LL * kSecond, 0),
           scoped(clock),
-          security(std::make_shared<FakePinSecurity>()) {
+          security(std::make_shared<FakePinSecurity>(stores.security())) {
         host.resize(900, 700);
         host.show();
     }
@@ -70,7 +70,7 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
     findVisible<QLineEdit>(screen, "setupConfirmPinField")->setText("4821 ");
     QTest::keyClick(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 10000));
-    EXPECT_TRUE(run(SecurityService::verifyPin("4821")));
+    EXPECT_TRUE(run(stores.security().verifyPin("4821")));
     EXPECT_EQ(stores.settings().getBool("appSetupComplete"), true);
     auto* snack = host.findChild<QLabel*>("snackBar");
     ASSERT_NE(snack, nullptr);
@@ -78,7 +78,7 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
 }
 
 TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     std::optional<bool> answer;
     auto task = testing::storeResult(PinVerificationDialog::show(&host, security), answer);
     auto* dialog = waitForDialog<PinVerificationDialog>("pinVerificationDialog");
@@ -109,9 +109,9 @@ TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
 }
 
 TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     for (int i = 0; i < 5; ++i) {
-        run(SecurityService::verifyPinAttempt("0000"));
+        run(stores.security().verifyPinAttempt("0000"));
     }
     security->signedInEmail = "owner@ravi.in";
     std::optional<bool> answer;
@@ -207,7 +207,7 @@ TEST_F(PinScreensTest, RecoveryDialogKeepsWhatWasTypedAndSendsResetMail) {
 }
 
 TEST_F(PinScreensTest, ChangeDialogClosesWithASnackBar) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     bool done = false;
     auto task = testing::markDone(ChangePinDialog::show(&host, security), done);
     auto* dialog = waitForDialog("changePinDialog");
@@ -220,11 +220,11 @@ TEST_F(PinScreensTest, ChangeDialogClosesWithASnackBar) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("changeSave"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN changed successfully");
-    EXPECT_TRUE(run(SecurityService::verifyPin("2468")));
+    EXPECT_TRUE(run(stores.security().verifyPin("2468")));
 }
 
 TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     bool done = false;
     auto task = testing::markDone(ChangePinDialog::show(&host, security), done);
     auto* dialog = waitForDialog("changePinDialog");
@@ -238,13 +238,13 @@ TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
     QTest::mouseClick(recovery->findChild<QPushButton*>("recoveryResetPin"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN reset successful.");
-    EXPECT_TRUE(run(SecurityService::verifyPin("7777")));
+    EXPECT_TRUE(run(stores.security().verifyPin("7777")));
 }
 
 // --- keyboard focus -----------------------------------------------------------
 
 TEST_F(PinScreensTest, AfterAWrongPinTheNextPinIsTypedIntoTheField) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     std::optional<bool> answer;
     auto task = testing::storeResult(PinVerificationDialog::show(&host, security), answer);
     auto* dialog = waitForDialog<PinVerificationDialog>("pinVerificationDialog");

@@ -4,9 +4,29 @@
 #include <QDialog>
 #include <QTest>
 
+#include <filesystem>
+#include <memory>
+
+#include "account/security_service.h"
 #include "controller_support.h"
+#include "startup/app_context.h"
 
 namespace lumbrisk::testing {
+
+// The program's services over a temporary settings folder.
+class TempStores {
+public:
+    TempStores();
+    ~TempStores();
+    AppContext& app() { return _services->context(); }
+    SettingsStore& settings() { return app().settings; }
+    SecurityService& security() { return app().security; }
+    std::filesystem::path folder() const { return _dir.path().toStdString(); }
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<AppServices> _services;
+};
 
 // The first visible widget of that name under `root`.
 template <typename T = QWidget>

@@ -13,6 +13,7 @@
 
 #include "fake_setup_actions.h"
 #include "startup/country_currency_fields.h"
+#include "startup/production_setup_actions.h"
 #include "startup/store_setup_screen.h"
 #include "startup/store_setup_view.h"
 #include "startup_ui_support.h"
@@ -221,10 +222,11 @@ TEST_F(StoreSetupViewTest, TheFocusGoesWhereTheUserTypesNext) {
 
 TEST(StoreSetupScreenTest, UsesTheProductionActionsUnderItsRouterName) {
     testing::TempStores stores;  // the usage event makes a device id
-    StoreSetupScreen screen([] {});
+    StoreSetupScreen screen(productionSetupActions(stores.app()), [] {});
     EXPECT_EQ(screen.objectName(), "storeSetupScreen");
     EXPECT_EQ(screen.view()->currentTab(), 0);
-    StoreSetupScreen login([] {}, 1);
+    StoreSetupScreen login(
+        productionSetupActions(stores.app()), [] {}, 1);
     EXPECT_EQ(login.view()->currentTab(), 1);
 }
 
