@@ -12,12 +12,16 @@
 #include "account/app_conversion_tracking_service.h"
 #include "account/security_service.h"
 #include "account/store_service.h"
+#include "async/detach.h"
+#include "startup/app_context.h"
 #include "startup/pin_setup_screen.h"
+#include "startup/production_setup_actions.h"
 #include "startup/startup_screen.h"
 #include "startup/store_setup_screen.h"
 #include "startup/windows_app_launch_service.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 
 namespace lumbrisk {
 
@@ -40,13 +44,13 @@ QWidget* makePlaceholderPage(const QString& objectName, const QString& title) {
     return page;
 }
 
-StartupScreenFactory& StartupScreenFactory::instance() {
-    static StartupScreenFactory factory{
-        [](std::function<void()> onComplete) -> QWidget* {
-            return new StoreSetupScreen(std::move(onComplete), 0);
+StartupScreenFactory defaultStartupScreens(AppContext& app) {
+    return StartupScreenFactory{
+        [&app](std::function<void()> onComplete) -> QWidget* {
+            return new StoreSetupScreen(productionSetupActions(app), std::move(onComplete), 0);
         },
-        [](std::function<void()> onSetupComplete) -> QWidget* {
-            return new PinSetupScreen(std::move(onSetupComplete));
+        [&app](std::function<void()> onSetupComplete) -> QWidget* {
+            return new PinSetupScreen(std::move(onSetupComplete), productionPinSecurity(app));
         },
         [] {
             return makePlaceholderPage(QStringLiteral("billingModeScreen"),
@@ -57,7 +61,6 @@ StartupScreenFactory& StartupScreenFactory::instance() {
                                        QStringLiteral("Token Mode"));
         },
     };
-    return factory;
 }
 
 bool& continueThisCopyOnce() {
@@ -65,25 +68,25 @@ bool& continueThisCopyOnce() {
     return flag;
 }
 
-QCoro::Task<StartupState> resolveStartupState() {
+QCoro::Task<StartupState> resolveStartupState(AppContext& app) {
     const WindowsAppLaunchContext launch = WindowsAppLaunchService::inspect();
     if (launch.installedExists && !launch.isInstalledCopy && !continueThisCopyOnce()) {
         co_return StartupState::wrongWindowsLaunchCopy;
     }
-    if (!co_await StoreService::hasStore()) {
+    if (!co_await app.storeAccount.hasStore()) {
         co_return StartupState::needsStoreSetup;
     }
-    AppConversionTrackingService::track("app_opened", "startup");
-    co_return co_await SecurityService::isSetupComplete() ? StartupState::ready
-                                                          : StartupState::needsPinSetup;
+    detach(app.usage.track("app_opened", "startup"));
+    co_return co_await app.security.isSetupComplete() ? StartupState::ready
+                                                      : StartupState::needsPinSetup;
 }
 
-void restartToAppHome(QWidget* context) {
+void restartToAppHome(AppContext& app, QWidget* context) {
     if (!context) {
         return;
     }
     if (auto* navigator = Navigator::of(context)) {
-        navigator->replaceAll(new AppHome);
+        navigator->replaceAll(new AppHome(app));
     }
 }
 
@@ -120,7 +123,7 @@ void RootExitGuard::requestExit() {
     }(self);
 }
 
-AppHome::AppHome(QWidget* parent) : RootExitGuard(nullptr, parent) {
+AppHome::AppHome(AppContext& app, QWidget* parent) : RootExitGuard(nullptr, parent), _app(app) {
     setObjectName(QStringLiteral("appHome"));
     auto* waiting = new QWidget;
     waiting->setObjectName(QStringLiteral("startupProgress"));
@@ -137,7 +140,7 @@ QCoro::Task<void> AppHome::_resolve() {
     QPointer<AppHome> self(this);
     StartupState state = StartupState::needsStoreSetup;
     try {
-        state = co_await resolveStartupState();
+        state = co_await resolveStartupState(_app);
     } catch (const std::exception& error) {
         if (self) {
             auto* label =
@@ -151,12 +154,12 @@ QCoro::Task<void> AppHome::_resolve() {
     if (!self) {
         co_return;
     }
-    auto& factory = StartupScreenFactory::instance();
+    auto& factory = _app.screens;
     QPointer<QWidget> context(this);
-    auto restart = [context] { restartToAppHome(context); };
+    auto restart = [&app = _app, context] { restartToAppHome(app, context); };
     switch (state) {
         case StartupState::wrongWindowsLaunchCopy:
-            setChild(new WrongWindowsLaunchCopyScreen);
+            setChild(new WrongWindowsLaunchCopyScreen(_app));
             break;
         case StartupState::needsStoreSetup:
             setChild(factory.storeSetup(restart));
@@ -165,7 +168,7 @@ QCoro::Task<void> AppHome::_resolve() {
             setChild(factory.pinSetup(restart));
             break;
         case StartupState::ready:
-            setChild(new StartupScreen);
+            setChild(new StartupScreen(_app));
             break;
     }
 }
@@ -190,7 +193,8 @@ QWidget* pathInfoCard(const QString& label, const QString& path) {
 
 }  // namespace
 
-WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QWidget(parent) {
+WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(AppContext& app, QWidget* parent)
+    : QWidget(parent), _app(app) {
     setObjectName(QStringLiteral("wrongLaunchCopyScreen"));
     const WindowsAppLaunchContext context = WindowsAppLaunchService::inspect();
     auto* column = new QWidget;
@@ -198,11 +202,11 @@ WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QW
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
     auto* icon = new QLabel(QStringLiteral("\u26A0"));
-    icon->setStyleSheet(QStringLiteral("font-size: 64px; color: orange;"));
+    setRole(icon, "warningIcon");
     icon->setAlignment(Qt::AlignCenter);
     auto* heading = new QLabel(QStringLiteral("Open the installed Lumbrisk app"));
     heading->setObjectName(QStringLiteral("heading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    setRole(heading, "wordmark");
     auto* text = new QLabel(QStringLiteral(
         "This copy was launched from a different folder. That can cause repeat update prompts "
         "and users may keep opening an old build."));
@@ -233,7 +237,7 @@ WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QW
     connect(open, &QPushButton::clicked, this, [this] { _openInstalled(); });
     connect(once, &QPushButton::clicked, this, [this] {
         continueThisCopyOnce() = true;
-        restartToAppHome(this);
+        restartToAppHome(_app, this);
     });
     connect(close, &QPushButton::clicked, this, [] { QApplication::quit(); });
 }
