@@ -19,7 +19,11 @@
 #include <utility>
 
 #include "core/text.h"
-#include "startup/form_parts.h"
+#include "ui/dialog_awaiters.h"
+#include "ui/form_field.h"
+#include "ui/glyph_icon.h"
+#include "ui/qt_text.h"
+#include "ui/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -299,11 +303,11 @@ void StoreRegionPickerDialog::_rebuild() {
         item->setData(Qt::UserRole, QString::fromUtf8(entry.code.data(),
                                                       static_cast<qsizetype>(entry.code.size())));
         if (entry.code == _current) {
-            item->setIcon(glyphIcon(QStringLiteral("\u2713"), QColor(0x14, 0xB8, 0xA6)));
+            item->setIcon(glyphIcon(QStringLiteral("\u2713"), currentTheme().primary));
             QFont font = item->font();
             font.setBold(true);
             item->setFont(font);
-            item->setBackground(QColor(0x14, 0xB8, 0xA6, 0x30));
+            item->setBackground(currentTheme().primaryTint);
         }
         _list->addItem(item);
     }

@@ -13,7 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "startup/form_parts.h"
+#include "async/object_awaiters.h"
+#include "ui/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -48,17 +49,9 @@ GuideOverlay::GuideOverlay(QWidget* window, std::vector<GuideStep> steps,
 
     _card = new QFrame(this);
     _card->setObjectName(QStringLiteral("guideCard"));
-    _card->setStyleSheet(
-        QStringLiteral("QFrame#guideCard { background: white; border-radius: 12px; border: none; }"
-                       "QFrame#guideCard QLabel { color: #101820; background: transparent; }"
-                       "QFrame#guideCard QLabel#guidePosition { color: #7A8590; font-size: 11px; }"
-                       "QFrame#guideCard QLabel#guideTitle { font-weight: bold; font-size: 15px; }"
-                       "QFrame#guideCard QPushButton { color: #0F766E; background: transparent;"
-                       " border: 1px solid #C9D3D8; border-radius: 8px; padding: 6px 14px; }"
-                       "QFrame#guideCard QPushButton:disabled { color: #B5BEC4; }"));
     auto* shadow = new QGraphicsDropShadowEffect(_card);
     shadow->setBlurRadius(20);
-    shadow->setColor(QColor(0, 0, 0, 110));
+    shadow->setColor(currentTheme().shadow);
     shadow->setOffset(0, 4);
     _card->setGraphicsEffect(shadow);
     auto* layout = new QVBoxLayout(_card);
@@ -261,7 +254,9 @@ void GuideOverlay::paintEvent(QPaintEvent*) {
     const QRect hole =
         effectiveTarget().adjusted(-kHoleMargin, -kHoleMargin, kHoleMargin, kHoleMargin);
     shade.addRoundedRect(hole, kHoleRadius, kHoleRadius);
-    painter.fillPath(shade, QColor(0, 0, 0, kShadeAlpha));
+    QColor dim = currentTheme().guideShade;
+    dim.setAlpha(kShadeAlpha);
+    painter.fillPath(shade, dim);
 
     QPainterPath arrow;
     if (cardBelowTarget()) {
@@ -274,7 +269,7 @@ void GuideOverlay::paintEvent(QPaintEvent*) {
         arrow.lineTo(_arrow.right() + 1, _arrow.top());
     }
     arrow.closeSubpath();
-    painter.fillPath(arrow, Qt::white);
+    painter.fillPath(arrow, currentTheme().guideCard);
 }
 
 bool GuideOverlay::eventFilter(QObject* watched, QEvent* event) {

@@ -13,8 +13,10 @@
 #include <array>
 
 #include "core/text.h"
-#include "startup/form_parts.h"
 #include "startup/legal_links.h"
+#include "ui/dialog_awaiters.h"
+#include "ui/glyph_icon.h"
+#include "ui/qt_text.h"
 
 namespace lumbrisk {
 namespace {
@@ -244,8 +246,6 @@ void OfflineHelpDialog::_rebuild() {
         const OfflineHelpTopic& topic = result.topic;
         auto* tile = new QFrame;
         tile->setObjectName(QStringLiteral("helpTile"));
-        tile->setStyleSheet(
-            QStringLiteral("QFrame#helpTile { border: 1px solid #34414D; border-radius: 8px; }"));
         auto* tileLayout = new QVBoxLayout(tile);
         auto* header = new QPushButton;
         header->setObjectName(QStringLiteral("helpTileHeader"));

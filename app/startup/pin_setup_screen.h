@@ -4,40 +4,14 @@
 #include <functional>
 #include <memory>
 
-#include <QCoro/QCoroTask>
-
-#include "startup/pin_dialogs.h"
+#include "startup/pin_setup_controller.h"
 
 class QPushButton;
 
 namespace lumbrisk {
 
-// The state of the PIN setup screen.
-class PinSetupController : public QObject {
-    Q_OBJECT
-public:
-    PinSetupController(std::shared_ptr<PinSecurity> security, std::function<void()> onSetupComplete,
-                       QObject* parent = nullptr);
-
-    QString pin;
-    QString confirmPin;
-    const QString& error() const { return _error; }
-    bool busy() const { return _busy; }
-
-    QCoro::Task<void> _setupPin();
-
-signals:
-    void changed();
-    void message(const QString& text);
-
-private:
-    void _setError(const QString& text);
-
-    std::shared_ptr<PinSecurity> _security;
-    std::function<void()> _onSetupComplete;
-    QString _error;
-    bool _busy = false;
-};
+class ErrorLine;
+class FormField;
 
 // The full screen where the owner chooses the app PIN once.
 class PinSetupScreen : public QWidget {
@@ -49,10 +23,15 @@ public:
 
     PinSetupController* controller() const { return _controller; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void _sync();
+    void _focusInput(int input);
 
     PinSetupController* _controller;
+    bool _focusedOnce = false;
     FormField* _pin;
     FormField* _confirm;
     ErrorLine* _error;

@@ -18,6 +18,7 @@
 #include "startup/windows_app_launch_service.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 
 namespace lumbrisk {
 
@@ -198,11 +199,11 @@ WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QW
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
     auto* icon = new QLabel(QStringLiteral("\u26A0"));
-    icon->setStyleSheet(QStringLiteral("font-size: 64px; color: orange;"));
+    setRole(icon, "warningIcon");
     icon->setAlignment(Qt::AlignCenter);
     auto* heading = new QLabel(QStringLiteral("Open the installed Lumbrisk app"));
     heading->setObjectName(QStringLiteral("heading"));
-    heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    setRole(heading, "wordmark");
     auto* text = new QLabel(QStringLiteral(
         "This copy was launched from a different folder. That can cause repeat update prompts "
         "and users may keep opening an old build."));

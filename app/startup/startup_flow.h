@@ -5,11 +5,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "startup/startup_state.h"
+
 namespace lumbrisk {
 
 class Navigator;
-
-enum class StartupState { wrongWindowsLaunchCopy, needsStoreSetup, needsPinSetup, ready };
 
 // Builds the screens that the start-up road leads to. Screens that other
 // parts of the program own are reached through here, so that the road can

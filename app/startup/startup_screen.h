@@ -1,14 +1,10 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QColor>
-#include <QFrame>
-#include <QPointer>
 #include <QWidget>
-#include <functional>
-#include <optional>
 
-#include "account/app_runtime_config.h"
+#include "startup/mode_selection_controller.h"
+#include "startup/module_card.h"
 
 class QVBoxLayout;
 
@@ -16,46 +12,37 @@ namespace lumbrisk {
 
 class RemoteNoticeBanner;
 
-// One large mode card; without an action it is disabled.
-class ModuleCard : public QFrame {
-    Q_OBJECT
-public:
-    ModuleCard(const QString& icon, const QString& title, const QString& description,
-               const std::optional<QString>& badge, const QColor& accent,
-               std::function<void()> action, QWidget* parent = nullptr);
-
-protected:
-    void mouseReleaseEvent(class QMouseEvent* event) override;
-
-private:
-    std::function<void()> _action;
-};
-
 // The mode selection screen: the mark and build, the remote notice, and the
-// Token Mode and Billing Mode cards.
+// Token Mode and Billing Mode cards. A view over ModeSelectionController.
 class StartupScreen : public QWidget {
     Q_OBJECT
 public:
     explicit StartupScreen(QWidget* parent = nullptr);
+    // With the given ports; the navigation ports left empty are the screen's own.
+    explicit StartupScreen(ModeSelectionPorts ports, QWidget* parent = nullptr);
     ~StartupScreen() override;
 
+    ModeSelectionController* controller() const { return _controller; }
     void _openTokenMode();
     QCoro::Task<void> _openBillingMode();
     QCoro::Task<void> _loadRuntimeConfigAndCheckUpdates();
 
-    bool isBusy() const { return _busy; }
+    bool isBusy() const { return _controller->busy(); }
+
+    // The start state check, the configuration and the usage event of the program.
+    static ModeSelectionPorts productionPorts();
 
 protected:
     void resizeEvent(class QResizeEvent* event) override;
+    void showEvent(class QShowEvent* event) override;
 
 private:
-    // Re-checks the start state, sharing a running check. True when ready;
-    // otherwise restarts the road (when this screen still exists).
-    QCoro::Task<bool> _recheck();
-    void _setBusy(bool busy);
+    void _sync();
+    void _startBillingMode();
 
-    std::optional<AppRuntimeConfig> _config;
-    bool _busy = false;
+    ModeSelectionController* _controller = nullptr;
+    bool _wasBusy = false;
+    bool _focusedOnce = false;
     QWidget* _column = nullptr;
     QVBoxLayout* _columnLayout = nullptr;
     RemoteNoticeBanner* _banner = nullptr;

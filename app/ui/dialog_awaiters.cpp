@@ -39,33 +39,9 @@ void DialogFinished::State::finish(std::optional<int> value) {
     handle.resume();
 }
 
-ObjectDestroyed::ObjectDestroyed(QObject* object) : _state(std::make_shared<State>()) {
-    _state->object = object;
-}
-
-void ObjectDestroyed::await_suspend(std::coroutine_handle<> handle) {
-    const std::weak_ptr<State> weak = _state;
-    QObject::connect(
-        _state->object, &QObject::destroyed, _state->relay.get(),
-        [weak, handle] {
-            const auto state = weak.lock();
-            if (!state || !state->relay) {
-                return;
-            }
-            state->relay.release()->deleteLater();
-            handle.resume();
-        },
-        Qt::QueuedConnection);
-}
-
 QCoro::Task<std::optional<int>> dialogFinished(QDialog* dialog) {
     DialogFinished finished(dialog);
     co_return co_await finished;
-}
-
-QCoro::Task<void> objectDestroyed(QObject* object) {
-    ObjectDestroyed destroyed(object);
-    co_await destroyed;
 }
 
 }  // namespace lumbrisk

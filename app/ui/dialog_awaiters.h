@@ -33,27 +33,8 @@ private:
     std::shared_ptr<State> _state;
 };
 
-// Awaits the destruction of an object; resumes from the event loop.
-class ObjectDestroyed {
-public:
-    explicit ObjectDestroyed(QObject* object);
-
-    bool await_ready() const noexcept { return _state->object.isNull(); }
-    void await_suspend(std::coroutine_handle<> handle);
-    void await_resume() const noexcept {}
-
-private:
-    struct State {
-        QPointer<QObject> object;
-        std::unique_ptr<QObject> relay = std::make_unique<QObject>();
-    };
-    std::shared_ptr<State> _state;
-};
-
 // The result code of `dialog` once it finishes, or nothing when it was
 // destroyed first.
 QCoro::Task<std::optional<int>> dialogFinished(QDialog* dialog);
-// Completes once `object` has been destroyed.
-QCoro::Task<void> objectDestroyed(QObject* object);
 
 }  // namespace lumbrisk

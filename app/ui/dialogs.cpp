@@ -58,8 +58,6 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     auto* bar = new QLabel(text, window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
-    bar->setStyleSheet(QStringLiteral(
-        "background: #323232; color: white; padding: 12px 16px; border-radius: 6px;"));
     const int width = qMin(window->width() - 32, 560);
     bar->setFixedWidth(qMax(width, 120));
     bar->adjustSize();

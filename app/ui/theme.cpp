@@ -2,59 +2,248 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
+#include <QWidget>
+#include <utility>
+#include <vector>
 
 namespace lumbrisk {
+namespace {
+
+QColor rgb(QRgb value) {
+    return QColor::fromRgb(value);
+}
+
+ThemeColors& appliedTheme() {
+    static ThemeColors colors = themeColors(false);
+    return colors;
+}
+
+// Rules written with {name} for the colours of the theme.
+constexpr const char* kSheet = R"(
+QWidget { color: {onSurface}; }
+QMainWindow, QDialog, QWidget#page { background: {background}; }
+QFrame#card, QDialog { background: {surface}; border: 1px solid {border}; border-radius: 10px; }
+QFrame[role="card"] { border: 1px solid {border}; border-radius: 10px; }
+QWidget#appBar { background: {appBar}; }
+QLineEdit, QPlainTextEdit, QComboBox { background: {inputFill}; border: 1px solid {border};
+  border-radius: 8px; padding: 6px 8px; }
+QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid {focusRing}; }
+QLineEdit[error="true"] { border: 1px solid {error}; }
+QLabel#hint, QLabel#muted, QLabel[role="muted"] { color: {muted}; }
+QLabel#dialogTitle { font-size: 20px; font-weight: 800; }
+QLabel[role="title"] { font-size: 20px; font-weight: 800; }
+QLabel[role="screenTitle"] { font-size: 24px; font-weight: 800; }
+QLabel[role="wordmark"] { font-size: 22px; font-weight: 900; }
+QLabel[role="fieldLabel"] { font-size: 12px; }
+QLabel[role="helper"] { font-size: 11px; color: {muted}; }
+QLabel[role="small"] { font-size: 11px; }
+QLabel[role="error"] { color: {error}; background: transparent; }
+QLabel[role="footnote"] { color: {error}; font-size: 12px; }
+QFrame[role="errorBox"] { background: {errorBox}; border: none; border-radius: 8px; }
+QFrame[role="errorBox"] QLabel { color: {error}; background: transparent; }
+QLabel[role="iconTile"] { background: {primaryTint}; border-radius: 10px; }
+QPushButton { border-radius: 8px; padding: 8px 14px; border: 1px solid {border}; }
+QPushButton:focus { border: 2px solid {focusRing}; }
+QPushButton#filled, QPushButton[role="primary"] { background: {primary}; color: {onPrimary};
+  border: none; font-weight: bold; }
+QPushButton#filled:focus, QPushButton[role="primary"]:focus { border: 2px solid {onSurface}; }
+QPushButton#filled:disabled, QPushButton[role="primary"]:disabled { background: {disabledFill};
+  color: {onDisabledFill}; }
+QPushButton:disabled { color: {muted}; }
+QPushButton[role="link"] { border: none; padding: 0px 2px; color: {link};
+  text-decoration: underline; background: transparent; }
+QPushButton[role="link"]:focus { border: 1px solid {focusRing}; }
+QPushButton[role="link"]:disabled { color: {muted}; }
+QPushButton[role="tab"] { border: none; border-radius: 10px; padding: 8px 18px;
+  background: transparent; }
+QPushButton[role="tab"]:focus { border: 2px solid {focusRing}; }
+QPushButton[role="tab"]:checked { background: {primary}; color: {onPrimary}; }
+QFrame[role="brandPanel"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,
+  stop:0 {brandPanelFrom}, stop:1 {brandPanelTo}); border-radius: 14px; }
+QFrame[role="brandPanel"] QLabel { color: {onBrand}; background: transparent; }
+QLabel[role="brandHeadline"] { font-size: 22px; font-weight: 800; }
+QLabel#snackBar { background: {snackBar}; color: {onSnackBar}; padding: 12px 16px;
+  border-radius: 6px; }
+QWidget#busyLayer { background: {scrim}; }
+QWidget#startupScreen { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,
+  stop:0 {startFrom}, stop:0.5 {startMiddle}, stop:1 {startTo}); }
+QWidget#startupScreen QScrollArea, QWidget#startupColumnHost { background: transparent; }
+QLabel#brandMark { color: {modeText}; font-size: 30px; font-weight: 900; letter-spacing: 6px; }
+QLabel#webAddress { color: {modeMuted}; font-size: 12px; }
+QLabel#buildPill { color: {modeText}; border: 1px solid {modeBorder}; border-radius: 11px;
+  padding: 3px 10px; }
+QFrame[role="modeCard"] { background: {modeCard}; border: 1px solid {modeBorder};
+  border-radius: 14px; }
+QFrame[role="modeCard"][accent="token"] { border-color: {tokenBorder}; }
+QFrame[role="modeCard"][accent="billing"] { border-color: {billingBorder}; }
+QFrame[role="modeCard"]:focus { background: {modeCardFocused}; border: 2px solid {modeText}; }
+QFrame[role="modeCard"] QLabel { background: transparent; }
+QLabel[role="modeTitle"] { font-weight: bold; font-size: 17px; color: {modeText}; }
+QLabel[role="modeDescription"] { color: {modeMuted}; }
+QLabel[role="modeTile"] { border-radius: 12px; font-size: 26px; }
+QLabel[role="modeArrow"] { font-size: 18px; }
+QLabel[role="modeBadge"] { border-radius: 9px; padding: 2px 8px; }
+QLabel[role="modeTile"][accent="token"], QLabel[role="modeBadge"][accent="token"] {
+  background: {tokenTint}; color: {tokenAccent}; }
+QLabel[role="modeTile"][accent="billing"], QLabel[role="modeBadge"][accent="billing"] {
+  background: {billingTint}; color: {billingAccent}; }
+QLabel[role="modeArrow"][accent="token"] { color: {tokenAccent}; }
+QLabel[role="modeArrow"][accent="billing"] { color: {billingAccent}; }
+QFrame#helpTile { border: 1px solid {border}; border-radius: 8px; }
+QLabel[role="warningIcon"] { font-size: 64px; color: {secondary}; }
+QFrame#guideCard { background: {guideCard}; border-radius: 12px; border: none; }
+QFrame#guideCard QLabel { color: {onGuideCard}; background: transparent; }
+QFrame#guideCard QLabel#guidePosition { color: {guideMuted}; font-size: 11px; }
+QFrame#guideCard QLabel#guideTitle { font-weight: bold; font-size: 15px; }
+QFrame#guideCard QPushButton { color: {guideLink}; background: transparent;
+  border: 1px solid {guideBorder}; border-radius: 8px; padding: 6px 14px; }
+QFrame#guideCard QPushButton:focus { border: 2px solid {guideLink}; }
+QFrame#guideCard QPushButton:disabled { color: {guideDisabled}; }
+)";
+
+}  // namespace
 
 ThemeColors themeColors(bool light) {
     ThemeColors c;
-    c.error = QColor::fromRgba(0xFFD8452F);
     if (light) {
-        c.primary = QColor::fromRgba(0xFF0F766E);
-        c.secondary = QColor::fromRgba(0xFFA15C00);
-        c.surface = QColor(Qt::white);
-        c.onSurface = QColor::fromRgba(0xFF101820);
-        c.muted = QColor::fromRgba(0xFF485865);
-        c.border = QColor::fromRgba(0xFF425466);
-        c.background = QColor::fromRgba(0xFFF4F7F8);
-        c.appBar = QColor(Qt::white);
-        c.inputFill = QColor::fromRgba(0xFFEFF4F6);
+        c.primary = rgb(0xFF0F766E);
+        c.onPrimary = rgb(0xFFFFFFFF);
+        c.secondary = rgb(0xFFA15C00);
+        c.surface = rgb(0xFFFFFFFF);
+        c.onSurface = rgb(0xFF101820);
+        c.muted = rgb(0xFF485865);
+        c.border = rgb(0xFF425466);
+        c.background = rgb(0xFFF4F7F8);
+        c.appBar = rgb(0xFFFFFFFF);
+        c.inputFill = rgb(0xFFEFF4F6);
+        c.error = rgb(0xFFB42318);
+        c.errorBox = rgb(0xFFFBE4E1);
+        c.link = rgb(0xFF0F766E);
+        c.primaryTint = rgb(0xFFD5EAE8);
+        c.disabledFill = rgb(0xFFC9D6DA);
+        c.onDisabledFill = rgb(0xFF2A3842);
+        c.focusRing = rgb(0xFF0F766E);
+        c.guideDisabled = rgb(0xFF6B7680);
     } else {
-        c.primary = QColor::fromRgba(0xFF14B8A6);
-        c.secondary = QColor::fromRgba(0xFFE5A443);
-        c.surface = QColor::fromRgba(0xFF111820);
-        c.onSurface = QColor::fromRgba(0xFFEAF2F0);
-        c.muted = QColor::fromRgba(0xFF9AA8A4);
-        c.border = QColor::fromRgba(0xFF34414D);
-        c.background = QColor::fromRgba(0xFF070B10);
-        c.appBar = QColor::fromRgba(0xFF05080D);
-        c.inputFill = QColor::fromRgba(0xFF17212B);
+        c.primary = rgb(0xFF14B8A6);
+        c.onPrimary = rgb(0xFF061A18);
+        c.secondary = rgb(0xFFE5A443);
+        c.surface = rgb(0xFF111820);
+        c.onSurface = rgb(0xFFEAF2F0);
+        c.muted = rgb(0xFF9AA8A4);
+        c.border = rgb(0xFF34414D);
+        c.background = rgb(0xFF070B10);
+        c.appBar = rgb(0xFF05080D);
+        c.inputFill = rgb(0xFF17212B);
+        c.error = rgb(0xFFFF8A7A);
+        c.errorBox = rgb(0xFF3A2326);
+        c.link = rgb(0xFF14B8A6);
+        c.primaryTint = rgb(0xFF12383B);
+        c.disabledFill = rgb(0xFF24433F);
+        c.onDisabledFill = rgb(0xFFC9D6D3);
+        c.focusRing = rgb(0xFF14B8A6);
+        c.guideDisabled = rgb(0xFF6B7680);
     }
+    c.snackBar = rgb(0xFF323232);
+    c.onSnackBar = rgb(0xFFFFFFFF);
+    c.scrim = QColor(0, 0, 0, 140);
+    c.brand = rgb(0xFF14B8A6);
+    c.onBrand = rgb(0xFFFFFFFF);
+    c.brandPanelFrom = rgb(0xFF0F766E);
+    c.brandPanelTo = rgb(0xFF17110A);
+    c.startFrom = rgb(0xFF070B10);
+    c.startMiddle = rgb(0xFF101820);
+    c.startTo = rgb(0xFF17110A);
+    c.modeCard = rgb(0xFF111820);
+    c.modeCardFocused = rgb(0xFF1A2531);
+    c.modeText = rgb(0xFFEAF2F0);
+    c.modeMuted = rgb(0xFF9AA8A4);
+    c.modeBorder = rgb(0xFF34414D);
+    c.tokenAccent = rgb(0xFF14B8A6);
+    c.billingAccent = rgb(0xFFE5A443);
+    c.shadow = QColor(0, 0, 0, 90);
+    c.guideCard = rgb(0xFFFFFFFF);
+    c.onGuideCard = rgb(0xFF101820);
+    c.guideMuted = rgb(0xFF5A6570);
+    c.guideLink = rgb(0xFF0F766E);
+    c.guideBorder = rgb(0xFFC9D3D8);
+    c.guideShade = rgb(0xFF000000);
     return c;
+}
+
+QColor accentTint(const QColor& accent) {
+    QColor tint = accent;
+    tint.setAlpha(0x33);
+    return tint;
+}
+
+QColor over(const QColor& color, int alpha, const QColor& background) {
+    const auto mix = [alpha](int top, int bottom) {
+        return (top * alpha + bottom * (255 - alpha) + 127) / 255;
+    };
+    return QColor(mix(color.red(), background.red()), mix(color.green(), background.green()),
+                  mix(color.blue(), background.blue()));
 }
 
 QString themeStyleSheet(bool light) {
     const ThemeColors c = themeColors(light);
     const auto n = [](const QColor& color) { return color.name(QColor::HexArgb); };
-    return QStringLiteral(
-               "QWidget { color: %1; }"
-               "QMainWindow, QDialog, QWidget#page { background: %2; }"
-               "QFrame#card, QDialog { background: %3; border: 1px solid %4; border-radius: 10px; }"
-               "QWidget#appBar { background: %5; }"
-               "QLineEdit, QPlainTextEdit, QComboBox { background: %6; border: 1px solid %4;"
-               " border-radius: 8px; padding: 6px 8px; }"
-               "QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid %7; }"
-               "QLineEdit[error=\"true\"] { border: 1px solid %8; }"
-               "QLabel#hint, QLabel#muted { color: %9; }"
-               "QLabel#dialogTitle { font-size: 20px; font-weight: 800; }"
-               "QPushButton { border-radius: 8px; padding: 8px 14px; border: 1px solid %4; }"
-               "QPushButton#filled { background: %7; color: white; border: none; }"
-               "QPushButton:disabled { color: %9; }")
-        .arg(n(c.onSurface), n(c.background), n(c.surface), n(c.border), n(c.appBar),
-             n(c.inputFill), n(c.primary), n(c.error), n(c.muted));
+    const std::vector<std::pair<const char*, QColor>> names = {
+        {"primary", c.primary},
+        {"onPrimary", c.onPrimary},
+        {"secondary", c.secondary},
+        {"surface", c.surface},
+        {"onSurface", c.onSurface},
+        {"muted", c.muted},
+        {"border", c.border},
+        {"background", c.background},
+        {"appBar", c.appBar},
+        {"inputFill", c.inputFill},
+        {"error", c.error},
+        {"errorBox", c.errorBox},
+        {"link", c.link},
+        {"primaryTint", c.primaryTint},
+        {"disabledFill", c.disabledFill},
+        {"onDisabledFill", c.onDisabledFill},
+        {"focusRing", c.focusRing},
+        {"snackBar", c.snackBar},
+        {"onSnackBar", c.onSnackBar},
+        {"scrim", c.scrim},
+        {"onBrand", c.onBrand},
+        {"brandPanelFrom", c.brandPanelFrom},
+        {"brandPanelTo", c.brandPanelTo},
+        {"startFrom", c.startFrom},
+        {"startMiddle", c.startMiddle},
+        {"startTo", c.startTo},
+        {"modeCard", c.modeCard},
+        {"modeCardFocused", c.modeCardFocused},
+        {"modeText", c.modeText},
+        {"modeMuted", c.modeMuted},
+        {"modeBorder", c.modeBorder},
+        {"tokenAccent", c.tokenAccent},
+        {"billingAccent", c.billingAccent},
+        {"tokenTint", over(c.tokenAccent, 0x33, c.modeCard)},
+        {"billingTint", over(c.billingAccent, 0x33, c.modeCard)},
+        {"tokenBorder", over(c.tokenAccent, 0x55, c.modeCard)},
+        {"billingBorder", over(c.billingAccent, 0x55, c.modeCard)},
+        {"guideCard", c.guideCard},
+        {"onGuideCard", c.onGuideCard},
+        {"guideMuted", c.guideMuted},
+        {"guideLink", c.guideLink},
+        {"guideBorder", c.guideBorder},
+        {"guideDisabled", c.guideDisabled},
+    };
+    QString sheet = QString::fromLatin1(kSheet);
+    for (const auto& [name, color] : names) {
+        sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), n(color));
+    }
+    return sheet;
 }
 
 void applyTheme(QApplication& application, bool light) {
     const ThemeColors c = themeColors(light);
+    appliedTheme() = c;
     QPalette palette;
     palette.setColor(QPalette::Window, c.background);
     palette.setColor(QPalette::WindowText, c.onSurface);
@@ -64,12 +253,25 @@ void applyTheme(QApplication& application, bool light) {
     palette.setColor(QPalette::Button, c.surface);
     palette.setColor(QPalette::ButtonText, c.onSurface);
     palette.setColor(QPalette::Highlight, c.primary);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::HighlightedText, c.onPrimary);
     palette.setColor(QPalette::PlaceholderText, c.muted);
     palette.setColor(QPalette::ToolTipBase, c.surface);
     palette.setColor(QPalette::ToolTipText, c.onSurface);
     application.setPalette(palette);
     application.setStyleSheet(themeStyleSheet(light));
+}
+
+const ThemeColors& currentTheme() {
+    return appliedTheme();
+}
+
+void setRole(QWidget* widget, const char* role) {
+    widget->setProperty("role", QString::fromLatin1(role));
+    // A widget already polished picks the new rules up only when polished again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
 }
 
 }  // namespace lumbrisk

@@ -4,12 +4,15 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace lumbrisk {
 
-// The colours of the two themes.
+// The colours of the two themes. Every text colour here reaches at least
+// 4.5:1 against the backgrounds it is drawn on (tests/ui checks the pairs).
 struct ThemeColors {
     QColor primary;
+    QColor onPrimary;  // text and icons on a primary fill
     QColor secondary;
     QColor surface;
     QColor onSurface;
@@ -18,16 +21,64 @@ struct ThemeColors {
     QColor background;
     QColor appBar;
     QColor inputFill;
-    QColor error;
+    QColor error;        // error text, on the surface and on `errorBox`
+    QColor errorBox;     // the fill behind an error message
+    QColor link;         // link text on the surface and the background
+    QColor primaryTint;  // the square behind a heading icon
+    QColor disabledFill;
+    QColor onDisabledFill;
+    QColor focusRing;
+    QColor snackBar;
+    QColor onSnackBar;
+    QColor scrim;  // the layer that dims a busy screen
+
+    // The mode selection screen and the brand panels are dark in both themes.
+    QColor brand;    // the round mark
+    QColor onBrand;  // the letter on the mark, text on the brand panels
+    QColor brandPanelFrom;
+    QColor brandPanelTo;
+    QColor startFrom;
+    QColor startMiddle;
+    QColor startTo;
+    QColor modeCard;
+    QColor modeCardFocused;
+    QColor modeText;
+    QColor modeMuted;
+    QColor modeBorder;
+    QColor tokenAccent;
+    QColor billingAccent;
+    QColor shadow;
+
+    // The guide card is light in both themes.
+    QColor guideCard;
+    QColor onGuideCard;
+    QColor guideMuted;
+    QColor guideLink;
+    QColor guideBorder;
+    QColor guideDisabled;
+    QColor guideShade;  // drawn with the overlay's own alpha
 };
 
 ThemeColors themeColors(bool light);
 
+// The accent as a light tint (alpha 0x33), for fills under accent text.
+QColor accentTint(const QColor& accent);
+// `color` drawn with `alpha` over `background`, as one opaque colour.
+QColor over(const QColor& color, int alpha, const QColor& background);
+
 // The style sheet of a theme: compact controls, flat app bars, 10-unit
-// rounded cards and dialogs, filled 8-unit rounded fields.
+// rounded cards and dialogs, filled 8-unit rounded fields. Screens pick their
+// look through object names and the dynamic property "role" (and "accent").
 QString themeStyleSheet(bool light);
 
 // Applies the theme's palette and style sheet to the whole application.
 void applyTheme(QApplication& application, bool light);
+
+// The colours of the theme applied last (dark before any), for what is
+// painted by hand rather than styled.
+const ThemeColors& currentTheme();
+
+// Sets the dynamic property "role" that the theme's style sheet matches.
+void setRole(QWidget* widget, const char* role);
 
 }  // namespace lumbrisk

@@ -1,12 +1,11 @@
-#include "startup/form_parts.h"
+#include "ui/glyph_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
-#include <QVBoxLayout>
 
-#include "core/text.h"
+#include "ui/theme.h"
 
 namespace lumbrisk {
 
@@ -113,7 +112,7 @@ QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = color.isValid() ? color : QColor(0x9A, 0xA8, 0xA4);
+    const QColor ink = color.isValid() ? color : currentTheme().muted;
     painter.save();
     painter.scale(size / 24.0, size / 24.0);
     QPen pen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -130,96 +129,6 @@ QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
     }
     painter.end();
     return QIcon(pixmap);
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
-std::string trimmedUtf8(const QString& text) {
-    return trim(text.toStdString());
-}
-
-QString qtext(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-FormField::FormField(const QString& objectName, const QString& label, const QString& glyph,
-                     QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    _label = new QLabel(label);
-    _label->setObjectName(objectName + QStringLiteral("Label"));
-    _label->setStyleSheet(QStringLiteral("font-size: 12px;"));
-    _edit = new QLineEdit;
-    _edit->setObjectName(objectName);
-    _edit->setAccessibleName(label);
-    _edit->addAction(glyphIcon(glyph), QLineEdit::LeadingPosition);
-    // The password character is a bullet on every platform style.
-    _edit->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-    _label->setBuddy(_edit);
-    layout->addWidget(_label);
-    layout->addWidget(_edit);
-}
-
-void FormField::setHelper(const QString& text) {
-    if (!_helper) {
-        _helper = new QLabel;
-        _helper->setObjectName(_edit->objectName() + QStringLiteral("Helper"));
-        _helper->setWordWrap(true);
-        _helper->setStyleSheet(QStringLiteral("font-size: 11px;"));
-        layout()->addWidget(_helper);
-    }
-    _helper->setText(text);
-}
-
-QAction* FormField::addPasswordToggle() {
-    _toggle = _edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    _toggle->setObjectName(_edit->objectName() + QStringLiteral("Toggle"));
-    setPasswordHidden(true);
-    return _toggle;
-}
-
-void FormField::setPasswordHidden(bool hidden) {
-    _edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    if (_toggle) {
-        // The open eye offers to show; the crossed eye offers to hide.
-        _toggle->setIcon(glyphIcon(hidden ? QStringLiteral("eye") : QStringLiteral("eyeOff")));
-        _toggle->setToolTip(hidden ? QStringLiteral("Show password")
-                                   : QStringLiteral("Hide password"));
-        _toggle->setText(_toggle->toolTip());
-    }
-}
-
-FormField* makePinField(const QString& objectName, const QString& label, const QString& hint) {
-    auto* field = new FormField(objectName, label, QStringLiteral("lock"));
-    QLineEdit* edit = field->edit();
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(4);
-    edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    if (!hint.isEmpty()) {
-        edit->setPlaceholderText(hint);
-    }
-    return field;
-}
-
-ErrorLine::ErrorLine(const QString& objectName, QWidget* parent) : QLabel(parent) {
-    setObjectName(objectName);
-    setWordWrap(true);
-    setStyleSheet(QStringLiteral("color: #D8452F;"));
-    hide();
-}
-
-void ErrorLine::showError(const QString& text) {
-    setText(text);
-    setVisible(!text.isEmpty());
-}
-
-void setBusyButton(QPushButton* button, bool busy, const QString& label, const QString& busyLabel) {
-    button->setEnabled(!busy);
-    button->setText(busy ? QStringLiteral("\u25CC ") + busyLabel : label);
 }
 
 }  // namespace lumbrisk

@@ -1,4 +1,4 @@
-#include "startup_ui_support.h"
+#include "controller_support.h"
 
 namespace lumbrisk::testing {
 

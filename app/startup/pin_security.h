@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "account/security_service.h"
+
+namespace lumbrisk {
+
+// The PIN operations the PIN screens use. Each one is SecurityService's;
+// tests replace single operations.
+class PinSecurity {
+public:
+    virtual ~PinSecurity() = default;
+
+    virtual QCoro::Task<bool> setupPin(std::string pin);
+    virtual QCoro::Task<PinAttemptResult> getPinAttemptStatus();
+    virtual QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
+    virtual QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
+    virtual QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
+                                                                        std::string password,
+                                                                        std::string newPin);
+    virtual QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
+        std::string email);
+    virtual QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
+};
+
+std::shared_ptr<PinSecurity> productionPinSecurity();
+
+// "Error: " and the text of what a service threw.
+QString pinErrorText(std::exception_ptr error);
+
+// The texts the PIN checks share.
+inline const QString kEmptyPinText = QStringLiteral("PIN cannot be empty");
+inline const QString kBadPinText = QStringLiteral("PIN must be exactly 4 digits");
+inline const QString kPinsDifferText = QStringLiteral("New PINs do not match");
+
+}  // namespace lumbrisk

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <functional>
+
+#include "startup/startup_screen.h"
+#include "startup_ui_support.h"
+#include "ui/theme.h"
+
+namespace lumbrisk {
+namespace {
+
+QCoro::Task<StartupState> readyState() {
+    co_return StartupState::ready;
+}
+
+QCoro::Task<void> countOpening(int& opened) {
+    ++opened;
+    co_return;
+}
+
+class ModeSelectionScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModeSelectionPorts ports;
+        ports.resolveState = [] { return readyState(); };
+        ports.openTokenMode = [this] { ++tokenOpened; };
+        ports.billingModeOpener = [this]() -> std::function<QCoro::Task<void>()> {
+            return [this] { return countOpening(billingOpened); };
+        };
+        screen = std::make_unique<StartupScreen>(ports);
+        screen->setStyleSheet(themeStyleSheet(false));
+        screen->resize(800, 760);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        tokenCard = screen->findChild<ModuleCard*>("tokenModeCard");
+        billingCard = screen->findChild<ModuleCard*>("billingModeCard");
+        ASSERT_NE(tokenCard, nullptr);
+        ASSERT_NE(billingCard, nullptr);
+    }
+
+    testing::TempStores stores;
+    int tokenOpened = 0;
+    int billingOpened = 0;
+    std::unique_ptr<StartupScreen> screen;
+    ModuleCard* tokenCard = nullptr;
+    ModuleCard* billingCard = nullptr;
+};
+
+TEST_F(ModeSelectionScreenTest, TheCardsAreReachedAndOpenedFromTheKeyboard) {
+    // The first card has the focus when the screen opens.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenCard->hasFocus(); }));
+    QTest::keyClick(tokenCard, Qt::Key_Space);
+    EXPECT_EQ(tokenOpened, 1);
+    QTest::keyClick(tokenCard, Qt::Key_Return);
+    EXPECT_EQ(tokenOpened, 2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(billingCard->hasFocus());
+    QTest::keyClick(billingCard, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billingOpened == 1 && !screen->isBusy(); }));
+    // Back from Billing Mode, the card has the focus again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billingCard->hasFocus(); }));
+    QTest::keyClick(billingCard, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billingOpened == 2 && !screen->isBusy(); }));
+
+    // Shortcuts with a modifier are not a press of the card.
+    QTest::keyClick(billingCard, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(billingCard, Qt::Key_Space, Qt::AltModifier);
+    QTest::qWait(20);
+    EXPECT_EQ(billingOpened, 2);
+    EXPECT_EQ(tokenOpened, 2);
+}
+
+TEST_F(ModeSelectionScreenTest, TheFocusedCardLooksDifferent) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenCard->hasFocus(); }));
+    const QImage unfocused = billingCard->grab().toImage();
+    billingCard->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(billingCard->hasFocus());
+    const QImage focused = billingCard->grab().toImage();
+    EXPECT_NE(unfocused, focused);
+    tokenCard->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(billingCard->grab().toImage(), unfocused);
+}
+
+}  // namespace
+}  // namespace lumbrisk

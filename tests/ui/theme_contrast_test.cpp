@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ui/buttons.h"
+#include "ui/error_box.h"
+#include "ui/error_line.h"
+#include "ui/theme.h"
+
+namespace lumbrisk {
+namespace {
+
+// WCAG 2 relative luminance of an opaque colour.
+double luminance(const QColor& color) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
+           0.0722 * channel(color.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(ContrastTest, KnownRatios) {
+    EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(contrast(Qt::white, Qt::white), 1.0, 1e-9);
+    // The old error red on its tinted box, which was too faint.
+    const QColor oldRed = QColor::fromRgb(0xD8452F);
+    EXPECT_LT(contrast(oldRed, over(oldRed, 0x33, Qt::white)), 4.5);
+}
+
+struct TextPair {
+    const char* what;
+    QColor ThemeColors::*text;
+    QColor ThemeColors::*background;
+};
+
+// Every text colour of the theme against each background it is drawn on.
+const std::vector<TextPair> kPairs = {
+    {"text on the page", &ThemeColors::onSurface, &ThemeColors::background},
+    {"text on a card", &ThemeColors::onSurface, &ThemeColors::surface},
+    {"text in a field", &ThemeColors::onSurface, &ThemeColors::inputFill},
+    {"text on the app bar", &ThemeColors::onSurface, &ThemeColors::appBar},
+    {"muted text on the page", &ThemeColors::muted, &ThemeColors::background},
+    {"muted text on a card", &ThemeColors::muted, &ThemeColors::surface},
+    {"hint in a field", &ThemeColors::muted, &ThemeColors::inputFill},
+    {"error line on the page", &ThemeColors::error, &ThemeColors::background},
+    {"error line on a card", &ThemeColors::error, &ThemeColors::surface},
+    {"error text in its box", &ThemeColors::error, &ThemeColors::errorBox},
+    {"text on a main button", &ThemeColors::onPrimary, &ThemeColors::primary},
+    {"text on a busy main button", &ThemeColors::onDisabledFill, &ThemeColors::disabledFill},
+    {"link on a card", &ThemeColors::link, &ThemeColors::surface},
+    {"link on the page", &ThemeColors::link, &ThemeColors::background},
+    {"snack bar", &ThemeColors::onSnackBar, &ThemeColors::snackBar},
+    {"brand panel text, first stop", &ThemeColors::onBrand, &ThemeColors::brandPanelFrom},
+    {"brand panel text, last stop", &ThemeColors::onBrand, &ThemeColors::brandPanelTo},
+    {"mode screen text, first stop", &ThemeColors::modeText, &ThemeColors::startFrom},
+    {"mode screen text, middle stop", &ThemeColors::modeText, &ThemeColors::startMiddle},
+    {"mode screen text, last stop", &ThemeColors::modeText, &ThemeColors::startTo},
+    {"web address, first stop", &ThemeColors::modeMuted, &ThemeColors::startFrom},
+    {"web address, last stop", &ThemeColors::modeMuted, &ThemeColors::startTo},
+    {"mode card title", &ThemeColors::modeText, &ThemeColors::modeCard},
+    {"focused mode card title", &ThemeColors::modeText, &ThemeColors::modeCardFocused},
+    {"mode card description", &ThemeColors::modeMuted, &ThemeColors::modeCard},
+    {"focused mode card description", &ThemeColors::modeMuted, &ThemeColors::modeCardFocused},
+    {"guide text", &ThemeColors::onGuideCard, &ThemeColors::guideCard},
+    {"guide position", &ThemeColors::guideMuted, &ThemeColors::guideCard},
+    {"guide button", &ThemeColors::guideLink, &ThemeColors::guideCard},
+};
+
+TEST(ContrastTest, EveryTextOfBothThemesReachesFourAndAHalfToOne) {
+    for (const bool light : {false, true}) {
+        const ThemeColors c = themeColors(light);
+        for (const TextPair& pair : kPairs) {
+            SCOPED_TRACE(std::string(light ? "light: " : "dark: ") + pair.what);
+            EXPECT_GE(contrast(c.*pair.text, c.*pair.background), 4.5)
+                << (c.*pair.text).name().toStdString() << " on "
+                << (c.*pair.background).name().toStdString();
+        }
+        // Accent text on its tint over the dark mode card.
+        for (const QColor& accent : {c.tokenAccent, c.billingAccent}) {
+            SCOPED_TRACE(std::string(light ? "light: " : "dark: ") + "badge " +
+                         accent.name().toStdString());
+            EXPECT_GE(contrast(accent, over(accent, 0x33, c.modeCard)), 4.5);
+            EXPECT_GE(contrast(accent, c.modeCard), 4.5);
+        }
+    }
+}
+
+// The style sheet really paints those colours: a widget styled by its role
+// takes the theme's colour.
+TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        const ThemeColors c = themeColors(light);
+        QWidget page;
+        page.setStyleSheet(themeStyleSheet(light));
+        ErrorBox box(QStringLiteral("someError"), &page);
+        box.showError(QStringLiteral("Passwords do not match."));
+        ErrorLine line(QStringLiteral("otherError"), &page);
+        QPushButton* button =
+            makePrimaryButton(QStringLiteral("main"), QStringLiteral("Save"), 44, false);
+        button->setParent(&page);
+        page.show();
+        box.ensurePolished();
+        box.line()->ensurePolished();
+        line.ensurePolished();
+        button->ensurePolished();
+        EXPECT_EQ(box.line()->palette().color(QPalette::WindowText), c.error);
+        EXPECT_EQ(line.palette().color(QPalette::WindowText), c.error);
+        EXPECT_EQ(button->palette().color(QPalette::ButtonText), c.onPrimary);
+        EXPECT_EQ(button->palette().color(QPalette::Button), c.primary);
+    }
+}
+
+}  // namespace
+}  // namespace lumbrisk
