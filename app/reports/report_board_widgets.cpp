@@ -23,13 +23,17 @@ BoardText::BoardText(const std::string& text, const char* role, Fit fit, QWidget
 void BoardText::setMaxLines(int lines) {
     _maxLines = std::max(1, lines);
     setWordWrap(_maxLines > 1);
-    setSizePolicy(QSizePolicy::Ignored,
-                  _maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Ignored,
+                       _maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(_maxLines > 1);
+    setSizePolicy(policy);
     updateGeometry();
 }
 
 QSize BoardText::minimumSizeHint() const {
-    return {0, sizeHint().height()};
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {0, metrics.height() + margins.top() + margins.bottom()};
 }
 
 QSize BoardText::sizeHint() const {

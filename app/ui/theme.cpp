@@ -218,7 +218,6 @@ namespace {
 QString boardStyleSheet(const ThemeColors& c, bool light) {
     const auto n = [](const QColor& color) { return color.name(QColor::HexArgb); };
     QString sheet = QStringLiteral(R"(
-QLabel[role="boardLabel"] { font-size: 12px; font-weight: 800; }
 QLabel[role="boardValue"] { font-size: 20px; font-weight: 800; }
 QLabel[role="boardCaption"] { font-size: 11px; color: {muted}; }
 QLabel[role="boardTitle"] { font-size: 17px; font-weight: 800; }
@@ -270,8 +269,10 @@ QPushButton[role="boardFocusTab"]:focus { border: 2px solid {focusRing}; }
         sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), n(color));
     }
     // Opacities of the tints: 8 % fills, 10 % badges, 12 % bar tracks, 14 %
-    // and 16 % borders.
+    // and 16 % tile borders, 33 % pills (over white, under black text) and
+    // 60 % board borders.
     constexpr int fill8 = 20, badge10 = 26, track12 = 31, border14 = 36, border16 = 41;
+    constexpr int pill33 = 0x55, cardBorder60 = 0x99;
     for (const auto& [name, a] : boardAccents(light)) {
         const QString sel = QStringLiteral("[accent=\"%1\"]").arg(name);
         const auto rule = [&](const QString& selector, const QString& body) {
@@ -296,14 +297,14 @@ QPushButton[role="boardFocusTab"]:focus { border: 2px solid {focusRing}; }
              QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px;")
                  .arg(n(c.inputFill), n(over(a, border14, c.inputFill))));
         rule(QStringLiteral("QFrame[role=\"boardCard\"]") + sel,
-             QStringLiteral("border: 1px solid %1;").arg(n(a)));
+             QStringLiteral("border: 1px solid %1;").arg(n(over(a, cardBorder60, c.surface))));
         rule(QStringLiteral("QLabel[role=\"boardBadge\"]") + sel,
              QStringLiteral("color: %1; background: %2; border-radius: 8px; font-size: 16px;")
                  .arg(n(a), n(over(a, badge10, c.surface))));
         rule(QStringLiteral("QLabel[role=\"boardPill\"]") + sel,
              QStringLiteral("color: #ff000000; background: %1; border-radius: 10px;"
                             " padding: 2px 10px; font-weight: 800;")
-                 .arg(n(over(a, 0x55, Qt::white))));
+                 .arg(n(over(a, pill33, Qt::white))));
         rule(QStringLiteral("QLabel[role=\"boardDot\"]") + sel,
              QStringLiteral("background: %1; border-radius: 4px;").arg(n(a)));
         rule(QStringLiteral("QProgressBar[role=\"boardShareBar\"]") + sel,

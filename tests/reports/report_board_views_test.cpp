@@ -286,7 +286,7 @@ TEST(ReportBoardThemeTest, AccentTextsReadOnTheirTiles) {
             EXPECT_GE(contrast(accent, c.surface), 4.5) << what;
             EXPECT_GE(contrast(accent, over(accent, 20, c.surface)), 4.5) << what;
             EXPECT_GE(contrast(accent, over(accent, 26, c.surface)), 4.5) << what;
-            EXPECT_GE(contrast(Qt::black, over(accent, 0x55, Qt::white)), 4.5) << what;
+            EXPECT_GE(contrast(Qt::black, over(accent, 0x55, Qt::white)), 4.5) << what;  // pills
         }
     }
     const BoardRankColors rank = boardRankColors();
