@@ -186,6 +186,139 @@ QColor over(const QColor& color, int alpha, const QColor& background) {
                   mix(color.blue(), background.blue()));
 }
 
+// ---- Report boards ----
+
+std::vector<std::pair<QString, QColor>> boardAccents(bool light) {
+    const ThemeColors c = themeColors(light);
+    const auto pick = [light](QRgb onLight, QRgb onDark) { return rgb(light ? onLight : onDark); };
+    return {
+        {QStringLiteral("darkGreen"), pick(0xFF166534, 0xFF34D399)},
+        {QStringLiteral("green"), pick(0xFF137235, 0xFF4ADE80)},
+        {QStringLiteral("orange"), pick(0xFFB23A0A, 0xFFFB923C)},
+        {QStringLiteral("red"), pick(0xFFB91C1C, 0xFFF87171)},
+        {QStringLiteral("blue"), pick(0xFF1D4ED8, 0xFF60A5FA)},
+        {QStringLiteral("purple"), pick(0xFF7E22CE, 0xFFC084FC)},
+        {QStringLiteral("amber"), pick(0xFFA14A07, 0xFFFBBF24)},
+        {QStringLiteral("greyBlue"), pick(0xFF475569, 0xFF94A3B8)},
+        {QStringLiteral("gold"), pick(0xFF9A6700, 0xFFEAB308)},
+        {QStringLiteral("brown"), pick(0xFF7C4A1E, 0xFFD6A676)},
+        {QStringLiteral("accent"), c.primary},
+        {QStringLiteral("muted"), c.muted},
+    };
+}
+
+BoardRankColors boardRankColors() {
+    return {rgb(0xFF9A6700), rgb(0xFFFFFFFF), rgb(0xFFF6EAD7), rgb(0xFF7C4A1E)};
+}
+
+namespace {
+
+// The board rules: fonts of the board texts, then per accent the tiles,
+// badges, bars and accent texts, each tint drawn over the surface it sits on.
+QString boardStyleSheet(const ThemeColors& c, bool light) {
+    const auto n = [](const QColor& color) { return color.name(QColor::HexArgb); };
+    QString sheet = QStringLiteral(R"(
+QLabel[role="boardValue"] { font-size: 20px; font-weight: 800; }
+QLabel[role="boardCaption"] { font-size: 11px; color: {muted}; }
+QLabel[role="boardTitle"] { font-size: 17px; font-weight: 800; }
+QLabel[role="boardHeading"] { font-size: 14px; font-weight: 800; }
+QLabel[role="boardMuted"] { font-size: 12px; color: {muted}; }
+QLabel[role="boardMutedLabel"] { font-size: 12px; font-weight: 800; color: {muted}; }
+QLabel[role="boardStrong"] { font-size: 13px; font-weight: 800; }
+QLabel[role="boardIcon"] { font-size: 16px; background: transparent; }
+QLabel[role="boardAccentLabel"] { font-size: 12px; font-weight: 800; }
+QLabel[role="boardAccentValue"] { font-size: 20px; font-weight: 800; }
+QLabel[role="boardAccentText"] { font-size: 13px; font-weight: 800; }
+QFrame[role="boardCard"] { background: {surface}; border: 1px solid {border}; border-radius: 12px; }
+QFrame[role="boardDarkCard"] { background: {appBar}; border: 1px solid {border};
+  border-radius: 12px; }
+QFrame[role="boardPlain"] { background: transparent; border: none; }
+QFrame[role="boardSmallMetric"] { background: {inputFill}; border: none; border-radius: 10px; }
+QFrame[role="boardDivider"] { background: {border}; border: none; max-height: 1px; }
+QFrame[role="boardBar"] { background: {gold}; border: none; border-radius: 2px; }
+QLabel[role="boardRankBadge"] { background: {creamFill}; color: {onCream}; font-weight: 800;
+  border-radius: 8px; }
+QLabel[role="boardRankBadge"][accent="gold"] { background: {goldFill}; color: {onGold}; }
+QPushButton[role="boardFocusTab"] { border: none; border-radius: 10px; background: transparent;
+  color: {muted}; font-weight: 700; min-height: 42px; max-height: 42px; padding: 0px 6px; }
+QPushButton[role="boardFocusTab"][selected="true"] { color: {primary}; }
+QPushButton[role="boardFocusTab"]:focus { border: 2px solid {focusRing}; }
+)");
+    const BoardRankColors rank = boardRankColors();
+    QColor gold;
+    for (const auto& [name, color] : boardAccents(light)) {
+        if (name == QLatin1String("gold")) {
+            gold = color;
+        }
+    }
+    const std::vector<std::pair<const char*, QColor>> names = {
+        {"muted", c.muted},
+        {"surface", c.surface},
+        {"border", c.border},
+        {"appBar", c.appBar},
+        {"inputFill", c.inputFill},
+        {"primary", c.primary},
+        {"focusRing", c.focusRing},
+        {"gold", gold},
+        {"goldFill", rank.goldFill},
+        {"onGold", rank.onGold},
+        {"creamFill", rank.creamFill},
+        {"onCream", rank.onCream},
+    };
+    for (const auto& [name, color] : names) {
+        sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), n(color));
+    }
+    // Opacities of the tints: 8 % fills, 10 % badges, 12 % bar tracks, 14 %
+    // and 16 % tile borders, 33 % pills (over white, under black text) and
+    // 60 % board borders.
+    constexpr int fill8 = 20, badge10 = 26, track12 = 31, border14 = 36, border16 = 41;
+    constexpr int pill33 = 0x55, cardBorder60 = 0x99;
+    for (const auto& [name, a] : boardAccents(light)) {
+        const QString sel = QStringLiteral("[accent=\"%1\"]").arg(name);
+        const auto rule = [&](const QString& selector, const QString& body) {
+            sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+        };
+        rule(QStringLiteral(
+                 "QLabel[role=\"boardIcon\"]%1, QLabel[role=\"boardAccentLabel\"]%1, "
+                 "QLabel[role=\"boardAccentValue\"]%1, QLabel[role=\"boardAccentText\"]%1")
+                 .arg(sel),
+             QStringLiteral("color: %1;").arg(n(a)));
+        rule(QStringLiteral("QFrame[role=\"boardMetricTile\"]") + sel +
+                 QStringLiteral(", QFrame[role=\"boardRowTile\"]") + sel,
+             QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                 .arg(n(c.surface), n(over(a, border16, c.surface))));
+        rule(QStringLiteral("QFrame[role=\"boardFilledTile\"]") + sel,
+             QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                 .arg(n(over(a, fill8, c.surface)), n(over(a, border14, c.surface))));
+        rule(QStringLiteral("QFrame[role=\"boardMiniTile\"]") + sel,
+             QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                 .arg(n(c.surface), n(over(a, border14, c.surface))));
+        rule(QStringLiteral("QFrame[role=\"boardColumn\"]") + sel,
+             QStringLiteral("background: %1; border: 1px solid %2; border-radius: 10px;")
+                 .arg(n(c.inputFill), n(over(a, border14, c.inputFill))));
+        rule(QStringLiteral("QFrame[role=\"boardCard\"]") + sel,
+             QStringLiteral("border: 1px solid %1;").arg(n(over(a, cardBorder60, c.surface))));
+        rule(QStringLiteral("QLabel[role=\"boardBadge\"]") + sel,
+             QStringLiteral("color: %1; background: %2; border-radius: 8px; font-size: 16px;")
+                 .arg(n(a), n(over(a, badge10, c.surface))));
+        rule(QStringLiteral("QLabel[role=\"boardPill\"]") + sel,
+             QStringLiteral("color: #ff000000; background: %1; border-radius: 10px;"
+                            " padding: 2px 10px; font-weight: 800;")
+                 .arg(n(over(a, pill33, Qt::white))));
+        rule(QStringLiteral("QLabel[role=\"boardDot\"]") + sel,
+             QStringLiteral("background: %1; border-radius: 4px;").arg(n(a)));
+        rule(QStringLiteral("QProgressBar[role=\"boardShareBar\"]") + sel,
+             QStringLiteral("background: %1; border: none; border-radius: 3px;")
+                 .arg(n(over(a, track12, c.surface))));
+        rule(QStringLiteral("QProgressBar[role=\"boardShareBar\"]") + sel +
+                 QStringLiteral("::chunk"),
+             QStringLiteral("background: %1; border-radius: 3px;").arg(n(a)));
+    }
+    return sheet;
+}
+
+}  // namespace
+
 QString themeStyleSheet(bool light) {
     const ThemeColors c = themeColors(light);
     const auto n = [](const QColor& color) { return color.name(QColor::HexArgb); };
@@ -238,7 +371,7 @@ QString themeStyleSheet(bool light) {
     for (const auto& [name, color] : names) {
         sheet.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), n(color));
     }
-    return sheet;
+    return sheet + boardStyleSheet(c, light);
 }
 
 void applyTheme(QApplication& application, bool light) {

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QApplication;
 class QWidget;
@@ -80,5 +82,22 @@ const ThemeColors& currentTheme();
 
 // Sets the dynamic property "role" that the theme's style sheet matches.
 void setRole(QWidget* widget, const char* role);
+
+// ---- Report boards ----
+// The accents of the report boards by the role names their tiles carry
+// ("darkGreen", "greyBlue", ...; "accent" is the primary colour, "muted" the
+// muted one), in the theme's shades. Board widgets pick them through the
+// properties "role" (board...) and "accent"; every accent reads at 4.5:1 on
+// the tiles it colours (tests/reports checks it).
+std::vector<std::pair<QString, QColor>> boardAccents(bool light);
+// The rank badges of the sold items: white on gold for rank 1, brown on
+// light cream for the others, the same in both themes.
+struct BoardRankColors {
+    QColor goldFill;
+    QColor onGold;
+    QColor creamFill;
+    QColor onCream;
+};
+BoardRankColors boardRankColors();
 
 }  // namespace lumbrisk
