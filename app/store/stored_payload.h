@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace lumbrisk {
+
+// Reads a stored row's payload as parseJson does (no value for any error,
+// trailing text or nesting deeper than 512 levels), through the parser's
+// event interface directly: a load parses 100k payloads, and the general
+// reader's per-event callback costs it several times the parse.
+std::optional<Json> parseStoredPayload(std::string_view text);
+
+// A 128-bit fingerprint of a payload text with its length: what the save
+// cache keeps of each row instead of the text. Two texts that differ have
+// the same fingerprint by accident with odds of about 2^-128.
+struct PayloadHash {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint64_t length = 0;
+    friend bool operator==(const PayloadHash&, const PayloadHash&) = default;
+};
+PayloadHash hashPayload(std::string_view text);
+
+}  // namespace lumbrisk
