@@ -82,12 +82,7 @@ std::int64_t dataVersion(SqlExecutor& executor) {
     return version;
 }
 
-// Threads that decode a table of `rows` rows.
-std::size_t loadThreads(std::size_t rows) {
-    constexpr std::size_t kRowsPerThread = 4096;
-    return std::min<std::size_t>(
-        {4, std::max(1u, std::thread::hardware_concurrency()), rows / kRowsPerThread + 1});
-}
+
 
 // One record table: where its rows live and how a record fills a row.
 template <typename R>
@@ -463,7 +458,7 @@ void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t t
         }
     };
     const std::size_t count = to - from;
-    const std::size_t threads = loadThreads(count);
+    const std::size_t threads = payloadDecodeThreads(count);
     if (threads <= 1) {
         decodeRange(from, to);
         return;

@@ -1,6 +1,10 @@
 #include "store/stored_payload.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 #include <string>
 
 namespace lumbrisk {
@@ -8,40 +12,90 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
-// Builds the value as the library's own DOM reader does, refusing deep
-// nesting before it grows.
-class DepthLimitedDom {
+// Builds the value from the parser's events. Keys are appended as they come
+// (the object's own insert looks for the key first, which made building an
+// object of k keys cost k^2 / 2 comparisons); a repeated key is settled when
+// its object ends, as the library does: the first position, the last value.
+class PayloadBuilder {
 public:
-    explicit DepthLimitedDom(Json& result) : _dom(result, false) {}
+    explicit PayloadBuilder(Json& result) : _result(result) {}
 
-    bool null() { return _dom.null(); }
-    bool boolean(bool value) { return _dom.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return _dom.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return _dom.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const std::string& text) {
-        return _dom.number_float(value, text);
+    bool null() { return _put(Json()); }
+    bool boolean(bool value) { return _put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return _put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return _put(Json(value)); }
+    bool number_float(Json::number_float_t value, const std::string&) { return _put(Json(value)); }
+    bool string(Json::string_t& value) { return _put(Json(std::move(value))); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return _open(Json::object()); }
+    bool key(Json::string_t& key) {
+        _stack.back()->get_ref<Json::object_t&>().emplace_back(std::move(key), nullptr);
+        return true;
     }
-    bool string(Json::string_t& value) { return _dom.string(value); }
-    bool binary(Json::binary_t& value) { return _dom.binary(value); }
-    bool start_object(std::size_t size) { return ++_depth <= kMaxDepth && _dom.start_object(size); }
-    bool key(Json::string_t& key) { return _dom.key(key); }
     bool end_object() {
-        --_depth;
-        return _dom.end_object();
+        _settleRepeatedKeys(_stack.back()->get_ref<Json::object_t&>());
+        _stack.pop_back();
+        return true;
     }
-    bool start_array(std::size_t size) { return ++_depth <= kMaxDepth && _dom.start_array(size); }
+    bool start_array(std::size_t) { return _open(Json::array()); }
     bool end_array() {
-        --_depth;
-        return _dom.end_array();
+        _stack.pop_back();
+        return true;
     }
-    bool parse_error(std::size_t position, const std::string& token,
-                     const nlohmann::detail::exception& error) {
-        return _dom.parse_error(position, token, error);
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
     }
 
 private:
-    nlohmann::detail::json_sax_dom_parser<Json> _dom;
-    int _depth = 0;
+    // Where the next value goes: the root, the next array element, or the
+    // value of the key just read.
+    Json& _slot() {
+        if (_stack.empty()) {
+            return _result;
+        }
+        Json& top = *_stack.back();
+        if (top.is_array()) {
+            return top.get_ref<Json::array_t&>().emplace_back();
+        }
+        return top.get_ref<Json::object_t&>().back().second;
+    }
+    bool _put(Json&& value) {
+        _slot() = std::move(value);
+        return true;
+    }
+    // Containers on the stack are never moved: only the innermost one grows.
+    bool _open(Json&& container) {
+        if (_stack.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            return false;
+        }
+        Json& place = _slot();
+        place = std::move(container);
+        _stack.push_back(&place);
+        return true;
+    }
+    static void _settleRepeatedKeys(Json::object_t& object) {
+        if (object.size() < 2) {
+            return;
+        }
+        std::unordered_map<std::string_view, std::size_t> first;
+        first.reserve(object.size());
+        bool repeated = false;
+        std::size_t index = 0;
+        for (const auto& [key, value] : object) {
+            repeated = !first.emplace(key, index++).second || repeated;
+        }
+        if (!repeated) {
+            return;
+        }
+        Json::object_t settled;
+        for (auto& [key, value] : object) {
+            settled[key] = std::move(value);
+        }
+        object = std::move(settled);
+    }
+
+    Json& _result;
+    std::vector<Json*> _stack;
 };
 
 std::uint64_t load64(const char* p) {
@@ -63,17 +117,23 @@ std::uint64_t mix(std::uint64_t value) {
 
 std::optional<Json> parseStoredPayload(std::string_view text) {
     Json result;
-    DepthLimitedDom dom(result);
+    PayloadBuilder builder(result);
     bool ok = false;
     try {
-        ok = Json::sax_parse(text.begin(), text.end(), &dom);
+        ok = Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok || result.is_discarded()) {
+    if (!ok) {
         return std::nullopt;
     }
     return result;
+}
+
+std::size_t payloadDecodeThreads(std::size_t rows) {
+    constexpr std::size_t kRowsPerThread = 4096;
+    return std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), rows / kRowsPerThread + 1});
 }
 
 PayloadHash hashPayload(std::string_view text) {
