@@ -20,14 +20,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <thread>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ids.h"
@@ -143,8 +143,7 @@ public:
     // Reads the payloads of a table as they lie and parses each with the
     // plain JSON parser, on as many threads as the store would use.
     std::size_t readAndParse(const char* table) {
-        sqlite3_stmt* statement =
-            prepare((std::string("SELECT payload FROM ") + table).c_str());
+        sqlite3_stmt* statement = prepare((std::string("SELECT payload FROM ") + table).c_str());
         std::string text;
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -159,8 +158,7 @@ public:
         const auto parseRange = [&](std::size_t t) {
             for (std::size_t i = t; i < spans.size(); i += threads) {
                 const auto json = nlohmann::json::parse(
-                    std::string_view(text).substr(spans[i].first, spans[i].second), nullptr,
-                    false);
+                    std::string_view(text).substr(spans[i].first, spans[i].second), nullptr, false);
                 parsed[t] += json.is_object() ? 1 : 0;
             }
         };
@@ -447,9 +445,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedians of 5 runs:\n");
-    for (const char* name :
-         {"a_EssentialLoad100kProducts", "b_FullLoad100kProducts100kBills",
-          "c_SaveOneBillWith100kHistory"}) {
+    for (const char* name : {"a_EssentialLoad100kProducts", "b_FullLoad100kProducts100kBills",
+                             "c_SaveOneBillWith100kHistory"}) {
         const std::string base = name;
         double storeTime = 0;
         double bareTime = 0;
@@ -468,9 +465,10 @@ int main(int argc, char** argv) {
     std::printf("aims: (a) <= 1.3x, (c) <= 2x\n");
     const std::vector<double> peaks = fullLoadPeaks(argv[0], fixture.storeDb, 5);
     if (!peaks.empty()) {
-        std::printf("full load in a fresh process, peak resident memory: median %.0f MB of %zu "
-                    "runs (aim: below 300 MB)\n",
-                    peaks[peaks.size() / 2], peaks.size());
+        std::printf(
+            "full load in a fresh process, peak resident memory: median %.0f MB of %zu "
+            "runs (aim: below 300 MB)\n",
+            peaks[peaks.size() / 2], peaks.size());
     }
     benchmark::Shutdown();
     runVoid(BillingStoreService::resetForTesting());

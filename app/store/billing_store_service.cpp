@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <any>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -81,8 +83,6 @@ std::int64_t dataVersion(SqlExecutor& executor) {
                      [&](const SqlRow& row) { version = row.integer(0); });
     return version;
 }
-
-
 
 // One record table: where its rows live and how a record fills a row.
 template <typename R>
@@ -344,32 +344,47 @@ std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text)
 }
 
 // One column of a table's load order, as SQLite orders values: NULL first,
-// then numbers by value, then text (and blobs) byte by byte.
+// then numbers by value, then text (and blobs) byte by byte. Text lies in
+// the table's shared pool, so a row's order costs no allocation of its own.
 struct OrderValue {
-    enum class Kind { null, number, text } kind = Kind::null;
+    enum class Kind : std::uint8_t { null, number, text } kind = Kind::null;
     bool isReal = false;
-    std::int64_t integer = 0;
-    double real = 0;
-    std::string text;
+    std::uint32_t textLength = 0;
+    // The integer, the real's bits, or where the text starts in the pool.
+    std::uint64_t bits = 0;
 
-    static OrderValue read(const SqlRow& row, int column) {
+    static OrderValue read(const SqlRow& row, int column, std::string& pool) {
         OrderValue out;
+        if (row.isNull(column)) {
+            return out;
+        }
         SqlValue value = row.value(column);
         if (const auto* i = std::get_if<std::int64_t>(&value)) {
             out.kind = Kind::number;
-            out.integer = *i;
+            out.bits = static_cast<std::uint64_t>(*i);
         } else if (const auto* d = std::get_if<double>(&value)) {
             out.kind = Kind::number;
             out.isReal = true;
-            out.real = *d;
-        } else if (auto* t = std::get_if<std::string>(&value)) {
+            std::memcpy(&out.bits, d, sizeof out.bits);
+        } else if (const auto* t = std::get_if<std::string>(&value)) {
             out.kind = Kind::text;
-            out.text = std::move(*t);
+            out.bits = pool.size();
+            out.textLength = static_cast<std::uint32_t>(t->size());
+            pool += *t;
         }
         return out;
     }
 
-    friend int compare(const OrderValue& a, const OrderValue& b) {
+    double real() const {
+        if (!isReal) {
+            return static_cast<double>(static_cast<std::int64_t>(bits));
+        }
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    static int compare(const OrderValue& a, const OrderValue& b, std::string_view pool) {
         if (a.kind != b.kind) {
             return a.kind < b.kind ? -1 : 1;
         }
@@ -378,14 +393,16 @@ struct OrderValue {
                 return 0;
             case Kind::number:
                 if (!a.isReal && !b.isReal) {
-                    return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+                    const auto x = static_cast<std::int64_t>(a.bits);
+                    const auto y = static_cast<std::int64_t>(b.bits);
+                    return x < y ? -1 : x > y ? 1 : 0;
                 } else {
-                    const double x = a.isReal ? a.real : static_cast<double>(a.integer);
-                    const double y = b.isReal ? b.real : static_cast<double>(b.integer);
+                    const double x = a.real();
+                    const double y = b.real();
                     return x < y ? -1 : x > y ? 1 : 0;
                 }
             case Kind::text:
-                return a.text.compare(b.text);
+                return pool.substr(a.bits, a.textLength).compare(pool.substr(b.bits, b.textLength));
         }
         return 0;
     }
@@ -405,6 +422,9 @@ struct LoadOrder {
             }
             const std::string part = trim(orderBy.substr(start, end - start));
             const std::size_t space = part.find(' ');
+            if (out.columns.size() == 2) {
+                throw std::logic_error("A load order has at most two columns.");
+            }
             out.columns.push_back(part.substr(0, space));
             out.descending = space != std::string::npos && part.substr(space + 1) == "DESC";
             start = end + 1;
@@ -418,10 +438,10 @@ template <typename R>
 struct LoadedRow {
     std::string key;
     std::int64_t sortOrder = 0;
-    std::vector<OrderValue> order;
+    std::array<OrderValue, 2> order{};
     // Where the payload sits in the batch's text while it waits for decoding.
-    std::size_t payloadStart = 0;
-    std::size_t payloadLength = 0;
+    std::uint32_t payloadStart = 0;
+    std::uint32_t payloadLength = 0;
     enum class State { skipped, malformed, ok } state = State::skipped;
     std::shared_ptr<const R> record;
     PayloadHash hash;
@@ -496,7 +516,12 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
     TableCache& cache = tableCache(table);
     std::int64_t rowCount = 0;
     std::vector<LoadedRow<R>> rows;
+    executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
+        rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
+    });
+    cache.rows.reserve(cache.rows.size() + rows.capacity());
     std::string batch;
+    std::string orderText;
     std::size_t batchFrom = 0;
     const auto decodeBatch = [&] {
         decodeRows(rows, batchFrom, rows.size(), batch);
@@ -512,11 +537,11 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
         loaded.key = std::string(row.textView(0));
         loaded.sortOrder = row.integer(1);
         for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            loaded.order.push_back(OrderValue::read(row, static_cast<int>(3 + c)));
+            loaded.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
         }
         const std::string_view payload = row.textView(2);
-        loaded.payloadStart = batch.size();
-        loaded.payloadLength = payload.size();
+        loaded.payloadStart = static_cast<std::uint32_t>(batch.size());
+        loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
         batch.append(payload);
         rows.push_back(std::move(loaded));
         if (batch.size() >= kDecodeBatchBytes) {
@@ -533,7 +558,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
     // Rows equal in every order column keep the order SQLite read them in.
     std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
         for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            const int cmp = compare(rows[a].order[c], rows[b].order[c]);
+            const int cmp = OrderValue::compare(rows[a].order[c], rows[b].order[c], orderText);
             if (cmp != 0) {
                 return order.descending ? cmp > 0 : cmp < 0;
             }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
-#include <string>
 
 namespace lumbrisk {
 namespace {
@@ -131,7 +131,7 @@ std::optional<Json> parseStoredPayload(std::string_view text) {
 }
 
 std::size_t payloadDecodeThreads(std::size_t rows) {
-    constexpr std::size_t kRowsPerThread = 4096;
+    constexpr std::size_t kRowsPerThread = 1024;
     return std::min<std::size_t>(
         {4, std::max(1u, std::thread::hardware_concurrency()), rows / kRowsPerThread + 1});
 }
@@ -153,7 +153,7 @@ PayloadHash hashPayload(std::string_view text) {
     std::memcpy(&tail, text.data() + i, text.size() - i);
     a = mix(a ^ tail);
     b = mix(b + tail * 0x87c37b91114253d5ULL);
-    return PayloadHash{a, b, text.size()};
+    return PayloadHash{a, b};
 }
 
 }  // namespace lumbrisk

@@ -690,15 +690,23 @@ TEST_F(StoreServiceTest, NewIdsAreMicrosecondTextThatNeverRepeats) {
 void logRowWrites(RawDb& raw) {
     raw.exec("CREATE TABLE row_writes (tbl TEXT, key TEXT, kind TEXT)");
     const std::pair<const char*, const char*> tables[] = {
-        {"billing_products", "id"},         {"billing_parties", "id"},
+        {"billing_products", "id"},
+        {"billing_parties", "id"},
         {"billing_party_deletion_requests", "party_id"},
-        {"billing_bills", "id"},            {"billing_sales_returns", "id"},
-        {"billing_drafts", "slot_number"},  {"billing_purchases", "id"},
-        {"billing_purchase_returns", "id"}, {"billing_collections", "id"},
-        {"billing_expenses", "id"},         {"billing_supplier_payments", "id"},
-        {"billing_day_closes", "id"},       {"billing_staff_shifts", "id"},
-        {"billing_gtc_transfers", "id"},    {"billing_stock_movements", "id"},
-        {"billing_kot_cancel_logs", "id"},  {"billing_product_logs", "id"},
+        {"billing_bills", "id"},
+        {"billing_sales_returns", "id"},
+        {"billing_drafts", "slot_number"},
+        {"billing_purchases", "id"},
+        {"billing_purchase_returns", "id"},
+        {"billing_collections", "id"},
+        {"billing_expenses", "id"},
+        {"billing_supplier_payments", "id"},
+        {"billing_day_closes", "id"},
+        {"billing_staff_shifts", "id"},
+        {"billing_gtc_transfers", "id"},
+        {"billing_stock_movements", "id"},
+        {"billing_kot_cancel_logs", "id"},
+        {"billing_product_logs", "id"},
     };
     for (const auto& [table, key] : tables) {
         for (const std::string kind : {"INSERT", "UPDATE", "DELETE"}) {
