@@ -185,6 +185,7 @@ private:
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<BillingStoreService> store;
     std::filesystem::path storeDb;
     std::filesystem::path bareCopy;
     Timestamp nextTime;
@@ -192,30 +193,29 @@ struct Fixture {
     Fixture() {
         const std::filesystem::path root = dir.path().toStdString();
         settings = std::make_unique<SettingsStore>(root / "settings.json");
-        SettingsStore::setInstanceForTesting(settings.get());
+        store = std::make_unique<BillingStoreService>(*settings);
         storeDb = root / "store.db";
         bareCopy = root / "bare.db";
 
         use(storeDb);
-        BillingStoreSnapshot store =
-            runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        BillingStoreSnapshot snapshot = runTask(store->load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
-            store.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
         }
         const Timestamp start = Timestamp::local(2024, 1, 1, 9);
         for (int i = kRecords; i >= 1; --i) {
-            store.bills.push_back(
+            snapshot.bills.push_back(
                 std::make_shared<const BillingBill>(makeBill(i, start.addSeconds(i * 600))));
         }
-        store.nextBillNumber = kRecords + 1;
-        runTask(BillingStoreService::save(store));
+        snapshot.nextBillNumber = kRecords + 1;
+        runTask(store->save(snapshot));
         nextTime = start.addSeconds((kRecords + 1) * 600);
-        runVoid(BillingStoreService::resetForTesting());
+        runVoid(store->close());
         std::filesystem::copy_file(storeDb, bareCopy);
     }
     void use(const std::filesystem::path& path) {
-        runVoid(BillingStoreService::resetForTesting());
-        BillingStoreService::selectDatabasePath(path);
+        runVoid(store->close());
+        store->selectDatabasePath(path);
     }
 };
 
@@ -224,7 +224,7 @@ Fixture* gFixture = nullptr;
 void BM_a_EssentialLoad100kProducts_Store(benchmark::State& state) {
     gFixture->use(gFixture->storeDb);
     for (auto _ : state) {
-        auto s = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+        auto s = runTask(gFixture->store->load(BillingStoreLoadScope::essential));
         if (s.products.size() != kRecords) {
             state.SkipWithError("wrong count");
         }
@@ -247,7 +247,7 @@ void BM_a_EssentialLoad100kProducts_Bare(benchmark::State& state) {
 void BM_b_FullLoad100kProducts100kBills_Store(benchmark::State& state) {
     gFixture->use(gFixture->storeDb);
     for (auto _ : state) {
-        auto s = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        auto s = runTask(gFixture->store->load(BillingStoreLoadScope::full));
         if (s.bills.size() < kRecords || s.products.size() != kRecords) {
             state.SkipWithError("wrong count");
         }
@@ -275,7 +275,7 @@ void BM_b_FullLoad100kProducts100kBills_Bare(benchmark::State& state) {
 
 void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
     gFixture->use(gFixture->storeDb);
-    BillingStoreSnapshot snapshot = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    BillingStoreSnapshot snapshot = runTask(gFixture->store->load(BillingStoreLoadScope::full));
     for (auto _ : state) {
         state.PauseTiming();
         BillingStoreSnapshot next = snapshot;
@@ -284,7 +284,7 @@ void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
                                                   next.nextBillNumber, gFixture->nextTime)));
         next.nextBillNumber += 1;
         state.ResumeTiming();
-        snapshot = runTask(BillingStoreService::save(std::move(next)));
+        snapshot = runTask(gFixture->store->save(std::move(next)));
     }
 }
 
@@ -360,13 +360,12 @@ double peakResidentMegabytes() {
 int fullLoadPeakChild(const char* database) {
     QTemporaryDir dir;
     SettingsStore settings(std::filesystem::path(dir.path().toStdString()) / "settings.json");
-    SettingsStore::setInstanceForTesting(&settings);
-    BillingStoreService::selectDatabasePath(database);
-    const auto store = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    BillingStoreService service(settings);
+    service.selectDatabasePath(database);
+    const auto store = runTask(service.load(BillingStoreLoadScope::full));
     std::printf("%.1f\n", peakResidentMegabytes());
     const bool complete = store.products.size() == kRecords && store.bills.size() >= kRecords;
-    runVoid(BillingStoreService::resetForTesting());
-    SettingsStore::setInstanceForTesting(nullptr);
+    runVoid(service.close());
     return complete ? 0 : 1;
 }
 
@@ -471,7 +470,6 @@ int main(int argc, char** argv) {
             peaks[peaks.size() / 2], peaks.size());
     }
     benchmark::Shutdown();
-    runVoid(BillingStoreService::resetForTesting());
-    SettingsStore::setInstanceForTesting(nullptr);
+    runVoid(gFixture->store->close());
     return 0;
 }

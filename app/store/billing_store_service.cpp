@@ -46,36 +46,7 @@ struct TableCache {
     std::any synced;
 };
 
-// Process-wide state. Touched only by code that holds the store lock (or at
-// start-up, before any load), so the database worker may use the cache while
-// the UI thread awaits it.
-struct StoreState {
-    std::optional<std::filesystem::path> selectedPath;
-    std::shared_ptr<SqlDatabase> database;
-    // The open database's move flag was found or set: nothing unsets it, so
-    // later loads and saves need not read it again.
-    bool legacyMoveDone = false;
-    std::unordered_map<std::string, TableCache> payloadCache;
-    // The stored revision as this process last read or wrote it, valid while
-    // the database's data version (which moves only when another connection
-    // commits) stays `knownDataVersion`.
-    std::optional<std::int64_t> knownRevision;
-    std::int64_t knownDataVersion = 0;
-};
-
-StoreState& state() {
-    static StoreState s;
-    return s;
-}
-
-TableCache& tableCache(const std::string& table) {
-    return state().payloadCache[table];
-}
-
-void clearPayloadCache() {
-    state().payloadCache.clear();
-    state().knownRevision.reset();
-}
+using PayloadCache = std::unordered_map<std::string, TableCache>;
 
 std::int64_t dataVersion(SqlExecutor& executor) {
     std::int64_t version = 0;
@@ -504,7 +475,7 @@ constexpr std::size_t kDecodeBatchBytes = 8u << 20;
 // payload through a temporary B-tree), decodes the payloads batch by batch
 // and puts the records in the table's load order in memory.
 template <typename R>
-RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
+RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
     const std::string table = spec.table;
     const LoadOrder order = LoadOrder::parse(spec.orderBy);
     std::string sql = std::string("SELECT ") + spec.keyColumn + ", sort_order, payload";
@@ -513,7 +484,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
     }
     sql += " FROM " + table;
 
-    TableCache& cache = tableCache(table);
+    TableCache& cache = caches[table];
     std::int64_t rowCount = 0;
     std::vector<LoadedRow<R>> rows;
     executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
@@ -745,10 +716,11 @@ bool syncByShape(PendingBatch& out, const TableSpec<R>& spec, const RecordList<R
 // no record marked. Otherwise (after an essential load, a failed write, or
 // with rows the loads skip) the stored keys are read first.
 template <typename R>
-void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordList<R>& records) {
+void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordList<R>& records,
+              PayloadCache& caches) {
     const std::string table = spec.table;
     const std::string keyColumn = spec.keyColumn;
-    TableCache& cache = tableCache(table);
+    TableCache& cache = caches[table];
     PendingBatch out{transaction, {}, 0};
     const bool cacheKnowsEveryRow =
         cache.rowCount && *cache.rowCount == static_cast<std::int64_t>(cache.rows.size());
@@ -889,31 +861,60 @@ std::string toString(BillingStoreLoadScope scope) {
                                                      : "BillingStoreLoadScope.full";
 }
 
+// ---------------------------------------------------------------- the object
+
+// Touched only by code that holds the store lock (or at start-up, before any
+// load), so the database worker may use the cache while the UI thread awaits
+// it.
+struct BillingStoreService::State {
+    std::optional<std::filesystem::path> selectedPath;
+    std::shared_ptr<SqlDatabase> database;
+    // The open database's move flag was found or set: nothing unsets it, so
+    // later loads and saves need not read it again.
+    bool legacyMoveDone = false;
+    PayloadCache payloadCache;
+    // The stored revision as this object last read or wrote it, valid while
+    // the database's data version (which moves only when another connection
+    // commits) stays `knownDataVersion`. Dropped with the payload cache.
+    std::optional<std::int64_t> knownRevision;
+    std::int64_t knownDataVersion = 0;
+
+    void clearPayloadCache() {
+        payloadCache.clear();
+        knownRevision.reset();
+    }
+};
+
+BillingStoreService::BillingStoreService(SettingsStore& settings)
+    : _settingsStore(settings), _state(std::make_unique<State>()) {}
+
+// The database closes with its last handle; its worker finishes what was posted.
+BillingStoreService::~BillingStoreService() = default;
+
 // ---------------------------------------------------------------- location and opening
 
 void BillingStoreService::selectDatabasePath(std::filesystem::path path) {
-    if (state().database && state().database->isOpen()) {
+    if (_state->database && _state->database->isOpen()) {
         throw std::logic_error("Cannot change storage while billing is open.");
     }
-    state().selectedPath = std::move(path);
+    _state->selectedPath = std::move(path);
 }
 
-std::filesystem::path BillingStoreService::_databaseFilePath() {
-    if (state().selectedPath) {
-        return *state().selectedPath;
+std::filesystem::path BillingStoreService::_databaseFilePath() const {
+    if (_state->selectedPath) {
+        return *_state->selectedPath;
     }
     return SqlDatabase::databasesFolder() / "mirabo_billing.db";
 }
 
 AsyncLock& BillingStoreService::_storeLock() {
-    static AsyncLock lock;
-    return lock;
+    return _lock;
 }
 
 QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
-    if (state().database && state().database->isOpen()) {
+    if (_state->database && _state->database->isOpen()) {
         // QCoro moves from an lvalue given to co_return: hand back a copy, keep the handle.
-        std::shared_ptr<SqlDatabase> kept = state().database;
+        std::shared_ptr<SqlDatabase> kept = _state->database;
         co_return kept;
     }
     SqlOpenOptions options;
@@ -928,22 +929,21 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     };
     auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
     auto database = co_await opening;
-    state().database = database;
-    state().legacyMoveDone = false;
-    state().knownRevision.reset();
+    _state->database = database;
+    _state->legacyMoveDone = false;
+    _state->knownRevision.reset();
     co_return database;
 }
 
-QCoro::Task<void> BillingStoreService::resetForTesting() {
+QCoro::Task<void> BillingStoreService::close() {
     auto guard = co_await _storeLock().lock();
-    if (state().database) {
-        auto closing = state().database->close();
-        co_await closing;
+    if (_state->database) {
+        co_await _state->database->close();
     }
-    state().database.reset();
-    state().legacyMoveDone = false;
-    state().selectedPath.reset();
-    clearPayloadCache();
+    _state->database.reset();
+    _state->legacyMoveDone = false;
+    _state->selectedPath.reset();
+    _state->clearPayloadCache();
 }
 
 // ---------------------------------------------------------------- schema
@@ -1119,12 +1119,12 @@ std::int64_t BillingStoreService::_readStoredRevision(SqlExecutor& executor) {
 
 std::int64_t BillingStoreService::_storedRevision(SqlExecutor& executor) {
     const std::int64_t version = dataVersion(executor);
-    if (state().knownRevision && state().knownDataVersion == version) {
-        return *state().knownRevision;
+    if (_state->knownRevision && _state->knownDataVersion == version) {
+        return *_state->knownRevision;
     }
     const std::int64_t revision = _readStoredRevision(executor);
-    state().knownRevision = revision;
-    state().knownDataVersion = version;
+    _state->knownRevision = revision;
+    _state->knownDataVersion = version;
     return revision;
 }
 
@@ -1136,36 +1136,31 @@ std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor)
     }
 }
 
-std::size_t BillingStoreService::_cachedRowCount(const std::string& table) {
-    const auto found = state().payloadCache.find(table);
-    return found == state().payloadCache.end() ? 0 : found->second.rows.size();
+std::size_t BillingStoreService::_cachedRowCount(const std::string& table) const {
+    const auto found = _state->payloadCache.find(table);
+    return found == _state->payloadCache.end() ? 0 : found->second.rows.size();
 }
 
 // ---------------------------------------------------------------- loading
 
-namespace {
-
-QCoro::Task<void> moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
-    if (state().legacyMoveDone) {
+QCoro::Task<void> BillingStoreService::_moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
+    if (_state->legacyMoveDone) {
         co_return;
     }
-    auto moving = BillingStoreService::_migrateLegacyPreferencesIfNeeded(database);
-    co_await moving;
-    state().legacyMoveDone = true;
+    co_await _migrateLegacyPreferencesIfNeeded(std::move(database));
+    _state->legacyMoveDone = true;
 }
-
-}  // namespace
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
                                                                     BillingStoreLoadScope scope) {
-    clearPayloadCache();
+    _state->clearPayloadCache();
     BillingStoreSnapshot snapshot;
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
     snapshot.persistenceRevision = _storedRevision(executor);
     snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
     forEachTable(snapshot, [&](const auto& spec, auto& list) {
         if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
-            list = readRows(executor, spec);
+            list = readRows(executor, spec, _state->payloadCache);
         }
     });
     return snapshot;
@@ -1178,13 +1173,11 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
 
     std::shared_ptr<SqlDatabase> database;
     try {
-        auto opening = _openDatabase();
-        database = co_await opening;
-        auto moving = moveLegacyStoreOnce(database);
-        co_await moving;
-        auto reading = database->run(
-            [scope](SqlExecutor& executor) { return _readSnapshotFromDatabase(executor, scope); });
-        co_return co_await reading;
+        database = co_await _openDatabase();
+        co_await _moveLegacyStoreOnce(database);
+        co_return co_await database->run([this, scope](SqlExecutor& executor) {
+            return _readSnapshotFromDatabase(executor, scope);
+        });
     } catch (...) {
         // Decided below: the failure itself is not passed on.
     }
@@ -1237,17 +1230,17 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
                 throw BillingStoreConflictException();
             }
             forEachTable(snapshot, [&](const auto& spec, const auto& list) {
-                syncRows(transaction, spec, list);
+                syncRows(transaction, spec, list, _state->payloadCache);
             });
             _writeMeta(transaction, "nextBillNumber", std::to_string(snapshot.nextBillNumber));
             _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
             return stored + 1;
         });
         // This connection's own commits leave the data version as it was.
-        state().knownRevision = revision;
+        _state->knownRevision = revision;
         return revision;
     } catch (...) {
-        clearPayloadCache();
+        _state->clearPayloadCache();
         throw;
     }
 }
@@ -1255,7 +1248,7 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
 void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
                                                const RecordList<BillingKotCancelLog>& logs) {
     const std::string table = kKotCancelLogs.table;
-    TableCache& cache = tableCache(table);
+    TableCache& cache = _state->payloadCache[table];
     // The rows no longer match a list the store wrote.
     cache.synced.reset();
     const bool cacheKnowsEveryRow =
@@ -1291,10 +1284,8 @@ void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
                                                             bool replaceForRestore) {
     auto guard = co_await _storeLock().lock();
-    auto opening = _openDatabase();
-    auto database = co_await opening;
-    auto moving = moveLegacyStoreOnce(database);
-    co_await moving;
+    auto database = co_await _openDatabase();
+    co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
         return _writeSnapshot(executor, snapshot, replaceForRestore);
     });
@@ -1307,10 +1298,8 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
     RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
     RecordList<BillingKotCancelLog> newKotCancelLogs) {
     auto guard = co_await _storeLock().lock();
-    auto opening = _openDatabase();
-    auto database = co_await opening;
-    auto moving = moveLegacyStoreOnce(database);
-    co_await moving;
+    auto database = co_await _openDatabase();
+    co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
         try {
             const std::int64_t revision = executor.transaction([&](SqlExecutor& transaction) {
@@ -1318,17 +1307,17 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
                 if (stored != persistenceRevision) {
                     throw BillingStoreConflictException();
                 }
-                syncRows(transaction, kDrafts, drafts);
+                syncRows(transaction, kDrafts, drafts, _state->payloadCache);
                 if (!newKotCancelLogs.empty()) {
                     _insertKotCancelLogs(transaction, newKotCancelLogs);
                 }
                 _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
                 return stored + 1;
             });
-            state().knownRevision = revision;
+            _state->knownRevision = revision;
             return revision;
         } catch (...) {
-            clearPayloadCache();
+            _state->clearPayloadCache();
             throw;
         }
     });
