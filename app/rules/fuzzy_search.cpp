@@ -1,5 +1,6 @@
 #include "rules/fuzzy_search.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -366,6 +367,37 @@ __attribute__((flatten)) void scanItemsPortable(const std::vector<PreparedTexts:
     scanItems(texts, firstText, chars, words, query, hits);
 }
 
+// Sorts numbers 16 bits at a time from the lowest, skipping the digits that
+// all numbers share: a one-letter query keeps most of 100k items, and this
+// orders them several times faster than comparing.
+void radixSort(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < 4096) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::uint64_t> spare(keys.size());
+    std::vector<std::size_t> counts(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const std::uint64_t key : keys) {
+            ++counts[(key >> shift) & 0xFFFF];
+        }
+        if (counts[(keys.front() >> shift) & 0xFFFF] == keys.size()) {
+            continue;
+        }
+        std::size_t total = 0;
+        for (std::size_t& count : counts) {
+            const std::size_t here = count;
+            count = total;
+            total += here;
+        }
+        for (const std::uint64_t key : keys) {
+            spare[counts[(key >> shift) & 0xFFFF]++] = key;
+        }
+        keys.swap(spare);
+    }
+}
+
 // Chosen once: the program must run on any x86-64, and the first ones lack
 // the instruction.
 bool cpuHasPopcnt() {
@@ -589,6 +621,7 @@ void PreparedTexts::rankByText() {
 std::vector<std::uint32_t> PreparedTexts::search(const PreparedQuery& query,
                                                  std::size_t limit) const {
     Hits hits;
+    hits.reserve(size());
     if (!query.ascii) {
         // Only a query that was not normalised can hold other characters.
         const std::string_view chars(_chars);
@@ -628,10 +661,10 @@ std::vector<std::uint32_t> PreparedTexts::search(const PreparedQuery& query,
             keys.push_back(static_cast<std::uint64_t>(score) << 32 | _rank[item]);
         }
         const auto end = keys.begin() + static_cast<std::ptrdiff_t>(count);
-        if (count < keys.size()) {
+        if (count < keys.size() / 8) {
             std::partial_sort(keys.begin(), end, keys.end());
         } else {
-            std::sort(keys.begin(), keys.end());
+            radixSort(keys);
         }
         for (auto key = keys.begin(); key != end; ++key) {
             out.push_back(_byRank[static_cast<std::uint32_t>(*key)]);

@@ -291,8 +291,9 @@ TEST(FuzzySearchTest, IndexRanksAsThePlainRules) {
         return vocabulary[std::uniform_int_distribution<std::size_t>(
             0, vocabulary.size() - 1)(random)];
     };
+    // Enough names that the common queries keep thousands of items.
     std::vector<std::string> names;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         std::string name = word();
         for (int extra = std::uniform_int_distribution<int>(0, 2)(random); extra > 0; --extra) {
             name += " " + word();
