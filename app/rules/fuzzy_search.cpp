@@ -660,12 +660,13 @@ std::vector<std::uint32_t> PreparedTexts::search(const PreparedQuery& query,
         for (const auto& [score, item] : hits) {
             keys.push_back(static_cast<std::uint64_t>(score) << 32 | _rank[item]);
         }
-        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(count);
         if (count < keys.size() / 8) {
-            std::partial_sort(keys.begin(), end, keys.end());
+            std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count),
+                              keys.end());
         } else {
             radixSort(keys);
         }
+        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(count);
         for (auto key = keys.begin(); key != end; ++key) {
             out.push_back(_byRank[static_cast<std::uint32_t>(*key)]);
         }
