@@ -1,5 +1,6 @@
 // Fuzzy product search per keystroke over 100k product names, beside a plain
-// case-folded substring scan over the same names as the baseline.
+// substring scan over the same names folded once as the baseline. Each
+// keystroke is its own benchmark; the figures are medians of five runs.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,6 @@
 #include "rules/fuzzy_search.h"
 
 namespace {
-
-using lumbrisk::fuzzySearch;
 
 constexpr std::size_t kProducts = 100000;
 
@@ -111,105 +110,72 @@ const std::string& identity(const std::shared_ptr<const Product>& product) {
     return product->name;
 }
 
-// The baseline: lower-case each name and look for the lower-cased query.
-ProductList substringScan(const ProductList& products, const std::string& query) {
+// The index the product list keeps: built when the list changes, not timed.
+const lumbrisk::FuzzySearchIndex<std::shared_ptr<const Product>>& productIndex() {
+    static const lumbrisk::FuzzySearchIndex<std::shared_ptr<const Product>> index(productNames(),
+                                                                                  identity);
+    return index;
+}
+
+// The baseline: the names lower-cased once, each keystroke a plain scan for
+// the lower-cased query.
+struct FoldedNames {
+    ProductList products;
+    std::vector<std::string> folded;
+};
+
+const FoldedNames& foldedNames() {
+    static const FoldedNames names = [] {
+        FoldedNames out;
+        out.products = productNames();
+        for (const auto& product : out.products) {
+            out.folded.push_back(lumbrisk::fuzzy_search_detail::lowerCase(product->name));
+        }
+        return out;
+    }();
+    return names;
+}
+
+ProductList substringScan(const FoldedNames& names, const std::string& query) {
     const std::string folded = lumbrisk::toLower(query);
     ProductList found;
-    for (const auto& product : products) {
-        const std::string lowered = lumbrisk::fuzzy_search_detail::lowerCase(product->name);
-        if (lowered.find(folded) != std::string::npos) {
-            found.push_back(product);
+    for (std::size_t i = 0; i < names.folded.size(); ++i) {
+        if (names.folded[i].find(folded) != std::string::npos) {
+            found.push_back(names.products[i]);
         }
     }
     return found;
 }
 
-void BM_FuzzySearchPerKeystroke(benchmark::State& state) {
-    const auto& names = productNames();
-    const auto& typed = keystrokes();
-    std::size_t next = 0;
+void BM_Fuzzy(benchmark::State& state, std::string query) {
+    const auto& index = productIndex();
     for (auto _ : state) {
-        auto found = fuzzySearch(names, typed[next++ % typed.size()], identity);
+        auto found = index.search(query);
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel("mean over " + std::to_string(typed.size()) + " keystrokes");
 }
 
-void BM_SubstringScanPerKeystroke(benchmark::State& state) {
-    const auto& names = productNames();
-    const auto& typed = keystrokes();
-    std::size_t next = 0;
-    for (auto _ : state) {
-        auto found = substringScan(names, typed[next++ % typed.size()]);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetLabel("mean over " + std::to_string(typed.size()) + " keystrokes");
-}
-
-// One keystroke of "panner tika" in detail: the state's argument is how many
-// characters have been typed.
-void BM_FuzzySearchTyping(benchmark::State& state) {
-    const auto& names = productNames();
-    const std::string query = std::string("panner tika").substr(0, state.range(0));
-    for (auto _ : state) {
-        auto found = fuzzySearch(names, query, identity);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetLabel("\"" + query + "\"");
-}
-
-void BM_SubstringScanTyping(benchmark::State& state) {
-    const auto& names = productNames();
-    const std::string query = std::string("panner tika").substr(0, state.range(0));
+void BM_Substring(benchmark::State& state, std::string query) {
+    const auto& names = foldedNames();
     for (auto _ : state) {
         auto found = substringScan(names, query);
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel("\"" + query + "\"");
 }
 
-BENCHMARK(BM_FuzzySearchPerKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SubstringScanPerKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FuzzySearchTyping)->DenseRange(1, 11)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SubstringScanTyping)->DenseRange(1, 11)->Unit(benchmark::kMillisecond);
-
-// Prints the runs as usual and remembers each one's time, so the ratio of
-// the search to its baseline can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps the median of each keystroke's repetitions.
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const auto& run : reports) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(reports);
     }
-
-    void printRatios() const {
-        std::printf("\n%-36s %12s %12s %8s\n", "keystroke (100k products)", "fuzzy ms",
-                    "substring ms", "ratio");
-        const auto row = [&](const std::string& label, const std::string& fuzzy,
-                             const std::string& baseline) {
-            const auto f = _times.find(fuzzy);
-            const auto b = _times.find(baseline);
-            if (f == _times.end() || b == _times.end()) {
-                return;
-            }
-            std::printf("%-36s %12.2f %12.2f %8.1f\n", label.c_str(), f->second, b->second,
-                        b->second > 0 ? f->second / b->second : 0.0);
-        };
-        row("mean per keystroke", "BM_FuzzySearchPerKeystroke", "BM_SubstringScanPerKeystroke");
-        for (int n = 1; n <= 11; ++n) {
-            const std::string suffix = "/" + std::to_string(n);
-            row("\"" + std::string("panner tika").substr(0, n) + "\"",
-                "BM_FuzzySearchTyping" + suffix, "BM_SubstringScanTyping" + suffix);
-        }
-        std::printf("budget: 50 ms per keystroke\n");
-    }
-
-private:
-    std::map<std::string, double> _times;
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
@@ -219,9 +185,55 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    std::fprintf(stderr, "Preparing 100k product names...\n");
+    productIndex();
+    foldedNames();
+    // One benchmark per keystroke, search and baseline side by side.
+    for (const std::string& query : keystrokes()) {
+        for (const bool fuzzy : {true, false}) {
+            const std::string name =
+                std::string(fuzzy ? "fuzzy" : "substring") + "/\"" + query + "\"";
+            benchmark::RegisterBenchmark(name.c_str(), fuzzy ? BM_Fuzzy : BM_Substring, query)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(5)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+
+    double fuzzySum = 0;
+    double substringSum = 0;
+    double worst = 0;
+    double worstBaseline = 0;
+    std::string worstQuery;
+    int count = 0;
+    for (const std::string& query : keystrokes()) {
+        const auto f = reporter.medians.find("fuzzy/\"" + query + "\"");
+        const auto b = reporter.medians.find("substring/\"" + query + "\"");
+        if (f == reporter.medians.end() || b == reporter.medians.end()) {
+            continue;
+        }
+        fuzzySum += f->second;
+        substringSum += b->second;
+        ++count;
+        if (f->second > worst) {
+            worst = f->second;
+            worstBaseline = b->second;
+            worstQuery = query;
+        }
+    }
+    if (count > 0) {
+        std::printf("\nMedians over 100k product names, %d keystrokes:\n", count);
+        std::printf("mean keystroke   fuzzy %7.2f ms  substring %7.2f ms  ratio %.1fx\n",
+                    fuzzySum / count, substringSum / count, fuzzySum / substringSum);
+        std::printf("worst (\"%s\")  fuzzy %7.2f ms  substring %7.2f ms  ratio %.1fx\n",
+                    worstQuery.c_str(), worst, worstBaseline,
+                    worstBaseline > 0 ? worst / worstBaseline : 0.0);
+        std::printf("aim: mean <= 10 ms, worst <= 15 ms\n");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,31 +1,40 @@
-// Store benchmarks, each beside a baseline that does the same database work
-// with bare SQLite calls in the same run:
-//   (a) essential load of a store with 100k products,
-//   (b) full load of 100k bills,
-//   (c) one bill save through the store service with 100k bills of history.
-// Each runs five times, store and bare runs interleaved; the ratios of the
-// medians are printed at the end. Built, not run, by the test script.
+// Store benchmarks on one store of 100k products and 100k bills, each beside
+// a baseline measured in the same run:
+//   (a) essential load (100k products) against bare SQLite reading the same
+//       rows and parsing their payloads on the same number of threads;
+//   (b) full load against the same read-and-parse of every table, and the
+//       peak memory of a fresh process that does the full load alone;
+//   (c) one bill save with 100k bills of history against a bare SQLite
+//       transaction writing the same rows.
+// Each runs five times, store and bare runs interleaved; the medians and
+// their ratios are printed at the end. Built, not run, by the test script.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ids.h"
 #include "core/json.h"
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
+#include "store/stored_payload.h"
 
 namespace lumbrisk {
 namespace {
@@ -131,20 +140,41 @@ public:
         }
         return statement;
     }
-    // Reads key and payload rows in order and decodes each payload.
-    template <typename R>
-    std::size_t readAndDecode(const char* sql) {
-        sqlite3_stmt* statement = prepare(sql);
-        std::vector<std::shared_ptr<const R>> records;
+    // Reads the payloads of a table as they lie and parses each with the
+    // plain JSON parser, on as many threads as the store would use.
+    std::size_t readAndParse(const char* table) {
+        sqlite3_stmt* statement = prepare((std::string("SELECT payload FROM ") + table).c_str());
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-            const std::string payload(text,
-                                      static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
-            const auto json = parseJson(payload);
-            records.push_back(std::make_shared<const R>(R::fromJson(*json)));
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
+            spans.emplace_back(text.size(), size);
+            text.append(data, size);
         }
         sqlite3_finalize(statement);
-        return records.size();
+        const std::size_t threads = payloadDecodeThreads(spans.size());
+        std::vector<std::size_t> parsed(threads, 0);
+        const auto parseRange = [&](std::size_t t) {
+            for (std::size_t i = t; i < spans.size(); i += threads) {
+                const auto json = nlohmann::json::parse(
+                    std::string_view(text).substr(spans[i].first, spans[i].second), nullptr, false);
+                parsed[t] += json.is_object() ? 1 : 0;
+            }
+        };
+        std::vector<std::thread> workers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            workers.emplace_back(parseRange, t);
+        }
+        parseRange(0);
+        for (auto& worker : workers) {
+            worker.join();
+        }
+        std::size_t total = 0;
+        for (const std::size_t n : parsed) {
+            total += n;
+        }
+        return total;
     }
     sqlite3* db() { return _db; }
 
@@ -156,39 +186,32 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<BillingStoreService> store;
-    std::filesystem::path productsDb;
-    std::filesystem::path billsDb;
+    std::filesystem::path storeDb;
     std::filesystem::path bareCopy;
-    BillingStoreSnapshot history;  // the loaded 100k bills store
     Timestamp nextTime;
 
     Fixture() {
         const std::filesystem::path root = dir.path().toStdString();
         settings = std::make_unique<SettingsStore>(root / "settings.json");
         store = std::make_unique<BillingStoreService>(*settings);
-        productsDb = root / "products.db";
-        billsDb = root / "bills.db";
+        storeDb = root / "store.db";
         bareCopy = root / "bare.db";
 
-        use(productsDb);
-        BillingStoreSnapshot products = runTask(store->load(BillingStoreLoadScope::full));
+        use(storeDb);
+        BillingStoreSnapshot snapshot = runTask(store->load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
-            products.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
         }
-        runTask(store->save(products));
-
-        use(billsDb);
-        BillingStoreSnapshot bills = runTask(store->load(BillingStoreLoadScope::full));
         const Timestamp start = Timestamp::local(2024, 1, 1, 9);
         for (int i = kRecords; i >= 1; --i) {
-            bills.bills.push_back(
+            snapshot.bills.push_back(
                 std::make_shared<const BillingBill>(makeBill(i, start.addSeconds(i * 600))));
         }
-        bills.nextBillNumber = kRecords + 1;
-        runTask(store->save(bills));
+        snapshot.nextBillNumber = kRecords + 1;
+        runTask(store->save(snapshot));
         nextTime = start.addSeconds((kRecords + 1) * 600);
         runVoid(store->close());
-        std::filesystem::copy_file(billsDb, bareCopy);
+        std::filesystem::copy_file(storeDb, bareCopy);
     }
     void use(const std::filesystem::path& path) {
         runVoid(store->close());
@@ -199,7 +222,7 @@ struct Fixture {
 Fixture* gFixture = nullptr;
 
 void BM_a_EssentialLoad100kProducts_Store(benchmark::State& state) {
-    gFixture->use(gFixture->productsDb);
+    gFixture->use(gFixture->storeDb);
     for (auto _ : state) {
         auto s = runTask(gFixture->store->load(BillingStoreLoadScope::essential));
         if (s.products.size() != kRecords) {
@@ -209,41 +232,49 @@ void BM_a_EssentialLoad100kProducts_Store(benchmark::State& state) {
 }
 
 void BM_a_EssentialLoad100kProducts_Bare(benchmark::State& state) {
-    Bare bare(gFixture->productsDb);
+    Bare bare(gFixture->storeDb);
     for (auto _ : state) {
-        std::size_t n = bare.readAndDecode<BillingProduct>(
-            "SELECT id, payload FROM billing_products ORDER BY sort_order ASC");
-        n += bare.readAndDecode<BillingParty>(
-            "SELECT id, payload FROM billing_parties ORDER BY sort_order ASC");
-        n += bare.readAndDecode<BillingPartyDeletionRequest>(
-            "SELECT party_id, payload FROM billing_party_deletion_requests ORDER BY sort_order "
-            "ASC");
-        n += bare.readAndDecode<BillingDraft>(
-            "SELECT slot_number, payload FROM billing_drafts ORDER BY sort_order ASC");
-        benchmark::DoNotOptimize(n);
-    }
-}
-
-void BM_b_FullLoad100kBills_Store(benchmark::State& state) {
-    gFixture->use(gFixture->billsDb);
-    for (auto _ : state) {
-        auto s = runTask(gFixture->store->load(BillingStoreLoadScope::full));
-        if (s.bills.size() < kRecords) {
+        std::size_t n = bare.readAndParse("billing_products");
+        n += bare.readAndParse("billing_parties");
+        n += bare.readAndParse("billing_party_deletion_requests");
+        n += bare.readAndParse("billing_drafts");
+        if (n != kRecords) {
             state.SkipWithError("wrong count");
         }
     }
 }
 
-void BM_b_FullLoad100kBills_Bare(benchmark::State& state) {
-    Bare bare(gFixture->billsDb);
+void BM_b_FullLoad100kProducts100kBills_Store(benchmark::State& state) {
+    gFixture->use(gFixture->storeDb);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bare.readAndDecode<BillingBill>(
-            "SELECT id, payload FROM billing_bills ORDER BY created_at DESC, bill_number DESC"));
+        auto s = runTask(gFixture->store->load(BillingStoreLoadScope::full));
+        if (s.bills.size() < kRecords || s.products.size() != kRecords) {
+            state.SkipWithError("wrong count");
+        }
+    }
+}
+
+void BM_b_FullLoad100kProducts100kBills_Bare(benchmark::State& state) {
+    Bare bare(gFixture->storeDb);
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const char* table :
+             {"billing_products", "billing_parties", "billing_party_deletion_requests",
+              "billing_bills", "billing_sales_returns", "billing_drafts", "billing_purchases",
+              "billing_purchase_returns", "billing_collections", "billing_expenses",
+              "billing_supplier_payments", "billing_day_closes", "billing_staff_shifts",
+              "billing_gtc_transfers", "billing_stock_movements", "billing_kot_cancel_logs",
+              "billing_product_logs"}) {
+            n += bare.readAndParse(table);
+        }
+        if (n < 2 * kRecords) {
+            state.SkipWithError("wrong count");
+        }
     }
 }
 
 void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
-    gFixture->use(gFixture->billsDb);
+    gFixture->use(gFixture->storeDb);
     BillingStoreSnapshot snapshot = runTask(gFixture->store->load(BillingStoreLoadScope::full));
     for (auto _ : state) {
         state.PauseTiming();
@@ -313,11 +344,77 @@ public:
     std::map<std::string, double> medians;
 };
 
+// The peak resident memory of this process so far, in MB.
+double peakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// A fresh process that loads the whole store once and prints its peak.
+int fullLoadPeakChild(const char* database) {
+    QTemporaryDir dir;
+    SettingsStore settings(std::filesystem::path(dir.path().toStdString()) / "settings.json");
+    BillingStoreService service(settings);
+    service.selectDatabasePath(database);
+    const auto store = runTask(service.load(BillingStoreLoadScope::full));
+    std::printf("%.1f\n", peakResidentMegabytes());
+    const bool complete = store.products.size() == kRecords && store.bills.size() >= kRecords;
+    runVoid(service.close());
+    return complete ? 0 : 1;
+}
+
+// Runs the full load `runs` times, each in a child process of its own, and
+// gives the peaks sorted.
+std::vector<double> fullLoadPeaks(const char* self, const std::filesystem::path& database,
+                                  int runs) {
+    std::vector<double> peaks;
+    for (int run = 0; run < runs; ++run) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            execl(self, self, "--full-load-peak", database.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string out;
+        char buffer[256];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty()) {
+            peaks.push_back(std::stod(out));
+        } else {
+            std::fprintf(stderr, "full load child failed\n");
+        }
+    }
+    std::sort(peaks.begin(), peaks.end());
+    return peaks;
+}
+
 }  // namespace
 }  // namespace lumbrisk
 
 int main(int argc, char** argv) {
     using namespace lumbrisk;
+    if (argc == 3 && std::string(argv[1]) == "--full-load-peak") {
+        QCoreApplication app(argc, argv);
+        return fullLoadPeakChild(argv[2]);
+    }
     QCoreApplication app(argc, argv);
     // Store and bare runs take turns, so a busy machine slows both alike.
     std::vector<char*> args(argv, argv + argc);
@@ -339,16 +436,16 @@ int main(int argc, char** argv) {
     };
     add("a_EssentialLoad100kProducts/store", BM_a_EssentialLoad100kProducts_Store, 1);
     add("a_EssentialLoad100kProducts/bare", BM_a_EssentialLoad100kProducts_Bare, 1);
-    add("b_FullLoad100kBills/store", BM_b_FullLoad100kBills_Store, 1);
-    add("b_FullLoad100kBills/bare", BM_b_FullLoad100kBills_Bare, 1);
+    add("b_FullLoad100kProducts100kBills/store", BM_b_FullLoad100kProducts100kBills_Store, 1);
+    add("b_FullLoad100kProducts100kBills/bare", BM_b_FullLoad100kProducts100kBills_Bare, 1);
     add("c_SaveOneBillWith100kHistory/store", BM_c_SaveOneBillWith100kHistory_Store, 20);
     add("c_SaveOneBillWith100kHistory/bare", BM_c_SaveOneBillWith100kHistory_Bare, 20);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedians of 5 runs:\n");
-    for (const char* name :
-         {"a_EssentialLoad100kProducts", "b_FullLoad100kBills", "c_SaveOneBillWith100kHistory"}) {
+    for (const char* name : {"a_EssentialLoad100kProducts", "b_FullLoad100kProducts100kBills",
+                             "c_SaveOneBillWith100kHistory"}) {
         const std::string base = name;
         double storeTime = 0;
         double bareTime = 0;
@@ -360,9 +457,17 @@ int main(int argc, char** argv) {
             }
         }
         if (storeTime > 0 && bareTime > 0) {
-            std::printf("%-32s store %9.2f ms  bare %9.2f ms  ratio %.2fx\n", name, storeTime,
+            std::printf("%-34s store %9.2f ms  bare %9.2f ms  ratio %.2fx\n", name, storeTime,
                         bareTime, storeTime / bareTime);
         }
+    }
+    std::printf("aims: (a) <= 1.3x, (c) <= 2x\n");
+    const std::vector<double> peaks = fullLoadPeaks(argv[0], fixture.storeDb, 5);
+    if (!peaks.empty()) {
+        std::printf(
+            "full load in a fresh process, peak resident memory: median %.0f MB of %zu "
+            "runs (aim: below 300 MB)\n",
+            peaks[peaks.size() / 2], peaks.size());
     }
     benchmark::Shutdown();
     runVoid(gFixture->store->close());

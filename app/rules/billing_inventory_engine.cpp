@@ -112,17 +112,18 @@ RecordList<BillingProduct> BillingInventoryEngine::applyCounterDeductions(
     for (const auto& requirement : plan.requirements) {
         requirementById[requirement.productId] = requirement.requiredQuantity;
     }
-    RecordList<BillingProduct> result;
-    result.reserve(products.size());
-    for (const auto& product : products) {
+    // The list shares every untouched record (and chunk) with `products`, so
+    // the save writes only the reduced ones.
+    RecordList<BillingProduct> result = products;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const auto& product = products[i];
         const auto it = product ? requirementById.find(product->id) : requirementById.end();
         if (it == requirementById.end() || !(it->second > 0)) {
-            result.push_back(product);
             continue;
         }
         auto reduced = std::make_shared<BillingProduct>(*product);
         reduced->counterStock = r6(product->counterStock - it->second);
-        result.push_back(std::move(reduced));
+        result[i] = std::move(reduced);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "rules/fuzzy_search.h"
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -260,6 +261,157 @@ int countBits(std::uint64_t value) {
     return __builtin_popcountll(value);
 }
 
+using PreparedTexts = fuzzy_search_detail::PreparedTexts;
+using PreparedQuery = fuzzy_search_detail::PreparedQuery;
+
+// The score of a prepared (normalised, split) text against an ASCII query:
+// the rules of scoreText, with the words and their letters taken from the
+// index instead of found again.
+inline int scorePrepared(const PreparedTexts::Text& text, std::string_view chars,
+                         const PreparedTexts::Word* words, const PreparedQuery& query) {
+    const std::string_view t = chars.substr(text.start, text.length);
+    const std::string_view q = query.text;
+    if (t.empty()) {
+        return kFuzzyNoMatch;
+    }
+    if (t.size() >= q.size() && t.compare(0, q.size(), q) == 0) {
+        return t.size() == q.size() ? 0 : 5;
+    }
+    if (t.size() > q.size()) {
+        const std::size_t position = t.find(q);
+        if (position != std::string_view::npos) {
+            return 10 + static_cast<int>(position);
+        }
+    }
+    if (query.asciiWords.empty()) {
+        return kFuzzyNoMatch;
+    }
+    // Every way for a query word to match a word needs all but `allowed` of
+    // its characters in that word, so in the text too.
+    for (const auto& queryWord : query.asciiWords) {
+        const int missing = countBits(queryWord.letters & ~text.letters);
+        if (missing > 0 && missing > allowedEdits(queryWord.text.size())) {
+            return kFuzzyNoMatch;
+        }
+    }
+    long long sum = 0;
+    for (const auto& queryWord : query.asciiWords) {
+        const int allowed = allowedEdits(queryWord.text.size());
+        int best = kFuzzyNoMatch;
+        for (std::uint32_t w = 0; w < text.wordCount && best > 0; ++w) {
+            const PreparedTexts::Word& word = words[text.firstWord + w];
+            const int missing = countBits(queryWord.letters & ~word.letters);
+            if (missing > 0 && missing > allowed) {
+                continue;
+            }
+            const std::string_view wordText = chars.substr(word.start, word.length);
+            best = std::min(
+                best, _tokenScore(wordText, queryWord.text, [&](std::string_view candidate, int) {
+                    if (queryWord.text.size() > kBitParallelLimit) {
+                        return _boundedLevenshteinDistance(candidate, queryWord.text, allowed);
+                    }
+                    return fuzzy_search_detail::bitParallelLevenshteinDistance(candidate,
+                                                                               queryWord);
+                }));
+        }
+        if (best >= kFuzzyNoMatch) {
+            return kFuzzyNoMatch;
+        }
+        sum += best;
+    }
+    const long long score = 30 + sum + lengthGap(t.size(), q.size());
+    return score < kFuzzyNoMatch ? static_cast<int>(score) : kFuzzyNoMatch;
+}
+
+// Scores every item: its text, then its extra terms with their penalties.
+inline void scanItems(const std::vector<PreparedTexts::Text>& texts,
+                      const std::vector<std::uint32_t>& firstText, std::string_view chars,
+                      const PreparedTexts::Word* words, const PreparedQuery& query,
+                      PreparedTexts::Hits& hits) {
+    const std::string_view q = query.text;
+    const std::size_t items = firstText.size() - 1;
+    for (std::size_t item = 0; item < items; ++item) {
+        const std::uint32_t first = firstText[item];
+        const std::uint32_t last = firstText[item + 1];
+        int score = scorePrepared(texts[first], chars, words, query);
+        for (std::uint32_t term = first + 1; term < last; ++term) {
+            const int termScore = scorePrepared(texts[term], chars, words, query);
+            if (termScore >= kFuzzyNoMatch) {
+                continue;
+            }
+            const std::string_view t = chars.substr(texts[term].start, texts[term].length);
+            const int penalty = t == q ? 0 : t.substr(0, q.size()) == q ? 20 : 40;
+            score = std::min(score, termScore + penalty);
+        }
+        if (score < kFuzzyNoMatch) {
+            hits.emplace_back(score, static_cast<std::uint32_t>(item));
+        }
+    }
+}
+
+// The same scan built for CPUs with the bit-count instruction: flattening
+// inlines the whole scan here, so every bit count becomes one instruction.
+__attribute__((target("popcnt"), flatten)) void scanItemsWithPopcnt(
+    const std::vector<PreparedTexts::Text>& texts, const std::vector<std::uint32_t>& firstText,
+    std::string_view chars, const PreparedTexts::Word* words, const PreparedQuery& query,
+    PreparedTexts::Hits& hits) {
+    scanItems(texts, firstText, chars, words, query, hits);
+}
+
+__attribute__((flatten)) void scanItemsPortable(const std::vector<PreparedTexts::Text>& texts,
+                                                const std::vector<std::uint32_t>& firstText,
+                                                std::string_view chars,
+                                                const PreparedTexts::Word* words,
+                                                const PreparedQuery& query,
+                                                PreparedTexts::Hits& hits) {
+    scanItems(texts, firstText, chars, words, query, hits);
+}
+
+// Sorts numbers 16 bits at a time from the lowest, skipping the digits that
+// all numbers share: a one-letter query keeps most of 100k items, and this
+// orders them several times faster than comparing.
+void radixSort(std::vector<std::uint64_t>& keys) {
+    if (keys.size() < 4096) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<std::uint64_t> spare(keys.size());
+    std::vector<std::size_t> counts(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const std::uint64_t key : keys) {
+            ++counts[(key >> shift) & 0xFFFF];
+        }
+        if (counts[(keys.front() >> shift) & 0xFFFF] == keys.size()) {
+            continue;
+        }
+        std::size_t total = 0;
+        for (std::size_t& count : counts) {
+            const std::size_t here = count;
+            count = total;
+            total += here;
+        }
+        for (const std::uint64_t key : keys) {
+            spare[counts[(key >> shift) & 0xFFFF]++] = key;
+        }
+        keys.swap(spare);
+    }
+}
+
+// Chosen once: the program must run on any x86-64, and the first ones lack
+// the instruction.
+bool cpuHasPopcnt() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 namespace fuzzy_search_detail {
@@ -418,6 +570,125 @@ bool SortKey::less(const SortKey& a, const SortKey& b, std::string_view buffer) 
         return a.tail < b.tail;
     }
     return aText < bText;
+}
+
+void PreparedTexts::_addText(std::string_view text, std::string& scratch) {
+    normalizeInto(scratch, text);
+    Text prepared;
+    prepared.start = static_cast<std::uint32_t>(_chars.size());
+    prepared.length = static_cast<std::uint32_t>(scratch.size());
+    prepared.firstWord = static_cast<std::uint32_t>(_words.size());
+    _chars += scratch;
+    forEachWord(std::string_view(scratch), [&](std::string_view word) {
+        Word w;
+        w.start = prepared.start + static_cast<std::uint32_t>(word.data() - scratch.data());
+        w.length = static_cast<std::uint32_t>(word.size());
+        w.letters = letterMask(word);
+        prepared.letters |= w.letters;
+        _words.push_back(w);
+        return true;
+    });
+    prepared.wordCount = static_cast<std::uint32_t>(_words.size()) - prepared.firstWord;
+    _texts.push_back(prepared);
+}
+
+void PreparedTexts::add(std::string_view text, const std::vector<std::string>& extraTerms) {
+    std::string scratch;
+    _addText(text, scratch);
+    for (const std::string& term : extraTerms) {
+        _addText(term, scratch);
+    }
+    _firstText.push_back(static_cast<std::uint32_t>(_texts.size()));
+    _keys.push_back(SortKey::append(_keyChars, text));
+}
+
+void PreparedTexts::rankByText() {
+    const std::size_t n = size();
+    _byRank.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        _byRank[i] = static_cast<std::uint32_t>(i);
+    }
+    const std::string_view keyText(_keyChars);
+    std::stable_sort(_byRank.begin(), _byRank.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return SortKey::less(_keys[a], _keys[b], keyText);
+    });
+    _rank.resize(n);
+    for (std::size_t place = 0; place < n; ++place) {
+        _rank[_byRank[place]] = static_cast<std::uint32_t>(place);
+    }
+}
+
+std::vector<std::uint32_t> PreparedTexts::search(const PreparedQuery& query,
+                                                 std::size_t limit) const {
+    Hits hits;
+    hits.reserve(size());
+    if (!query.ascii) {
+        // Only a query that was not normalised can hold other characters.
+        const std::string_view chars(_chars);
+        for (std::size_t item = 0; item < size(); ++item) {
+            int score = kFuzzyNoMatch;
+            for (std::uint32_t t = _firstText[item]; t < _firstText[item + 1]; ++t) {
+                const std::string_view text = chars.substr(_texts[t].start, _texts[t].length);
+                const int termScore = scoreWide(text, query.text);
+                if (t == _firstText[item]) {
+                    score = termScore;
+                } else if (termScore < kFuzzyNoMatch) {
+                    const int penalty = text == query.text                                ? 0
+                                        : text.substr(0, query.text.size()) == query.text ? 20
+                                                                                          : 40;
+                    score = std::min(score, termScore + penalty);
+                }
+            }
+            if (score < kFuzzyNoMatch) {
+                hits.emplace_back(score, static_cast<std::uint32_t>(item));
+            }
+        }
+    } else if (cpuHasPopcnt()) {
+        scanItemsWithPopcnt(_texts, _firstText, _chars, _words.data(), query, hits);
+    } else {
+        scanItemsPortable(_texts, _firstText, _chars, _words.data(), query, hits);
+    }
+
+    std::vector<std::uint32_t> out;
+    const std::size_t count = std::min(limit, hits.size());
+    out.reserve(count);
+    if (!_rank.empty() || size() == 0) {
+        // Score and place in text order fit one number; equal texts have
+        // their places in item order.
+        std::vector<std::uint64_t> keys;
+        keys.reserve(hits.size());
+        for (const auto& [score, item] : hits) {
+            keys.push_back(static_cast<std::uint64_t>(score) << 32 | _rank[item]);
+        }
+        if (count < keys.size() / 8) {
+            std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count),
+                              keys.end());
+        } else {
+            radixSort(keys);
+        }
+        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(count);
+        for (auto key = keys.begin(); key != end; ++key) {
+            out.push_back(_byRank[static_cast<std::uint32_t>(*key)]);
+        }
+        return out;
+    }
+    const std::string_view keyText(_keyChars);
+    std::sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        if (SortKey::less(_keys[a.second], _keys[b.second], keyText)) {
+            return true;
+        }
+        if (SortKey::less(_keys[b.second], _keys[a.second], keyText)) {
+            return false;
+        }
+        return a.second < b.second;
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back(hits[i].second);
+    }
+    return out;
 }
 
 }  // namespace fuzzy_search_detail

@@ -44,6 +44,13 @@ struct FuzzySearchOptions {
     std::optional<std::size_t> limit{};
 };
 
+template <typename T>
+class FuzzySearchIndex;
+
+template <typename T, typename TextOf>
+std::vector<T> fuzzySearch(const std::vector<T>& items, std::string_view query, TextOf&& textOf,
+                           const FuzzySearchOptions<T>& options = {});
+
 namespace fuzzy_search_detail {
 
 // The normalised query split into its words, made once per search.
@@ -94,75 +101,143 @@ struct SortKey {
     static bool less(const SortKey& a, const SortKey& b, std::string_view buffer);
 };
 
+// The items' texts and extra terms, normalised and split into words once,
+// with each item's text in lower case for ordering ties. Searches then only
+// score; nothing is folded per keystroke.
+class PreparedTexts {
+public:
+    // Adds the next item: its text and its extra terms.
+    void add(std::string_view text, const std::vector<std::string>& extraTerms = {});
+    // Orders the items by their lower-case text once, so that searches sort
+    // their results by numbers alone.
+    void rankByText();
+    std::size_t size() const { return _firstText.empty() ? 0 : _firstText.size() - 1; }
+
+    // The positions of the matching items, best first, ties by the text in
+    // lower case and then by position; at most `limit`.
+    std::vector<std::uint32_t> search(const PreparedQuery& query, std::size_t limit) const;
+
+    struct Word {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint64_t letters = 0;  // which characters it holds
+    };
+    struct Text {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint32_t firstWord = 0;
+        std::uint32_t wordCount = 0;
+        std::uint64_t letters = 0;
+    };
+    // (score, item) of every matching item, in item order.
+    using Hits = std::vector<std::pair<int, std::uint32_t>>;
+
+private:
+    void _addText(std::string_view text, std::string& scratch);
+
+    std::string _chars;  // the normalised texts, one after another
+    std::vector<Word> _words;
+    std::vector<Text> _texts;
+    // Item i owns texts [_firstText[i], _firstText[i + 1]): its own text
+    // first, then its extra terms.
+    std::vector<std::uint32_t> _firstText{0};
+    std::string _keyChars;
+    std::vector<SortKey> _keys;
+    // After rankByText: item -> place in text order, and place -> item.
+    std::vector<std::uint32_t> _rank;
+    std::vector<std::uint32_t> _byRank;
+};
+
 }  // namespace fuzzy_search_detail
 
 // The items whose text (or an extra term) matches the query, best first,
 // ties by the text in lower case. An empty normalised query keeps every item
-// in its order. `textOf` gives an item's text.
+// in its order.
+//
+// Made once per list (when the product list changes) and searched on every
+// keystroke: the texts are folded and split here, not per search.
+template <typename T>
+class FuzzySearchIndex {
+public:
+    FuzzySearchIndex() = default;
+    // `textOf` gives an item's text; `extraTerms`, when given, further texts
+    // that match with a penalty.
+    template <typename TextOf>
+    FuzzySearchIndex(std::vector<T> items, TextOf&& textOf,
+                     const std::function<std::vector<std::string>(const T&)>& extraTerms = {})
+        : _items(std::move(items)) {
+        _prepare(textOf, extraTerms);
+        _texts.rankByText();
+    }
+
+    const std::vector<T>& items() const { return _items; }
+
+    std::vector<T> search(std::string_view query,
+                          std::optional<std::size_t> limit = std::nullopt) const {
+        return _search(query, limit);
+    }
+
+private:
+    template <typename U, typename TextOf>
+    friend std::vector<U> fuzzySearch(const std::vector<U>&, std::string_view, TextOf&&,
+                                      const FuzzySearchOptions<U>&);
+
+    struct Unranked {};
+    // For a single search: no ranking of the whole list.
+    template <typename TextOf>
+    FuzzySearchIndex(Unranked, const std::vector<T>& items, TextOf&& textOf,
+                     const std::function<std::vector<std::string>(const T&)>& extraTerms)
+        : _borrowed(&items) {
+        _prepare(textOf, extraTerms);
+    }
+
+    const std::vector<T>& _list() const { return _borrowed ? *_borrowed : _items; }
+
+    template <typename TextOf>
+    void _prepare(TextOf& textOf,
+                  const std::function<std::vector<std::string>(const T&)>& extraTerms) {
+        for (const T& item : _list()) {
+            decltype(auto) text = textOf(item);
+            _texts.add(std::string_view(text),
+                       extraTerms ? extraTerms(item) : std::vector<std::string>{});
+        }
+    }
+
+    std::vector<T> _search(std::string_view query, std::optional<std::size_t> limit) const {
+        const std::vector<T>& items = _list();
+        const fuzzy_search_detail::PreparedQuery prepared(normalizeSearchText(query));
+        if (prepared.text.empty()) {
+            const std::size_t count = limit ? std::min(*limit, items.size()) : items.size();
+            return std::vector<T>(items.begin(),
+                                  items.begin() + static_cast<std::ptrdiff_t>(count));
+        }
+        const auto found = _texts.search(prepared, limit.value_or(items.size()));
+        std::vector<T> result;
+        result.reserve(found.size());
+        for (const std::uint32_t index : found) {
+            result.push_back(items[index]);
+        }
+        return result;
+    }
+
+    std::vector<T> _items;
+    const std::vector<T>* _borrowed = nullptr;
+    fuzzy_search_detail::PreparedTexts _texts;
+};
+
+// One search over `items` (see FuzzySearchIndex, which a list searched on
+// every keystroke should keep instead). `textOf` gives an item's text.
 template <typename T, typename TextOf>
 std::vector<T> fuzzySearch(const std::vector<T>& items, std::string_view query, TextOf&& textOf,
-                           const FuzzySearchOptions<T>& options = {}) {
-    using namespace fuzzy_search_detail;
-    const PreparedQuery prepared(normalizeSearchText(query));
-    if (prepared.text.empty()) {
+                           const FuzzySearchOptions<T>& options) {
+    if (normalizeSearchText(query).empty()) {
         const std::size_t count =
             options.limit ? std::min(*options.limit, items.size()) : items.size();
         return std::vector<T>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
     }
-
-    struct Kept {
-        FuzzySearchResult<const T*> result;
-        SortKey key;  // the text in lower case
-    };
-    std::vector<Kept> kept;
-    kept.reserve(items.size());
-    std::string keys;
-    std::string normalized;
-    for (const T& item : items) {
-        decltype(auto) text = textOf(item);
-        const std::string_view textView(text);
-        normalizeInto(normalized, textView);
-        int score = scoreNormalized(normalized, prepared);
-        if (options.extraTerms) {
-            for (const std::string& term : options.extraTerms(item)) {
-                normalizeInto(normalized, term);
-                const int termScore = scoreNormalized(normalized, prepared);
-                if (termScore >= kFuzzyNoMatch) {
-                    continue;
-                }
-                const int penalty =
-                    normalized == prepared.text                                       ? 0
-                    : normalized.compare(0, prepared.text.size(), prepared.text) == 0 ? 20
-                                                                                      : 40;
-                score = std::min(score, termScore + penalty);
-            }
-        }
-        if (score < kFuzzyNoMatch) {
-            kept.push_back({{&item, score}, SortKey::append(keys, textView)});
-        }
-    }
-    // Equal score and text keep the items' order (their addresses in
-    // `items` grow with it), without the extra buffer of a stable sort.
-    const std::string_view keyText(keys);
-    std::sort(kept.begin(), kept.end(), [keyText](const Kept& a, const Kept& b) {
-        if (a.result.score != b.result.score) {
-            return a.result.score < b.result.score;
-        }
-        if (SortKey::less(a.key, b.key, keyText)) {
-            return true;
-        }
-        if (SortKey::less(b.key, a.key, keyText)) {
-            return false;
-        }
-        return a.result.item < b.result.item;
-    });
-    const std::size_t count = options.limit ? std::min(*options.limit, kept.size()) : kept.size();
-    std::vector<T> result;
-    result.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        result.push_back(*kept[i].result.item);
-    }
-    return result;
+    const FuzzySearchIndex<T> index(typename FuzzySearchIndex<T>::Unranked{}, items, textOf,
+                                    options.extraTerms);
+    return index._search(query, options.limit);
 }
 
 }  // namespace lumbrisk

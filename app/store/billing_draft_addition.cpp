@@ -18,9 +18,9 @@ RecordList<BillingDraft> BillingDraftAddition::withDraft(
     const RecordList<BillingDraft>& drafts, std::int64_t slotNumber,
     std::shared_ptr<const BillingDraft> draft) {
     RecordList<BillingDraft> result = drafts;
-    for (auto& stored : result) {
-        if (stored && stored->slotNumber == slotNumber) {
-            stored = std::move(draft);
+    for (std::size_t i = 0; i < drafts.size(); ++i) {
+        if (drafts[i] && drafts[i]->slotNumber == slotNumber) {
+            result[i] = std::move(draft);
             return result;
         }
     }

@@ -1,5 +1,9 @@
 #include "store/billing_store_service.h"
 
+#include <algorithm>
+#include <any>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -11,6 +15,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "store/format_exception.h"
+#include "store/stored_payload.h"
 
 namespace lumbrisk {
 namespace {
@@ -34,14 +39,21 @@ struct TableCache {
     CachedRows rows;
     // How many rows the table holds, when known.
     std::optional<std::int64_t> rowCount;
-    // The list last read from or written to the table, when the table holds
-    // exactly its rows: each record under its own key, no key twice, none
-    // made from its position, and (for tables that keep positions) each row
-    // at the record's index.
-    std::optional<std::vector<const void*>> synced;
+    // The list (a RecordList of the table's records) last read from or
+    // written to the table, when the table holds exactly its rows: each
+    // record under its own key, no key twice, none made from its position,
+    // and (for tables that keep positions) each row at the record's index.
+    std::any synced;
 };
 
 using PayloadCache = std::unordered_map<std::string, TableCache>;
+
+std::int64_t dataVersion(SqlExecutor& executor) {
+    std::int64_t version = 0;
+    executor.forEach("PRAGMA data_version", {},
+                     [&](const SqlRow& row) { version = row.integer(0); });
+    return version;
+}
 
 // One record table: where its rows live and how a record fills a row.
 template <typename R>
@@ -302,27 +314,124 @@ std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text)
     return parseInt(*text);
 }
 
+// One column of a table's load order, as SQLite orders values: NULL first,
+// then numbers by value, then text (and blobs) byte by byte. Text lies in
+// the table's shared pool, so a row's order costs no allocation of its own.
+struct OrderValue {
+    enum class Kind : std::uint8_t { null, number, text } kind = Kind::null;
+    bool isReal = false;
+    std::uint32_t textLength = 0;
+    // The integer, the real's bits, or where the text starts in the pool.
+    std::uint64_t bits = 0;
+
+    static OrderValue read(const SqlRow& row, int column, std::string& pool) {
+        OrderValue out;
+        if (row.isNull(column)) {
+            return out;
+        }
+        SqlValue value = row.value(column);
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            out.kind = Kind::number;
+            out.bits = static_cast<std::uint64_t>(*i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            out.kind = Kind::number;
+            out.isReal = true;
+            std::memcpy(&out.bits, d, sizeof out.bits);
+        } else if (const auto* t = std::get_if<std::string>(&value)) {
+            out.kind = Kind::text;
+            out.bits = pool.size();
+            out.textLength = static_cast<std::uint32_t>(t->size());
+            pool += *t;
+        }
+        return out;
+    }
+
+    double real() const {
+        if (!isReal) {
+            return static_cast<double>(static_cast<std::int64_t>(bits));
+        }
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    static int compare(const OrderValue& a, const OrderValue& b, std::string_view pool) {
+        if (a.kind != b.kind) {
+            return a.kind < b.kind ? -1 : 1;
+        }
+        switch (a.kind) {
+            case Kind::null:
+                return 0;
+            case Kind::number:
+                if (!a.isReal && !b.isReal) {
+                    const auto x = static_cast<std::int64_t>(a.bits);
+                    const auto y = static_cast<std::int64_t>(b.bits);
+                    return x < y ? -1 : x > y ? 1 : 0;
+                } else {
+                    const double x = a.real();
+                    const double y = b.real();
+                    return x < y ? -1 : x > y ? 1 : 0;
+                }
+            case Kind::text:
+                return pool.substr(a.bits, a.textLength).compare(pool.substr(b.bits, b.textLength));
+        }
+        return 0;
+    }
+};
+
+// A table's load order: its ORDER BY columns ("a DESC, b DESC"), one way.
+struct LoadOrder {
+    std::vector<std::string> columns;
+    bool descending = false;
+
+    static LoadOrder parse(std::string_view orderBy) {
+        LoadOrder out;
+        for (std::size_t start = 0; start < orderBy.size();) {
+            std::size_t end = orderBy.find(',', start);
+            if (end == std::string_view::npos) {
+                end = orderBy.size();
+            }
+            const std::string part = trim(orderBy.substr(start, end - start));
+            const std::size_t space = part.find(' ');
+            if (out.columns.size() == 2) {
+                throw std::logic_error("A load order has at most two columns.");
+            }
+            out.columns.push_back(part.substr(0, space));
+            out.descending = space != std::string::npos && part.substr(space + 1) == "DESC";
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
 // One stored row on its way to a record.
 template <typename R>
 struct LoadedRow {
     std::string key;
-    std::string payload;
     std::int64_t sortOrder = 0;
+    std::array<OrderValue, 2> order{};
+    // Where the payload sits in the batch's text while it waits for decoding.
+    std::uint32_t payloadStart = 0;
+    std::uint32_t payloadLength = 0;
     enum class State { skipped, malformed, ok } state = State::skipped;
     std::shared_ptr<const R> record;
+    PayloadHash hash;
 };
 
-// Decodes the payloads; a large table is split over a few threads, since
-// parsing is nearly all of a load's time. Records do not depend on each other.
+// Decodes the payloads of rows [from, to), which lie in `text`; a large
+// batch is split over a few threads, since parsing is nearly all of a load's
+// time. Records do not depend on each other.
 template <typename R>
-void decodeRows(std::vector<LoadedRow<R>>& rows) {
-    const auto decodeRange = [&rows](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
+void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t to,
+                std::string_view text) {
+    const auto decodeRange = [&rows, text](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
             LoadedRow<R>& row = rows[i];
-            if (row.payload.empty()) {
+            if (row.payloadLength == 0) {
                 continue;
             }
-            const std::optional<Json> json = parseJson(row.payload);
+            const std::string_view payload = text.substr(row.payloadStart, row.payloadLength);
+            const std::optional<Json> json = parseStoredPayload(payload);
             if (!json) {
                 row.state = LoadedRow<R>::State::malformed;
                 continue;
@@ -332,58 +441,107 @@ void decodeRows(std::vector<LoadedRow<R>>& rows) {
             }
             try {
                 row.record = std::make_shared<const R>(R::fromJson(*json));
+                row.hash = hashPayload(payload);
                 row.state = LoadedRow<R>::State::ok;
             } catch (const std::exception&) {
                 row.state = LoadedRow<R>::State::malformed;
             }
         }
     };
-    constexpr std::size_t kRowsPerThread = 4096;
-    const std::size_t threads = std::min<std::size_t>(
-        {4, std::max(1u, std::thread::hardware_concurrency()), rows.size() / kRowsPerThread + 1});
+    const std::size_t count = to - from;
+    const std::size_t threads = payloadDecodeThreads(count);
     if (threads <= 1) {
-        decodeRange(0, rows.size());
+        decodeRange(from, to);
         return;
     }
-    const std::size_t chunk = (rows.size() + threads - 1) / threads;
+    const std::size_t chunk = (count + threads - 1) / threads;
     std::vector<std::thread> workers;
     for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t from = std::min(rows.size(), t * chunk);
-        const std::size_t to = std::min(rows.size(), from + chunk);
-        workers.emplace_back(decodeRange, from, to);
+        const std::size_t first = std::min(to, from + t * chunk);
+        const std::size_t last = std::min(to, first + chunk);
+        workers.emplace_back(decodeRange, first, last);
     }
-    decodeRange(0, std::min(rows.size(), chunk));
+    decodeRange(from, std::min(to, from + chunk));
     for (auto& worker : workers) {
         worker.join();
     }
 }
 
+// Payload text read ahead of decoding, at most about this much at a time, so
+// a load never holds a table's payloads whole.
+constexpr std::size_t kDecodeBatchBytes = 8u << 20;
+
+// Reads a table in its natural order (SQLite would otherwise sort every
+// payload through a temporary B-tree), decodes the payloads batch by batch
+// and puts the records in the table's load order in memory.
 template <typename R>
 RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
     const std::string table = spec.table;
-    const std::string sql = std::string("SELECT ") + spec.keyColumn +
-                            ", sort_order, payload FROM " + table + " ORDER BY " + spec.orderBy;
+    const LoadOrder order = LoadOrder::parse(spec.orderBy);
+    std::string sql = std::string("SELECT ") + spec.keyColumn + ", sort_order, payload";
+    for (const std::string& column : order.columns) {
+        sql += ", " + column;
+    }
+    sql += " FROM " + table;
+
     TableCache& cache = caches[table];
-    RecordList<R> records;
     std::int64_t rowCount = 0;
-    bool exact = true;  // the list stands for the rows one to one
-    std::string scratch;
     std::vector<LoadedRow<R>> rows;
+    executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
+        rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
+    });
+    cache.rows.reserve(cache.rows.size() + rows.capacity());
+    std::string batch;
+    std::string orderText;
+    std::size_t batchFrom = 0;
+    const auto decodeBatch = [&] {
+        decodeRows(rows, batchFrom, rows.size(), batch);
+        batch.clear();
+        batchFrom = rows.size();
+    };
     executor.forEach(sql, {}, [&](const SqlRow& row) {
         ++rowCount;
         if (row.isNull(0) || row.isNull(2)) {
-            exact = false;
             return;
         }
         LoadedRow<R> loaded;
         loaded.key = std::string(row.textView(0));
-        loaded.payload = std::string(row.textView(2));
         loaded.sortOrder = row.integer(1);
+        for (std::size_t c = 0; c < order.columns.size(); ++c) {
+            loaded.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
+        }
+        const std::string_view payload = row.textView(2);
+        loaded.payloadStart = static_cast<std::uint32_t>(batch.size());
+        loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
+        batch.append(payload);
         rows.push_back(std::move(loaded));
+        if (batch.size() >= kDecodeBatchBytes) {
+            decodeBatch();
+        }
     });
-    decodeRows(rows);
-    records.reserve(rows.size());
-    for (LoadedRow<R>& row : rows) {
+    decodeBatch();
+    batch.shrink_to_fit();
+
+    std::vector<std::uint32_t> sorted(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        sorted[i] = static_cast<std::uint32_t>(i);
+    }
+    // Rows equal in every order column keep the order SQLite read them in.
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t c = 0; c < order.columns.size(); ++c) {
+            const int cmp = OrderValue::compare(rows[a].order[c], rows[b].order[c], orderText);
+            if (cmp != 0) {
+                return order.descending ? cmp > 0 : cmp < 0;
+            }
+        }
+        return false;
+    });
+
+    RecordList<R> records;
+    bool exact = rowCount == static_cast<std::int64_t>(rows.size());  // rows stand for records
+    std::string scratch;
+    for (const std::uint32_t at : sorted) {
+        LoadedRow<R>& row = rows[at];
         if (row.state == LoadedRow<R>::State::malformed) {
             throw FormatException("Malformed row payload in " + table + " for id " + row.key);
         }
@@ -399,18 +557,12 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             exact = false;
         }
         records.push_back(row.record);
-        cache.rows.insert_or_assign(
-            std::move(row.key),
-            CachedRowPayload{row.record, std::move(row.payload), row.sortOrder, 0});
+        cache.rows.insert_or_assign(std::move(row.key),
+                                    CachedRowPayload{row.record, row.hash, row.sortOrder, 0});
     }
     cache.rowCount = rowCount;
     if (exact && cache.rows.size() == records.size()) {
-        std::vector<const void*> synced;
-        synced.reserve(records.size());
-        for (const auto& record : records) {
-            synced.push_back(record.get());
-        }
-        cache.synced = std::move(synced);
+        cache.synced = records;
     } else {
         cache.synced.reset();
     }
@@ -428,7 +580,7 @@ bool isSkippedRow(SqlExecutor& executor, const std::string& table, const char* k
     if (!payload || payload->empty()) {
         return true;
     }
-    const std::optional<Json> json = parseJson(*payload);
+    const std::optional<Json> json = parseStoredPayload(*payload);
     return json && !json->is_object();
 }
 
@@ -474,31 +626,21 @@ void writeRow(PendingBatch& out, const TableSpec<R>& spec, std::string_view key,
     out.added();
 }
 
-std::vector<const void*> pointersOf(const auto& records) {
-    std::vector<const void*> out;
-    out.reserve(records.size());
-    for (const auto& record : records) {
-        out.push_back(record.get());
-    }
-    return out;
-}
-
-// The common shapes of a commit, recognised without looking up every record:
-// history lists that only gained records in front, and lists that kept their
-// length and order with some records replaced under the same keys or added at
-// the end. Gives false, having written nothing, for any other change; the
-// writes it makes are exactly those of the full comparison.
+// The common shapes of a commit, recognised without walking the list: the
+// same list (nothing to write), a history list that only gained records in
+// front, and a list of the same length whose chunks show which records were
+// replaced; new records must bring keys no row has. Gives false, having
+// written nothing, for any other change; the writes it makes are exactly
+// those of the full comparison.
 template <typename R>
 bool syncByShape(PendingBatch& out, const TableSpec<R>& spec, const RecordList<R>& records,
                  TableCache& cache) {
-    if (!cache.synced) {
+    const auto* last = std::any_cast<RecordList<R>>(&cache.synced);
+    if (!last) {
         return false;
     }
-    const std::vector<const void*>& last = *cache.synced;
-    const std::size_t n = records.size();
-    const std::size_t m = last.size();
-    if (n < m) {
-        return false;
+    if (records.sharesStorageWith(*last)) {
+        return true;
     }
     struct Change {
         std::size_t index;
@@ -508,7 +650,6 @@ bool syncByShape(PendingBatch& out, const TableSpec<R>& spec, const RecordList<R
     std::vector<Change> changes;
     std::string scratch;
     std::string lastScratch;
-    // New records must get keys of their own that no row has yet.
     std::unordered_set<std::string> newKeys;
     const auto addNew = [&](std::size_t i) {
         const std::string_view key = spec.key(*records[i], i, scratch);
@@ -519,59 +660,61 @@ bool syncByShape(PendingBatch& out, const TableSpec<R>& spec, const RecordList<R
         changes.push_back({i, std::string(key), false});
         return true;
     };
-    if (!spec.updateWhenSortOrderChanges) {
-        const std::size_t added = n - m;
-        for (std::size_t j = 0; j < m; ++j) {
-            if (records[added + j].get() != last[j]) {
-                return false;
-            }
+    const auto addReplaced = [&](std::size_t i) {
+        const std::string_view oldKey = spec.key(*(*last)[i], i, lastScratch);
+        const std::string_view key = spec.key(*records[i], i, scratch);
+        if (madeKey(spec, key, scratch) || key != oldKey) {
+            return false;
         }
-        for (std::size_t i = 0; i < added; ++i) {
+        changes.push_back({i, std::string(key), true});
+        return true;
+    };
+    const std::optional<std::size_t> added = records.addedInFrontOf(*last);
+    if (added && (*added == 0 || !spec.updateWhenSortOrderChanges)) {
+        // History rows keep their stored position when records come in front.
+        for (std::size_t i = 0; i < *added; ++i) {
             if (!addNew(i)) {
                 return false;
             }
         }
     } else {
-        for (std::size_t i = 0; i < m; ++i) {
-            if (records[i].get() == last[i]) {
-                continue;
-            }
-            const auto* previous = static_cast<const R*>(last[i]);
-            const std::string_view oldKey = spec.key(*previous, i, lastScratch);
-            const std::string_view key = spec.key(*records[i], i, scratch);
-            if (madeKey(spec, key, scratch) || key != oldKey) {
-                return false;
-            }
-            changes.push_back({i, std::string(key), true});
-        }
-        for (std::size_t i = m; i < n; ++i) {
-            if (!addNew(i)) {
-                return false;
-            }
+        bool fits = true;
+        const bool sameLayout =
+            records.forEachReplaced(*last, [&](std::size_t i) { fits = fits && addReplaced(i); });
+        if (!sameLayout || !fits) {
+            return false;
         }
     }
     for (const Change& change : changes) {
         const R& record = *records[change.index];
-        std::string payload = writeJson(record.toJson());
+        const std::string payload = writeJson(record.toJson());
+        const PayloadHash hash = hashPayload(payload);
         const auto position = static_cast<std::int64_t>(change.index);
-        writeRow(out, spec, change.key, record, position, payload, change.exists);
-        cache.rows.insert_or_assign(
-            change.key, CachedRowPayload{records[change.index], std::move(payload), position, 0});
+        const auto cached = cache.rows.find(change.key);
+        const bool samePayload =
+            change.exists && cached != cache.rows.end() && cached->second.hash == hash &&
+            (!spec.updateWhenSortOrderChanges || cached->second.sortOrder == position);
+        if (!samePayload) {
+            writeRow(out, spec, change.key, record, position, payload, change.exists);
+        }
+        const std::int64_t stored = samePayload ? cached->second.sortOrder : position;
+        cache.rows.insert_or_assign(change.key,
+                                    CachedRowPayload{records[change.index], hash, stored, 0});
     }
-    *cache.rowCount += static_cast<std::int64_t>(n - m);
-    cache.synced = pointersOf(records);
+    *cache.rowCount += static_cast<std::int64_t>(records.size() - last->size());
+    cache.synced = records;
     return true;
 }
 
 // Makes the table's rows equal to `records`, writing only what changed.
 //
 // The cache holds an entry only for a row this process read or wrote since
-// the last database read, with the row's payload and position, and knows how
-// many rows the table holds; a failed write drops all of it. When it holds
-// every row, the table need not be read: unchanged records are recognised by
-// identity and the rows to delete are the entries no record marked.
-// Otherwise (after an essential load, a failed write, or with rows the loads
-// skip) the stored keys are read first.
+// the last database read, with a fingerprint of the row's payload and its
+// position, and knows how many rows the table holds; a failed write drops all
+// of it. When it holds every row, the table need not be read: unchanged
+// records are recognised by identity and the rows to delete are the entries
+// no record marked. Otherwise (after an essential load, a failed write, or
+// with rows the loads skip) the stored keys are read first.
 template <typename R>
 void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordList<R>& records,
               PayloadCache& caches) {
@@ -610,8 +753,9 @@ void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordLi
     std::size_t marked = 0;  // cache entries that a record of this list stands for
     bool exact = true;       // no key twice, none made from a position
     std::string scratch;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::shared_ptr<const R>& record = records[i];
+    std::size_t i = 0;
+    for (auto it = records.begin(); it != records.end(); ++it, ++i) {
+        const std::shared_ptr<const R>& record = *it;
         const auto position = static_cast<std::int64_t>(i);
         const std::string_view key = spec.key(*record, i, scratch);
         if (madeKey(spec, key, scratch)) {
@@ -642,15 +786,23 @@ void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordLi
             }
             continue;
         }
-        std::string payload = unchanged ? cached->second.payload : writeJson(record->toJson());
-        writeRow(out, spec, key, *record, position, payload, exists);
+        // The cache keeps no payload text, so a row that only moved is
+        // written with its record encoded again.
+        const std::string payload = writeJson(record->toJson());
+        const PayloadHash hash = hashPayload(payload);
+        // A new object that encodes to the stored text changes nothing.
+        const bool samePayload = exists && !unchanged && !moved && cached != cache.rows.end() &&
+                                 cached->second.mark != mark && cached->second.hash == hash;
+        if (!samePayload) {
+            writeRow(out, spec, key, *record, position, payload, exists);
+        }
         if (cached == cache.rows.end()) {
             cached = cache.rows.emplace(std::string(key), CachedRowPayload{}).first;
         }
         if (cached->second.mark != mark) {
             ++marked;
         }
-        cached->second = CachedRowPayload{record, std::move(payload), position, mark};
+        cached->second = CachedRowPayload{record, hash, position, mark};
     }
 
     if (cacheKnowsEveryRow) {
@@ -692,7 +844,7 @@ void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordLi
     out.flush();
     if (exact && cache.rowCount == static_cast<std::int64_t>(records.size()) &&
         cache.rows.size() == records.size()) {
-        cache.synced = pointersOf(records);
+        cache.synced = records;
     } else {
         cache.synced.reset();
     }
@@ -721,6 +873,16 @@ struct BillingStoreService::State {
     // later loads and saves need not read it again.
     bool legacyMoveDone = false;
     PayloadCache payloadCache;
+    // The stored revision as this object last read or wrote it, valid while
+    // the database's data version (which moves only when another connection
+    // commits) stays `knownDataVersion`. Dropped with the payload cache.
+    std::optional<std::int64_t> knownRevision;
+    std::int64_t knownDataVersion = 0;
+
+    void clearPayloadCache() {
+        payloadCache.clear();
+        knownRevision.reset();
+    }
 };
 
 BillingStoreService::BillingStoreService(SettingsStore& settings)
@@ -769,6 +931,7 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     auto database = co_await opening;
     _state->database = database;
     _state->legacyMoveDone = false;
+    _state->knownRevision.reset();
     co_return database;
 }
 
@@ -780,7 +943,7 @@ QCoro::Task<void> BillingStoreService::close() {
     _state->database.reset();
     _state->legacyMoveDone = false;
     _state->selectedPath.reset();
-    _state->payloadCache.clear();
+    _state->clearPayloadCache();
 }
 
 // ---------------------------------------------------------------- schema
@@ -954,6 +1117,17 @@ std::int64_t BillingStoreService::_readStoredRevision(SqlExecutor& executor) {
     return parseMetaInt(_readMeta(executor, "snapshotRevision")).value_or(0);
 }
 
+std::int64_t BillingStoreService::_storedRevision(SqlExecutor& executor) {
+    const std::int64_t version = dataVersion(executor);
+    if (_state->knownRevision && _state->knownDataVersion == version) {
+        return *_state->knownRevision;
+    }
+    const std::int64_t revision = _readStoredRevision(executor);
+    _state->knownRevision = revision;
+    _state->knownDataVersion = version;
+    return revision;
+}
+
 std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor) {
     try {
         return parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
@@ -979,10 +1153,10 @@ QCoro::Task<void> BillingStoreService::_moveLegacyStoreOnce(std::shared_ptr<SqlD
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
                                                                     BillingStoreLoadScope scope) {
-    _state->payloadCache.clear();
+    _state->clearPayloadCache();
     BillingStoreSnapshot snapshot;
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
-    snapshot.persistenceRevision = _readStoredRevision(executor);
+    snapshot.persistenceRevision = _storedRevision(executor);
     snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
     forEachTable(snapshot, [&](const auto& spec, auto& list) {
         if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
@@ -1047,8 +1221,8 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
                                                  const BillingStoreSnapshot& snapshot,
                                                  bool replaceForRestore) {
     try {
-        return executor.transaction([&](SqlExecutor& transaction) {
-            const std::int64_t stored = _readStoredRevision(transaction);
+        const std::int64_t revision = executor.transaction([&](SqlExecutor& transaction) {
+            const std::int64_t stored = _storedRevision(transaction);
             if (!snapshot.hasFullHistory) {
                 throw BillingStoreConflictException();
             }
@@ -1062,8 +1236,11 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
             _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
             return stored + 1;
         });
+        // This connection's own commits leave the data version as it was.
+        _state->knownRevision = revision;
+        return revision;
     } catch (...) {
-        _state->payloadCache.clear();
+        _state->clearPayloadCache();
         throw;
     }
 }
@@ -1080,7 +1257,7 @@ void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
     for (std::size_t i = 0; i < logs.size(); ++i) {
         const auto& log = logs[i];
         std::string key = _rowId(log->id, "kot_log", i);
-        std::string payload = writeJson(log->toJson());
+        const std::string payload = writeJson(log->toJson());
         const auto position = static_cast<std::int64_t>(i);
         out.batch.insert(table,
                          {{"id", key},
@@ -1091,7 +1268,7 @@ void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
         const bool added =
             cache.rows
                 .insert_or_assign(std::move(key),
-                                  CachedRowPayload{log, std::move(payload), position, 0})
+                                  CachedRowPayload{log, hashPayload(payload), position, 0})
                 .second;
         if (cacheKnowsEveryRow && added) {
             *cache.rowCount += 1;
@@ -1125,8 +1302,8 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
     co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
         try {
-            return executor.transaction([&](SqlExecutor& transaction) {
-                const std::int64_t stored = _readStoredRevision(transaction);
+            const std::int64_t revision = executor.transaction([&](SqlExecutor& transaction) {
+                const std::int64_t stored = _storedRevision(transaction);
                 if (stored != persistenceRevision) {
                     throw BillingStoreConflictException();
                 }
@@ -1137,8 +1314,10 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
                 _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
                 return stored + 1;
             });
+            _state->knownRevision = revision;
+            return revision;
         } catch (...) {
-            _state->payloadCache.clear();
+            _state->clearPayloadCache();
             throw;
         }
     });

@@ -14,6 +14,7 @@
 #include "store/async_lock.h"
 #include "store/billing_store_snapshot.h"
 #include "store/sql_database.h"
+#include "store/stored_payload.h"
 
 namespace lumbrisk {
 
@@ -61,12 +62,13 @@ private:
     std::string _text;
 };
 
-// The record object last read from or written to a row, with the exact
-// payload text stored for it. Holding the record keeps its address from being
-// reused by another record, so identity stays a safe test of "unchanged".
+// The record object last read from or written to a row, with the
+// fingerprint of the payload text stored for it (the text itself stays in
+// the database). Holding the record keeps its address from being reused by
+// another record, so identity stays a safe test of "unchanged".
 struct CachedRowPayload {
     std::shared_ptr<const void> record;
-    std::string payload;
+    PayloadHash hash;
     std::int64_t sortOrder = 0;  // the row's stored position
     std::uint64_t mark = 0;      // the last save that found the record in its list
 };
@@ -141,6 +143,9 @@ public:
     static std::optional<std::string> _readMeta(SqlExecutor& executor, const std::string& key);
     static void _writeMeta(SqlExecutor& executor, const std::string& key, const std::string& value);
     static std::int64_t _readStoredRevision(SqlExecutor& executor);
+    // The stored revision, read from the table only when another connection
+    // committed since this process last read or wrote it.
+    std::int64_t _storedRevision(SqlExecutor& executor);
     static std::int64_t _safeReadNextBillNumber(SqlExecutor& executor);
 
     // Runs on the database worker.

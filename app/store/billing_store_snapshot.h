@@ -12,11 +12,9 @@
 #include "store/billing_purchase.h"
 #include "store/billing_sales_return.h"
 #include "store/billing_stock_records.h"
+#include "store/record_list.h"
 
 namespace lumbrisk {
-
-template <typename Record>
-using RecordList = std::vector<std::shared_ptr<const Record>>;
 
 // The whole stored business state as one immutable value. Lists hold shared
 // records, so a record that did not change keeps its identity from load to

@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <random>
+#include <tuple>
+
+#include "core/text.h"
 
 namespace lumbrisk {
 namespace {
@@ -275,6 +278,63 @@ TEST(FuzzySearchTest, QuickPathsAgreeWithThePlainRules) {
         matched += expected >= 30 && expected < kFuzzyNoMatch;
     }
     EXPECT_GT(matched, 500);  // many cases reach the word rules
+}
+
+// A kept index ranks exactly as the plain rules and a one-off search do:
+// score, then the text in lower case, then list order; extra terms and
+// limits included.
+TEST(FuzzySearchTest, IndexRanksAsThePlainRules) {
+    std::mt19937 random(29);
+    const std::vector<std::string> vocabulary{"Paneer", "tikka", "CHICKEN", "roll", "Rum",
+                                              "old",    "monk",  "750ml",   "Café", "dal"};
+    const auto word = [&] {
+        return vocabulary[std::uniform_int_distribution<std::size_t>(
+            0, vocabulary.size() - 1)(random)];
+    };
+    // Enough names that the common queries keep thousands of items.
+    std::vector<std::string> names;
+    for (int i = 0; i < 6000; ++i) {
+        std::string name = word();
+        for (int extra = std::uniform_int_distribution<int>(0, 2)(random); extra > 0; --extra) {
+            name += " " + word();
+        }
+        names.push_back(name);
+    }
+    const auto categoryOf = [](const std::string& name) {
+        return std::vector<std::string>{name.size() % 2 ? "Snacks" : "Drinks"};
+    };
+    const FuzzySearchIndex<std::string> index(
+        names, [](const std::string& name) -> const std::string& { return name; }, categoryOf);
+    for (const std::string query : {"rum", "panner", "chkn", "tika roll", "snack", "drinks", "d",
+                                    "old mnk", "caf", "750", "zzz", " "}) {
+        const std::string q = normalizeSearchText(query);
+        std::vector<std::tuple<int, std::string, std::size_t>> expected;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            int best = reference::score(names[i], q);
+            const std::string term = categoryOf(names[i])[0];
+            const int termScore = reference::score(term, q);
+            if (termScore < kFuzzyNoMatch) {
+                const std::string t = normalizeSearchText(term);
+                best = std::min(best, termScore + (t == q ? 0 : t.rfind(q, 0) == 0 ? 20 : 40));
+            }
+            if (q.empty() || best < kFuzzyNoMatch) {
+                expected.emplace_back(q.empty() ? 0 : best, q.empty() ? "" : toLower(names[i]), i);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> expectedNames;
+        for (const auto& [score, lowered, i] : expected) {
+            expectedNames.push_back(names[i]);
+        }
+        EXPECT_EQ(index.search(query), expectedNames) << query;
+        const FuzzySearchOptions<std::string> options{.extraTerms = categoryOf, .limit = 7};
+        expectedNames.resize(std::min<std::size_t>(7, expectedNames.size()));
+        EXPECT_EQ(index.search(query, 7), expectedNames) << query;
+        EXPECT_EQ(fuzzySearch(
+                      names, query, [](const std::string& name) { return name; }, options),
+                  expectedNames)
+            << query;
+    }
 }
 
 struct Product {

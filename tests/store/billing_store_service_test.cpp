@@ -683,6 +683,109 @@ TEST_F(StoreServiceTest, NewIdsAreMicrosecondTextThatNeverRepeats) {
     }
 }
 
+// Triggers in the file log every row a save inserts, updates or deletes.
+void logRowWrites(RawDb& raw) {
+    raw.exec("CREATE TABLE row_writes (tbl TEXT, key TEXT, kind TEXT)");
+    const std::pair<const char*, const char*> tables[] = {
+        {"billing_products", "id"},
+        {"billing_parties", "id"},
+        {"billing_party_deletion_requests", "party_id"},
+        {"billing_bills", "id"},
+        {"billing_sales_returns", "id"},
+        {"billing_drafts", "slot_number"},
+        {"billing_purchases", "id"},
+        {"billing_purchase_returns", "id"},
+        {"billing_collections", "id"},
+        {"billing_expenses", "id"},
+        {"billing_supplier_payments", "id"},
+        {"billing_day_closes", "id"},
+        {"billing_staff_shifts", "id"},
+        {"billing_gtc_transfers", "id"},
+        {"billing_stock_movements", "id"},
+        {"billing_kot_cancel_logs", "id"},
+        {"billing_product_logs", "id"},
+    };
+    for (const auto& [table, key] : tables) {
+        for (const std::string kind : {"INSERT", "UPDATE", "DELETE"}) {
+            const std::string row = kind == "DELETE" ? "OLD." : "NEW.";
+            raw.exec("CREATE TRIGGER log_" + std::string(table) + "_" + kind + " AFTER " + kind +
+                     " ON " + table + " BEGIN INSERT INTO row_writes VALUES ('" + table + "', " +
+                     row + key + ", '" + kind + "'); END");
+        }
+    }
+}
+
+TEST_F(StoreServiceTest, SaveAfterALoadWritesOnlyTheChangedRows) {
+    BillingStoreSnapshot s = everyKind();
+    for (int i = 0; i < 300; ++i) {
+        s.bills.push_back(share(bill("old" + std::to_string(i), 100 + i, at(1).addSeconds(-i))));
+    }
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        logRowWrites(raw);
+    }
+    const auto loaded = loadFull(store());
+
+    // The same snapshot again writes no record row, only the revision.
+    const auto same = runTask(store().save(loaded));
+    EXPECT_EQ(same.persistenceRevision, loaded.persistenceRevision + 1);
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM row_writes"), "0");
+    }
+
+    // A sale: a new bill in front, one product's stock, the slot's draft gone.
+    BillingStoreSnapshot sale = same;
+    sale.bills.insert(sale.bills.begin(), share(bill("b9", 9, at(6))));
+    BillingProduct sold = *sale.products[1];
+    sold.counterStock -= 1;
+    sale.products[1] = share(sold);
+    sale.drafts.erase(sale.drafts.begin());
+    sale.nextBillNumber += 1;
+    const auto saved = runTask(store().save(sale));
+    EXPECT_EQ(saved.persistenceRevision, same.persistenceRevision + 1);
+    {
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.rows("SELECT tbl, key, kind FROM row_writes ORDER BY tbl, key"),
+                  (std::vector<std::vector<std::string>>{
+                      {"billing_bills", "b9", "INSERT"},
+                      {"billing_drafts", "0", "UPDATE"},  // moved to position 0
+                      {"billing_drafts", "1", "DELETE"},
+                      {"billing_products", "p2", "UPDATE"}}));
+        raw.exec("DELETE FROM row_writes");
+    }
+
+    // A new object equal to the stored record changes nothing either.
+    BillingStoreSnapshot copies = saved;
+    copies.products[0] = share(*copies.products[0]);
+    copies.bills[5] = share(*copies.bills[5]);
+    runTask(store().save(copies));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM row_writes"), "0");
+    closeStore();
+    EXPECT_EQ(writeJson(loadFull(store()).toJson()), writeJson(copies.toJson()));
+}
+
+TEST_F(StoreServiceTest, SavesInARowKeepOneConnection) {
+    auto snapshot = loadFull(store());
+    // A temporary table lives exactly as long as the connection that made it.
+    {
+        auto opening = store()._openDatabase();
+        auto database = runTask(std::move(opening));
+        runTask(database->execute("CREATE TEMP TABLE connection_marker (x)"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        snapshot.products.push_back(share(product("p" + std::to_string(i), "Tea")));
+        snapshot = runTask(store().save(snapshot));
+    }
+    auto opening = store()._openDatabase();
+    auto database = runTask(std::move(opening));
+    EXPECT_NO_THROW(runTask(database->execute("SELECT COUNT(*) FROM temp.connection_marker")));
+    EXPECT_EQ(ids(loadFull(store()).products), (std::vector<std::string>{"p0", "p1"}));
+}
+
 }  // namespace
 }  // namespace lumbrisk
 

@@ -1,0 +1,159 @@
+#include "store/stored_payload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace lumbrisk {
+namespace {
+
+constexpr int kMaxDepth = 512;
+
+// Builds the value from the parser's events. Keys are appended as they come
+// (the object's own insert looks for the key first, which made building an
+// object of k keys cost k^2 / 2 comparisons); a repeated key is settled when
+// its object ends, as the library does: the first position, the last value.
+class PayloadBuilder {
+public:
+    explicit PayloadBuilder(Json& result) : _result(result) {}
+
+    bool null() { return _put(Json()); }
+    bool boolean(bool value) { return _put(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return _put(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return _put(Json(value)); }
+    bool number_float(Json::number_float_t value, const std::string&) { return _put(Json(value)); }
+    bool string(Json::string_t& value) { return _put(Json(std::move(value))); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return _open(Json::object()); }
+    bool key(Json::string_t& key) {
+        _stack.back()->get_ref<Json::object_t&>().emplace_back(std::move(key), nullptr);
+        return true;
+    }
+    bool end_object() {
+        _settleRepeatedKeys(_stack.back()->get_ref<Json::object_t&>());
+        _stack.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return _open(Json::array()); }
+    bool end_array() {
+        _stack.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    // Where the next value goes: the root, the next array element, or the
+    // value of the key just read.
+    Json& _slot() {
+        if (_stack.empty()) {
+            return _result;
+        }
+        Json& top = *_stack.back();
+        if (top.is_array()) {
+            return top.get_ref<Json::array_t&>().emplace_back();
+        }
+        return top.get_ref<Json::object_t&>().back().second;
+    }
+    bool _put(Json&& value) {
+        _slot() = std::move(value);
+        return true;
+    }
+    // Containers on the stack are never moved: only the innermost one grows.
+    bool _open(Json&& container) {
+        if (_stack.size() >= static_cast<std::size_t>(kMaxDepth)) {
+            return false;
+        }
+        Json& place = _slot();
+        place = std::move(container);
+        _stack.push_back(&place);
+        return true;
+    }
+    static void _settleRepeatedKeys(Json::object_t& object) {
+        if (object.size() < 2) {
+            return;
+        }
+        std::unordered_map<std::string_view, std::size_t> first;
+        first.reserve(object.size());
+        bool repeated = false;
+        std::size_t index = 0;
+        for (const auto& [key, value] : object) {
+            repeated = !first.emplace(key, index++).second || repeated;
+        }
+        if (!repeated) {
+            return;
+        }
+        Json::object_t settled;
+        for (auto& [key, value] : object) {
+            settled[key] = std::move(value);
+        }
+        object = std::move(settled);
+    }
+
+    Json& _result;
+    std::vector<Json*> _stack;
+};
+
+std::uint64_t load64(const char* p) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+std::uint64_t mix(std::uint64_t value) {
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+}  // namespace
+
+std::optional<Json> parseStoredPayload(std::string_view text) {
+    Json result;
+    PayloadBuilder builder(result);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::size_t payloadDecodeThreads(std::size_t rows) {
+    constexpr std::size_t kRowsPerThread = 1024;
+    return std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), rows / kRowsPerThread + 1});
+}
+
+PayloadHash hashPayload(std::string_view text) {
+    // Two lanes with different multipliers over 8-byte words, each finished
+    // with a full avalanche.
+    std::uint64_t a = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::uint64_t b = 0xc2b2ae3d27d4eb4fULL + text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        const std::uint64_t word = load64(text.data() + i);
+        a = (a ^ word) * 0x100000001b3ULL;
+        a = (a << 31) | (a >> 33);
+        b = (b + word) * 0x9fb21c651e98df25ULL;
+        b ^= b >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    a = mix(a ^ tail);
+    b = mix(b + tail * 0x87c37b91114253d5ULL);
+    return PayloadHash{a, b};
+}
+
+}  // namespace lumbrisk
