@@ -103,11 +103,11 @@ public:
         return cell;
     }
     Builder::AddText addText() {
-        return [this](double x, double y, double w, double h, const std::string& value,
-                      double fontSize, const std::string& align, bool bold,
-                      const std::string& color) {
-            append(textCell(x, y, w, h, value, fontSize, align, bold, color));
-        };
+        return
+            [this](double x, double y, double w, double h, const std::string& value,
+                   double fontSize, const std::string& align, bool bold, const std::string& color) {
+                append(textCell(x, y, w, h, value, fontSize, align, bold, color));
+            };
     }
 
     double height() const { return _height; }
@@ -339,8 +339,8 @@ std::string BillingDesignerDocumentBuilder::buildBillJson(
             }
         }
         const double count = static_cast<double>(receiptRowsFor(area, rowFontSize).size());
-        return std::max(0.0, (lowest - number(area, "y")) + (count - 1) * number(area, "rowHeight") -
-                                 number(area, "h"));
+        return std::max(0.0, (lowest - number(area, "y")) +
+                                 (count - 1) * number(area, "rowHeight") - number(area, "h"));
     };
 
     const Json moved = _applyDynamicLayoutOffsets(elements, [&](const Json& e) {
@@ -537,9 +537,8 @@ std::string BillingDesignerDocumentBuilder::buildStockReportJson(
         }
     }
     std::vector<Json> ordered(kept.begin(), kept.end());
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Json& a, const Json& b) {
-        return number(a, "y") < number(b, "y");
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Json& a, const Json& b) { return number(a, "y") < number(b, "y"); });
 
     const auto nativeRows = [](const Json& element) {
         return jsonField(element, "stockNativeRows") == true;

@@ -102,10 +102,9 @@ public:
     };
     static std::vector<TableCell> _tableCellsForElement(const Json& element);
 
-    using AddText = std::function<void(double x, double y, double w, double h,
-                                       const std::string& text, double fontSize,
-                                       const std::string& align, bool bold,
-                                       const std::string& color)>;
+    using AddText = std::function<void(
+        double x, double y, double w, double h, const std::string& text, double fontSize,
+        const std::string& align, bool bold, const std::string& color)>;
     // Draws the header and the rows as text cells; answers the bottom of the
     // last row.
     static double _renderConfiguredTable(const AddText& addText, const Json& element,

@@ -77,7 +77,8 @@ std::vector<DesignRow> BillingDesignerDocuments::_billRows(const BillingBill& bi
         }
         const bool bold = row.kind == BillingReceiptRowKind::category ||
                           row.kind == BillingReceiptRowKind::categoryTotal;
-        rows.push_back({{"__receiptText", std::move(text)}, {"__receiptBold", bold ? "true" : "false"}});
+        rows.push_back(
+            {{"__receiptText", std::move(text)}, {"__receiptBold", bold ? "true" : "false"}});
     }
     return rows;
 }
@@ -187,12 +188,9 @@ std::string BillingDesignerDocuments::_buildDesignerTokenSummaryJson(
     const std::map<std::string, std::int64_t>& counts, std::string_view scopeLabel,
     double totalAmount, std::int64_t tokenCount) {
     const DesignTokens tokens = {
-        {"shop_name", shopName(profile, storeLabel)},
-        {"summary_label", std::string(scopeLabel)},
-        {"date", L::_formatReceiptDate(time)},
-        {"time", L::_formatReceiptTime(time)},
-        {"token_count", std::to_string(tokenCount)},
-        {"total_amount", compact(totalAmount)},
+        {"shop_name", shopName(profile, storeLabel)}, {"summary_label", std::string(scopeLabel)},
+        {"date", L::_formatReceiptDate(time)},        {"time", L::_formatReceiptTime(time)},
+        {"token_count", std::to_string(tokenCount)},  {"total_amount", compact(totalAmount)},
         {"footer", trim(profile.footerText)},
     };
     return Builder::buildTokenSummaryJson(counts, profile.tokenSummaryTemplateJson, tokens);

@@ -29,13 +29,10 @@ public:
 
     // A bill or an estimate; `templateJson` is the profile's template for the
     // bill (the estimate template for an estimate).
-    static std::string _buildDesignerBillingReceiptJson(const BillingBill& bill,
-                                                        const BillingPrintProfile& profile,
-                                                        const std::optional<std::string>& qrData,
-                                                        std::string_view slotLabel,
-                                                        std::string_view storeLabel,
-                                                        std::string_view templateJson,
-                                                        std::string_view title);
+    static std::string _buildDesignerBillingReceiptJson(
+        const BillingBill& bill, const BillingPrintProfile& profile,
+        const std::optional<std::string>& qrData, std::string_view slotLabel,
+        std::string_view storeLabel, std::string_view templateJson, std::string_view title);
     // The bill's token map and rows, as the bill document fills them.
     static DesignTokens _billTokens(const BillingBill& bill, const BillingPrintProfile& profile,
                                     const std::optional<std::string>& qrData,

@@ -94,8 +94,7 @@ std::vector<PrintLine> BillingReceiptLines::_buildBillingReceiptLines(
     }
     append(lines, _categorizedBillItemLines(bill, profile));
     append(lines, BillingCompactReceipt::beforeTotal(bill, width));
-    append(lines,
-           _billingReceiptTaxLines(bill, is58mm, width, separator, profile.showTaxBreakup));
+    append(lines, _billingReceiptTaxLines(bill, is58mm, width, separator, profile.showTaxBreakup));
 
     const bool tipped = bill.waiterTip > 0;
     const double payable = bill.total + bill.waiterTip;
@@ -103,14 +102,18 @@ std::vector<PrintLine> BillingReceiptLines::_buildBillingReceiptLines(
         if (tipped) {
             lines.push_back(
                 plain(L::_twoColumnReceiptLine("BILL TOTAL", compactMoney(bill.total), width)));
-            lines.push_back(plain(L::_twoColumnReceiptLine("TIP", compactMoney(bill.waiterTip), width)));
-            lines.push_back(bold(L::_twoColumnReceiptLine("PAYABLE", compactMoney(payable), width)));
+            lines.push_back(
+                plain(L::_twoColumnReceiptLine("TIP", compactMoney(bill.waiterTip), width)));
+            lines.push_back(
+                bold(L::_twoColumnReceiptLine("PAYABLE", compactMoney(payable), width)));
         } else {
-            lines.push_back(bold(L::_twoColumnReceiptLine("TOTAL", compactMoney(bill.total), width)));
+            lines.push_back(
+                bold(L::_twoColumnReceiptLine("TOTAL", compactMoney(bill.total), width)));
         }
     } else if (tipped) {
         lines.push_back(L::_receiptTextLine("Bill Total: Rs " + twoDecimals(bill.total), kRight));
-        lines.push_back(L::_receiptTextLine("Waiter Tip: Rs " + twoDecimals(bill.waiterTip), kRight));
+        lines.push_back(
+            L::_receiptTextLine("Waiter Tip: Rs " + twoDecimals(bill.waiterTip), kRight));
         lines.push_back(bold("PAYABLE: Rs " + twoDecimals(payable), kRight));
     } else {
         lines.push_back(bold("TOTAL: Rs " + twoDecimals(bill.total), kRight));
@@ -118,14 +121,14 @@ std::vector<PrintLine> BillingReceiptLines::_buildBillingReceiptLines(
 
     append(lines, BillingCompactReceipt::savings(bill, width));
     if (bill.cashPaid > 0) {
-        lines.push_back(plain(is58mm ? L::_twoColumnReceiptLine("CASH", compactMoney(bill.cashPaid),
-                                                                width)
-                                     : "Cash: Rs " + twoDecimals(bill.cashPaid)));
+        lines.push_back(
+            plain(is58mm ? L::_twoColumnReceiptLine("CASH", compactMoney(bill.cashPaid), width)
+                         : "Cash: Rs " + twoDecimals(bill.cashPaid)));
     }
     if (bill.upiPaid > 0) {
-        lines.push_back(plain(is58mm ? L::_twoColumnReceiptLine("UPI", compactMoney(bill.upiPaid),
-                                                                width)
-                                     : "UPI: Rs " + twoDecimals(bill.upiPaid)));
+        lines.push_back(
+            plain(is58mm ? L::_twoColumnReceiptLine("UPI", compactMoney(bill.upiPaid), width)
+                         : "UPI: Rs " + twoDecimals(bill.upiPaid)));
     }
     if (profile.showPaymentStatus) {
         lines.push_back(bold(L::_paymentStatusForPrint(bill), kCentre));
@@ -179,10 +182,10 @@ std::vector<PrintLine> BillingReceiptLines::_categorizedBillItemLines(
             if (classic) {
                 append(lines, L::_classicBillItemLines(copy, index, profile, width));
             } else {
-                for (std::string& text : L::_receiptTableWrappedRows(
-                         profile.is58mm() ? 2 : 3, rightAligned,
-                         L::_billItemTableValues(copy, index, profile), widths,
-                         profile.showItemSerial ? 1 : 0)) {
+                for (std::string& text :
+                     L::_receiptTableWrappedRows(profile.is58mm() ? 2 : 3, rightAligned,
+                                                 L::_billItemTableValues(copy, index, profile),
+                                                 widths, profile.showItemSerial ? 1 : 0)) {
                     lines.push_back(plain(std::move(text)));
                 }
             }
@@ -215,7 +218,8 @@ std::vector<PrintLine> BillingReceiptLines::_billingReceiptTaxLines(const Billin
     const std::set<int> rightAligned{1, 2, 3};
     std::vector<PrintLine> lines;
     lines.push_back(is58mm ? bold("TAX SUMMARY") : bold("Tax Summary", kCentre));
-    lines.push_back(bold(L::_receiptTableLine({"HSN", "Taxable", "Tax", "Cess"}, widths, rightAligned)));
+    lines.push_back(
+        bold(L::_receiptTableLine({"HSN", "Taxable", "Tax", "Cess"}, widths, rightAligned)));
 
     const std::size_t hsnLimit = is58mm ? 4 : 8;
     std::size_t hsnShown = 0;
@@ -228,10 +232,10 @@ std::vector<PrintLine> BillingReceiptLines::_billingReceiptTaxLines(const Billin
         }
         ++hsnShown;
         const std::string code = row.hsnCode == "Unmapped" ? "-" : row.hsnCode;
-        lines.push_back(plain(L::_receiptTableLine({code, compactMoney(row.taxableValue),
-                                                    compactMoney(row.taxAmount),
-                                                    compactMoney(row.cessAmount)},
-                                                   widths, rightAligned)));
+        lines.push_back(
+            plain(L::_receiptTableLine({code, compactMoney(row.taxableValue),
+                                        compactMoney(row.taxAmount), compactMoney(row.cessAmount)},
+                                       widths, rightAligned)));
     }
     const std::size_t categoryLimit = is58mm ? 3 : 6;
     std::size_t categoriesShown = 0;
