@@ -1,10 +1,10 @@
 #include "printing/active_print_profile.h"
 
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
 
+#include "core/log.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
 #include "printing/billing_print_design_template.h"
@@ -119,20 +119,9 @@ BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given,
         }
         return p;
     } catch (const std::exception& error) {
-        std::cout << "Active Windows print profile fallback used: " << error.what() << std::endl;
+        logLine(std::string("Active Windows print profile fallback used: ") + error.what());
         return g;
     }
-}
-
-BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given) {
-    const SettingsStore* store = nullptr;
-    try {
-        store = &SettingsStore::instance();
-    } catch (const std::exception& error) {
-        std::cout << "Active Windows print profile fallback used: " << error.what() << std::endl;
-        return given ? *given : BillingPrintProfile::builtInDefault();
-    }
-    return resolveActivePrintProfile(given, *store);
 }
 
 }  // namespace lumbrisk
