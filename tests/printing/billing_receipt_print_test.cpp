@@ -50,11 +50,7 @@ public:
                 .arg(_dir.path())
                 .arg(exitCode == 0 ? QString() : QStringLiteral("echo 'Printer jammed' >&2\n"))
                 .arg(exitCode);
-        QFile file(path());
-        file.open(QIODevice::WriteOnly);
-        file.write(script.toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testing::writeExecutableScript(path(), script);
     }
     QString path() const { return _dir.filePath("page_host"); }
     std::string read(const char* name) const {
