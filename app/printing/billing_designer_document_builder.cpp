@@ -9,6 +9,7 @@
 #include "printing/billing_print_design_template.h"
 #include "printing/billing_receipt_sections.h"
 #include "printing/custom_receipt_template.h"
+#include "printing/receipt_layout.h"
 
 namespace lumbrisk {
 namespace {
@@ -188,8 +189,7 @@ std::string BillingDesignerDocumentBuilder::_designMoney(double value) {
 }
 
 std::string BillingDesignerDocumentBuilder::_designCompact(double value) {
-    const bool whole = std::isfinite(value) && value == std::trunc(value);
-    return fixed(value, whole ? 0 : 2);
+    return ReceiptLayout::_compactMoney(value);
 }
 
 Json BillingDesignerDocumentBuilder::_applyDynamicLayoutOffsets(
