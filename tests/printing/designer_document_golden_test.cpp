@@ -441,6 +441,66 @@ TEST(DesignerMoneyFormats, DesignMoneyAlwaysHasTwoDecimalsCompactDropsThemForWho
     EXPECT_EQ(B::_designCompact(1.0 / 3), "0.33");
 }
 
+std::vector<std::string> texts(const std::string& document) {
+    std::vector<std::string> out;
+    const auto decoded = parseJson(document);
+    for (const Json& element : (*decoded)["elements"]) {
+        out.push_back(element.value("text", ""));
+    }
+    return out;
+}
+
+TEST(DesignerBill, AQrElementTakesThePayloadInPlaceOfTheBlock) {
+    const std::string withQr = R"({"pageWidth":384,"pageHeight":400,"elements":[
+        {"id":"qr","type":"qrcode","x":130,"y":20,"w":124,"h":124,"text":"{qr_data}"}]})";
+    const BillingBill bill = billOfLines(1);
+    EXPECT_EQ(texts(billDocument(bill, "58mm", std::string(" upi://x "), withQr)),
+              std::vector<std::string>{"upi://x"});
+    EXPECT_EQ(texts(billDocument(bill, "58mm", std::nullopt, withQr)),
+              std::vector<std::string>{""});
+}
+
+TEST(DesignerBill, ItemsAreaNeedsBothTheAreaAndItsRepeatElements) {
+    const std::string areaOnly = R"({"pageWidth":384,"pageHeight":400,"elements":[
+        {"id":"area","type":"billItemsArea","x":16,"y":60,"w":350,"h":44,"rowHeight":22},
+        {"id":"total","type":"text","x":16,"y":110,"w":350,"h":24,"text":"{total}"}]})";
+    const std::string repeatOnly = R"({"pageWidth":384,"pageHeight":400,"elements":[
+        {"id":"name","type":"text","x":16,"y":60,"w":250,"h":22,"text":"{item}","repeatMode":"billItems"},
+        {"id":"total","type":"text","x":16,"y":110,"w":350,"h":24,"text":"{total}"}]})";
+    const BillingBill bill = billOfLines(5);
+    for (const std::string& templateJson : {areaOnly, repeatOnly}) {
+        const auto document = parseJson(billDocument(bill, "58mm", std::nullopt, templateJson));
+        ASSERT_TRUE(document);
+        ASSERT_EQ((*document)["elements"].size(), 1u) << templateJson;
+        EXPECT_EQ((*document)["elements"][0]["y"], 110.0);
+        EXPECT_EQ((*document)["pageHeight"], 400.0);
+    }
+}
+
+TEST(DesignerBill, ALongReceiptTextRowTakesOneSlotPerWrappedLine) {
+    // Width 100 at font size 10 holds 15 characters a line.
+    const std::string narrowArea = R"({"pageWidth":384,"pageHeight":400,"elements":[
+        {"id":"area","type":"billItemsArea","x":16,"y":60,"w":100,"h":22,"rowHeight":22},
+        {"id":"name","type":"text","x":16,"y":60,"w":100,"h":22,"text":"{item}","repeatMode":"billItems","fontSize":10},
+        {"id":"total","type":"text","x":16,"y":110,"w":350,"h":24,"text":"{total}"}]})";
+    const BillingBill bill = billOf({item("Tea", "Hot Drinks And Snacks", 1, 10)});
+    const auto document = parseJson(billDocument(bill, "58mm", std::nullopt, narrowArea));
+    ASSERT_TRUE(document);
+    std::vector<std::pair<std::string, double>> placed;
+    for (const Json& element : (*document)["elements"]) {
+        placed.emplace_back(element["text"], element["y"]);
+    }
+    // Category in two lines, the item, the subtotal in three lines: 6 slots,
+    // so the area grows by (82 - 60) + 5 x 22 - 22 = 110.
+    EXPECT_EQ(placed, (std::vector<std::pair<std::string, double>>{{"10", 220},
+                                                                   {"Hot Drinks And", 60},
+                                                                   {"Snacks", 82},
+                                                                   {"TEA", 104},
+                                                                   {"Hot Drinks And", 126},
+                                                                   {"Snacks subtotal", 148},
+                                                                   {"10.00", 170}}));
+}
+
 TEST(DesignerStockReport, DropsTheTemplateFooterAndEndsWithTheBrandLine) {
     const std::string templateJson = R"({"pageWidth":384,"pageHeight":400,"elements":[
         {"id":"title","type":"text","x":16,"y":16,"w":350,"h":24,"text":"{title} {shop_name}"},
