@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <exception>
 
+#include "account/store_service.h"
 #include "core/log.h"
 #include "core/numeric.h"
 #include "core/text.h"
+#include "platform/settings_store.h"
+#include "printing/active_print_profile.h"
+#include "printing/billing_designer_documents.h"
+#include "printing/billing_receipt_lines.h"
 #include "printing/compact_receipt_design.h"
+#include "printing/custom_receipt_template.h"
 #include "printing/print_brand_logo.h"
 #include "printing/qt_thermal_image_decoder.h"
 #include "printing/receipt_layout.h"
@@ -61,6 +67,69 @@ bool PrinterService::ensurePrinterAccess(PrintCallerContext& context) {
     context.showSnackBar(name ? "Selected Windows printer is not available: " + *name
                               : "Select a Windows printer in Printer Settings first.");
     return false;
+}
+
+std::string PrinterService::_getStoreLabel() const {
+    const std::optional<std::string> name =
+        _transport.settings().getString(StoreService::kStoreNameKey);
+    return ReceiptLayout::_formatStoreLabel(name.value_or(std::string()));
+}
+
+QCoro::Task<bool> PrinterService::printBillingReceipt(PrintCallerContext& context, BillingBill bill,
+                                                      std::optional<BillingPrintProfile> profile,
+                                                      std::string slotLabel, std::string title,
+                                                      std::optional<std::string> qrData) {
+    if (!verifyPrinterConnection() || !_selectedPrinter) {
+        if (context.isShown()) {
+            context.showSnackBar("Printer not connected");
+        }
+        co_return false;
+    }
+    try {
+        const BillingPrintProfile resolved =
+            resolveActivePrintProfile(profile ? &*profile : nullptr, _transport.settings());
+        const BillingPrintProfile printProfile =
+            resolved.forDocumentTemplate(resolved.designerReceiptTemplateFor(bill));
+        const std::string storeLabel = _getStoreLabel();
+        const std::string slot = BillingReceiptLines::_receiptSlot(slotLabel, bill);
+        const bool withQr = qrData && !trim(*qrData).empty();
+
+        if (printProfile.useCustomReceiptTemplate()) {
+            std::vector<PrintLine> lines = CustomReceiptTemplate::_buildCustomBillingReceiptLines(
+                bill, printProfile, ReceiptLayout::_billingLineWidth(&printProfile), slot,
+                storeLabel, title);
+            if (withQr) {
+                for (PrintLine& line :
+                     BillingReceiptLines::_paymentQrLines(bill, *qrData, printProfile.is58mm())) {
+                    lines.push_back(std::move(line));
+                }
+            }
+            co_await _printReceiptLines(std::move(lines), kDefaultJobName, printProfile);
+            co_return true;
+        }
+        if (printProfile.useDesignerReceiptTemplate()) {
+            std::string design = BillingDesignerDocuments::_buildDesignerBillingReceiptJson(
+                bill, printProfile, qrData, slot, storeLabel,
+                printProfile.designerReceiptTemplateFor(bill), title);
+            const WindowsPrintResult result = co_await _transport.printDesignJson(
+                std::move(design), "Lumbrisk Bill " + std::to_string(bill.billNumber),
+                printProfile.windowsOptions());
+            if (!result.success) {
+                // No line receipt follows: the page may yet come out.
+                throw PrintFailure(result.message);
+            }
+            _isConnected = true;
+            co_return true;
+        }
+        std::vector<PrintLine> lines = BillingReceiptLines::_buildBillingReceiptLines(
+            bill, printProfile, slot, storeLabel, title, qrData);
+        co_await _printReceiptLines(std::move(lines), kDefaultJobName, printProfile);
+        co_return true;
+    } catch (const std::exception& error) {
+        _diagnostic(std::string("Billing receipt print failed: ") + error.what());
+    }
+    _isConnected = false;
+    co_return false;
 }
 
 EscPosBytes PrinterService::buildWindowsThermalReceiptBytes(

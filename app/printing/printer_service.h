@@ -12,6 +12,7 @@
 #include "printing/billing_print_profile.h"
 #include "printing/escpos_encoder.h"
 #include "printing/print_line.h"
+#include "store/billing_bill.h"
 
 namespace lumbrisk {
 
@@ -84,6 +85,24 @@ public:
     QCoro::Task<void> _printReceiptLines(std::vector<PrintLine> lines,
                                          std::string jobName = kDefaultJobName,
                                          std::optional<BillingPrintProfile> printProfile = {});
+
+    // Prints a customer receipt of the counter: a paid bill, a duplicate or
+    // an estimate (title "Paid Bill", "Duplicate Bill" or "Estimate"), in
+    // the style of the printer settings as they are stored now; `profile`
+    // fills only what is not stored. `qrData`, when not blank, prints as the
+    // payment QR. True when the printer took it. Without a printer the
+    // calling screen, if still shown, says "Printer not connected"; any
+    // later failure is logged, clears the connected flag and answers false
+    // (a design page that fails is not printed again as lines). The context
+    // is used only before the first wait.
+    QCoro::Task<bool> printBillingReceipt(PrintCallerContext& context, BillingBill bill,
+                                          std::optional<BillingPrintProfile> profile,
+                                          std::string slotLabel, std::string title,
+                                          std::optional<std::string> qrData = {});
+
+    // The store name as receipts head it: upper case, spaced, between
+    // asterisks; "STORE" without one.
+    std::string _getStoreLabel() const;
 
     EscPosBytes buildWindowsThermalReceiptBytes(const std::vector<PrintLine>& lines,
                                                 const BillingPrintProfile* profile) const;

@@ -85,6 +85,10 @@ public:
     // Throws std::invalid_argument without `config.settings`.
     explicit WindowsPrintService(Config config);
 
+    // The settings the transport keeps the chosen printer in; the print
+    // service reads the printer settings and the store name from them too.
+    SettingsStore& settings() const { return _settings(); }
+
     // The saved printer name trimmed; nothing when absent or blank.
     std::optional<std::string> loadSelectedPrinterName() const;
     // Stores the trimmed name; a blank name removes the key. False when the

@@ -23,9 +23,12 @@
 #include <thread>
 
 #include "print_service_test_support.h"
+#include "printing/billing_receipt_lines.h"
 #include "printing/compact_receipt_design.h"
 #include "printing/printer_service.h"
+#include "printing/printer_settings_keys.h"
 #include "printing/printing_test_support.h"
+#include "printing/receipt_layout.h"
 #include "printing/windows_print_service.h"
 #include "support/golden_update.h"
 
@@ -319,6 +322,78 @@ TEST_F(CupsPrinting, TextPagesPrintThroughTheQueue) {
     ASSERT_TRUE(captured);
     ASSERT_EQ(captured->rfind("%PDF-", 0), 0u);
     EXPECT_EQ(pdfFacts(*captured).pages, 1);
+}
+
+class NoScreen : public PrintCallerContext {
+public:
+    bool isShown() const override { return false; }
+    void showSnackBar(const std::string&) override {}
+};
+
+BillingBill integrationBill() {
+    BillingBillItem tea;
+    tea.productName = "Tea Powder 250g";
+    tea.category = "Grocery";
+    tea.quantity = 2;
+    tea.rate = 95;
+    BillingBillItem sugar = tea;
+    sugar.productName = "Sugar 1kg";
+    sugar.quantity = 1;
+    sugar.rate = 48.5;
+    BillingBill bill;
+    bill.billNumber = 1042;
+    bill.slotNumber = 3;
+    bill.createdAt = Timestamp::local(2026, 12, 14, 14, 7, 9);
+    bill.items = {tea, sugar};
+    bill.subtotal = 238.5;
+    bill.total = 238.5;
+    bill.cashPaid = 238.5;
+    bill.status = "paid";
+    return bill;
+}
+
+// A saved bill in the designer style: the page host fills a page from the
+// bill template with the payment QR and prints it through the queue.
+TEST_F(CupsPrinting, ADesignerBillPrintsAsOnePageThroughTheQueue) {
+    WindowsPrintService transport(config());
+    ASSERT_TRUE(transport.saveSelectedPrinterName("design_capture"));
+    PrinterService service(transport);
+    BillingPrintProfile profile = BillingPrintProfile::builtInDefault();
+    profile.templateStyle = "designer";
+    NoScreen screen;
+    const std::size_t before = designPrinter->count();
+
+    EXPECT_TRUE(
+        run(service.printBillingReceipt(screen, integrationBill(), profile, "Table 3", "Paid Bill",
+                                        std::string("upi://pay?pa=ravi@upi&am=238.50"))));
+
+    const auto captured = designPrinter->capture(before + 1, 30s);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(captured->rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(pdfFacts(*captured).pages, 1);
+}
+
+// The compact style on a receipt printer: one raw stream, byte for byte the
+// encoding of the composed receipt.
+TEST_F(CupsPrinting, ACompactBillArrivesByteExactAtTheReceiptPrinter) {
+    WindowsPrintService transport(config());
+    ASSERT_TRUE(transport.saveSelectedPrinterName("receipt_capture"));
+    settings.store().setString(std::string(PrinterSettingsKeys::windowsPrintMode), "recommended");
+    PrinterService service(transport);
+    BillingPrintProfile profile = BillingPrintProfile::builtInDefault();
+    profile.windowsPrintMode = "recommended";
+    NoScreen screen;
+    const BillingBill bill = integrationBill();
+    const std::size_t before = receiptPrinter->count();
+
+    EXPECT_TRUE(run(service.printBillingReceipt(screen, bill, profile, "", "Paid Bill")));
+
+    const auto captured = receiptPrinter->capture(before + 1, 20s);
+    ASSERT_TRUE(captured) << "nothing reached the printer";
+    const std::vector<PrintLine> lines = BillingReceiptLines::_buildBillingReceiptLines(
+        bill, profile, "S3", ReceiptLayout::_formatStoreLabel(""), "Paid Bill", std::nullopt);
+    const EscPosBytes expected = service.buildWindowsThermalReceiptBytes(lines, &profile);
+    EXPECT_EQ(*captured, std::string(expected.begin(), expected.end()));
 }
 
 TEST(PageHost, RefusesAnUnknownPrinter) {

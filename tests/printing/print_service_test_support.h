@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +34,16 @@ bool spinUntil(F done, std::chrono::milliseconds limit) {
         loop.exec();
     }
     return true;
+}
+
+// Writes `script` to `path` as a program only its owner may run: the page
+// host stand-ins of the tests.
+inline void writeExecutableScript(const QString& path, const QString& script) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(script.toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // A spooler that records every call and fails or blocks where told.

@@ -306,11 +306,7 @@ public:
                                    "mv \"$out/args.tmp\" \"$out/args\"\n")
                                    .arg(_dir.path()) +
                                QString::fromStdString(behaviour) + "\n";
-        QFile file(path());
-        file.open(QIODevice::WriteOnly);
-        file.write(script.toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testing::writeExecutableScript(path(), script);
     }
     QString path() const { return _dir.filePath("page_host"); }
     bool ran() const { return QFileInfo::exists(_dir.filePath("args")); }

@@ -35,11 +35,7 @@ public:
                 .arg(error.empty() ? QString()
                                    : "echo '" + QString::fromStdString(error) + "' >&2\n")
                 .arg(exitCode);
-        QFile file(path());
-        file.open(QIODevice::WriteOnly);
-        file.write(script.toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testing::writeExecutableScript(path(), script);
     }
     QString path() const { return _dir.filePath("page_host"); }
     std::string kind() const {
