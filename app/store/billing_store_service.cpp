@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -724,6 +725,29 @@ void createTable(SqlExecutor& database, const char* statement) {
     database.execute(statement);
 }
 
+// A lock that outlasted the busy timeout reads as the database being in use,
+// never as a damaged file or a failed write.
+void throwIfBusy(const SqlException& error) {
+    if (error.isBusy()) {
+        throw BillingStoreBusyException();
+    }
+}
+
+// Awaits `task`, turning a busy failure into BillingStoreBusyException.
+template <typename T>
+QCoro::Task<T> unlessBusy(QCoro::Task<T>& task) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+        } else {
+            co_return co_await task;
+        }
+    } catch (const SqlException& error) {
+        throwIfBusy(error);
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string toString(BillingStoreLoadScope scope) {
@@ -769,7 +793,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
         _upgradeSchema(database, oldVersion);
     };
     auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
-    auto database = co_await opening;
+    auto guarded = unlessBusy(opening);
+    auto database = co_await guarded;
     state().database = database;
     state().legacyMoveDone = false;
     co_return database;
@@ -980,7 +1005,8 @@ QCoro::Task<void> moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
         co_return;
     }
     auto moving = BillingStoreService::_migrateLegacyPreferencesIfNeeded(database);
-    co_await moving;
+    auto guarded = unlessBusy(moving);
+    co_await guarded;
     state().legacyMoveDone = true;
 }
 
@@ -1015,6 +1041,10 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
         auto reading = database->run(
             [scope](SqlExecutor& executor) { return _readSnapshotFromDatabase(executor, scope); });
         co_return co_await reading;
+    } catch (const BillingStoreBusyException&) {
+        throw;
+    } catch (const SqlException& error) {
+        throwIfBusy(error);
     } catch (...) {
         // Decided below: the failure itself is not passed on.
     }
@@ -1025,6 +1055,9 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
             auto counting = database->run(
                 [](SqlExecutor& executor) { return _databaseHasBusinessRows(executor); });
             hasBusinessRows = co_await counting;
+        } catch (const SqlException& error) {
+            throwIfBusy(error);
+            hasBusinessRows = true;
         } catch (...) {
             hasBusinessRows = true;
         }
@@ -1125,7 +1158,8 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot
     auto writing = database->run([&](SqlExecutor& executor) {
         return _writeSnapshot(executor, snapshot, replaceForRestore);
     });
-    const std::int64_t revision = co_await writing;
+    auto guarded = unlessBusy(writing);
+    const std::int64_t revision = co_await guarded;
     snapshot.persistenceRevision = revision;
     co_return std::move(snapshot);
 }
@@ -1157,7 +1191,8 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
             throw;
         }
     });
-    co_return co_await writing;
+    auto guarded = unlessBusy(writing);
+    co_return co_await guarded;
 }
 
 }  // namespace lumbrisk
