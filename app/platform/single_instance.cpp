@@ -97,7 +97,11 @@ bool SingleInstanceGuard::_chooseFolder() {
         _folder = QFile::decodeName(runtime);
         return true;
     }
-    const QString temp = QDir::tempPath();
+    // Qt gives an empty path for a TMPDIR that does not exist.
+    QString temp = QDir::tempPath();
+    if (temp.isEmpty()) {
+        temp = QStringLiteral("/tmp");
+    }
     const QString base = QStringLiteral("lumbrisk-%1").arg(::getuid());
     if (ensurePrivateFolder(QFile::encodeName(temp + "/" + base))) {
         _folder = temp + "/" + base;

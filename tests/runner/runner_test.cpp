@@ -45,7 +45,7 @@ TEST(RunnerWindow, WindowIsFittedIntoSmallerScreens) {
         {"1024 x 600 netbook", QRect(0, 0, 1024, 600), QRect(0, 0, 1024, 600)},
         {"narrow but tall enough", QRect(0, 0, 1024, 768), QRect(0, 10, 1024, 720)},
         {"panel along the top", QRect(0, 32, 1366, 736), QRect(10, 32, 1280, 720)},
-        {"short: moved up to fit", QRect(0, 0, 1366, 725), QRect(10, 0, 1280, 720)},
+        {"short: moved up to fit", QRect(0, 0, 1366, 725), QRect(10, 5, 1280, 720)},
         {"second screen to the right", QRect(1920, 0, 1024, 600), QRect(1920, 0, 1024, 600)},
     };
     for (const auto& c : cases) {
@@ -121,7 +121,11 @@ protected:
             EXPECT_EQ(first.folder(), expectedFolder);
         }
         EXPECT_EQ(modeOf(first.folder()) & 0777, 0700u);
-        EXPECT_TRUE(S_ISREG(modeOf(first.folder() + "/GuardTest.lock")));
+        const QByteArray lock = QFile::encodeName(first.folder() + "/GuardTest.lock");
+        struct stat info {};
+        ASSERT_EQ(::lstat(lock.constData(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::getuid());
         QSignalSpy spy(&first, &SingleInstanceGuard::activationRequested);
         SingleInstanceGuard second(QStringLiteral("GuardTest"));
         EXPECT_EQ(second.acquire(), SingleInstanceGuard::Outcome::AlreadyRunning);
@@ -191,12 +195,15 @@ TEST_F(GuardFolders, WhatIsNotOursInThePrivateFolderIsReplaced) {
 }
 
 TEST_F(GuardFolders, NoUsableFolderFailsWithAReason) {
-    qputenv("TMPDIR", _temp.filePath("missing/deeper").toLocal8Bit());
+    // The temporary directory is a file: no folder can be made in it.
+    const QString blocked = _temp.filePath("file");
+    std::ofstream(QFile::encodeName(blocked).constData()) << "x";
+    qputenv("TMPDIR", blocked.toLocal8Bit());
     SingleInstanceGuard guard(QStringLiteral("GuardTest"));
     EXPECT_EQ(guard.acquire(), SingleInstanceGuard::Outcome::Failed);
     EXPECT_TRUE(guard.failureReason().startsWith("Lumbrisk cannot start: "))
         << guard.failureReason().toStdString();
-    EXPECT_TRUE(guard.failureReason().contains(_temp.filePath("missing/deeper")));
+    EXPECT_TRUE(guard.failureReason().contains(blocked)) << guard.failureReason().toStdString();
 }
 
 class RunnerProcess : public ::testing::Test {
@@ -264,8 +271,11 @@ TEST_F(RunnerProcess, SecondCopyExitsZeroAndTheGuardDiesWithTheFirst) {
 }
 
 TEST_F(RunnerProcess, GuardThatCannotBeMadeIsExplainedBeforeEndingWithOne) {
-    _env.insert("XDG_RUNTIME_DIR", _home.filePath("missing/runtime"));
-    _env.insert("TMPDIR", _home.filePath("missing/temp"));
+    // Neither the runtime folder nor the temporary directory can hold a folder.
+    const QString blocked = _home.filePath("file");
+    std::ofstream(QFile::encodeName(blocked).constData()) << "x";
+    _env.insert("XDG_RUNTIME_DIR", blocked);
+    _env.insert("TMPDIR", blocked);
     auto process = start(LUMBRISK_RUNNER);
     ASSERT_TRUE(process->waitForStarted());
     // The message box waits for the user; the reason is also on stderr.

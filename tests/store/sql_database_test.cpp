@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -119,9 +120,9 @@ TEST_F(SqlDatabaseTest, RefusedNewerFileKeepsEveryByte) {
 TEST_F(SqlDatabaseTest, LocksOfAnotherConnectionAreWaitedForUpToTheBusyTimeout) {
     StepLog log;
     { runTask(SqlDatabase::open(path(), optionsFor(1, log))); }
-    RawDb other(path());
-    other.exec("PRAGMA locking_mode=EXCLUSIVE");
-    other.exec("BEGIN EXCLUSIVE");
+    auto other = std::make_unique<RawDb>(path());
+    other->exec("PRAGMA locking_mode=EXCLUSIVE");
+    other->exec("BEGIN EXCLUSIVE");
     auto options = optionsFor(1, log);
     options.busyTimeout = std::chrono::milliseconds(100);
     try {
@@ -135,9 +136,7 @@ TEST_F(SqlDatabaseTest, LocksOfAnotherConnectionAreWaitedForUpToTheBusyTimeout) 
     options.busyTimeout = std::chrono::milliseconds(10000);
     std::thread release([&other] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        other.exec("COMMIT");
-        other.exec("PRAGMA locking_mode=NORMAL");
-        other.value("SELECT COUNT(*) FROM a");  // a read gives the exclusive lock up
+        other.reset();  // the other program ends
     });
     EXPECT_NO_THROW(runTask(SqlDatabase::open(path(), options)));
     release.join();
