@@ -8,7 +8,7 @@
 #   scripts/dev-cloud.sh status
 #
 # `start` uses only a cloud that this checkout started (its process carries
-# this checkout's state folder as a marker); another cloud answering on the
+# the store list path in this checkout's state folder); another cloud answering on the
 # ports is reported and left alone. The identity service's accounts are
 # exported on stop and imported on start, together with the store list of the
 # function stand-ins, so the two always agree.
@@ -60,14 +60,15 @@ alive() {
   [ -n "$status" ] && [ "${status#Z}" = "$status" ]
 }
 
-# Our cloud is running: the process of the pid file is alive and carries this
-# checkout's marker (a recycled pid or another checkout's cloud does not).
+# Our cloud is running: the process of the pid file is alive and keeps its
+# store list in our state folder (a recycled pid or another checkout's cloud
+# does not).
 running() {
   [ -f "$pidfile" ] || return 1
   local pid
   pid="$(cat "$pidfile")"
   alive "$pid" &&
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "LUMBRISK_DEV_CLOUD_MARKER=$state"
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "LUMBRISK_DEV_CLOUD_STATE=$stores"
 }
 
 # Answers 0 when the identity service answers and the functions are loaded.
@@ -117,7 +118,6 @@ start() {
     # The emulators write their debug log into the working folder: keep it in the state folder.
     cd "$state"
     export LUMBRISK_DEV_CLOUD_STATE="$stores"
-    export LUMBRISK_DEV_CLOUD_MARKER="$state"
     export NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_DISABLE_UPDATE_CHECK=true
     exec setsid node "$cloud/node_modules/firebase-tools/lib/bin/firebase.js" emulators:start \
       --only auth,functions --project "$project" --config "$cloud/firebase.json" \
