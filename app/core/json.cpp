@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "core/number_text.h"
@@ -163,6 +164,15 @@ bool nestingExceeds(std::string_view text, int limit) {
 }
 
 }  // namespace
+
+const json_detail::HashKey& json_detail::hashKey() {
+    static const HashKey key = [] {
+        std::random_device source;
+        const auto word = [&] { return (static_cast<std::uint64_t>(source()) << 32) ^ source(); };
+        return HashKey{word(), word()};
+    }();
+    return key;
+}
 
 std::string writeJson(const Json& value, JsonStyle style) {
     std::string out;

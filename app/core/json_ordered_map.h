@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -14,6 +15,61 @@
 #include <vector>
 
 namespace lumbrisk {
+namespace json_detail {
+
+// The process's random key for hashing object keys (made once, on first use).
+struct HashKey {
+    std::uint64_t k0;
+    std::uint64_t k1;
+};
+const HashKey& hashKey();
+
+// SipHash-1-3 under the process's random key: text from a file cannot be
+// made to collide on purpose, as it could with a fixed public hash, so no
+// input turns the key index back into a scan.
+inline std::uint64_t keyHash(std::string_view text) {
+    const HashKey& key = hashKey();
+    std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
+    std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL;
+    std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
+    std::uint64_t v3 = key.k1 ^ 0x7465646279746573ULL;
+    const auto rotl = [](std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); };
+    const auto round = [&] {
+        v0 += v1;
+        v1 = rotl(v1, 13) ^ v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = rotl(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = rotl(v1, 17) ^ v2;
+        v2 = rotl(v2, 32);
+    };
+    const std::size_t whole = text.size() & ~std::size_t{7};
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, text.data() + i, 8);
+        v3 ^= block;
+        round();
+        v0 ^= block;
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(text.size()) << 56;
+    for (std::size_t i = whole; i < text.size(); ++i) {
+        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]))
+                << (8 * (i - whole));
+    }
+    v3 ^= last;
+    round();
+    v0 ^= last;
+    v2 ^= 0xff;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+}  // namespace json_detail
 
 // The object type of our JSON values: keys keep their insertion order, as in
 // nlohmann's ordered_map, but an object of more than a few keys also carries
@@ -52,7 +108,7 @@ public:
     using key_compare = std::equal_to<>;
 
     // Objects up to this size are searched by a scan and carry no index.
-    static constexpr size_type kScanLimit = 16;
+    static constexpr size_type kScanLimit = 32;
 
     JsonOrderedMap() noexcept(noexcept(Container())) = default;
     explicit JsonOrderedMap(const Allocator& alloc) noexcept : Container(alloc) {}
@@ -187,7 +243,9 @@ public:
     }
 
 private:
-    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static std::size_t hashOf(std::string_view key) {
+        return static_cast<std::size_t>(json_detail::keyHash(key));
+    }
 
     template <class It>
     It checked(It it) const {

@@ -67,7 +67,7 @@ TEST(JsonReader, NestingLimitCountsOnlyBracketsOutsideStrings) {
 // insertion order, first position of a repeated key with the last value,
 // lookups by every key form, erase and copies.
 TEST(JsonObject, LargeObjectsKeepOrderAndFindEveryKey) {
-    for (const int keys : {3, 17, 40, 5000}) {
+    for (const int keys : {3, 32, 33, 40, 5000}) {
         SCOPED_TRACE(keys);
         std::string text = "{";
         for (int i = keys - 1; i >= 0; --i) {
