@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace lumbrisk {
@@ -15,6 +16,18 @@ QRect scaledWindowRect(const QRect& logical, double dpi, double devicePixelRatio
     };
     return QRect(scaled(logical.x()), scaled(logical.y()), scaled(logical.width()),
                  scaled(logical.height()));
+}
+
+QRect fitWindowRect(const QRect& wanted, const QRect& available) {
+    if (available.isEmpty()) {
+        return wanted;
+    }
+    const int width = std::min(wanted.width(), available.width());
+    const int height = std::min(wanted.height(), available.height());
+    const int x = std::clamp(wanted.x(), available.x(), available.x() + available.width() - width);
+    const int y =
+        std::clamp(wanted.y(), available.y(), available.y() + available.height() - height);
+    return QRect(x, y, width, height);
 }
 
 EngineHostWindow::EngineHostWindow(QWidget* parent) : QWidget(parent), _content(new QWidget) {
@@ -34,7 +47,10 @@ void EngineHostWindow::openAt(const QRect& logical) {
     }
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     const double dpi = screen ? screen->logicalDotsPerInch() * ratio : 96.0;
-    const QRect target = scaledWindowRect(logical, dpi, ratio);
+    // On a screen smaller than the window, the whole window (its buttons
+    // included) stays reachable.
+    const QRect scaled = scaledWindowRect(logical, dpi, ratio);
+    const QRect target = screen ? fitWindowRect(scaled, screen->availableGeometry()) : scaled;
     move(target.topLeft());
     resize(target.size());
     showNormal();

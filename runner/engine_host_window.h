@@ -10,6 +10,11 @@ namespace lumbrisk {
 // toward zero, then expressed in the toolkit's device-independent pixels.
 QRect scaledWindowRect(const QRect& logical, double dpi, double devicePixelRatio);
 
+// The window rectangle (outer size) cut to the screen's available area where
+// the screen is smaller, then moved just enough to lie inside it. A window
+// that fits keeps its rectangle.
+QRect fitWindowRect(const QRect& wanted, const QRect& available);
+
 // The main window: a top-level window whose whole client area is the
 // application's content.
 class EngineHostWindow : public QWidget {

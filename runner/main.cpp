@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QVariant>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
     lumbrisk::SingleInstanceGuard guard(QStringLiteral("LumbriskSingleInstance"));
     switch (guard.acquire()) {
         case lumbrisk::SingleInstanceGuard::Outcome::Failed:
+            // Nothing the program could do on its own: say why rather than
+            // end without a word.
+            std::fprintf(stderr, "%s\n", qPrintable(guard.failureReason()));
+            QMessageBox::critical(nullptr, QStringLiteral("Lumbrisk"), guard.failureReason());
             return 1;
         case lumbrisk::SingleInstanceGuard::Outcome::AlreadyRunning:
             // Found or not (the first copy may still be starting), this copy ends.

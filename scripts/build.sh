@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs missing packages, configures (once) and builds into build/.
+# Installs missing packages, configures (once) and builds into build/:
+# everything, or only the targets named (scripts/build.sh Lumbrisk).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -10,4 +11,8 @@ export CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --parallel "$(nproc)"
+targets=()
+for target in "$@"; do
+  targets+=(--target "$target")
+done
+cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

@@ -7,6 +7,12 @@
 #   scripts/dev-cloud.sh stop     stop what `start` started
 #   scripts/dev-cloud.sh status
 #
+# `start` uses only a cloud that this checkout started (its process carries
+# the store list path in this checkout's state folder); another cloud answering on the
+# ports is reported and left alone. The identity service's accounts are
+# exported on stop and imported on start, together with the store list of the
+# function stand-ins, so the two always agree.
+#
 # With LUMBRISK_DEV_CLOUD_FIXTURE=1 (the test run), `stop` only stops a cloud
 # that the matching `start` started, so a cloud a developer left running stays up.
 set -euo pipefail
@@ -16,6 +22,8 @@ state="${LUMBRISK_BUILD_DIR:-$root/build}/dev-cloud"
 pidfile="$state/emulators.pid"
 ownedfile="$state/started-by-tests"
 log="$state/emulators.log"
+data="$state/emulator-data"
+stores="$state/stores.json"
 json_value() {
   node -e 'let v = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
            for (const k of process.argv.slice(2)) v = v[k];
@@ -52,8 +60,15 @@ alive() {
   [ -n "$status" ] && [ "${status#Z}" = "$status" ]
 }
 
+# Our cloud is running: the process of the pid file is alive and keeps its
+# store list in our state folder (a recycled pid or another checkout's cloud
+# does not).
 running() {
-  [ -f "$pidfile" ] && alive "$(cat "$pidfile")"
+  [ -f "$pidfile" ] || return 1
+  local pid
+  pid="$(cat "$pidfile")"
+  alive "$pid" &&
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "LUMBRISK_DEV_CLOUD_STATE=$stores"
 }
 
 # Answers 0 when the identity service answers and the functions are loaded.
@@ -84,19 +99,29 @@ start() {
     stop_cloud
   fi
   if ready; then
-    echo "dev-cloud: a cloud started elsewhere already answers on these ports; using it"
-    return 0
+    echo "dev-cloud: a cloud that this checkout did not start answers on ports $auth_port and" \
+      "$functions_port; stop it (scripts/dev-cloud.sh stop in its checkout) and start again" >&2
+    exit 1
   fi
   install_packages "$cloud"
   install_packages "$cloud/functions"
+  # Accounts and the store list come back as a pair from the last export,
+  # or both start empty.
+  if [ -f "$data/firebase-export-metadata.json" ] && [ -f "$data/stores.json" ]; then
+    cp "$data/stores.json" "$stores.tmp"
+    mv "$stores.tmp" "$stores"
+  else
+    rm -f "$stores"
+  fi
   echo "dev-cloud: starting (log: $log)"
   (
     # The emulators write their debug log into the working folder: keep it in the state folder.
     cd "$state"
-    export LUMBRISK_DEV_CLOUD_STATE="$state/stores.json"
+    export LUMBRISK_DEV_CLOUD_STATE="$stores"
     export NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_DISABLE_UPDATE_CHECK=true
     exec setsid node "$cloud/node_modules/firebase-tools/lib/bin/firebase.js" emulators:start \
-      --only auth,functions --project "$project" --config "$cloud/firebase.json"
+      --only auth,functions --project "$project" --config "$cloud/firebase.json" \
+      --import "$data" --export-on-exit "$data"
   ) >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"
   if [ "${LUMBRISK_DEV_CLOUD_FIXTURE:-}" = "1" ]; then
@@ -127,15 +152,30 @@ stop_cloud() {
   fi
   local pid
   pid="$(cat "$pidfile")"
+  touch "$state/stopping"
   # The emulators run in their own session and process group (setsid above).
+  # SIGTERM is a clean exit for them: they export their data first.
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 120); do
     alive "$pid" || break
     sleep 0.5
   done
   kill -KILL -- "-$pid" 2>/dev/null || true
   rm -f "$pidfile" "$ownedfile"
-  echo "dev-cloud: stopped"
+  # The store list joins the accounts just exported; without a fresh export
+  # both stay as they were at the last one.
+  if [ "$data/firebase-export-metadata.json" -nt "$state/stopping" ]; then
+    if [ -f "$stores" ]; then
+      cp "$stores" "$data/stores.json.tmp"
+      mv "$data/stores.json.tmp" "$data/stores.json"
+    else
+      rm -f "$data/stores.json"
+    fi
+    echo "dev-cloud: stopped (accounts and stores kept)"
+  else
+    echo "dev-cloud: stopped without exporting; the next start goes back to the last export" >&2
+  fi
+  rm -f "$state/stopping"
 }
 
 case "${1:-}" in

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes one target with libFuzzer: scripts/fuzz.sh snapshot_reader [libFuzzer options]
-# New inputs that raise coverage are added to fuzz/corpus/TARGET.
+# (for example -max_total_time=300). The fuzzer's new inputs go to a scratch
+# folder; when it ends they are merged (-merge=1) into fuzz/corpus/TARGET, which
+# gains only the inputs that reach something new. Commit the grown corpus: the
+# test command replays it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target="${1:?target name}"
@@ -12,4 +15,10 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRISK_FUZZ=ON -DLUMBRISK_BUILD_BENCH=OFF
 fi
 cmake --build "$build" --target "$target"
-"$build/fuzz/$target" "$root/fuzz/corpus/$target" "$@"
+corpus="$root/fuzz/corpus/$target"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+status=0
+"$build/fuzz/$target" "$scratch" "$corpus" "$@" || status=$?
+"$build/fuzz/$target" -merge=1 "$corpus" "$scratch"
+exit "$status"

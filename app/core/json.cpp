@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "core/number_text.h"
@@ -130,7 +131,48 @@ void writeValue(std::string& out, const Json& value, bool indented, int depth) {
     }
 }
 
+// Deeper nesting than any file of ours holds is refused before parsing, so
+// no input can exhaust the stack of the parser or of the value's destructor.
+constexpr int kMaxNesting = 513;
+
+// Whether brackets outside strings nest deeper than `limit`. A scan of the
+// raw text: malformed input is left to the parser to refuse.
+bool nestingExceeds(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char ch : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (ch == '\\') {
+                escaped = true;
+            } else if (ch == '"') {
+                inString = false;
+            }
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+const json_detail::HashKey& json_detail::hashKey() {
+    static const HashKey key = [] {
+        std::random_device source;
+        const auto word = [&] { return (static_cast<std::uint64_t>(source()) << 32) ^ source(); };
+        return HashKey{word(), word()};
+    }();
+    return key;
+}
 
 std::string writeJson(const Json& value, JsonStyle style) {
     std::string out;
@@ -139,20 +181,11 @@ std::string writeJson(const Json& value, JsonStyle style) {
 }
 
 std::optional<Json> parseJson(std::string_view text) {
-    bool tooDeep = false;
-    // The callback sees every structure start and end; deep nesting is
-    // refused before the parser's recursion could exhaust the stack.
-    Json::parser_callback_t limit = [&](int d, Json::parse_event_t event, Json&) {
-        if (event == Json::parse_event_t::object_start ||
-            event == Json::parse_event_t::array_start) {
-            if (d > 512) {
-                tooDeep = true;
-            }
-        }
-        return !tooDeep;
-    };
-    Json result = Json::parse(text.begin(), text.end(), limit, false);
-    if (tooDeep || result.is_discarded()) {
+    if (nestingExceeds(text, kMaxNesting)) {
+        return std::nullopt;
+    }
+    Json result = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (result.is_discarded()) {
         return std::nullopt;
     }
     return result;

@@ -6,11 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_ordered_map.h"
+
 namespace lumbrisk {
 
 // JSON values keep the order in which keys were inserted, so a record's
-// written form has its keys in a fixed order.
-using Json = nlohmann::ordered_json;
+// written form has its keys in a fixed order. Objects index their keys, so
+// reading an object of n keys takes time linear in n.
+using Json = nlohmann::basic_json<JsonOrderedMap>;
 
 enum class JsonStyle { Compact, Indented };
 

@@ -154,7 +154,9 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
     ProductsById byId;
     std::unordered_map<std::string, const BillingProduct*> byKey;
     for (const auto& product : documents.products) {
-        byId.emplace(product.id, &product);
+        // A later product with the same id replaces an earlier one, as in
+        // the stock planner, so both price a sale from the same product.
+        byId[product.id] = &product;
         byKey[_productKey(product.name, product.unit)] = &product;
     }
 

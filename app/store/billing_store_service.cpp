@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -854,6 +855,29 @@ void createTable(SqlExecutor& database, const char* statement) {
     database.execute(statement);
 }
 
+// A lock that outlasted the busy timeout reads as the database being in use,
+// never as a damaged file or a failed write.
+void throwIfBusy(const SqlException& error) {
+    if (error.isBusy()) {
+        throw BillingStoreBusyException();
+    }
+}
+
+// Awaits `task`, turning a busy failure into BillingStoreBusyException.
+template <typename T>
+QCoro::Task<T> unlessBusy(QCoro::Task<T>& task) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+        } else {
+            co_return co_await task;
+        }
+    } catch (const SqlException& error) {
+        throwIfBusy(error);
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string toString(BillingStoreLoadScope scope) {
@@ -928,7 +952,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
         _upgradeSchema(database, oldVersion);
     };
     auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
-    auto database = co_await opening;
+    auto guarded = unlessBusy(opening);
+    auto database = co_await guarded;
     _state->database = database;
     _state->legacyMoveDone = false;
     _state->knownRevision.reset();
@@ -1147,7 +1172,9 @@ QCoro::Task<void> BillingStoreService::_moveLegacyStoreOnce(std::shared_ptr<SqlD
     if (_state->legacyMoveDone) {
         co_return;
     }
-    co_await _migrateLegacyPreferencesIfNeeded(std::move(database));
+    auto moving = _migrateLegacyPreferencesIfNeeded(std::move(database));
+    auto guarded = unlessBusy(moving);
+    co_await guarded;
     _state->legacyMoveDone = true;
 }
 
@@ -1175,9 +1202,14 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     try {
         database = co_await _openDatabase();
         co_await _moveLegacyStoreOnce(database);
-        co_return co_await database->run([this, scope](SqlExecutor& executor) {
+        auto reading = database->run([this, scope](SqlExecutor& executor) {
             return _readSnapshotFromDatabase(executor, scope);
         });
+        co_return co_await reading;
+    } catch (const BillingStoreBusyException&) {
+        throw;
+    } catch (const SqlException& error) {
+        throwIfBusy(error);
     } catch (...) {
         // Decided below: the failure itself is not passed on.
     }
@@ -1188,6 +1220,9 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
             auto counting = database->run(
                 [](SqlExecutor& executor) { return _databaseHasBusinessRows(executor); });
             hasBusinessRows = co_await counting;
+        } catch (const SqlException& error) {
+            throwIfBusy(error);
+            hasBusinessRows = true;
         } catch (...) {
             hasBusinessRows = true;
         }
@@ -1289,7 +1324,8 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot
     auto writing = database->run([&](SqlExecutor& executor) {
         return _writeSnapshot(executor, snapshot, replaceForRestore);
     });
-    const std::int64_t revision = co_await writing;
+    auto guarded = unlessBusy(writing);
+    const std::int64_t revision = co_await guarded;
     snapshot.persistenceRevision = revision;
     co_return std::move(snapshot);
 }
@@ -1321,7 +1357,8 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
             throw;
         }
     });
-    co_return co_await writing;
+    auto guarded = unlessBusy(writing);
+    co_return co_await guarded;
 }
 
 }  // namespace lumbrisk

@@ -62,6 +62,17 @@ private:
     std::string _text;
 };
 
+// Another program held a lock on the database for longer than the busy
+// timeout. Nothing was read or written; the same action may simply be tried
+// again once the other program lets go.
+class BillingStoreBusyException : public std::exception {
+public:
+    static constexpr const char* kText =
+        "Billing database is in use by another program. Close it and try again. Nothing from "
+        "this action was saved.";
+    const char* what() const noexcept override { return kText; }
+};
+
 // The record object last read from or written to a row, with the
 // fingerprint of the payload text stored for it (the text itself stays in
 // the database). Holding the record keeps its address from being reused by
@@ -97,14 +108,16 @@ public:
     void selectDatabasePath(std::filesystem::path path);
 
     // Throws BillingStoreLoadException when an existing database with
-    // business data cannot be read; other failures before the database is
-    // touched pass on.
+    // business data cannot be read, and BillingStoreBusyException while
+    // another program keeps it locked; other failures before the database
+    // is touched pass on.
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
 
     // Makes every table equal to `snapshot` and gives it back with the new
     // revision. Throws BillingStoreConflictException when the stored revision
     // is not the snapshot's (unless `replaceForRestore`) or the snapshot lacks
-    // its history; any other failure of the write passes on. Either way
+    // its history, BillingStoreBusyException while another program keeps the
+    // database locked; any other failure of the write passes on. Either way
     // nothing of it stays.
     QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
                                            bool replaceForRestore = false);

@@ -222,7 +222,7 @@ SqlExecutor::~SqlExecutor() {
     _close();
 }
 
-void SqlExecutor::_open(const std::filesystem::path& path) {
+void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout) {
     _close();
     sqlite3* db = nullptr;
     const int code =
@@ -234,6 +234,9 @@ void SqlExecutor::_open(const std::filesystem::path& path) {
         throw SqlException(code, message + " (opening " + path.string() + ")");
     }
     sqlite3_extended_result_codes(db, 1);
+    // A lock held by another connection is waited out for a while before a
+    // statement fails with SQLITE_BUSY.
+    sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     _db = db;
 }
 
@@ -519,6 +522,16 @@ void SqlDatabase::setDatabasesFolder(std::filesystem::path folder) {
     gDatabasesFolder = std::move(folder);
 }
 
+namespace {
+
+SqlException newerFileError(int found, int supported) {
+    return SqlException(SQLITE_MISMATCH, "The database file is from a newer version (" +
+                                             std::to_string(found) + " > " +
+                                             std::to_string(supported) + ").");
+}
+
+}  // namespace
+
 QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::path path,
                                                             SqlOpenOptions options) {
     std::shared_ptr<SqlDatabase> database(new SqlDatabase(path));
@@ -526,14 +539,26 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
         if (path.has_parent_path()) {
             std::filesystem::create_directories(path.parent_path());
         }
-        executor._open(path);
+        executor._open(path, options.busyTimeout);
         try {
+            // The version is checked before the configure step: a file we
+            // refuse must leave with every byte as it came (switching it to
+            // WAL alone rewrites its header).
+            const auto found = static_cast<int>(executor.userVersion());
+            if (found > options.version && !options.onDowngrade) {
+                throw newerFileError(found, options.version);
+            }
             if (options.onConfigure) {
                 options.onConfigure(executor);
             }
-            const auto current = static_cast<int>(executor.userVersion());
-            if (current != options.version) {
+            if (found != options.version) {
                 executor.transaction([&](SqlExecutor& transaction) {
+                    // Read again under the write lock, in case another
+                    // connection moved the file on meanwhile.
+                    const auto current = static_cast<int>(transaction.userVersion());
+                    if (current == options.version) {
+                        return;
+                    }
                     if (current == 0 && options.onCreate) {
                         options.onCreate(transaction, options.version);
                     } else if (current < options.version) {
@@ -543,10 +568,7 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
                     } else if (options.onDowngrade) {
                         options.onDowngrade(transaction, current, options.version);
                     } else {
-                        throw SqlException(SQLITE_MISMATCH,
-                                           "The database file is from a newer version (" +
-                                               std::to_string(current) + " > " +
-                                               std::to_string(options.version) + ").");
+                        throw newerFileError(current, options.version);
                     }
                     // PRAGMA takes no bound arguments; the version is our own integer.
                     transaction.execute("PRAGMA user_version = " + std::to_string(options.version));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     SqlException(int code, const std::string& message) : std::runtime_error(message), _code(code) {}
     int code() const { return _code; }
     int primaryCode() const { return _code & 0xFF; }
+    // Another connection held a lock past the busy timeout (SQLITE_BUSY or
+    // SQLITE_LOCKED).
+    bool isBusy() const { return primaryCode() == 5 || primaryCode() == 6; }
 
 private:
     int _code;
@@ -173,7 +177,7 @@ private:
     SqlExecutor() = default;
     ~SqlExecutor();
 
-    void _open(const std::filesystem::path& path);
+    void _open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout);
     void _close();
     bool _isOpen() const { return _db != nullptr; }
     sqlite3_stmt* _prepare(std::string_view sql);
@@ -192,9 +196,14 @@ private:
 
 // How a database is opened: the schema version kept in `PRAGMA user_version`,
 // a configure step run on every open, and create and upgrade steps run with
-// the setting of the new version in one transaction.
+// the setting of the new version in one transaction. A file newer than
+// `version` without a downgrade step is refused before the configure step, so
+// it is left unchanged.
 struct SqlOpenOptions {
     int version = 1;
+    // How long a statement waits for a lock held by another connection
+    // before it fails with SQLITE_BUSY.
+    std::chrono::milliseconds busyTimeout{5000};
     std::function<void(SqlExecutor&)> onConfigure;
     std::function<void(SqlExecutor&, int version)> onCreate;
     std::function<void(SqlExecutor&, int oldVersion, int newVersion)> onUpgrade;

@@ -12,10 +12,9 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
-// Builds the value from the parser's events. Keys are appended as they come
-// (the object's own insert looks for the key first, which made building an
-// object of k keys cost k^2 / 2 comparisons); a repeated key is settled when
-// its object ends, as the library does: the first position, the last value.
+// Builds the value from the parser's events straight into place, without
+// the parser's own DOM callbacks. A repeated key keeps its first position and
+// takes the last value, as the library does.
 class PayloadBuilder {
 public:
     explicit PayloadBuilder(Json& result) : _result(result) {}
@@ -29,11 +28,14 @@ public:
     bool binary(Json::binary_t&) { return false; }
     bool start_object(std::size_t) { return _open(Json::object()); }
     bool key(Json::string_t& key) {
-        _stack.back()->get_ref<Json::object_t&>().emplace_back(std::move(key), nullptr);
+        // The object keeps an index of its keys, so this costs O(1); the
+        // pointer stays valid until the value is put, as nothing else is
+        // added to this object meanwhile.
+        auto placed = _stack.back()->get_ref<Json::object_t&>().emplace(std::move(key), Json());
+        _keyValue = &placed.first->second;
         return true;
     }
     bool end_object() {
-        _settleRepeatedKeys(_stack.back()->get_ref<Json::object_t&>());
         _stack.pop_back();
         return true;
     }
@@ -57,7 +59,7 @@ private:
         if (top.is_array()) {
             return top.get_ref<Json::array_t&>().emplace_back();
         }
-        return top.get_ref<Json::object_t&>().back().second;
+        return *_keyValue;
     }
     bool _put(Json&& value) {
         _slot() = std::move(value);
@@ -73,29 +75,9 @@ private:
         _stack.push_back(&place);
         return true;
     }
-    static void _settleRepeatedKeys(Json::object_t& object) {
-        if (object.size() < 2) {
-            return;
-        }
-        std::unordered_map<std::string_view, std::size_t> first;
-        first.reserve(object.size());
-        bool repeated = false;
-        std::size_t index = 0;
-        for (const auto& [key, value] : object) {
-            repeated = !first.emplace(key, index++).second || repeated;
-        }
-        if (!repeated) {
-            return;
-        }
-        Json::object_t settled;
-        for (auto& [key, value] : object) {
-            settled[key] = std::move(value);
-        }
-        object = std::move(settled);
-    }
-
     Json& _result;
     std::vector<Json*> _stack;
+    Json* _keyValue = nullptr;
 };
 
 std::uint64_t load64(const char* p) {

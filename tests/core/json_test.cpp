@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/json.h"
 
@@ -44,6 +47,90 @@ TEST(JsonReader, NeverThrowsAndRefusesDeepNesting) {
     EXPECT_EQ(writeJson(*parsed), R"({"b":1,"a":2.0})");
     EXPECT_TRUE(jsonField(*parsed, "missing").is_null());
     EXPECT_TRUE(jsonField(Json(5), "b").is_null());
+}
+
+TEST(JsonReader, NestingLimitCountsOnlyBracketsOutsideStrings) {
+    const auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '[') +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    EXPECT_TRUE(parseJson(nested(513)).has_value());
+    EXPECT_FALSE(parseJson(nested(514)).has_value());
+    // Brackets inside strings, also after escaped quotes, are text.
+    const std::string inText = "[\"\\\"" + std::string(600, '[') + "\"]";
+    const auto parsed = parseJson(inText);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->at(0).get<std::string>().size(), 601u);
+}
+
+// Objects large enough to be indexed must behave exactly as small ones:
+// insertion order, first position of a repeated key with the last value,
+// lookups by every key form, erase and copies.
+TEST(JsonObject, LargeObjectsKeepOrderAndFindEveryKey) {
+    for (const int keys : {3, 32, 33, 40, 5000}) {
+        SCOPED_TRACE(keys);
+        std::string text = "{";
+        for (int i = keys - 1; i >= 0; --i) {
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        text += "\"k0\":-1}";  // repeated key: keeps its place, takes the new value
+        auto parsed = parseJson(text);
+        ASSERT_TRUE(parsed.has_value());
+        Json& object = *parsed;
+        ASSERT_EQ(object.size(), static_cast<std::size_t>(keys));
+        int expected = keys - 1;
+        for (const auto& [key, value] : object.items()) {
+            EXPECT_EQ(key, "k" + std::to_string(expected));
+            --expected;
+        }
+        EXPECT_EQ(object.back().get<int>(), -1);
+        for (int i = 1; i < keys; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            ASSERT_EQ(jsonField(object, key).get<int>(), i);
+            ASSERT_EQ(object.at(key).get<int>(), i);
+            ASSERT_TRUE(object.contains(key.c_str()));
+        }
+        EXPECT_TRUE(jsonField(object, "k" + std::to_string(keys)).is_null());
+
+        Json copy = object;
+        EXPECT_EQ(copy.erase("k1"), 1u);
+        EXPECT_EQ(copy.erase("k1"), 0u);
+        copy.erase(copy.begin());
+        EXPECT_EQ(copy.size(), object.size() - 2);
+        EXPECT_FALSE(copy.contains("k1"));
+        EXPECT_FALSE(copy.contains("k" + std::to_string(keys - 1)));
+        for (int i = 2; i < keys - 1; ++i) {
+            ASSERT_EQ(copy["k" + std::to_string(i)].get<int>(), i);
+        }
+        EXPECT_EQ(copy.size(), object.size() - 2);  // operator[] found every key
+        copy["added"] = true;
+        EXPECT_EQ(copy.back(), Json(true));
+        EXPECT_TRUE(object.contains("k1"));  // the copy was independent
+        EXPECT_NE(copy, object);
+    }
+}
+
+TEST(JsonObject, ConstLookupsAcrossThreads) {
+    Json object = Json::object();
+    for (int i = 0; i < 2000; ++i) {
+        object["key" + std::to_string(i)] = i;
+    }
+    const Json& shared = object;
+    std::vector<std::thread> readers;
+    std::vector<int> misses(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (jsonField(shared, "key" + std::to_string(i)) != Json(i)) {
+                    ++misses[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(misses, std::vector<int>(4, 0));
 }
 
 }  // namespace

@@ -125,6 +125,22 @@ TEST(BillingProfitabilityServiceTest, ShopDayRows) {
                                              "Rice Loose"}));
 }
 
+TEST(BillingProfitabilityServiceTest, LaterProductOfAnIdReplacesTheEarlier) {
+    auto earlier = categorised(product("tea", "Tea (old)", 30), "Old");
+    auto later = categorised(product("tea", "Tea", 40), "Drinks");
+    auto source = product("leaf", "Tea Leaf", 100);
+    later.stockSourceProductId = "leaf";
+    auto olderSource = product("leaf", "Tea Leaf (old)", 20);
+    const std::vector<BillingBill> bills = {
+        bill("b1", 1, {withProduct(saleLine(2, 50), "tea", "Tea")})};
+    const std::vector<BillingProduct> products = {earlier, olderSource, later, source};
+    const auto summary =
+        BillingProfitabilityService::buildSummary({.bills = bills, .products = products});
+    ASSERT_EQ(summary.rows().size(), 1u);
+    // Name, category and the source's purchase price all come from the later products.
+    EXPECT_EQ(summary.rows()[0], (BillingProfitabilityRow{"Tea", "Drinks", 2, 100, 200, true}));
+}
+
 TEST(BillingProfitabilityServiceTest, RevenueSpreadByCumulativeRounding) {
     const std::vector<BillingBill> bills = {
         bill("b1", 1,

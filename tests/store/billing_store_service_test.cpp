@@ -656,6 +656,68 @@ TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten
     }
 }
 
+TEST_F(StoreServiceTest, NewerDatabaseIsRefusedWithoutChangingIt) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea"))};
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("PRAGMA journal_mode=DELETE");  // as a newer build might keep it
+        raw.exec("PRAGMA user_version = 8");
+    }
+    const std::string before = testing::fileBytes(dbPath());
+    EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
+    EXPECT_ANY_THROW(runTask(store().save(s)));
+    closeStore();
+    EXPECT_EQ(testing::fileBytes(dbPath()), before);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "delete");
+}
+
+// Another program holding a lock past the busy timeout: the user is told the
+// database is in use, never to restore a backup, and nothing is written.
+TEST_F(StoreServiceTest, LockHeldByAnotherProgramReadsAsDatabaseInUse) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea"))};
+    s = saveFresh(store(), s);
+    const std::string inUse =
+        "Billing database is in use by another program. Close it and try again. Nothing from "
+        "this action was saved.";
+    {
+        // A writer: loads still read, saves wait and then give up.
+        RawDb other(dbPath());
+        other.exec("BEGIN IMMEDIATE");
+        BillingStoreSnapshot changed = s;
+        changed.products.push_back(share(product("p2", "Coffee")));
+        try {
+            runTask(store().save(changed));
+            FAIL() << "saved while another program held the write lock";
+        } catch (const BillingStoreBusyException& e) {
+            EXPECT_EQ(std::string(e.what()), inUse);
+        }
+        EXPECT_THROW(runTask(store().saveDraftsAndKotLogs({}, s.persistenceRevision, {})),
+                     BillingStoreBusyException);
+        EXPECT_EQ(ids(loadFull(store()).products), (std::vector<std::string>{"p1"}));
+        other.exec("ROLLBACK");
+    }
+    closeStore();
+    {
+        // An exclusive lock while the store opens.
+        RawDb other(dbPath());
+        other.exec("PRAGMA locking_mode=EXCLUSIVE");
+        other.exec("BEGIN EXCLUSIVE");
+        try {
+            runTask(store().load(BillingStoreLoadScope::full));
+            FAIL() << "loaded while another program held an exclusive lock";
+        } catch (const BillingStoreBusyException& e) {
+            EXPECT_EQ(std::string(e.what()), inUse);
+        }
+        other.exec("COMMIT");
+    }
+    EXPECT_EQ(ids(loadFull(store()).products), (std::vector<std::string>{"p1"}));
+}
+
 TEST_F(StoreServiceTest, UnreadableDatabaseFallsBackToTheSettingsHeldStore) {
     // The database folder cannot be made: a file stands in its place.
     testing::writeBytes(folder() / "databases", "not a folder");

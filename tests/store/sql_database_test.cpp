@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -91,6 +93,53 @@ TEST_F(SqlDatabaseTest, NewerFileWithoutDowngradeStepFailsAndKeepsItsVersion) {
     EXPECT_THROW(runTask(SqlDatabase::open(path(), optionsFor(4, log))), SqlException);
     RawDb raw(path());
     EXPECT_EQ(raw.value("PRAGMA user_version"), "5");
+}
+
+TEST_F(SqlDatabaseTest, RefusedNewerFileKeepsEveryByte) {
+    // Written by a newer build in the default rollback journal mode: switching
+    // it to WAL would rewrite its header.
+    const auto file = path("newer.db");
+    std::filesystem::create_directories(file.parent_path());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE t (x INTEGER); PRAGMA user_version = 9;", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    }
+    const std::string before = testing::fileBytes(file);
+    StepLog log;
+    EXPECT_THROW(runTask(SqlDatabase::open(file, optionsFor(7, log))), SqlException);
+    EXPECT_TRUE(log.steps.empty());  // not even the configure step ran
+    EXPECT_EQ(testing::fileBytes(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+}
+
+// A second connection holds a lock: a short one is waited out, one that
+// outlasts the busy timeout fails as SQLITE_BUSY.
+TEST_F(SqlDatabaseTest, LocksOfAnotherConnectionAreWaitedForUpToTheBusyTimeout) {
+    StepLog log;
+    { runTask(SqlDatabase::open(path(), optionsFor(1, log))); }
+    auto other = std::make_unique<RawDb>(path());
+    other->exec("PRAGMA locking_mode=EXCLUSIVE");
+    other->exec("BEGIN EXCLUSIVE");
+    auto options = optionsFor(1, log);
+    options.busyTimeout = std::chrono::milliseconds(100);
+    try {
+        runTask(SqlDatabase::open(path(), options));
+        FAIL() << "opened a database locked by another connection";
+    } catch (const SqlException& e) {
+        EXPECT_TRUE(e.isBusy()) << e.what();
+    }
+
+    options = optionsFor(1, log);
+    options.busyTimeout = std::chrono::milliseconds(10000);
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.reset();  // the other program ends
+    });
+    EXPECT_NO_THROW(runTask(SqlDatabase::open(path(), options)));
+    release.join();
 }
 
 TEST_F(SqlDatabaseTest, FileThatIsNotADatabaseFailsToOpenAndStaysUntouched) {
