@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <coroutine>
 #include <exception>
-#include <iostream>
 #include <set>
 #include <stdexcept>
 
+#include "core/log.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
@@ -25,14 +25,12 @@
 namespace lumbrisk {
 namespace {
 
-WindowsPrintService* gTestInstance = nullptr;
-
 constexpr const char* kNoPrinter = "Select a Windows printer first.";
 constexpr const char* kRawWriteFailed =
     "Windows raw print write failed. Check the queue before retrying.";
 
 void _diagnostic(std::string_view line) {
-    std::cout << line << std::endl;
+    logLine(line);
 }
 
 std::string _errorText(const std::exception_ptr& error) {
@@ -185,21 +183,10 @@ WindowsPrintResult WindowsPrintResult::failure(std::string message) {
     return {false, std::move(message)};
 }
 
-WindowsPrintService& WindowsPrintService::instance() {
-    if (gTestInstance != nullptr) {
-        return *gTestInstance;
-    }
-    static WindowsPrintService service;
-    return service;
-}
-
-void WindowsPrintService::setInstanceForTesting(WindowsPrintService* service) {
-    gTestInstance = service;
-}
-
-WindowsPrintService::WindowsPrintService() : WindowsPrintService(Config{}) {}
-
 WindowsPrintService::WindowsPrintService(Config config) : _config(std::move(config)) {
+    if (_config.settings == nullptr) {
+        throw std::invalid_argument("The print service needs a settings store.");
+    }
     if (!_config.spooler) {
         _config.spooler = _defaultSpooler();
     }
@@ -212,7 +199,7 @@ WindowsPrintService::WindowsPrintService(Config config) : _config(std::move(conf
 }
 
 SettingsStore& WindowsPrintService::_settings() const {
-    return _config.settings != nullptr ? *_config.settings : SettingsStore::instance();
+    return *_config.settings;
 }
 
 QString WindowsPrintService::pageHostPath() const {
