@@ -3,12 +3,12 @@
 // read back to the same records.
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <string_view>
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "tokens/token_price_list.h"
 #include "tokens/token_store_codec.h"
 
@@ -46,8 +46,7 @@ void checkHistory(const std::vector<std::shared_ptr<TokenEntry>>& history) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The readers' diagnostic lines are not what is being tested.
-    static const bool quiet = (std::cout.rdbuf(nullptr), true);
-    (void)quiet;
+    static const ScopedLogSink quiet([](std::string_view) {});
     static const ManualClock fixed(1'772'700'000'000'000);
     static const ScopedClock scope(fixed);
 

@@ -1,9 +1,10 @@
 #include "tokens/inventory_service.h"
 
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
+#include "async/thread_call.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
@@ -93,7 +94,7 @@ void InventoryService::_setAside(const fs::path& file) {
         aside = file.parent_path() / (base + "-" + std::to_string(n));
     }
     fs::rename(file, aside);
-    std::cout << "Price list file could not be read; kept as " << aside.string() << std::endl;
+    logLine("Price list file could not be read; kept as " + aside.string());
 }
 
 QCoro::Task<void> InventoryService::backup(TokenPriceList list) {
@@ -167,10 +168,10 @@ QCoro::Task<fs::path> InventoryService::exportToFile(TokenPriceList list) {
 }
 
 QCoro::Task<TokenPriceList> InventoryService::importFromFile(fs::path path) {
-    if (!fs::exists(path)) {
-        co_return TokenPriceList();
-    }
-    co_return readPriceListFile(path);
+    // The user may pick a file of any size: read and decode it on a worker.
+    auto reading =
+        onWorker([path] { return fs::exists(path) ? readPriceListFile(path) : TokenPriceList(); });
+    co_return co_await reading;
 }
 
 }  // namespace lumbrisk

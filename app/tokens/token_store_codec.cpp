@@ -1,8 +1,8 @@
 #include "tokens/token_store_codec.h"
 
 #include <exception>
-#include <iostream>
 
+#include "core/log.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "store/billing_json.h"
@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<TokenEntry>> TokenStoreCodec::_decodeHistoryJson(
     std::string_view text) {
     const auto json = parseJson(text);
     if (!json) {
-        _log("Token history in the settings store failed to decode: the text is not valid JSON");
+        logLine("Token history in the settings store failed to decode: the text is not valid JSON");
         return {};
     }
     return _decodeHistory(*json);
@@ -77,7 +77,7 @@ std::vector<std::shared_ptr<TokenEntry>> TokenStoreCodec::_decodeHistory(const J
                 out.push_back(std::move(entry));
             }
         } catch (const std::exception& error) {
-            _log(std::string("Skipping unreadable token history entry: ") + error.what());
+            logLine(std::string("Skipping unreadable token history entry: ") + error.what());
         }
     }
     return out;
@@ -115,12 +115,12 @@ TokenStoreSnapshot TokenStoreCodec::_decodeFallbackText(std::string_view text) {
         return snapshot;
     }
     if (!isValidUtf8(text)) {
-        _log("Token file fallback load failed: the file is not UTF-8 text");
+        logLine("Token file fallback load failed: the file is not UTF-8 text");
         return snapshot;
     }
     const auto json = parseJson(text);
     if (!json) {
-        _log("Token file fallback load failed: the file is not valid JSON");
+        logLine("Token file fallback load failed: the file is not valid JSON");
         return snapshot;
     }
     if (!json->is_object()) {
@@ -145,10 +145,6 @@ std::string TokenStoreCodec::encodeHistory(
 std::vector<std::string> TokenStoreCodec::sortedClosedKeys(const std::set<std::string>& keys) {
     // A std::set of UTF-8 text is already in code-point order.
     return std::vector<std::string>(keys.begin(), keys.end());
-}
-
-void TokenStoreCodec::_log(std::string_view line) {
-    std::cout << line << std::endl;
 }
 
 }  // namespace lumbrisk

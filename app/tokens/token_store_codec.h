@@ -64,9 +64,6 @@ public:
     static std::string encodeHistory(const std::vector<std::shared_ptr<TokenEntry>>& history);
     // The closed keys in ascending text order, as stored.
     static std::vector<std::string> sortedClosedKeys(const std::set<std::string>& keys);
-
-    // One diagnostic line on standard output.
-    static void _log(std::string_view line);
 };
 
 }  // namespace lumbrisk

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "async/thread_call.h"
+#include "core/log.h"
 #include "platform/settings_store.h"
 #include "tokens/token_files.h"
 
@@ -38,7 +40,9 @@ QCoro::Task<TokenStoreSnapshot> TokenStoreService::load() {
             TokenStoreCodec::_decodeClosedDateKeys(storedClosedKeys(_settings));
         co_return snapshot;
     }
-    TokenStoreSnapshot fallback = _loadFileFallback();
+    // An older store's file may be large: read and decode it on a worker.
+    auto reading = onWorker([path = fallbackFile()] { return _loadFileFallback(path); });
+    TokenStoreSnapshot fallback = co_await reading;
     if (!fallback.empty()) {
         // From now on the settings store holds the tokens.
         _write(fallback);
@@ -69,12 +73,11 @@ void TokenStoreService::_write(const TokenStoreSnapshot& snapshot) {
     }
 }
 
-TokenStoreSnapshot TokenStoreService::_loadFileFallback() const {
-    const auto path = fallbackFile();
+TokenStoreSnapshot TokenStoreService::_loadFileFallback(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         if (error) {
-            TokenStoreCodec::_log("Token file fallback load failed: " + error.message());
+            logLine("Token file fallback load failed: " + error.message());
         }
         return {};
     }
@@ -82,7 +85,7 @@ TokenStoreSnapshot TokenStoreService::_loadFileFallback() const {
     try {
         text = readTokenFile(path);
     } catch (const std::exception& failure) {
-        TokenStoreCodec::_log(std::string("Token file fallback load failed: ") + failure.what());
+        logLine(std::string("Token file fallback load failed: ") + failure.what());
         return {};
     }
     return TokenStoreCodec::_decodeFallbackText(text);

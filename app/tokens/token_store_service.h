@@ -41,7 +41,7 @@ public:
     std::filesystem::path fallbackFile() const;
 
 private:
-    TokenStoreSnapshot _loadFileFallback() const;
+    static TokenStoreSnapshot _loadFileFallback(const std::filesystem::path& path);
     void _write(const TokenStoreSnapshot& snapshot);
 
     SettingsStore& _settings;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "log_capture.h"
 #include "support/task_runner.h"
 #include "token_files_fixture.h"
 #include "tokens/inventory_service.h"
@@ -92,10 +93,11 @@ TEST_F(InventoryServiceTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
                                                  "{\"Tea\":\"\xff\"}"};
     for (const auto& content : unreadable) {
         writeFile(inventoryFile(), content);
-        ::testing::internal::CaptureStdout();
+        LogCapture log;
         EXPECT_EQ(run(service.load()).entries(), (Entries{{"Tea", 10}}));
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("inventory.json.unreadable-2026-03-05T14-07-09.045"), std::string::npos);
+        EXPECT_TRUE(log.contains(
+            "kept as " +
+            (documents() / "inventory.json.unreadable-2026-03-05T14-07-09.045").string()));
         EXPECT_EQ(readFile(inventoryFile()), R"({"Tea":10.0})");
     }
     // Each copy is kept, none replaces another, even within one millisecond.
@@ -110,9 +112,8 @@ TEST_F(InventoryServiceTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     // A save over an unreadable file keeps it aside too.
     clock.advance(1000);
     writeFile(inventoryFile(), "{broken");
-    ::testing::internal::CaptureStdout();
+    LogCapture log;
     run(service.save(listOf({{"Milk", 20}})));
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile(inventoryFile()), R"({"Milk":20.0})");
     EXPECT_EQ(readFile(documents() / "inventory.json.unreadable-2026-03-05T14-07-09.046"),
               "{broken");

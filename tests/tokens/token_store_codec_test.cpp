@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "log_capture.h"
 #include "store/store_test_support.h"
 #include "tokens/token_store_codec.h"
 
@@ -84,27 +85,23 @@ TEST(TokenStoreDecoding, HistoryKeepsReadableEntriesInOrder) {
 }
 
 TEST(TokenStoreDecoding, HistoryTextThatIsNotJsonIsEmptyWithADiagnostic) {
-    ::testing::internal::CaptureStdout();
+    LogCapture log;
     EXPECT_TRUE(TokenStoreCodec::_decodeHistoryJson("[{\"liquor\":").empty());
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Token history in the settings store failed to decode"), std::string::npos);
+    EXPECT_TRUE(log.contains("Token history in the settings store failed to decode"));
 }
 
 TEST(TokenStoreDecoding, FallbackFileText) {
-    ::testing::internal::CaptureStdout();
+    LogCapture log;
     EXPECT_TRUE(TokenStoreCodec::_decodeFallbackText(" \n").empty());
     EXPECT_TRUE(TokenStoreCodec::_decodeFallbackText("[1,2]").empty());
     EXPECT_TRUE(TokenStoreCodec::_decodeFallbackText("{\"history\":").empty());
     EXPECT_TRUE(TokenStoreCodec::_decodeFallbackText("{\"history\":[],\"x\":\"\xff\"}").empty());
     const auto snapshot = TokenStoreCodec::_decodeFallbackText(
         R"({"history":[{"liquor":"Soda","tokenId":"1"}],"closedDateKeys":"[\"2026-03-05\"]"})");
-    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(ids(snapshot.history), std::vector<std::string>{"1"});
     EXPECT_EQ(snapshot.closedDateKeys, std::set<std::string>{"2026-03-05"});
-    EXPECT_NE(out.find("Token file fallback load failed: the file is not valid JSON"),
-              std::string::npos);
-    EXPECT_NE(out.find("Token file fallback load failed: the file is not UTF-8 text"),
-              std::string::npos);
+    EXPECT_TRUE(log.contains("Token file fallback load failed: the file is not valid JSON"));
+    EXPECT_TRUE(log.contains("Token file fallback load failed: the file is not UTF-8 text"));
 }
 
 TEST(TokenStoreEncoding, HistoryTextAndSortedClosedKeys) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "support/task_runner.h"
 #include "token_files_fixture.h"
 #include "tokens/token_store_service.h"
@@ -61,13 +62,12 @@ TEST_F(TokenStoreServiceTest, HistoryThatIsNotJsonLoadsEmptyAndWritesNothing) {
     writeFile(service.fallbackFile(), kFallback);
     const std::string before = readFile(settingsFile());
 
-    ::testing::internal::CaptureStdout();
+    LogCapture log;
     const auto snapshot = run(service.load());
-    const std::string out = ::testing::internal::GetCapturedStdout();
 
     EXPECT_TRUE(snapshot.history.empty());
     EXPECT_EQ(snapshot.closedDateKeys, std::set<std::string>{"2026-03-05"});
-    EXPECT_NE(out.find("failed to decode"), std::string::npos);
+    EXPECT_TRUE(log.contains("failed to decode"));
     EXPECT_EQ(readFile(settingsFile()), before);
 }
 
@@ -79,20 +79,17 @@ TEST_F(TokenStoreServiceTest, AnEmptyStoredHistoryDoesNotFallBack) {
 }
 
 TEST_F(TokenStoreServiceTest, BrokenFallbackFileLoadsEmpty) {
+    LogCapture log;
     for (const char* content : {"{\"history\":[", "[1]", "   "}) {
         writeFile(service.fallbackFile(), content);
-        ::testing::internal::CaptureStdout();
         EXPECT_TRUE(run(service.load()).empty()) << content;
-        ::testing::internal::GetCapturedStdout();
     }
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
     // A folder where the file should be cannot be read.
     std::filesystem::remove(service.fallbackFile());
     std::filesystem::create_directories(service.fallbackFile());
-    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(run(service.load()).empty());
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("Token file fallback load failed: "),
-              std::string::npos);
+    EXPECT_TRUE(log.contains("Token file fallback load failed: Could not read"));
 }
 
 TEST_F(TokenStoreServiceTest, SaveWritesBothKeysAndLoadsBackTheSame) {
