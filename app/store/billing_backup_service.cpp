@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "async/async_lock.h"
 #include "async/thread_call.h"
 #include "core/number_text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
-#include "store/async_lock.h"
 #include "store/billing_json.h"
 #include "store/format_exception.h"
 
