@@ -295,7 +295,7 @@ TEST_F(RestServiceTest, SignOutDuringARefreshWins) {
     auto pending = refresh();
     run(stores.rest().signOut());
     while (!done) {
-        testing::spin(std::chrono::milliseconds(10));
+        testing::spinFor(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(failure);
     try {
