@@ -6,10 +6,10 @@
 #include "account/app_conversion_tracking_service.h"
 #include "account/device_service.h"
 #include "account/windows_firebase_rest_service.h"
+#include "async/async_lock.h"
 #include "async/detach.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
-#include "store/async_lock.h"
 #include "store/billing_json.h"
 
 namespace lumbrisk {

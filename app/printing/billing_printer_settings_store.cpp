@@ -66,7 +66,7 @@ BillingPrinterSettings loadBillingPrinterSettings(const SettingsStore& store,
     return s;
 }
 
-bool saveBillingPrinterSettings(const BillingPrinterSettings& s, SettingsStore& store) {
+QCoro::Task<bool> saveBillingPrinterSettings(BillingPrinterSettings s, SettingsStore& store) {
     SettingsStore::Batch batch;
     const auto put = [&](std::string_view key, SettingsValue value) {
         batch.emplace_back(std::string(key), std::move(value));
@@ -88,7 +88,7 @@ bool saveBillingPrinterSettings(const BillingPrinterSettings& s, SettingsStore& 
         put(kind.key80mm, orIfBlank(s.templateField(kind.kind, true), kind.builtIn("80mm")));
     }
     // One write: a failed save leaves every stored setting as it was.
-    return store.apply(batch);
+    co_return co_await store.write(batch);
 }
 
 }  // namespace lumbrisk

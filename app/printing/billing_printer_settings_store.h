@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include <qcoro/qcorotask.h>
+
 #include "platform/settings_store.h"
 #include "printing/billing_printer_settings.h"
 
@@ -18,10 +20,11 @@ namespace lumbrisk {
 BillingPrinterSettings loadBillingPrinterSettings(
     const SettingsStore& store, std::optional<std::string_view> storeName = std::nullopt);
 
-// Writes every printer setting, normalised, in one write: on failure (false)
-// the store keeps all its old values. Touches no other key.
-[[nodiscard]] bool saveBillingPrinterSettings(const BillingPrinterSettings& settings,
-                                              SettingsStore& store);
+// Writes every printer setting, normalised, in one write, and completes once
+// the file took it: on failure (false) the store keeps all its old values.
+// Touches no other key.
+[[nodiscard]] QCoro::Task<bool> saveBillingPrinterSettings(BillingPrinterSettings settings,
+                                                           SettingsStore& store);
 
 // A stored printer setting of type T; none when the key is missing or holds
 // another type.

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "async/async_lock.h"
 #include "core/json.h"
 #include "core/timestamp.h"
-#include "store/async_lock.h"
 #include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {

@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "store/async_lock.h"
+#include "async/async_lock.h"
 #include "store/billing_store_snapshot.h"
 #include "store/sql_database.h"
 #include "store/stored_payload.h"

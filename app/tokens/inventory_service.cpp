@@ -99,10 +99,12 @@ void InventoryService::_setAside(const fs::path& file) {
 
 QCoro::Task<void> InventoryService::backup(TokenPriceList list) {
     writeListFile(_file(TokenPriceListFormat::kBackupFileName), list);
-    if (!_settings.setInt(TokenPriceListFormat::kBackupTimeKey, Timestamp::now().millis())) {
+    const SettingsStore::Batch batch{
+        {TokenPriceListFormat::kBackupTimeKey, SettingsValue(Timestamp::now().millis())}};
+    const bool written = co_await _settings.write(batch);
+    if (!written) {
         throw std::runtime_error("The settings store failed to save the price list backup time.");
     }
-    co_return;
 }
 
 InventoryService::Window InventoryService::_backupWindow() const {
@@ -120,7 +122,7 @@ QCoro::Task<bool> InventoryService::hasRecoverableBackup() {
         case Window::None:
             co_return false;
         case Window::Expired:
-            _clearBackup();
+            co_await _clearBackup();
             co_return false;
         case Window::Within:
             break;
@@ -133,7 +135,7 @@ QCoro::Task<std::optional<TokenPriceList>> InventoryService::restoreBackup() {
         case Window::None:
             co_return std::nullopt;
         case Window::Expired:
-            _clearBackup();
+            co_await _clearBackup();
             co_return std::nullopt;
         case Window::Within:
             break;
@@ -143,19 +145,20 @@ QCoro::Task<std::optional<TokenPriceList>> InventoryService::restoreBackup() {
         co_return std::nullopt;
     }
     TokenPriceList list = readPriceListFile(file);
-    _clearBackup();
+    co_await _clearBackup();
     co_return list;
 }
 
 QCoro::Task<void> InventoryService::clearBackup() {
-    _clearBackup();
-    co_return;
+    co_await _clearBackup();
 }
 
-void InventoryService::_clearBackup() {
+QCoro::Task<void> InventoryService::_clearBackup() {
     // The time goes first: should it fail, the backup stays whole and
     // recoverable.
-    if (!_settings.remove(TokenPriceListFormat::kBackupTimeKey)) {
+    const SettingsStore::Batch batch{{TokenPriceListFormat::kBackupTimeKey, std::nullopt}};
+    const bool written = co_await _settings.write(batch);
+    if (!written) {
         throw std::runtime_error("The settings store failed to forget the price list backup.");
     }
     fs::remove(_file(TokenPriceListFormat::kBackupFileName));

@@ -54,7 +54,7 @@ public:
 private:
     enum class Window { None, Within, Expired };
     Window _backupWindow() const;
-    void _clearBackup();
+    QCoro::Task<void> _clearBackup();
     void _writePriceList(const TokenPriceList& list);
     void _setAside(const std::filesystem::path& file);
 

@@ -45,17 +45,18 @@ QCoro::Task<TokenStoreSnapshot> TokenStoreService::load() {
     TokenStoreSnapshot fallback = co_await reading;
     if (!fallback.empty()) {
         // From now on the settings store holds the tokens.
-        _write(fallback);
+        auto writing = _write(fallback);
+        co_await writing;
     }
     co_return fallback;
 }
 
 QCoro::Task<void> TokenStoreService::save(TokenStoreSnapshot snapshot) {
-    _write(snapshot);
-    co_return;
+    auto writing = _write(snapshot);
+    co_await writing;
 }
 
-void TokenStoreService::_write(const TokenStoreSnapshot& snapshot) {
+QCoro::Task<void> TokenStoreService::_write(const TokenStoreSnapshot& snapshot) {
     std::string history;
     try {
         history = TokenStoreCodec::encodeHistory(snapshot.history);
@@ -68,7 +69,9 @@ void TokenStoreService::_write(const TokenStoreSnapshot& snapshot) {
         {TokenStoreCodec::kClosedDateKeysKey,
          SettingsValue(TokenStoreCodec::sortedClosedKeys(snapshot.closedDateKeys))},
     };
-    if (!_settings.apply(batch)) {
+    // Awaited, so a save the file did not take is reported and put back.
+    const bool written = co_await _settings.write(batch);
+    if (!written) {
         throw TokenStoreSaveError("The settings store failed to save the token history.");
     }
 }

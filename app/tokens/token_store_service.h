@@ -42,7 +42,7 @@ public:
 
 private:
     static TokenStoreSnapshot _loadFileFallback(const std::filesystem::path& path);
-    void _write(const TokenStoreSnapshot& snapshot);
+    QCoro::Task<void> _write(const TokenStoreSnapshot& snapshot);
 
     SettingsStore& _settings;
     std::filesystem::path _documents;

@@ -10,6 +10,7 @@
 #include "printing/billing_printer_settings.h"
 #include "printing/billing_printer_settings_store.h"
 #include "printing/printing_test_support.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(PrinterSettingsTest, SaveWritesEveryKeyNormalisedInOneGo) {
     s.marginLeft = 95;
     s.gtcTemplate80mm = "";
     s.tokenReceiptTemplate58mm = "  {\"pageWidth\": 384}  ";
-    ASSERT_TRUE(saveBillingPrinterSettings(s, store()));
+    ASSERT_TRUE(testing::run(saveBillingPrinterSettings(s, store())));
 
     EXPECT_EQ(store().keys().size(), 52u);  // fifty settings and the two other keys
     EXPECT_EQ(store().getString("pcSelectedWindowsPrinterName"), "Counter");
@@ -206,10 +207,10 @@ TEST_F(PrinterSettingsTest, SaveWritesEveryKeyNormalisedInOneGo) {
     EXPECT_EQ(reloaded.payeeName, "LUMBRISK");
     EXPECT_EQ(reloaded.windowsFontSize, 16.0);
     EXPECT_EQ(reloaded.tokenReceiptTemplate58mm, "{\"pageWidth\": 384}");
-    ASSERT_TRUE(saveBillingPrinterSettings(reloaded, store()));
+    ASSERT_TRUE(testing::run(saveBillingPrinterSettings(reloaded, store())));
     const Json settled = store().toJson();
     EXPECT_EQ(load("Other"), reloaded);
-    ASSERT_TRUE(saveBillingPrinterSettings(load("Other"), store()));
+    ASSERT_TRUE(testing::run(saveBillingPrinterSettings(load("Other"), store())));
     EXPECT_TRUE(store().toJson() == settled);
 }
 
@@ -220,13 +221,13 @@ TEST_F(PrinterSettingsTest, FailedSaveLeavesTheStoredSettingsAsTheyWere) {
     SettingsStore broken(blocked);
     BillingPrinterSettings s = BillingPrinterSettings::defaults();
     s.shopName = "New";
-    EXPECT_FALSE(saveBillingPrinterSettings(s, broken));
+    EXPECT_FALSE(testing::run(saveBillingPrinterSettings(s, broken)));
     EXPECT_TRUE(broken.keys().empty());
 
     set("billingPrinterShopName", std::string("Old"));
     set("billingPrinterFooterText", std::string("Old footer"));
     const Json before = store().toJson();
-    ASSERT_TRUE(saveBillingPrinterSettings(s, store()));
+    ASSERT_TRUE(testing::run(saveBillingPrinterSettings(s, store())));
     EXPECT_NE(store().toJson(), before);
 }
 
