@@ -1,0 +1,17 @@
+#include "async/thread_call.h"
+
+#include <QThreadPool>
+#include <thread>
+
+namespace lumbrisk::async_detail {
+
+void startOnPool(std::function<void()> job) {
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+void startOnOwnThread(std::function<void()> job) {
+    // Nobody joins it: a hung call must not hold up its caller or the exit.
+    std::thread(std::move(job)).detach();
+}
+
+}  // namespace lumbrisk::async_detail

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "async/thread_call.h"
+#include "support/event_loop.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run;
+
+TEST(ThreadCall, WorkRunsElsewhereAndTheCallerResumesOnItsOwnThread) {
+    const auto caller = std::this_thread::get_id();
+    std::thread::id worker;
+    std::thread::id resumedOn;
+    auto task = [&]() -> QCoro::Task<std::string> {
+        auto working = onWorker([&worker] {
+            worker = std::this_thread::get_id();
+            return std::string(1000, 'x');
+        });
+        std::string text = co_await working;
+        resumedOn = std::this_thread::get_id();
+        co_return text;
+    };
+    EXPECT_EQ(run(task()).size(), 1000u);
+    EXPECT_NE(worker, caller);
+    EXPECT_EQ(resumedOn, caller);
+}
+
+TEST(ThreadCall, AnExceptionOfTheWorkReachesTheCaller) {
+    auto failing = onWorker([]() -> int { throw std::runtime_error("disk full"); });
+    EXPECT_THROW(
+        {
+            try {
+                run(std::move(failing));
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "disk full");
+                throw;
+            }
+        },
+        std::runtime_error);
+    bool ran = false;
+    run(onWorker([&ran] { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
+// A call that outlives its limit: the caller goes on with nothing, the work
+// runs to its end on its thread and its late answer is dropped safely.
+TEST(ThreadCall, ALimitThatRunsOutGivesNothingAndTheLateAnswerIsDropped) {
+    for (const CallThread where : {CallThread::pool, CallThread::own}) {
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        auto owned = std::make_shared<int>(7);
+        std::weak_ptr<int> watch = owned;
+        const auto started = std::chrono::steady_clock::now();
+        auto slow = onThreadWithin(
+            [released, owned = std::move(owned)] {
+                released.wait();
+                return *owned;
+            },
+            30ms, where);
+        EXPECT_EQ(run(std::move(slow)), std::nullopt);
+        // Never early: the limit is a promise to the caller.
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 30ms);
+        // The work still holds what it owns, then lets it go on its end.
+        EXPECT_FALSE(watch.expired());
+        release.set_value();
+        EXPECT_TRUE(testing::spinUntil([&] { return watch.expired(); }, 5s));
+        testing::spinEventLoop();
+    }
+}
+
+TEST(ThreadCall, WorkWithinItsLimitGivesItsValueOrItsError) {
+    EXPECT_EQ(run(onOwnThread([] { return 42; }, 5s)), std::optional<int>(42));
+    EXPECT_EQ(run(onWorker([] { return 5; }, 5s)), std::optional<int>(5));
+    EXPECT_TRUE(run(onOwnThread([] {}, 5s)).has_value());
+    auto failing = onOwnThread([]() -> int { throw std::invalid_argument("bad"); }, 5s);
+    EXPECT_THROW(run(std::move(failing)), std::invalid_argument);
+}
+
+TEST(ThreadCall, OwnThreadCallsDoNotWaitForEachOther) {
+    // Two calls that each wait for the other to have started: on a shared
+    // single thread this could never finish.
+    std::atomic<int> started{0};
+    auto both = [&]() -> QCoro::Task<int> {
+        auto meet = [&started] {
+            ++started;
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (started.load() < 2 && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(1ms);
+            }
+            return started.load();
+        };
+        auto first = onOwnThread(meet, 10s);
+        auto second = onOwnThread(meet, 10s);
+        const auto a = co_await first;
+        const auto b = co_await second;
+        co_return a.value_or(0) + b.value_or(0);
+    };
+    EXPECT_EQ(run(both()), 4);
+}
+
+}  // namespace
+}  // namespace lumbrisk
