@@ -442,6 +442,19 @@ QCoro::Task<void> BillingDashboardController::_commitDrafts(
     if (!self) {
         co_return;
     }
+    if (newLogs.empty()) {
+        // Drafts do not enter the index: the snapshot changes in place, which
+        // spares copying every list of a large store on each line.
+        if (revision == _storeSnapshot.persistenceRevision + 1) {
+            _storeSnapshot.persistenceRevision = revision;
+            _storeSnapshot.drafts = std::move(drafts);
+            _installCommittedDrafts();
+        } else {
+            // The store moved further than this write: reload it.
+            detach(_warmLoadBillingHistory());
+        }
+        co_return;
+    }
     BillingStoreSnapshot next;
     BillingDashboardIndex index;
     while (true) {
@@ -449,17 +462,11 @@ QCoro::Task<void> BillingDashboardController::_commitDrafts(
         BillingStoreSnapshot::Changes changes;
         changes.persistenceRevision = revision;
         changes.drafts = drafts;
-        if (!newLogs.empty()) {
-            RecordList<BillingKotCancelLog> logs = newLogs;
-            logs.insert(logs.end(), _storeSnapshot.kotCancelLogs.begin(),
-                        _storeSnapshot.kotCancelLogs.end());
-            changes.kotCancelLogs = std::move(logs);
-        }
+        RecordList<BillingKotCancelLog> logs = newLogs;
+        logs.insert(logs.end(), _storeSnapshot.kotCancelLogs.begin(),
+                    _storeSnapshot.kotCancelLogs.end());
+        changes.kotCancelLogs = std::move(logs);
         next = _storeSnapshot.copyWith(std::move(changes));
-        if (newLogs.empty()) {
-            index = _index;
-            break;
-        }
         auto building = _buildIndex(next);
         index = co_await building;
         if (!self) {
@@ -474,15 +481,19 @@ QCoro::Task<void> BillingDashboardController::_commitDrafts(
     if (revision == _storeSnapshot.persistenceRevision + 1) {
         _storeSnapshot = std::move(next);
         _index = std::move(index);
-        ++_installSerial;
-        ++_localStoreRevision;
-        _rebuild();
-        if (!_historyLoaded) {
-            _historyReloadPending = true;
-            detach(_warmLoadBillingHistory());
-        }
+        _installCommittedDrafts();
     } else {
         // The store moved further than this write: reload it.
+        detach(_warmLoadBillingHistory());
+    }
+}
+
+void BillingDashboardController::_installCommittedDrafts() {
+    ++_installSerial;
+    ++_localStoreRevision;
+    _rebuild();
+    if (!_historyLoaded) {
+        _historyReloadPending = true;
         detach(_warmLoadBillingHistory());
     }
 }

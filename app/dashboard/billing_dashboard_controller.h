@@ -198,6 +198,9 @@ private:
     // _persistDrafts, with a failure shown as an overlay message.
     QCoro::Task<void> _persistDraftsShowingFailure();
     RecordList<BillingDraft> _storedDraftsWithLines() const;
+    // Counts an installed drafts commit; before the history is in, the
+    // running or a new history load starts over.
+    void _installCommittedDrafts();
     static QCoro::Task<BillingDashboardIndex> _buildIndex(BillingStoreSnapshot snapshot);
     static QCoro::Task<void> _commitBillingStore(QPointer<BillingDashboardController> self,
                                                  DashboardStorePort* store,
