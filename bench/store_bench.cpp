@@ -155,6 +155,7 @@ private:
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<BillingStoreService> store;
     std::filesystem::path productsDb;
     std::filesystem::path billsDb;
     std::filesystem::path bareCopy;
@@ -164,36 +165,34 @@ struct Fixture {
     Fixture() {
         const std::filesystem::path root = dir.path().toStdString();
         settings = std::make_unique<SettingsStore>(root / "settings.json");
-        SettingsStore::setInstanceForTesting(settings.get());
+        store = std::make_unique<BillingStoreService>(*settings);
         productsDb = root / "products.db";
         billsDb = root / "bills.db";
         bareCopy = root / "bare.db";
 
         use(productsDb);
-        BillingStoreSnapshot products =
-            runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        BillingStoreSnapshot products = runTask(store->load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
             products.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
         }
-        runTask(BillingStoreService::save(products));
+        runTask(store->save(products));
 
         use(billsDb);
-        BillingStoreSnapshot bills =
-            runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        BillingStoreSnapshot bills = runTask(store->load(BillingStoreLoadScope::full));
         const Timestamp start = Timestamp::local(2024, 1, 1, 9);
         for (int i = kRecords; i >= 1; --i) {
             bills.bills.push_back(
                 std::make_shared<const BillingBill>(makeBill(i, start.addSeconds(i * 600))));
         }
         bills.nextBillNumber = kRecords + 1;
-        runTask(BillingStoreService::save(bills));
+        runTask(store->save(bills));
         nextTime = start.addSeconds((kRecords + 1) * 600);
-        runVoid(BillingStoreService::resetForTesting());
+        runVoid(store->close());
         std::filesystem::copy_file(billsDb, bareCopy);
     }
     void use(const std::filesystem::path& path) {
-        runVoid(BillingStoreService::resetForTesting());
-        BillingStoreService::selectDatabasePath(path);
+        runVoid(store->close());
+        store->selectDatabasePath(path);
     }
 };
 
@@ -202,7 +201,7 @@ Fixture* gFixture = nullptr;
 void BM_a_EssentialLoad100kProducts_Store(benchmark::State& state) {
     gFixture->use(gFixture->productsDb);
     for (auto _ : state) {
-        auto s = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+        auto s = runTask(gFixture->store->load(BillingStoreLoadScope::essential));
         if (s.products.size() != kRecords) {
             state.SkipWithError("wrong count");
         }
@@ -228,7 +227,7 @@ void BM_a_EssentialLoad100kProducts_Bare(benchmark::State& state) {
 void BM_b_FullLoad100kBills_Store(benchmark::State& state) {
     gFixture->use(gFixture->billsDb);
     for (auto _ : state) {
-        auto s = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        auto s = runTask(gFixture->store->load(BillingStoreLoadScope::full));
         if (s.bills.size() < kRecords) {
             state.SkipWithError("wrong count");
         }
@@ -245,7 +244,7 @@ void BM_b_FullLoad100kBills_Bare(benchmark::State& state) {
 
 void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
     gFixture->use(gFixture->billsDb);
-    BillingStoreSnapshot snapshot = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    BillingStoreSnapshot snapshot = runTask(gFixture->store->load(BillingStoreLoadScope::full));
     for (auto _ : state) {
         state.PauseTiming();
         BillingStoreSnapshot next = snapshot;
@@ -254,7 +253,7 @@ void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
                                                   next.nextBillNumber, gFixture->nextTime)));
         next.nextBillNumber += 1;
         state.ResumeTiming();
-        snapshot = runTask(BillingStoreService::save(std::move(next)));
+        snapshot = runTask(gFixture->store->save(std::move(next)));
     }
 }
 
@@ -366,7 +365,6 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Shutdown();
-    runVoid(BillingStoreService::resetForTesting());
-    SettingsStore::setInstanceForTesting(nullptr);
+    runVoid(gFixture->store->close());
     return 0;
 }

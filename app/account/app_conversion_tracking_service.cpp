@@ -46,7 +46,7 @@ QCoro::Task<> OnboardingMilestoneGate::record(std::string milestone, SendAction 
         co_return;
     }
     InFlight guard(_inFlight, settingsKey);
-    auto& settings = SettingsStore::instance();
+    auto& settings = _settings;
     if (settings.getBool(settingsKey).value_or(false)) {
         co_return;
     }
@@ -100,8 +100,8 @@ Json AppConversionTrackingService::_payload(const std::string& eventName, const 
     Json data = Json::object();
     data["eventName"] = eventName;
     data["platform"] = "windows";
-    data["deviceId"] = DeviceService::getDeviceId();
-    data["analyticsClientId"] = DeviceService::_analyticsClientId();
+    data["deviceId"] = _device.getDeviceId();
+    data["analyticsClientId"] = _device._analyticsClientId();
     data["appVersion"] = kAppVersionText;
     if (options.status && !options.status->empty()) {
         data["status"] = *options.status;
@@ -122,8 +122,7 @@ QCoro::Task<bool> AppConversionTrackingService::track(std::string eventName, std
                                                       TrackOptions options) {
     try {
         Json data = _payload(eventName, source, options);
-        const Json result = co_await WindowsFirebaseRestService::callFunction(
-            "trackAppConversionEvent", std::move(data));
+        const Json result = co_await _rest.callFunction("trackAppConversionEvent", std::move(data));
         if (!BillingJson::trueOnlyWhenTrue(jsonField(result, "ok"))) {
             co_return false;
         }
@@ -137,18 +136,18 @@ QCoro::Task<bool> AppConversionTrackingService::track(std::string eventName, std
     }
 }
 
-OnboardingMilestoneGate& AppConversionTrackingService::_milestones() {
-    static OnboardingMilestoneGate gate;
-    return gate;
-}
+AppConversionTrackingService::AppConversionTrackingService(SettingsStore& settings,
+                                                           WindowsFirebaseRestService& rest,
+                                                           DeviceService& device)
+    : _rest(rest), _device(device), _gate(settings) {}
 
 QCoro::Task<> AppConversionTrackingService::trackBillingMilestone(std::string milestone) {
     try {
-        const auto session = co_await WindowsFirebaseRestService::currentSession();
+        const auto session = co_await _rest.currentSession();
         const std::string scope = session ? session->uid : std::string();
         // Named, not a temporary inside the co_await: GCC 12 destroys such
         // temporaries twice.
-        OnboardingMilestoneGate::SendAction send = [milestone, scope]() -> QCoro::Task<bool> {
+        OnboardingMilestoneGate::SendAction send = [this, milestone, scope]() -> QCoro::Task<bool> {
             TrackOptions options;
             options.expectedUid = scope;
             co_return co_await track(milestone, "billing_save_success", options);

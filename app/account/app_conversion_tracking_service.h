@@ -11,12 +11,19 @@
 
 namespace lumbrisk {
 
+class DeviceService;
+class SettingsStore;
+class WindowsFirebaseRestService;
+
 // Sends each billing onboarding milestone once per owner account: the mark in
 // the settings store is set only after the cloud accepted the event, and a
 // report already in flight in this process is not started twice.
 class OnboardingMilestoneGate {
 public:
     using SendAction = std::function<QCoro::Task<bool>()>;
+
+    // The marks live in `settings`, which must outlive this.
+    explicit OnboardingMilestoneGate(SettingsStore& settings) : _settings(settings) {}
 
     // Failures of the send action reach the caller; the key stays unset.
     QCoro::Task<> record(std::string milestone, SendAction send, std::string scope);
@@ -25,6 +32,7 @@ public:
     static bool isBillingMilestone(const std::string& milestone);
 
 private:
+    SettingsStore& _settings;
     std::set<std::string> _inFlight;
 };
 
@@ -38,23 +46,30 @@ struct TrackOptions {
 // nothing here throws; a failure answers false.
 class AppConversionTrackingService {
 public:
-    AppConversionTrackingService() = delete;
+    // Everything passed in must outlive this.
+    AppConversionTrackingService(SettingsStore& settings, WindowsFirebaseRestService& rest,
+                                 DeviceService& device);
 
-    static QCoro::Task<bool> track(std::string eventName, std::string source, TrackOptions options);
-    static QCoro::Task<bool> track(std::string eventName, std::string source) {
+    QCoro::Task<bool> track(std::string eventName, std::string source, TrackOptions options);
+    QCoro::Task<bool> track(std::string eventName, std::string source) {
         return track(std::move(eventName), std::move(source), TrackOptions());
     }
     // After a product or bill is saved; never fails.
-    static QCoro::Task<> trackBillingMilestone(std::string milestone);
+    QCoro::Task<> trackBillingMilestone(std::string milestone);
 
     // The first 12 entries, keys reduced to [A-Za-z0-9_], values as trimmed
     // text of at most 120 characters; empty keys and values dropped.
     static Json _safeParams(const Json& params);
     // The payload of `trackAppConversionEvent`.
-    static Json _payload(const std::string& eventName, const std::string& source,
-                         const TrackOptions& options);
+    Json _payload(const std::string& eventName, const std::string& source,
+                  const TrackOptions& options);
 
-    static OnboardingMilestoneGate& _milestones();
+    OnboardingMilestoneGate& _milestones() { return _gate; }
+
+private:
+    WindowsFirebaseRestService& _rest;
+    DeviceService& _device;
+    OnboardingMilestoneGate _gate;
 };
 
 }  // namespace lumbrisk

@@ -80,12 +80,11 @@ AppRuntimeConfig AppRuntimeConfig::fromMap(const Json& map) {
     return config;
 }
 
-QCoro::Task<AppRuntimeConfig> AppRuntimeConfigService::fetch() {
+QCoro::Task<AppRuntimeConfig> AppRuntimeConfigService::fetch(WindowsFirebaseRestService& rest) {
     try {
         Json data = Json::object();
         data["platform"] = "windows";
-        const Json result = co_await WindowsFirebaseRestService::callFunction("getAppRuntimeConfig",
-                                                                              std::move(data));
+        const Json result = co_await rest.callFunction("getAppRuntimeConfig", std::move(data));
         co_return AppRuntimeConfig::fromMap(result);
     } catch (...) {
         co_return AppRuntimeConfig::builtIn();

@@ -11,6 +11,8 @@
 
 namespace lumbrisk {
 
+class WindowsFirebaseRestService;
+
 // A notice that the cloud asks every installed copy to show.
 struct RemoteNoticeConfig {
     bool enabled = false;
@@ -59,7 +61,7 @@ public:
     AppRuntimeConfigService() = delete;
     // Asks the cloud function "getAppRuntimeConfig"; any failure gives the
     // built-in configuration. Never fails.
-    static QCoro::Task<AppRuntimeConfig> fetch();
+    static QCoro::Task<AppRuntimeConfig> fetch(WindowsFirebaseRestService& rest);
 };
 
 // What the update dialog shows, decided from the policy and the running build.

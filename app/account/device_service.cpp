@@ -11,8 +11,7 @@
 namespace lumbrisk {
 namespace {
 
-std::string storedOrMade(const char* key, std::string (*make)()) {
-    auto& settings = SettingsStore::instance();
+std::string storedOrMade(SettingsStore& settings, const char* key, std::string (*make)()) {
     if (auto stored = settings.getString(key); stored && !stored->empty()) {
         return *stored;
     }
@@ -41,15 +40,15 @@ std::string DeviceService::_generateAnalyticsClientId() {
 }
 
 std::string DeviceService::getDeviceId() {
-    return storedOrMade(kDeviceIdKey, &_generateId);
+    return storedOrMade(_settings, kDeviceIdKey, &_generateId);
 }
 
-std::optional<std::string> DeviceService::getLegacyDeviceId() {
-    return SettingsStore::instance().getString(kDeviceIdKey);
+std::optional<std::string> DeviceService::getLegacyDeviceId() const {
+    return _settings.getString(kDeviceIdKey);
 }
 
 std::string DeviceService::_analyticsClientId() {
-    return storedOrMade(kAnalyticsClientIdKey, &_generateAnalyticsClientId);
+    return storedOrMade(_settings, kAnalyticsClientIdKey, &_generateAnalyticsClientId);
 }
 
 }  // namespace lumbrisk

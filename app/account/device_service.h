@@ -5,18 +5,21 @@
 
 namespace lumbrisk {
 
+class SettingsStore;
+
 // This installation's identities, made once and kept in the settings store.
 class DeviceService {
 public:
-    DeviceService() = delete;
+    // The identities live in `settings`, which must outlive this.
+    explicit DeviceService(SettingsStore& settings) : _settings(settings) {}
 
     // The stored "deviceId", made and stored on first use. A settings store
     // that refuses the write throws std::runtime_error.
-    static std::string getDeviceId();
+    std::string getDeviceId();
     // The stored "deviceId", or nothing; never makes one.
-    static std::optional<std::string> getLegacyDeviceId();
+    std::optional<std::string> getLegacyDeviceId() const;
     // The stored "mirabo_analytics_client_id", made and stored on first use.
-    static std::string _analyticsClientId();
+    std::string _analyticsClientId();
 
     // Microseconds since the epoch followed by a random 32-bit number.
     static std::string _generateId();
@@ -25,6 +28,9 @@ public:
 
     static constexpr const char* kDeviceIdKey = "deviceId";
     static constexpr const char* kAnalyticsClientIdKey = "mirabo_analytics_client_id";
+
+private:
+    SettingsStore& _settings;
 };
 
 // The dashboard's device profile; on this platform one constant profile.

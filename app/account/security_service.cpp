@@ -2,15 +2,11 @@
 
 #include <sodium.h>
 
-#include <QFuture>
-#include <QPromise>
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
-
-#include <QCoro/QCoroFuture>
 
 #include "account/windows_firebase_rest_service.h"
+#include "async/thread_call.h"
 #include "core/clock.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
@@ -28,24 +24,6 @@ void ensureSodium() {
 }
 
 // Hashing takes a noticeable moment and tens of MiB: keep it off the UI thread.
-template <typename Work>
-QCoro::Task<std::optional<std::string>> onWorker(Work work) {
-    QPromise<std::optional<std::string>> promise;
-    QFuture<std::optional<std::string>> future = promise.future();
-    promise.start();
-    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
-        std::optional<std::string> result;
-        try {
-            result = work();
-        } catch (...) {
-            result.reset();
-        }
-        promise.addResult(result);
-        promise.finish();
-    }).detach();
-    co_return co_await future;
-}
-
 QCoro::Task<std::optional<std::string>> hashPin(std::string pin) {
     ensureSodium();
     return onWorker([pin = std::move(pin)]() -> std::optional<std::string> {
@@ -60,24 +38,23 @@ QCoro::Task<std::optional<std::string>> hashPin(std::string pin) {
 
 QCoro::Task<bool> hashMatches(std::string pin, std::string stored) {
     ensureSodium();
-    // Named first: GCC 12 destroys a lambda passed by value twice when the
-    // call sits inside a co_await.
-    auto verify = [pin = std::move(pin),
-                   stored = std::move(stored)]() -> std::optional<std::string> {
-        if (crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0) {
-            return std::string("match");
-        }
-        return std::nullopt;
-    };
-    const auto answer = co_await onWorker(std::move(verify));
-    co_return answer.has_value();
+    return onWorker([pin = std::move(pin), stored = std::move(stored)] {
+        return crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0;
+    });
 }
 
-void write(const SettingsStore::Batch& batch) {
-    if (!SettingsStore::instance().apply(batch)) {
+}  // namespace
+
+SecurityService::SecurityService(SettingsStore& settings, WindowsFirebaseRestService& rest)
+    : _settings(settings), _rest(rest) {}
+
+void SecurityService::_write(const SettingsStore::Batch& batch) {
+    if (!_settings.apply(batch)) {
         throw std::runtime_error("Unable to save the PIN settings.");
     }
 }
+
+namespace {
 
 std::int64_t lockoutSeconds(std::int64_t level) {
     if (level <= 0) {
@@ -108,11 +85,11 @@ bool SecurityService::isValidPinFormat(std::string_view pin) {
 }
 
 QCoro::Task<bool> SecurityService::isSetupComplete() {
-    co_return SettingsStore::instance().getBool(kSetupCompleteKey).value_or(false);
+    co_return _settings.getBool(kSetupCompleteKey).value_or(false);
 }
 
 QCoro::Task<std::optional<std::string>> SecurityService::getStoredPin() {
-    co_return SettingsStore::instance().getString(kAppPinKey);
+    co_return _settings.getString(kAppPinKey);
 }
 
 QCoro::Task<bool> SecurityService::_storePin(std::string pin) {
@@ -120,7 +97,7 @@ QCoro::Task<bool> SecurityService::_storePin(std::string pin) {
     if (!hash) {
         co_return false;
     }
-    co_return SettingsStore::instance().setString(kAppPinKey, *hash);
+    co_return _settings.setString(kAppPinKey, *hash);
 }
 
 QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
@@ -131,7 +108,7 @@ QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
     if (!stored) {
         co_return false;
     }
-    write({{kSetupCompleteKey, SettingsValue(true)}});
+    _write({{kSetupCompleteKey, SettingsValue(true)}});
     co_await clearPinAttemptLockout();
     co_return true;
 }
@@ -140,7 +117,7 @@ QCoro::Task<bool> SecurityService::verifyPin(std::string pin) {
     if (!isValidPinFormat(pin)) {
         co_return false;
     }
-    const auto stored = SettingsStore::instance().getString(kAppPinKey);
+    const auto stored = _settings.getString(kAppPinKey);
     if (!stored) {
         co_return false;
     }
@@ -160,7 +137,7 @@ QCoro::Task<bool> SecurityService::verifyPin(std::string pin) {
 }
 
 QCoro::Task<PinAttemptResult> SecurityService::getPinAttemptStatus() {
-    auto& settings = SettingsStore::instance();
+    auto& settings = _settings;
     const std::int64_t now = clock().nowMicros();
     if (const auto until = settings.getInt(kLockoutUntilKey)) {
         const std::int64_t untilMicros = *until * 1000;
@@ -168,9 +145,9 @@ QCoro::Task<PinAttemptResult> SecurityService::getPinAttemptStatus() {
             co_return PinAttemptResult{false, true, 0,
                                        std::chrono::microseconds(untilMicros - now)};
         }
-        write({{kLockoutUntilKey, std::nullopt}});
+        _write({{kLockoutUntilKey, std::nullopt}});
     } else if (settings.contains(kLockoutUntilKey)) {
-        write({{kLockoutUntilKey, std::nullopt}});  // an unreadable end time locks nothing
+        _write({{kLockoutUntilKey, std::nullopt}});  // an unreadable end time locks nothing
     }
     const std::int64_t failures =
         std::clamp<std::int64_t>(settings.getInt(kFailedAttemptsKey).value_or(0), 0, kMaxAttempts);
@@ -188,12 +165,12 @@ QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(std::string pin)
         co_await clearPinAttemptLockout();
         co_return PinAttemptResult{true, false, kMaxAttempts, std::chrono::microseconds(0)};
     }
-    auto& settings = SettingsStore::instance();
+    auto& settings = _settings;
     const std::int64_t failures =
         std::clamp<std::int64_t>(settings.getInt(kFailedAttemptsKey).value_or(0), 0, kMaxAttempts) +
         1;
     if (failures < kMaxAttempts) {
-        write({{kFailedAttemptsKey, SettingsValue(failures)}});
+        _write({{kFailedAttemptsKey, SettingsValue(failures)}});
         co_return PinAttemptResult{false, false, static_cast<int>(kMaxAttempts - failures),
                                    std::chrono::microseconds(0)};
     }
@@ -201,16 +178,16 @@ QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(std::string pin)
         std::max<std::int64_t>(0, settings.getInt(kLockoutLevelKey).value_or(0));
     const std::int64_t seconds = lockoutSeconds(level);
     const std::int64_t nowMillis = Timestamp::now().millis();
-    write({{kFailedAttemptsKey, SettingsValue(std::int64_t{0})},
-           {kLockoutLevelKey, SettingsValue(std::min<std::int64_t>(level, 1000000) + 1)},
-           {kLockoutUntilKey, SettingsValue(nowMillis + seconds * 1000)}});
+    _write({{kFailedAttemptsKey, SettingsValue(std::int64_t{0})},
+            {kLockoutLevelKey, SettingsValue(std::min<std::int64_t>(level, 1000000) + 1)},
+            {kLockoutUntilKey, SettingsValue(nowMillis + seconds * 1000)}});
     co_return PinAttemptResult{false, true, 0, std::chrono::seconds(seconds)};
 }
 
 QCoro::Task<> SecurityService::clearPinAttemptLockout() {
-    write({{kFailedAttemptsKey, std::nullopt},
-           {kLockoutUntilKey, std::nullopt},
-           {kLockoutLevelKey, std::nullopt}});
+    _write({{kFailedAttemptsKey, std::nullopt},
+            {kLockoutUntilKey, std::nullopt},
+            {kLockoutLevelKey, std::nullopt}});
     co_return;
 }
 
@@ -236,21 +213,20 @@ QCoro::Task<PinRecoveryResult> SecurityService::verifyStoreAccountCredentials(
     }
     std::optional<std::string> failure;
     try {
-        const std::string storeId = SettingsStore::instance().getString("storeId").value_or("");
+        const std::string storeId = _settings.getString("storeId").value_or("");
         // The password goes exactly as typed, as at sign-in.
-        const auto session = co_await WindowsFirebaseRestService::signIn(trimmedEmail, password);
+        const auto session = co_await _rest.signIn(trimmedEmail, password);
         if (!storeId.empty() && storeId != session.uid) {
-            co_await WindowsFirebaseRestService::signOut();
+            co_await _rest.signOut();
             co_return PinRecoveryResult{false, "This owner account does not match this store."};
         }
         Json data = Json::object();
         data["platform"] = "windows";
-        const Json result =
-            co_await WindowsFirebaseRestService::callFunction("getStoreProfile", std::move(data));
+        const Json result = co_await _rest.callFunction("getStoreProfile", std::move(data));
         if (BillingJson::trueOnlyWhenTrue(jsonField(result, "ok"))) {
             co_return PinRecoveryResult{true, std::nullopt};
         }
-        co_await WindowsFirebaseRestService::signOut();
+        co_await _rest.signOut();
         co_return PinRecoveryResult{false, "No store found for this owner account."};
     } catch (const WindowsFirebaseRestException& error) {
         failure = error.message();
@@ -275,7 +251,7 @@ QCoro::Task<PinRecoveryResult> SecurityService::resetPinWithStoreCredentials(std
     if (!stored) {
         co_return PinRecoveryResult{false, "Unable to save the new PIN."};
     }
-    write({{kSetupCompleteKey, SettingsValue(true)}});
+    _write({{kSetupCompleteKey, SettingsValue(true)}});
     co_await clearPinAttemptLockout();
     co_return PinRecoveryResult{true, std::nullopt};
 }
@@ -288,7 +264,7 @@ QCoro::Task<std::optional<std::string>> SecurityService::sendPasswordResetForSto
     }
     std::optional<std::string> failure;
     try {
-        co_await WindowsFirebaseRestService::sendPasswordReset(trimmed);
+        co_await _rest.sendPasswordReset(trimmed);
     } catch (const WindowsFirebaseRestException& error) {
         failure = error.message();
     } catch (...) {
@@ -300,7 +276,7 @@ QCoro::Task<std::optional<std::string>> SecurityService::sendPasswordResetForSto
 QCoro::Task<std::optional<std::string>> SecurityService::getSignedInEmailAsync() {
     std::optional<std::string> email;
     try {
-        const auto session = co_await WindowsFirebaseRestService::currentSession();
+        const auto session = co_await _rest.currentSession();
         if (session) {
             std::string trimmed = trim(session->email);
             if (!trimmed.empty()) {

@@ -7,7 +7,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include "platform/settings_store.h"
+
 namespace lumbrisk {
+
+class WindowsFirebaseRestService;
 
 struct PinAttemptResult {
     bool success = false;
@@ -31,33 +35,34 @@ struct PinRecoveryResult {
 // store. Failures of the settings store reach the caller.
 class SecurityService {
 public:
-    SecurityService() = delete;
+    // The PIN lives in `settings`; owner sign-in goes through `rest`. Both
+    // must outlive this.
+    SecurityService(SettingsStore& settings, WindowsFirebaseRestService& rest);
 
-    static QCoro::Task<bool> isSetupComplete();
+    QCoro::Task<bool> isSetupComplete();
     static bool isValidPinFormat(std::string_view pin);
-    static QCoro::Task<bool> setupPin(std::string pin);
+    QCoro::Task<bool> setupPin(std::string pin);
     // The stored form of the PIN (a hash, or four digits from an older version).
-    static QCoro::Task<std::optional<std::string>> getStoredPin();
+    QCoro::Task<std::optional<std::string>> getStoredPin();
     // Counts nothing. A PIN stored in plain digits by an older version is
     // accepted and at once stored again as a hash.
-    static QCoro::Task<bool> verifyPin(std::string pin);
-    static QCoro::Task<PinAttemptResult> getPinAttemptStatus();
-    static QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
-    static QCoro::Task<> clearPinAttemptLockout();
-    static QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
+    QCoro::Task<bool> verifyPin(std::string pin);
+    QCoro::Task<PinAttemptResult> getPinAttemptStatus();
+    QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
+    QCoro::Task<> clearPinAttemptLockout();
+    QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
     // Signs in with the owner's e-mail and the password exactly as typed.
-    static QCoro::Task<PinRecoveryResult> verifyStoreAccountCredentials(std::string email,
-                                                                        std::string password);
-    static QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
-                                                                       std::string password,
-                                                                       std::string newPin);
+    QCoro::Task<PinRecoveryResult> verifyStoreAccountCredentials(std::string email,
+                                                                 std::string password);
+    QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
+                                                                std::string password,
+                                                                std::string newPin);
     // Nothing on success, else the text to show.
-    static QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
-        std::string email);
-    static QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
+    QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(std::string email);
+    QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
 
     // Hashes and stores the PIN; true once the settings store has taken it.
-    static QCoro::Task<bool> _storePin(std::string pin);
+    QCoro::Task<bool> _storePin(std::string pin);
     static bool _isNumericOnly(std::string_view text);
 
     static constexpr const char* kAppPinKey = "appPin";
@@ -65,6 +70,12 @@ public:
     static constexpr const char* kFailedAttemptsKey = "pinFailedAttempts";
     static constexpr const char* kLockoutLevelKey = "pinLockoutLevel";
     static constexpr const char* kLockoutUntilKey = "pinLockoutUntilMillis";
+
+private:
+    void _write(const SettingsStore::Batch& batch);
+
+    SettingsStore& _settings;
+    WindowsFirebaseRestService& _rest;
 };
 
 }  // namespace lumbrisk

@@ -6,15 +6,14 @@
 #include "account/app_conversion_tracking_service.h"
 #include "account/device_service.h"
 #include "account/windows_firebase_rest_service.h"
+#include "async/async_lock.h"
+#include "async/detach.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
-#include "store/async_lock.h"
 #include "store/billing_json.h"
 
 namespace lumbrisk {
 namespace {
-
-using Rest = WindowsFirebaseRestService;
 
 Json platformData() {
     Json data = Json::object();
@@ -43,18 +42,21 @@ std::optional<Json> profileOf(const Json& result) {
     return profile;
 }
 
-// Usage events are not waited for and never fail.
-void sendEvent(std::string eventName, std::string source) {
-    [[maybe_unused]] auto detached =
-        AppConversionTrackingService::track(std::move(eventName), std::move(source));
-}
-
 }  // namespace
 
-AsyncLock& StoreService::_storePreferencesLock() {
-    // Lives for the whole process, past static destruction.
-    static AsyncLock* lock = new AsyncLock();
-    return *lock;
+StoreService::StoreService(SettingsStore& settings, WindowsFirebaseRestService& rest,
+                           AppConversionTrackingService& tracking, DeviceService& device)
+    : _settings(settings),
+      _rest(rest),
+      _tracking(tracking),
+      _device(device),
+      _preferencesLock(std::make_unique<AsyncLock>()) {}
+
+StoreService::~StoreService() = default;
+
+// Usage events are not waited for and never fail.
+void StoreService::_sendEvent(std::string eventName, std::string source) {
+    detach(_tracking.track(std::move(eventName), std::move(source)));
 }
 
 bool StoreService::isValidStoreName(std::string_view name) {
@@ -68,7 +70,7 @@ QCoro::Task<bool> StoreService::hasStore() {
 }
 
 QCoro::Task<bool> StoreService::_hasWindowsStore() {
-    auto& settings = SettingsStore::instance();
+    auto& settings = _settings;
     const std::string storeId = settings.getString(kStoreIdKey).value_or("");
     const std::string storeName = settings.getString(kStoreNameKey).value_or("");
     const bool local = !storeId.empty() && !storeName.empty();
@@ -76,7 +78,7 @@ QCoro::Task<bool> StoreService::_hasWindowsStore() {
     // The PC works offline and without a session while its identity is stored.
     std::optional<WindowsFirebaseSession> session;
     try {
-        session = co_await Rest::currentSession();
+        session = co_await _rest.currentSession();
     } catch (...) {
         co_return local;
     }
@@ -87,7 +89,7 @@ QCoro::Task<bool> StoreService::_hasWindowsStore() {
         co_return true;
     }
     try {
-        const Json result = co_await Rest::callFunction("getStoreProfile", platformData());
+        const Json result = co_await _rest.callFunction("getStoreProfile", platformData());
         if (!isOk(result)) {
             co_await _clearLocalStore();
             co_return false;
@@ -116,26 +118,26 @@ QCoro::Task<StoreAuthResult> StoreService::_loginWindowsStore(
     std::string email, std::optional<std::string> expectedStoreId, std::string password) {
     std::string failure;
     try {
-        const auto session = co_await Rest::signIn(trim(email), std::move(password));
+        const auto session = co_await _rest.signIn(trim(email), std::move(password));
         if (expectedStoreId && !expectedStoreId->empty() && *expectedStoreId != session.uid) {
-            co_await Rest::signOut();
+            co_await _rest.signOut();
             co_return StoreAuthResult::failure(
                 "This is a different store account. Log in with the account already linked to "
                 "this device.");
         }
-        const Json result = co_await Rest::callFunction("getStoreProfile", platformData());
+        const Json result = co_await _rest.callFunction("getStoreProfile", platformData());
         if (!isOk(result)) {
-            co_await Rest::signOut();
+            co_await _rest.signOut();
             co_return StoreAuthResult::failure("No store found for this account.");
         }
         const std::string storeName = textOr(jsonField(result, "storeName"), "");
         if (storeName.empty()) {
-            co_await Rest::signOut();
+            co_await _rest.signOut();
             co_return StoreAuthResult::failure("Store name is missing for this account.");
         }
         // The store id is the owner's user id, whatever the answer says.
         co_await _saveStoreLocally(session.uid, storeName, profileOf(result));
-        sendEvent("store_login", "login");
+        _sendEvent("store_login", "login");
         co_return StoreAuthResult::success(session.uid, storeName);
     } catch (const WindowsFirebaseRestException& error) {
         failure = error.message();
@@ -161,7 +163,7 @@ QCoro::Task<StoreAuthResult> StoreService::_createWindowsStore(std::string email
     }
     std::string failure;
     try {
-        co_await Rest::signUp(trim(email), std::move(password));
+        co_await _rest.signUp(trim(email), std::move(password));
         StoreAuthResult registration =
             co_await _registerStoreName(std::move(storeName), std::move(profile));
         if (registration.ok) {
@@ -169,10 +171,10 @@ QCoro::Task<StoreAuthResult> StoreService::_createWindowsStore(std::string email
         }
         // Remove the account just made, so a retry with the same e-mail starts clean.
         try {
-            co_await Rest::deleteCurrentAccount();
+            co_await _rest.deleteCurrentAccount();
         } catch (...) {
         }
-        co_await Rest::signOut();
+        co_await _rest.signOut();
         co_return registration;
     } catch (const WindowsFirebaseRestException& error) {
         failure = error.message();
@@ -189,9 +191,9 @@ QCoro::Task<StoreAuthResult> StoreService::_registerStoreName(std::string storeN
         Json data = Json::object();
         data["storeName"] = storeName;
         data["profile"] = profile.toJson();
-        data["deviceId"] = DeviceService::getDeviceId();
+        data["deviceId"] = _device.getDeviceId();
         data["platform"] = "windows";
-        const Json result = co_await Rest::callFunction("registerStore", std::move(data));
+        const Json result = co_await _rest.callFunction("registerStore", std::move(data));
         if (!isOk(result)) {
             co_return StoreAuthResult::failure(
                 textOr(jsonField(result, "error"), "Store name not available"));
@@ -201,7 +203,7 @@ QCoro::Task<StoreAuthResult> StoreService::_registerStoreName(std::string storeN
             co_return StoreAuthResult::failure("Invalid store ID returned from server");
         }
         co_await _saveStoreLocally(storeId, storeName, profileOf(result));
-        sendEvent("store_registered", "register_store");
+        _sendEvent("store_registered", "register_store");
         co_return StoreAuthResult::success(storeId, storeName);
     } catch (const WindowsFirebaseRestException& error) {
         failure = error.message();
@@ -214,7 +216,7 @@ QCoro::Task<StoreAuthResult> StoreService::_registerStoreName(std::string storeN
 QCoro::Task<> StoreService::_saveStoreLocally(std::string storeId, std::string storeName,
                                               std::optional<Json> cloudProfile) {
     auto guard = co_await _storePreferencesLock().lock();
-    auto& settings = SettingsStore::instance();
+    auto& settings = _settings;
     const bool sameStore = settings.getString(kStoreIdKey).value_or("") == storeId;
     StoreRegionalProfile::restore(settings, storeId, cloudProfile, sameStore);
     if (!settings.apply(
@@ -225,7 +227,7 @@ QCoro::Task<> StoreService::_saveStoreLocally(std::string storeId, std::string s
 
 QCoro::Task<> StoreService::_clearLocalStore() {
     auto guard = co_await _storePreferencesLock().lock();
-    auto& settings = SettingsStore::instance();
+    auto& settings = _settings;
     const std::string storeId = settings.getString(kStoreIdKey).value_or("");
     if (!storeId.empty()) {
         // File the store's current profile under its own key for a later login.
@@ -243,14 +245,14 @@ QCoro::Task<> StoreService::_clearLocalStore() {
 }
 
 QCoro::Task<> StoreService::logout() {
-    co_await Rest::signOut();
+    co_await _rest.signOut();
     co_await _clearLocalStore();
 }
 
 QCoro::Task<std::optional<std::string>> StoreService::sendPasswordReset(std::string email) {
     std::optional<std::string> failure;
     try {
-        co_await Rest::sendPasswordReset(std::move(email));
+        co_await _rest.sendPasswordReset(std::move(email));
     } catch (const WindowsFirebaseRestException& error) {
         failure = error.message();
     } catch (...) {
@@ -260,7 +262,7 @@ QCoro::Task<std::optional<std::string>> StoreService::sendPasswordReset(std::str
 }
 
 QCoro::Task<std::optional<std::string>> StoreService::getStoreName() {
-    co_return SettingsStore::instance().getString(kStoreNameKey);
+    co_return _settings.getString(kStoreNameKey);
 }
 
 }  // namespace lumbrisk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,11 @@
 
 namespace lumbrisk {
 
+class AppConversionTrackingService;
 class AsyncLock;
+class DeviceService;
+class SettingsStore;
+class WindowsFirebaseRestService;
 
 // The outcome of a login or a registration, with a text ready to show.
 struct StoreAuthResult {
@@ -36,36 +41,50 @@ struct StoreAuthResult {
 // No operation raises to its caller.
 class StoreService {
 public:
-    StoreService() = delete;
+    // Everything passed in must outlive this.
+    StoreService(SettingsStore& settings, WindowsFirebaseRestService& rest,
+                 AppConversionTrackingService& tracking, DeviceService& device);
+    ~StoreService();
+    StoreService(const StoreService&) = delete;
+    StoreService& operator=(const StoreService&) = delete;
 
-    static QCoro::Task<bool> hasStore();
-    static QCoro::Task<StoreAuthResult> loginStore(std::string email,
-                                                   std::optional<std::string> expectedStoreId,
-                                                   std::string password);
-    static QCoro::Task<StoreAuthResult> createStore(std::string email, std::string password,
-                                                    StoreRegionalProfile profile,
-                                                    std::string storeName);
+    QCoro::Task<bool> hasStore();
+    QCoro::Task<StoreAuthResult> loginStore(std::string email,
+                                            std::optional<std::string> expectedStoreId,
+                                            std::string password);
+    QCoro::Task<StoreAuthResult> createStore(std::string email, std::string password,
+                                             StoreRegionalProfile profile, std::string storeName);
     static bool isValidStoreName(std::string_view name);
     // Nothing on success, else the text to show.
-    static QCoro::Task<std::optional<std::string>> sendPasswordReset(std::string email);
-    static QCoro::Task<> logout();
-    static QCoro::Task<std::optional<std::string>> getStoreName();
+    QCoro::Task<std::optional<std::string>> sendPasswordReset(std::string email);
+    QCoro::Task<> logout();
+    QCoro::Task<std::optional<std::string>> getStoreName();
 
-    static QCoro::Task<bool> _hasWindowsStore();
-    static QCoro::Task<StoreAuthResult> _loginWindowsStore(
-        std::string email, std::optional<std::string> expectedStoreId, std::string password);
-    static QCoro::Task<StoreAuthResult> _createWindowsStore(std::string email, std::string password,
-                                                            StoreRegionalProfile profile,
-                                                            std::string storeName);
-    static QCoro::Task<StoreAuthResult> _registerStoreName(std::string storeName,
-                                                           StoreRegionalProfile profile);
-    static QCoro::Task<> _saveStoreLocally(std::string storeId, std::string storeName,
-                                           std::optional<Json> cloudProfile);
-    static QCoro::Task<> _clearLocalStore();
-    static AsyncLock& _storePreferencesLock();
+    QCoro::Task<bool> _hasWindowsStore();
+    QCoro::Task<StoreAuthResult> _loginWindowsStore(std::string email,
+                                                    std::optional<std::string> expectedStoreId,
+                                                    std::string password);
+    QCoro::Task<StoreAuthResult> _createWindowsStore(std::string email, std::string password,
+                                                     StoreRegionalProfile profile,
+                                                     std::string storeName);
+    QCoro::Task<StoreAuthResult> _registerStoreName(std::string storeName,
+                                                    StoreRegionalProfile profile);
+    QCoro::Task<> _saveStoreLocally(std::string storeId, std::string storeName,
+                                    std::optional<Json> cloudProfile);
+    QCoro::Task<> _clearLocalStore();
+    AsyncLock& _storePreferencesLock() { return *_preferencesLock; }
 
     static constexpr const char* kStoreIdKey = "storeId";
     static constexpr const char* kStoreNameKey = "storeName";
+
+private:
+    void _sendEvent(std::string eventName, std::string source);
+
+    SettingsStore& _settings;
+    WindowsFirebaseRestService& _rest;
+    AppConversionTrackingService& _tracking;
+    DeviceService& _device;
+    std::unique_ptr<AsyncLock> _preferencesLock;
 };
 
 }  // namespace lumbrisk

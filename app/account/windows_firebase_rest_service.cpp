@@ -22,8 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Service = WindowsFirebaseRestService;
 
-std::int64_t gSessionRevision = 0;
-
 constexpr std::int64_t kRefreshMarginMicros = 300LL * 1000000;
 constexpr std::size_t kMaxAppCheckTokenLength = 16384;
 
@@ -102,9 +100,8 @@ void moveLegacyTokens(SettingsStore& settings, SecretStore& secrets) {
     }
 }
 
-std::optional<WindowsFirebaseSession> readStoredSession() {
-    auto& settings = SettingsStore::instance();
-    auto& secrets = SecretStore::instance();
+std::optional<WindowsFirebaseSession> readStoredSession(SettingsStore& settings,
+                                                        SecretStore& secrets) {
     moveLegacyTokens(settings, secrets);
     const auto uid = settings.getString(Service::kUidKey).value_or("");
     const auto expiresAt = settings.getInt(Service::kExpiresAtKey);
@@ -126,12 +123,13 @@ std::optional<WindowsFirebaseSession> readStoredSession() {
 }
 
 // Writes all of the session or, when refused or failing, none of it.
-void saveSession(const WindowsFirebaseSession& session, std::optional<std::int64_t> revision) {
-    if (revision && *revision != gSessionRevision) {
+void saveSession(Service& service, const WindowsFirebaseSession& session,
+                 std::optional<std::int64_t> revision) {
+    if (revision && *revision != service.sessionRevision()) {
         throw signInAgain();
     }
-    auto& settings = SettingsStore::instance();
-    auto& secrets = SecretStore::instance();
+    auto& settings = service._settings;
+    auto& secrets = service._secrets;
     const SecretStore::Batch previous = {
         {Service::kUidKey, secrets.get(Service::kUidKey)},
         {Service::kIdTokenKey, secrets.get(Service::kIdTokenKey)},
@@ -149,9 +147,7 @@ void saveSession(const WindowsFirebaseSession& session, std::optional<std::int64
     }
 }
 
-void removeSession() {
-    auto& settings = SettingsStore::instance();
-    auto& secrets = SecretStore::instance();
+void removeSession(SettingsStore& settings, SecretStore& secrets) {
     const bool settingsRemoved = settings.apply({{Service::kUidKey, std::nullopt},
                                                  {Service::kEmailKey, std::nullopt},
                                                  {Service::kIdTokenKey, std::nullopt},
@@ -175,9 +171,9 @@ WindowsFirebaseSession sessionFromIdentityResponse(const Json& answer) {
     return session;
 }
 
-QCoro::Task<WindowsFirebaseSession> signInOrUp(std::string_view path, std::string email,
-                                               std::string password) {
-    ++gSessionRevision;
+QCoro::Task<WindowsFirebaseSession> signInOrUp(Service& service, std::string_view path,
+                                               std::string email, std::string password) {
+    ++service._sessionRevision;
     Json body = Json::object();
     body["email"] = trim(email);
     body["password"] = password;
@@ -187,11 +183,11 @@ QCoro::Task<WindowsFirebaseSession> signInOrUp(std::string_view path, std::strin
     if (session.uid.empty() || session.idToken.empty() || session.refreshToken.empty()) {
         throw WindowsFirebaseRestException("invalid_auth_response", "Unable to sign in.");
     }
-    saveSession(session, std::nullopt);
+    saveSession(service, session, std::nullopt);
     co_return session;
 }
 
-QCoro::Task<WindowsFirebaseSession> refreshSession(WindowsFirebaseSession session,
+QCoro::Task<WindowsFirebaseSession> refreshSession(Service& service, WindowsFirebaseSession session,
                                                    std::int64_t revision) {
     Json body = Json::object();
     body["grant_type"] = "refresh_token";
@@ -206,7 +202,7 @@ QCoro::Task<WindowsFirebaseSession> refreshSession(WindowsFirebaseSession sessio
     session.idToken = idToken;
     session.refreshToken = refreshToken;
     session.expiresAt = Service::_expiresAtFromSeconds(jsonField(answer, "expires_in"));
-    saveSession(session, revision);
+    saveSession(service, session, revision);
     co_return session;
 }
 
@@ -256,12 +252,12 @@ void checkOwner(const WindowsFirebaseSession& session, const CallFunctionOptions
 
 }  // namespace
 
+WindowsFirebaseRestService::WindowsFirebaseRestService(SettingsStore& settings,
+                                                       SecretStore& secrets)
+    : _settings(settings), _secrets(secrets) {}
+
 bool WindowsFirebaseSession::shouldRefresh() const {
     return clock().nowMicros() + kRefreshMarginMicros > expiresAt.micros();
-}
-
-std::int64_t WindowsFirebaseRestService::sessionRevision() {
-    return gSessionRevision;
 }
 
 Timestamp WindowsFirebaseRestService::_expiresAtFromSeconds(const Json& value) {
@@ -352,12 +348,13 @@ WindowsFirebaseRestException WindowsFirebaseRestService::exceptionFromResponse(c
 
 QCoro::Task<WindowsFirebaseSession> WindowsFirebaseRestService::signUp(std::string email,
                                                                        std::string password) {
-    co_return co_await signInOrUp("v1/accounts:signUp", std::move(email), std::move(password));
+    co_return co_await signInOrUp(*this, "v1/accounts:signUp", std::move(email),
+                                  std::move(password));
 }
 
 QCoro::Task<WindowsFirebaseSession> WindowsFirebaseRestService::signIn(std::string email,
                                                                        std::string password) {
-    co_return co_await signInOrUp("v1/accounts:signInWithPassword", std::move(email),
+    co_return co_await signInOrUp(*this, "v1/accounts:signInWithPassword", std::move(email),
                                   std::move(password));
 }
 
@@ -380,21 +377,21 @@ QCoro::Task<> WindowsFirebaseRestService::deleteCurrentAccount() {
 }
 
 QCoro::Task<> WindowsFirebaseRestService::signOut() {
-    ++gSessionRevision;
-    removeSession();
+    ++_sessionRevision;
+    removeSession(_settings, _secrets);
     co_return;
 }
 
 QCoro::Task<std::optional<WindowsFirebaseSession>> WindowsFirebaseRestService::currentSession(
     CurrentSessionOptions options) {
-    auto stored = readStoredSession();
+    auto stored = readStoredSession(_settings, _secrets);
     if (!stored) {
         co_return std::nullopt;
     }
-    const std::int64_t revision = gSessionRevision;
+    const std::int64_t revision = _sessionRevision;
     WindowsFirebaseSession session = std::move(*stored);
     if (options.forceRefresh || session.shouldRefresh()) {
-        session = co_await refreshSession(std::move(session), revision);
+        session = co_await refreshSession(*this, std::move(session), revision);
     }
     if (!options.recoverEmail || !trim(session.email).empty()) {
         co_return session;
@@ -406,9 +403,9 @@ QCoro::Task<std::optional<WindowsFirebaseSession>> WindowsFirebaseRestService::c
     if (users.is_array() && users.size() == 1 && users[0].is_object() &&
         BillingJson::_textForm(jsonField(users[0], "localId")) == session.uid) {
         const std::string email = trim(textOf(jsonField(users[0], "email")));
-        if (revision == gSessionRevision &&
-            SettingsStore::instance().getString(kUidKey).value_or("") == session.uid) {
-            if (!SettingsStore::instance().setString(kEmailKey, email)) {
+        if (revision == _sessionRevision &&
+            _settings.getString(kUidKey).value_or("") == session.uid) {
+            if (!_settings.setString(kEmailKey, email)) {
                 throw std::runtime_error("Unable to save the sign-in session.");
             }
             session.email = email;

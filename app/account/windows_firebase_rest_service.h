@@ -13,6 +13,9 @@
 
 namespace lumbrisk {
 
+class SecretStore;
+class SettingsStore;
+
 // The signed-in owner account. Its tokens are secrets: never print them.
 struct WindowsFirebaseSession {
     std::string uid;
@@ -59,23 +62,26 @@ struct CallFunctionOptions {
 // WindowsFirebaseRestException; other failures pass unchanged.
 class WindowsFirebaseRestService {
 public:
-    WindowsFirebaseRestService() = delete;
+    // The session lives in `settings` and `secrets`; both must outlive this.
+    WindowsFirebaseRestService(SettingsStore& settings, SecretStore& secrets);
+    WindowsFirebaseRestService(const WindowsFirebaseRestService&) = delete;
+    WindowsFirebaseRestService& operator=(const WindowsFirebaseRestService&) = delete;
 
-    static QCoro::Task<WindowsFirebaseSession> signUp(std::string email, std::string password);
-    static QCoro::Task<WindowsFirebaseSession> signIn(std::string email, std::string password);
-    static QCoro::Task<> sendPasswordReset(std::string email);
+    QCoro::Task<WindowsFirebaseSession> signUp(std::string email, std::string password);
+    QCoro::Task<WindowsFirebaseSession> signIn(std::string email, std::string password);
+    QCoro::Task<> sendPasswordReset(std::string email);
     // Deletes the signed-in account, then signs out; nothing without a session.
-    static QCoro::Task<> deleteCurrentAccount();
-    static QCoro::Task<> signOut();
-    static QCoro::Task<std::optional<WindowsFirebaseSession>> currentSession(
+    QCoro::Task<> deleteCurrentAccount();
+    QCoro::Task<> signOut();
+    QCoro::Task<std::optional<WindowsFirebaseSession>> currentSession(
         CurrentSessionOptions options);
-    static QCoro::Task<std::optional<WindowsFirebaseSession>> currentSession() {
+    QCoro::Task<std::optional<WindowsFirebaseSession>> currentSession() {
         return currentSession(CurrentSessionOptions());
     }
     // Calls the named cloud function with `data` (an object) and answers its
     // `result` object (empty when it has none).
-    static QCoro::Task<Json> callFunction(std::string name, Json data, CallFunctionOptions options);
-    static QCoro::Task<Json> callFunction(std::string name, Json data) {
+    QCoro::Task<Json> callFunction(std::string name, Json data, CallFunctionOptions options);
+    QCoro::Task<Json> callFunction(std::string name, Json data) {
         // Not a default argument: GCC 12 destroys an aggregate temporary
         // passed to a coroutine inside a co_await twice.
         return callFunction(std::move(name), std::move(data), CallFunctionOptions());
@@ -87,7 +93,7 @@ public:
 
     // Raised by every sign-in, sign-up and sign-out; a refresh or e-mail
     // recovery writes only while it is unchanged.
-    static std::int64_t sessionRevision();
+    std::int64_t sessionRevision() const { return _sessionRevision; }
 
     // Settings keys of the stored session.
     static constexpr const char* kUidKey = "pcFirebaseUid";
@@ -98,6 +104,10 @@ public:
 
     static std::string _friendlyError(const std::string& code);
     static Timestamp _expiresAtFromSeconds(const Json& value);
+
+    SettingsStore& _settings;
+    SecretStore& _secrets;
+    std::int64_t _sessionRevision = 0;
 };
 
 }  // namespace lumbrisk

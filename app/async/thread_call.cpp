@@ -14,4 +14,8 @@ void startOnOwnThread(std::function<void()> job) {
     std::thread(std::move(job)).detach();
 }
 
+CallStarter starterFor(CallThread where) {
+    return where == CallThread::own ? CallStarter(&startOnOwnThread) : CallStarter(&startOnPool);
+}
+
 }  // namespace lumbrisk::async_detail

@@ -28,10 +28,15 @@ enum class CallThread {
     own,
 };
 
+// Where a call's work is started: it takes the job and runs it once on some
+// other thread (a pool, a thread of its own, a worker's queue).
+using CallStarter = std::function<void(std::function<void()> job)>;
+
 namespace async_detail {
 
 void startOnPool(std::function<void()> job);
 void startOnOwnThread(std::function<void()> job);
+CallStarter starterFor(CallThread where);
 
 template <typename F>
 struct CallState {
@@ -56,8 +61,10 @@ class ThreadCall {
 public:
     using R = std::invoke_result_t<F&>;
 
-    ThreadCall(F fn, CallThread where, std::optional<std::chrono::milliseconds> limit)
-        : _state(std::make_shared<CallState<F>>(std::move(fn))), _where(where), _limit(limit) {}
+    ThreadCall(F fn, CallStarter start, std::optional<std::chrono::milliseconds> limit)
+        : _state(std::make_shared<CallState<F>>(std::move(fn))),
+          _start(std::move(start)),
+          _limit(limit) {}
 
     bool await_ready() const noexcept { return false; }
 
@@ -101,11 +108,7 @@ public:
                 },
                 Qt::QueuedConnection);
         };
-        if (_where == CallThread::own) {
-            startOnOwnThread(std::move(job));
-        } else {
-            startOnPool(std::move(job));
-        }
+        _start(std::move(job));
     }
 
     // With a limit: nothing when the limit ran out first.
@@ -127,11 +130,26 @@ public:
 
 private:
     std::shared_ptr<CallState<F>> _state;
-    CallThread _where;
+    CallStarter _start;
     std::optional<std::chrono::milliseconds> _limit;
 };
 
 }  // namespace async_detail
+
+// Runs `fn()` through `start` (for example a worker's own queue) and resumes
+// the calling coroutine on its own thread (which runs a Qt event loop) with
+// the result, or with the exception that `fn` threw.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> onExecutor(CallStarter start, F fn) {
+    using R = std::invoke_result_t<F&>;
+    async_detail::ThreadCall<F> call(std::move(fn), std::move(start), std::nullopt);
+    co_await call;
+    if constexpr (std::is_void_v<R>) {
+        call.resumeValue();
+    } else {
+        co_return call.resumeValue();
+    }
+}
 
 // Runs `fn()` on a pool thread and resumes the calling coroutine on its own
 // thread (which runs a Qt event loop) with the result, or with the exception
@@ -139,14 +157,7 @@ private:
 // arguments by value) and touch nothing the calling thread changes meanwhile.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&>> onWorker(F fn) {
-    using R = std::invoke_result_t<F&>;
-    async_detail::ThreadCall<F> call(std::move(fn), CallThread::pool, std::nullopt);
-    co_await call;
-    if constexpr (std::is_void_v<R>) {
-        call.resumeValue();
-    } else {
-        co_return call.resumeValue();
-    }
+    return onExecutor(async_detail::starterFor(CallThread::pool), std::move(fn));
 }
 
 // Runs `fn()` on a thread of the chosen kind and waits at most `limit`:
@@ -156,7 +167,7 @@ QCoro::Task<std::invoke_result_t<F&>> onWorker(F fn) {
 template <typename F>
 QCoro::Task<std::optional<CallValue<std::invoke_result_t<F&>>>> onThreadWithin(
     F fn, std::chrono::milliseconds limit, CallThread where) {
-    async_detail::ThreadCall<F> call(std::move(fn), where, limit);
+    async_detail::ThreadCall<F> call(std::move(fn), async_detail::starterFor(where), limit);
     co_await call;
     co_return call.resumeLimited();
 }

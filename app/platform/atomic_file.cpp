@@ -16,7 +16,39 @@ namespace {
     throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
+// ".<target name>.tmp<digits>": the temporary name below.
+bool isOurTemporaryName(const std::string& name) {
+    const auto mark = name.rfind(".tmp");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2 ||
+        mark + 4 == name.size()) {
+        return false;
+    }
+    for (std::size_t i = mark + 4; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored) &&
+            isOurTemporaryName(entry.path().filename().string())) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
+void createPrivateDirectories(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+}
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view content,
                          bool ownerOnly) {

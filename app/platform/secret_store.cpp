@@ -12,34 +12,8 @@
 #include "platform/folders.h"
 
 namespace lumbrisk {
-namespace {
-
-SecretStore* gTestInstance = nullptr;
-
-}  // namespace
-
 SecretStore::SecretStore(std::filesystem::path file) : _file(std::move(file)) {
     reload();
-}
-
-SecretStore& SecretStore::instance() {
-    if (gTestInstance) {
-        return *gTestInstance;
-    }
-    static std::unique_ptr<SecretStore> store;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto folder = Folders::settingsFolder();
-        if (!folder) {
-            throw std::runtime_error("The settings folder is not available.");
-        }
-        store = std::make_unique<SecretStore>(*folder / "secrets.json");
-    });
-    return *store;
-}
-
-void SecretStore::setInstanceForTesting(SecretStore* store) {
-    gTestInstance = store;
 }
 
 void SecretStore::reload() {

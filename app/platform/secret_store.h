@@ -19,13 +19,11 @@ public:
     // A change applied as one write: a value sets the key, no value removes it.
     using Batch = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-    explicit SecretStore(std::filesystem::path file);
+    // The file's name beside the settings file.
+    static constexpr const char* kFileName = "secrets.json";
 
-    // The process-wide store beside the settings file. Throws
-    // std::runtime_error when there is no settings folder.
-    static SecretStore& instance();
-    // Tests point the process-wide store elsewhere; nullptr restores it.
-    static void setInstanceForTesting(SecretStore* store);
+    // One object per file, made at start-up (tests make their own).
+    explicit SecretStore(std::filesystem::path file);
 
     const std::filesystem::path& file() const { return _file; }
 

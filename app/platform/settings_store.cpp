@@ -11,8 +11,6 @@
 namespace lumbrisk {
 namespace {
 
-SettingsStore* gTestInstance = nullptr;
-
 Json valueToJson(const SettingsValue& value) {
     return std::visit(
         [](const auto& v) -> Json {
@@ -42,26 +40,6 @@ std::optional<T> typed(const std::optional<SettingsValue>& value) {
 
 SettingsStore::SettingsStore(std::filesystem::path file) : _file(std::move(file)) {
     reload();
-}
-
-SettingsStore& SettingsStore::instance() {
-    if (gTestInstance) {
-        return *gTestInstance;
-    }
-    static std::unique_ptr<SettingsStore> store;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto folder = Folders::settingsFolder();
-        if (!folder) {
-            throw std::runtime_error("The settings folder is not available.");
-        }
-        store = std::make_unique<SettingsStore>(*folder / kFileName);
-    });
-    return *store;
-}
-
-void SettingsStore::setInstanceForTesting(SettingsStore* store) {
-    gTestInstance = store;
 }
 
 std::optional<SettingsValue> SettingsStore::valueFromJson(const Json& value) {

@@ -31,13 +31,8 @@ public:
     // The file's name inside a settings folder (older folders use the same).
     static constexpr const char* kFileName = "settings.json";
 
+    // One object per file, made at start-up (tests make their own).
     explicit SettingsStore(std::filesystem::path file);
-
-    // The process-wide store in Folders::settingsFolder(). Throws
-    // std::runtime_error when there is no settings folder.
-    static SettingsStore& instance();
-    // Tests point the process-wide store elsewhere; nullptr restores it.
-    static void setInstanceForTesting(SettingsStore* store);
 
     const std::filesystem::path& file() const { return _file; }
 

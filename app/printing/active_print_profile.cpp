@@ -1,9 +1,9 @@
 #include "printing/active_print_profile.h"
 
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 
+#include "core/log.h"
 #include "core/numeric.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
@@ -154,20 +154,9 @@ BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given,
         p.configuredMarginBottom = integer(K::marginBottom, g.marginBottom(), 0, 80);
         return p;
     } catch (const std::exception& error) {
-        std::cout << "Active Windows print profile fallback used: " << error.what() << std::endl;
+        logLine(std::string("Active Windows print profile fallback used: ") + error.what());
         return g;
     }
-}
-
-BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given) {
-    const SettingsStore* store = nullptr;
-    try {
-        store = &SettingsStore::instance();
-    } catch (const std::exception& error) {
-        std::cout << "Active Windows print profile fallback used: " << error.what() << std::endl;
-        return given ? *given : BillingPrintProfile::builtInDefault();
-    }
-    return resolveActivePrintProfile(given, *store);
 }
 
 }  // namespace lumbrisk

@@ -16,7 +16,6 @@ class SettingsStore;
 // come from the store alone. When the store cannot be opened or a stored value
 // has the wrong type, one diagnostic line goes to standard output and the job
 // prints with the given profile unchanged.
-BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given);
 BillingPrintProfile resolveActivePrintProfile(const BillingPrintProfile* given,
                                               const SettingsStore& store);
 

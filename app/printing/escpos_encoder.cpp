@@ -4,10 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
+#include "core/log.h"
 #include "core/numeric.h"
 #include "core/text.h"
 #include "printing/print_brand_logo.h"
@@ -20,7 +20,7 @@ void append(EscPosBytes& out, const EscPosBytes& more) {
 }
 
 void diagnostic(std::string_view prefix, const std::string& error) {
-    std::cout << prefix << error << std::endl;
+    logLine(std::string(prefix) + error);
 }
 
 // Control characters would reach the printer as commands (a product name

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
-#include <coroutine>
 #include <stdexcept>
+
+#include "async/completion.h"
 
 namespace lumbrisk {
 
@@ -37,32 +38,10 @@ namespace {
 struct PageHostRunState {
     std::unique_ptr<PrintJobFolder> folder;
     PageHostOutcome outcome;
-    bool settled = false;
-    std::coroutine_handle<> waiter;
+    Completion settled;
 
-    void settle() {
-        if (settled) {
-            return;
-        }
-        settled = true;
-        if (auto handle = std::exchange(waiter, {})) {
-            handle.resume();
-        }
-    }
+    void settle() { settled.complete(); }
 };
-
-// Holds a plain pointer: the awaiting coroutine keeps the state alive, and
-// g++ 12 may destroy an awaiter temporary twice.
-struct SettledAwaiter {
-    PageHostRunState* state;
-    bool await_ready() const noexcept { return state->settled; }
-    void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
-    void await_resume() const noexcept {}
-};
-
-}  // namespace
-
-namespace {
 
 // Starts the process and ties the folder's life to it.
 std::shared_ptr<PageHostRunState> _startPageHost(const QString& program,
@@ -84,7 +63,7 @@ std::shared_ptr<PageHostRunState> _startPageHost(const QString& program,
 
     QObject::connect(process, &QProcess::finished, process,
                      [state, process](int exitCode, QProcess::ExitStatus status) {
-                         if (!state->settled) {
+                         if (!state->settled.isComplete()) {
                              auto& outcome = state->outcome;
                              outcome.state = PageHostOutcome::State::Finished;
                              outcome.crashed = status == QProcess::CrashExit;
@@ -103,7 +82,7 @@ std::shared_ptr<PageHostRunState> _startPageHost(const QString& program,
                          if (error != QProcess::FailedToStart) {
                              return;  // the end of the process follows
                          }
-                         if (!state->settled) {
+                         if (!state->settled.isComplete()) {
                              state->outcome.state = PageHostOutcome::State::FailedToStart;
                              state->outcome.error = process->errorString().toStdString();
                          }
@@ -112,7 +91,7 @@ std::shared_ptr<PageHostRunState> _startPageHost(const QString& program,
                          state->settle();
                      });
     QTimer::singleShot(wait, Qt::PreciseTimer, process, [state, process, killAfter] {
-        if (state->settled) {
+        if (state->settled.isComplete()) {
             return;
         }
         QTimer::singleShot(killAfter, process, [process] { process->kill(); });
@@ -132,7 +111,7 @@ QCoro::Task<PageHostOutcome> runPageHost(QString program, QStringList arguments,
                                          std::chrono::milliseconds killAfter) {
     const std::shared_ptr<PageHostRunState> state =
         _startPageHost(program, arguments, std::move(folder), wait, killAfter);
-    co_await SettledAwaiter{state.get()};
+    co_await state->settled.wait();
     co_return state->outcome;
 }
 

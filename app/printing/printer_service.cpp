@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
 
+#include "core/log.h"
 #include "core/numeric.h"
 #include "core/text.h"
 #include "printing/compact_receipt_design.h"
@@ -15,10 +15,8 @@
 namespace lumbrisk {
 namespace {
 
-PrinterService* gTestInstance = nullptr;
-
 void _diagnostic(std::string_view line) {
-    std::cout << line << std::endl;
+    logLine(line);
 }
 
 std::shared_ptr<const ThermalImageDecoder> _orDefault(
@@ -31,18 +29,6 @@ std::shared_ptr<const PrintBrandLogo> _orDefault(std::shared_ptr<const PrintBran
 }
 
 }  // namespace
-
-PrinterService& PrinterService::instance() {
-    if (gTestInstance != nullptr) {
-        return *gTestInstance;
-    }
-    static PrinterService service(WindowsPrintService::instance());
-    return service;
-}
-
-void PrinterService::setInstanceForTesting(PrinterService* service) {
-    gTestInstance = service;
-}
 
 PrinterService::PrinterService(WindowsPrintService& transport,
                                std::shared_ptr<const ThermalImageDecoder> decoder,

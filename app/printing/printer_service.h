@@ -59,9 +59,6 @@ public:
         "Print was not confirmed by Windows. Check the printer queue before retrying to avoid "
         "a duplicate.";
 
-    static PrinterService& instance();
-    static void setInstanceForTesting(PrinterService* service);
-
     // The decoder and the logo serve the ESC/POS encoder; null takes Qt's
     // image readers and a logo with no earlier built-in logo known.
     explicit PrinterService(WindowsPrintService& transport,

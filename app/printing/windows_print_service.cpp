@@ -6,15 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <coroutine>
 #include <exception>
-#include <iostream>
 #include <set>
 #include <stdexcept>
 
+#include "async/thread_call.h"
+#include "core/log.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
@@ -25,14 +25,12 @@
 namespace lumbrisk {
 namespace {
 
-WindowsPrintService* gTestInstance = nullptr;
-
 constexpr const char* kNoPrinter = "Select a Windows printer first.";
 constexpr const char* kRawWriteFailed =
     "Windows raw print write failed. Check the queue before retrying.";
 
 void _diagnostic(std::string_view line) {
-    std::cout << line << std::endl;
+    logLine(line);
 }
 
 std::string _errorText(const std::exception_ptr& error) {
@@ -44,67 +42,6 @@ std::string _errorText(const std::exception_ptr& error) {
         return "Unknown error";
     }
 }
-
-// Runs `fn` on a thread of its own (never a pool thread) and waits at most
-// `timeout` for it. When the wait runs out the thread goes on to its end and
-// then removes itself; its result is dropped. Exceptions of `fn` reach the
-// awaiting coroutine.
-template <typename R>
-class OwnThreadCall {
-public:
-    OwnThreadCall(std::function<R()> fn, std::chrono::milliseconds timeout)
-        : _state(std::make_shared<State>()), _timeout(timeout) {
-        _state->fn = std::move(fn);
-    }
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto state = _state;
-        QThread* thread = QThread::create([state] {
-            try {
-                state->value.emplace(state->fn());
-            } catch (...) {
-                state->error = std::current_exception();
-            }
-        });
-        thread->setObjectName(QStringLiteral("raw print job"));
-        // Emitted on the job's thread, delivered on this one.
-        QObject::connect(thread, &QThread::finished, thread, [state, thread, handle] {
-            state->finished = true;
-            thread->deleteLater();
-            if (!std::exchange(state->resumed, true)) {
-                handle.resume();
-            }
-        });
-        // A coarse timer may fire up to 5% early: the limit is a promise.
-        QTimer::singleShot(_timeout, Qt::PreciseTimer, thread, [state, handle] {
-            if (!std::exchange(state->resumed, true)) {
-                handle.resume();
-            }
-        });
-        thread->start();
-    }
-    std::optional<R> await_resume() {
-        if (!_state->finished) {
-            return std::nullopt;
-        }
-        if (_state->error) {
-            std::rethrow_exception(_state->error);
-        }
-        return std::move(_state->value);
-    }
-
-private:
-    struct State {
-        std::function<R()> fn;
-        std::optional<R> value;
-        std::exception_ptr error;
-        bool finished = false;  // UI thread only
-        bool resumed = false;   // UI thread only
-    };
-    std::shared_ptr<State> _state;
-    std::chrono::milliseconds _timeout;
-};
 
 std::shared_ptr<RawSpooler> _defaultSpooler() {
     static const auto spooler = std::make_shared<CupsRawSpooler>();
@@ -185,21 +122,10 @@ WindowsPrintResult WindowsPrintResult::failure(std::string message) {
     return {false, std::move(message)};
 }
 
-WindowsPrintService& WindowsPrintService::instance() {
-    if (gTestInstance != nullptr) {
-        return *gTestInstance;
-    }
-    static WindowsPrintService service;
-    return service;
-}
-
-void WindowsPrintService::setInstanceForTesting(WindowsPrintService* service) {
-    gTestInstance = service;
-}
-
-WindowsPrintService::WindowsPrintService() : WindowsPrintService(Config{}) {}
-
 WindowsPrintService::WindowsPrintService(Config config) : _config(std::move(config)) {
+    if (_config.settings == nullptr) {
+        throw std::invalid_argument("The print service needs a settings store.");
+    }
     if (!_config.spooler) {
         _config.spooler = _defaultSpooler();
     }
@@ -212,7 +138,7 @@ WindowsPrintService::WindowsPrintService(Config config) : _config(std::move(conf
 }
 
 SettingsStore& WindowsPrintService::_settings() const {
-    return _config.settings != nullptr ? *_config.settings : SettingsStore::instance();
+    return *_config.settings;
 }
 
 QString WindowsPrintService::pageHostPath() const {
@@ -367,8 +293,8 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printRawBytes(std::vector<s
     try {
         // The job thread gets its own copies and the spooler's shared owner,
         // so it may outlive both this wait and the service.
-        OwnThreadCall<RawJobResult> job(
-            _rawJob(_config.spooler, std::move(bytes), documentName, printer), _config.rawTimeout);
+        auto job = onOwnThread(_rawJob(_config.spooler, std::move(bytes), documentName, printer),
+                               _config.rawTimeout);
         answer = co_await job;
     } catch (...) {
         co_return WindowsPrintResult::failure(_errorText(std::current_exception()));
@@ -495,7 +421,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printDesignJson(std::string
 QCoro::Task<std::vector<std::string>> WindowsPrintService::listPrinters() {
     std::optional<ListAnswer> answer;
     try {
-        OwnThreadCall<ListAnswer> call(_listJob(_config.printerLister), _config.listTimeout);
+        auto call = onOwnThread(_listJob(_config.printerLister), _config.listTimeout);
         answer = co_await call;
     } catch (...) {
         _diagnostic("Windows printer list failed: " + _errorText(std::current_exception()));

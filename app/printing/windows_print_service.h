@@ -66,7 +66,7 @@ public:
     struct Config {
         // Null: the CUPS spooler of this machine.
         std::shared_ptr<RawSpooler> spooler;
-        // Null: SettingsStore::instance(). Must outlive the service.
+        // Where the chosen printer is kept. Required; must outlive the service.
         SettingsStore* settings = nullptr;
         // Empty: the page host beside the running program.
         QString pageHostPath;
@@ -82,13 +82,7 @@ public:
         std::chrono::milliseconds pageHostKillAfter{60000};
     };
 
-    // The process-wide service with the default configuration.
-    static WindowsPrintService& instance();
-    // Tests put their own service in place of the process-wide one; nullptr
-    // restores it.
-    static void setInstanceForTesting(WindowsPrintService* service);
-
-    WindowsPrintService();
+    // Throws std::invalid_argument without `config.settings`.
     explicit WindowsPrintService(Config config);
 
     // The saved printer name trimmed; nothing when absent or blank.

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "async/detach.h"
 #include "core/text.h"
+#include "platform/atomic_file.h"
 #include "platform/folders.h"
+#include "startup/app_context.h"
 #include "startup/appearance_service.h"
 #include "startup/startup_flow.h"
 #include "startup/windows_billing_location.h"
@@ -51,29 +54,29 @@ QWidget* fixedErrorScreen() {
 
 }  // namespace
 
-void initializeDesktopDatabaseFactory() {
+std::filesystem::path initializeDesktopDatabaseFactory() {
     const auto local = Folders::localAppData();
     const auto roaming = Folders::appData();
     if (!local || !roaming) {
         throw std::logic_error("Windows storage directories unavailable.");
     }
     const WindowsBillingLocation location = selectWindowsBillingLocation(*local, *roaming);
-    BillingStoreService::selectDatabasePath(location.databasePath);
-    std::filesystem::create_directories(location.databasePath.parent_path());
+    // The business data is the user's own.
+    createPrivateDirectories(location.databasePath.parent_path());
+    return location.databasePath;
 }
 
-void migrateWindowsSettingsIfNeeded() {
+void migrateWindowsSettingsIfNeeded(const std::filesystem::path& databasePath) {
     const auto roaming = Folders::appData();
     if (!roaming || trim(roaming->string()).empty()) {
         return;
     }
     std::error_code ec;
-    const bool hasSqliteStore =
-        std::filesystem::exists(BillingStoreService::_databaseFilePath(), ec);
+    const bool hasSqliteStore = std::filesystem::exists(databasePath, ec);
     migrateWindowsPreferences(hasSqliteStore, *roaming);
 }
 
-LumbriskApp::LumbriskApp(QWidget* parent) : QWidget(parent) {
+LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("lumbriskApp"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,41 +89,64 @@ LumbriskApp::LumbriskApp(QWidget* parent) : QWidget(parent) {
     });
     auto* back = new QShortcut(QKeySequence::Back, this);
     connect(back, &QShortcut::activated, navigator, &Navigator::back);
-    navigator->push(new AppHome);
-    auto apply = [] {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            applyTheme(*app, AppearanceService::instance().lightMode());
+    navigator->push(new AppHome(app));
+    auto apply = [&appearance = app.appearance] {
+        if (auto* qtApp = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            applyTheme(*qtApp, appearance.lightMode());
         }
     };
     apply();
-    connect(&AppearanceService::instance(), &AppearanceService::changed, this, apply);
+    connect(&app.appearance, &AppearanceService::changed, this, apply);
 }
 
-QCoro::Task<void> runStartup(QWidget* host) {
+namespace {
+
+// Ties the services to the host. Made after the root screen, so the host
+// destroys the screens first and then the services they use.
+class ServicesHolder : public QObject {
+public:
+    ServicesHolder(std::unique_ptr<AppServices> services, QObject* parent)
+        : QObject(parent), _services(std::move(services)) {}
+
+private:
+    std::unique_ptr<AppServices> _services;
+};
+
+}  // namespace
+
+QCoro::Task<AppServices*> runStartup(QWidget* host) {
     QPointer<QWidget> guard(host);
+    std::unique_ptr<AppServices> services;
     try {
-        initializeDesktopDatabaseFactory();
-        migrateWindowsSettingsIfNeeded();
+        const std::filesystem::path databasePath = initializeDesktopDatabaseFactory();
+        migrateWindowsSettingsIfNeeded(databasePath);
+        const auto settingsFolder = Folders::settingsFolder();
+        if (!settingsFolder) {
+            throw std::logic_error("The settings folder is not available.");
+        }
+        services = std::make_unique<AppServices>(*settingsFolder);
+        services->context().store.selectDatabasePath(databasePath);
     } catch (const std::exception&) {
         // The refusal's own message is not shown: only the fixed text.
         if (guard) {
             setOnlyChild(guard, fixedErrorScreen());
         }
-        co_return;
+        co_return nullptr;
     }
-    co_await AppearanceService::instance().load();
-    if (guard) {
-        setOnlyChild(guard, new LumbriskApp);
+    AppContext& app = services->context();
+    co_await app.appearance.load();
+    if (!guard) {
+        co_return nullptr;
     }
+    AppServices* made = services.get();
+    setOnlyChild(guard, new LumbriskApp(app));
+    new ServicesHolder(std::move(services), guard);
+    co_return made;
 }
 
 void startApplication(QWidget* host) {
-    [](QWidget* h) -> QCoro::Task<void> {
-        try {
-            co_await runStartup(h);
-        } catch (...) {
-        }
-    }(host);
+    // The start shows its own error screen; nothing else may escape.
+    detach(runStartup(host), [](std::exception_ptr) {});
 }
 
 }  // namespace lumbrisk

@@ -4,13 +4,11 @@
 
 namespace lumbrisk {
 
-AppearanceService& AppearanceService::instance() {
-    static AppearanceService* service = new AppearanceService;
-    return *service;
-}
+AppearanceService::AppearanceService(SettingsStore& settings, QObject* parent)
+    : QObject(parent), _settings(settings) {}
 
 QCoro::Task<void> AppearanceService::load() {
-    _lightMode = SettingsStore::instance().getBool(kLightModeKey).value_or(false);
+    _lightMode = _settings.getBool(kLightModeKey).value_or(false);
     co_return;
 }
 
@@ -20,7 +18,7 @@ QCoro::Task<void> AppearanceService::setLightMode(bool value) {
     }
     _lightMode = value;
     emit changed();
-    SettingsStore::instance().setBool(kLightModeKey, value);
+    _settings.setBool(kLightModeKey, value);
 }
 
 }  // namespace lumbrisk

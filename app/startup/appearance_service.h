@@ -5,12 +5,15 @@
 
 namespace lumbrisk {
 
+class SettingsStore;
+
 // The light/dark appearance of the whole application, kept in the settings
 // store under "miraboPcLightMode" (missing means dark).
 class AppearanceService : public QObject {
     Q_OBJECT
 public:
-    static AppearanceService& instance();
+    // The value lives in `settings`, which must outlive this.
+    explicit AppearanceService(SettingsStore& settings, QObject* parent = nullptr);
 
     bool lightMode() const { return _lightMode; }
     // Reads the stored value; tells nobody.
@@ -26,7 +29,7 @@ signals:
     void changed();
 
 private:
-    AppearanceService() = default;
+    SettingsStore& _settings;
     bool _lightMode = false;
 };
 

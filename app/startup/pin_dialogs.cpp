@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "startup/app_context.h"
 #include "startup/form_parts.h"
 #include "ui/dialogs.h"
 
@@ -37,40 +38,39 @@ void syncText(QLineEdit* edit, const QString& text) {
 }  // namespace
 
 QCoro::Task<bool> PinSecurity::setupPin(std::string pin) {
-    return SecurityService::setupPin(std::move(pin));
+    return _service.setupPin(std::move(pin));
 }
 
 QCoro::Task<PinAttemptResult> PinSecurity::getPinAttemptStatus() {
-    return SecurityService::getPinAttemptStatus();
+    return _service.getPinAttemptStatus();
 }
 
 QCoro::Task<PinAttemptResult> PinSecurity::verifyPinAttempt(std::string pin) {
-    return SecurityService::verifyPinAttempt(std::move(pin));
+    return _service.verifyPinAttempt(std::move(pin));
 }
 
 QCoro::Task<bool> PinSecurity::changePin(std::string currentPin, std::string newPin) {
-    return SecurityService::changePin(std::move(currentPin), std::move(newPin));
+    return _service.changePin(std::move(currentPin), std::move(newPin));
 }
 
 QCoro::Task<PinRecoveryResult> PinSecurity::resetPinWithStoreCredentials(std::string email,
                                                                          std::string password,
                                                                          std::string newPin) {
-    return SecurityService::resetPinWithStoreCredentials(std::move(email), std::move(password),
-                                                         std::move(newPin));
+    return _service.resetPinWithStoreCredentials(std::move(email), std::move(password),
+                                                 std::move(newPin));
 }
 
 QCoro::Task<std::optional<std::string>> PinSecurity::sendPasswordResetForStoreEmail(
     std::string email) {
-    return SecurityService::sendPasswordResetForStoreEmail(std::move(email));
+    return _service.sendPasswordResetForStoreEmail(std::move(email));
 }
 
 QCoro::Task<std::optional<std::string>> PinSecurity::getSignedInEmailAsync() {
-    return SecurityService::getSignedInEmailAsync();
+    return _service.getSignedInEmailAsync();
 }
 
-std::shared_ptr<PinSecurity> productionPinSecurity() {
-    static const std::shared_ptr<PinSecurity> security = std::make_shared<PinSecurity>();
-    return security;
+std::shared_ptr<PinSecurity> productionPinSecurity(AppContext& app) {
+    return std::make_shared<PinSecurity>(app.security);
 }
 
 QString pinErrorText(std::exception_ptr error) {

@@ -17,6 +17,7 @@ class QPushButton;
 
 namespace lumbrisk {
 
+struct AppContext;
 class ErrorLine;
 class FormField;
 
@@ -24,6 +25,8 @@ class FormField;
 // tests replace single operations.
 class PinSecurity {
 public:
+    // `service` must outlive this.
+    explicit PinSecurity(SecurityService& service) : _service(service) {}
     virtual ~PinSecurity() = default;
 
     virtual QCoro::Task<bool> setupPin(std::string pin);
@@ -36,9 +39,13 @@ public:
     virtual QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
         std::string email);
     virtual QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
+
+private:
+    SecurityService& _service;
 };
 
-std::shared_ptr<PinSecurity> productionPinSecurity();
+// The PIN operations of `app`'s security service.
+std::shared_ptr<PinSecurity> productionPinSecurity(AppContext& app);
 
 // "Error: " and the text of what a service threw.
 QString pinErrorText(std::exception_ptr error);
@@ -149,8 +156,7 @@ public:
     explicit PinVerificationDialog(std::shared_ptr<PinSecurity> security,
                                    QWidget* parent = nullptr);
 
-    static QCoro::Task<bool> show(QWidget* context,
-                                  std::shared_ptr<PinSecurity> security = productionPinSecurity());
+    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<PinSecurity> security);
 
     PinVerificationController* controller() const { return _controller; }
     QCoro::Task<void> _recoverPin();
@@ -178,8 +184,7 @@ class PinRecoveryDialog : public QDialog {
 public:
     explicit PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWidget* parent = nullptr);
 
-    static QCoro::Task<bool> show(QWidget* context,
-                                  std::shared_ptr<PinSecurity> security = productionPinSecurity());
+    static QCoro::Task<bool> show(QWidget* context, std::shared_ptr<PinSecurity> security);
 
     PinRecoveryController* controller() const { return _controller; }
 
@@ -208,8 +213,7 @@ class ChangePinDialog : public QDialog {
 public:
     explicit ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget* parent = nullptr);
 
-    static QCoro::Task<void> show(QWidget* context,
-                                  std::shared_ptr<PinSecurity> security = productionPinSecurity());
+    static QCoro::Task<void> show(QWidget* context, std::shared_ptr<PinSecurity> security);
 
     ChangePinController* controller() const { return _controller; }
     QCoro::Task<void> _recoverPin();

@@ -44,8 +44,7 @@ class PinSetupScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PinSetupScreen(std::function<void()> onSetupComplete,
-                            std::shared_ptr<PinSecurity> security = productionPinSecurity(),
-                            QWidget* parent = nullptr);
+                            std::shared_ptr<PinSecurity> security, QWidget* parent = nullptr);
 
     PinSetupController* controller() const { return _controller; }
 

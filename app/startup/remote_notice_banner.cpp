@@ -35,8 +35,9 @@ NoticePalette NoticePalette::forSeverity(const std::string& severity) {
             QColor::fromRgba(0xFF85B9E8), QColor::fromRgba(0x22073B73), "\u2139"};
 }
 
-RemoteNoticeBanner::RemoteNoticeBanner(RemoteNoticeConfig notice, QWidget* parent)
-    : QFrame(parent) {
+RemoteNoticeBanner::RemoteNoticeBanner(SettingsStore& settings, RemoteNoticeConfig notice,
+                                       QWidget* parent)
+    : QFrame(parent), _settings(settings) {
     setObjectName(QStringLiteral("remoteNoticeBanner"));
     new QHBoxLayout(this);
     _notice.id = std::string();  // force the first setNotice to read the stored id
@@ -49,7 +50,7 @@ void RemoteNoticeBanner::setNotice(RemoteNoticeConfig notice) {
     if (newId) {
         _dismissed = false;
         if (_notice.dismissible) {
-            _dismissed = SettingsStore::instance().getString(kDismissedKey) == _notice.id;
+            _dismissed = _settings.getString(kDismissedKey) == _notice.id;
         }
     }
     _rebuild();
@@ -113,7 +114,7 @@ void RemoteNoticeBanner::_rebuild() {
 }
 
 void RemoteNoticeBanner::_dismiss() {
-    SettingsStore::instance().setString(kDismissedKey, _notice.id);
+    _settings.setString(kDismissedKey, _notice.id);
     _dismissed = true;
     _rebuild();
 }

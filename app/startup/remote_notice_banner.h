@@ -9,6 +9,8 @@
 
 namespace lumbrisk {
 
+class SettingsStore;
+
 // The colours and icon of a notice's severity (compared in lower case).
 struct NoticePalette {
     QColor background;
@@ -25,7 +27,9 @@ struct NoticePalette {
 class RemoteNoticeBanner : public QFrame {
     Q_OBJECT
 public:
-    explicit RemoteNoticeBanner(RemoteNoticeConfig notice, QWidget* parent = nullptr);
+    // The dismissed notice is kept in `settings`, which must outlive this.
+    RemoteNoticeBanner(SettingsStore& settings, RemoteNoticeConfig notice,
+                       QWidget* parent = nullptr);
     void setNotice(RemoteNoticeConfig notice);
 
     static constexpr const char* kDismissedKey = "dismissedRemoteNoticeId";
@@ -35,6 +39,7 @@ private:
     void _dismiss();
     void _openAction();
 
+    SettingsStore& _settings;
     RemoteNoticeConfig _notice;
     bool _dismissed = false;
 };

@@ -12,6 +12,8 @@
 #include "account/app_conversion_tracking_service.h"
 #include "account/security_service.h"
 #include "account/store_service.h"
+#include "async/detach.h"
+#include "startup/app_context.h"
 #include "startup/pin_setup_screen.h"
 #include "startup/startup_screen.h"
 #include "startup/store_setup_screen.h"
@@ -40,13 +42,13 @@ QWidget* makePlaceholderPage(const QString& objectName, const QString& title) {
     return page;
 }
 
-StartupScreenFactory& StartupScreenFactory::instance() {
-    static StartupScreenFactory factory{
-        [](std::function<void()> onComplete) -> QWidget* {
-            return new StoreSetupScreen(std::move(onComplete), 0);
+StartupScreenFactory defaultStartupScreens(AppContext& app) {
+    return StartupScreenFactory{
+        [&app](std::function<void()> onComplete) -> QWidget* {
+            return new StoreSetupScreen(productionSetupActions(app), std::move(onComplete), 0);
         },
-        [](std::function<void()> onSetupComplete) -> QWidget* {
-            return new PinSetupScreen(std::move(onSetupComplete));
+        [&app](std::function<void()> onSetupComplete) -> QWidget* {
+            return new PinSetupScreen(std::move(onSetupComplete), productionPinSecurity(app));
         },
         [] {
             return makePlaceholderPage(QStringLiteral("billingModeScreen"),
@@ -57,7 +59,6 @@ StartupScreenFactory& StartupScreenFactory::instance() {
                                        QStringLiteral("Token Mode"));
         },
     };
-    return factory;
 }
 
 bool& continueThisCopyOnce() {
@@ -65,25 +66,25 @@ bool& continueThisCopyOnce() {
     return flag;
 }
 
-QCoro::Task<StartupState> resolveStartupState() {
+QCoro::Task<StartupState> resolveStartupState(AppContext& app) {
     const WindowsAppLaunchContext launch = WindowsAppLaunchService::inspect();
     if (launch.installedExists && !launch.isInstalledCopy && !continueThisCopyOnce()) {
         co_return StartupState::wrongWindowsLaunchCopy;
     }
-    if (!co_await StoreService::hasStore()) {
+    if (!co_await app.storeAccount.hasStore()) {
         co_return StartupState::needsStoreSetup;
     }
-    AppConversionTrackingService::track("app_opened", "startup");
-    co_return co_await SecurityService::isSetupComplete() ? StartupState::ready
-                                                          : StartupState::needsPinSetup;
+    detach(app.usage.track("app_opened", "startup"));
+    co_return co_await app.security.isSetupComplete() ? StartupState::ready
+                                                      : StartupState::needsPinSetup;
 }
 
-void restartToAppHome(QWidget* context) {
+void restartToAppHome(AppContext& app, QWidget* context) {
     if (!context) {
         return;
     }
     if (auto* navigator = Navigator::of(context)) {
-        navigator->replaceAll(new AppHome);
+        navigator->replaceAll(new AppHome(app));
     }
 }
 
@@ -120,7 +121,7 @@ void RootExitGuard::requestExit() {
     }(self);
 }
 
-AppHome::AppHome(QWidget* parent) : RootExitGuard(nullptr, parent) {
+AppHome::AppHome(AppContext& app, QWidget* parent) : RootExitGuard(nullptr, parent), _app(app) {
     setObjectName(QStringLiteral("appHome"));
     auto* waiting = new QWidget;
     waiting->setObjectName(QStringLiteral("startupProgress"));
@@ -137,7 +138,7 @@ QCoro::Task<void> AppHome::_resolve() {
     QPointer<AppHome> self(this);
     StartupState state = StartupState::needsStoreSetup;
     try {
-        state = co_await resolveStartupState();
+        state = co_await resolveStartupState(_app);
     } catch (const std::exception& error) {
         if (self) {
             auto* label =
@@ -151,12 +152,12 @@ QCoro::Task<void> AppHome::_resolve() {
     if (!self) {
         co_return;
     }
-    auto& factory = StartupScreenFactory::instance();
+    auto& factory = _app.screens;
     QPointer<QWidget> context(this);
-    auto restart = [context] { restartToAppHome(context); };
+    auto restart = [&app = _app, context] { restartToAppHome(app, context); };
     switch (state) {
         case StartupState::wrongWindowsLaunchCopy:
-            setChild(new WrongWindowsLaunchCopyScreen);
+            setChild(new WrongWindowsLaunchCopyScreen(_app));
             break;
         case StartupState::needsStoreSetup:
             setChild(factory.storeSetup(restart));
@@ -165,7 +166,7 @@ QCoro::Task<void> AppHome::_resolve() {
             setChild(factory.pinSetup(restart));
             break;
         case StartupState::ready:
-            setChild(new StartupScreen);
+            setChild(new StartupScreen(_app));
             break;
     }
 }
@@ -190,7 +191,8 @@ QWidget* pathInfoCard(const QString& label, const QString& path) {
 
 }  // namespace
 
-WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QWidget(parent) {
+WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(AppContext& app, QWidget* parent)
+    : QWidget(parent), _app(app) {
     setObjectName(QStringLiteral("wrongLaunchCopyScreen"));
     const WindowsAppLaunchContext context = WindowsAppLaunchService::inspect();
     auto* column = new QWidget;
@@ -233,7 +235,7 @@ WrongWindowsLaunchCopyScreen::WrongWindowsLaunchCopyScreen(QWidget* parent) : QW
     connect(open, &QPushButton::clicked, this, [this] { _openInstalled(); });
     connect(once, &QPushButton::clicked, this, [this] {
         continueThisCopyOnce() = true;
-        restartToAppHome(this);
+        restartToAppHome(_app, this);
     });
     connect(close, &QPushButton::clicked, this, [] { QApplication::quit(); });
 }

@@ -7,6 +7,7 @@
 
 namespace lumbrisk {
 
+struct AppContext;
 class Navigator;
 
 enum class StartupState { wrongWindowsLaunchCopy, needsStoreSetup, needsPinSetup, ready };
@@ -23,9 +24,11 @@ struct StartupScreenFactory {
     std::function<QWidget*()> billingMode;
     // The token mode selection; pushed, not awaited.
     std::function<QWidget*()> tokenMode;
-
-    static StartupScreenFactory& instance();
 };
+
+// The screens of this build: store setup, PIN setup and placeholders for the
+// modes not built yet.
+StartupScreenFactory defaultStartupScreens(AppContext& app);
 
 // A page with a title and a way back, standing in for a screen that is not
 // part of this build yet.
@@ -36,10 +39,10 @@ QWidget* makePlaceholderPage(const QString& objectName, const QString& title);
 bool& continueThisCopyOnce();
 
 // Decides the first screen this PC needs.
-QCoro::Task<StartupState> resolveStartupState();
+QCoro::Task<StartupState> resolveStartupState(AppContext& app);
 
 // Replaces every route by a fresh router, when `context` still exists.
-void restartToAppHome(QWidget* context);
+void restartToAppHome(AppContext& app, QWidget* context);
 
 // Guards the back action of a root screen with "Exit Lumbrisk?".
 class RootExitGuard : public QWidget {
@@ -59,20 +62,24 @@ private:
 class AppHome : public RootExitGuard {
     Q_OBJECT
 public:
-    explicit AppHome(QWidget* parent = nullptr);
+    explicit AppHome(AppContext& app, QWidget* parent = nullptr);
 
 private:
     QCoro::Task<void> _resolve();
+
+    AppContext& _app;
 };
 
 // The screen for a copy started outside the installed folder.
 class WrongWindowsLaunchCopyScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit WrongWindowsLaunchCopyScreen(QWidget* parent = nullptr);
+    explicit WrongWindowsLaunchCopyScreen(AppContext& app, QWidget* parent = nullptr);
 
 private:
     QCoro::Task<void> _openInstalled();
+
+    AppContext& _app;
 };
 
 }  // namespace lumbrisk

@@ -13,6 +13,8 @@
 
 #include "account/account_config.h"
 #include "account/app_conversion_tracking_service.h"
+#include "async/detach.h"
+#include "startup/app_context.h"
 #include "startup/remote_notice_banner.h"
 #include "startup/startup_flow.h"
 #include "startup/windows_app_launch_service.h"
@@ -110,7 +112,7 @@ void ModuleCard::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
 }
 
-StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
+StartupScreen::StartupScreen(AppContext& app, QWidget* parent) : QWidget(parent), _app(app) {
     setObjectName(QStringLiteral("startupScreen"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
@@ -140,7 +142,7 @@ StartupScreen::StartupScreen(QWidget* parent) : QWidget(parent) {
     pill->setStyleSheet(QStringLiteral(
         "color: #EAF2F0; border: 1px solid #34414D; border-radius: 11px; padding: 3px 10px;"));
     _columnLayout->addWidget(pill, 0, Qt::AlignHCenter);
-    _banner = new RemoteNoticeBanner(RemoteNoticeConfig{});
+    _banner = new RemoteNoticeBanner(_app.settings, RemoteNoticeConfig{});
     _columnLayout->addWidget(_banner);
     _tokenCard =
         new ModuleCard(QStringLiteral("#"), QStringLiteral("Token Mode"),
@@ -235,7 +237,7 @@ void StartupScreen::_setBusy(bool busy) {
 
 void StartupScreen::_openTokenMode() {
     if (auto* navigator = Navigator::of(this)) {
-        navigator->push(StartupScreenFactory::instance().tokenMode());
+        navigator->push(_app.screens.tokenMode());
     }
 }
 
@@ -251,7 +253,7 @@ QCoro::Task<bool> StartupScreen::_recheck() {
         QObject token;
         running = &token;
         try {
-            lastState = co_await resolveStartupState();
+            lastState = co_await resolveStartupState(_app);
             lastError = nullptr;
         } catch (...) {
             lastState.reset();
@@ -266,7 +268,7 @@ QCoro::Task<bool> StartupScreen::_recheck() {
         co_return true;
     }
     if (self) {
-        restartToAppHome(self);
+        restartToAppHome(_app, self);
     }
     co_return false;
 }
@@ -283,9 +285,9 @@ QCoro::Task<void> StartupScreen::_openBillingMode() {
             }
             co_return;
         }
-        AppConversionTrackingService::track("billing_mode_opened", "mode_selection");
+        detach(_app.usage.track("billing_mode_opened", "mode_selection"));
         if (navigator) {
-            co_await navigator->pushAndWait(StartupScreenFactory::instance().billingMode());
+            co_await navigator->pushAndWait(_app.screens.billingMode());
         }
         if (self) {
             _setBusy(false);
@@ -300,7 +302,7 @@ QCoro::Task<void> StartupScreen::_openBillingMode() {
 QCoro::Task<void> StartupScreen::_loadRuntimeConfigAndCheckUpdates() {
     QPointer<StartupScreen> self(this);
     try {
-        const AppRuntimeConfig config = co_await AppRuntimeConfigService::fetch();
+        const AppRuntimeConfig config = co_await AppRuntimeConfigService::fetch(_app.cloud);
         if (!self) {
             co_return;
         }

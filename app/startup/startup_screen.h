@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace lumbrisk {
 
 class RemoteNoticeBanner;
+struct AppContext;
 
 // One large mode card; without an action it is disabled.
 class ModuleCard : public QFrame {
@@ -36,7 +37,7 @@ private:
 class StartupScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit StartupScreen(QWidget* parent = nullptr);
+    explicit StartupScreen(AppContext& app, QWidget* parent = nullptr);
     ~StartupScreen() override;
 
     void _openTokenMode();
@@ -54,6 +55,7 @@ private:
     QCoro::Task<bool> _recheck();
     void _setBusy(bool busy);
 
+    AppContext& _app;
     std::optional<AppRuntimeConfig> _config;
     bool _busy = false;
     QWidget* _column = nullptr;

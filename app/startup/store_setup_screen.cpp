@@ -16,6 +16,8 @@
 #include "account/app_conversion_tracking_service.h"
 #include "account/network_service.h"
 #include "account/store_service.h"
+#include "async/detach.h"
+#include "startup/app_context.h"
 #include "startup/country_currency_fields.h"
 #include "startup/form_parts.h"
 #include "startup/legal_links.h"
@@ -34,10 +36,12 @@ const QString kOffline =
 
 class ProductionSetupActions final : public StoreSetupActions {
 public:
+    explicit ProductionSetupActions(AppContext& app) : _app(app) {}
+
     QCoro::Task<StoreSetupResult> loginStore(std::string email,
                                              std::optional<std::string> linkedStoreId,
                                              std::string password) override {
-        const StoreAuthResult result = co_await StoreService::loginStore(
+        const StoreAuthResult result = co_await _app.storeAccount.loginStore(
             std::move(email), std::move(linkedStoreId), std::move(password));
         co_return StoreSetupResult{result.ok, result.error};
     }
@@ -45,7 +49,7 @@ public:
     QCoro::Task<StoreSetupResult> createStore(std::string email, std::string password,
                                               StoreRegionalProfile profile,
                                               std::string storeName) override {
-        const StoreAuthResult result = co_await StoreService::createStore(
+        const StoreAuthResult result = co_await _app.storeAccount.createStore(
             std::move(email), std::move(password), std::move(profile), std::move(storeName));
         co_return StoreSetupResult{result.ok, result.error};
     }
@@ -60,15 +64,17 @@ public:
         TrackOptions options;
         options.status = std::move(status);
         // Not awaited: the service swallows its own failures.
-        AppConversionTrackingService::track(std::move(eventName), std::move(source),
-                                            std::move(options));
+        detach(_app.usage.track(std::move(eventName), std::move(source), std::move(options)));
     }
 
     QCoro::Task<bool> hasInternet() override { return NetworkService::hasInternet(); }
 
     QCoro::Task<std::optional<std::string>> sendPasswordReset(std::string email) override {
-        return StoreService::sendPasswordReset(std::move(email));
+        return _app.storeAccount.sendPasswordReset(std::move(email));
     }
+
+private:
+    AppContext& _app;
 };
 
 // Lets a submission mark itself running for as long as the controller lives.
@@ -141,10 +147,8 @@ constexpr PresetEntry kPresetEntries[] = {
 
 }  // namespace
 
-std::shared_ptr<StoreSetupActions> productionSetupActions() {
-    static const std::shared_ptr<StoreSetupActions> actions =
-        std::make_shared<ProductionSetupActions>();
-    return actions;
+std::shared_ptr<StoreSetupActions> productionSetupActions(AppContext& app) {
+    return std::make_shared<ProductionSetupActions>(app);
 }
 
 StoreSetupController::StoreSetupController(std::shared_ptr<StoreSetupActions> actions,
@@ -872,14 +876,15 @@ void StoreSetupView::_applyWidth() {
     }
 }
 
-StoreSetupScreen::StoreSetupScreen(std::function<void()> onComplete, int initialTab,
+StoreSetupScreen::StoreSetupScreen(std::shared_ptr<StoreSetupActions> actions,
+                                   std::function<void()> onComplete, int initialTab,
                                    std::optional<std::string> linkedStoreId, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("storeSetupScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _view = new StoreSetupView(std::move(onComplete), initialTab, std::move(linkedStoreId),
-                               productionSetupActions());
+                               std::move(actions));
     layout->addWidget(_view);
 }
 

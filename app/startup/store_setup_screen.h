@@ -21,6 +21,8 @@ class QStackedWidget;
 
 namespace lumbrisk {
 
+struct AppContext;
+
 class ErrorLine;
 class FormField;
 class StoreRegionFields;
@@ -53,8 +55,9 @@ public:
     virtual QCoro::Task<std::optional<std::string>> sendPasswordReset(std::string email) = 0;
 };
 
-// StoreService, NetworkService, LegalLinks and AppConversionTrackingService.
-std::shared_ptr<StoreSetupActions> productionSetupActions();
+// StoreService, NetworkService, LegalLinks and AppConversionTrackingService
+// of `app`, which must outlive the actions.
+std::shared_ptr<StoreSetupActions> productionSetupActions(AppContext& app);
 
 // The state and operations of the store setup screen. Inputs are written by
 // the view as the user types; errors, busy and hide flags are read back
@@ -186,9 +189,9 @@ private:
 class StoreSetupScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit StoreSetupScreen(std::function<void()> onComplete, int initialTab = 0,
-                              std::optional<std::string> linkedStoreId = std::nullopt,
-                              QWidget* parent = nullptr);
+    StoreSetupScreen(std::shared_ptr<StoreSetupActions> actions, std::function<void()> onComplete,
+                     int initialTab = 0, std::optional<std::string> linkedStoreId = std::nullopt,
+                     QWidget* parent = nullptr);
 
     StoreSetupView* view() const { return _view; }
 

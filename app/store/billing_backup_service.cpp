@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "async/async_lock.h"
+#include "async/thread_call.h"
 #include "core/number_text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
-#include "store/async_lock.h"
-#include "store/background_call.h"
 #include "store/billing_json.h"
 #include "store/format_exception.h"
 
@@ -28,13 +28,6 @@ constexpr const char* kLastTimeKey = "billingAutoBackupLastTime";
 constexpr const char* kLastSummaryKey = "billingAutoBackupLastSummary";
 constexpr const char* kAutoPrefix = "lumbrisk_auto_backup_";
 
-// Backup runs are started without waiting (one after every commit); this
-// keeps two of them from writing or deciding at the same time.
-AsyncLock& backupLock() {
-    static AsyncLock lock;
-    return lock;
-}
-
 std::int64_t readCount(const Json& value) {
     const auto text = BillingJson::_textForm(value);
     if (!text) {
@@ -43,12 +36,21 @@ std::int64_t readCount(const Json& value) {
     return parseInt(*text).value_or(0);
 }
 
-std::string readFileText(const std::filesystem::path& path) {
+// The whole file in one buffer of its size, refusing a file beyond the
+// preview limit before anything is read.
+std::string readBackupText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::runtime_error("Could not open " + path.string() + ".");
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    if (size > BillingBackupService::kPreviewSizeLimit) {
+        throw FormatException(BillingBackupService::kTooLargeText);
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // A file that changed meanwhile: keep what was there.
+    text.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         throw std::runtime_error("Could not read " + path.string() + ".");
     }
@@ -70,12 +72,14 @@ std::optional<Timestamp> parseTime(const std::optional<std::string>& text) {
     return Timestamp::parse(*text);
 }
 
-// Encodes and writes the document away from the UI thread.
-QCoro::Task<void> writeDocument(const BillingStoreSnapshot& snapshot, std::string source,
+// Encodes and writes the document away from the UI thread. The worker gets
+// its own snapshot (the records are shared, not copied).
+QCoro::Task<void> writeDocument(BillingStoreSnapshot snapshot, std::string source,
                                 Timestamp generatedAt, std::filesystem::path path) {
-    auto writing = inBackground([&snapshot, &source, generatedAt, path] {
-        writeFileAtomically(path,
-                            BillingBackupService::encodePayload(snapshot, source, generatedAt));
+    auto writing = onWorker([snapshot = std::move(snapshot), source = std::move(source),
+                             generatedAt, path = std::move(path)] {
+        writeFileAtomically(
+            path, BillingBackupService::encodePayload(snapshot, source, generatedAt), true);
     });
     co_await writing;
 }
@@ -199,7 +203,7 @@ std::string BillingBackupService::_fileTimestamp(const Timestamp& time) {
 
 std::filesystem::path BillingBackupService::_backupFolder() {
     const std::filesystem::path folder = Folders::documents() / "lumbrisk_billing_backups";
-    std::filesystem::create_directories(folder);
+    createPrivateDirectories(folder);
     return folder;
 }
 
@@ -222,23 +226,24 @@ void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder)
 
 // ---------------------------------------------------------------- writing
 
+BillingBackupService::BillingBackupService(SettingsStore& settings) : _settings(settings) {}
+
 QCoro::Task<std::optional<std::filesystem::path>>
 BillingBackupService::createDailyAutoBackupIfNeeded(BillingStoreSnapshot snapshot) {
-    auto guard = co_await backupLock().lock();
+    auto guard = co_await _lock.lock();
     const BillingBackupSummary summary = summaryFor(snapshot);
     if (summary.isEmpty()) {
         co_return std::nullopt;
     }
     const Timestamp now = Timestamp::now();
     const std::string dateKey = _dateKey(now);
-    SettingsStore& settings = SettingsStore::instance();
+    SettingsStore& settings = _settings;
     if (settings.getString(kLastDateKey) == dateKey) {
         co_return std::nullopt;
     }
     const std::filesystem::path folder = _backupFolder();
     const std::filesystem::path path = folder / (kAutoPrefix + dateKey + ".json");
-    auto writing = writeDocument(snapshot, "auto_daily", now, path);
-    co_await writing;
+    co_await writeDocument(std::move(snapshot), "auto_daily", now, path);
     const bool stored = settings.apply({
         {kLastDateKey, SettingsValue(dateKey)},
         {kLastPathKey, SettingsValue(path.string())},
@@ -248,16 +253,15 @@ BillingBackupService::createDailyAutoBackupIfNeeded(BillingStoreSnapshot snapsho
     if (!stored) {
         throw std::runtime_error("Could not record the automatic backup in the settings.");
     }
-    auto trimming = inBackground([folder] { _trimAutoBackups(folder); });
+    auto trimming = onWorker([folder] { _trimAutoBackups(folder); });
     co_await trimming;
     co_return path;
 }
 
 QCoro::Task<std::filesystem::path> BillingBackupService::createManualBackup(
     BillingStoreSnapshot snapshot, std::filesystem::path path) {
-    auto guard = co_await backupLock().lock();
-    auto writing = writeDocument(snapshot, "manual", Timestamp::now(), path);
-    co_await writing;
+    auto guard = co_await _lock.lock();
+    co_await writeDocument(std::move(snapshot), "manual", Timestamp::now(), path);
     co_return path;
 }
 
@@ -267,12 +271,11 @@ std::string BillingBackupService::manualBackupFileName() {
 
 QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBackup(
     BillingStoreSnapshot snapshot) {
-    auto guard = co_await backupLock().lock();
+    auto guard = co_await _lock.lock();
     const Timestamp now = Timestamp::now();
     const std::filesystem::path path =
         _backupFolder() / ("lumbrisk_restore_safety_" + _fileTimestamp(now) + ".json");
-    auto writing = writeDocument(snapshot, "restore_safety", now, path);
-    co_await writing;
+    co_await writeDocument(std::move(snapshot), "restore_safety", now, path);
     co_return path;
 }
 
@@ -323,22 +326,20 @@ BillingBackupPreview BillingBackupService::_previewBackupFileSync(
     const auto name = request.find("fileName");
     const std::string fileName =
         name == request.end() || name->second.empty() ? "Backup file" : name->second;
-    return previewRaw(readFileText(path->second), fileName);
+    return previewRaw(readBackupText(path->second), fileName);
 }
 
 QCoro::Task<BillingBackupPreview> BillingBackupService::previewFile(std::filesystem::path path) {
-    const std::string fileName = path.filename().string();
-    if (std::filesystem::file_size(path) <= kInPlacePreviewLimit) {
-        co_return previewRaw(readFileText(path), fileName);
-    }
-    const std::map<std::string, std::string> request{{"path", path.string()},
-                                                     {"fileName", fileName}};
-    auto reading = inBackground([request] { return _previewBackupFileSync(request); });
+    // Even a small backup takes a noticeable moment to parse (0.6 s for 8 MB).
+    std::map<std::string, std::string> request{{"path", path.string()},
+                                               {"fileName", path.filename().string()}};
+    auto reading =
+        onWorker([request = std::move(request)] { return _previewBackupFileSync(request); });
     co_return co_await reading;
 }
 
 QCoro::Task<std::optional<BillingAutoBackupInfo>> BillingBackupService::latestAutoBackupInfo() {
-    SettingsStore& settings = SettingsStore::instance();
+    SettingsStore& settings = _settings;
     const std::optional<std::string> stored = settings.getString(kLastPathKey);
     std::error_code error;
     if (!stored || stored->empty() || !std::filesystem::exists(*stored, error)) {
@@ -359,8 +360,7 @@ QCoro::Task<std::optional<BillingAutoBackupInfo>> BillingBackupService::latestAu
     if (std::filesystem::file_size(path) > kLatestInfoPreviewLimit) {
         co_return std::nullopt;
     }
-    auto previewing = previewFile(path);
-    const BillingBackupPreview preview = co_await previewing;
+    const BillingBackupPreview preview = co_await previewFile(path);
     const Timestamp time = preview.generatedAt ? *preview.generatedAt
                            : storedTime        ? *storedTime
                                                : lastModified(path);
@@ -368,8 +368,7 @@ QCoro::Task<std::optional<BillingAutoBackupInfo>> BillingBackupService::latestAu
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> BillingBackupService::latestAutoBackupFile() {
-    auto finding = latestAutoBackupInfo();
-    const auto info = co_await finding;
+    const auto info = co_await latestAutoBackupInfo();
     std::error_code error;
     if (!info || !std::filesystem::exists(info->path, error)) {
         co_return std::nullopt;

@@ -8,11 +8,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "async/async_lock.h"
 #include "core/json.h"
 #include "core/timestamp.h"
 #include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
+
+class SettingsStore;
 
 // The record counts a backup records and the backup panels show.
 struct BillingBackupSummary {
@@ -61,13 +64,26 @@ struct BillingBackupPreview {
 // 14 kept), manual backups, and a restore-safety copy before a restore; and
 // their previews. Writes never overlap, and each file is written beside its
 // place and renamed into it, so a crash leaves the old file or the new one.
-// Call from the UI thread; encoding, writing and the reading of large files
-// happen on short-lived workers.
+// Call from the UI thread; encoding, writing, and the reading and parsing of
+// every file happen on workers. Backup files and their folder are the
+// user's own (0600 files, 0700 folder).
+//
+// One object for the process, made at start-up (tests make their own).
 class BillingBackupService {
 public:
     static constexpr std::uintmax_t kInPlacePreviewLimit = 8388608;
     static constexpr std::uintmax_t kLatestInfoPreviewLimit = 31457280;
     static constexpr std::size_t kKeptAutoBackups = 14;
+    // Far beyond any real store (100k products and 100k bills take tens of
+    // MiB): a bigger file is refused before it is read.
+    static constexpr std::uintmax_t kPreviewSizeLimit = 268435456;  // 256 MiB
+    static constexpr const char* kTooLargeText =
+        "This file is too large to be a LUMBRISK billing backup (more than 256 MiB).";
+
+    // `settings` records the last automatic backup; it must outlive this.
+    explicit BillingBackupService(SettingsStore& settings);
+    BillingBackupService(const BillingBackupService&) = delete;
+    BillingBackupService& operator=(const BillingBackupService&) = delete;
 
     static BillingBackupSummary summaryFor(const BillingStoreSnapshot& snapshot);
     // The backup document; no `generatedAt` means now.
@@ -80,20 +96,22 @@ public:
 
     // The day's automatic backup, unless the store is empty or today's is
     // already written; gives the file written.
-    static QCoro::Task<std::optional<std::filesystem::path>> createDailyAutoBackupIfNeeded(
+    QCoro::Task<std::optional<std::filesystem::path>> createDailyAutoBackupIfNeeded(
         BillingStoreSnapshot snapshot);
-    static QCoro::Task<std::filesystem::path> createManualBackup(BillingStoreSnapshot snapshot,
-                                                                 std::filesystem::path path);
+    QCoro::Task<std::filesystem::path> createManualBackup(BillingStoreSnapshot snapshot,
+                                                          std::filesystem::path path);
     // "lumbrisk_billing_backup_yyyyMMdd_HHmmss.json" for now.
     static std::string manualBackupFileName();
-    static QCoro::Task<std::filesystem::path> createRestoreSafetyBackup(
-        BillingStoreSnapshot snapshot);
+    QCoro::Task<std::filesystem::path> createRestoreSafetyBackup(BillingStoreSnapshot snapshot);
 
-    static QCoro::Task<std::optional<BillingAutoBackupInfo>> latestAutoBackupInfo();
-    static QCoro::Task<std::optional<std::filesystem::path>> latestAutoBackupFile();
+    QCoro::Task<std::optional<BillingAutoBackupInfo>> latestAutoBackupInfo();
+    QCoro::Task<std::optional<std::filesystem::path>> latestAutoBackupFile();
 
-    // Throws FormatException for a file that is no backup; file errors pass on.
+    // Reads and parses on a worker. Throws FormatException for a file that is
+    // no backup (kTooLargeText for one beyond kPreviewSizeLimit, refused
+    // before reading); file errors pass on.
     static QCoro::Task<BillingBackupPreview> previewFile(std::filesystem::path path);
+    // Parses `text` where it is called: call it on a worker (previewFile does).
     static BillingBackupPreview previewRaw(const std::string& text, const std::string& fileName);
     // The worker's entry: the request holds "path" and "fileName".
     static BillingBackupPreview _previewBackupFileSync(
@@ -104,6 +122,12 @@ public:
     static void _trimAutoBackups(const std::filesystem::path& folder);
     static std::string _dateKey(const Timestamp& time);        // yyyyMMdd
     static std::string _fileTimestamp(const Timestamp& time);  // yyyyMMdd_HHmmss
+
+private:
+    SettingsStore& _settings;
+    // Backup runs are started without waiting (one after every commit); this
+    // keeps two of them from writing or deciding at the same time.
+    AsyncLock _lock;
 };
 
 }  // namespace lumbrisk

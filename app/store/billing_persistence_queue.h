@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "store/async_lock.h"
+#include "async/async_lock.h"
 
 namespace lumbrisk {
 

@@ -16,8 +16,6 @@ constexpr const char* kLegacyKey = "billingStoreV1";
 constexpr const char* kLegacyCopyKey = "billingStoreV1BeforeSqliteMigration";
 constexpr const char* kLegacyCopyFileName = "billingStoreV1BeforeSqliteMigration.json";
 constexpr const char* kFileReference = "file:";
-// Longer texts are kept in a file beside the database instead of the settings.
-constexpr std::size_t kInlineCopyLimit = 1048576;
 
 void setOrThrow(SettingsStore& settings, const std::string& key, const std::string& value) {
     if (!settings.setString(key, value)) {
@@ -45,7 +43,7 @@ QCoro::Task<void> BillingStoreService::_migrateLegacyPreferencesIfNeeded(
     }
     if (!status.hasBusinessRows) {
         const BillingStoreSnapshot snapshot = _loadLegacyPreferencesSnapshot();
-        auto importing = database->run([&snapshot](SqlExecutor& executor) {
+        auto importing = database->run([this, &snapshot](SqlExecutor& executor) {
             return _writeSnapshot(executor, snapshot, true);
         });
         co_await importing;
@@ -57,7 +55,7 @@ QCoro::Task<void> BillingStoreService::_migrateLegacyPreferencesIfNeeded(
 }
 
 BillingStoreSnapshot BillingStoreService::_loadLegacyPreferencesSnapshot() {
-    const std::optional<std::string> text = SettingsStore::instance().getString(kLegacyKey);
+    const std::optional<std::string> text = _settingsStore.getString(kLegacyKey);
     if (!text || text->empty()) {
         return BillingStoreSnapshot::empty();
     }
@@ -73,14 +71,12 @@ BillingStoreSnapshot BillingStoreService::_loadLegacyPreferencesSnapshot() {
 }
 
 void BillingStoreService::_backupAndClearLegacyPreferences() {
-    SettingsStore& settings = SettingsStore::instance();
+    SettingsStore& settings = _settingsStore;
     _moveLargeLegacyPreferenceBackupToFile(settings);
     const std::optional<std::string> text = settings.getString(kLegacyKey);
     if (text && !text->empty() && !settings.contains(kLegacyCopyKey)) {
-        const std::string value = codePointLength(*text) > kInlineCopyLimit
-                                      ? _writeLegacyPreferenceBackupFile(*text)
-                                      : *text;
-        setOrThrow(settings, kLegacyCopyKey, value);
+        // Always a file of its own: the settings file stays small.
+        setOrThrow(settings, kLegacyCopyKey, _writeLegacyPreferenceBackupFile(*text));
     }
     if (settings.contains(kLegacyKey) && !settings.remove(kLegacyKey)) {
         throw std::runtime_error(std::string("Could not remove the setting ") + kLegacyKey + ".");
@@ -89,8 +85,7 @@ void BillingStoreService::_backupAndClearLegacyPreferences() {
 
 void BillingStoreService::_moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings) {
     const std::optional<std::string> copy = settings.getString(kLegacyCopyKey);
-    if (!copy || copy->empty() || copy->starts_with(kFileReference) ||
-        codePointLength(*copy) <= kInlineCopyLimit) {
+    if (!copy || copy->empty() || copy->starts_with(kFileReference)) {
         return;
     }
     setOrThrow(settings, kLegacyCopyKey, _writeLegacyPreferenceBackupFile(*copy));
@@ -98,7 +93,8 @@ void BillingStoreService::_moveLargeLegacyPreferenceBackupToFile(SettingsStore& 
 
 std::string BillingStoreService::_writeLegacyPreferenceBackupFile(const std::string& text) {
     const std::filesystem::path path = _databaseFilePath().parent_path() / kLegacyCopyFileName;
-    writeFileAtomically(path, text);
+    // The whole store of an older version: the user's own, like the database.
+    writeFileAtomically(path, text, true);
     return kFileReference + path.string();
 }
 

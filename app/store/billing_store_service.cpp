@@ -41,30 +41,7 @@ struct TableCache {
     std::optional<std::vector<const void*>> synced;
 };
 
-// Process-wide state. Touched only by code that holds the store lock (or at
-// start-up, before any load), so the database worker may use the cache while
-// the UI thread awaits it.
-struct StoreState {
-    std::optional<std::filesystem::path> selectedPath;
-    std::shared_ptr<SqlDatabase> database;
-    // The open database's move flag was found or set: nothing unsets it, so
-    // later loads and saves need not read it again.
-    bool legacyMoveDone = false;
-    std::unordered_map<std::string, TableCache> payloadCache;
-};
-
-StoreState& state() {
-    static StoreState s;
-    return s;
-}
-
-TableCache& tableCache(const std::string& table) {
-    return state().payloadCache[table];
-}
-
-void clearPayloadCache() {
-    state().payloadCache.clear();
-}
+using PayloadCache = std::unordered_map<std::string, TableCache>;
 
 // One record table: where its rows live and how a record fills a row.
 template <typename R>
@@ -382,11 +359,11 @@ void decodeRows(std::vector<LoadedRow<R>>& rows) {
 }
 
 template <typename R>
-RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec) {
+RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
     const std::string table = spec.table;
     const std::string sql = std::string("SELECT ") + spec.keyColumn +
                             ", sort_order, payload FROM " + table + " ORDER BY " + spec.orderBy;
-    TableCache& cache = tableCache(table);
+    TableCache& cache = caches[table];
     RecordList<R> records;
     std::int64_t rowCount = 0;
     bool exact = true;  // the list stands for the rows one to one
@@ -596,10 +573,11 @@ bool syncByShape(PendingBatch& out, const TableSpec<R>& spec, const RecordList<R
 // Otherwise (after an essential load, a failed write, or with rows the loads
 // skip) the stored keys are read first.
 template <typename R>
-void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordList<R>& records) {
+void syncRows(SqlExecutor& transaction, const TableSpec<R>& spec, const RecordList<R>& records,
+              PayloadCache& caches) {
     const std::string table = spec.table;
     const std::string keyColumn = spec.keyColumn;
-    TableCache& cache = tableCache(table);
+    TableCache& cache = caches[table];
     PendingBatch out{transaction, {}, 0};
     const bool cacheKnowsEveryRow =
         cache.rowCount && *cache.rowCount == static_cast<std::int64_t>(cache.rows.size());
@@ -731,31 +709,50 @@ std::string toString(BillingStoreLoadScope scope) {
                                                      : "BillingStoreLoadScope.full";
 }
 
+// ---------------------------------------------------------------- the object
+
+// Touched only by code that holds the store lock (or at start-up, before any
+// load), so the database worker may use the cache while the UI thread awaits
+// it.
+struct BillingStoreService::State {
+    std::optional<std::filesystem::path> selectedPath;
+    std::shared_ptr<SqlDatabase> database;
+    // The open database's move flag was found or set: nothing unsets it, so
+    // later loads and saves need not read it again.
+    bool legacyMoveDone = false;
+    PayloadCache payloadCache;
+};
+
+BillingStoreService::BillingStoreService(SettingsStore& settings)
+    : _settingsStore(settings), _state(std::make_unique<State>()) {}
+
+// The database closes with its last handle; its worker finishes what was posted.
+BillingStoreService::~BillingStoreService() = default;
+
 // ---------------------------------------------------------------- location and opening
 
 void BillingStoreService::selectDatabasePath(std::filesystem::path path) {
-    if (state().database && state().database->isOpen()) {
+    if (_state->database && _state->database->isOpen()) {
         throw std::logic_error("Cannot change storage while billing is open.");
     }
-    state().selectedPath = std::move(path);
+    _state->selectedPath = std::move(path);
 }
 
-std::filesystem::path BillingStoreService::_databaseFilePath() {
-    if (state().selectedPath) {
-        return *state().selectedPath;
+std::filesystem::path BillingStoreService::_databaseFilePath() const {
+    if (_state->selectedPath) {
+        return *_state->selectedPath;
     }
     return SqlDatabase::databasesFolder() / "mirabo_billing.db";
 }
 
 AsyncLock& BillingStoreService::_storeLock() {
-    static AsyncLock lock;
-    return lock;
+    return _lock;
 }
 
 QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
-    if (state().database && state().database->isOpen()) {
+    if (_state->database && _state->database->isOpen()) {
         // QCoro moves from an lvalue given to co_return: hand back a copy, keep the handle.
-        std::shared_ptr<SqlDatabase> kept = state().database;
+        std::shared_ptr<SqlDatabase> kept = _state->database;
         co_return kept;
     }
     SqlOpenOptions options;
@@ -770,21 +767,20 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     };
     auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
     auto database = co_await opening;
-    state().database = database;
-    state().legacyMoveDone = false;
+    _state->database = database;
+    _state->legacyMoveDone = false;
     co_return database;
 }
 
-QCoro::Task<void> BillingStoreService::resetForTesting() {
+QCoro::Task<void> BillingStoreService::close() {
     auto guard = co_await _storeLock().lock();
-    if (state().database) {
-        auto closing = state().database->close();
-        co_await closing;
+    if (_state->database) {
+        co_await _state->database->close();
     }
-    state().database.reset();
-    state().legacyMoveDone = false;
-    state().selectedPath.reset();
-    clearPayloadCache();
+    _state->database.reset();
+    _state->legacyMoveDone = false;
+    _state->selectedPath.reset();
+    _state->payloadCache.clear();
 }
 
 // ---------------------------------------------------------------- schema
@@ -966,36 +962,31 @@ std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor)
     }
 }
 
-std::size_t BillingStoreService::_cachedRowCount(const std::string& table) {
-    const auto found = state().payloadCache.find(table);
-    return found == state().payloadCache.end() ? 0 : found->second.rows.size();
+std::size_t BillingStoreService::_cachedRowCount(const std::string& table) const {
+    const auto found = _state->payloadCache.find(table);
+    return found == _state->payloadCache.end() ? 0 : found->second.rows.size();
 }
 
 // ---------------------------------------------------------------- loading
 
-namespace {
-
-QCoro::Task<void> moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
-    if (state().legacyMoveDone) {
+QCoro::Task<void> BillingStoreService::_moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
+    if (_state->legacyMoveDone) {
         co_return;
     }
-    auto moving = BillingStoreService::_migrateLegacyPreferencesIfNeeded(database);
-    co_await moving;
-    state().legacyMoveDone = true;
+    co_await _migrateLegacyPreferencesIfNeeded(std::move(database));
+    _state->legacyMoveDone = true;
 }
-
-}  // namespace
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
                                                                     BillingStoreLoadScope scope) {
-    clearPayloadCache();
+    _state->payloadCache.clear();
     BillingStoreSnapshot snapshot;
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
     snapshot.persistenceRevision = _readStoredRevision(executor);
     snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
     forEachTable(snapshot, [&](const auto& spec, auto& list) {
         if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
-            list = readRows(executor, spec);
+            list = readRows(executor, spec, _state->payloadCache);
         }
     });
     return snapshot;
@@ -1008,13 +999,11 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
 
     std::shared_ptr<SqlDatabase> database;
     try {
-        auto opening = _openDatabase();
-        database = co_await opening;
-        auto moving = moveLegacyStoreOnce(database);
-        co_await moving;
-        auto reading = database->run(
-            [scope](SqlExecutor& executor) { return _readSnapshotFromDatabase(executor, scope); });
-        co_return co_await reading;
+        database = co_await _openDatabase();
+        co_await _moveLegacyStoreOnce(database);
+        co_return co_await database->run([this, scope](SqlExecutor& executor) {
+            return _readSnapshotFromDatabase(executor, scope);
+        });
     } catch (...) {
         // Decided below: the failure itself is not passed on.
     }
@@ -1067,14 +1056,14 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
                 throw BillingStoreConflictException();
             }
             forEachTable(snapshot, [&](const auto& spec, const auto& list) {
-                syncRows(transaction, spec, list);
+                syncRows(transaction, spec, list, _state->payloadCache);
             });
             _writeMeta(transaction, "nextBillNumber", std::to_string(snapshot.nextBillNumber));
             _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
             return stored + 1;
         });
     } catch (...) {
-        clearPayloadCache();
+        _state->payloadCache.clear();
         throw;
     }
 }
@@ -1082,7 +1071,7 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
 void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
                                                const RecordList<BillingKotCancelLog>& logs) {
     const std::string table = kKotCancelLogs.table;
-    TableCache& cache = tableCache(table);
+    TableCache& cache = _state->payloadCache[table];
     // The rows no longer match a list the store wrote.
     cache.synced.reset();
     const bool cacheKnowsEveryRow =
@@ -1118,10 +1107,8 @@ void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
                                                             bool replaceForRestore) {
     auto guard = co_await _storeLock().lock();
-    auto opening = _openDatabase();
-    auto database = co_await opening;
-    auto moving = moveLegacyStoreOnce(database);
-    co_await moving;
+    auto database = co_await _openDatabase();
+    co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
         return _writeSnapshot(executor, snapshot, replaceForRestore);
     });
@@ -1134,10 +1121,8 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
     RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
     RecordList<BillingKotCancelLog> newKotCancelLogs) {
     auto guard = co_await _storeLock().lock();
-    auto opening = _openDatabase();
-    auto database = co_await opening;
-    auto moving = moveLegacyStoreOnce(database);
-    co_await moving;
+    auto database = co_await _openDatabase();
+    co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
         try {
             return executor.transaction([&](SqlExecutor& transaction) {
@@ -1145,7 +1130,7 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
                 if (stored != persistenceRevision) {
                     throw BillingStoreConflictException();
                 }
-                syncRows(transaction, kDrafts, drafts);
+                syncRows(transaction, kDrafts, drafts, _state->payloadCache);
                 if (!newKotCancelLogs.empty()) {
                     _insertKotCancelLogs(transaction, newKotCancelLogs);
                 }
@@ -1153,7 +1138,7 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
                 return stored + 1;
             });
         } catch (...) {
-            clearPayloadCache();
+            _state->payloadCache.clear();
             throw;
         }
     });

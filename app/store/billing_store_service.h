@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "store/async_lock.h"
+#include "async/async_lock.h"
 #include "store/billing_store_snapshot.h"
 #include "store/sql_database.h"
 
@@ -76,49 +76,57 @@ struct CachedRowPayload {
 // saves under the revision rule, and the one-time move of the store that
 // older versions kept in the settings store.
 //
-// Every load and save runs inside one process-wide lock (not reentrant: no
-// load or save may call another) and every statement on the database's worker
-// thread. Call from the UI thread.
+// One object for the process, made at start-up (tests make their own). It
+// keeps the database handle open for its whole life. Every load and save
+// runs inside its lock (not reentrant: no load or save may call another) and
+// every statement on the database's worker thread. Call from the UI thread.
 class BillingStoreService {
 public:
     static constexpr int kSchemaVersion = 7;
 
+    // `settings` holds the store of older versions and must outlive this.
+    explicit BillingStoreService(SettingsStore& settings);
+    ~BillingStoreService();
+    BillingStoreService(const BillingStoreService&) = delete;
+    BillingStoreService& operator=(const BillingStoreService&) = delete;
+
     // The database file for the next open. Throws std::logic_error
     // "Cannot change storage while billing is open." once the database is open.
-    static void selectDatabasePath(std::filesystem::path path);
+    void selectDatabasePath(std::filesystem::path path);
 
     // Throws BillingStoreLoadException when an existing database with
     // business data cannot be read; other failures before the database is
     // touched pass on.
-    static QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
+    QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
 
     // Makes every table equal to `snapshot` and gives it back with the new
     // revision. Throws BillingStoreConflictException when the stored revision
     // is not the snapshot's (unless `replaceForRestore`) or the snapshot lacks
     // its history; any other failure of the write passes on. Either way
     // nothing of it stays.
-    static QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
-                                                  bool replaceForRestore = false);
+    QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
+                                           bool replaceForRestore = false);
 
     // Writes the complete list of open drafts and the KOT cancel logs made
     // since the last write; gives the new revision. Conflicts as `save`,
     // without the history test.
-    static QCoro::Task<std::int64_t> saveDraftsAndKotLogs(
+    QCoro::Task<std::int64_t> saveDraftsAndKotLogs(
         RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
         RecordList<BillingKotCancelLog> newKotCancelLogs);
 
     // A new record id: the current time in microseconds, never repeated.
     static std::string newId();
 
-    // Closes the database and forgets the selected path and the payload
-    // cache, so a test can start over with another file.
-    static QCoro::Task<void> resetForTesting();
+    // Closes the database (after the running load or save) and forgets the
+    // selected path and the payload cache. The next load opens again.
+    QCoro::Task<void> close();
 
     // ---- Pieces, public for the backup tools and for tests.
 
-    static std::filesystem::path _databaseFilePath();
-    static QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabase();
-    static AsyncLock& _storeLock();
+    std::filesystem::path _databaseFilePath() const;
+    QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabase();
+    AsyncLock& _storeLock();
+    SettingsStore& _settings() const { return _settingsStore; }
 
     static void _createSchema(SqlExecutor& database);
     static void _createSalesReturnsTable(SqlExecutor& database);
@@ -136,25 +144,34 @@ public:
     static std::int64_t _safeReadNextBillNumber(SqlExecutor& executor);
 
     // Runs on the database worker.
-    static BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,
-                                                          BillingStoreLoadScope scope);
+    BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,
+                                                   BillingStoreLoadScope scope);
     // Runs on the database worker, in a transaction of its own.
-    static std::int64_t _writeSnapshot(SqlExecutor& executor, const BillingStoreSnapshot& snapshot,
-                                       bool replaceForRestore);
-    static void _insertKotCancelLogs(SqlExecutor& transaction,
-                                     const RecordList<BillingKotCancelLog>& logs);
+    std::int64_t _writeSnapshot(SqlExecutor& executor, const BillingStoreSnapshot& snapshot,
+                                bool replaceForRestore);
+    void _insertKotCancelLogs(SqlExecutor& transaction,
+                              const RecordList<BillingKotCancelLog>& logs);
     static std::string _rowId(std::string_view id, std::string_view prefix, std::size_t position);
 
     // The move of the settings-held store.
-    static QCoro::Task<void> _migrateLegacyPreferencesIfNeeded(
-        std::shared_ptr<SqlDatabase> database);
-    static BillingStoreSnapshot _loadLegacyPreferencesSnapshot();
-    static void _backupAndClearLegacyPreferences();
-    static void _moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings);
-    static std::string _writeLegacyPreferenceBackupFile(const std::string& text);
+    QCoro::Task<void> _migrateLegacyPreferencesIfNeeded(std::shared_ptr<SqlDatabase> database);
+    BillingStoreSnapshot _loadLegacyPreferencesSnapshot();
+    void _backupAndClearLegacyPreferences();
+    void _moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings);
+    std::string _writeLegacyPreferenceBackupFile(const std::string& text);
 
     // How many entries the payload cache holds for `table` (tests).
-    static std::size_t _cachedRowCount(const std::string& table);
+    std::size_t _cachedRowCount(const std::string& table) const;
+
+    // What the object keeps between calls (defined with the service).
+    struct State;
+
+private:
+    QCoro::Task<void> _moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database);
+
+    SettingsStore& _settingsStore;
+    std::unique_ptr<State> _state;
+    AsyncLock _lock;
 };
 
 }  // namespace lumbrisk

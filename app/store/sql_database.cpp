@@ -464,8 +464,7 @@ void SqlExecutor::_rollback() {
 
 // ---------------------------------------------------------------- SqlDatabase
 
-SqlDatabase::SqlDatabase(std::filesystem::path path)
-    : _path(std::move(path)), _context(std::make_unique<QObject>()) {
+SqlDatabase::SqlDatabase(std::filesystem::path path) : _path(std::move(path)) {
     _worker = std::thread([this] { _workerLoop(); });
 }
 

@@ -23,6 +23,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "async/thread_call.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -204,14 +206,10 @@ struct SqlOpenOptions {
 
 // One SQLite connection with a worker thread of its own: every statement runs
 // there, one at a time in the order asked, and the asking coroutine resumes on
-// the thread that opened the database (it needs a Qt event loop). Failures
+// its own thread through the async kit (it needs a Qt event loop). Failures
 // come back as exceptions (SqlException, or whatever the function threw).
-//
-// g++ 12 destroys a temporary with a destructor twice when it sits in the
-// operand of co_await (`co_await f(std::string(...))`, `co_await task()`).
-// Coroutines here therefore await named values only:
-//     auto rows = db->rawQuery(sql);   // the task, named
-//     SqlRows result = co_await rows;
+// A lambda that captures values with destructors is named before it is
+// awaited (the g++ 12 rule in async/async.h).
 class SqlDatabase {
 public:
     ~SqlDatabase();
@@ -234,8 +232,7 @@ public:
     // Runs `fn(SqlExecutor&)` on the worker and gives its result.
     template <typename F>
     QCoro::Task<std::invoke_result_t<F, SqlExecutor&>> run(F fn) {
-        auto call = _call(std::move(fn));
-        co_return co_await call;
+        return _call(std::move(fn));
     }
     // Runs `fn(SqlExecutor&)` on the worker inside one transaction.
     template <typename F>
@@ -243,8 +240,7 @@ public:
         auto body = [fn = std::move(fn)](SqlExecutor& executor) mutable {
             return executor.transaction(fn);
         };
-        auto call = _call(std::move(body));
-        co_return co_await call;
+        return _call(std::move(body));
     }
 
     QCoro::Task<void> execute(std::string sql, SqlArgs args = {});
@@ -257,21 +253,16 @@ public:
     QCoro::Task<void> close();
 
 private:
-    template <typename R>
-    class Call;
-
     explicit SqlDatabase(std::filesystem::path path);
     void _post(std::function<void()> task);
     void _workerLoop();
     // `requireOpen` is false only for the open itself.
     template <typename F>
-    auto _call(F fn, bool requireOpen = true) -> Call<std::invoke_result_t<F, SqlExecutor&>>;
+    auto _call(F fn, bool requireOpen = true) -> QCoro::Task<std::invoke_result_t<F, SqlExecutor&>>;
 
     std::filesystem::path _path;
     bool _open = false;
     SqlExecutor _executor;
-    // Lives on the opening thread; resumptions are posted to it.
-    std::unique_ptr<QObject> _context;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::function<void()>> _tasks;
@@ -279,67 +270,18 @@ private:
     std::thread _worker;
 };
 
-// The awaitable of one worker call. The worker stores the result or the
-// exception, then posts the resumption to the opening thread.
-template <typename R>
-class SqlDatabase::Call {
-public:
-    using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
-
-    Call(SqlDatabase* database, std::function<Value(SqlExecutor&)> fn)
-        : _database(database), _fn(std::move(fn)), _state(std::make_shared<State>()) {}
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto state = _state;
-        QObject* context = _database->_context.get();
-        SqlExecutor* executor = &_database->_executor;
-        _database->_post([state, fn = std::move(_fn), executor, context, handle]() mutable {
-            try {
-                state->value.emplace(fn(*executor));
-            } catch (...) {
-                state->error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    R await_resume() {
-        if (_state->error) {
-            std::rethrow_exception(_state->error);
-        }
-        if constexpr (!std::is_void_v<R>) {
-            return std::move(*_state->value);
-        }
-    }
-
-private:
-    struct State {
-        std::optional<Value> value;
-        std::exception_ptr error;
-    };
-    SqlDatabase* _database;
-    std::function<Value(SqlExecutor&)> _fn;
-    std::shared_ptr<State> _state;
-};
-
 template <typename F>
-auto SqlDatabase::_call(F fn, bool requireOpen) -> Call<std::invoke_result_t<F, SqlExecutor&>> {
+auto SqlDatabase::_call(F fn, bool requireOpen)
+    -> QCoro::Task<std::invoke_result_t<F, SqlExecutor&>> {
     using R = std::invoke_result_t<F, SqlExecutor&>;
-    using Value = typename Call<R>::Value;
-    // std::function needs a copyable target; share the function instead.
-    auto shared = std::make_shared<F>(std::move(fn));
-    return Call<R>(this, [shared, requireOpen](SqlExecutor& executor) -> Value {
-        if (requireOpen && !executor._isOpen()) {
-            throw SqlException(21, "The database is closed.");
-        }
-        if constexpr (std::is_void_v<R>) {
-            (*shared)(executor);
-            return {};
-        } else {
-            return (*shared)(executor);
-        }
-    });
+    SqlExecutor* executor = &_executor;
+    return onExecutor([this](std::function<void()> job) { _post(std::move(job)); },
+                      [fn = std::move(fn), executor, requireOpen]() mutable -> R {
+                          if (requireOpen && !executor->_isOpen()) {
+                              throw SqlException(21, "The database is closed.");
+                          }
+                          return fn(*executor);
+                      });
 }
 
 }  // namespace lumbrisk

@@ -53,28 +53,28 @@ private:
 
 TEST_F(DevCloudTest, AccountLifecycle) {
     const std::string email = unique("owner.") + "@lumbrisk.test";
-    const auto created = run(Rest::signUp(" " + email + " ", "secret1"));
+    const auto created = run(stores.rest().signUp(" " + email + " ", "secret1"));
     EXPECT_FALSE(created.uid.empty());
     EXPECT_EQ(created.email, email);
 
     try {
-        run(Rest::signUp(email, "secret1"));
+        run(stores.rest().signUp(email, "secret1"));
         ADD_FAILURE() << "signed up twice";
     } catch (const WindowsFirebaseRestException& error) {
         EXPECT_EQ(error.code(), "EMAIL_EXISTS");
         EXPECT_EQ(error.message(), "Email already in use. Please log in instead.");
     }
     try {
-        run(Rest::signIn(email, "wrong-password"));
+        run(stores.rest().signIn(email, "wrong-password"));
         ADD_FAILURE() << "signed in with a wrong password";
     } catch (const WindowsFirebaseRestException& error) {
         EXPECT_EQ(error.message(), "Incorrect email or password.");
     }
 
-    const auto signedIn = run(Rest::signIn(email, "secret1"));
+    const auto signedIn = run(stores.rest().signIn(email, "secret1"));
     EXPECT_EQ(signedIn.uid, created.uid);
 
-    const auto refreshed = run(Rest::currentSession({.forceRefresh = true}));
+    const auto refreshed = run(stores.rest().currentSession({.forceRefresh = true}));
     ASSERT_TRUE(refreshed.has_value());
     EXPECT_EQ(refreshed->uid, created.uid);
     EXPECT_NE(refreshed->idToken, "");
@@ -82,17 +82,17 @@ TEST_F(DevCloudTest, AccountLifecycle) {
 
     // The e-mail comes back through the account lookup.
     ASSERT_TRUE(stores.settings().setString(Rest::kEmailKey, ""));
-    const auto recovered = run(Rest::currentSession({.recoverEmail = true}));
+    const auto recovered = run(stores.rest().currentSession({.recoverEmail = true}));
     EXPECT_EQ(recovered->email, email);
     EXPECT_EQ(stores.settings().getString(Rest::kEmailKey), email);
 
-    run(Rest::sendPasswordReset(email));
-    EXPECT_EQ(run(SecurityService::sendPasswordResetForStoreEmail(email)), std::nullopt);
+    run(stores.rest().sendPasswordReset(email));
+    EXPECT_EQ(run(stores.security().sendPasswordResetForStoreEmail(email)), std::nullopt);
 
-    run(Rest::deleteCurrentAccount());
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    run(stores.rest().deleteCurrentAccount());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
     try {
-        run(Rest::signIn(email, "secret1"));
+        run(stores.rest().signIn(email, "secret1"));
         ADD_FAILURE() << "the deleted account still signs in";
     } catch (const WindowsFirebaseRestException& error) {
         EXPECT_EQ(error.message(), "Incorrect email or password.");
@@ -108,21 +108,23 @@ TEST_F(DevCloudTest, StoreRegistrationLoginAndPinRecovery) {
     profile.businessPreset = "restaurant";
     profile.address = "12 Galle Road";
 
-    const auto created = run(StoreService::createStore(email, "secret1", profile, storeName));
+    const auto created =
+        run(stores.storeService().createStore(email, "secret1", profile, storeName));
     ASSERT_TRUE(created.ok) << created.error.value_or("");
-    const auto session = run(Rest::currentSession());
+    const auto session = run(stores.rest().currentSession());
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(created.storeId, session->uid);
     EXPECT_EQ(stores.settings().getString("storeCurrencyCode"), "LKR");
-    EXPECT_TRUE(run(StoreService::hasStore()));
+    EXPECT_TRUE(run(stores.storeService().hasStore()));
 
     // Another account cannot take the same name; its new account is removed again.
     const std::string otherEmail = unique("other.") + "@lumbrisk.test";
     TempStores otherPc;
-    const auto refused = run(StoreService::createStore(otherEmail, "secret1", {}, storeName));
+    const auto refused =
+        run(otherPc.storeService().createStore(otherEmail, "secret1", {}, storeName));
     EXPECT_EQ(refused, StoreAuthResult::failure("Store name not available"));
     try {
-        run(Rest::signIn(otherEmail, "secret1"));
+        run(otherPc.rest().signIn(otherEmail, "secret1"));
         ADD_FAILURE() << "the refused owner account was kept";
     } catch (const WindowsFirebaseRestException& error) {
         EXPECT_EQ(error.message(), "Incorrect email or password.");
@@ -130,22 +132,22 @@ TEST_F(DevCloudTest, StoreRegistrationLoginAndPinRecovery) {
 
     // A new PC: logging in brings the store and its profile from the cloud.
     TempStores newPc;
-    const auto login = run(StoreService::loginStore(email, std::nullopt, "secret1"));
+    const auto login = run(newPc.storeService().loginStore(email, std::nullopt, "secret1"));
     ASSERT_TRUE(login.ok) << login.error.value_or("");
     EXPECT_EQ(login.storeName, storeName);
     EXPECT_EQ(newPc.settings().getString("storeAddress"), "12 Galle Road");
     EXPECT_EQ(newPc.settings().getString("billingBusinessPreset"), "restaurant");
 
-    EXPECT_TRUE(run(SecurityService::verifyStoreAccountCredentials(email, "secret1")).ok);
-    EXPECT_TRUE(run(SecurityService::resetPinWithStoreCredentials(email, "secret1", "2580")).ok);
-    EXPECT_TRUE(run(SecurityService::verifyPin("2580")));
+    EXPECT_TRUE(run(newPc.security().verifyStoreAccountCredentials(email, "secret1")).ok);
+    EXPECT_TRUE(run(newPc.security().resetPinWithStoreCredentials(email, "secret1", "2580")).ok);
+    EXPECT_TRUE(run(newPc.security().verifyPin("2580")));
 
-    run(StoreService::logout());
-    EXPECT_FALSE(run(StoreService::hasStore()));
+    run(newPc.storeService().logout());
+    EXPECT_FALSE(run(newPc.storeService().hasStore()));
 
     // An owner account without a store.
-    run(Rest::signUp(unique("nostore.") + "@lumbrisk.test", "secret1"));
-    EXPECT_EQ(run(SecurityService::verifyStoreAccountCredentials(
+    run(newPc.rest().signUp(unique("nostore.") + "@lumbrisk.test", "secret1"));
+    EXPECT_EQ(run(newPc.security().verifyStoreAccountCredentials(
                       *newPc.settings().getString(Rest::kEmailKey), "secret1"))
                   .message,
               "No store found for this owner account.");
@@ -153,35 +155,33 @@ TEST_F(DevCloudTest, StoreRegistrationLoginAndPinRecovery) {
 
 TEST_F(DevCloudTest, RuntimeConfigurationAndUsageEvents) {
     // Signed out: the built-in configuration, and events are not delivered.
-    EXPECT_EQ(run(AppRuntimeConfigService::fetch()), AppRuntimeConfig::builtIn());
-    EXPECT_FALSE(run(AppConversionTrackingService::track("app_opened", "startup")));
+    EXPECT_EQ(run(AppRuntimeConfigService::fetch(stores.rest())), AppRuntimeConfig::builtIn());
+    EXPECT_FALSE(run(stores.usage().track("app_opened", "startup")));
 
-    const auto session = run(Rest::signUp(unique("events.") + "@lumbrisk.test", "secret1"));
-    const AppRuntimeConfig config = run(AppRuntimeConfigService::fetch());
+    const auto session = run(stores.rest().signUp(unique("events.") + "@lumbrisk.test", "secret1"));
+    const AppRuntimeConfig config = run(AppRuntimeConfigService::fetch(stores.rest()));
     EXPECT_TRUE(config.update.enabled);
     EXPECT_EQ(config.update.latestWindowsBuild, kAppBuildNumber);
     EXPECT_FALSE(config.notice.canShow());
 
-    EXPECT_TRUE(run(AppConversionTrackingService::track("app_opened", "startup")));
+    EXPECT_TRUE(run(stores.usage().track("app_opened", "startup")));
     TrackOptions options;
     options.expectedUid = session.uid;
     options.params = Json::object();
     (*options.params)["lineCount"] = 3;
-    EXPECT_TRUE(
-        run(AppConversionTrackingService::track("purchase_saved", "billing_dashboard", options)));
+    EXPECT_TRUE(run(stores.usage().track("purchase_saved", "billing_dashboard", options)));
     options.expectedUid = "someone-else";
-    EXPECT_FALSE(
-        run(AppConversionTrackingService::track("purchase_saved", "billing_dashboard", options)));
+    EXPECT_FALSE(run(stores.usage().track("purchase_saved", "billing_dashboard", options)));
 
-    run(AppConversionTrackingService::trackBillingMilestone("billing_product_created"));
+    run(stores.usage().trackBillingMilestone("billing_product_created"));
     EXPECT_EQ(stores.settings().getBool("onboarding_v1_production_" + session.uid +
                                         "_billing_product_created"),
               true);
 
     // A refused id token is refreshed once and the call goes through.
     ASSERT_TRUE(stores.secrets().set(Rest::kIdTokenKey, "not-a-token"));
-    EXPECT_TRUE(run(AppConversionTrackingService::track("app_opened", "startup")));
-    run(Rest::deleteCurrentAccount());
+    EXPECT_TRUE(run(stores.usage().track("app_opened", "startup")));
+    run(stores.rest().deleteCurrentAccount());
 }
 
 }  // namespace

@@ -23,14 +23,14 @@ TempStores::TempStores() {
     const std::filesystem::path folder(_dir.path().toStdString());
     _settings = std::make_unique<SettingsStore>(folder / "settings.json");
     _secrets = std::make_unique<SecretStore>(folder / "secrets.json");
-    SettingsStore::setInstanceForTesting(_settings.get());
-    SecretStore::setInstanceForTesting(_secrets.get());
+    _rest = std::make_unique<WindowsFirebaseRestService>(*_settings, *_secrets);
+    _device = std::make_unique<DeviceService>(*_settings);
+    _usage = std::make_unique<AppConversionTrackingService>(*_settings, *_rest, *_device);
+    _security = std::make_unique<SecurityService>(*_settings, *_rest);
+    _storeService = std::make_unique<StoreService>(*_settings, *_rest, *_usage, *_device);
 }
 
-TempStores::~TempStores() {
-    SettingsStore::setInstanceForTesting(nullptr);
-    SecretStore::setInstanceForTesting(nullptr);
-}
+TempStores::~TempStores() = default;
 
 std::filesystem::path TempStores::folder() const {
     return _dir.path().toStdString();

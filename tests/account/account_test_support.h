@@ -16,6 +16,11 @@
 #include <QCoro/QCoroTask>
 
 #include "account/account_config.h"
+#include "account/app_conversion_tracking_service.h"
+#include "account/device_service.h"
+#include "account/security_service.h"
+#include "account/store_service.h"
+#include "account/windows_firebase_rest_service.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "platform/secret_store.h"
@@ -28,20 +33,30 @@ namespace lumbrisk::testing {
 // Lets the event loop run for a while (detached tasks, timers).
 void spin(std::chrono::milliseconds duration);
 
-// Settings and secret stores in a temporary folder, installed as the
-// process-wide ones for the lifetime of the object.
+// One PC's account side: settings and secret stores in a temporary folder
+// and the account services over them.
 class TempStores {
 public:
     TempStores();
     ~TempStores();
     SettingsStore& settings() { return *_settings; }
     SecretStore& secrets() { return *_secrets; }
+    WindowsFirebaseRestService& rest() { return *_rest; }
+    DeviceService& device() { return *_device; }
+    AppConversionTrackingService& usage() { return *_usage; }
+    SecurityService& security() { return *_security; }
+    StoreService& storeService() { return *_storeService; }
     std::filesystem::path folder() const;
 
 private:
     QTemporaryDir _dir;
     std::unique_ptr<SettingsStore> _settings;
     std::unique_ptr<SecretStore> _secrets;
+    std::unique_ptr<WindowsFirebaseRestService> _rest;
+    std::unique_ptr<DeviceService> _device;
+    std::unique_ptr<AppConversionTrackingService> _usage;
+    std::unique_ptr<SecurityService> _security;
+    std::unique_ptr<StoreService> _storeService;
 };
 
 struct FakeRequest {

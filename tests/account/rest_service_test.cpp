@@ -111,7 +111,7 @@ protected:
             return FakeResponse::json(200, identityAnswer(uid, "owner@shop.in", idToken,
                                                           "refresh-" + idToken, expiresIn));
         });
-        run(Rest::signIn("owner@shop.in", "secret1"));
+        run(stores.rest().signIn("owner@shop.in", "secret1"));
         server.clearRequests();
     }
 
@@ -129,7 +129,7 @@ TEST_F(RestServiceTest, SignInSendsTheFormAndKeepsTokensOutOfTheSettingsFile) {
         return FakeResponse::json(
             200, identityAnswer("uid-1", "owner@shop.in", "id-token-1", "refresh-token-1", "7200"));
     });
-    const auto session = run(Rest::signIn("  owner@shop.in \n", " pass word "));
+    const auto session = run(stores.rest().signIn("  owner@shop.in \n", " pass word "));
 
     ASSERT_EQ(server.requests().size(), 1u);
     const FakeRequest& request = server.requests()[0];
@@ -153,7 +153,7 @@ TEST_F(RestServiceTest, SignInSendsTheFormAndKeepsTokensOutOfTheSettingsFile) {
     ASSERT_EQ(::stat(stores.secrets().file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const auto again = run(Rest::currentSession());
+    const auto again = run(stores.rest().currentSession());
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, session);
 }
@@ -171,12 +171,12 @@ TEST_F(RestServiceTest, ExpiryFallsBackToAnHour) {
 TEST_F(RestServiceTest, SignUpWithoutATokenStoresNothing) {
     Json answer = identityAnswer("uid-1", "owner@shop.in", "", "refresh");
     server.setHandler([&](const FakeRequest&) { return FakeResponse::json(200, answer); });
-    const auto error = restError([] { run(Rest::signUp("owner@shop.in", "secret1")); });
+    const auto error = restError([&] { run(stores.rest().signUp("owner@shop.in", "secret1")); });
     EXPECT_EQ(error.code(), "invalid_auth_response");
     EXPECT_EQ(error.message(), "Unable to sign in.");
     EXPECT_EQ(server.requests()[0].path, "/identity/v1/accounts:signUp");
     EXPECT_FALSE(stores.settings().contains(Rest::kUidKey));
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
 }
 
 TEST_F(RestServiceTest, TransportFailuresMapToTheirCodes) {
@@ -189,11 +189,11 @@ TEST_F(RestServiceTest, TransportFailuresMapToTheirCodes) {
         }
         return response;
     });
-    auto error = restError([] { run(Rest::sendPasswordReset("a@b.in")); });
+    auto error = restError([&] { run(stores.rest().sendPasswordReset("a@b.in")); });
     EXPECT_EQ(error.code(), "network_timeout");
     EXPECT_EQ(error.message(), "Request timed out. Check internet and try again.");
 
-    error = restError([] { run(Rest::signIn("a@b.in", "secret1")); });
+    error = restError([&] { run(stores.rest().signIn("a@b.in", "secret1")); });
     EXPECT_EQ(error.code(), "network_error");
     EXPECT_EQ(error.message(), "No internet connection. Please try again.");
 
@@ -204,7 +204,7 @@ TEST_F(RestServiceTest, TransportFailuresMapToTheirCodes) {
         closed = gone.config();
     }
     ScopedAccountConfig scoped(closed);
-    error = restError([] { run(Rest::signIn("a@b.in", "secret1")); });
+    error = restError([&] { run(stores.rest().signIn("a@b.in", "secret1")); });
     EXPECT_EQ(error.code(), "network_error");
 }
 
@@ -214,9 +214,9 @@ TEST_F(RestServiceTest, MalformedUtf8IsNotAServiceAnswer) {
         response.body = "{\"a\": \"\xC3\x28\"}";
         return response;
     });
-    EXPECT_THROW(run(Rest::sendPasswordReset("a@b.in")), std::runtime_error);
+    EXPECT_THROW(run(stores.rest().sendPasswordReset("a@b.in")), std::runtime_error);
     try {
-        run(Rest::sendPasswordReset("a@b.in"));
+        run(stores.rest().sendPasswordReset("a@b.in"));
     } catch (const WindowsFirebaseRestException&) {
         ADD_FAILURE() << "mapped although no rule covers it";
     } catch (const std::exception&) {
@@ -239,13 +239,13 @@ TEST_F(RestServiceTest, RefreshHappensOnlyWithinFiveMinutesOfExpiry) {
     server.setHandler(handler);
 
     _clock.setNow(kNow + (3600 - 301) * 1000000LL);
-    run(Rest::callFunction("getStoreProfile", object({})));
+    run(stores.rest().callFunction("getStoreProfile", object({})));
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(server.requestsTo("/functions/getStoreProfile").back().headers.at("authorization"),
               "Bearer old-id");
 
     _clock.setNow(kNow + (3600 - 299) * 1000000LL);
-    run(Rest::callFunction("getStoreProfile", object({})));
+    run(stores.rest().callFunction("getStoreProfile", object({})));
     EXPECT_EQ(refreshes, 1);
     const FakeRequest refresh = server.requestsTo("/token/v1/token").back();
     EXPECT_EQ(refresh.query, "key=test-key");
@@ -258,15 +258,16 @@ TEST_F(RestServiceTest, RefreshHappensOnlyWithinFiveMinutesOfExpiry) {
 
 TEST_F(RestServiceTest, RefusedRefreshLeavesTheSessionAsItWas) {
     signInWith("uid-1", "old-id", "3600");
-    const auto before = run(Rest::currentSession());
+    const auto before = run(stores.rest().currentSession());
     for (const Json& answer :
          {object({{"user_id", "someone-else"}, {"id_token", "x"}, {"refresh_token", "y"}}),
           object({{"user_id", "uid-1"}, {"id_token", ""}, {"refresh_token", "y"}})}) {
         server.setHandler([&](const FakeRequest&) { return FakeResponse::json(200, answer); });
-        const auto error = restError([] { run(Rest::currentSession({.forceRefresh = true})); });
+        const auto error =
+            restError([&] { run(stores.rest().currentSession({.forceRefresh = true})); });
         EXPECT_EQ(error.code(), "auth_required");
         EXPECT_EQ(error.message(), "Please sign in again.");
-        EXPECT_EQ(run(Rest::currentSession()), before);
+        EXPECT_EQ(run(stores.rest().currentSession()), before);
     }
 }
 
@@ -282,14 +283,14 @@ TEST_F(RestServiceTest, SignOutDuringARefreshWins) {
     bool done = false;
     auto refresh = [&]() -> QCoro::Task<> {
         try {
-            co_await Rest::currentSession({.forceRefresh = true});
+            co_await stores.rest().currentSession({.forceRefresh = true});
         } catch (...) {
             failure = std::current_exception();
         }
         done = true;
     };
     auto pending = refresh();
-    run(Rest::signOut());
+    run(stores.rest().signOut());
     while (!done) {
         testing::spin(std::chrono::milliseconds(10));
     }
@@ -301,7 +302,7 @@ TEST_F(RestServiceTest, SignOutDuringARefreshWins) {
     }
     EXPECT_FALSE(stores.settings().contains(Rest::kUidKey));
     EXPECT_FALSE(stores.secrets().get(Rest::kIdTokenKey).has_value());
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
 }
 
 TEST_F(RestServiceTest, UnauthenticatedFunctionIsRetriedOnceAfterARefresh) {
@@ -325,7 +326,7 @@ TEST_F(RestServiceTest, UnauthenticatedFunctionIsRetriedOnceAfterARefresh) {
     int beforeSend = 0;
     CallFunctionOptions options;
     options.beforeSend = [&] { ++beforeSend; };
-    const Json result = run(Rest::callFunction("getStoreProfile", object({}), options));
+    const Json result = run(stores.rest().callFunction("getStoreProfile", object({}), options));
     EXPECT_EQ(result, object({{"ok", true}}));
     EXPECT_EQ(functionCalls, 2);
     EXPECT_EQ(beforeSend, 2);
@@ -336,7 +337,8 @@ TEST_F(RestServiceTest, UnauthenticatedFunctionIsRetriedOnceAfterARefresh) {
     secondAlsoFails = true;
     functionCalls = 0;
     server.clearRequests();
-    const auto error = restError([] { run(Rest::callFunction("getStoreProfile", object({}))); });
+    const auto error =
+        restError([&] { run(stores.rest().callFunction("getStoreProfile", object({}))); });
     EXPECT_EQ(error.code(), "UNAUTHENTICATED");
     EXPECT_EQ(error.message(), "Please sign in again.");
     EXPECT_EQ(functionCalls, 2);
@@ -345,7 +347,7 @@ TEST_F(RestServiceTest, UnauthenticatedFunctionIsRetriedOnceAfterARefresh) {
 
 TEST_F(RestServiceTest, FunctionCallShapesAndRefusals) {
     // No session: nothing is sent.
-    auto error = restError([] { run(Rest::callFunction("getStoreProfile", object({}))); });
+    auto error = restError([&] { run(stores.rest().callFunction("getStoreProfile", object({}))); });
     EXPECT_EQ(error.code(), "auth_required");
     EXPECT_EQ(error.message(), "Please log in again.");
     EXPECT_TRUE(server.requests().empty());
@@ -353,7 +355,8 @@ TEST_F(RestServiceTest, FunctionCallShapesAndRefusals) {
     signInWith("uid-1", "id-1", "3600");
     CallFunctionOptions otherOwner;
     otherOwner.expectedOwnerUid = "uid-2";
-    error = restError([&] { run(Rest::callFunction("getStoreProfile", object({}), otherOwner)); });
+    error = restError(
+        [&] { run(stores.rest().callFunction("getStoreProfile", object({}), otherOwner)); });
     EXPECT_EQ(error.code(), "owner_changed");
     EXPECT_EQ(error.message(), "Please sign in again.");
 
@@ -361,7 +364,8 @@ TEST_F(RestServiceTest, FunctionCallShapesAndRefusals) {
                                      std::string("ab\u00A0cd"), std::string()}) {
         CallFunctionOptions options;
         options.appCheckToken = token;
-        error = restError([&] { run(Rest::callFunction("getStoreProfile", object({}), options)); });
+        error = restError(
+            [&] { run(stores.rest().callFunction("getStoreProfile", object({}), options)); });
         EXPECT_EQ(error.code(), "app_verification_required");
         EXPECT_EQ(error.message(), "Please verify this session.");
     }
@@ -375,16 +379,16 @@ TEST_F(RestServiceTest, FunctionCallShapesAndRefusals) {
     });
     CallFunctionOptions withAppCheck;
     withAppCheck.appCheckToken = std::string(16384, 'a');
-    EXPECT_EQ(
-        run(Rest::callFunction("getStoreProfile", object({{"platform", "windows"}}), withAppCheck)),
-        object({}));
+    EXPECT_EQ(run(stores.rest().callFunction("getStoreProfile", object({{"platform", "windows"}}),
+                                             withAppCheck)),
+              object({}));
     const FakeRequest sent = server.requests().back();
     EXPECT_EQ(sent.path, "/functions/getStoreProfile");
     EXPECT_EQ(sent.body, R"({"data":{"platform":"windows"}})");
     EXPECT_EQ(sent.headers.at("authorization"), "Bearer id-1");
     EXPECT_EQ(sent.headers.at("x-firebase-appcheck").size(), 16384u);
 
-    error = restError([] { run(Rest::callFunction("broken", object({}))); });
+    error = restError([&] { run(stores.rest().callFunction("broken", object({}))); });
     EXPECT_EQ(error.code(), "function_error");
     EXPECT_EQ(error.message(), "Quota");
 }
@@ -398,23 +402,24 @@ TEST_F(RestServiceTest, OneTimeCodeRequestsWaitLonger) {
         response.delay = std::chrono::milliseconds(1200);
         return response;
     });
-    EXPECT_EQ(run(Rest::callFunction("requestOpeningStockOtp", object({}))), object({}));
-    EXPECT_EQ(run(Rest::callFunction("requestPartyDeletionOtp", object({}))), object({}));
-    const auto error = restError([] { run(Rest::callFunction("getStoreProfile", object({}))); });
+    EXPECT_EQ(run(stores.rest().callFunction("requestOpeningStockOtp", object({}))), object({}));
+    EXPECT_EQ(run(stores.rest().callFunction("requestPartyDeletionOtp", object({}))), object({}));
+    const auto error =
+        restError([&] { run(stores.rest().callFunction("getStoreProfile", object({}))); });
     EXPECT_EQ(error.code(), "network_timeout");
 }
 
 TEST_F(RestServiceTest, DeleteAccount) {
-    run(Rest::deleteCurrentAccount());
+    run(stores.rest().deleteCurrentAccount());
     EXPECT_TRUE(server.requests().empty());
 
     signInWith("uid-1", "id-1", "3600");
     server.setHandler([](const FakeRequest&) { return FakeResponse::json(200, object({})); });
-    run(Rest::deleteCurrentAccount());
+    run(stores.rest().deleteCurrentAccount());
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].path, "/identity/v1/accounts:delete");
     EXPECT_EQ(server.requests()[0].body, R"({"idToken":"id-1"})");
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
     EXPECT_FALSE(stores.secrets().get(Rest::kRefreshTokenKey).has_value());
 
     // A failed delete keeps the session.
@@ -423,8 +428,8 @@ TEST_F(RestServiceTest, DeleteAccount) {
         return FakeResponse::json(400,
                                   object({{"error", object({{"message", "USER_NOT_FOUND"}})}}));
     });
-    EXPECT_THROW(run(Rest::deleteCurrentAccount()), WindowsFirebaseRestException);
-    EXPECT_TRUE(run(Rest::currentSession()).has_value());
+    EXPECT_THROW(run(stores.rest().deleteCurrentAccount()), WindowsFirebaseRestException);
+    EXPECT_TRUE(run(stores.rest().currentSession()).has_value());
 }
 
 TEST_F(RestServiceTest, EmailRecovery) {
@@ -436,10 +441,10 @@ TEST_F(RestServiceTest, EmailRecovery) {
         return FakeResponse::json(200, object({{"users", users}}));
     });
     // Without the flag the blank e-mail is answered as it is.
-    EXPECT_EQ(run(Rest::currentSession())->email, "  ");
+    EXPECT_EQ(run(stores.rest().currentSession())->email, "  ");
     EXPECT_TRUE(server.requests().empty());
 
-    const auto session = run(Rest::currentSession({.recoverEmail = true}));
+    const auto session = run(stores.rest().currentSession({.recoverEmail = true}));
     EXPECT_EQ(session->email, "owner@shop.in");
     EXPECT_EQ(stores.settings().getString(Rest::kEmailKey), "owner@shop.in");
     EXPECT_EQ(server.requests()[0].path, "/identity/v1/accounts:lookup");
@@ -447,7 +452,8 @@ TEST_F(RestServiceTest, EmailRecovery) {
 
     ASSERT_TRUE(stores.settings().setString(Rest::kEmailKey, ""));
     users[0]["localId"] = "uid-2";
-    const auto error = restError([] { run(Rest::currentSession({.recoverEmail = true})); });
+    const auto error =
+        restError([&] { run(stores.rest().currentSession({.recoverEmail = true})); });
     EXPECT_EQ(error.code(), "auth_required");
     EXPECT_EQ(stores.settings().getString(Rest::kEmailKey), "");
 }
@@ -459,7 +465,7 @@ TEST_F(RestServiceTest, StoredSessionRules) {
                                  {Rest::kIdTokenKey, SettingsValue(std::string("old-id"))},
                                  {Rest::kRefreshTokenKey, SettingsValue(std::string("old-r"))},
                                  {Rest::kExpiresAtKey, SettingsValue(kNow / 1000 + 3600000)}}));
-    const auto session = run(Rest::currentSession());
+    const auto session = run(stores.rest().currentSession());
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->idToken, "old-id");
     EXPECT_EQ(session->email, "");
@@ -469,20 +475,20 @@ TEST_F(RestServiceTest, StoredSessionRules) {
 
     // Tokens that belong to another account do not make a session.
     ASSERT_TRUE(stores.secrets().set(Rest::kUidKey, "uid-8"));
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
     ASSERT_TRUE(stores.secrets().set(Rest::kUidKey, "uid-7"));
     // The expiry key must exist.
     ASSERT_TRUE(stores.settings().remove(Rest::kExpiresAtKey));
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
 }
 
 TEST_F(RestServiceTest, SessionRevisionGrowsWithSignInUpAndOut) {
-    const auto start = Rest::sessionRevision();
+    const auto start = stores.rest().sessionRevision();
     signInWith("uid-1", "id-1", "3600");
-    run(Rest::signOut());
+    run(stores.rest().signOut());
     server.setHandler([](const FakeRequest&) { return FakeResponse::json(400, object({})); });
-    EXPECT_THROW(run(Rest::signUp("a@b.in", "secret1")), WindowsFirebaseRestException);
-    EXPECT_EQ(Rest::sessionRevision(), start + 3);
+    EXPECT_THROW(run(stores.rest().signUp("a@b.in", "secret1")), WindowsFirebaseRestException);
+    EXPECT_EQ(stores.rest().sessionRevision(), start + 3);
 }
 
 TEST(SecretStore, KeepsValuesPrivateAndSurvivesADamagedFile) {

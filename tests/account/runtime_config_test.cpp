@@ -110,7 +110,7 @@ TEST(RuntimeConfigService, FetchFallsBackToTheBuiltInConfiguration) {
     FakeHttpServer server;
     ScopedAccountConfig config(server.config());
     // No session.
-    EXPECT_EQ(run(AppRuntimeConfigService::fetch()), AppRuntimeConfig::builtIn());
+    EXPECT_EQ(run(AppRuntimeConfigService::fetch(stores.rest())), AppRuntimeConfig::builtIn());
 
     std::string result;
     server.setHandler([&](const FakeRequest& request) {
@@ -121,10 +121,10 @@ TEST(RuntimeConfigService, FetchFallsBackToTheBuiltInConfiguration) {
         response.body = result;
         return response;
     });
-    run(WindowsFirebaseRestService::signIn("o@s.in", "pw"));
+    run(stores.rest().signIn("o@s.in", "pw"));
 
     result = R"({"result": {"notice": {"enabled": true, "message": "Hi"}, "update": null}})";
-    AppRuntimeConfig fetched = run(AppRuntimeConfigService::fetch());
+    AppRuntimeConfig fetched = run(AppRuntimeConfigService::fetch(stores.rest()));
     EXPECT_EQ(fetched.notice.message, "Hi");
     EXPECT_FALSE(fetched.update.enabled);
     EXPECT_EQ(server.requests().back().path, "/functions/getAppRuntimeConfig");
@@ -133,7 +133,8 @@ TEST(RuntimeConfigService, FetchFallsBackToTheBuiltInConfiguration) {
     for (const char* bad : {R"({"result": {"notice": [], "update": {}}})", "not json",
                             R"({"error": {"status": "INTERNAL"}})"}) {
         result = bad;
-        EXPECT_EQ(run(AppRuntimeConfigService::fetch()), AppRuntimeConfig::builtIn()) << bad;
+        EXPECT_EQ(run(AppRuntimeConfigService::fetch(stores.rest())), AppRuntimeConfig::builtIn())
+            << bad;
     }
 }
 

@@ -132,7 +132,7 @@ protected:
     }
 
     void signIn() {
-        run(Rest::signIn("o@s.in", "secret1"));
+        run(stores.rest().signIn("o@s.in", "secret1"));
         server.clearRequests();
     }
 
@@ -159,24 +159,24 @@ private:
 };
 
 TEST_F(StoreServiceTest, HasStoreTrustsTheLocalLinkWithoutACall) {
-    EXPECT_FALSE(run(StoreService::hasStore()));
+    EXPECT_FALSE(run(stores.storeService().hasStore()));
     linkLocally("uid-1", "Ravi Stores");
-    EXPECT_TRUE(run(StoreService::hasStore()));
+    EXPECT_TRUE(run(stores.storeService().hasStore()));
     signIn();
-    EXPECT_TRUE(run(StoreService::hasStore()));
+    EXPECT_TRUE(run(stores.storeService().hasStore()));
     EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(StoreServiceTest, HasStoreAsksTheCloudWhenTheLinkIsMissing) {
     signIn();
     functions["getStoreProfile"] = parsed(R"({"ok": true, "storeName": ""})");
-    EXPECT_FALSE(run(StoreService::hasStore()));
+    EXPECT_FALSE(run(stores.storeService().hasStore()));
     EXPECT_FALSE(stores.settings().contains("storeId"));
 
     functions["getStoreProfile"] = parsed(
         R"({"ok": true, "storeId": null, "storeName": "Ravi Stores",
             "profile": {"profileVersion": 1, "countryCode": "NP", "currencyCode": "NPR"}})");
-    EXPECT_TRUE(run(StoreService::hasStore()));
+    EXPECT_TRUE(run(stores.storeService().hasStore()));
     EXPECT_EQ(stores.settings().getString("storeId"), "uid-1");
     EXPECT_EQ(stores.settings().getString("storeName"), "Ravi Stores");
     EXPECT_EQ(stores.settings().getString("storeCurrencyCode"), "NPR");
@@ -189,12 +189,12 @@ TEST_F(StoreServiceTest, HasStoreUnlinksOnlyWhenTheCloudSaysNoStore) {
     ASSERT_TRUE(stores.settings().setString("storeCountryCode", "IN"));
     signIn();
     functionFails = true;
-    EXPECT_TRUE(run(StoreService::hasStore()));
+    EXPECT_TRUE(run(stores.storeService().hasStore()));
     EXPECT_EQ(stores.settings().getString("storeId"), "other-store");
 
     functionFails = false;
     functions["getStoreProfile"] = parsed(R"({"ok": false})");
-    EXPECT_FALSE(run(StoreService::hasStore()));
+    EXPECT_FALSE(run(stores.storeService().hasStore()));
     for (const char* key : {"storeId", "storeName", "storeCountryCode", "storeCurrencyCode",
                             "storeContactPhone", "storeAddress", "billingBusinessPreset"}) {
         EXPECT_FALSE(stores.settings().contains(key)) << key;
@@ -203,14 +203,14 @@ TEST_F(StoreServiceTest, HasStoreUnlinksOnlyWhenTheCloudSaysNoStore) {
 
     // A profile that is not a map makes the answer unusable: the local answer stands.
     functions["getStoreProfile"] = parsed(R"({"ok": true, "storeName": "X Y Z", "profile": 5})");
-    EXPECT_FALSE(run(StoreService::hasStore()));
+    EXPECT_FALSE(run(stores.storeService().hasStore()));
     EXPECT_FALSE(stores.settings().contains("storeId"));
 }
 
 TEST_F(StoreServiceTest, LoginStoresTheOwnersUserIdAsStoreId) {
     functions["getStoreProfile"] =
         parsed(R"({"ok": true, "storeId": "something-else", "storeName": "Ravi Stores"})");
-    const auto result = run(StoreService::loginStore(" o@s.in ", std::nullopt, " pw "));
+    const auto result = run(stores.storeService().loginStore(" o@s.in ", std::nullopt, " pw "));
     EXPECT_EQ(result, StoreAuthResult::success("uid-1", "Ravi Stores"));
     EXPECT_EQ(stores.settings().getString("storeId"), "uid-1");
     EXPECT_EQ(server.requests()[0].json()["email"], "o@s.in");
@@ -223,31 +223,31 @@ TEST_F(StoreServiceTest, LoginStoresTheOwnersUserIdAsStoreId) {
 }
 
 TEST_F(StoreServiceTest, LoginFailures) {
-    auto result = run(StoreService::loginStore("o@s.in", std::string("uid-9"), "pw"));
+    auto result = run(stores.storeService().loginStore("o@s.in", std::string("uid-9"), "pw"));
     EXPECT_EQ(result.error,
               "This is a different store account. Log in with the account already "
               "linked to this device.");
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
 
     functions["getStoreProfile"] = parsed(R"({"ok": "true"})");
-    result = run(StoreService::loginStore("o@s.in", std::nullopt, "pw"));
+    result = run(stores.storeService().loginStore("o@s.in", std::nullopt, "pw"));
     EXPECT_EQ(result.error, "No store found for this account.");
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
 
     functions["getStoreProfile"] = parsed(R"({"ok": true})");
-    result = run(StoreService::loginStore("o@s.in", std::nullopt, "pw"));
+    result = run(stores.storeService().loginStore("o@s.in", std::nullopt, "pw"));
     EXPECT_EQ(result.error, "Store name is missing for this account.");
 
     // A transport failure keeps the session and saves nothing.
     functionFails = true;
-    result = run(StoreService::loginStore("o@s.in", std::string(""), "pw"));
+    result = run(stores.storeService().loginStore("o@s.in", std::string(""), "pw"));
     EXPECT_EQ(result.error, "No internet connection. Please try again.");
-    EXPECT_TRUE(run(Rest::currentSession()).has_value());
+    EXPECT_TRUE(run(stores.rest().currentSession()).has_value());
     EXPECT_FALSE(stores.settings().contains("storeId"));
 }
 
 TEST_F(StoreServiceTest, CreateStoreRegistersWithTheProfile) {
-    EXPECT_EQ(run(StoreService::createStore("o@s.in", "pw", {}, "ab")).error,
+    EXPECT_EQ(run(stores.storeService().createStore("o@s.in", "pw", {}, "ab")).error,
               "Use English letters/numbers only (min 3 chars).");
     EXPECT_TRUE(server.requests().empty());
 
@@ -256,7 +256,8 @@ TEST_F(StoreServiceTest, CreateStoreRegistersWithTheProfile) {
     profile.countryCode = "LK";
     profile.currencyCode = "LKR";
     profile.businessPreset = "restaurant";
-    const auto result = run(StoreService::createStore("o@s.in", "pw", profile, "Lanka Foods"));
+    const auto result =
+        run(stores.storeService().createStore("o@s.in", "pw", profile, "Lanka Foods"));
     EXPECT_EQ(result, StoreAuthResult::success("uid-1", "Lanka Foods"));
     const Json data = server.requestsTo("/functions/registerStore")[0].json()["data"];
     EXPECT_EQ(
@@ -272,17 +273,17 @@ TEST_F(StoreServiceTest, CreateStoreRegistersWithTheProfile) {
 
 TEST_F(StoreServiceTest, RefusedRegistrationDeletesTheNewAccount) {
     functions["registerStore"] = parsed(R"({"ok": false, "error": null})");
-    auto result = run(StoreService::createStore("o@s.in", "pw", {}, "Ravi Stores"));
+    auto result = run(stores.storeService().createStore("o@s.in", "pw", {}, "Ravi Stores"));
     EXPECT_EQ(result, StoreAuthResult::failure("Store name not available"));
     EXPECT_EQ(server.requestsTo("/identity/v1/accounts:delete").size(), 1u);
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
     EXPECT_FALSE(stores.settings().contains("storeId"));
 
     functions["registerStore"] = parsed(R"({"ok": true, "storeId": ""})");
     deleteFails = true;
-    result = run(StoreService::createStore("o@s.in", "pw", {}, "Ravi Stores"));
+    result = run(stores.storeService().createStore("o@s.in", "pw", {}, "Ravi Stores"));
     EXPECT_EQ(result.error, "Invalid store ID returned from server");
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
 }
 
 TEST_F(StoreServiceTest, LogoutThenLoginRestoresTheSameRegion) {
@@ -290,30 +291,31 @@ TEST_F(StoreServiceTest, LogoutThenLoginRestoresTheSameRegion) {
         R"({"ok": true, "storeName": "Ravi Stores",
             "profile": {"profileVersion": 1, "countryCode": "KE", "currencyCode": "KES",
                         "businessPreset": "liquor", "contactPhone": "07", "address": "Nairobi"}})");
-    ASSERT_TRUE(run(StoreService::loginStore("o@s.in", std::nullopt, "pw")).ok);
+    ASSERT_TRUE(run(stores.storeService().loginStore("o@s.in", std::nullopt, "pw")).ok);
     const Json before = stores.settings().toJson();
-    run(StoreService::logout());
-    EXPECT_FALSE(run(Rest::currentSession()).has_value());
+    run(stores.storeService().logout());
+    EXPECT_FALSE(run(stores.rest().currentSession()).has_value());
     EXPECT_FALSE(stores.settings().contains("storeCountryCode"));
-    EXPECT_EQ(run(StoreService::getStoreName()), std::nullopt);
+    EXPECT_EQ(run(stores.storeService().getStoreName()), std::nullopt);
 
     // The cloud now holds a profile of another version: the filed one returns.
     functions["getStoreProfile"] =
         parsed(R"({"ok": true, "storeName": "Ravi Stores", "profile": {"profileVersion": 2}})");
-    ASSERT_TRUE(run(StoreService::loginStore("o@s.in", std::nullopt, "pw")).ok);
+    ASSERT_TRUE(run(stores.storeService().loginStore("o@s.in", std::nullopt, "pw")).ok);
     for (const char* key : {"storeCountryCode", "storeCurrencyCode", "storeContactPhone",
                             "storeAddress", "billingBusinessPreset", "storeId", "storeName"}) {
         EXPECT_EQ(stores.settings().toJson()[key], before[key]) << key;
     }
-    EXPECT_EQ(run(StoreService::getStoreName()), "Ravi Stores");
+    EXPECT_EQ(run(stores.storeService().getStoreName()), "Ravi Stores");
 }
 
 TEST_F(StoreServiceTest, PasswordResetTexts) {
-    EXPECT_EQ(run(StoreService::sendPasswordReset("o@s.in")), std::nullopt);
+    EXPECT_EQ(run(stores.storeService().sendPasswordReset("o@s.in")), std::nullopt);
     server.setHandler([](const FakeRequest&) {
         return FakeResponse::json(400, parsed(R"({"error": {"message": "EMAIL_NOT_FOUND"}})"));
     });
-    EXPECT_EQ(run(StoreService::sendPasswordReset("o@s.in")), "Incorrect email or password.");
+    EXPECT_EQ(run(stores.storeService().sendPasswordReset("o@s.in")),
+              "Incorrect email or password.");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
         server.setHandler([&](const FakeRequest&) {
             return FakeResponse::json(200, identityAnswer(uid, "o@s.in", "id", "r"));
         });
-        run(WindowsFirebaseRestService::signIn("o@s.in", "secret1"));
+        run(stores.rest().signIn("o@s.in", "secret1"));
         server.clearRequests();
     }
 
@@ -87,23 +87,23 @@ private:
 };
 
 TEST_F(UsageEventsTest, DeviceIdentitiesAreMadeOnceAndKept) {
-    EXPECT_FALSE(DeviceService::getLegacyDeviceId().has_value());
-    const std::string deviceId = DeviceService::getDeviceId();
+    EXPECT_FALSE(stores.device().getLegacyDeviceId().has_value());
+    const std::string deviceId = stores.device().getDeviceId();
     EXPECT_TRUE(std::regex_match(deviceId, std::regex("1772700000000000[0-9]{1,10}")));
     _clock.advance(5000000);
-    EXPECT_EQ(DeviceService::getDeviceId(), deviceId);
-    EXPECT_EQ(DeviceService::getLegacyDeviceId(), deviceId);
+    EXPECT_EQ(stores.device().getDeviceId(), deviceId);
+    EXPECT_EQ(stores.device().getLegacyDeviceId(), deviceId);
     EXPECT_EQ(stores.settings().getString("deviceId"), deviceId);
 
-    const std::string clientId = DeviceService::_analyticsClientId();
+    const std::string clientId = stores.device()._analyticsClientId();
     EXPECT_TRUE(std::regex_match(clientId, std::regex("1772700005000000\\.[0-9]{1,10}")));
     EXPECT_LE(std::stoll(clientId.substr(clientId.find('.') + 1)), 2147483647LL);
-    EXPECT_EQ(DeviceService::_analyticsClientId(), clientId);
+    EXPECT_EQ(stores.device()._analyticsClientId(), clientId);
 }
 
 TEST_F(UsageEventsTest, TrackSendsThePayloadAndChecksTheAnswer) {
     // Without an owner nothing is delivered.
-    EXPECT_FALSE(run(Tracking::track("app_opened", "startup")));
+    EXPECT_FALSE(run(stores.usage().track("app_opened", "startup")));
     EXPECT_TRUE(server.requests().empty());
 
     signIn("uid-1");
@@ -113,10 +113,10 @@ TEST_F(UsageEventsTest, TrackSendsThePayloadAndChecksTheAnswer) {
     options.params = Json::object();
     (*options.params)["lineCount"] = 2;
     (*options.params)["hasSupplier"] = false;
-    EXPECT_TRUE(run(Tracking::track("purchase_saved", "billing_dashboard", options)));
+    EXPECT_TRUE(run(stores.usage().track("purchase_saved", "billing_dashboard", options)));
     const Json data = server.requests().back().json()["data"];
-    const std::string deviceId = DeviceService::getDeviceId();
-    const std::string clientId = DeviceService::_analyticsClientId();
+    const std::string deviceId = stores.device().getDeviceId();
+    const std::string clientId = stores.device()._analyticsClientId();
     EXPECT_EQ(writeJson(data),
               R"({"eventName":"purchase_saved","platform":"windows","deviceId":")" + deviceId +
                   R"(","analyticsClientId":")" + clientId +
@@ -125,45 +125,45 @@ TEST_F(UsageEventsTest, TrackSendsThePayloadAndChecksTheAnswer) {
     EXPECT_EQ(server.requests().back().path, "/functions/trackAppConversionEvent");
 
     // Empty status and source are left out.
-    EXPECT_TRUE(run(Tracking::track("app_opened", "", TrackOptions{std::string(), {}, {}})));
+    EXPECT_TRUE(run(stores.usage().track("app_opened", "", TrackOptions{std::string(), {}, {}})));
     EXPECT_EQ(writeJson(server.requests().back().json()["data"]).find("status"), std::string::npos);
     EXPECT_EQ(writeJson(server.requests().back().json()["data"]).find("source"), std::string::npos);
 
     TrackOptions expecting;
     expecting.expectedUid = "uid-2";
-    EXPECT_FALSE(run(Tracking::track("store_login", "login", expecting)));
+    EXPECT_FALSE(run(stores.usage().track("store_login", "login", expecting)));
 
     server.setHandler([](const FakeRequest&) { return FakeResponse::json(500, Json::object()); });
-    EXPECT_FALSE(run(Tracking::track("store_login", "login")));
+    EXPECT_FALSE(run(stores.usage().track("store_login", "login")));
 }
 
 TEST_F(UsageEventsTest, MilestonesAreMarkedOnlyWhenTheCloudConfirmsTheAccount) {
     // No owner: nothing is sent.
-    run(Tracking::trackBillingMilestone("billing_bill_saved"));
+    run(stores.usage().trackBillingMilestone("billing_bill_saved"));
     EXPECT_TRUE(server.requests().empty());
 
     signIn("uid-1");
     answerEvents("someone-else");
-    run(Tracking::trackBillingMilestone("billing_bill_saved"));
+    run(stores.usage().trackBillingMilestone("billing_bill_saved"));
     EXPECT_EQ(server.requests().size(), 1u);
     const std::string key = "onboarding_v1_production_uid-1_billing_bill_saved";
     EXPECT_FALSE(stores.settings().contains(key));
 
     answerEvents("uid-1");
-    run(Tracking::trackBillingMilestone("billing_bill_saved"));
+    run(stores.usage().trackBillingMilestone("billing_bill_saved"));
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(stores.settings().getBool(key), true);
     const Json data = server.requests().back().json()["data"];
     EXPECT_EQ(data["eventName"], "billing_bill_saved");
     EXPECT_EQ(data["source"], "billing_save_success");
 
-    run(Tracking::trackBillingMilestone("billing_bill_saved"));
-    run(Tracking::trackBillingMilestone("billing_report_opened"));
+    run(stores.usage().trackBillingMilestone("billing_bill_saved"));
+    run(stores.usage().trackBillingMilestone("billing_report_opened"));
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(UsageEventsTest, GateSendsOneConcurrentReport) {
-    OnboardingMilestoneGate gate;
+    OnboardingMilestoneGate gate(stores.settings());
     int sends = 0;
     auto slowSend = [&]() -> QCoro::Task<bool> {
         ++sends;
@@ -178,7 +178,7 @@ TEST_F(UsageEventsTest, GateSendsOneConcurrentReport) {
               true);
 
     // A failing send leaves the key unset and free for the next try.
-    auto failing = []() -> QCoro::Task<bool> {
+    auto failing = [&]() -> QCoro::Task<bool> {
         throw std::runtime_error("offline");
         co_return true;
     };

@@ -373,14 +373,5 @@ TEST_F(ActiveProfileTest, StoredValueOfTheWrongTypeFallsBackToTheCallerProfile) 
     }
 }
 
-TEST_F(ActiveProfileTest, TheProcessWideStoreIsReadWhenNoneIsGiven) {
-    set("billingPrinterShopName", std::string("Process Store"));
-    SettingsStore::setInstanceForTesting(&store());
-    const BillingPrintProfile p = resolveActivePrintProfile(nullptr);
-    SettingsStore::setInstanceForTesting(nullptr);
-    EXPECT_EQ(p.shopName, "Process Store");
-    EXPECT_EQ(p.windowsPrintMode, "auto");
-}
-
 }  // namespace
 }  // namespace lumbrisk

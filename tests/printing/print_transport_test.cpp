@@ -217,7 +217,9 @@ TEST(SelectedPrinterName, IsTrimmedAndABlankNameRemovesIt) {
 }
 
 TEST(ListPrinters, TrimsDropsDuplicatesAndOrdersIgnoringCase) {
+    TempSettings settings;
     WindowsPrintService::Config config;
+    config.settings = &settings.store();
     config.printerLister = [](std::string&) {
         return std::optional<std::vector<std::string>>(
             {" zebra ", "Alpha", "", "beta", "Alpha", "  ", "alpha "});
@@ -228,7 +230,9 @@ TEST(ListPrinters, TrimsDropsDuplicatesAndOrdersIgnoringCase) {
 }
 
 TEST(ListPrinters, FailureAndTimeoutGiveAnEmptyList) {
+    TempSettings settings;
     WindowsPrintService::Config failing;
+    failing.settings = &settings.store();
     failing.printerLister = [](std::string& error) {
         error = "scheduler not running";
         return std::optional<std::vector<std::string>>();
@@ -236,6 +240,7 @@ TEST(ListPrinters, FailureAndTimeoutGiveAnEmptyList) {
     EXPECT_TRUE(run(WindowsPrintService(failing).listPrinters()).empty());
 
     WindowsPrintService::Config slow;
+    slow.settings = &settings.store();
     slow.listTimeout = 200ms;
     slow.printerLister = [](std::string&) {
         std::this_thread::sleep_for(1500ms);

@@ -28,6 +28,8 @@ constexpr std::int64_t kSecond = 1000000;
 // needs an outcome the local store cannot give.
 class FakePinSecurity : public PinSecurity {
 public:
+    explicit FakePinSecurity(SecurityService& service) : PinSecurity(service), _service(service) {}
+
     QCoro::Task<bool> setupPin(std::string pin) override {
         if (setupThrows) {
             throw std::runtime_error("disk full");
@@ -46,7 +48,7 @@ public:
             throw std::runtime_error("no network");
         }
         if (resetResult.ok) {
-            co_await SecurityService::setupPin(newPin);
+            co_await _service.setupPin(newPin);
         }
         co_return resetResult;
     }
@@ -70,6 +72,9 @@ public:
     std::optional<std::string> signedInEmail;
     Gate gate;
     Gate emailGate;
+
+private:
+    SecurityService& _service;
 };
 
 class PinScreensTest : public ::testing::Test {
@@ -77,7 +82,7 @@ protected:
     PinScreensTest()
         : clock(1767225600LL * kSecond, 0),
           scoped(clock),
-          security(std::make_shared<FakePinSecurity>()) {
+          security(std::make_shared<FakePinSecurity>(stores.security())) {
         host.resize(900, 700);
         host.show();
     }
@@ -141,7 +146,7 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
     findVisible<QLineEdit>(screen, "setupConfirmPinField")->setText("4821 ");
     QTest::keyClick(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 10000));
-    EXPECT_TRUE(run(SecurityService::verifyPin("4821")));
+    EXPECT_TRUE(run(stores.security().verifyPin("4821")));
     EXPECT_EQ(stores.settings().getBool("appSetupComplete"), true);
     auto* snack = host.findChild<QLabel*>("snackBar");
     ASSERT_NE(snack, nullptr);
@@ -177,7 +182,7 @@ TEST(PinLockoutTextTest, RoundsUpToWholeMinutes) {
 }
 
 TEST_F(PinScreensTest, PromptCountsAttemptsAndLocksOut) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     PinVerificationController prompt(security);
     int verified = 0;
     QObject::connect(&prompt, &PinVerificationController::verified, [&] { ++verified; });
@@ -234,7 +239,7 @@ TEST_F(PinScreensTest, PromptCountsAttemptsAndLocksOut) {
 }
 
 TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     std::optional<bool> answer;
     auto task = testing::storeResult(PinVerificationDialog::show(&host, security), answer);
     auto* dialog = waitForDialog<PinVerificationDialog>("pinVerificationDialog");
@@ -265,9 +270,9 @@ TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
 }
 
 TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     for (int i = 0; i < 5; ++i) {
-        run(SecurityService::verifyPinAttempt("0000"));
+        run(stores.security().verifyPinAttempt("0000"));
     }
     security->signedInEmail = "owner@ravi.in";
     std::optional<bool> answer;
@@ -414,7 +419,7 @@ TEST_F(PinScreensTest, RecoveryWithoutSignedInOwner) {
 // --- change -------------------------------------------------------------------
 
 TEST_F(PinScreensTest, ChangePinChecksAndLockedState) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     ChangePinController change(security);
     int changed = 0;
     QObject::connect(&change, &ChangePinController::pinChanged, [&] { ++changed; });
@@ -439,7 +444,7 @@ TEST_F(PinScreensTest, ChangePinChecksAndLockedState) {
     }
     EXPECT_EQ(stores.settings().getInt("pinFailedAttempts"), 1);
     for (int i = 0; i < 4; ++i) {
-        run(SecurityService::verifyPinAttempt("0000"));
+        run(stores.security().verifyPinAttempt("0000"));
     }
     // Locked: the right current PIN is refused with the plain text.
     change.currentPin = "1234";
@@ -450,11 +455,11 @@ TEST_F(PinScreensTest, ChangePinChecksAndLockedState) {
     clock.advance(61 * kSecond);
     run(change._changePin());
     EXPECT_EQ(changed, 1);
-    EXPECT_TRUE(run(SecurityService::verifyPin("5678")));
+    EXPECT_TRUE(run(stores.security().verifyPin("5678")));
 }
 
 TEST_F(PinScreensTest, ChangeDialogClosesWithASnackBar) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     bool done = false;
     auto task = testing::markDone(ChangePinDialog::show(&host, security), done);
     auto* dialog = waitForDialog("changePinDialog");
@@ -467,11 +472,11 @@ TEST_F(PinScreensTest, ChangeDialogClosesWithASnackBar) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("changeSave"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN changed successfully");
-    EXPECT_TRUE(run(SecurityService::verifyPin("2468")));
+    EXPECT_TRUE(run(stores.security().verifyPin("2468")));
 }
 
 TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
-    ASSERT_TRUE(run(SecurityService::setupPin("1234")));
+    ASSERT_TRUE(run(stores.security().setupPin("1234")));
     bool done = false;
     auto task = testing::markDone(ChangePinDialog::show(&host, security), done);
     auto* dialog = waitForDialog("changePinDialog");
@@ -485,7 +490,7 @@ TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
     QTest::mouseClick(recovery->findChild<QPushButton*>("recoveryResetPin"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN reset successful.");
-    EXPECT_TRUE(run(SecurityService::verifyPin("7777")));
+    EXPECT_TRUE(run(stores.security().verifyPin("7777")));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "account/network_service.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
+#include "startup/app_context.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
 #include "startup_ui_support.h"
@@ -56,20 +57,14 @@ std::string unique(const std::string& prefix) {
 class Pc {
 public:
     Pc() {
-        QCoro::waitFor(BillingStoreService::resetForTesting());
         NetworkService::resetForTesting();
         continueThisCopyOnce() = false;
         const fs::path root(_dir.path().toStdString());
         qputenv("LOCALAPPDATA", (root / "local").string().c_str());
         qputenv("APPDATA", (root / "roaming").string().c_str());
-        const fs::path settingsFolder = root / "roaming" / "Lumbrisk" / "Lumbrisk";
-        _settings = std::make_unique<SettingsStore>(settingsFolder / SettingsStore::kFileName);
-        _secrets = std::make_unique<SecretStore>(settingsFolder / "secrets.json");
-        SettingsStore::setInstanceForTesting(_settings.get());
-        SecretStore::setInstanceForTesting(_secrets.get());
         host.resize(1280, 900);
         host.show();
-        QCoro::waitFor(runStartup(&host));
+        _services = QCoro::waitFor(runStartup(&host));
     }
     ~Pc() {
         // Screens first: they may still hold running work.
@@ -77,9 +72,6 @@ public:
             delete child;
         }
         QTest::qWait(50);
-        SettingsStore::setInstanceForTesting(nullptr);
-        SecretStore::setInstanceForTesting(nullptr);
-        QCoro::waitFor(BillingStoreService::resetForTesting());
     }
 
     QWidget* waitForScreen(const QString& name, int ms = kCloudWaitMs) {
@@ -89,7 +81,7 @@ public:
     }
     QLineEdit* edit(const QString& name) { return findVisible<QLineEdit>(&host, name); }
     QPushButton* button(const QString& name) { return findVisible<QPushButton>(&host, name); }
-    SettingsStore& settings() { return *_settings; }
+    SettingsStore& settings() { return _services->context().settings; }
 
     // Sets the PIN and waits for the mode selection screen.
     void setPin(const QString& pin) {
@@ -105,8 +97,7 @@ public:
 
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<SettingsStore> _settings;
-    std::unique_ptr<SecretStore> _secrets;
+    AppServices* _services = nullptr;  // lives with the host
 };
 
 TEST(StartupEndToEndTest, RegisterOnOnePcAndSignInOnAnother) {

@@ -13,6 +13,7 @@
 #include "account/app_runtime_config.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
+#include "startup/app_context.h"
 #include "startup/app_start.h"
 #include "startup/remote_notice_banner.h"
 #include "startup/startup_flow.h"
@@ -54,16 +55,13 @@ QDialog* openDialog(const QString& name) {
 class StartupFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QCoro::waitFor(BillingStoreService::resetForTesting());
         qputenv("LOCALAPPDATA", localDir().string().c_str());
         qputenv("APPDATA", roamingDir().string().c_str());
         continueThisCopyOnce() = false;
     }
     void TearDown() override {
         _host.reset();
-        SettingsStore::setInstanceForTesting(nullptr);
         _settings.reset();
-        QCoro::waitFor(BillingStoreService::resetForTesting());
     }
 
     fs::path localDir() const { return fs::path(_dir.path().toStdString()) / "local"; }
@@ -75,12 +73,10 @@ protected:
     void seedSettings(const std::string& json) { writeFile(settingsFile(), json); }
 
     void start() {
-        _settings = std::make_unique<SettingsStore>(settingsFile());
-        SettingsStore::setInstanceForTesting(_settings.get());
         _host = std::make_unique<QWidget>();
         _host->resize(1280, 720);
         _host->show();
-        QCoro::waitFor(runStartup(_host.get()));
+        _services = QCoro::waitFor(runStartup(_host.get()));
     }
 
     QWidget* waitForScreen(const QString& name) {
@@ -92,6 +88,10 @@ protected:
     }
 
     QTemporaryDir _dir;
+    // The program's own services (they live with the host); null after the
+    // fixed error screen.
+    AppServices* _services = nullptr;
+    // A store of the settings file for tests that show a single screen.
     std::unique_ptr<SettingsStore> _settings;
     std::unique_ptr<QWidget> _host;
 };
@@ -182,7 +182,6 @@ protected:
     void SetUp() override {
         StartupFlowTest::SetUp();
         _settings = std::make_unique<SettingsStore>(settingsFile());
-        SettingsStore::setInstanceForTesting(_settings.get());
         PlayUpdateService::resetForTesting();
         setUrlOpenerForTesting([this](const QString& url) {
             _opened << url;
@@ -202,7 +201,7 @@ TEST_F(NoticeAndUpdateTest, BannerShowsWhatItHasAndRemembersTheDismissal) {
     notice.id = "A";
     notice.message = "Closed on Sunday";
     notice.actionLabel = "Read";
-    RemoteNoticeBanner banner(notice);
+    RemoteNoticeBanner banner(*_settings, notice);
     banner.show();
     EXPECT_TRUE(banner.isVisible());
     EXPECT_EQ(banner.findChild<QLabel*>("noticeTitle"), nullptr);
@@ -212,7 +211,7 @@ TEST_F(NoticeAndUpdateTest, BannerShowsWhatItHasAndRemembersTheDismissal) {
     EXPECT_FALSE(banner.isVisible());
     EXPECT_EQ(_settings->getString("dismissedRemoteNoticeId"), "A");
 
-    RemoteNoticeBanner again(notice);
+    RemoteNoticeBanner again(*_settings, notice);
     EXPECT_FALSE(again.isVisibleTo(nullptr) && again.isVisible());
     notice.id = "B";
     again.setNotice(notice);

@@ -14,8 +14,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "account/security_service.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
+#include "startup/app_context.h"
 
 #include "support/task_runner.h"
 
@@ -33,19 +35,19 @@ inline QCoro::Task<void> markDone(QCoro::Task<> task, bool& done) {
     done = true;
 }
 
-// Settings and secret stores in a temporary folder, installed as the
-// process-wide ones for the lifetime of the object.
+// The program's services over a temporary settings folder.
 class TempStores {
 public:
     TempStores();
     ~TempStores();
-    SettingsStore& settings() { return *_settings; }
+    AppContext& app() { return _services->context(); }
+    SettingsStore& settings() { return app().settings; }
+    SecurityService& security() { return app().security; }
     std::filesystem::path folder() const { return _dir.path().toStdString(); }
 
 private:
     QTemporaryDir _dir;
-    std::unique_ptr<SettingsStore> _settings;
-    std::unique_ptr<SecretStore> _secrets;
+    std::unique_ptr<AppServices> _services;
 };
 
 // The first visible widget of that name under `root`.

@@ -508,10 +508,11 @@ TEST_F(StoreSetupViewTest, TheRegionalFieldsFeedTheRegistration) {
 
 TEST(StoreSetupScreenTest, UsesTheProductionActionsUnderItsRouterName) {
     testing::TempStores stores;  // the usage event makes a device id
-    StoreSetupScreen screen([] {});
+    StoreSetupScreen screen(productionSetupActions(stores.app()), [] {});
     EXPECT_EQ(screen.objectName(), "storeSetupScreen");
     EXPECT_EQ(screen.view()->currentTab(), 0);
-    StoreSetupScreen login([] {}, 1);
+    StoreSetupScreen login(
+        productionSetupActions(stores.app()), [] {}, 1);
     EXPECT_EQ(login.view()->currentTab(), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "store/async_lock.h"
+#include "async/async_lock.h"
 
 #include <gtest/gtest.h>
 

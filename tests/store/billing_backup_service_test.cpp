@@ -55,10 +55,9 @@ protected:
         setenv("HOME", root().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root() / "config").c_str(), 1);
         _settings = std::make_unique<SettingsStore>(root() / "settings.json");
-        SettingsStore::setInstanceForTesting(_settings.get());
+        _backups = std::make_unique<BillingBackupService>(*_settings);
     }
     void TearDown() override {
-        SettingsStore::setInstanceForTesting(nullptr);
         for (const auto& [name, value] : _savedEnv) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
@@ -70,23 +69,25 @@ protected:
     fs::path root() const { return _dir.path().toStdString(); }
     fs::path backups() const { return root() / "Documents" / "lumbrisk_billing_backups"; }
     SettingsStore& settings() { return *_settings; }
+    BillingBackupService& service() { return *_backups; }
 
     FixedLocalClock clock;  // 2026-01-02T03:04:05.000
 
 private:
     QTemporaryDir _dir;
     std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<BillingBackupService> _backups;
     std::vector<std::pair<std::string, std::optional<std::string>>> _savedEnv;
 };
 
 TEST_F(BackupTest, DailyBackupIsWrittenOncePerDayAndNotForAnEmptyStore) {
     BillingStoreSnapshot onlyEmptyDrafts;
     onlyEmptyDrafts.drafts = {std::make_shared<const BillingDraft>()};
-    EXPECT_FALSE(runTask(BillingBackupService::createDailyAutoBackupIfNeeded(onlyEmptyDrafts)));
+    EXPECT_FALSE(runTask(service().createDailyAutoBackupIfNeeded(onlyEmptyDrafts)));
     EXPECT_TRUE(settings().keys().empty());
 
     const auto store = storeWithProducts(2);
-    const auto first = runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store));
+    const auto first = runTask(service().createDailyAutoBackupIfNeeded(store));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, backups() / "lumbrisk_auto_backup_20260102.json");
     EXPECT_EQ(settings().getString("billingAutoBackupLastDate"), "20260102");
@@ -98,9 +99,9 @@ TEST_F(BackupTest, DailyBackupIsWrittenOncePerDayAndNotForAnEmptyStore) {
     EXPECT_EQ(preview.source, "auto_daily");
     EXPECT_EQ(writeJson(preview.data.toJson()), writeJson(store.toJson()));
 
-    EXPECT_FALSE(runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store)));
+    EXPECT_FALSE(runTask(service().createDailyAutoBackupIfNeeded(store)));
     clock.clock().advance(kDay);
-    EXPECT_EQ(runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store)),
+    EXPECT_EQ(runTask(service().createDailyAutoBackupIfNeeded(store)),
               backups() / "lumbrisk_auto_backup_20260103.json");
     // Files were written whole: nothing else lies beside them.
     EXPECT_EQ(namesIn(backups()), (std::set<std::string>{"lumbrisk_auto_backup_20260102.json",
@@ -109,8 +110,8 @@ TEST_F(BackupTest, DailyBackupIsWrittenOncePerDayAndNotForAnEmptyStore) {
 
 TEST_F(BackupTest, RunsStartedTogetherWriteOneDailyBackup) {
     const auto store = storeWithProducts(1);
-    auto first = BillingBackupService::createDailyAutoBackupIfNeeded(store);
-    auto second = BillingBackupService::createDailyAutoBackupIfNeeded(store);
+    auto first = service().createDailyAutoBackupIfNeeded(store);
+    auto second = service().createDailyAutoBackupIfNeeded(store);
     const auto a = runTask(std::move(first));
     const auto b = runTask(std::move(second));
     EXPECT_TRUE(a.has_value());
@@ -127,7 +128,7 @@ TEST_F(BackupTest, TrimmingKeepsTheFourteenNewestAutomaticFiles) {
     testing::writeBytes(backups() / "lumbrisk_restore_safety_20250101_000000.json", "{}");
     testing::writeBytes(backups() / "notes.txt", "keep");
     fs::create_directories(backups() / "lumbrisk_auto_backup_folder");
-    runTask(BillingBackupService::createDailyAutoBackupIfNeeded(storeWithProducts(1)));
+    runTask(service().createDailyAutoBackupIfNeeded(storeWithProducts(1)));
     const auto names = namesIn(backups());
     EXPECT_FALSE(names.count("lumbrisk_auto_backup_20251201.json"));
     EXPECT_FALSE(names.count("lumbrisk_auto_backup_20251202.json"));
@@ -167,9 +168,9 @@ TEST_F(BackupTest, ManualAndRestoreSafetyBackupsPreviewWithTheirSource) {
     const auto store = storeWithProducts(3);
     const fs::path manual = root() / "chosen" / "mine.json";
     fs::create_directories(manual.parent_path());
-    EXPECT_EQ(runTask(BillingBackupService::createManualBackup(store, manual)), manual);
+    EXPECT_EQ(runTask(service().createManualBackup(store, manual)), manual);
     EXPECT_EQ(runTask(BillingBackupService::previewFile(manual)).source, "manual");
-    const auto safety = runTask(BillingBackupService::createRestoreSafetyBackup(store));
+    const auto safety = runTask(service().createRestoreSafetyBackup(store));
     EXPECT_EQ(safety, backups() / "lumbrisk_restore_safety_20260102_030405.json");
     const auto preview = runTask(BillingBackupService::previewFile(safety));
     EXPECT_EQ(preview.source, "restore_safety");
@@ -249,20 +250,20 @@ TEST_F(BackupTest, LargeFilesPreviewOnAWorkerWithTheSameResult) {
 }
 
 TEST_F(BackupTest, LatestAutomaticBackupComesFromTheSettingsOrTheFile) {
-    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupInfo()));
+    EXPECT_FALSE(runTask(service().latestAutoBackupInfo()));
     const auto store = storeWithProducts(4);
-    const auto path = *runTask(BillingBackupService::createDailyAutoBackupIfNeeded(store));
-    auto info = runTask(BillingBackupService::latestAutoBackupInfo());
+    const auto path = *runTask(service().createDailyAutoBackupIfNeeded(store));
+    auto info = runTask(service().latestAutoBackupInfo());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->path, path);
     EXPECT_EQ(info->summary.products, 4);
     EXPECT_EQ(info->generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
-    EXPECT_EQ(runTask(BillingBackupService::latestAutoBackupFile()), path);
+    EXPECT_EQ(runTask(service().latestAutoBackupFile()), path);
 
     // Without a stored summary the file is read.
     ASSERT_TRUE(settings().setString("billingAutoBackupLastSummary", "[]"));
     ASSERT_TRUE(settings().remove("billingAutoBackupLastTime"));
-    info = runTask(BillingBackupService::latestAutoBackupInfo());
+    info = runTask(service().latestAutoBackupInfo());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->summary.products, 4);
     EXPECT_EQ(info->generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
@@ -272,13 +273,13 @@ TEST_F(BackupTest, LatestAutomaticBackupComesFromTheSettingsOrTheFile) {
         std::ofstream grow(path, std::ios::binary | std::ios::app);
         grow << std::string(BillingBackupService::kLatestInfoPreviewLimit, ' ');
     }
-    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupInfo()));
+    EXPECT_FALSE(runTask(service().latestAutoBackupInfo()));
 
     fs::remove(path);
     ASSERT_TRUE(settings().setString("billingAutoBackupLastSummary",
                                      writeJson(BillingBackupSummary{}.toJson())));
-    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupInfo()));
-    EXPECT_FALSE(runTask(BillingBackupService::latestAutoBackupFile()));
+    EXPECT_FALSE(runTask(service().latestAutoBackupInfo()));
+    EXPECT_FALSE(runTask(service().latestAutoBackupFile()));
 }
 
 TEST(BackupSummary, CountsAndReadsItsNumbers) {

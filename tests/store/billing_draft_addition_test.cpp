@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/async_lock.h"
+#include "async/async_lock.h"
 #include "store/billing_store_service.h"
 #include "store_db_test_support.h"
 

@@ -40,16 +40,23 @@ protected:
     std::filesystem::path keptFile() const {
         return dbPath().parent_path() / "billingStoreV1BeforeSqliteMigration.json";
     }
+    // The copy is kept in its own file, whatever its size, and the setting
+    // names that file.
+    void expectKeptInFile(const std::string& text) {
+        EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"),
+                  "file:" + keptFile().string());
+        EXPECT_EQ(testing::fileBytes(keptFile()), text);
+    }
 };
 
 TEST_F(LegacyMoveTest, SettingsHeldStoreMovesIntoTheDatabaseOnce) {
     const std::string text = legacyStore(3, 42);
     ASSERT_TRUE(settings().setString("billingStoreV1", text));
-    const auto loaded = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto loaded = runTask(store().load(BillingStoreLoadScope::full));
     EXPECT_EQ(loaded.persistenceRevision, 1);
     EXPECT_EQ(loaded.products.size(), 3u);
     EXPECT_EQ(loaded.nextBillNumber, 42);
-    EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"), text);
+    expectKeptInFile(text);
     EXPECT_FALSE(settings().contains("billingStoreV1"));
     {
         RawDb raw(dbPath());
@@ -60,7 +67,7 @@ TEST_F(LegacyMoveTest, SettingsHeldStoreMovesIntoTheDatabaseOnce) {
     }
     // Once done, the settings store is neither read nor changed.
     ASSERT_TRUE(settings().setString("billingStoreV1", legacyStore(9, 7)));
-    const auto again = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto again = runTask(store().load(BillingStoreLoadScope::full));
     EXPECT_EQ(again.products.size(), 3u);
     EXPECT_EQ(again.persistenceRevision, 1);
     EXPECT_TRUE(settings().contains("billingStoreV1"));
@@ -68,25 +75,31 @@ TEST_F(LegacyMoveTest, SettingsHeldStoreMovesIntoTheDatabaseOnce) {
 
 TEST_F(LegacyMoveTest, LongTextsAreKeptInAFileBesideTheDatabase) {
     ASSERT_TRUE(settings().setString("billingStoreV1", legacyTextOfLength(kLimit + 1)));
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"),
               "file:" + keptFile().string());
     EXPECT_EQ(testing::fileBytes(keptFile()), legacyTextOfLength(kLimit + 1));
 }
 
-TEST_F(LegacyMoveTest, TextAtTheLimitStaysInTheSettings) {
-    const std::string text = legacyTextOfLength(kLimit);
-    ASSERT_TRUE(settings().setString("billingStoreV1", text));
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
-    EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"), text);
-    EXPECT_FALSE(std::filesystem::exists(keptFile()));
+// The settings file stays small, and the copy is the user's own (0600).
+TEST_F(LegacyMoveTest, EvenAShortCopyGoesToAnOwnerOnlyFile) {
+    for (const std::string& text : {legacyStore(1, 5), legacyTextOfLength(kLimit)}) {
+        closeStore();
+        std::filesystem::remove_all(dbPath().parent_path());
+        ASSERT_TRUE(settings().remove("billingStoreV1BeforeSqliteMigration"));
+        ASSERT_TRUE(settings().setString("billingStoreV1", text));
+        runTask(store().load(BillingStoreLoadScope::essential));
+        expectKeptInFile(text);
+        EXPECT_EQ(std::filesystem::status(keptFile()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 }
 
 TEST_F(LegacyMoveTest, EarlierLongInlineCopyMovesToTheFileAndFileReferencesStay) {
     const std::string longCopy = legacyTextOfLength(kLimit + 10);
     ASSERT_TRUE(settings().setString("billingStoreV1BeforeSqliteMigration", longCopy));
     ASSERT_TRUE(settings().setString("billingStoreV1", legacyStore(1, 2)));
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"),
               "file:" + keptFile().string());
     EXPECT_EQ(testing::fileBytes(keptFile()), longCopy);
@@ -96,14 +109,14 @@ TEST_F(LegacyMoveTest, EarlierLongInlineCopyMovesToTheFileAndFileReferencesStay)
     std::filesystem::remove_all(dbPath().parent_path());
     const std::string reference = "file:" + std::string(kLimit + 5, 'r');
     ASSERT_TRUE(settings().setString("billingStoreV1BeforeSqliteMigration", reference));
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"), reference);
 }
 
 TEST_F(LegacyMoveTest, DatabaseWithRecordsImportsNothingButStillKeepsAndClears) {
     // A database with a product and no move flag (as an interrupted move
     // leaves it).
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    runTask(store().load(BillingStoreLoadScope::essential));
     closeStore();
     {
         RawDb raw(dbPath());
@@ -114,19 +127,19 @@ TEST_F(LegacyMoveTest, DatabaseWithRecordsImportsNothingButStillKeepsAndClears) 
     }
     const std::string leftover = legacyStore(5, 9);
     ASSERT_TRUE(settings().setString("billingStoreV1", leftover));
-    const auto loaded = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto loaded = runTask(store().load(BillingStoreLoadScope::full));
     ASSERT_EQ(loaded.products.size(), 1u);
     EXPECT_EQ(loaded.products[0]->id, "keep");
-    EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"), leftover);
+    expectKeptInFile(leftover);
     EXPECT_FALSE(settings().contains("billingStoreV1"));
 }
 
 TEST_F(LegacyMoveTest, UndecodableTextImportsAnEmptyStoreAndIsStillKept) {
     ASSERT_TRUE(settings().setString("billingStoreV1", "{not json"));
-    const auto loaded = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto loaded = runTask(store().load(BillingStoreLoadScope::full));
     EXPECT_FALSE(loaded.hasBusinessData());
     EXPECT_EQ(loaded.persistenceRevision, 1);
-    EXPECT_EQ(settings().getString("billingStoreV1BeforeSqliteMigration"), "{not json");
+    expectKeptInFile("{not json");
     EXPECT_FALSE(settings().contains("billingStoreV1"));
 }
 

@@ -164,14 +164,14 @@ BillingStoreSnapshot everyKind() {
 }
 
 // Loads the full store and saves `change(snapshot)` on top of it.
-BillingStoreSnapshot loadFull() {
-    return runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+BillingStoreSnapshot loadFull(BillingStoreService& store) {
+    return runTask(store.load(BillingStoreLoadScope::full));
 }
 
-BillingStoreSnapshot saveFresh(BillingStoreSnapshot snapshot) {
-    const BillingStoreSnapshot loaded = loadFull();
+BillingStoreSnapshot saveFresh(BillingStoreService& store, BillingStoreSnapshot snapshot) {
+    const BillingStoreSnapshot loaded = loadFull(store);
     snapshot.persistenceRevision = loaded.persistenceRevision;
-    return runTask(BillingStoreService::save(std::move(snapshot)));
+    return runTask(store.save(std::move(snapshot)));
 }
 
 template <typename R>
@@ -187,7 +187,7 @@ class StoreServiceTest : public StoreTest {};
 
 TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
     EXPECT_FALSE(std::filesystem::exists(dbPath()));
-    const auto snapshot = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    const auto snapshot = runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_EQ(snapshot.persistenceRevision, 1);
     EXPECT_EQ(snapshot.nextBillNumber, 1);
     EXPECT_FALSE(snapshot.hasBusinessData());
@@ -254,7 +254,7 @@ void writeOldSchema(const std::filesystem::path& path, int version,
 
 TEST_F(StoreServiceTest, OlderFilesGainEveryLaterTableAndKeepTheirRows) {
     writeOldSchema(dbPath(), 1, {});
-    auto snapshot = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    auto snapshot = runTask(store().load(BillingStoreLoadScope::full));
     ASSERT_EQ(snapshot.products.size(), 1u);
     EXPECT_EQ(snapshot.products[0]->name, "Old");
     closeStore();
@@ -275,7 +275,7 @@ TEST_F(StoreServiceTest, VersionSixGainsOnlyThePartyDeletionRequests) {
         RawDb raw(dbPath());
         raw.exec("INSERT INTO billing_expenses VALUES ('e', 0, 'd', 'c', '{\"id\":\"e\"}')");
     }
-    runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    runTask(store().load(BillingStoreLoadScope::full));
     closeStore();
     RawDb raw(dbPath());
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "18");
@@ -283,14 +283,13 @@ TEST_F(StoreServiceTest, VersionSixGainsOnlyThePartyDeletionRequests) {
 }
 
 TEST_F(StoreServiceTest, VersionSevenFileMissingATableIsNotRepaired) {
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    runTask(store().load(BillingStoreLoadScope::essential));
     closeStore();
     {
         RawDb raw(dbPath());
         raw.exec("DROP TABLE billing_expenses");
     }
-    EXPECT_THROW(runTask(BillingStoreService::load(BillingStoreLoadScope::full)),
-                 BillingStoreLoadException);
+    EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
     closeStore();
     RawDb raw(dbPath());
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'billing_expenses'"), "0");
@@ -298,32 +297,32 @@ TEST_F(StoreServiceTest, VersionSevenFileMissingATableIsNotRepaired) {
 
 TEST_F(StoreServiceTest, SelectedPathIsFixedOnceTheDatabaseIsOpen) {
     const auto other = folder() / "other" / "store.db";
-    BillingStoreService::selectDatabasePath(folder() / "unused.db");
-    BillingStoreService::selectDatabasePath(other);
-    EXPECT_EQ(BillingStoreService::_databaseFilePath(), other);
-    runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    store().selectDatabasePath(folder() / "unused.db");
+    store().selectDatabasePath(other);
+    EXPECT_EQ(store()._databaseFilePath(), other);
+    runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_TRUE(std::filesystem::exists(other));
     try {
-        BillingStoreService::selectDatabasePath(dbPath());
+        store().selectDatabasePath(dbPath());
         FAIL() << "path changed while open";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "Cannot change storage while billing is open.");
     }
-    EXPECT_EQ(BillingStoreService::_databaseFilePath(), other);
+    EXPECT_EQ(store()._databaseFilePath(), other);
 }
 
 TEST_F(StoreServiceTest, FullSaveAndLoadKeepEveryRecordAndFillTheCopiedColumns) {
     const BillingStoreSnapshot original = everyKind();
-    const auto saved = saveFresh(original);
+    const auto saved = saveFresh(store(), original);
     EXPECT_EQ(saved.persistenceRevision, 2);
     closeStore();
 
-    const auto full = loadFull();
+    const auto full = loadFull(store());
     EXPECT_TRUE(full.hasFullHistory);
     EXPECT_EQ(full.persistenceRevision, 2);
     EXPECT_EQ(writeJson(full.toJson()), writeJson(original.toJson()));
 
-    const auto essential = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    const auto essential = runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_FALSE(essential.hasFullHistory);
     EXPECT_EQ(essential.persistenceRevision, 2);
     EXPECT_EQ(essential.nextBillNumber, 3);
@@ -334,8 +333,8 @@ TEST_F(StoreServiceTest, FullSaveAndLoadKeepEveryRecordAndFillTheCopiedColumns) 
     EXPECT_TRUE(essential.bills.empty());
     EXPECT_TRUE(essential.productLogs.empty());
     EXPECT_TRUE(essential.kotCancelLogs.empty());
-    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_bills"), 0u);
-    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_products"), 2u);
+    EXPECT_EQ(store()._cachedRowCount("billing_bills"), 0u);
+    EXPECT_EQ(store()._cachedRowCount("billing_products"), 2u);
     closeStore();
 
     RawDb raw(dbPath());
@@ -361,19 +360,19 @@ TEST_F(StoreServiceTest, HistoryLoadsNewestFirstAndEqualTimesByHigherBillNumber)
     BillingStoreSnapshot s;
     s.bills = {share(bill("a", 1, at(1))), share(bill("b", 2, at(2))), share(bill("c", 3, at(2))),
                share(bill("d", 4, at(3)))};
-    saveFresh(s);
-    const auto loaded = loadFull();
+    saveFresh(store(), s);
+    const auto loaded = loadFull(store());
     EXPECT_EQ(ids(loaded.bills), (std::vector<std::string>{"d", "c", "b", "a"}));
 }
 
 TEST_F(StoreServiceTest, RevisionRuleRefusesStaleAndPartialSnapshots) {
-    const auto loaded = loadFull();
+    const auto loaded = loadFull(store());
     BillingStoreSnapshot s = loaded;
     s.products = {share(product("p1", "Tea"))};
-    const auto first = runTask(BillingStoreService::save(s));
+    const auto first = runTask(store().save(s));
     EXPECT_EQ(first.persistenceRevision, loaded.persistenceRevision + 1);
     try {
-        runTask(BillingStoreService::save(s));
+        runTask(store().save(s));
         FAIL() << "second save from the same snapshot succeeded";
     } catch (const BillingStoreConflictException& e) {
         EXPECT_STREQ(e.what(),
@@ -381,27 +380,26 @@ TEST_F(StoreServiceTest, RevisionRuleRefusesStaleAndPartialSnapshots) {
                      "this action was saved.");
     }
 
-    auto essential = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+    auto essential = runTask(store().load(BillingStoreLoadScope::essential));
     essential.products.push_back(share(product("p2", "Coffee")));
-    EXPECT_THROW(runTask(BillingStoreService::save(essential)), BillingStoreConflictException);
-    EXPECT_THROW(runTask(BillingStoreService::save(essential, true)),
-                 BillingStoreConflictException);
-    const auto after = loadFull();
+    EXPECT_THROW(runTask(store().save(essential)), BillingStoreConflictException);
+    EXPECT_THROW(runTask(store().save(essential, true)), BillingStoreConflictException);
+    const auto after = loadFull(store());
     EXPECT_EQ(ids(after.products), (std::vector<std::string>{"p1"}));
     EXPECT_EQ(after.persistenceRevision, first.persistenceRevision);
 }
 
 TEST_F(StoreServiceTest, RestoreReplacesWhateverTheStoredRevision) {
-    loadFull();
+    loadFull(store());
     {
         RawDb raw(dbPath());
         raw.exec("UPDATE billing_meta SET value = '12' WHERE key = 'snapshotRevision'");
     }
     BillingStoreSnapshot backup = everyKind();
     backup.persistenceRevision = 0;
-    const auto restored = runTask(BillingStoreService::save(backup, true));
+    const auto restored = runTask(store().save(backup, true));
     EXPECT_EQ(restored.persistenceRevision, 13);
-    EXPECT_EQ(writeJson(loadFull().toJson()), writeJson(backup.toJson()));
+    EXPECT_EQ(writeJson(loadFull(store()).toJson()), writeJson(backup.toJson()));
 }
 
 TEST_F(StoreServiceTest, RowKeysAreTrimmedOrMadeFromThePosition) {
@@ -409,7 +407,7 @@ TEST_F(StoreServiceTest, RowKeysAreTrimmedOrMadeFromThePosition) {
     s.products = {share(product("a", "A")),       share(product(" spaced\u3000 ", "B")),
                   share(product("c", "C")),       share(product("  ", "Blank")),
                   share(product("dup", "First")), share(product("dup", "Second"))};
-    saveFresh(s);
+    saveFresh(store(), s);
     closeStore();
     RawDb raw(dbPath());
     EXPECT_EQ(
@@ -422,8 +420,8 @@ TEST_F(StoreServiceTest, SaveSkipsRecordsWhoseObjectDidNotChange) {
     BillingStoreSnapshot s;
     s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
     s.bills = {share(bill("b2", 2, at(3))), share(bill("b1", 1, at(2)))};
-    saveFresh(s);
-    const auto loaded = loadFull();
+    saveFresh(store(), s);
+    const auto loaded = loadFull(store());
     // Rows changed behind the store's back show whether a save rewrote them.
     {
         RawDb raw(dbPath());
@@ -438,7 +436,7 @@ TEST_F(StoreServiceTest, SaveSkipsRecordsWhoseObjectDidNotChange) {
     // An equal but new object counts as changed; a new bill goes in front.
     next.products[1] = share(*loaded.products[1]);
     next.bills.insert(next.bills.begin(), share(bill("b3", 3, at(4))));
-    const auto saved = runTask(BillingStoreService::save(next));
+    const auto saved = runTask(store().save(next));
 
     RawDb raw(dbPath());
     EXPECT_EQ(raw.value("SELECT payload FROM billing_products WHERE id = 'p1'"),
@@ -452,7 +450,7 @@ TEST_F(StoreServiceTest, SaveSkipsRecordsWhoseObjectDidNotChange) {
     // Moving products rewrites their position with the payload last read.
     BillingStoreSnapshot moved = saved;
     std::swap(moved.products[0], moved.products[1]);
-    runTask(BillingStoreService::save(moved));
+    runTask(store().save(moved));
     EXPECT_EQ(raw.rows("SELECT id, sort_order, payload FROM billing_products ORDER BY id"),
               (std::vector<std::vector<std::string>>{
                   {"p1", "1", writeJson(loaded.products[0]->toJson())},
@@ -463,7 +461,7 @@ TEST_F(StoreServiceTest, FailedWriteEmptiesTheCacheSoTheNextSaveRewritesEveryRow
     BillingStoreSnapshot s;
     s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
     s.bills = {share(bill("b2", 2, at(3))), share(bill("b1", 1, at(2)))};
-    auto saved = saveFresh(s);
+    auto saved = saveFresh(store(), s);
     {
         RawDb raw(dbPath());
         raw.exec("UPDATE billing_products SET payload = '{}' WHERE id = 'p1'");
@@ -471,13 +469,13 @@ TEST_F(StoreServiceTest, FailedWriteEmptiesTheCacheSoTheNextSaveRewritesEveryRow
     }
     BillingStoreSnapshot stale = saved;
     stale.persistenceRevision -= 1;
-    EXPECT_THROW(runTask(BillingStoreService::save(stale)), BillingStoreConflictException);
-    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_products"), 0u);
+    EXPECT_THROW(runTask(store().save(stale)), BillingStoreConflictException);
+    EXPECT_EQ(store()._cachedRowCount("billing_products"), 0u);
     // Without the cache the stored rows are read again: removed records are
     // still deleted and the rest rewritten from their records.
     saved.products.pop_back();
     saved.bills.erase(saved.bills.begin());
-    runTask(BillingStoreService::save(saved));
+    runTask(store().save(saved));
     RawDb raw(dbPath());
     EXPECT_EQ(
         raw.rows("SELECT id, payload FROM billing_products"),
@@ -493,14 +491,14 @@ TEST_F(StoreServiceTest, RemovedRecordsAreDeletedAndManyAreWrittenInOneTransacti
             share(bill("bill" + std::to_string(i), i + 1, at(1, 0, 0).addSeconds(i))));
     }
     s.products = {share(product("p1", "Tea")), share(product("p2", "Coffee"))};
-    auto saved = saveFresh(s);
+    auto saved = saveFresh(store(), s);
     {
         RawDb raw(dbPath());
         EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_bills"), "600");
     }
     saved.bills.erase(saved.bills.begin() + 100, saved.bills.end());
     saved.products.erase(saved.products.begin());
-    runTask(BillingStoreService::save(saved));
+    runTask(store().save(saved));
     RawDb raw(dbPath());
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_bills"), "100");
     EXPECT_EQ(raw.column("SELECT id FROM billing_products"), (std::vector<std::string>{"p2"}));
@@ -510,9 +508,9 @@ TEST_F(StoreServiceTest, DraftsOnlySaveFollowsTheRevisionAndLeavesTheRestAlone) 
     BillingStoreSnapshot s;
     s.drafts = {share(draft(1, 1)), share(draft(2, 1))};
     s.nextBillNumber = 40;
-    const auto saved = saveFresh(s);
+    const auto saved = saveFresh(store(), s);
 
-    EXPECT_THROW(runTask(BillingStoreService::saveDraftsAndKotLogs(
+    EXPECT_THROW(runTask(store().saveDraftsAndKotLogs(
                      {share(draft(3, 1))}, saved.persistenceRevision - 1, {share(kotLog("x"))})),
                  BillingStoreConflictException);
     {
@@ -523,8 +521,8 @@ TEST_F(StoreServiceTest, DraftsOnlySaveFollowsTheRevisionAndLeavesTheRestAlone) 
     }
 
     // Essential snapshots may write drafts.
-    const auto essential = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
-    const std::int64_t revision = runTask(BillingStoreService::saveDraftsAndKotLogs(
+    const auto essential = runTask(store().load(BillingStoreLoadScope::essential));
+    const std::int64_t revision = runTask(store().saveDraftsAndKotLogs(
         {essential.drafts[1], share(draft(3, 2))}, essential.persistenceRevision,
         {share(kotLog(" ")), share(kotLog("k9"))}));
     EXPECT_EQ(revision, essential.persistenceRevision + 1);
@@ -539,53 +537,53 @@ TEST_F(StoreServiceTest, DraftsOnlySaveFollowsTheRevisionAndLeavesTheRestAlone) 
         EXPECT_EQ(raw.value("SELECT value FROM billing_meta WHERE key = 'snapshotRevision'"),
                   std::to_string(revision));
     }
-    runTask(BillingStoreService::saveDraftsAndKotLogs({}, revision, {}));
+    runTask(store().saveDraftsAndKotLogs({}, revision, {}));
     RawDb raw(dbPath());
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_drafts"), "0");
 }
 
 TEST_F(StoreServiceTest, MetaValuesReadWithTheirFallbacks) {
-    loadFull();
+    loadFull(store());
     {
         RawDb raw(dbPath());
         raw.exec("UPDATE billing_meta SET value = '0' WHERE key = 'nextBillNumber'");
         raw.exec("UPDATE billing_meta SET value = 'abc' WHERE key = 'snapshotRevision'");
     }
-    auto loaded = loadFull();
+    auto loaded = loadFull(store());
     EXPECT_EQ(loaded.nextBillNumber, 0);
     EXPECT_EQ(loaded.persistenceRevision, 0);
     {
         RawDb raw(dbPath());
         raw.exec("UPDATE billing_meta SET value = 'x' WHERE key = 'nextBillNumber'");
     }
-    EXPECT_EQ(loadFull().nextBillNumber, 1);
+    EXPECT_EQ(loadFull(store()).nextBillNumber, 1);
     {
         RawDb raw(dbPath());
         raw.exec("DELETE FROM billing_meta WHERE key = 'nextBillNumber'");
     }
-    EXPECT_EQ(loadFull().nextBillNumber, 1);
+    EXPECT_EQ(loadFull(store()).nextBillNumber, 1);
 }
 
 TEST_F(StoreServiceTest, UnreadablePayloadsAreSkippedOnLoadAndKeptBySaves) {
     BillingStoreSnapshot s;
     s.products = {share(product("p1", "Tea"))};
     s.bills = {share(bill("b1", 1, at(2)))};
-    saveFresh(s);
+    saveFresh(store(), s);
     {
         RawDb raw(dbPath());
         raw.exec("INSERT INTO billing_products VALUES ('list', 1, 'n', 'c', '[]')");
         raw.exec("INSERT INTO billing_products VALUES ('empty', 2, 'n', 'c', '')");
         raw.exec("INSERT INTO billing_bills VALUES ('num', 1, 5, 't', 'paid', NULL, '5')");
     }
-    auto loaded = loadFull();
+    auto loaded = loadFull(store());
     EXPECT_EQ(ids(loaded.products), (std::vector<std::string>{"p1"}));
     EXPECT_EQ(ids(loaded.bills), (std::vector<std::string>{"b1"}));
-    EXPECT_EQ(BillingStoreService::_cachedRowCount("billing_products"), 1u);
+    EXPECT_EQ(store()._cachedRowCount("billing_products"), 1u);
 
     // A full save, and a restore, leave rows they could not have read.
     loaded.products.clear();
-    loaded = runTask(BillingStoreService::save(loaded));
-    runTask(BillingStoreService::save(loaded, true));
+    loaded = runTask(store().save(loaded));
+    runTask(store().save(loaded, true));
     RawDb raw(dbPath());
     EXPECT_EQ(raw.column("SELECT id FROM billing_products ORDER BY id"),
               (std::vector<std::string>{"empty", "list"}));
@@ -596,7 +594,7 @@ TEST_F(StoreServiceTest, UnreadablePayloadsAreSkippedOnLoadAndKeptBySaves) {
 TEST_F(StoreServiceTest, MalformedPayloadFailsTheLoadWithoutTouchingTheFile) {
     BillingStoreSnapshot s;
     s.bills = {share(bill("b1", 1, at(2)))};
-    saveFresh(s);
+    saveFresh(store(), s);
     {
         RawDb raw(dbPath());
         raw.exec("UPDATE billing_bills SET payload = '{\"id\":' WHERE id = 'b1'");
@@ -604,7 +602,7 @@ TEST_F(StoreServiceTest, MalformedPayloadFailsTheLoadWithoutTouchingTheFile) {
     closeStore();
     const std::string before = testing::fileBytes(dbPath());
     try {
-        runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        runTask(store().load(BillingStoreLoadScope::full));
         FAIL() << "malformed payload loaded";
     } catch (const BillingStoreLoadException& e) {
         EXPECT_EQ(e.path(), dbPath());
@@ -614,15 +612,15 @@ TEST_F(StoreServiceTest, MalformedPayloadFailsTheLoadWithoutTouchingTheFile) {
         EXPECT_EQ(std::string(e.what()), "BillingStoreLoadException: " + e.message());
     }
     // The essential tables are fine, so the essential load still works.
-    EXPECT_NO_THROW(runTask(BillingStoreService::load(BillingStoreLoadScope::essential)));
+    EXPECT_NO_THROW(runTask(store().load(BillingStoreLoadScope::essential)));
     closeStore();
     EXPECT_EQ(testing::fileBytes(dbPath()), before);
 
     // A restore is the way out: it replaces the broken row.
     BillingStoreSnapshot backup;
     backup.bills = {share(bill("b1", 1, at(2)))};
-    runTask(BillingStoreService::save(backup, true));
-    EXPECT_EQ(ids(loadFull().bills), (std::vector<std::string>{"b1"}));
+    runTask(store().save(backup, true));
+    EXPECT_EQ(ids(loadFull(store()).bills), (std::vector<std::string>{"b1"}));
 }
 
 TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten) {
@@ -630,7 +628,7 @@ TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten
     for (int i = 0; i < 400; ++i) {
         s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1).addSeconds(i))));
     }
-    saveFresh(s);
+    saveFresh(store(), s);
     closeStore();
     {
         RawDb raw(dbPath());
@@ -650,10 +648,9 @@ TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten
         std::filesystem::remove(dbPath().string() + "-wal");
         std::filesystem::remove(dbPath().string() + "-shm");
         testing::writeBytes(dbPath(), bytes);
-        EXPECT_THROW(runTask(BillingStoreService::load(BillingStoreLoadScope::full)),
-                     BillingStoreLoadException);
+        EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
         BillingStoreSnapshot attempt;
-        EXPECT_ANY_THROW(runTask(BillingStoreService::save(attempt)));
+        EXPECT_ANY_THROW(runTask(store().save(attempt)));
         closeStore();
         EXPECT_EQ(testing::fileBytes(dbPath()), bytes);
     }
@@ -665,14 +662,14 @@ TEST_F(StoreServiceTest, UnreadableDatabaseFallsBackToTheSettingsHeldStore) {
     BillingStoreSnapshot legacy;
     legacy.products = {share(product("p1", "Tea"))};
     ASSERT_TRUE(settings().setString("billingStoreV1", writeJson(legacy.toJson())));
-    const auto loaded = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto loaded = runTask(store().load(BillingStoreLoadScope::full));
     EXPECT_EQ(loaded.persistenceRevision, 0);
     EXPECT_TRUE(loaded.hasFullHistory);
     EXPECT_EQ(ids(loaded.products), (std::vector<std::string>{"p1"}));
 
     // Without business data there, a missing file gives the empty store.
     ASSERT_TRUE(settings().remove("billingStoreV1"));
-    const auto empty = runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    const auto empty = runTask(store().load(BillingStoreLoadScope::full));
     EXPECT_FALSE(empty.hasBusinessData());
     EXPECT_EQ(empty.persistenceRevision, 0);
 }
@@ -761,7 +758,7 @@ TEST_F(SaveModelTest, EveryWayOfChangingListsWritesWhatTheRulesSay) {
         return pick(15) == 0 ? std::string(pick(2) ? " " : "") : "id" + std::to_string(++serial);
     };
 
-    auto snapshot = loadFull();
+    auto snapshot = loadFull(store());
     Model products;
     Model bills;
     for (int step = 0; step < 160; ++step) {
@@ -812,14 +809,13 @@ TEST_F(SaveModelTest, EveryWayOfChangingListsWritesWhatTheRulesSay) {
             case 6: {  // a stale save fails and the store forgets what it knew
                 BillingStoreSnapshot stale = next;
                 stale.persistenceRevision -= 1;
-                EXPECT_THROW(runTask(BillingStoreService::save(stale)),
-                             BillingStoreConflictException);
+                EXPECT_THROW(runTask(store().save(stale)), BillingStoreConflictException);
                 forget(products);
                 forget(bills);
                 break;
             }
             case 7:  // reloaded: new objects, known to the store again
-                next = loadFull();
+                next = loadFull(store());
                 forget(products);
                 forget(bills);
                 remember(products, next.products,
@@ -830,7 +826,7 @@ TEST_F(SaveModelTest, EveryWayOfChangingListsWritesWhatTheRulesSay) {
             default:  // the same lists again
                 break;
         }
-        snapshot = runTask(BillingStoreService::save(next));
+        snapshot = runTask(store().save(next));
         apply(products, snapshot.products, "product", true);
         apply(bills, snapshot.bills, "bill", false);
         expectTable("billing_products", products, step);

@@ -17,9 +17,9 @@ namespace {
 
 using namespace lumbrisk;
 
-QCoro::Task<void> commitForever() {
+QCoro::Task<void> commitForever(BillingStoreService& store) {
     try {
-        auto loading = BillingStoreService::load(BillingStoreLoadScope::full);
+        auto loading = store.load(BillingStoreLoadScope::full);
         BillingStoreSnapshot snapshot = co_await loading;
         while (true) {
             BillingBillItem item;
@@ -45,7 +45,7 @@ QCoro::Task<void> commitForever() {
                                   std::make_shared<const BillingBill>(bill));
             snapshot.products = {std::make_shared<const BillingProduct>(tea)};
             snapshot.nextBillNumber += 1;
-            auto saving = BillingStoreService::save(snapshot);
+            auto saving = store.save(snapshot);
             snapshot = co_await saving;
             std::printf("saved %s %lld %lld\n", bill.id.c_str(),
                         static_cast<long long>(bill.billNumber),
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::filesystem::path database = argv[1];
     SettingsStore settings(database.parent_path() / "settings.json");
-    SettingsStore::setInstanceForTesting(&settings);
-    BillingStoreService::selectDatabasePath(database);
-    auto run = commitForever();
+    BillingStoreService store(settings);
+    store.selectDatabasePath(database);
+    auto run = commitForever(store);
     return app.exec();
 }

@@ -203,13 +203,12 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
 
     // The store service reads the survivor as a whole.
     SettingsStore settings(std::filesystem::path(dir.path().toStdString()) / "parent.json");
-    SettingsStore::setInstanceForTesting(&settings);
-    BillingStoreService::selectDatabasePath(database);
-    const auto snapshot = testing::runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+    BillingStoreService store(settings);
+    store.selectDatabasePath(database);
+    const auto snapshot = testing::runTask(store.load(BillingStoreLoadScope::full));
     EXPECT_EQ(snapshot.persistenceRevision, lastRevision);
     EXPECT_EQ(static_cast<long long>(snapshot.bills.size()), lastRevision - 1);
-    testing::runTask(BillingStoreService::resetForTesting());
-    SettingsStore::setInstanceForTesting(nullptr);
+    testing::runTask(store.close());
 }
 
 }  // namespace

@@ -111,33 +111,31 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
 }
 
 // A store in a temporary folder with its own settings file. Each test starts
-// with no database open and the process-wide store pointed at its file.
+// with its own store service, no database open, pointed at its file.
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
         _settings = std::make_unique<SettingsStore>(folder() / "settings" / "settings.json");
-        SettingsStore::setInstanceForTesting(_settings.get());
-        runTask(BillingStoreService::resetForTesting());
-        BillingStoreService::selectDatabasePath(dbPath());
+        _store = std::make_unique<BillingStoreService>(*_settings);
+        _store->selectDatabasePath(dbPath());
     }
-    void TearDown() override {
-        runTask(BillingStoreService::resetForTesting());
-        SettingsStore::setInstanceForTesting(nullptr);
-    }
+    void TearDown() override { runTask(store().close()); }
 
     std::filesystem::path folder() const { return _dir.path().toStdString(); }
     std::filesystem::path dbPath() const { return folder() / "databases" / "lumbrisk_billing.db"; }
     SettingsStore& settings() { return *_settings; }
+    BillingStoreService& store() { return *_store; }
     // Closes the store's handle so the next call opens the file afresh.
     void closeStore() {
-        runTask(BillingStoreService::resetForTesting());
-        BillingStoreService::selectDatabasePath(dbPath());
+        runTask(store().close());
+        store().selectDatabasePath(dbPath());
     }
 
 private:
     QTemporaryDir _dir;
     std::unique_ptr<SettingsStore> _settings;
+    std::unique_ptr<BillingStoreService> _store;
 };
 
 }  // namespace lumbrisk::testing

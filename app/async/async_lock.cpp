@@ -1,4 +1,6 @@
-#include "store/async_lock.h"
+#include "async/async_lock.h"
+
+#include "async/completion.h"
 
 namespace lumbrisk {
 
@@ -26,8 +28,7 @@ void AsyncLock::_release() {
     // The lock stays taken: it now belongs to the first waiter.
     const auto next = _waiters.front();
     _waiters.pop_front();
-    QMetaObject::invokeMethod(
-        _context.get(), [next] { next.resume(); }, Qt::QueuedConnection);
+    async_detail::resumeLater(_context.get(), next);
 }
 
 }  // namespace lumbrisk

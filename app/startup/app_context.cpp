@@ -1,0 +1,67 @@
+#include "startup/app_context.h"
+
+#include "account/app_conversion_tracking_service.h"
+#include "account/device_service.h"
+#include "account/security_service.h"
+#include "account/store_service.h"
+#include "account/windows_firebase_rest_service.h"
+#include "platform/atomic_file.h"
+#include "platform/secret_store.h"
+#include "platform/settings_store.h"
+#include "printing/printer_service.h"
+#include "printing/windows_print_service.h"
+#include "startup/appearance_service.h"
+#include "startup/startup_flow.h"
+#include "store/billing_backup_service.h"
+#include "store/billing_store_service.h"
+
+namespace lumbrisk {
+
+struct AppServices::Owned {
+    explicit Owned(const std::filesystem::path& folder)
+        : settings((removeStaleTemporaryFiles(folder), folder / SettingsStore::kFileName)),
+          secrets(folder / SecretStore::kFileName),
+          store(settings),
+          backups(settings),
+          printTransport(printConfig(settings)),
+          printer(printTransport),
+          cloud(settings, secrets),
+          device(settings),
+          usage(settings, cloud, device),
+          security(settings, cloud),
+          storeAccount(settings, cloud, usage, device),
+          appearance(settings) {}
+
+    static WindowsPrintService::Config printConfig(SettingsStore& settings) {
+        WindowsPrintService::Config config;
+        config.settings = &settings;
+        return config;
+    }
+
+    SettingsStore settings;
+    SecretStore secrets;
+    BillingStoreService store;
+    BillingBackupService backups;
+    WindowsPrintService printTransport;
+    PrinterService printer;
+    WindowsFirebaseRestService cloud;
+    DeviceService device;
+    AppConversionTrackingService usage;
+    SecurityService security;
+    StoreService storeAccount;
+    AppearanceService appearance;
+    StartupScreenFactory screens;
+};
+
+AppServices::AppServices(const std::filesystem::path& settingsFolder)
+    : _owned(std::make_unique<Owned>(settingsFolder)) {
+    Owned& o = *_owned;
+    _context.reset(new AppContext{o.settings, o.secrets, o.store, o.backups, o.printTransport,
+                                  o.printer, o.cloud, o.device, o.usage, o.security, o.storeAccount,
+                                  o.appearance, o.screens});
+    o.screens = defaultStartupScreens(*_context);
+}
+
+AppServices::~AppServices() = default;
+
+}  // namespace lumbrisk

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace lumbrisk {
+
+class AppConversionTrackingService;
+class AppearanceService;
+class BillingBackupService;
+class BillingStoreService;
+class DeviceService;
+class PrinterService;
+class SecretStore;
+class SecurityService;
+class SettingsStore;
+class StoreService;
+class WindowsFirebaseRestService;
+class WindowsPrintService;
+struct StartupScreenFactory;
+
+// The services of the running program: made once at start-up (AppServices)
+// and handed down to every screen and controller, which keep the references
+// they need. Nothing of it is process-wide: a test makes its own AppServices
+// over a temporary folder, and two of them never meet.
+struct AppContext {
+    SettingsStore& settings;
+    SecretStore& secrets;
+    BillingStoreService& store;
+    BillingBackupService& backups;
+    WindowsPrintService& printTransport;
+    PrinterService& printer;
+    WindowsFirebaseRestService& cloud;
+    DeviceService& device;
+    AppConversionTrackingService& usage;
+    SecurityService& security;
+    StoreService& storeAccount;
+    AppearanceService& appearance;
+    // What the start-up road leads to; tests put their own screens in.
+    StartupScreenFactory& screens;
+};
+
+// Owns the services, built in the order they need each other and destroyed
+// in reverse; the settings and secrets reach their files before they go.
+class AppServices {
+public:
+    // Settings and secrets live in `settingsFolder`; temporary files a killed
+    // earlier run left there are removed first.
+    explicit AppServices(const std::filesystem::path& settingsFolder);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    AppContext& context() { return *_context; }
+
+private:
+    struct Owned;
+    std::unique_ptr<Owned> _owned;
+    std::unique_ptr<AppContext> _context;
+};
+
+}  // namespace lumbrisk
