@@ -33,6 +33,7 @@
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/dashboard_service_ports.h"
 #include "platform/settings_store.h"
+#include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 
 namespace lumbrisk {
@@ -131,6 +132,9 @@ BillItemRef teaLine() {
 // folder and are not part of either figure).
 class BenchStorePort final : public DashboardStorePort {
 public:
+    BenchStorePort(BillingStoreService& store, BillingBackupService& backups)
+        : _inner(store, backups) {}
+
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
         return _inner.load(scope);
     }
@@ -219,10 +223,13 @@ private:
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>(
+        std::filesystem::path(dir.path().toStdString()) / "settings.json");
+    BillingStoreService storeService{*settings};
+    BillingBackupService backups{*settings};
     std::filesystem::path storeDb;
     std::filesystem::path bareCopy;
-    BenchStorePort store;
+    BenchStorePort store{storeService, backups};
     std::unique_ptr<SettingsStorePort> settingsPort;
     std::unique_ptr<SettingsPrintingPort> printing;
     NoCloud cloud;
@@ -233,16 +240,13 @@ struct Fixture {
 
     Fixture() {
         const std::filesystem::path root = dir.path().toStdString();
-        settings = std::make_unique<SettingsStore>(root / "settings.json");
-        SettingsStore::setInstanceForTesting(settings.get());
         settingsPort = std::make_unique<SettingsStorePort>(*settings);
         printing = std::make_unique<SettingsPrintingPort>(*settings);
         storeDb = root / "store.db";
         bareCopy = root / "bare.db";
 
         use(storeDb);
-        BillingStoreSnapshot snapshot =
-            runTask(BillingStoreService::load(BillingStoreLoadScope::full));
+        BillingStoreSnapshot snapshot = runTask(storeService.load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
             snapshot.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
         }
@@ -258,14 +262,14 @@ struct Fixture {
             draft.addItem(teaLine(), "manual");
             snapshot.drafts.push_back(std::make_shared<const BillingDraft>(draft.toStoredDraft()));
         }
-        runTask(BillingStoreService::save(snapshot));
-        runVoid(BillingStoreService::resetForTesting());
+        runTask(storeService.save(snapshot));
+        runVoid(storeService.close());
         std::filesystem::copy_file(storeDb, bareCopy);
         use(storeDb);
     }
     void use(const std::filesystem::path& path) {
-        runVoid(BillingStoreService::resetForTesting());
-        BillingStoreService::selectDatabasePath(path);
+        runVoid(storeService.close());
+        storeService.selectDatabasePath(path);
     }
     DashboardPorts ports() {
         return DashboardPorts{store, *settingsPort, *printing, cloud, usage, ui, systemClock, run};
@@ -293,7 +297,7 @@ void BM_a_BillingModeUsable_Dashboard(benchmark::State& state) {
 
 void BM_a_BillingModeUsable_StoreEssentialLoad(benchmark::State& state) {
     for (auto _ : state) {
-        auto s = runTask(BillingStoreService::load(BillingStoreLoadScope::essential));
+        auto s = runTask(gFixture->storeService.load(BillingStoreLoadScope::essential));
         if (s.products.size() != kRecords) {
             state.SkipWithError("wrong count");
         }
@@ -350,10 +354,10 @@ void BM_b_AddLineToSlot_BareDraftsRow(benchmark::State& state) {
 // drafts, without the dashboard around it.
 void BM_b_AddLineToSlot_StoreDraftsWrite(benchmark::State& state) {
     std::int64_t revision =
-        runTask(BillingStoreService::load(BillingStoreLoadScope::essential)).persistenceRevision;
+        runTask(gFixture->storeService.load(BillingStoreLoadScope::essential)).persistenceRevision;
     const RecordList<BillingDraft> drafts = gOpenDashboard->storeSnapshot().drafts;
     for (auto _ : state) {
-        revision = runTask(BillingStoreService::saveDraftsAndKotLogs(drafts, revision, {}));
+        revision = runTask(gFixture->storeService.saveDraftsAndKotLogs(drafts, revision, {}));
     }
     // The open dashboard catches up with the revision before its next add
     // (after the timed loop).
@@ -437,7 +441,6 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
     gOpenDashboard.reset();
-    runVoid(BillingStoreService::resetForTesting());
-    SettingsStore::setInstanceForTesting(nullptr);
+    runVoid(fixture.storeService.close());
     return 0;
 }

@@ -35,24 +35,24 @@ RecordList<Record> readTable(SqlExecutor& executor, const char* table, const cha
 }  // namespace
 
 QCoro::Task<BillingStoreSnapshot> BillingStoreServicePort::load(BillingStoreLoadScope scope) {
-    return BillingStoreService::load(scope);
+    return _store.load(scope);
 }
 
 QCoro::Task<BillingStoreSnapshot> BillingStoreServicePort::save(BillingStoreSnapshot snapshot) {
-    return BillingStoreService::save(std::move(snapshot));
+    return _store.save(std::move(snapshot));
 }
 
 QCoro::Task<std::int64_t> BillingStoreServicePort::saveDraftsAndKotLogs(
     RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
     RecordList<BillingKotCancelLog> newKotCancelLogs) {
-    return BillingStoreService::saveDraftsAndKotLogs(std::move(drafts), persistenceRevision,
-                                                     std::move(newKotCancelLogs));
+    return _store.saveDraftsAndKotLogs(std::move(drafts), persistenceRevision,
+                                       std::move(newKotCancelLogs));
 }
 
 QCoro::Task<DashboardStorePort::DayClosesAndShifts>
 BillingStoreServicePort::loadDayClosesAndStaffShifts() {
-    auto guard = co_await BillingStoreService::_storeLock().lock();
-    auto opening = BillingStoreService::_openDatabase();
+    auto guard = co_await _store._storeLock().lock();
+    auto opening = _store._openDatabase();
     const std::shared_ptr<SqlDatabase> database = co_await opening;
     auto reading = database->run([](SqlExecutor& executor) {
         DayClosesAndShifts tables;
@@ -74,12 +74,12 @@ std::string BillingStoreServicePort::newId() {
 
 QCoro::Task<void> BillingStoreServicePort::createDailyAutoBackupIfNeeded(
     BillingStoreSnapshot snapshot) {
-    auto creating = BillingBackupService::createDailyAutoBackupIfNeeded(std::move(snapshot));
+    auto creating = _backups.createDailyAutoBackupIfNeeded(std::move(snapshot));
     co_await creating;
 }
 
 QCoro::Task<std::optional<std::string>> BillingStoreServicePort::latestAutoBackupPath() {
-    auto looking = BillingBackupService::latestAutoBackupInfo();
+    auto looking = _backups.latestAutoBackupInfo();
     const std::optional<BillingAutoBackupInfo> info = co_await looking;
     std::optional<std::string> path;
     if (info) {

@@ -7,11 +7,16 @@
 
 namespace lumbrisk {
 
+class BillingBackupService;
+class BillingStoreService;
 class SettingsStore;
 
 // The dashboard's store port over the store service and the backup service.
 class BillingStoreServicePort final : public DashboardStorePort {
 public:
+    BillingStoreServicePort(BillingStoreService& store, BillingBackupService& backups)
+        : _store(store), _backups(backups) {}
+
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override;
     QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot) override;
     QCoro::Task<std::int64_t> saveDraftsAndKotLogs(
@@ -23,6 +28,10 @@ public:
     std::string newId() override;
     QCoro::Task<void> createDailyAutoBackupIfNeeded(BillingStoreSnapshot snapshot) override;
     QCoro::Task<std::optional<std::string>> latestAutoBackupPath() override;
+
+private:
+    BillingStoreService& _store;
+    BillingBackupService& _backups;
 };
 
 // The dashboard's settings port over the settings store.

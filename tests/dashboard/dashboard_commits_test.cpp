@@ -16,9 +16,9 @@ std::vector<std::string> billIds(const BillingStoreSnapshot& snapshot) {
 }
 
 // Moves the stored revision past the dashboard's, as another writer would.
-void moveStoredRevision() {
-    const BillingStoreSnapshot now = run(BillingStoreService::load(Scope::essential));
-    run(BillingStoreService::saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
+void moveStoredRevision(BillingStoreService& storeService) {
+    const BillingStoreSnapshot now = run(storeService.load(Scope::essential));
+    run(storeService.saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
 }
 
 TEST(MergePendingHistoryTest, LocalRecordsComeFirstAndStandForStoredOnesWithTheirId) {
@@ -44,7 +44,7 @@ TEST_F(DashboardControllerTest, ASaleBeforeTheHistoryLoadedMergesWithTheStoredHi
 
     // The dashboard holds the essential store only.
     BillingDashboardController& c = make();
-    BillingStoreSnapshot local = run(BillingStoreService::load(Scope::essential));
+    BillingStoreSnapshot local = run(storeService.load(Scope::essential));
     ASSERT_FALSE(local.hasFullHistory);
     local.bills = {savedBill("b3", 3, Timestamp::local(2026, 3, 10, 14, 5))};
     local.nextBillNumber = 2;  // behind the stored counter
@@ -67,15 +67,15 @@ TEST_F(DashboardControllerTest, ACommitOnAStaleRevisionIsRefusedAndWritesNothing
 
     // Before the history: the merge notices the moved revision.
     BillingDashboardController& early = make();
-    BillingStoreSnapshot local = run(BillingStoreService::load(Scope::essential));
-    moveStoredRevision();
+    BillingStoreSnapshot local = run(storeService.load(Scope::essential));
+    moveStoredRevision(storeService);
     local.bills = {savedBill("b2", 2, at)};
     EXPECT_THROW(run(early._safeSnapshotForSave(local)), BillingStoreConflictException);
 
     // With the history: the store itself refuses.
     BillingDashboardController& c = open();
     const std::int64_t revision = stored().persistenceRevision;
-    moveStoredRevision();
+    moveStoredRevision(storeService);
     BillingStoreSnapshot sale = c.storeSnapshot();
     sale.bills.insert(sale.bills.begin(), savedBill("b2", 2, at));
     EXPECT_THROW(run(c._saveBillingStore(sale)), BillingStoreConflictException);
@@ -131,7 +131,7 @@ TEST_F(DashboardControllerTest, ADraftsWriteOnAStaleRevisionIsRefusedAndShown) {
     BillingDashboardController& c = open();
     const std::int64_t revision = c.storeSnapshot().persistenceRevision;
     // Another dashboard wrote: the drafts write itself is refused by the store.
-    moveStoredRevision();
+    moveStoredRevision(storeService);
     ui.overlays.clear();
     run(c._clearDraftSlot(1));
     EXPECT_EQ(ui.overlays, (std::vector<std::string>{BillingStoreConflictException::kText}));

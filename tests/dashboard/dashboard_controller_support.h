@@ -24,6 +24,7 @@
 #include "dashboard/dashboard_ports.h"
 #include "dashboard/dashboard_service_ports.h"
 #include "platform/settings_store.h"
+#include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 
 #include "support/event_loop.h"
@@ -37,9 +38,12 @@ namespace lumbrisk::testing {
 // the user's documents folder.
 class TestStorePort final : public DashboardStorePort {
 public:
+    TestStorePort(BillingStoreService& service, BillingBackupService& backups)
+        : _service(service), _inner(service, backups) {}
+
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
         if (scope == BillingStoreLoadScope::essential && failEssentialLoad) {
-            throw BillingStoreLoadException(BillingStoreService::_databaseFilePath());
+            throw BillingStoreLoadException(_service._databaseFilePath());
         }
         auto loading = _inner.load(scope);
         BillingStoreSnapshot snapshot = co_await loading;
@@ -99,6 +103,7 @@ public:
     std::function<QCoro::Task<void>()> afterFullLoad;
 
 private:
+    BillingStoreService& _service;
     BillingStoreServicePort _inner;
 };
 
@@ -288,31 +293,25 @@ class DashboardControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        _settingsStore = std::make_unique<SettingsStore>(folder() / "settings" / "settings.json");
-        SettingsStore::setInstanceForTesting(_settingsStore.get());
-        settings = std::make_unique<SettingsStorePort>(*_settingsStore);
-        printing = std::make_unique<SettingsPrintingPort>(*_settingsStore);
-        run(BillingStoreService::resetForTesting());
-        BillingStoreService::selectDatabasePath(folder() / "databases" / "lumbrisk_billing.db");
+        storeService.selectDatabasePath(folder() / "databases" / "lumbrisk_billing.db");
     }
     void TearDown() override {
         dashboard.reset();
         spinEventLoop();
-        run(BillingStoreService::resetForTesting());
-        SettingsStore::setInstanceForTesting(nullptr);
+        run(storeService.close());
     }
 
     std::filesystem::path folder() const { return _dir.path().toStdString(); }
     SettingsStore& settingsStore() { return *_settingsStore; }
 
     DashboardPorts ports() {
-        return DashboardPorts{store, *settings, *printing, cloud, usage, ui, clock, runState};
+        return DashboardPorts{store, settings, printing, cloud, usage, ui, clock, runState};
     }
 
     // Writes `snapshot` as the stored state.
     BillingStoreSnapshot seed(BillingStoreSnapshot snapshot) {
         snapshot.persistenceRevision = stored().persistenceRevision;
-        return run(BillingStoreService::save(std::move(snapshot)));
+        return run(storeService.save(std::move(snapshot)));
     }
 
     // A dashboard made as the screen makes it, without its loads.
@@ -336,24 +335,25 @@ protected:
     }
 
     // Stored revision and drafts, read past the dashboard.
-    BillingStoreSnapshot stored() {
-        return run(BillingStoreService::load(BillingStoreLoadScope::full));
-    }
+    BillingStoreSnapshot stored() { return run(storeService.load(BillingStoreLoadScope::full)); }
+
+    // Declared first: everything below is made over them.
+    QTemporaryDir _dir;
+    std::unique_ptr<SettingsStore> _settingsStore =
+        std::make_unique<SettingsStore>(folder() / "settings" / "settings.json");
 
     ManualClock clock{Timestamp::local(2026, 3, 10, 14, 5, 30).micros(), 5'000'000'000};
     ScopedClock scopedClock{clock};
-    TestStorePort store;
-    std::unique_ptr<SettingsStorePort> settings;
-    std::unique_ptr<SettingsPrintingPort> printing;
+    BillingStoreService storeService{*_settingsStore};
+    BillingBackupService backups{*_settingsStore};
+    TestStorePort store{storeService, backups};
+    SettingsStorePort settings{*_settingsStore};
+    SettingsPrintingPort printing{*_settingsStore};
     NoCloud cloud;
     NoUsage usage;
     ScriptedUi ui;
     BillingRunState runState;
     std::unique_ptr<BillingDashboardController> dashboard;
-
-private:
-    QTemporaryDir _dir;
-    std::unique_ptr<SettingsStore> _settingsStore;
 };
 
 }  // namespace lumbrisk::testing

@@ -164,7 +164,7 @@ TEST_F(DashboardGatesTest, BeforeTheHistoryTheGateReadsDayClosesAndShifts) {
     shift.openedAt = Timestamp::local(2026, 3, 10, 8, 0);
     BillingStoreSnapshot withShift = stored();
     withShift.staffShifts = {shared(shift)};
-    run(BillingStoreService::save(withShift));
+    run(storeService.save(withShift));
 
     // Essential store only: the snapshot holds neither table.
     BillingDashboardController& c = make();

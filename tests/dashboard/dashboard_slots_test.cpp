@@ -321,7 +321,7 @@ TEST_F(DashboardControllerTest, ThePresetChangesOnlyAfterItsLogIsCommitted) {
 
     // A refused commit leaves the preset and its setting as they were.
     const BillingStoreSnapshot now = stored();
-    run(BillingStoreService::saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
+    run(storeService.saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
     EXPECT_THROW(run(c._saveBusinessPreset("liquor")), BillingStoreConflictException);
     EXPECT_EQ(c.businessPreset(), "restaurant");
     EXPECT_EQ(settingsStore().getString("billingBusinessPreset"), "restaurant");
