@@ -36,6 +36,8 @@
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 
+#include "support/task_runner.h"
+
 namespace lumbrisk {
 namespace {
 
@@ -43,35 +45,11 @@ constexpr int kRecords = 100000;
 
 template <typename T>
 T runTask(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto wait = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto waiting = wait();
-    if (!done) {
-        loop.exec();
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*value);
+    return testing::run(std::move(task));
 }
 
 void runVoid(QCoro::Task<void> task) {
-    auto wrapped = [&]() -> QCoro::Task<int> {
-        co_await task;
-        co_return 0;
-    };
-    runTask(wrapped());
+    testing::run(std::move(task));
 }
 
 // Runs the event loop until `done()`.

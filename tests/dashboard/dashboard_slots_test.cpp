@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <array>
+#include <functional>
 
 #include "dashboard/staff_permissions.h"
 
@@ -325,6 +326,49 @@ TEST_F(DashboardControllerTest, ThePresetChangesOnlyAfterItsLogIsCommitted) {
     EXPECT_THROW(run(c._saveBusinessPreset("liquor")), BillingStoreConflictException);
     EXPECT_EQ(c.businessPreset(), "restaurant");
     EXPECT_EQ(settingsStore().getString("billingBusinessPreset"), "restaurant");
+}
+
+TEST_F(DashboardControllerTest, AnAnswerAfterTheDashboardWentIsDropped) {
+    BillingStoreSnapshot initial;
+    initial.drafts = {storedDraft(1, {billLine("Tea", 2)}), storedDraft(2, {billLine("Bun", 1)})};
+    seed(initial);
+    const std::int64_t revision = stored().persistenceRevision;
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(BillingDashboardController&)> start;
+        std::function<void()> script;
+    } cases[] = {
+        {"merge", [](auto& c) { return c._mergeSelectedSlot(); }, [this] { ui.targets = {2}; }},
+        {"shift", [](auto& c) { return c._shiftSelectedSlot(); }, [this] { ui.targets = {5}; }},
+        {"rename", [](auto& c) { return c._renameSlot(1); },
+         [this] { ui.names = {std::string("Front")}; }},
+        {"item discount", [](auto& c) { return c._editSelectedItemDiscount(0); },
+         [this] {
+             ui.discounts = {ItemDiscountAnswer{"amount", 1}};
+         }},
+        {"billing date", [](auto& c) { return c._openBillingDatePicker(); },
+         [this] { ui.dates = {Timestamp::local(2026, 3, 9)}; }},
+        {"slot settings", [](auto& c) { return c._openSlotSettings(); },
+         [this] {
+             ui.slotSettings = {SlotSettingsAnswer{{{"Hall", 30}}, true}};
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (std::string(test.name) == "billing date") {
+            run(storeService.saveDraftsAndKotLogs({}, stored().persistenceRevision, {}));
+        }
+        BillingDashboardController& c = open();
+        test.script();
+        ui.whileOpen = [this] { dashboard.reset(); };
+        run(test.start(c));
+        EXPECT_FALSE(dashboard);
+    }
+    EXPECT_FALSE(settingsStore().getString("billingSlotNames").value_or("").find("Front") !=
+                 std::string::npos);
+    EXPECT_FALSE(settingsStore().getInt("billingSlotCount") == 30);
+    EXPECT_EQ(stored().drafts.size(), 0u);
+    EXPECT_GE(stored().persistenceRevision, revision);
 }
 
 }  // namespace
