@@ -73,13 +73,14 @@ std::optional<Timestamp> parseTime(const std::optional<std::string>& text) {
 }
 
 // Encodes and writes the document away from the UI thread. The worker gets
-// its own snapshot (the records are shared, not copied).
+// its own snapshot (the records are shared, not copied). Files the program
+// keeps are the user's own; one saved where the user chose gets the usual mode.
 QCoro::Task<void> writeDocument(BillingStoreSnapshot snapshot, std::string source,
-                                Timestamp generatedAt, std::filesystem::path path) {
+                                Timestamp generatedAt, std::filesystem::path path, bool ownerOnly) {
     auto writing = onWorker([snapshot = std::move(snapshot), source = std::move(source),
-                             generatedAt, path = std::move(path)] {
+                             generatedAt, path = std::move(path), ownerOnly] {
         writeFileAtomically(
-            path, BillingBackupService::encodePayload(snapshot, source, generatedAt), true);
+            path, BillingBackupService::encodePayload(snapshot, source, generatedAt), ownerOnly);
     });
     co_await writing;
 }
@@ -243,7 +244,7 @@ BillingBackupService::createDailyAutoBackupIfNeeded(BillingStoreSnapshot snapsho
     }
     const std::filesystem::path folder = _backupFolder();
     const std::filesystem::path path = folder / (kAutoPrefix + dateKey + ".json");
-    co_await writeDocument(std::move(snapshot), "auto_daily", now, path);
+    co_await writeDocument(std::move(snapshot), "auto_daily", now, path, true);
     const bool stored = settings.apply({
         {kLastDateKey, SettingsValue(dateKey)},
         {kLastPathKey, SettingsValue(path.string())},
@@ -261,7 +262,7 @@ BillingBackupService::createDailyAutoBackupIfNeeded(BillingStoreSnapshot snapsho
 QCoro::Task<std::filesystem::path> BillingBackupService::createManualBackup(
     BillingStoreSnapshot snapshot, std::filesystem::path path) {
     auto guard = co_await _lock.lock();
-    co_await writeDocument(std::move(snapshot), "manual", Timestamp::now(), path);
+    co_await writeDocument(std::move(snapshot), "manual", Timestamp::now(), path, false);
     co_return path;
 }
 
@@ -275,7 +276,7 @@ QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBack
     const Timestamp now = Timestamp::now();
     const std::filesystem::path path =
         _backupFolder() / ("lumbrisk_restore_safety_" + _fileTimestamp(now) + ".json");
-    co_await writeDocument(std::move(snapshot), "restore_safety", now, path);
+    co_await writeDocument(std::move(snapshot), "restore_safety", now, path, true);
     co_return path;
 }
 

@@ -103,6 +103,19 @@ TEST_F(StartupFlowTest, FreshPcReachesStoreSetup) {
     EXPECT_FALSE(fs::exists(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db"));
 }
 
+// A kill during an earlier settings write left its temporary file; the next
+// start removes it, and the database folder is the user's own.
+TEST_F(StartupFlowTest, StartRemovesStaleTemporariesAndKeepsTheDatabaseFolderPrivate) {
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
+    const fs::path stale = settingsFile().parent_path() / ".settings.json.tmp4242";
+    writeFile(stale, std::string(1000, 'x'));
+    start();
+    EXPECT_NE(waitForScreen("pinSetupScreen"), nullptr);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(fs::status(localDir() / "Lumbrisk" / "databases").permissions() & fs::perms::all,
+              fs::perms::owner_all);
+}
+
 TEST_F(StartupFlowTest, StoreWithoutPinReachesPinSetup) {
     seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
     start();

@@ -312,3 +312,54 @@ TEST(BackupSummary, CountsAndReadsItsNumbers) {
 
 }  // namespace
 }  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// Even a small backup takes a noticeable moment to parse: the caller gets
+// control back at once and the answer comes from a worker.
+TEST_F(BackupTest, EveryPreviewParsesOnAWorker) {
+    BillingStoreSnapshot snapshot;
+    snapshot.products = {std::make_shared<const BillingProduct>()};
+    const fs::path file = runTask(service().createManualBackup(snapshot, root() / "small.json"));
+    ASSERT_LT(fs::file_size(file), 4096u);
+    auto previewing = BillingBackupService::previewFile(file);
+    EXPECT_FALSE(previewing.isReady());
+    EXPECT_EQ(runTask(std::move(previewing)).summary.products, 1);
+}
+
+// A file far beyond any store (a film picked by mistake) is refused by its
+// size, before anything of it is read.
+TEST_F(BackupTest, AFileOverTheLimitIsRefusedBeforeReading) {
+    const fs::path file = root() / "huge.json";
+    { std::ofstream(file) << "{"; }
+    fs::resize_file(file, BillingBackupService::kPreviewSizeLimit + 1);  // sparse
+    try {
+        runTask(BillingBackupService::previewFile(file));
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const FormatException& error) {
+        EXPECT_STREQ(error.what(), BillingBackupService::kTooLargeText);
+    }
+}
+
+// Backups hold the whole business: only their owner may read the ones the
+// program keeps; a manual backup saved where the user chose keeps the usual
+// mode.
+TEST_F(BackupTest, KeptBackupsAndTheirFolderAreOwnerOnly) {
+    BillingStoreSnapshot snapshot;
+    snapshot.products = {std::make_shared<const BillingProduct>()};
+    const auto daily = runTask(service().createDailyAutoBackupIfNeeded(snapshot));
+    ASSERT_TRUE(daily.has_value());
+    const fs::path safety = runTask(service().createRestoreSafetyBackup(snapshot));
+    const fs::path manual = runTask(service().createManualBackup(snapshot, root() / "m.json"));
+    EXPECT_NE(fs::status(manual).permissions() & fs::perms::group_read, fs::perms::none);
+    for (const fs::path& file : {*daily, safety}) {
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << file;
+    }
+    EXPECT_EQ(fs::status(backups()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace lumbrisk

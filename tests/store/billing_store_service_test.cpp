@@ -839,3 +839,25 @@ TEST_F(SaveModelTest, EveryWayOfChangingListsWritesWhatTheRulesSay) {
 
 }  // namespace
 }  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// QCoro moves from an lvalue given to `co_return`: handing back the stored
+// handle emptied it after every second call, so the next load or save opened
+// the file again and the guard against another storage path stopped holding.
+TEST_F(StoreTest, SavesInARowKeepOneOpenDatabaseAndItsStoragePath) {
+    BillingStoreSnapshot snapshot = runTask(store().load(BillingStoreLoadScope::full));
+    const std::shared_ptr<SqlDatabase> first = runTask(store()._openDatabase());
+    for (int i = 0; i < 3; ++i) {
+        snapshot = runTask(store().save(snapshot));
+        const std::shared_ptr<SqlDatabase> again = runTask(store()._openDatabase());
+        EXPECT_EQ(again.get(), first.get()) << "after save " << i + 1;
+        EXPECT_TRUE(again->isOpen());
+        EXPECT_THROW(store().selectDatabasePath(folder() / "elsewhere.db"), std::logic_error);
+    }
+    EXPECT_EQ(snapshot.persistenceRevision, 4);
+}
+
+}  // namespace
+}  // namespace lumbrisk
