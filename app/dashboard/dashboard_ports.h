@@ -118,7 +118,7 @@ struct SlotTargetRequest {
     std::int64_t slotCount = 0;
     std::int64_t selectedSlot = 0;
     SlotNames slotNames;
-    // slot -> (has lines, total) of the open drafts, in their order
+    // (slot, total) of the open drafts that hold lines, in their order
     std::vector<std::pair<std::int64_t, double>> activeDraftTotals;
     bool onlyActiveTargets = false;
     std::string preset;
