@@ -172,8 +172,9 @@ TEST_F(DashboardControllerTest, BusinessDateOnOpening) {
         if (test.busyDraft) {
             busy.items = {billLine("Tea", 1)->toStoredItem()};
         }
-        const BillDrafts drafts = BillingDashboardController::_draftsFromStore(
-            BillingStoreSnapshot{.drafts = {shared(busy)}});
+        BillingStoreSnapshot snapshot;
+        snapshot.drafts = {shared(busy)};
+        const BillDrafts drafts = BillingDashboardController::_draftsFromStore(snapshot);
         BillingDashboardController& c = make();
         const Timestamp resolved = run(c._resolveActiveBillingDate(drafts));
         EXPECT_EQ(resolved, test.expected);
