@@ -196,7 +196,8 @@ private:
             ADD_FAILURE() << "No answer scripted for the " << dialog;
             return T{};
         }
-        T answer = std::move(answers.front());
+        T answer{};
+        std::swap(answer, answers.front());
         answers.pop_front();
         return answer;
     }
