@@ -48,8 +48,10 @@ QCoro::Task<bool> hashMatches(std::string pin, std::string stored) {
 SecurityService::SecurityService(SettingsStore& settings, WindowsFirebaseRestService& rest)
     : _settings(settings), _rest(rest) {}
 
-void SecurityService::_write(const SettingsStore::Batch& batch) {
-    if (!_settings.apply(batch)) {
+QCoro::Task<void> SecurityService::_write(const SettingsStore::Batch& batch) {
+    // The lock-out must not be lost: wait for the file, fail loudly.
+    const bool written = co_await _settings.write(batch);
+    if (!written) {
         throw std::runtime_error("Unable to save the PIN settings.");
     }
 }
@@ -97,7 +99,9 @@ QCoro::Task<bool> SecurityService::_storePin(std::string pin) {
     if (!hash) {
         co_return false;
     }
-    co_return _settings.setString(kAppPinKey, *hash);
+    const SettingsStore::Batch batch{{kAppPinKey, SettingsValue(*hash)}};
+    const bool written = co_await _settings.write(batch);
+    co_return written;
 }
 
 QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
@@ -108,7 +112,10 @@ QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
     if (!stored) {
         co_return false;
     }
-    _write({{kSetupCompleteKey, SettingsValue(true)}});
+    {
+        const SettingsStore::Batch change{{kSetupCompleteKey, SettingsValue(true)}};
+        co_await _write(change);
+    }
     co_await clearPinAttemptLockout();
     co_return true;
 }
@@ -145,9 +152,16 @@ QCoro::Task<PinAttemptResult> SecurityService::getPinAttemptStatus() {
             co_return PinAttemptResult{false, true, 0,
                                        std::chrono::microseconds(untilMicros - now)};
         }
-        _write({{kLockoutUntilKey, std::nullopt}});
+        {
+            const SettingsStore::Batch change{{kLockoutUntilKey, std::nullopt}};
+            co_await _write(change);
+        }
     } else if (settings.contains(kLockoutUntilKey)) {
-        _write({{kLockoutUntilKey, std::nullopt}});  // an unreadable end time locks nothing
+        {
+            const SettingsStore::Batch change{
+                {kLockoutUntilKey, std::nullopt}};  // an unreadable end time locks nothing
+            co_await _write(change);
+        }
     }
     const std::int64_t failures =
         std::clamp<std::int64_t>(settings.getInt(kFailedAttemptsKey).value_or(0), 0, kMaxAttempts);
@@ -170,7 +184,10 @@ QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(std::string pin)
         std::clamp<std::int64_t>(settings.getInt(kFailedAttemptsKey).value_or(0), 0, kMaxAttempts) +
         1;
     if (failures < kMaxAttempts) {
-        _write({{kFailedAttemptsKey, SettingsValue(failures)}});
+        {
+            const SettingsStore::Batch change{{kFailedAttemptsKey, SettingsValue(failures)}};
+            co_await _write(change);
+        }
         co_return PinAttemptResult{false, false, static_cast<int>(kMaxAttempts - failures),
                                    std::chrono::microseconds(0)};
     }
@@ -178,16 +195,23 @@ QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(std::string pin)
         std::max<std::int64_t>(0, settings.getInt(kLockoutLevelKey).value_or(0));
     const std::int64_t seconds = lockoutSeconds(level);
     const std::int64_t nowMillis = Timestamp::now().millis();
-    _write({{kFailedAttemptsKey, SettingsValue(std::int64_t{0})},
+    {
+        const SettingsStore::Batch change{
+            {kFailedAttemptsKey, SettingsValue(std::int64_t{0})},
             {kLockoutLevelKey, SettingsValue(std::min<std::int64_t>(level, 1000000) + 1)},
-            {kLockoutUntilKey, SettingsValue(nowMillis + seconds * 1000)}});
+            {kLockoutUntilKey, SettingsValue(nowMillis + seconds * 1000)}};
+        co_await _write(change);
+    }
     co_return PinAttemptResult{false, true, 0, std::chrono::seconds(seconds)};
 }
 
 QCoro::Task<> SecurityService::clearPinAttemptLockout() {
-    _write({{kFailedAttemptsKey, std::nullopt},
-            {kLockoutUntilKey, std::nullopt},
-            {kLockoutLevelKey, std::nullopt}});
+    {
+        const SettingsStore::Batch change{{kFailedAttemptsKey, std::nullopt},
+                                          {kLockoutUntilKey, std::nullopt},
+                                          {kLockoutLevelKey, std::nullopt}};
+        co_await _write(change);
+    }
     co_return;
 }
 
@@ -251,7 +275,10 @@ QCoro::Task<PinRecoveryResult> SecurityService::resetPinWithStoreCredentials(std
     if (!stored) {
         co_return PinRecoveryResult{false, "Unable to save the new PIN."};
     }
-    _write({{kSetupCompleteKey, SettingsValue(true)}});
+    {
+        const SettingsStore::Batch change{{kSetupCompleteKey, SettingsValue(true)}};
+        co_await _write(change);
+    }
     co_await clearPinAttemptLockout();
     co_return PinRecoveryResult{true, std::nullopt};
 }

@@ -72,7 +72,7 @@ public:
     static constexpr const char* kLockoutUntilKey = "pinLockoutUntilMillis";
 
 private:
-    void _write(const SettingsStore::Batch& batch);
+    QCoro::Task<void> _write(const SettingsStore::Batch& batch);
 
     SettingsStore& _settings;
     WindowsFirebaseRestService& _rest;

@@ -2,48 +2,38 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <stdexcept>
-
-#include "core/json.h"
-#include "platform/atomic_file.h"
-#include "platform/folders.h"
-
 namespace lumbrisk {
-SecretStore::SecretStore(std::filesystem::path file) : _file(std::move(file)) {
-    reload();
+namespace {
+
+JsonFileMap::Batch toFileBatch(const SecretStore::Batch& batch) {
+    JsonFileMap::Batch out;
+    out.reserve(batch.size());
+    for (const auto& [key, value] : batch) {
+        out.emplace_back(key, value ? std::optional<Json>(Json(*value)) : std::nullopt);
+    }
+    return out;
 }
 
+// Someone may have widened the mode by hand; narrow it again.
+std::filesystem::path narrowed(std::filesystem::path file) {
+    ::chmod(file.c_str(), 0600);
+    return file;
+}
+
+}  // namespace
+
+SecretStore::SecretStore(std::filesystem::path file)
+    // A damaged file reads as empty (the user signs in again).
+    : _map(narrowed(std::move(file)), [](const Json& value) { return value.is_string(); }) {}
+
 void SecretStore::reload() {
-    std::map<std::string, std::string> values;
-    std::ifstream in(_file, std::ios::binary);
-    if (in) {
-        // Someone may have widened the mode by hand; narrow it again.
-        ::chmod(_file.c_str(), 0600);
-        std::ostringstream content;
-        content << in.rdbuf();
-        // A damaged file reads as empty (the user signs in again).
-        if (const auto json = parseJson(content.str()); json && json->is_object()) {
-            for (const auto& [key, element] : json->items()) {
-                if (element.is_string()) {
-                    values.emplace(key, element.get<std::string>());
-                }
-            }
-        }
-    }
-    std::lock_guard lock(_mutex);
-    _values = std::move(values);
+    ::chmod(_map.file().c_str(), 0600);
+    _map.reload();
 }
 
 std::optional<std::string> SecretStore::get(const std::string& key) const {
-    std::lock_guard lock(_mutex);
-    const auto it = _values.find(key);
-    if (it == _values.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    const auto value = _map.get(key);
+    return value ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
 }
 
 bool SecretStore::set(const std::string& key, std::string value) {
@@ -55,40 +45,12 @@ bool SecretStore::remove(const std::string& key) {
 }
 
 bool SecretStore::apply(const Batch& batch) {
-    std::lock_guard lock(_mutex);
-    auto next = _values;
-    for (const auto& [key, value] : batch) {
-        if (value) {
-            next.insert_or_assign(key, *value);
-        } else {
-            next.erase(key);
-        }
-    }
-    if (next == _values && std::filesystem::exists(_file)) {
-        return true;
-    }
-    if (!_write(next)) {
-        return false;
-    }
-    _values = std::move(next);
+    _map.apply(toFileBatch(batch));
     return true;
 }
 
-bool SecretStore::_write(const std::map<std::string, std::string>& values) {
-    try {
-        Json out = Json::object();
-        for (const auto& [key, value] : values) {
-            out[key] = value;
-        }
-        std::error_code ec;
-        std::filesystem::create_directories(_file.parent_path(), ec);
-        std::filesystem::permissions(_file.parent_path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, ec);
-        writeFileAtomically(_file, writeJson(out), true);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+QCoro::Task<bool> SecretStore::write(const Batch& batch) {
+    return _map.write(toFileBatch(batch));
 }
 
 }  // namespace lumbrisk

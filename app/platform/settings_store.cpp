@@ -36,11 +36,19 @@ std::optional<T> typed(const std::optional<SettingsValue>& value) {
     return std::nullopt;
 }
 
+JsonFileMap::Batch toFileBatch(const SettingsStore::Batch& batch) {
+    JsonFileMap::Batch out;
+    out.reserve(batch.size());
+    for (const auto& [key, value] : batch) {
+        out.emplace_back(key, value ? std::optional<Json>(valueToJson(*value)) : std::nullopt);
+    }
+    return out;
+}
+
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path file) : _file(std::move(file)) {
-    reload();
-}
+SettingsStore::SettingsStore(std::filesystem::path file)
+    : _map(std::move(file), [](const Json& value) { return valueFromJson(value).has_value(); }) {}
 
 std::optional<SettingsValue> SettingsStore::valueFromJson(const Json& value) {
     switch (value.type()) {
@@ -69,33 +77,9 @@ std::optional<SettingsValue> SettingsStore::valueFromJson(const Json& value) {
     }
 }
 
-void SettingsStore::reload() {
-    std::map<std::string, SettingsValue> values;
-    std::ifstream in(_file, std::ios::binary);
-    if (in) {
-        std::ostringstream content;
-        content << in.rdbuf();
-        // A damaged file reads as empty rather than stopping the program;
-        // it is replaced by the next write.
-        if (const auto json = parseJson(content.str()); json && json->is_object()) {
-            for (const auto& [key, element] : json->items()) {
-                if (auto value = valueFromJson(element)) {
-                    values.emplace(key, std::move(*value));
-                }
-            }
-        }
-    }
-    std::lock_guard lock(_mutex);
-    _values = std::move(values);
-}
-
 std::optional<SettingsValue> SettingsStore::get(const std::string& key) const {
-    std::lock_guard lock(_mutex);
-    const auto it = _values.find(key);
-    if (it == _values.end()) {
-        return std::nullopt;
-    }
-    return it->second;
+    const auto value = _map.get(key);
+    return value ? valueFromJson(*value) : std::nullopt;
 }
 
 std::optional<std::string> SettingsStore::getString(const std::string& key) const {
@@ -115,17 +99,11 @@ std::optional<std::vector<std::string>> SettingsStore::getStringList(const std::
 }
 
 bool SettingsStore::contains(const std::string& key) const {
-    std::lock_guard lock(_mutex);
-    return _values.count(key) != 0;
+    return _map.contains(key);
 }
 
 std::vector<std::string> SettingsStore::keys() const {
-    std::lock_guard lock(_mutex);
-    std::vector<std::string> out;
-    for (const auto& [key, value] : _values) {
-        out.push_back(key);
-    }
-    return out;
+    return _map.keys();
 }
 
 bool SettingsStore::set(const std::string& key, SettingsValue value) {
@@ -137,46 +115,12 @@ bool SettingsStore::remove(const std::string& key) {
 }
 
 bool SettingsStore::apply(const Batch& batch) {
-    std::lock_guard lock(_mutex);
-    auto next = _values;
-    for (const auto& [key, value] : batch) {
-        if (value) {
-            next.insert_or_assign(key, *value);
-        } else {
-            next.erase(key);
-        }
-    }
-    if (!_write(next)) {
-        return false;
-    }
-    _values = std::move(next);
+    _map.apply(toFileBatch(batch));
     return true;
 }
 
-Json SettingsStore::toJson() const {
-    std::lock_guard lock(_mutex);
-    Json out = Json::object();
-    for (const auto& [key, value] : _values) {
-        out[key] = valueToJson(value);
-    }
-    return out;
-}
-
-bool SettingsStore::_write(const std::map<std::string, SettingsValue>& values) {
-    try {
-        Json out = Json::object();
-        for (const auto& [key, value] : values) {
-            out[key] = valueToJson(value);
-        }
-        std::error_code ec;
-        std::filesystem::create_directories(_file.parent_path(), ec);
-        std::filesystem::permissions(_file.parent_path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, ec);
-        writeFileAtomically(_file, writeJson(out), true);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+QCoro::Task<bool> SettingsStore::write(const Batch& batch) {
+    return _map.write(toFileBatch(batch));
 }
 
 }  // namespace lumbrisk

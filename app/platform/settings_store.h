@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "platform/json_file_map.h"
 
 namespace lumbrisk {
 
@@ -20,9 +20,9 @@ using SettingsValue =
     std::variant<std::string, bool, std::int64_t, double, std::vector<std::string>>;
 
 // The per-user key-value settings store: one JSON object file in the settings
-// folder. Values are cached in memory; every write replaces the file
-// atomically with owner-only permissions. A typed getter gives no value when
-// the key is missing or holds another type.
+// folder (a JsonFileMap). Memory is the truth at once; the file is written
+// behind on a writer thread, in order, each change whole and owner-only. A
+// typed getter gives no value when the key is missing or holds another type.
 class SettingsStore {
 public:
     // A change applied as one write: a value sets the key, no value removes it.
@@ -31,10 +31,11 @@ public:
     // The file's name inside a settings folder (older folders use the same).
     static constexpr const char* kFileName = "settings.json";
 
-    // One object per file, made at start-up (tests make their own).
+    // One object per file, made at start-up (tests make their own). Its
+    // destruction waits for the file to take every change.
     explicit SettingsStore(std::filesystem::path file);
 
-    const std::filesystem::path& file() const { return _file; }
+    const std::filesystem::path& file() const { return _map.file(); }
 
     std::optional<SettingsValue> get(const std::string& key) const;
     std::optional<std::string> getString(const std::string& key) const;
@@ -45,8 +46,9 @@ public:
     bool contains(const std::string& key) const;
     std::vector<std::string> keys() const;
 
-    // Each returns false (and leaves both the file and the cache as they
-    // were) when the file cannot be written.
+    // Take the change in memory at once and queue its write; true. Should
+    // the file refuse it later, the values are put back and the failure is
+    // logged. A caller that must know the outcome awaits `write` instead.
     bool set(const std::string& key, SettingsValue value);
     bool setString(const std::string& key, std::string value) { return set(key, std::move(value)); }
     bool setBool(const std::string& key, bool value) { return set(key, value); }
@@ -57,20 +59,21 @@ public:
     }
     bool remove(const std::string& key);
     bool apply(const Batch& batch);
+    // The change in memory at once; completes with whether the file took it
+    // (false: its values were put back). Resumes through the event loop.
+    QCoro::Task<bool> write(const Batch& batch);
+    // Blocks until the file has every queued change (shutdown, tests).
+    void flush() { _map.flush(); }
 
     // Reads the file again (another writer may have changed it).
-    void reload();
+    void reload() { _map.reload(); }
 
     // The stored values as one JSON object (for merging older stores).
-    Json toJson() const;
+    Json toJson() const { return _map.toJson(); }
     static std::optional<SettingsValue> valueFromJson(const Json& value);
 
 private:
-    bool _write(const std::map<std::string, SettingsValue>& values);
-
-    std::filesystem::path _file;
-    mutable std::mutex _mutex;
-    std::map<std::string, SettingsValue> _values;
+    JsonFileMap _map;
 };
 
 }  // namespace lumbrisk

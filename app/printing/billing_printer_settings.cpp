@@ -170,7 +170,7 @@ BillingPrinterSettings BillingPrinterSettings::load(const SettingsStore& store,
     return s;
 }
 
-bool BillingPrinterSettings::save(SettingsStore& store) const {
+QCoro::Task<bool> BillingPrinterSettings::save(SettingsStore& store) const {
     SettingsStore::Batch batch;
     const auto put = [&](std::string_view key, SettingsValue value) {
         batch.emplace_back(std::string(key), std::move(value));
@@ -225,7 +225,7 @@ bool BillingPrinterSettings::save(SettingsStore& store) const {
     putInt(K::marginTop, marginTop, 0, 80);
     putInt(K::marginBottom, marginBottom, 0, 80);
     // One write: a failed save leaves every stored setting as it was.
-    return store.apply(batch);
+    co_return co_await store.write(batch);
 }
 
 std::string BillingPrinterSettings::normalizedPaperSize() const {

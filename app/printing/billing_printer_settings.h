@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <qcoro/qcorotask.h>
+
 #include "printing/billing_print_profile.h"
 #include "printing/printer_settings_keys.h"
 
@@ -82,9 +84,10 @@ struct BillingPrinterSettings {
     static BillingPrinterSettings load(const SettingsStore& store,
                                        std::optional<std::string_view> storeName = std::nullopt);
 
-    // Writes every printer setting, normalised, in one write: on failure
-    // (false) the store keeps all its old values. Touches no other key.
-    [[nodiscard]] bool save(SettingsStore& store) const;
+    // Writes every printer setting, normalised, in one write, and completes
+    // once the file took it: on failure (false) the store keeps all its old
+    // values. Touches no other key.
+    [[nodiscard]] QCoro::Task<bool> save(SettingsStore& store) const;
 
     // The print profile of the held settings for their paper size.
     BillingPrintProfile printProfile() const;

@@ -1001,9 +1001,10 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     try {
         database = co_await _openDatabase();
         co_await _moveLegacyStoreOnce(database);
-        co_return co_await database->run([this, scope](SqlExecutor& executor) {
+        auto reading = database->run([this, scope](SqlExecutor& executor) {
             return _readSnapshotFromDatabase(executor, scope);
         });
+        co_return co_await reading;
     } catch (...) {
         // Decided below: the failure itself is not passed on.
     }

@@ -13,12 +13,6 @@
 
 namespace lumbrisk::testing {
 
-void spin(std::chrono::milliseconds duration) {
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 TempStores::TempStores() {
     const std::filesystem::path folder(_dir.path().toStdString());
     _settings = std::make_unique<SettingsStore>(folder / "settings.json");

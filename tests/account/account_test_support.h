@@ -26,12 +26,10 @@
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 
+#include "support/event_loop.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
-
-// Lets the event loop run for a while (detached tasks, timers).
-void spin(std::chrono::milliseconds duration);
 
 // One PC's account side: settings and secret stores in a temporary folder
 // and the account services over them.

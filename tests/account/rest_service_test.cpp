@@ -145,6 +145,9 @@ TEST_F(RestServiceTest, SignInSendsTheFormAndKeepsTokensOutOfTheSettingsFile) {
     EXPECT_EQ(stores.settings().getString(Rest::kUidKey), "uid-1");
     EXPECT_EQ(stores.settings().getString(Rest::kEmailKey), "owner@shop.in");
     EXPECT_EQ(stores.settings().getInt(Rest::kExpiresAtKey), kNow / 1000 + 7200000);
+    // The files follow memory on their writers.
+    stores.settings().flush();
+    stores.secrets().flush();
     const std::string settingsText = fileText(stores.settings().file());
     EXPECT_EQ(settingsText.find("id-token-1"), std::string::npos);
     EXPECT_EQ(settingsText.find("refresh-token-1"), std::string::npos);
@@ -292,7 +295,7 @@ TEST_F(RestServiceTest, SignOutDuringARefreshWins) {
     auto pending = refresh();
     run(stores.rest().signOut());
     while (!done) {
-        testing::spin(std::chrono::milliseconds(10));
+        testing::spinFor(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(failure);
     try {

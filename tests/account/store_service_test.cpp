@@ -215,7 +215,7 @@ TEST_F(StoreServiceTest, LoginStoresTheOwnersUserIdAsStoreId) {
     EXPECT_EQ(stores.settings().getString("storeId"), "uid-1");
     EXPECT_EQ(server.requests()[0].json()["email"], "o@s.in");
     EXPECT_EQ(server.requests()[0].json()["password"], " pw ");
-    testing::spin(std::chrono::milliseconds(50));
+    testing::spinFor(std::chrono::milliseconds(50));
     ASSERT_EQ(functionCalls("trackAppConversionEvent"), 1u);
     EXPECT_EQ(
         server.requestsTo("/functions/trackAppConversionEvent")[0].json()["data"]["eventName"],

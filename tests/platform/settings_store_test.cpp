@@ -8,6 +8,7 @@
 
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk {
 namespace {
@@ -49,7 +50,7 @@ TEST(SettingsStore, DamagedFileReadsEmptyAndFailedWriteChangesNothing) {
     const auto blocked = std::filesystem::path(dir.path().toStdString()) / "blocked";
     std::filesystem::create_directories(blocked / "inner");
     SettingsStore broken(blocked);
-    EXPECT_FALSE(broken.setInt("a", 1));
+    EXPECT_FALSE(testing::run(broken.write({{"a", SettingsValue(std::int64_t{1})}})));
     EXPECT_FALSE(broken.contains("a"));
 }
 

@@ -9,6 +9,7 @@
 #include "printing/billing_print_design_template.h"
 #include "printing/billing_printer_settings.h"
 #include "printing/printing_test_support.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(PrinterSettingsTest, SaveWritesEveryKeyNormalisedInOneGo) {
     s.marginLeft = 95;
     s.gtcTemplate80mm = "";
     s.tokenReceiptTemplate58mm = "  {\"pageWidth\": 384}  ";
-    ASSERT_TRUE(s.save(store()));
+    ASSERT_TRUE(testing::run(s.save(store())));
 
     EXPECT_EQ(store().keys().size(), 52u);  // fifty settings and the two other keys
     EXPECT_EQ(store().getString("pcSelectedWindowsPrinterName"), "Counter");
@@ -205,10 +206,10 @@ TEST_F(PrinterSettingsTest, SaveWritesEveryKeyNormalisedInOneGo) {
     EXPECT_EQ(reloaded.payeeName, "LUMBRISK");
     EXPECT_EQ(reloaded.windowsFontSize, 16.0);
     EXPECT_EQ(reloaded.tokenReceiptTemplate58mm, "{\"pageWidth\": 384}");
-    ASSERT_TRUE(reloaded.save(store()));
+    ASSERT_TRUE(testing::run(reloaded.save(store())));
     const Json settled = store().toJson();
     EXPECT_EQ(load("Other"), reloaded);
-    ASSERT_TRUE(load("Other").save(store()));
+    ASSERT_TRUE(testing::run(load("Other").save(store())));
     EXPECT_TRUE(store().toJson() == settled);
 }
 
@@ -219,13 +220,13 @@ TEST_F(PrinterSettingsTest, FailedSaveLeavesTheStoredSettingsAsTheyWere) {
     SettingsStore broken(blocked);
     BillingPrinterSettings s = BillingPrinterSettings::defaults();
     s.shopName = "New";
-    EXPECT_FALSE(s.save(broken));
+    EXPECT_FALSE(testing::run(s.save(broken)));
     EXPECT_TRUE(broken.keys().empty());
 
     set("billingPrinterShopName", std::string("Old"));
     set("billingPrinterFooterText", std::string("Old footer"));
     const Json before = store().toJson();
-    ASSERT_TRUE(s.save(store()));
+    ASSERT_TRUE(testing::run(s.save(store())));
     EXPECT_NE(store().toJson(), before);
 }
 

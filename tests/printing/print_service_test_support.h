@@ -16,24 +16,10 @@
 
 #include "platform/raw_spooler.h"
 
+#include "support/event_loop.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
-
-// Lets the event loop run until `done` or the time is up.
-template <typename F>
-bool spinUntil(F done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // A spooler that records every call and fails or blocks where told.
 class FakeSpooler : public RawSpooler {

@@ -22,6 +22,7 @@
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
 
+#include "support/event_loop.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
@@ -29,15 +30,6 @@ namespace lumbrisk::testing {
 template <typename T>
 T runTask(QCoro::Task<T> task) {
     return run(std::move(task));
-}
-
-// Lets posted events (lock hand-overs, worker results) run.
-inline void spinEventLoop(int rounds = 20) {
-    for (int i = 0; i < rounds; ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
 }
 
 // Synchronous SQLite access for checking a file from outside the store.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-// Coroutines, threads' signals and child processes need an application
-// object and its event loop.
+// Coroutines, threads' signals, child processes and the settings write-behind need an
+// application object and its event loop.
 int main(int argc, char** argv) {
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
