@@ -100,25 +100,26 @@ std::optional<std::int64_t> SettingsStorePort::getInt(const std::string& key) co
     return _settings.getInt(key);
 }
 
-QCoro::Task<void> SettingsStorePort::setString(std::string key, std::string value) {
-    if (!_settings.setString(key, std::move(value))) {
+QCoro::Task<void> SettingsStorePort::_write(std::string key, SettingsValue value) {
+    // Memory takes the value at once; the file follows, and a refused write
+    // puts the old value back.
+    const SettingsStore::Batch batch{{key, std::move(value)}};
+    auto writing = _settings.write(batch);
+    if (!co_await writing) {
         throw SettingsWriteError(key);
     }
-    co_return;
+}
+
+QCoro::Task<void> SettingsStorePort::setString(std::string key, std::string value) {
+    return _write(std::move(key), std::move(value));
 }
 
 QCoro::Task<void> SettingsStorePort::setBool(std::string key, bool value) {
-    if (!_settings.setBool(key, value)) {
-        throw SettingsWriteError(key);
-    }
-    co_return;
+    return _write(std::move(key), value);
 }
 
 QCoro::Task<void> SettingsStorePort::setInt(std::string key, std::int64_t value) {
-    if (!_settings.setInt(key, value)) {
-        throw SettingsWriteError(key);
-    }
-    co_return;
+    return _write(std::move(key), value);
 }
 
 QCoro::Task<BillingPrinterSettings> SettingsPrintingPort::loadPrinterSettings(

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "dashboard/dashboard_ports.h"
+#include "platform/settings_store.h"
 
 namespace lumbrisk {
 
 class BillingBackupService;
 class BillingStoreService;
-class SettingsStore;
 
 // The dashboard's store port over the store service and the backup service.
 class BillingStoreServicePort final : public DashboardStorePort {
@@ -47,6 +47,8 @@ public:
     QCoro::Task<void> setInt(std::string key, std::int64_t value) override;
 
 private:
+    QCoro::Task<void> _write(std::string key, SettingsValue value);
+
     SettingsStore& _settings;
 };
 
