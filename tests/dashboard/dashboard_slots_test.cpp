@@ -282,10 +282,11 @@ TEST_F(DashboardControllerTest, TheLayoutGrowsToCoverARestoredSlot) {
     EXPECT_EQ(c._slotLabel(2), "Front");
     EXPECT_EQ(c._slotLabel(21), "Room9");
     EXPECT_EQ(c._slotLabel(27), "Room15");
-    EXPECT_TRUE(spinUntil([&] { return settingsStore().getInt("billingSlotCount") == 27; },
+    // Written in the background, the sections last.
+    const std::string grown = R"([{"name":"Bill","count":12},{"name":"Room","count":15}])";
+    EXPECT_TRUE(spinUntil([&] { return settingsStore().getString("billingSlotSections") == grown; },
                           std::chrono::seconds(5)));
-    EXPECT_EQ(settingsStore().getString("billingSlotSections"),
-              R"([{"name":"Bill","count":12},{"name":"Room","count":15}])");
+    EXPECT_EQ(settingsStore().getInt("billingSlotCount"), 27);
 
     // Reducing below the open draft is refused.
     ui.slotSettings = {SlotSettingsAnswer{{{"Bill", 10}}, false}};
