@@ -1,0 +1,136 @@
+#include "dashboard/dashboard_service_ports.h"
+
+#include <utility>
+
+#include "core/json.h"
+#include "platform/settings_store.h"
+#include "printing/billing_printer_settings_store.h"
+#include "store/billing_backup_service.h"
+#include "store/format_exception.h"
+#include "store/sql_database.h"
+
+namespace lumbrisk {
+
+namespace {
+
+// The records of one small table in the order the full load reads them. The
+// SQL is fixed text; nothing from outside reaches it.
+template <typename Record>
+RecordList<Record> readTable(SqlExecutor& executor, const char* table, const char* sql) {
+    RecordList<Record> records;
+    executor.forEach(sql, {}, [&](const SqlRow& row) {
+        if (row.isNull(0)) {
+            return;
+        }
+        const std::optional<Json> json = parseJson(row.textView(0));
+        if (!json) {
+            throw FormatException(std::string("Malformed row payload in ") + table);
+        }
+        if (json->is_object()) {
+            records.push_back(std::make_shared<const Record>(Record::fromJson(*json)));
+        }
+    });
+    return records;
+}
+
+}  // namespace
+
+QCoro::Task<BillingStoreSnapshot> BillingStoreServicePort::load(BillingStoreLoadScope scope) {
+    return _store.load(scope);
+}
+
+QCoro::Task<BillingStoreSnapshot> BillingStoreServicePort::save(BillingStoreSnapshot snapshot) {
+    return _store.save(std::move(snapshot));
+}
+
+QCoro::Task<std::int64_t> BillingStoreServicePort::saveDraftsAndKotLogs(
+    RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
+    RecordList<BillingKotCancelLog> newKotCancelLogs) {
+    return _store.saveDraftsAndKotLogs(std::move(drafts), persistenceRevision,
+                                       std::move(newKotCancelLogs));
+}
+
+QCoro::Task<DashboardStorePort::DayClosesAndShifts>
+BillingStoreServicePort::loadDayClosesAndStaffShifts() {
+    auto guard = co_await _store._storeLock().lock();
+    auto opening = _store._openDatabase();
+    const std::shared_ptr<SqlDatabase> database = co_await opening;
+    auto reading = database->run([](SqlExecutor& executor) {
+        DayClosesAndShifts tables;
+        tables.dayCloses = readTable<BillingDayClose>(
+            executor, "billing_day_closes",
+            "SELECT payload FROM billing_day_closes ORDER BY business_date DESC");
+        tables.staffShifts = readTable<BillingStaffShift>(
+            executor, "billing_staff_shifts",
+            "SELECT payload FROM billing_staff_shifts ORDER BY opened_at DESC");
+        return tables;
+    });
+    DayClosesAndShifts tables = co_await reading;
+    co_return tables;
+}
+
+std::string BillingStoreServicePort::newId() {
+    return BillingStoreService::newId();
+}
+
+QCoro::Task<void> BillingStoreServicePort::createDailyAutoBackupIfNeeded(
+    BillingStoreSnapshot snapshot) {
+    auto creating = _backups.createDailyAutoBackupIfNeeded(std::move(snapshot));
+    co_await creating;
+}
+
+QCoro::Task<std::optional<std::string>> BillingStoreServicePort::latestAutoBackupPath() {
+    auto looking = _backups.latestAutoBackupInfo();
+    const std::optional<BillingAutoBackupInfo> info = co_await looking;
+    std::optional<std::string> path;
+    if (info) {
+        path = info->path.string();
+    }
+    co_return path;
+}
+
+std::optional<std::string> SettingsStorePort::getString(const std::string& key) const {
+    return _settings.getString(key);
+}
+
+std::optional<bool> SettingsStorePort::getBool(const std::string& key) const {
+    return _settings.getBool(key);
+}
+
+std::optional<std::int64_t> SettingsStorePort::getInt(const std::string& key) const {
+    return _settings.getInt(key);
+}
+
+QCoro::Task<void> SettingsStorePort::_write(std::string key, SettingsValue value) {
+    // Memory takes the value at once; the file follows, and a refused write
+    // puts the old value back.
+    const SettingsStore::Batch batch{{key, std::move(value)}};
+    auto writing = _settings.write(batch);
+    if (!co_await writing) {
+        throw SettingsWriteError(key);
+    }
+}
+
+QCoro::Task<void> SettingsStorePort::setString(std::string key, std::string value) {
+    return _write(std::move(key), std::move(value));
+}
+
+QCoro::Task<void> SettingsStorePort::setBool(std::string key, bool value) {
+    return _write(std::move(key), value);
+}
+
+QCoro::Task<void> SettingsStorePort::setInt(std::string key, std::int64_t value) {
+    return _write(std::move(key), value);
+}
+
+QCoro::Task<BillingPrinterSettings> SettingsPrintingPort::loadPrinterSettings(
+    std::optional<std::string> storeName) {
+    std::optional<std::string_view> name;
+    if (storeName) {
+        name = *storeName;
+    }
+    BillingPrinterSettings settings = loadBillingPrinterSettings(_settings, name);
+    co_return settings;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,424 @@
+// Dashboard benchmarks, each beside a baseline measured in the same run:
+//   (a) Billing Mode usable (essential load, open bills restored, business
+//       date, index built and installed) with 100k products and 100k bills
+//       stored, beside the store's bare essential load of the same file;
+//   (b) one line added to a slot (the drafts mutation written and installed)
+//       with 100k products, beside a bare SQLite transaction writing the same
+//       drafts row and revision.
+// Each runs five times, dashboard and baseline runs interleaved; the ratios of
+// the medians are printed at the end. Built, not run, by the test script.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "billing/bill_draft.h"
+#include "core/clock.h"
+#include "core/ids.h"
+#include "core/json.h"
+#include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/dashboard_service_ports.h"
+#include "platform/settings_store.h"
+#include "store/billing_backup_service.h"
+#include "store/billing_store_service.h"
+
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+constexpr int kRecords = 100000;
+
+template <typename T>
+T runTask(QCoro::Task<T> task) {
+    return testing::run(std::move(task));
+}
+
+void runVoid(QCoro::Task<void> task) {
+    testing::run(std::move(task));
+}
+
+// Runs the event loop until `done()`.
+template <typename F>
+void spinUntil(F done) {
+    while (!done()) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+BillingProduct makeProduct(int i) {
+    BillingProduct p;
+    p.id = newId();
+    p.name = "Product " + std::to_string(i);
+    p.category = "Category " + std::to_string(i % 40);
+    p.barcode = "890" + std::to_string(1000000000 + i);
+    p.salePrice = 10 + i % 500;
+    p.counterStock = i % 90;
+    p.taxCategory = "gst";
+    p.taxRate = 5;
+    return p;
+}
+
+BillingBill makeBill(std::int64_t number, const Timestamp& createdAt) {
+    BillingBill b;
+    b.id = newId();
+    b.billNumber = number;
+    b.slotNumber = 1;
+    b.createdAt = createdAt;
+    for (int line = 0; line < 3; ++line) {
+        BillingBillItem item;
+        item.productId = "p" + std::to_string(line);
+        item.productName = "Item " + std::to_string(line);
+        item.quantity = 1 + line;
+        item.rate = 25.5 + line;
+        b.items.push_back(item);
+    }
+    b.subtotal = 160.5;
+    b.total = 160.5;
+    b.status = "paid";
+    b.cashPaid = 160.5;
+    return b;
+}
+
+BillItemRef teaLine() {
+    BillItemFields fields;
+    fields.productId = "p-tea";
+    fields.productName = "Tea";
+    fields.category = "Drinks";
+    fields.unit = "cup";
+    fields.rate = 12;
+    return BillItem::create(std::move(fields), 1);
+}
+
+// The real store; backups are left out (they would write to the documents
+// folder and are not part of either figure).
+class BenchStorePort final : public DashboardStorePort {
+public:
+    BenchStorePort(BillingStoreService& store, BillingBackupService& backups)
+        : _inner(store, backups) {}
+
+    QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
+        return _inner.load(scope);
+    }
+    QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot) override {
+        return _inner.save(std::move(snapshot));
+    }
+    QCoro::Task<std::int64_t> saveDraftsAndKotLogs(RecordList<BillingDraft> drafts,
+                                                   std::int64_t revision,
+                                                   RecordList<BillingKotCancelLog> logs) override {
+        return _inner.saveDraftsAndKotLogs(std::move(drafts), revision, std::move(logs));
+    }
+    QCoro::Task<DayClosesAndShifts> loadDayClosesAndStaffShifts() override {
+        return _inner.loadDayClosesAndStaffShifts();
+    }
+    std::string newId() override { return _inner.newId(); }
+    QCoro::Task<void> createDailyAutoBackupIfNeeded(BillingStoreSnapshot) override { co_return; }
+    QCoro::Task<std::optional<std::string>> latestAutoBackupPath() override {
+        co_return std::nullopt;
+    }
+
+private:
+    BillingStoreServicePort _inner;
+};
+
+class NoCloud final : public DashboardCloudPort {
+public:
+    QCoro::Task<std::optional<std::string>> storeName() override { co_return std::nullopt; }
+};
+
+class NoUsage final : public DashboardUsagePort {
+public:
+    void trackBillingMilestone(const std::string&) override {}
+};
+
+// No dialog opens in these runs.
+class SilentUi final : public DashboardUiPort {
+public:
+    void showOverlayMessage(const std::string&) override {}
+    void showSnackBar(const std::string&) override {}
+    QCoro::Task<bool> askAdminPin(AdminPinRequest) override { co_return false; }
+    QCoro::Task<std::optional<Timestamp>> pickBillingDate(BillingDatePickerRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<std::string>> askSlotName(SlotRenameRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<std::int64_t>> pickSlotTarget(SlotTargetRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
+    QCoro::Task<std::optional<ItemDiscountAnswer>> editItemDiscount(ItemDiscountRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<SlotSettingsAnswer>> editSlotSettings(SlotSettingsRequest) override {
+        co_return std::nullopt;
+    }
+};
+
+// A bare connection with the store's settings.
+class Bare {
+public:
+    explicit Bare(const std::filesystem::path& path) {
+        if (sqlite3_open(path.c_str(), &_db) != SQLITE_OK) {
+            throw std::runtime_error("open failed");
+        }
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+    }
+    ~Bare() { sqlite3_close(_db); }
+    void exec(const char* sql) {
+        if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(_db));
+        }
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(_db));
+        }
+        return statement;
+    }
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>(
+        std::filesystem::path(dir.path().toStdString()) / "settings.json");
+    BillingStoreService storeService{*settings};
+    BillingBackupService backups{*settings};
+    std::filesystem::path storeDb;
+    std::filesystem::path bareCopy;
+    BenchStorePort store{storeService, backups};
+    std::unique_ptr<SettingsStorePort> settingsPort;
+    std::unique_ptr<SettingsPrintingPort> printing;
+    NoCloud cloud;
+    NoUsage usage;
+    SilentUi ui;
+    SystemClock systemClock;
+    BillingRunState run;
+
+    Fixture() {
+        const std::filesystem::path root = dir.path().toStdString();
+        settingsPort = std::make_unique<SettingsStorePort>(*settings);
+        printing = std::make_unique<SettingsPrintingPort>(*settings);
+        storeDb = root / "store.db";
+        bareCopy = root / "bare.db";
+
+        use(storeDb);
+        BillingStoreSnapshot snapshot = runTask(storeService.load(BillingStoreLoadScope::full));
+        for (int i = 0; i < kRecords; ++i) {
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
+        }
+        const Timestamp start = Timestamp::local(2024, 1, 1, 9);
+        for (int i = kRecords; i >= 1; --i) {
+            snapshot.bills.push_back(
+                std::make_shared<const BillingBill>(makeBill(i, start.addSeconds(i * 600))));
+        }
+        snapshot.nextBillNumber = kRecords + 1;
+        // A few open bills to restore.
+        for (std::int64_t slot = 1; slot <= 3; ++slot) {
+            BillDraft draft(slot);
+            draft.addItem(teaLine(), "manual");
+            snapshot.drafts.push_back(std::make_shared<const BillingDraft>(draft.toStoredDraft()));
+        }
+        runTask(storeService.save(snapshot));
+        runVoid(storeService.close());
+        std::filesystem::copy_file(storeDb, bareCopy);
+        use(storeDb);
+    }
+    void use(const std::filesystem::path& path) {
+        runVoid(storeService.close());
+        storeService.selectDatabasePath(path);
+    }
+    DashboardPorts ports() {
+        return DashboardPorts{store, *settingsPort, *printing, cloud, usage, ui, systemClock, run};
+    }
+};
+
+Fixture* gFixture = nullptr;
+
+void BM_a_BillingModeUsable_Dashboard(benchmark::State& state) {
+    for (auto _ : state) {
+        auto dashboard = std::make_unique<BillingDashboardController>(gFixture->ports());
+        dashboard->_loadSlotSettings();
+        runVoid(dashboard->_loadBillingStore());
+        if (dashboard->storeSnapshot().products.size() != kRecords ||
+            dashboard->drafts().size() != 3) {
+            state.SkipWithError("not installed");
+        }
+        state.PauseTiming();
+        // The history load that follows is not part of the figure.
+        spinUntil([&] { return !dashboard->historyLoading(); });
+        dashboard.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_a_BillingModeUsable_StoreEssentialLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        auto s = runTask(gFixture->storeService.load(BillingStoreLoadScope::essential));
+        if (s.products.size() != kRecords) {
+            state.SkipWithError("wrong count");
+        }
+    }
+}
+
+std::unique_ptr<BillingDashboardController> gOpenDashboard;
+
+void BM_b_AddLineToSlot_Dashboard(benchmark::State& state) {
+    BillingDashboardController& dashboard = *gOpenDashboard;
+    const BillItemRef line = teaLine();
+    for (auto _ : state) {
+        runVoid(dashboard._addItemToSelectedSlot(line, "manual"));
+    }
+    if (!dashboard.drafts().contains(1)) {
+        state.SkipWithError("not installed");
+    }
+}
+
+void BM_b_AddLineToSlot_BareDraftsRow(benchmark::State& state) {
+    Bare bare(gFixture->bareCopy);
+    sqlite3_stmt* insert = bare.prepare(
+        "INSERT OR REPLACE INTO billing_drafts (slot_number, sort_order, updated_at, payload) "
+        "VALUES (?, ?, ?, ?)");
+    sqlite3_stmt* meta =
+        bare.prepare("INSERT OR REPLACE INTO billing_meta (key, value) VALUES (?, ?)");
+    BillDraft draft(1);
+    draft.addItem(teaLine(), "manual");
+    std::int64_t revision = 1000;
+    for (auto _ : state) {
+        draft.addItem(teaLine(), "manual");
+        const BillingDraft stored = draft.toStoredDraft();
+        const std::string payload = writeJson(stored.toJson());
+        const std::string updated = stored.updatedAt.toText();
+        const std::string rev = std::to_string(++revision);
+        bare.exec("BEGIN IMMEDIATE");
+        sqlite3_bind_int64(insert, 1, stored.slotNumber);
+        sqlite3_bind_int64(insert, 2, 0);
+        sqlite3_bind_text(insert, 3, updated.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, payload.c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        sqlite3_bind_text(meta, 1, "snapshotRevision", -1, SQLITE_STATIC);
+        sqlite3_bind_text(meta, 2, rev.c_str(), -1, SQLITE_STATIC);
+        sqlite3_step(meta);
+        sqlite3_reset(meta);
+        bare.exec("COMMIT");
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(meta);
+}
+
+// Where the time of (b) goes: the store's own drafts write, unchanged
+// drafts, without the dashboard around it.
+void BM_b_AddLineToSlot_StoreDraftsWrite(benchmark::State& state) {
+    std::int64_t revision =
+        runTask(gFixture->storeService.load(BillingStoreLoadScope::essential)).persistenceRevision;
+    const RecordList<BillingDraft> drafts = gOpenDashboard->storeSnapshot().drafts;
+    for (auto _ : state) {
+        revision = runTask(gFixture->storeService.saveDraftsAndKotLogs(drafts, revision, {}));
+    }
+    // The open dashboard catches up with the revision before its next add
+    // (after the timed loop).
+    runVoid(gOpenDashboard->_warmLoadBillingHistory());
+}
+
+// Keeps each benchmark's median real time for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+}  // namespace lumbrisk
+
+int main(int argc, char** argv) {
+    using namespace lumbrisk;
+    QCoreApplication app(argc, argv);
+    // Dashboard and baseline runs take turns, so a busy machine slows both alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
+    Fixture fixture;
+    gFixture = &fixture;
+    // One open dashboard with its history in, for the line adds.
+    gOpenDashboard = std::make_unique<BillingDashboardController>(fixture.ports());
+    gOpenDashboard->_loadSlotSettings();
+    runVoid(gOpenDashboard->_loadBillingStore());
+    spinUntil([] { return !gOpenDashboard->historyLoading(); });
+
+    const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    };
+    add("a_BillingModeUsable/dashboard", BM_a_BillingModeUsable_Dashboard, 1);
+    add("a_BillingModeUsable/baseline", BM_a_BillingModeUsable_StoreEssentialLoad, 1);
+    add("b_AddLineToSlot/dashboard", BM_b_AddLineToSlot_Dashboard, 20);
+    add("b_AddLineToSlot/baseline", BM_b_AddLineToSlot_BareDraftsRow, 20);
+    add("b_AddLineToSlot/store", BM_b_AddLineToSlot_StoreDraftsWrite, 20);
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nMedians of 5 runs:\n");
+    for (const char* name : {"a_BillingModeUsable", "b_AddLineToSlot"}) {
+        const std::string base = name;
+        double measured = 0;
+        double baseline = 0;
+        double store = 0;
+        for (const auto& [key, value] : reporter.medians) {
+            if (key.rfind(base + "/dashboard", 0) == 0) {
+                measured = value;
+            } else if (key.rfind(base + "/baseline", 0) == 0) {
+                baseline = value;
+            } else if (key.rfind(base + "/store", 0) == 0) {
+                store = value;
+            }
+        }
+        if (measured > 0 && baseline > 0) {
+            std::printf("%-22s dashboard %9.2f ms  baseline %9.2f ms  ratio %.2fx\n", name,
+                        measured, baseline, measured / baseline);
+        }
+        if (store > 0 && baseline > 0) {
+            std::printf("%-22s store part %8.2f ms  baseline %9.2f ms  ratio %.2fx\n", name, store,
+                        baseline, store / baseline);
+        }
+    }
+    benchmark::Shutdown();
+    gOpenDashboard.reset();
+    runVoid(fixture.storeService.close());
+    return 0;
+}

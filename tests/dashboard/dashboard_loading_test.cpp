@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "dashboard/dashboard_formats.h"
+
+#include "dashboard/dashboard_controller_support.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+using Scope = BillingStoreLoadScope;
+
+std::string historyOf(const BillItem& line) {
+    std::string text;
+    for (const auto& change : line.quantityChanges()) {
+        text += (text.empty() ? "" : ", ") + change.source + " " + std::to_string(change.amount);
+    }
+    return text;
+}
+
+TEST(DraftsFromStoreTest, SkipsEmptyDraftsAndTheLaterDraftOfASlotWins) {
+    BillingStoreSnapshot snapshot;
+    snapshot.drafts = {storedDraft(2, {}), storedDraft(3, {billLine("Tea", 2)}),
+                       storedDraft(1, {billLine("Bun", 1)}),
+                       storedDraft(3, {billLine("Coffee", 5)})};
+    const BillDrafts drafts = BillingDashboardController::_draftsFromStore(snapshot);
+    ASSERT_EQ(drafts.keys(), (std::vector<std::int64_t>{3, 1}));
+    const BillDraft& three = *drafts.find(3);
+    ASSERT_EQ(three.items().size(), 1u);
+    EXPECT_EQ(three.items()[0]->productName(), "Coffee");
+    EXPECT_EQ(three.items()[0]->quantity(), 5);
+    EXPECT_FALSE(drafts.contains(2));
+}
+
+TEST_F(DashboardControllerTest, RestoredLinesHaveTheirQuantityHistoriesNormalised) {
+    BillingDraft draft;
+    draft.slotNumber = 4;
+    const auto stored = [](std::string name, double quantity,
+                           std::vector<BillingQuantityChange> changes) {
+        BillingBillItem item = billLine(name, 1)->toStoredItem();
+        item.quantity = quantity;
+        item.quantityChanges = std::move(changes);
+        return item;
+    };
+    draft.items = {
+        stored("Short", 4, {{1, "quick"}, {2, "manual"}}),  // adds up to 3, not 4
+        stored("Zero", 0, {}),
+        stored("Kept", 3, {{2, "quick"}, {0, "step"}, {1, ""}}),
+    };
+    BillingStoreSnapshot seedSnapshot;
+    seedSnapshot.drafts = {shared(draft)};
+    seed(seedSnapshot);
+
+    BillingDashboardController& c = open();
+    const BillDraft* restored = c.drafts().find(4);
+    ASSERT_NE(restored, nullptr);
+    ASSERT_EQ(restored->items().size(), 3u);
+    EXPECT_EQ(historyOf(*restored->items()[0]), "manual 4");
+    EXPECT_EQ(restored->items()[1]->quantity(), 1);
+    EXPECT_EQ(historyOf(*restored->items()[1]), "manual 1");
+    EXPECT_EQ(historyOf(*restored->items()[2]), "quick 2, manual 1");
+}
+
+TEST_F(DashboardControllerTest, EssentialLoadInstallsThenTheHistoryFollows) {
+    BillingStoreSnapshot initial;
+    initial.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 9, 10, 0))};
+    initial.nextBillNumber = 2;
+    initial.drafts = {storedDraft(1, {billLine("Tea", 2)})};
+    seed(initial);
+
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    run(c._loadBillingStore());
+    // Installed from the essential store; the history load is under way.
+    EXPECT_FALSE(c.storeSnapshot().hasFullHistory);
+    EXPECT_TRUE(c.storeSnapshot().bills.empty());
+    EXPECT_TRUE(c.historyLoading());
+    EXPECT_EQ(c.drafts().size(), 1u);
+    waitForHistory();
+    EXPECT_TRUE(c.historyLoaded());
+    EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
+    EXPECT_EQ(c.drafts().size(), 1u);
+    EXPECT_EQ(store.backups, 1);
+}
+
+TEST_F(DashboardControllerTest, AnUnreadableStoreFillsTheFailurePage) {
+    store.failEssentialLoad = true;
+    store.backupPath = "/backups/auto.json";
+    BillingDashboardController& c = make();
+    run(c._loadBillingStore());
+    EXPECT_EQ(c.storeLoadError(),
+              "Billing database could not be read safely. Restore from the latest backup before "
+              "continuing.");
+    ASSERT_TRUE(c.storeLoadDatabasePath());
+    EXPECT_NE(c.storeLoadDatabasePath()->find("lumbrisk_billing.db"), std::string::npos);
+    EXPECT_EQ(c.storeLoadBackupPath(), "/backups/auto.json");
+    EXPECT_EQ(c.storeSnapshot().persistenceRevision, 0);
+
+    // "Retry load" after the store is readable again.
+    store.failEssentialLoad = false;
+    run(c._loadBillingStore());
+    waitForHistory();
+    EXPECT_FALSE(c.storeLoadError());
+    EXPECT_FALSE(c.storeLoadDatabasePath());
+    EXPECT_TRUE(c.historyLoaded());
+}
+
+TEST_F(DashboardControllerTest, AHistoryLoadOvertakenByACommitIsDiscardedAndRunsAgain) {
+    BillingStoreSnapshot initial;
+    initial.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 9, 10, 0))};
+    seed(initial);
+    BillingDashboardController& c = open();
+    const int loadsBefore = store.fullLoads;
+
+    // A line is committed while the history load has read the store but not
+    // yet answered: its snapshot predates the line.
+    store.afterFullLoad = [&c]() -> QCoro::Task<void> {
+        auto adding = c._addItemToSelectedSlot(billLine("Tea", 1), "manual");
+        co_await adding;
+    };
+    run(c._warmLoadBillingHistory());
+    EXPECT_EQ(store.fullLoads - loadsBefore, 2);
+    EXPECT_TRUE(c.historyLoaded());
+    EXPECT_FALSE(c.historyReloadPending());
+    EXPECT_EQ(c.storeSnapshot().drafts.size(), 1u);
+    EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
+    EXPECT_EQ(c.storeSnapshot().persistenceRevision, stored().persistenceRevision);
+    ASSERT_NE(c.drafts().find(1), nullptr);
+}
+
+TEST_F(DashboardControllerTest, RequestsDuringAHistoryLoadCollapseIntoOneMoreLoad) {
+    BillingDashboardController& c = open();
+    const int loadsBefore = store.fullLoads;
+    store.afterFullLoad = [&c]() -> QCoro::Task<void> {
+        // Both return at once: a load is running.
+        auto first = c._warmLoadBillingHistory();
+        co_await first;
+        auto second = c._warmLoadBillingHistory();
+        co_await second;
+    };
+    run(c._warmLoadBillingHistory());
+    EXPECT_EQ(store.fullLoads - loadsBefore, 2);
+    EXPECT_FALSE(c.historyLoading());
+}
+
+TEST_F(DashboardControllerTest, BusinessDateOnOpening) {
+    const Timestamp today = Timestamp::local(2026, 3, 10);
+    const Timestamp old = Timestamp::local(2026, 3, 7);
+    const struct {
+        const char* name;
+        bool resolvedBefore;
+        std::optional<std::string> storedKey;
+        bool busyDraft;
+        Timestamp expected;
+        std::optional<std::string> expectedSetting;
+    } cases[] = {
+        {"first opening drops an old date", false, "2026-03-07", false, today, "2026-03-10"},
+        {"first opening keeps it for busy bills", false, "2026-03-07", true, old, "2026-03-07"},
+        {"first opening without a stored date", false, std::nullopt, true, today, "2026-03-10"},
+        {"a later opening keeps what is stored", true, "2026-03-07", false, old, "2026-03-07"},
+        {"a later opening writes nothing", true, std::nullopt, false, today, std::nullopt},
+        {"an unreadable date counts as absent", false, "soon", false, today, "2026-03-10"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        runState.billingDateResolvedThisRun = test.resolvedBefore;
+        settingsStore().remove("billingActiveDate");
+        if (test.storedKey) {
+            settingsStore().setString("billingActiveDate", *test.storedKey);
+        }
+        BillingDraft busy;
+        busy.slotNumber = 1;
+        if (test.busyDraft) {
+            busy.items = {billLine("Tea", 1)->toStoredItem()};
+        }
+        BillingStoreSnapshot snapshot;
+        snapshot.drafts = {shared(busy)};
+        const BillDrafts drafts = BillingDashboardController::_draftsFromStore(snapshot);
+        BillingDashboardController& c = make();
+        const Timestamp resolved = run(c._resolveActiveBillingDate(drafts));
+        EXPECT_EQ(resolved, test.expected);
+        EXPECT_EQ(settingsStore().getString("billingActiveDate"), test.expectedSetting);
+        EXPECT_TRUE(runState.billingDateResolvedThisRun);
+    }
+}
+
+TEST_F(DashboardControllerTest, PastDateWarningRecordTimesAndTheMidnightTimer) {
+    settingsStore().setString("billingActiveDate", "2026-03-07");
+    runState.billingDateResolvedThisRun = true;
+    BillingDashboardController& c = open();
+    EXPECT_EQ(c.activeBillingDate(), Timestamp::local(2026, 3, 7));
+    EXPECT_EQ(c._activeDateTimeNow(), Timestamp::local(2026, 3, 7, 14, 5, 30));
+    const auto warning = c._pastBillingDateWarning();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->first, "Older billing date active: 07 Mar 2026");
+    EXPECT_EQ(warning->second,
+              "Today is 10 Mar 2026. New entries will use the older date until you change it.");
+
+    c._scheduleBillingDateBoundaryRefresh();
+    const auto remaining = c.billingDateBoundaryRemainingMs();
+    ASSERT_TRUE(remaining);
+    // 14:05:30 to midnight.
+    EXPECT_NEAR(static_cast<double>(*remaining), 35'670'000.0, 1000.0);
+}
+
+TEST_F(DashboardControllerTest, DatePickerRulesAndItsOutcome) {
+    settingsStore().setString("billingActiveDate", "2023-05-02");
+    runState.billingDateResolvedThisRun = true;
+    BillingDashboardController& c = open();
+
+    ui.dates = {Timestamp::local(2026, 3, 8, 17, 45)};
+    run(c._openBillingDatePicker());
+    ASSERT_EQ(ui.dateRequests.size(), 1u);
+    EXPECT_EQ(ui.dateRequests[0].first, Timestamp::local(2024, 1, 1));
+    EXPECT_EQ(ui.dateRequests[0].initial, Timestamp::local(2024, 1, 1));
+    EXPECT_EQ(ui.dateRequests[0].last, Timestamp::local(2026, 3, 10));
+    EXPECT_EQ(ui.dateRequests[0].title, "Select billing date");
+    EXPECT_EQ(c.activeBillingDate(), Timestamp::local(2026, 3, 8));
+    EXPECT_EQ(settingsStore().getString("billingActiveDate"), "2026-03-08");
+    EXPECT_EQ(ui.snacks.back(), "Billing date set to 08 Mar 2026.");
+
+    // A pending transfer draft blocks the picker too.
+    run(c._selectSlot(0));
+    run(c._addItemToSelectedSlot(billLine("Rice", 2), "manual"));
+    run(c._openBillingDatePicker());
+    EXPECT_EQ(ui.snacks.back(), "Save all active bills before changing the billing date.");
+    EXPECT_EQ(ui.dateRequests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
