@@ -15,6 +15,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "print_service_test_support.h"
 #include "printing/active_print_profile.h"
 #include "printing/billing_document_lines.h"
@@ -487,6 +488,299 @@ TEST_F(DocumentPrint, EveryDocumentPrintsItsLinesAsOneRawStream) {
         expectGolden(c.name + ".txt", dump(lines));
         expectGolden(c.name + ".escpos", bytes());
     }
+}
+
+class DocumentPrintFailures : public DocumentPrint {
+protected:
+    bool logged(std::string_view prefix) const {
+        for (const std::string& line : logs) {
+            if (startsWith(line, prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> logs;
+    ScopedLogSink sink{[this](std::string_view line) { logs.emplace_back(line); }};
+    const Timestamp time = Timestamp::local(2026, 3, 5, 21, 0, 5);
+};
+
+TEST_F(DocumentPrintFailures, KotWhoseSecondKitchenFailsNamesTheKitchenThatPrinted) {
+    rebuild(2, "POS-80");
+    BillingPrintProfile profile = profileFor("auto", "80mm");
+    profile.templateStyle = "designer";
+
+    const BillingKotPrintResult result =
+        run(service->printBillingKot(context, twoKitchens(), profile, time, "Table 3", 3));
+
+    EXPECT_FALSE(result.printed);
+    EXPECT_EQ(result.printedKitchens, std::vector<std::string>{"Kitchen"});
+    EXPECT_EQ(host->jobs(), "Lumbrisk KOT 3 Kitchen\nLumbrisk KOT 3 Bar\n");
+    // Kitchen's order is out: no line ticket repeats it.
+    EXPECT_TRUE(spooler->received().empty());
+    EXPECT_TRUE(logged("Billing KOT print failed: "));
+    EXPECT_FALSE(logged("Billing KOT design print failed, using fallback: "));
+    EXPECT_FALSE(service->isConnected());
+}
+
+TEST_F(DocumentPrintFailures, KotWhoseFirstPageFailsPrintsEveryTicketAsLines) {
+    rebuild(1, "POS-80");
+    BillingPrintProfile profile = profileFor("auto", "80mm");
+    profile.templateStyle = "designer";
+
+    const BillingKotPrintResult result =
+        run(service->printBillingKot(context, twoKitchens(), profile, time, "Table 3", 3));
+
+    EXPECT_TRUE(result.printed);
+    EXPECT_EQ(result.printedKitchens, (std::vector<std::string>{"Kitchen", "Bar"}));
+    EXPECT_EQ(host->jobs(), "Lumbrisk KOT 3 Kitchen\n");
+    EXPECT_TRUE(logged("Billing KOT design print failed, using fallback: "));
+    const std::string sent = bytes();
+    EXPECT_NE(sent.find("KOT - KITCHEN"), std::string::npos);
+    EXPECT_NE(sent.find("KOT - BAR"), std::string::npos);
+    EXPECT_TRUE(service->isConnected());
+}
+
+TEST_F(DocumentPrintFailures, DesignPagesFallBackToLinesOnlyWhereTheDocumentAllowsIt) {
+    struct Case {
+        std::string name;
+        std::function<bool(PrinterService&, const BillingPrintProfile&)> print;
+        bool linesFollow;
+        std::string diagnostic;
+    };
+    const std::vector<Case> cases = {
+        {"return",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingSalesReturn(context, salesReturn(true), p));
+         },
+         true, "Billing sales return design print failed, using fallback: "},
+        {"gtc",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingGtc(context, p, {}, "SAVED GTC", transfer()));
+         },
+         true, "Billing GTC design print failed, using fallback: "},
+        {"token",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printToken(context, "Beer", 1, time, "T-1", 150, std::nullopt, p));
+         },
+         false, "[PRINT ERROR]: "},
+        {"multi-item token",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printMultiItemToken(context, {TokenItem{"Beer", 1, 150, false}}, time,
+                                              "T-1", std::nullopt, p));
+         },
+         false, "Multi-item print failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild(1, "POS-80");
+        logs.clear();
+        BillingPrintProfile profile = profileFor("auto", "80mm");
+        profile.templateStyle = "designer";
+
+        EXPECT_EQ(c.print(*service, profile), c.linesFollow);
+        EXPECT_EQ(!spooler->received().empty(), c.linesFollow);
+        EXPECT_TRUE(logged(c.diagnostic));
+        EXPECT_EQ(service->isConnected(), c.linesFollow);
+    }
+}
+
+TEST_F(DocumentPrintFailures, StockReportPageAndThermalLinesByMode) {
+    struct Case {
+        std::string mode;
+        std::string printer;
+        int failAt;
+        bool expected;
+        std::string jobs;
+        bool raw;
+    };
+    const std::vector<Case> cases = {
+        // Raw thermal never tries the page.
+        {"thermalRaw", "Office Laser", -1, true, "", true},
+        // A failed page in the mode "recommended" prints nothing else.
+        {"recommended", "Office Laser", -1, false, "Lumbrisk Stock\n", false},
+        // Elsewhere the thermal lines follow, here as a text page.
+        {"windowsGraphics", "Office Laser", 1, true, "Lumbrisk Stock\nLumbrisk Stock\n", false},
+        {"windowsGraphics", "Office Laser", 0, true, "Lumbrisk Stock\n", false},
+        {"auto", "POS-80", -1, true, "", true},
+    };
+    const std::vector<BillingStockPrintRow> rows = {{"Soda", "btl", "5", "0", "2", "3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + "/" + c.printer);
+        rebuild(c.failAt, c.printer, c.mode);
+        logs.clear();
+        const bool printed = run(service->printBillingStockReport(
+            context, profileFor(c.mode, "58mm"), "This week", rows, "Stock"));
+        EXPECT_EQ(printed, c.expected);
+        EXPECT_EQ(host->jobs(), c.jobs);
+        EXPECT_EQ(!spooler->received().empty(), c.raw);
+        EXPECT_EQ(logged("Billing stock report print failed: "), !c.expected);
+    }
+}
+
+TEST_F(DocumentPrintFailures, EveryPrintWritesItsOwnDiagnosticWhenTheSpoolerThrows) {
+    struct Case {
+        std::string prefix;
+        std::function<bool(PrinterService&, const BillingPrintProfile&)> print;
+    };
+    const std::vector<Case> cases = {
+        {"Billing sales return print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingSalesReturn(context, salesReturn(false), p));
+         }},
+        {"Billing KOT print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingKot(context, twoKitchens(), p, time, "Table 3", 3)).printed;
+         }},
+        {"Billing GTC print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingGtc(context, p, {}, "SAVED GTC", transfer()));
+         }},
+        {"[PRINT ERROR]: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printToken(context, "Beer", 1, time, "T-1", 150, std::nullopt, p));
+         }},
+        {"Multi-item print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printMultiItemToken(context, {TokenItem{"Beer", 1, 150, false}}, time,
+                                              "T-1", std::nullopt, p));
+         }},
+        {"Audit token print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile&) {
+             return run(s.printAuditToken(context, tokenEntry(), "Duplicate Token", "DUPLICATE"));
+         }},
+        {"Status badge print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile&) {
+             return run(s.printStatusBadge(context, "VOIDED"));
+         }},
+        {"Billing ledger print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingLedger(context, "", "0", "All saved entries", p,
+                                             {{"05 Mar 2026 10:15", "Sale", "", 1, 0, "1"}},
+                                             "Borrower Ledger"));
+         }},
+        {"Billing stock report print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingStockReport(context, p, "Today",
+                                                  {{"Soda", "btl", "5", "0", "2", "3"}}, "Stock"));
+         }},
+        {"Billing party list print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingPartyList(context, p, {{"Sharma", "", "Due Rs 5"}}, "",
+                                                "Borrowers"));
+         }},
+        {"Billing simple report print failed: ",
+         [&](PrinterService& s, const BillingPrintProfile& p) {
+             return run(s.printBillingSimpleReport(context, {"Metric", "Value"}, p, "",
+                                                   {{std::string("Bills"), std::int64_t{4}}},
+                                                   "Day"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        // A raw print in the mode "recommended" that fails is not retried.
+        rebuild(-1, "POS-58", "recommended");
+        spooler->throwOnWrite = true;
+        logs.clear();
+
+        EXPECT_FALSE(c.print(*service, profileFor("recommended", "58mm")));
+        // The audit copy and the badge print without a profile, so their
+        // failed raw job is followed by a failed text page.
+        EXPECT_TRUE(logged(c.prefix));
+        EXPECT_FALSE(service->isConnected());
+    }
+}
+
+TEST_F(DocumentPrintFailures, TheSummaryPassesItsFailureOn) {
+    rebuild(-1, "POS-58", "recommended");
+    spooler->throwOnWrite = true;
+    EXPECT_THROW(run(service->printSummary(context, {{"Beer", 2}},
+                                           profileFor("recommended", "58mm"), "", 2, 300)),
+                 PrintStateError);
+    EXPECT_TRUE(logs.empty() || !logged("Billing"));
+}
+
+TEST_F(DocumentPrintFailures, RefusalsPrintNothing) {
+    BillingPrintProfile profile = profileFor("auto", "58mm");
+    struct Case {
+        std::string name;
+        std::function<bool()> print;
+        std::vector<std::string> snackBars;
+        std::string diagnostic;
+    };
+    const std::vector<Case> cases = {
+        {"voided token",
+         [&] {
+             return run(service->printAuditToken(context, tokenEntry(true), "Duplicate Token",
+                                                 "DUPLICATE"));
+         },
+         {"Voided tokens cannot be printed again"},
+         ""},
+        {"empty KOT",
+         [&] { return run(service->printBillingKot(context, {}, profile, time, "T", 1)).printed; },
+         {},
+         ""},
+        {"transfer without lines",
+         [&] {
+             return run(
+                 service->printBillingGtc(context, profile, {}, "SAVED GTC", BillingGtcTransfer{}));
+         },
+         {},
+         ""},
+        {"empty ledger",
+         [&] {
+             return run(service->printBillingLedger(context, "", "0", "All", profile, {}, "L"));
+         },
+         {},
+         ""},
+        {"empty stock report",
+         [&] { return run(service->printBillingStockReport(context, profile, "", {}, "S")); },
+         {},
+         ""},
+        {"empty party list",
+         [&] { return run(service->printBillingPartyList(context, profile, {}, "", "P")); },
+         {},
+         ""},
+        {"one-column report",
+         [&] {
+             return run(service->printBillingSimpleReport(context, {"Metric"}, profile, "",
+                                                          {{std::string("Bills")}}, "R"));
+         },
+         {},
+         "Billing simple report print failed: Report needs columns"},
+        {"blank watermark",
+         [&] {
+             return run(service->printAuditToken(context, tokenEntry(), "Duplicate Token", " "));
+         },
+         {},
+         "Audit token print failed: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rebuild(-1);
+        context.snackBars.clear();
+        logs.clear();
+        EXPECT_FALSE(c.print());
+        EXPECT_EQ(context.snackBars, c.snackBars);
+        EXPECT_TRUE(spooler->received().empty());
+        EXPECT_EQ(host->jobs(), "");
+        EXPECT_EQ(logged(c.diagnostic) && !c.diagnostic.empty(), !c.diagnostic.empty());
+    }
+}
+
+TEST_F(DocumentPrintFailures, WithoutAPrinterTheScreenSaysSoWhileShown) {
+    ASSERT_TRUE(transport->saveSelectedPrinterName(""));
+    const BillingPrintProfile profile = profileFor("auto", "58mm");
+    EXPECT_FALSE(run(service->printBillingSalesReturn(context, salesReturn(false), profile)));
+    EXPECT_FALSE(run(service->printStatusBadge(context, "SAVED")));
+    run(service->printSummary(context, {}, profile, "", 0, 0));
+    EXPECT_EQ(context.snackBars, std::vector<std::string>(3, "Printer not connected"));
+    context.shown = false;
+    EXPECT_FALSE(
+        run(service->printBillingKot(context, twoKitchens(), profile, time, "T", 1)).printed);
+    EXPECT_EQ(context.snackBars.size(), 3u);
+    EXPECT_TRUE(spooler->received().empty());
 }
 
 }  // namespace
