@@ -24,6 +24,7 @@
 namespace lumbrisk {
 
 class WindowsPrintService;
+struct WindowsPrintResult;
 
 // The chosen printer as the print service keeps it.
 struct PrinterDevice {
@@ -216,6 +217,11 @@ private:
     // on a still shown screen) without a saved printer.
     bool _checkDocumentPrinter(PrintCallerContext& context);
     BillingPrintProfile _documentProfile(const std::optional<BillingPrintProfile>& profile) const;
+    // A design page on the saved printer with the profile's options; a
+    // confirmed page marks the printer connected.
+    QCoro::Task<WindowsPrintResult> _printDocumentDesign(std::string design, std::string jobName,
+                                                         const BillingPrintProfile& profile,
+                                                         bool fitPrintableArea = false);
 
     WindowsPrintService& _transport;
     std::shared_ptr<const ThermalImageDecoder> _decoder;

@@ -50,6 +50,17 @@ BillingPrintProfile PrinterService::_documentProfile(
     return resolveActivePrintProfile(profile ? &*profile : nullptr, _transport.settings());
 }
 
+QCoro::Task<WindowsPrintResult> PrinterService::_printDocumentDesign(
+    std::string design, std::string jobName, const BillingPrintProfile& profile,
+    bool fitPrintableArea) {
+    WindowsPrintResult result = co_await _transport.printDesignJson(
+        std::move(design), std::move(jobName), profile.windowsOptions(), fitPrintableArea);
+    if (result.success) {
+        _isConnected = true;
+    }
+    co_return result;
+}
+
 QCoro::Task<bool> PrinterService::printBillingSalesReturn(
     PrintCallerContext& context, BillingSalesReturn salesReturn,
     std::optional<BillingPrintProfile> profile) {
@@ -64,12 +75,10 @@ QCoro::Task<bool> PrinterService::printBillingSalesReturn(
         if (printProfile.useDesignerReceiptTemplate()) {
             std::string design = BillingDesignerDocuments::_buildDesignerSalesReturnJson(
                 printProfile, salesReturn, storeLabel);
-            const WindowsPrintResult result = co_await _transport.printDesignJson(
+            const WindowsPrintResult result = co_await _printDocumentDesign(
                 std::move(design),
-                "Lumbrisk Return " + std::to_string(salesReturn.originalBillNumber),
-                printProfile.windowsOptions());
+                "Lumbrisk Return " + std::to_string(salesReturn.originalBillNumber), printProfile);
             if (result.success) {
-                _isConnected = true;
                 co_return true;
             }
             _diagnostic("Billing sales return design print failed, using fallback: ",
@@ -110,9 +119,9 @@ QCoro::Task<BillingKotPrintResult> PrinterService::printBillingKot(
                 std::string design = BillingDesignerDocuments::_buildDesignerKotJson(
                     ticket.lines, printProfile, time, slot, storeLabel,
                     "KOT - " + toUpper(ticket.kitchen));
-                const WindowsPrintResult result = co_await _transport.printDesignJson(
+                const WindowsPrintResult result = co_await _printDocumentDesign(
                     std::move(design), "Lumbrisk KOT " + slotNumberText + " " + ticket.kitchen,
-                    printProfile.windowsOptions());
+                    printProfile);
                 if (result.success) {
                     outcome.printedKitchens.push_back(ticket.kitchen);
                     continue;
@@ -173,10 +182,9 @@ QCoro::Task<bool> PrinterService::printBillingGtc(PrintCallerContext& context,
                                                : std::string(BillingDocumentLines::kGtcLegend);
             std::string design = BillingDesignerDocuments::_buildDesignerGtcJson(
                 footerText, printProfile, slipRows, storeLabel, title, transfer);
-            const WindowsPrintResult result = co_await _transport.printDesignJson(
-                std::move(design), "Lumbrisk GTC " + transfer.id, printProfile.windowsOptions());
+            const WindowsPrintResult result = co_await _printDocumentDesign(
+                std::move(design), "Lumbrisk GTC " + transfer.id, printProfile);
             if (result.success) {
-                _isConnected = true;
                 co_return true;
             }
             _diagnostic("Billing GTC design print failed, using fallback: ", result.message);
@@ -209,12 +217,11 @@ QCoro::Task<bool> PrinterService::printToken(PrintCallerContext& context, std::s
             std::string design = BillingDesignerDocuments::_buildDesignerTokenReceiptJson(
                 {DesignTokenLine{itemName, quantity, amount}}, profile, time, qrData, storeLabel,
                 tokenId);
-            const WindowsPrintResult result = co_await _transport.printDesignJson(
-                std::move(design), "Lumbrisk Token " + tokenId, profile.windowsOptions());
+            const WindowsPrintResult result = co_await _printDocumentDesign(
+                std::move(design), "Lumbrisk Token " + tokenId, profile);
             if (!result.success) {
                 throw PrintFailure(result.message);
             }
-            _isConnected = true;
             co_return true;
         }
         std::vector<PrintLine> lines = TokenPrintLines::_tokenLines(storeLabel, itemName, quantity,
@@ -242,12 +249,11 @@ QCoro::Task<bool> PrinterService::printMultiItemToken(
         if (profile.useDesignerReceiptTemplate()) {
             std::string design = BillingDesignerDocuments::_buildDesignerTokenReceiptJson(
                 _designLines(items), profile, time, qrData, storeLabel, tokenId);
-            const WindowsPrintResult result = co_await _transport.printDesignJson(
-                std::move(design), "Lumbrisk Token " + tokenId, profile.windowsOptions());
+            const WindowsPrintResult result = co_await _printDocumentDesign(
+                std::move(design), "Lumbrisk Token " + tokenId, profile);
             if (!result.success) {
                 throw PrintFailure(result.message);
             }
-            _isConnected = true;
             co_return true;
         }
         std::vector<PrintLine> lines =
@@ -319,8 +325,8 @@ QCoro::Task<void> PrinterService::printSummary(PrintCallerContext& context,
         }
         std::string design = BillingDesignerDocuments::_buildDesignerTokenSummaryJson(
             printProfile, now, storeLabel, byName, scope, totalAmount, tokenCount);
-        const WindowsPrintResult result = co_await _transport.printDesignJson(
-            std::move(design), "Lumbrisk Token Summary", printProfile.windowsOptions());
+        const WindowsPrintResult result = co_await _printDocumentDesign(
+            std::move(design), "Lumbrisk Token Summary", printProfile);
         if (!result.success) {
             throw PrintFailure(result.message);
         }
@@ -375,10 +381,9 @@ QCoro::Task<bool> PrinterService::printBillingStockReport(
         if (!rawThermal) {
             std::string design = BillingDesignerDocuments::_buildDesignerStockReportJson(
                 printProfile, rangeLabel, rows, title, now);
-            const WindowsPrintResult result = co_await _transport.printDesignJson(
-                std::move(design), "Lumbrisk " + title, printProfile.windowsOptions(), true);
+            const WindowsPrintResult result = co_await _printDocumentDesign(
+                std::move(design), "Lumbrisk " + title, printProfile, true);
             if (result.success) {
-                _isConnected = true;
                 co_return true;
             }
             _diagnostic("Billing stock report design print failed, using fallback: ",

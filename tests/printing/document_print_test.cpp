@@ -259,41 +259,36 @@ TEST_F(DocumentPrint, EveryDocumentPrintsItsLinesAsOneRawStream) {
                                                TokenItem{"Soda", 1, 20, true}};
 
     using P = BillingPrintProfile;
+    const auto kotPrint = [&](PrinterService& s, const P& p) {
+        const BillingKotPrintResult result =
+            run(s.printBillingKot(context, twoKitchens(), p, kotTime, "Table 3", 3));
+        EXPECT_EQ(result.printedKitchens, (std::vector<std::string>{"Kitchen", "Bar"}));
+        return result.printed;
+    };
+    const auto kotLines = [&](const P& p) {
+        std::vector<PrintLine> all;
+        for (const auto& ticket : BillingDocumentLines::_kotTickets(twoKitchens())) {
+            for (PrintLine& line : BillingDocumentLines::_kotTicketLines(ticket, p, kStoreLabel,
+                                                                         kotTime, "Table 3", 3)) {
+                all.push_back(line);
+            }
+        }
+        return all;
+    };
+    const auto returnPrint = [&](bool exchange) {
+        return [&, exchange](PrinterService& s, const P& p) {
+            return run(s.printBillingSalesReturn(context, salesReturn(exchange), p));
+        };
+    };
+    const auto returnLines = [](bool exchange) {
+        return [exchange](const P& p) {
+            return BillingDocumentLines::_salesReturnReceiptLines(salesReturn(exchange), p,
+                                                                  kStoreLabel);
+        };
+    };
     const std::vector<Case> cases = {
-        {"kot_two_kitchens_58mm", "58mm",
-         [&](PrinterService& s, const P& p) {
-             const BillingKotPrintResult result =
-                 run(s.printBillingKot(context, twoKitchens(), p, kotTime, "Table 3", 3));
-             EXPECT_EQ(result.printedKitchens, (std::vector<std::string>{"Kitchen", "Bar"}));
-             return result.printed;
-         },
-         [&](const P& p) {
-             std::vector<PrintLine> all;
-             for (const auto& ticket : BillingDocumentLines::_kotTickets(twoKitchens())) {
-                 for (PrintLine& line : BillingDocumentLines::_kotTicketLines(
-                          ticket, p, kStoreLabel, kotTime, "Table 3", 3)) {
-                     all.push_back(line);
-                 }
-             }
-             return all;
-         },
-         &P::kotTemplateJson},
-        {"kot_two_kitchens_80mm", "80mm",
-         [&](PrinterService& s, const P& p) {
-             return run(s.printBillingKot(context, twoKitchens(), p, kotTime, "Table 3", 3))
-                 .printed;
-         },
-         [&](const P& p) {
-             std::vector<PrintLine> all;
-             for (const auto& ticket : BillingDocumentLines::_kotTickets(twoKitchens())) {
-                 for (PrintLine& line : BillingDocumentLines::_kotTicketLines(
-                          ticket, p, kStoreLabel, kotTime, "Table 3", 3)) {
-                     all.push_back(line);
-                 }
-             }
-             return all;
-         },
-         &P::kotTemplateJson},
+        {"kot_two_kitchens_58mm", "58mm", kotPrint, kotLines, &P::kotTemplateJson},
+        {"kot_two_kitchens_80mm", "80mm", kotPrint, kotLines, &P::kotTemplateJson},
         {"gtc_draft_58mm", "58mm",
          [&](PrinterService& s, const P& p) {
              return run(s.printBillingGtc(context, p, gtcRows, "DRAFT GTC", transfer(),
@@ -315,41 +310,13 @@ TEST_F(DocumentPrint, EveryDocumentPrintsItsLinesAsOneRawStream) {
                  transfer(), std::nullopt);
          },
          &P::gtcTemplateJson},
-        {"return_plain_58mm", "58mm",
-         [&](PrinterService& s, const P& p) {
-             return run(s.printBillingSalesReturn(context, salesReturn(false), p));
-         },
-         [&](const P& p) {
-             return BillingDocumentLines::_salesReturnReceiptLines(salesReturn(false), p,
-                                                                   kStoreLabel);
-         },
+        {"return_plain_58mm", "58mm", returnPrint(false), returnLines(false),
          &P::salesReturnTemplateJson},
-        {"return_plain_80mm", "80mm",
-         [&](PrinterService& s, const P& p) {
-             return run(s.printBillingSalesReturn(context, salesReturn(false), p));
-         },
-         [&](const P& p) {
-             return BillingDocumentLines::_salesReturnReceiptLines(salesReturn(false), p,
-                                                                   kStoreLabel);
-         },
+        {"return_plain_80mm", "80mm", returnPrint(false), returnLines(false),
          &P::salesReturnTemplateJson},
-        {"exchange_even_58mm", "58mm",
-         [&](PrinterService& s, const P& p) {
-             return run(s.printBillingSalesReturn(context, salesReturn(true), p));
-         },
-         [&](const P& p) {
-             return BillingDocumentLines::_salesReturnReceiptLines(salesReturn(true), p,
-                                                                   kStoreLabel);
-         },
+        {"exchange_even_58mm", "58mm", returnPrint(true), returnLines(true),
          &P::salesReturnTemplateJson},
-        {"exchange_even_80mm", "80mm",
-         [&](PrinterService& s, const P& p) {
-             return run(s.printBillingSalesReturn(context, salesReturn(true), p));
-         },
-         [&](const P& p) {
-             return BillingDocumentLines::_salesReturnReceiptLines(salesReturn(true), p,
-                                                                   kStoreLabel);
-         },
+        {"exchange_even_80mm", "80mm", returnPrint(true), returnLines(true),
          &P::salesReturnTemplateJson},
         {"token_58mm", "58mm",
          [&](PrinterService& s, const P& p) {
