@@ -217,6 +217,9 @@ private:
     // on a still shown screen) without a saved printer.
     bool _checkDocumentPrinter(PrintCallerContext& context);
     BillingPrintProfile _documentProfile(const std::optional<BillingPrintProfile>& profile) const;
+    // Narrowed by the document's design template.
+    BillingPrintProfile _documentProfile(const std::optional<BillingPrintProfile>& profile,
+                                         std::string BillingPrintProfile::*templateJson) const;
     // A design page on the saved printer with the profile's options; a
     // confirmed page marks the printer connected.
     QCoro::Task<WindowsPrintResult> _printDocumentDesign(std::string design, std::string jobName,

@@ -50,6 +50,13 @@ BillingPrintProfile PrinterService::_documentProfile(
     return resolveActivePrintProfile(profile ? &*profile : nullptr, _transport.settings());
 }
 
+BillingPrintProfile PrinterService::_documentProfile(
+    const std::optional<BillingPrintProfile>& profile,
+    std::string BillingPrintProfile::*templateJson) const {
+    const BillingPrintProfile resolved = _documentProfile(profile);
+    return resolved.forDocumentTemplate(resolved.*templateJson);
+}
+
 QCoro::Task<WindowsPrintResult> PrinterService::_printDocumentDesign(
     std::string design, std::string jobName, const BillingPrintProfile& profile,
     bool fitPrintableArea) {
@@ -68,9 +75,8 @@ QCoro::Task<bool> PrinterService::printBillingSalesReturn(
         co_return false;
     }
     try {
-        const BillingPrintProfile resolved = _documentProfile(profile);
         const BillingPrintProfile printProfile =
-            resolved.forDocumentTemplate(resolved.salesReturnTemplateJson);
+            _documentProfile(profile, &BillingPrintProfile::salesReturnTemplateJson);
         const std::string storeLabel = _getStoreLabel();
         if (printProfile.useDesignerReceiptTemplate()) {
             std::string design = BillingDesignerDocuments::_buildDesignerSalesReturnJson(
@@ -104,9 +110,8 @@ QCoro::Task<BillingKotPrintResult> PrinterService::printBillingKot(
         co_return outcome;
     }
     try {
-        const BillingPrintProfile resolved = _documentProfile(profile);
         const BillingPrintProfile printProfile =
-            resolved.forDocumentTemplate(resolved.kotTemplateJson);
+            _documentProfile(profile, &BillingPrintProfile::kotTemplateJson);
         const std::string storeLabel = _getStoreLabel();
         const std::vector<BillingDocumentLines::KotTicket> tickets =
             BillingDocumentLines::_kotTickets(lines);
@@ -170,9 +175,8 @@ QCoro::Task<bool> PrinterService::printBillingGtc(PrintCallerContext& context,
         co_return false;
     }
     try {
-        const BillingPrintProfile resolved = _documentProfile(profile);
         const BillingPrintProfile printProfile =
-            resolved.forDocumentTemplate(resolved.gtcTemplateJson);
+            _documentProfile(profile, &BillingPrintProfile::gtcTemplateJson);
         const std::string storeLabel = _getStoreLabel();
         const std::vector<BillingGtcStockPrintRow> slipRows =
             BillingDocumentLines::_gtcRows(rows, transfer);
@@ -209,9 +213,8 @@ QCoro::Task<bool> PrinterService::printToken(PrintCallerContext& context, std::s
         co_return false;
     }
     try {
-        const BillingPrintProfile resolved = _documentProfile(printProfile);
         const BillingPrintProfile profile =
-            resolved.forDocumentTemplate(resolved.tokenReceiptTemplateJson);
+            _documentProfile(printProfile, &BillingPrintProfile::tokenReceiptTemplateJson);
         const std::string storeLabel = _getStoreLabel();
         if (profile.useDesignerReceiptTemplate()) {
             std::string design = BillingDesignerDocuments::_buildDesignerTokenReceiptJson(
@@ -242,9 +245,8 @@ QCoro::Task<bool> PrinterService::printMultiItemToken(
         co_return false;
     }
     try {
-        const BillingPrintProfile resolved = _documentProfile(printProfile);
         const BillingPrintProfile profile =
-            resolved.forDocumentTemplate(resolved.tokenReceiptTemplateJson);
+            _documentProfile(printProfile, &BillingPrintProfile::tokenReceiptTemplateJson);
         const std::string storeLabel = _getStoreLabel();
         if (profile.useDesignerReceiptTemplate()) {
             std::string design = BillingDesignerDocuments::_buildDesignerTokenReceiptJson(
@@ -313,9 +315,8 @@ QCoro::Task<void> PrinterService::printSummary(PrintCallerContext& context,
         co_return;
     }
     const Timestamp now = Timestamp::now();
-    const BillingPrintProfile resolved = _documentProfile(profile);
     const BillingPrintProfile printProfile =
-        resolved.forDocumentTemplate(resolved.tokenSummaryTemplateJson);
+        _documentProfile(profile, &BillingPrintProfile::tokenSummaryTemplateJson);
     const std::string storeLabel = _getStoreLabel();
     if (printProfile.useDesignerReceiptTemplate()) {
         const std::string scope = trim(scopeLabel).empty() ? "All cycles" : trim(scopeLabel);
