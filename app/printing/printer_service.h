@@ -9,14 +9,22 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/timestamp.h"
 #include "printing/billing_print_profile.h"
+#include "printing/billing_print_rows.h"
 #include "printing/escpos_encoder.h"
 #include "printing/print_line.h"
+#include "printing/thermal_report_layout.h"
+#include "printing/token_print_lines.h"
 #include "store/billing_bill.h"
+#include "store/billing_sales_return.h"
+#include "store/billing_stock_records.h"
+#include "tokens/token_entry.h"
 
 namespace lumbrisk {
 
 class WindowsPrintService;
+struct WindowsPrintResult;
 
 // The chosen printer as the print service keeps it.
 struct PrinterDevice {
@@ -48,6 +56,16 @@ public:
 class PrintStateError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
+};
+
+// The outcome of a KOT print: whether every ticket went out, and the
+// kitchens whose tickets did, in ticket order. After a later ticket fails
+// the earlier kitchens are named, so only their lines count as sent.
+struct BillingKotPrintResult {
+    bool printed = false;
+    std::vector<std::string> printedKitchens;
+
+    bool operator==(const BillingKotPrintResult&) const = default;
 };
 
 // The one print service of the process: checks the chosen printer and
@@ -100,6 +118,84 @@ public:
                                           std::string slotLabel, std::string title,
                                           std::optional<std::string> qrData = {});
 
+    // The document prints below share the pattern of the bill receipt: no
+    // saved printer shows "Printer not connected" on the calling screen (if
+    // still shown, before the first wait) and answers false; the profile is
+    // the stored printer settings with `profile` filling what is not stored,
+    // narrowed by the document's design template; any later failure writes
+    // one diagnostic line, clears the connected flag and answers false.
+
+    // A saved sales return or exchange; a design page that fails falls back
+    // to the line receipt.
+    QCoro::Task<bool> printBillingSalesReturn(PrintCallerContext& context,
+                                              BillingSalesReturn salesReturn,
+                                              std::optional<BillingPrintProfile> profile);
+    // One ticket per kitchen of the pending lines. No lines: false, nothing
+    // printed. As design pages one job per ticket; when the first page fails
+    // all tickets print as lines in one job, when a later one fails the
+    // result names the kitchens already printed.
+    QCoro::Task<BillingKotPrintResult> printBillingKot(PrintCallerContext& context,
+                                                       std::vector<BillingBillItem> lines,
+                                                       std::optional<BillingPrintProfile> profile,
+                                                       Timestamp time, std::string slotLabel,
+                                                       std::int64_t slotNumber);
+    // A transfer slip ("SAVED GTC", or "DRAFT GTC" with its footer). Empty
+    // `rows` are made from the transfer's lines; a transfer without lines
+    // answers false.
+    QCoro::Task<bool> printBillingGtc(PrintCallerContext& context,
+                                      std::optional<BillingPrintProfile> profile,
+                                      std::vector<BillingGtcStockPrintRow> rows, std::string title,
+                                      BillingGtcTransfer transfer,
+                                      std::optional<std::string> footer = {});
+
+    // Token slips. A design page that fails is not printed again as lines.
+    QCoro::Task<bool> printToken(PrintCallerContext& context, std::string itemName,
+                                 std::int64_t quantity, Timestamp time, std::string tokenId,
+                                 double amount, std::optional<std::string> qrData = {},
+                                 std::optional<BillingPrintProfile> printProfile = {});
+    QCoro::Task<bool> printMultiItemToken(PrintCallerContext& context, std::vector<TokenItem> items,
+                                          Timestamp time, std::string tokenId,
+                                          std::optional<std::string> qrData = {},
+                                          std::optional<BillingPrintProfile> printProfile = {});
+    // A reprint framed by the watermark word; a voided token is refused with
+    // "Voided tokens cannot be printed again". Printed without a profile.
+    QCoro::Task<bool> printAuditToken(PrintCallerContext& context, TokenEntry entry,
+                                      std::string title, std::string watermark);
+    QCoro::Task<bool> printStatusBadge(PrintCallerContext& context, std::string word);
+    // The day's cycle summary. Unlike the other prints it passes every
+    // failure after the printer check on to the caller, which must catch it.
+    QCoro::Task<void> printSummary(PrintCallerContext& context,
+                                   TokenPrintLines::SummaryCounts counts,
+                                   std::optional<BillingPrintProfile> profile,
+                                   std::string scopeLabel, std::int64_t tokenCount,
+                                   double totalAmount);
+
+    // List documents; an empty row list answers false with nothing printed.
+    QCoro::Task<bool> printBillingLedger(PrintCallerContext& context, std::string subtitle,
+                                         std::string closingText, std::string periodText,
+                                         std::optional<BillingPrintProfile> profile,
+                                         std::vector<BillingLedgerPrintRow> rows, std::string title,
+                                         std::string debitLabel = "Dr",
+                                         std::string creditLabel = "Cr");
+    // As a design page unless raw thermal text applies; the thermal lines
+    // follow a failed page except in the mode "recommended".
+    QCoro::Task<bool> printBillingStockReport(PrintCallerContext& context,
+                                              std::optional<BillingPrintProfile> profile,
+                                              std::string rangeLabel,
+                                              std::vector<BillingStockPrintRow> rows,
+                                              std::string title);
+    QCoro::Task<bool> printBillingPartyList(PrintCallerContext& context,
+                                            std::optional<BillingPrintProfile> profile,
+                                            std::vector<BillingPartyPrintRow> rows,
+                                            std::string filterText, std::string title);
+    // Any report table; fewer than two headers fail ("Report needs columns").
+    QCoro::Task<bool> printBillingSimpleReport(PrintCallerContext& context,
+                                               std::vector<std::string> headers,
+                                               std::optional<BillingPrintProfile> profile,
+                                               std::string subtitle,
+                                               std::vector<ThermalReportRow> rows,
+                                               std::string title);
+
     // The store name as receipts head it: upper case, spaced, between
     // asterisks; "STORE" without one.
     std::string _getStoreLabel() const;
@@ -117,6 +213,18 @@ public:
 
 private:
     bool _restoreWindowsPrinterState();
+    // The printer check of every document print: false (after the snack bar
+    // on a still shown screen) without a saved printer.
+    bool _checkDocumentPrinter(PrintCallerContext& context);
+    BillingPrintProfile _documentProfile(const std::optional<BillingPrintProfile>& profile) const;
+    // Narrowed by the document's design template.
+    BillingPrintProfile _documentProfile(const std::optional<BillingPrintProfile>& profile,
+                                         std::string BillingPrintProfile::*templateJson) const;
+    // A design page on the saved printer with the profile's options; a
+    // confirmed page marks the printer connected.
+    QCoro::Task<WindowsPrintResult> _printDocumentDesign(std::string design, std::string jobName,
+                                                         const BillingPrintProfile& profile,
+                                                         bool fitPrintableArea = false);
 
     WindowsPrintService& _transport;
     std::shared_ptr<const ThermalImageDecoder> _decoder;
