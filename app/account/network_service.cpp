@@ -45,7 +45,8 @@ QCoro::Task<bool> NetworkService::hasInternet() {
         const std::int64_t age = now - gLast->atMicros;
         // A clock set back does not keep an old answer alive.
         if (age >= 0 && age <= kRememberMicros) {
-            co_return gLast->online;
+            const bool online = gLast->online;
+            co_return online;
         }
     }
     const bool online = co_await probe();

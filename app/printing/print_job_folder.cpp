@@ -112,7 +112,9 @@ QCoro::Task<PageHostOutcome> runPageHost(QString program, QStringList arguments,
     const std::shared_ptr<PageHostRunState> state =
         _startPageHost(program, arguments, std::move(folder), wait, killAfter);
     co_await state->settled.wait();
-    co_return state->outcome;
+    // A copy: QCoro moves from what co_return is given.
+    PageHostOutcome outcome = state->outcome;
+    co_return outcome;
 }
 
 }  // namespace lumbrisk

@@ -374,7 +374,8 @@ QCoro::Task<std::optional<std::filesystem::path>> BillingBackupService::latestAu
     if (!info || !std::filesystem::exists(info->path, error)) {
         co_return std::nullopt;
     }
-    co_return info->path;
+    std::filesystem::path path = info->path;
+    co_return path;
 }
 
 }  // namespace lumbrisk
