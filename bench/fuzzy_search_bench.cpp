@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/text.h"
 #include "rules/fuzzy_search.h"
 
@@ -163,21 +163,6 @@ void BM_Substring(benchmark::State& state, std::string query) {
     }
 }
 
-// Keeps the median of each keystroke's repetitions.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const auto& run : reports) {
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
-                run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +186,7 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
         }
     }
-    MedianReporter reporter;
+    lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     double fuzzySum = 0;

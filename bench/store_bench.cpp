@@ -22,7 +22,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/ids.h"
 #include "core/json.h"
 #include "platform/settings_store.h"
@@ -330,20 +330,6 @@ void BM_c_SaveOneBillWith100kHistory_Bare(benchmark::State& state) {
     sqlite3_finalize(meta);
 }
 
-// Keeps each benchmark's median real time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> medians;
-};
-
 // The peak resident memory of this process so far, in MB.
 double peakResidentMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -441,7 +427,7 @@ int main(int argc, char** argv) {
     add("c_SaveOneBillWith100kHistory/store", BM_c_SaveOneBillWith100kHistory_Store, 20);
     add("c_SaveOneBillWith100kHistory/bare", BM_c_SaveOneBillWith100kHistory_Bare, 20);
 
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedians of 5 runs:\n");
     for (const char* name : {"a_EssentialLoad100kProducts", "b_FullLoad100kProducts100kBills",

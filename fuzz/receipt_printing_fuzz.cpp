@@ -10,6 +10,7 @@
 
 #include "../tests/printing/escpos_reader.h"
 #include "core/text.h"
+#include "fuzz_input.h"
 #include "printing/billing_compact_receipt.h"
 #include "printing/custom_receipt_template.h"
 #include "printing/escpos_encoder.h"
@@ -20,31 +21,14 @@ namespace {
 
 using namespace lumbrisk;
 
-class Input {
+class Input : public FuzzInput {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : _data(data), _size(size) {}
-    std::uint8_t byte() { return _at < _size ? _data[_at++] : 0; }
-    bool flag() { return byte() & 1; }
-    // Text up to the next zero byte.
-    std::string text() {
-        std::string out;
-        while (_at < _size && _data[_at] != 0) {
-            out += static_cast<char>(_data[_at++]);
-        }
-        ++_at;
-        return out;
-    }
+    using FuzzInput::FuzzInput;
     double number() {
         const int high = static_cast<std::int8_t>(byte());
         const int low = byte();
         return (high * 256 + low) / 100.0;
     }
-    bool done() const { return _at >= _size; }
-
-private:
-    const std::uint8_t* _data;
-    std::size_t _size;
-    std::size_t _at = 0;
 };
 
 // Images of the size the first two bytes say; the first byte 0xFF gives one

@@ -11,6 +11,7 @@
 
 #include "../tests/reports/pdf_reader.h"
 #include "core/clock.h"
+#include "fuzz_input.h"
 #include "reports/billing_report_export_service.h"
 
 namespace {
@@ -18,19 +19,9 @@ namespace {
 using namespace lumbrisk;
 using Service = BillingReportExportService;
 
-class Input {
+class Input : public FuzzInput {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : _data(data), _size(size) {}
-    std::uint8_t byte() { return _at < _size ? _data[_at++] : 0; }
-    // Text up to the next zero byte.
-    std::string text() {
-        std::string out;
-        while (_at < _size && _data[_at] != 0) {
-            out += static_cast<char>(_data[_at++]);
-        }
-        ++_at;
-        return out;
-    }
+    using FuzzInput::FuzzInput;
     double number() {
         std::uint64_t bits = 0;
         for (int i = 0; i < 8; ++i) {
@@ -63,12 +54,6 @@ public:
                 return number();
         }
     }
-    bool done() const { return _at >= _size; }
-
-private:
-    const std::uint8_t* _data;
-    std::size_t _size;
-    std::size_t _at = 0;
 };
 
 void check(bool condition, const char* what) {

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
+#include "platform/whole_file.h"
 #include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
@@ -62,14 +62,13 @@ std::set<std::string> listFolder(const fs::path& folder) {
     return names;
 }
 
-std::string readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+// Saved preferences that cannot be read, for whatever reason, are one error.
+std::string readSettingsText(const fs::path& file) {
+    try {
+        return readWholeFile(file);
+    } catch (const FileReadError&) {
         throw StartupFileSystemError(kR3);
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 bool hasSqliteHeader(const fs::path& file) {
@@ -151,7 +150,7 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
         if (ec || !fs::is_regular_file(file, ec)) {
             throw StartupFileSystemError(kR3);
         }
-        const auto json = parseJson(readWholeFile(file));
+        const auto json = parseJson(readSettingsText(file));
         if (!json || !json->is_object()) {
             throw StartupFormatError(kR4);
         }
@@ -228,7 +227,7 @@ void migrateWindowsPreferences(bool hasSqliteStore, const fs::path& appData) {
         if (!fs::exists(source, ec)) {
             continue;
         }
-        const auto json = parseJson(readWholeFile(source));
+        const auto json = parseJson(readSettingsText(source));
         if (!json || !json->is_object()) {
             throw StartupFormatError("Saved preferences are not a JSON object.");
         }

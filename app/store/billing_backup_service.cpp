@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "platform/whole_file.h"
 #include "store/billing_json.h"
 #include "store/format_exception.h"
 
@@ -36,25 +35,22 @@ std::int64_t readCount(const Json& value) {
     return parseInt(*text).value_or(0);
 }
 
-// The whole file in one buffer of its size, refusing a file beyond the
-// preview limit before anything is read.
+// The whole file, refusing one beyond the preview limit before anything is
+// read.
 std::string readBackupText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("Could not open " + path.string() + ".");
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path);
-    if (size > BillingBackupService::kPreviewSizeLimit) {
-        throw FormatException(BillingBackupService::kTooLargeText);
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    // A file that changed meanwhile: keep what was there.
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
+    try {
+        return readWholeFile(path, BillingBackupService::kPreviewSizeLimit);
+    } catch (const FileReadError& error) {
+        switch (error.step()) {
+            case FileReadError::Step::TooLarge:
+                throw FormatException(BillingBackupService::kTooLargeText);
+            case FileReadError::Step::Open:
+                throw std::runtime_error("Could not open " + path.string() + ".");
+            case FileReadError::Step::Read:
+                break;
+        }
         throw std::runtime_error("Could not read " + path.string() + ".");
     }
-    return text;
 }
 
 Timestamp lastModified(const std::filesystem::path& path) {

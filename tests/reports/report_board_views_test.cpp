@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "reports/report_board_widgets.h"
 #include "reports/report_fixture.h"
 #include "reports/report_page_panels.h"
+#include "support/colour_contrast.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -255,22 +255,6 @@ TEST_F(ReportBoardViewsTest, LongValuesShrinkOrElideButKeepTheirText) {
     EXPECT_FALSE(value.wordWrap());
     EXPECT_FALSE(value.grab().isNull());
     EXPECT_FALSE(caption.grab().isNull());
-}
-
-// WCAG 2 relative luminance and contrast ratio of opaque colours.
-double luminance(const QColor& color) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
-           0.0722 * channel(color.blue());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Accent texts stand on the surface, on their 8 % tile fill and on their

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "support/colour_contrast.h"
 #include "ui/buttons.h"
 #include "ui/error_box.h"
 #include "ui/error_line.h"
@@ -14,22 +14,6 @@
 
 namespace lumbrisk {
 namespace {
-
-// WCAG 2 relative luminance of an opaque colour.
-double luminance(const QColor& color) {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
-           0.0722 * channel(color.blue());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 TEST(ContrastTest, KnownRatios) {
     EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 1e-9);
