@@ -2,38 +2,11 @@
 
 #include <utility>
 
-#include "core/json.h"
 #include "platform/settings_store.h"
 #include "printing/billing_printer_settings_store.h"
 #include "store/billing_backup_service.h"
-#include "store/format_exception.h"
-#include "store/sql_database.h"
 
 namespace lumbrisk {
-
-namespace {
-
-// The records of one small table in the order the full load reads them. The
-// SQL is fixed text; nothing from outside reaches it.
-template <typename Record>
-RecordList<Record> readTable(SqlExecutor& executor, const char* table, const char* sql) {
-    RecordList<Record> records;
-    executor.forEach(sql, {}, [&](const SqlRow& row) {
-        if (row.isNull(0)) {
-            return;
-        }
-        const std::optional<Json> json = parseJson(row.textView(0));
-        if (!json) {
-            throw FormatException(std::string("Malformed row payload in ") + table);
-        }
-        if (json->is_object()) {
-            records.push_back(std::make_shared<const Record>(Record::fromJson(*json)));
-        }
-    });
-    return records;
-}
-
-}  // namespace
 
 QCoro::Task<BillingStoreSnapshot> BillingStoreServicePort::load(BillingStoreLoadScope scope) {
     return _store.load(scope);
@@ -52,20 +25,9 @@ QCoro::Task<std::int64_t> BillingStoreServicePort::saveDraftsAndKotLogs(
 
 QCoro::Task<DashboardStorePort::DayClosesAndShifts>
 BillingStoreServicePort::loadDayClosesAndStaffShifts() {
-    auto guard = co_await _store._storeLock().lock();
-    auto opening = _store._openDatabase();
-    const std::shared_ptr<SqlDatabase> database = co_await opening;
-    auto reading = database->run([](SqlExecutor& executor) {
-        DayClosesAndShifts tables;
-        tables.dayCloses = readTable<BillingDayClose>(
-            executor, "billing_day_closes",
-            "SELECT payload FROM billing_day_closes ORDER BY business_date DESC");
-        tables.staffShifts = readTable<BillingStaffShift>(
-            executor, "billing_staff_shifts",
-            "SELECT payload FROM billing_staff_shifts ORDER BY opened_at DESC");
-        return tables;
-    });
-    DayClosesAndShifts tables = co_await reading;
+    auto reading = _store.loadDayClosesAndStaffShifts();
+    BillingStoreService::DayClosesAndShifts stored = co_await reading;
+    DayClosesAndShifts tables{std::move(stored.dayCloses), std::move(stored.staffShifts)};
     co_return tables;
 }
 

@@ -1316,6 +1316,24 @@ void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
     out.flush();
 }
 
+QCoro::Task<BillingStoreService::DayClosesAndShifts>
+BillingStoreService::loadDayClosesAndStaffShifts() {
+    auto guard = co_await _storeLock().lock();
+    auto database = co_await _openDatabase();
+    auto reading = database->run([](SqlExecutor& executor) {
+        // A cache of its own: these records are not the ones the next save
+        // compares against.
+        PayloadCache scratch;
+        DayClosesAndShifts tables;
+        tables.dayCloses = readRows(executor, kDayCloses, scratch);
+        tables.staffShifts = readRows(executor, kStaffShifts, scratch);
+        return tables;
+    });
+    auto guarded = unlessBusy(reading);
+    DayClosesAndShifts tables = co_await guarded;
+    co_return tables;
+}
+
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
                                                             bool replaceForRestore) {
     auto guard = co_await _storeLock().lock();

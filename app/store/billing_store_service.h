@@ -113,6 +113,15 @@ public:
     // is touched pass on.
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
 
+    // The two small tables a closed-day gate and a shift lookup need before
+    // the history has loaded, in their load order. Leaves the save cache as it
+    // is; failures pass on (BillingStoreBusyException while locked).
+    struct DayClosesAndShifts {
+        RecordList<BillingDayClose> dayCloses;
+        RecordList<BillingStaffShift> staffShifts;
+    };
+    QCoro::Task<DayClosesAndShifts> loadDayClosesAndStaffShifts();
+
     // Makes every table equal to `snapshot` and gives it back with the new
     // revision. Throws BillingStoreConflictException when the stored revision
     // is not the snapshot's (unless `replaceForRestore`) or the snapshot lacks

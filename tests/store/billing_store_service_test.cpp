@@ -777,6 +777,32 @@ void logRowWrites(RawDb& raw) {
     }
 }
 
+// The gate tables read before the history: in load order, and without
+// disturbing what the next save compares against.
+TEST_F(StoreServiceTest, DayClosesAndShiftsReadAloneLeaveTheSaveCache) {
+    BillingStoreSnapshot s = everyKind();
+    BillingDayClose later;
+    later.id = "dc2";
+    later.businessDate = Timestamp::local(2026, 3, 4);
+    later.closedAt = at(4, 23);
+    s.dayCloses.push_back(share(later));
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        logRowWrites(raw);
+    }
+    const auto loaded = loadFull(store());
+    const auto tables = runTask(store().loadDayClosesAndStaffShifts());
+    EXPECT_EQ(ids(tables.dayCloses), ids(loaded.dayCloses));
+    EXPECT_EQ(ids(tables.dayCloses), (std::vector<std::string>{"dc2", "dc1"}));
+    EXPECT_EQ(ids(tables.staffShifts), (std::vector<std::string>{"sh1"}));
+
+    runTask(store().save(loaded));
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM row_writes"), "0");
+}
+
 TEST_F(StoreServiceTest, SaveAfterALoadWritesOnlyTheChangedRows) {
     BillingStoreSnapshot s = everyKind();
     for (int i = 0; i < 300; ++i) {
