@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "bare_sqlite.h"
+#include "bench_support.h"
 #include "billing/bill_draft.h"
 #include "core/clock.h"
 #include "core/ids.h"
@@ -171,33 +173,7 @@ public:
     }
 };
 
-// A bare connection with the store's settings.
-class Bare {
-public:
-    explicit Bare(const std::filesystem::path& path) {
-        if (sqlite3_open(path.c_str(), &_db) != SQLITE_OK) {
-            throw std::runtime_error("open failed");
-        }
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Bare() { sqlite3_close(_db); }
-    void exec(const char* sql) {
-        if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(_db));
-        }
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(_db));
-        }
-        return statement;
-    }
-
-private:
-    sqlite3* _db = nullptr;
-};
+using Bare = BareSqlite;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -342,20 +318,6 @@ void BM_b_AddLineToSlot_StoreDraftsWrite(benchmark::State& state) {
     runVoid(gOpenDashboard->_warmLoadBillingHistory());
 }
 
-// Keeps each benchmark's median real time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 }  // namespace lumbrisk
 
@@ -391,7 +353,7 @@ int main(int argc, char** argv) {
     add("b_AddLineToSlot/baseline", BM_b_AddLineToSlot_BareDraftsRow, 20);
     add("b_AddLineToSlot/store", BM_b_AddLineToSlot_StoreDraftsWrite, 20);
 
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nMedians of 5 runs:\n");
     for (const char* name : {"a_BillingModeUsable", "b_AddLineToSlot"}) {

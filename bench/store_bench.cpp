@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_sqlite.h"
 #include "bench_support.h"
 #include "core/ids.h"
 #include "core/json.h"
@@ -117,29 +118,10 @@ BillingBill makeBill(std::int64_t number, const Timestamp& createdAt) {
     return b;
 }
 
-// A bare connection with the store's settings.
-class Bare {
+// The bare connection, plus a read-and-parse of a table's payloads.
+class Bare : public BareSqlite {
 public:
-    explicit Bare(const std::filesystem::path& path) {
-        if (sqlite3_open(path.c_str(), &_db) != SQLITE_OK) {
-            throw std::runtime_error("open failed");
-        }
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~Bare() { sqlite3_close(_db); }
-    void exec(const char* sql) {
-        if (sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(_db));
-        }
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(_db));
-        }
-        return statement;
-    }
+    using BareSqlite::BareSqlite;
     // Reads the payloads of a table as they lie and parses each with the
     // plain JSON parser, on as many threads as the store would use.
     std::size_t readAndParse(const char* table) {
@@ -176,10 +158,6 @@ public:
         }
         return total;
     }
-    sqlite3* db() { return _db; }
-
-private:
-    sqlite3* _db = nullptr;
 };
 
 struct Fixture {
