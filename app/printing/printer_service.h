@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/timestamp.h"
+#include "printing/billing_designer_document_builder.h"
 #include "printing/billing_print_profile.h"
 #include "printing/billing_print_rows.h"
 #include "printing/escpos_encoder.h"
@@ -225,6 +227,13 @@ private:
     QCoro::Task<WindowsPrintResult> _printDocumentDesign(std::string design, std::string jobName,
                                                          const BillingPrintProfile& profile,
                                                          bool fitPrintableArea = false);
+    // A token document: its design page when the profile uses one (no line
+    // fallback), else the line receipt `lines` builds from the store label.
+    QCoro::Task<bool> _printTokenDocument(
+        PrintCallerContext& context, std::optional<BillingPrintProfile> printProfile,
+        std::vector<DesignTokenLine> designLines,
+        std::function<std::vector<PrintLine>(const std::string& storeLabel)> lines, Timestamp time,
+        std::string tokenId, std::optional<std::string> qrData, std::string failurePrefix);
 
     WindowsPrintService& _transport;
     std::shared_ptr<const ThermalImageDecoder> _decoder;

@@ -204,11 +204,11 @@ QCoro::Task<bool> PrinterService::printBillingGtc(PrintCallerContext& context,
     co_return false;
 }
 
-QCoro::Task<bool> PrinterService::printToken(PrintCallerContext& context, std::string itemName,
-                                             std::int64_t quantity, Timestamp time,
-                                             std::string tokenId, double amount,
-                                             std::optional<std::string> qrData,
-                                             std::optional<BillingPrintProfile> printProfile) {
+QCoro::Task<bool> PrinterService::_printTokenDocument(
+    PrintCallerContext& context, std::optional<BillingPrintProfile> printProfile,
+    std::vector<DesignTokenLine> designLines,
+    std::function<std::vector<PrintLine>(const std::string& storeLabel)> lines, Timestamp time,
+    std::string tokenId, std::optional<std::string> qrData, std::string failurePrefix) {
     if (!_checkDocumentPrinter(context)) {
         co_return false;
     }
@@ -218,8 +218,7 @@ QCoro::Task<bool> PrinterService::printToken(PrintCallerContext& context, std::s
         const std::string storeLabel = _getStoreLabel();
         if (profile.useDesignerReceiptTemplate()) {
             std::string design = BillingDesignerDocuments::_buildDesignerTokenReceiptJson(
-                {DesignTokenLine{itemName, quantity, amount}}, profile, time, qrData, storeLabel,
-                tokenId);
+                designLines, profile, time, qrData, storeLabel, tokenId);
             const WindowsPrintResult result = co_await _printDocumentDesign(
                 std::move(design), "Lumbrisk Token " + tokenId, profile);
             if (!result.success) {
@@ -227,46 +226,47 @@ QCoro::Task<bool> PrinterService::printToken(PrintCallerContext& context, std::s
             }
             co_return true;
         }
-        std::vector<PrintLine> lines = TokenPrintLines::_tokenLines(storeLabel, itemName, quantity,
-                                                                    time, tokenId, amount, qrData);
-        co_await _printReceiptLines(std::move(lines), kDefaultJobName, profile);
+        co_await _printReceiptLines(lines(storeLabel), kDefaultJobName, profile);
         co_return true;
     } catch (const std::exception& error) {
-        _diagnostic("[PRINT ERROR]: ", error.what());
+        _diagnostic(failurePrefix, error.what());
     }
     _isConnected = false;
     co_return false;
 }
 
+QCoro::Task<bool> PrinterService::printToken(PrintCallerContext& context, std::string itemName,
+                                             std::int64_t quantity, Timestamp time,
+                                             std::string tokenId, double amount,
+                                             std::optional<std::string> qrData,
+                                             std::optional<BillingPrintProfile> printProfile) {
+    // Named before the await: g++ 12 destroys a capturing lambda made inside
+    // a co_await expression twice.
+    std::function<std::vector<PrintLine>(const std::string&)> lines =
+        [=](const std::string& storeLabel) {
+            return TokenPrintLines::_tokenLines(storeLabel, itemName, quantity, time, tokenId,
+                                                amount, qrData);
+        };
+    std::vector<DesignTokenLine> designLines{DesignTokenLine{itemName, quantity, amount}};
+    auto printing = _printTokenDocument(context, std::move(printProfile), std::move(designLines),
+                                        std::move(lines), time, tokenId, qrData, "[PRINT ERROR]: ");
+    const bool printed = co_await printing;
+    co_return printed;
+}
+
 QCoro::Task<bool> PrinterService::printMultiItemToken(
     PrintCallerContext& context, std::vector<TokenItem> items, Timestamp time, std::string tokenId,
     std::optional<std::string> qrData, std::optional<BillingPrintProfile> printProfile) {
-    if (!_checkDocumentPrinter(context)) {
-        co_return false;
-    }
-    try {
-        const BillingPrintProfile profile =
-            _documentProfile(printProfile, &BillingPrintProfile::tokenReceiptTemplateJson);
-        const std::string storeLabel = _getStoreLabel();
-        if (profile.useDesignerReceiptTemplate()) {
-            std::string design = BillingDesignerDocuments::_buildDesignerTokenReceiptJson(
-                _designLines(items), profile, time, qrData, storeLabel, tokenId);
-            const WindowsPrintResult result = co_await _printDocumentDesign(
-                std::move(design), "Lumbrisk Token " + tokenId, profile);
-            if (!result.success) {
-                throw PrintFailure(result.message);
-            }
-            co_return true;
-        }
-        std::vector<PrintLine> lines =
-            TokenPrintLines::_multiItemTokenLines(storeLabel, items, time, tokenId, qrData);
-        co_await _printReceiptLines(std::move(lines), kDefaultJobName, profile);
-        co_return true;
-    } catch (const std::exception& error) {
-        _diagnostic("Multi-item print failed: ", error.what());
-    }
-    _isConnected = false;
-    co_return false;
+    std::vector<DesignTokenLine> designLines = _designLines(items);
+    std::function<std::vector<PrintLine>(const std::string&)> lines =
+        [=](const std::string& storeLabel) {
+            return TokenPrintLines::_multiItemTokenLines(storeLabel, items, time, tokenId, qrData);
+        };
+    auto printing =
+        _printTokenDocument(context, std::move(printProfile), std::move(designLines),
+                            std::move(lines), time, tokenId, qrData, "Multi-item print failed: ");
+    const bool printed = co_await printing;
+    co_return printed;
 }
 
 QCoro::Task<bool> PrinterService::printAuditToken(PrintCallerContext& context, TokenEntry entry,

@@ -229,7 +229,7 @@ TEST_F(DocumentPrint, EveryDocumentPrintsItsLinesAsOneRawStream) {
         bool withProfile = true;
         std::string mode = "auto";
         // The profile the lines are made for, when not the resolved one.
-        std::function<BillingPrintProfile(const BillingPrintProfile&)> effective;
+        std::function<BillingPrintProfile(const BillingPrintProfile&)> effective = {};
     };
     const Timestamp kotTime = Timestamp::local(2026, 3, 5, 21, 0, 5);
     const Timestamp tokenTime = Timestamp::local(2026, 3, 5, 19, 45, 30);
