@@ -242,7 +242,8 @@ QCoro::Task<void> PrinterSettingsSheetController::openDesigner(DesignTemplateKin
     if (kind == DesignTemplateKind::StockReport) {
         co_await _openStockReportDesigner();
     } else {
-        co_await _runDesigner(kind, _draft.templateForCurrentPaper(kind));
+        std::string current = _draft.templateForCurrentPaper(kind);
+        co_await _runDesigner(kind, std::move(current));
     }
 }
 
@@ -255,7 +256,8 @@ QCoro::Task<void> PrinterSettingsSheetController::_openStockReportDesigner() {
     const bool customSelected = mark != decoded.end() && mark->is_boolean() && mark->get<bool>();
     std::optional<StockLayoutChoice> choice;
     try {
-        choice = co_await guard(_ui.chooseStockReportLayout(paper, customSelected));
+        auto choosing = _ui.chooseStockReportLayout(paper, customSelected);
+        choice = co_await guard(std::move(choosing));
     } catch (const ControllerGone&) {
         co_return;
     }
@@ -275,25 +277,28 @@ QCoro::Task<void> PrinterSettingsSheetController::_openStockReportDesigner() {
             co_return;
         }
         case StockLayoutChoice::editDesign: {
-            const std::string held = _draft.templateForCurrentPaper(kind);
-            const bool editable = !trim(held).empty() &&
-                                  !BillingPrintDesignTemplate::isBuiltInStockReportTemplate(held, paper);
-            co_await _runDesigner(
-                kind, editable ? held
-                               : BillingPrintDesignTemplate::defaultStockReportJsonForPaperSize(paper));
+            std::string held = _draft.templateForCurrentPaper(kind);
+            if (trim(held).empty() ||
+                BillingPrintDesignTemplate::isBuiltInStockReportTemplate(held, paper)) {
+                held = BillingPrintDesignTemplate::defaultStockReportJsonForPaperSize(paper);
+            }
+            co_await _runDesigner(kind, std::move(held));
             co_return;
         }
         case StockLayoutChoice::newDesign:
             break;
     }
-    co_await _runDesigner(kind, BillingPrintDesignTemplate::defaultStockReportJsonForPaperSize(paper));
+    std::string standard = BillingPrintDesignTemplate::defaultStockReportJsonForPaperSize(paper);
+    co_await _runDesigner(kind, std::move(standard));
 }
 
 QCoro::Task<void> PrinterSettingsSheetController::_runDesigner(DesignTemplateKind kind,
                                                                std::string templateJson) {
     std::optional<std::string> result;
     try {
-        result = co_await guard(_ui.openDesigner(kind, _draft.paperSize(), std::move(templateJson)));
+        std::string paper = _draft.paperSize();
+        auto designing = _ui.openDesigner(kind, std::move(paper), std::move(templateJson));
+        result = co_await guard(std::move(designing));
     } catch (const ControllerGone&) {
         co_return;
     }
@@ -306,7 +311,8 @@ QCoro::Task<void> PrinterSettingsSheetController::_runDesigner(DesignTemplateKin
 }
 
 QCoro::Task<void> PrinterSettingsSheetController::_applyLiveSettings() {
-    co_await _saveThroughHost(settingsFromControls());
+    BillingPrinterSettings value = settingsFromControls();
+    co_await _saveThroughHost(std::move(value));
 }
 
 QCoro::Task<void> PrinterSettingsSheetController::save() {
@@ -314,7 +320,8 @@ QCoro::Task<void> PrinterSettingsSheetController::save() {
         _ui.showOverlayMessage("Enter a valid UPI ID before enabling estimate QR.");
         co_return;
     }
-    co_await _saveThroughHost(settingsFromControls());
+    BillingPrinterSettings value = settingsFromControls();
+    co_await _saveThroughHost(std::move(value));
 }
 
 QCoro::Task<void> PrinterSettingsSheetController::_saveThroughHost(BillingPrinterSettings value) {
