@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,6 +171,47 @@ TEST_F(PrinterSettingsSheetTest, ScannerCheckAndStoredSuffix) {
     find<QPushButton>("scannerCheckButton")->click();
     EXPECT_EQ(find<QLabel>("scannerStatus")->text(),
               "Last scan: 8901234567890. No barcode received. Check scanner power/pairing.");
+}
+
+TEST_F(PrinterSettingsSheetTest, ClosingWhileThePrintersLoadDropsTheLateList) {
+    open();
+    lumbrisk::testing::spinEventLoop();
+    ASSERT_TRUE(sheet->controller().loadingPrinters());
+    sheet.reset();
+    *listed = true;
+    lumbrisk::testing::spinFor(200ms);
+    SUCCEED();
+}
+
+TEST_F(PrinterSettingsSheetTest, OpensAsAModalSheetThatEndsWhenClosed) {
+    QWidget window;
+    window.resize(1280, 720);
+    window.show();
+    PrinterSettingsSheetSetup setup;
+    setup.host.selectPrinter = []() -> QCoro::Task<void> { co_return; };
+    setup.host.saveSettings = [](BillingPrinterSettings) -> QCoro::Task<bool> { co_return true; };
+    setup.transport = transport.get();
+    setup.clock = &clock;
+    setup.applicationSupport = support.path().toStdString();
+    bool closed = false;
+    auto opening = [&]() -> QCoro::Task<void> {
+        co_await openPrinterSettingsSheet(&window, std::move(setup));
+        closed = true;
+    };
+    auto running = opening();
+    lumbrisk::testing::spinEventLoop();
+    auto* dialog = window.findChild<QDialog*>("printerSettingsDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->height(), 720 * 92 / 100);
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Printer Settings");
+    auto* close = dialog->findChild<QToolButton*>("closePrinterSettingsButton");
+    EXPECT_EQ(close->toolTip(), "Close");
+    *listed = true;
+    close->click();
+    ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return closed; }, 5s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.findChild<QDialog*>("printerSettingsDialog"), nullptr);
 }
 
 // Draws the sheet as a shop sees it; LUMBRISK_SHEET_PNG names a file to keep
