@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "async/detach.h"
@@ -45,17 +46,16 @@ struct Entry {
     const char* value;
 };
 
-constexpr std::array<Entry, 2> kPaperEntries = {{{"58mm - Token app default", "58mm"},
-                                                  {"80mm", "80mm"}}};
+constexpr std::array<Entry, 2> kPaperEntries = {
+    {{"58mm - Token app default", "58mm"}, {"80mm", "80mm"}}};
 constexpr std::array<Entry, 4> kEngineEntries = {{
     {"Recommended - automatic print layout", "recommended"},
     {"Legacy Auto - retain existing layout", "auto"},
     {"Fast thermal raw - TVS/POS printers", "thermalRaw"},
     {"Custom designer / Windows graphics", "windowsGraphics"},
 }};
-constexpr std::array<Entry, 3> kSuffixEntries = {{{"Enter / CR", "enter"},
-                                                   {"Tab", "tab"},
-                                                   {"No suffix", "none"}}};
+constexpr std::array<Entry, 3> kSuffixEntries = {
+    {{"Enter / CR", "enter"}, {"Tab", "tab"}, {"No suffix", "none"}}};
 constexpr std::array<Entry, 5> kStyleEntries = {{
     {"Compact table", "compact"},
     {"Classic line-by-line", "classic"},
@@ -252,7 +252,10 @@ PrinterSettingsSheet::PrinterSettingsSheet(PrinterSettingsSheetSetup setup, QWid
             &PrinterSettingsSheet::_refillTexts);
     _refillTexts();
     _refresh();
-    detach(_controller->loadHardware());
+    _run(_controller->loadHardware());
+    if (setup.onOpened) {
+        setup.onOpened(this);
+    }
 }
 
 PrinterSettingsSheet::~PrinterSettingsSheet() = default;
@@ -284,7 +287,7 @@ QWidget* PrinterSettingsSheet::_buildPrinterCard() {
     auto* select = new QPushButton(glyphIcon(QStringLiteral("search")), QStringLiteral("Select"));
     select->setObjectName(QStringLiteral("selectPrinterButton"));
     connect(select, &QPushButton::clicked, this,
-            [this] { detach(_controller->selectPrinterThroughHost()); });
+            [this] { _run(_controller->selectPrinterThroughHost()); });
     status->addWidget(_printerIcon);
     status->addLayout(texts, 1);
     status->addWidget(select);
@@ -296,18 +299,18 @@ QWidget* PrinterSettingsSheet::_buildPrinterCard() {
     _printerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _printerCombo->setMinimumContentsLength(18);
     connect(_printerCombo, &QComboBox::activated, this, [this](int index) {
-        detach(_controller->choosePrinter(utf8(_printerCombo->itemText(index))));
+        _run(_controller->choosePrinter(utf8(_printerCombo->itemText(index))));
     });
     _refreshButton = new QToolButton;
     _refreshButton->setObjectName(QStringLiteral("refreshPrintersButton"));
     _refreshButton->setToolTip(QStringLiteral("Refresh printers"));
     _refreshButton->setText(QStringLiteral("\u21bb"));
     connect(_refreshButton, &QToolButton::clicked, this,
-            [this] { detach(_controller->refreshPrinters()); });
+            [this] { _run(_controller->refreshPrinters()); });
     _testPrintButton = new QPushButton(QStringLiteral("Test Print"));
     _testPrintButton->setObjectName(QStringLiteral("testPrintButton"));
     connect(_testPrintButton, &QPushButton::clicked, this,
-            [this] { detach(_controller->testPrint()); });
+            [this] { _run(_controller->testPrint()); });
     row->addWidget(labelled(QStringLiteral("Installed Windows printer"), _printerCombo), 1);
     row->addWidget(_refreshButton, 0, Qt::AlignBottom);
     row->addWidget(_testPrintButton, 0, Qt::AlignBottom);
@@ -320,13 +323,13 @@ QWidget* PrinterSettingsSheet::_buildPrinterCard() {
 
     _paperCombo = comboOf("paperSizeCombo", kPaperEntries);
     connect(_paperCombo, &QComboBox::activated, this, [this](int index) {
-        detach(_controller->choosePaperSize(utf8(_paperCombo->itemData(index).toString())));
+        _run(_controller->choosePaperSize(utf8(_paperCombo->itemData(index).toString())));
     });
     body->addWidget(labelled(QStringLiteral("Thermal paper size"), _paperCombo));
 
     _engineCombo = comboOf("printEngineCombo", kEngineEntries);
     connect(_engineCombo, &QComboBox::activated, this, [this](int index) {
-        detach(_controller->choosePrintMode(utf8(_engineCombo->itemData(index).toString())));
+        _run(_controller->choosePrintMode(utf8(_engineCombo->itemData(index).toString())));
     });
     body->addWidget(labelled(QStringLiteral("Default Windows print engine"), _engineCombo));
     _engineExplanation = textLabel(QString(), "muted");
@@ -357,7 +360,7 @@ QWidget* PrinterSettingsSheet::_buildScannerCard() {
     auto* row = new QHBoxLayout;
     _suffixCombo = comboOf("scannerSuffixCombo", kSuffixEntries);
     connect(_suffixCombo, &QComboBox::activated, this, [this](int index) {
-        detach(_controller->chooseScannerSuffix(utf8(_suffixCombo->itemData(index).toString())));
+        _run(_controller->chooseScannerSuffix(utf8(_suffixCombo->itemData(index).toString())));
     });
     _scannerField = lineField("scannerTestField", QStringLiteral("Click here and scan a barcode"));
     connect(_scannerField, &QLineEdit::returnPressed, this, &PrinterSettingsSheet::_submitScanner);
@@ -402,8 +405,7 @@ QWidget* PrinterSettingsSheet::_buildBusinessCard() {
     _mobileField = lineField("mobileField", QStringLiteral("Customer contact number"));
     _mobileField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     // Enter in the shop name moves on, as in a form.
-    connect(_shopNameField, &QLineEdit::returnPressed, this,
-            [this] { _addressField->setFocus(); });
+    connect(_shopNameField, &QLineEdit::returnPressed, this, [this] { _addressField->setFocus(); });
     body->addWidget(labelled(QStringLiteral("Shop display name optional"), _shopNameField));
     body->addWidget(labelled(QStringLiteral("Address optional"), _addressField));
     body->addWidget(labelled(QStringLiteral("Mobile number optional"), _mobileField));
@@ -445,8 +447,7 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
     setRole(previewBox, "card");
     auto* previewLayout = new QVBoxLayout(previewBox);
     previewLayout->addWidget(_templatePreview);
-    styleRow->addWidget(labelled(QStringLiteral("Receipt template"), _styleCombo), 0,
-                        Qt::AlignTop);
+    styleRow->addWidget(labelled(QStringLiteral("Receipt template"), _styleCombo), 0, Qt::AlignTop);
     styleRow->addWidget(previewBox, 1);
     body->addLayout(styleRow);
 
@@ -483,15 +484,15 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
     _billDesignerBox->setObjectName(QStringLiteral("billDesignerBox"));
     setRole(_billDesignerBox, "card");
     auto* designer = new QHBoxLayout(_billDesignerBox);
-    designer->addWidget(textLabel(QStringLiteral(
-                            "Design the receipt by moving text, fields, logos/images, lines, "
-                            "boxes and the item table on a printable canvas.")),
-                        1);
+    designer->addWidget(
+        textLabel(QStringLiteral("Design the receipt by moving text, fields, logos/images, lines, "
+                                 "boxes and the item table on a printable canvas.")),
+        1);
     auto* openBill = new QPushButton(QStringLiteral("Open Designer"));
     openBill->setObjectName(QStringLiteral("openDesigner_bill"));
     openBill->setEnabled(static_cast<bool>(_launcher));
     connect(openBill, &QPushButton::clicked, this,
-            [this] { detach(_controller->openDesigner(DesignTemplateKind::Bill)); });
+            [this] { _run(_controller->openDesigner(DesignTemplateKind::Bill)); });
     designer->addWidget(openBill);
     body->addWidget(_billDesignerBox);
 
@@ -511,7 +512,7 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
         open->setEnabled(static_cast<bool>(_launcher));
         const DesignTemplateKind kind = document.kind;
         connect(open, &QPushButton::clicked, this,
-                [this, kind] { detach(_controller->openDesigner(kind)); });
+                [this, kind] { _run(_controller->openDesigner(kind)); });
         row->addLayout(texts, 1);
         row->addWidget(open, 0, Qt::AlignVCenter);
         body->addLayout(row);
@@ -556,7 +557,7 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
         textLabel(QStringLiteral("PNG, JPG, JPEG and BMP logos are supported."), "helper"));
     auto* chooseLogo = new QPushButton(QStringLiteral("Choose Logo"));
     chooseLogo->setObjectName(QStringLiteral("chooseLogoButton"));
-    connect(chooseLogo, &QPushButton::clicked, this, [this] { detach(_controller->pickLogo()); });
+    connect(chooseLogo, &QPushButton::clicked, this, [this] { _run(_controller->pickLogo()); });
     _clearLogoButton = new QPushButton(QStringLiteral("Clear"));
     _clearLogoButton->setObjectName(QStringLiteral("clearLogoButton"));
     connect(_clearLogoButton, &QPushButton::clicked, this, [this] { _controller->clearLogo(); });
@@ -591,9 +592,9 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
     _offsetCombo = new QComboBox;
     _offsetCombo->setObjectName(QStringLiteral("thermalOffsetCombo"));
     for (const int offset : kOffsets) {
-        _offsetCombo->addItem(offset == 1 ? QStringLiteral("1 char")
-                                          : QStringLiteral("%1 chars").arg(offset),
-                              offset);
+        _offsetCombo->addItem(
+            offset == 1 ? QStringLiteral("1 char") : QStringLiteral("%1 chars").arg(offset),
+            offset);
     }
     connect(_offsetCombo, &QComboBox::activated, this, [this](int index) {
         const int offset = _offsetCombo->itemData(index).toInt();
@@ -609,10 +610,10 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
 
     // 11 and 12. Switches.
     QLabel* cutSubtitle = nullptr;
-    _autoCutSwitch = switchRow(body, "autoCutSwitch", QStringLiteral("Auto cut after receipt"),
-                               &cutSubtitle,
-                               QStringLiteral("Uses ESC/POS partial cut in Fast thermal raw mode. "
-                                              "Keep this on for TVS/POS autocut printers."));
+    _autoCutSwitch =
+        switchRow(body, "autoCutSwitch", QStringLiteral("Auto cut after receipt"), &cutSubtitle,
+                  QStringLiteral("Uses ESC/POS partial cut in Fast thermal raw mode. "
+                                 "Keep this on for TVS/POS autocut printers."));
     connect(_autoCutSwitch, &QCheckBox::toggled, this, [this](bool on) {
         _controller->edit([&](BillingPrinterSettings& s) { s.thermalAutoCut = on; });
     });
@@ -646,14 +647,14 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
     // 14. Reset and save.
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* reset = makeLinkButton(QStringLiteral("resetLayoutButton"),
-                                 QStringLiteral("\u21ba Reset Layout"));
+    auto* reset =
+        makeLinkButton(QStringLiteral("resetLayoutButton"), QStringLiteral("\u21ba Reset Layout"));
     reset->setText(QStringLiteral("Reset Layout"));
     connect(reset, &QPushButton::clicked, this, [this] { _controller->resetLayout(); });
     auto* saveTemplate = new QPushButton(QStringLiteral("Save Template"));
     saveTemplate->setObjectName(QStringLiteral("saveTemplateButton"));
     setRole(saveTemplate, "primary");
-    connect(saveTemplate, &QPushButton::clicked, this, [this] { detach(_controller->save()); });
+    connect(saveTemplate, &QPushButton::clicked, this, [this] { _run(_controller->save()); });
     actions->addWidget(reset);
     actions->addWidget(saveTemplate);
     body->addLayout(actions);
@@ -667,7 +668,8 @@ QWidget* PrinterSettingsSheet::_buildUpiCard() {
     QLabel* subtitle = nullptr;
     _qrSwitch = switchRow(
         body, "qrOnEstimateSwitch", QStringLiteral("Print payment QR on estimate"), &subtitle,
-        QStringLiteral("The QR will use the final bill total when estimate printing is connected."));
+        QStringLiteral(
+            "The QR will use the final bill total when estimate printing is connected."));
     connect(_qrSwitch, &QCheckBox::toggled, this, [this](bool on) {
         _controller->edit([&](BillingPrinterSettings& s) { s.qrOnEstimate = on; });
     });
@@ -695,7 +697,7 @@ QWidget* PrinterSettingsSheet::_buildUpiCard() {
     save->setObjectName(QStringLiteral("savePrinterSettingsButton"));
     setRole(save, "primary");
     save->setMinimumHeight(40);
-    connect(save, &QPushButton::clicked, this, [this] { detach(_controller->save()); });
+    connect(save, &QPushButton::clicked, this, [this] { _run(_controller->save()); });
     body->addWidget(save);
     return frame;
 }
@@ -765,8 +767,7 @@ void PrinterSettingsSheet::_refresh() {
             _printerCombo->addItem(qtext(name));
         }
         _printerCombo->setCurrentIndex(
-            choices.value ? _printerCombo->findText(qtext(*choices.value), Qt::MatchExactly)
-                          : -1);
+            choices.value ? _printerCombo->findText(qtext(*choices.value), Qt::MatchExactly) : -1);
     }
     _printerCombo->setEnabled(!c.loadingPrinters());
     _refreshButton->setEnabled(!c.loadingPrinters());
@@ -819,17 +820,16 @@ void PrinterSettingsSheet::_refresh() {
         logo.load(logoFile);
     }
     if (!logo.isNull()) {
-        _logoThumbnail->setPixmap(logo.scaled(_logoThumbnail->size(), Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation));
+        _logoThumbnail->setPixmap(
+            logo.scaled(_logoThumbnail->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         _logoThumbnail->setPixmap(QPixmap());
         _logoThumbnail->setText(QStringLiteral("\u25a7"));
     }
-    const QString name =
-        logoPath.empty() ? QStringLiteral("No custom bill logo selected")
-                         : qtext(Rules::fileName(logoPath));
-    _logoName->setText(_logoName->fontMetrics().elidedText(name, Qt::ElideRight,
-                                                           qMax(_logoName->width(), 160)));
+    const QString name = logoPath.empty() ? QStringLiteral("No custom bill logo selected")
+                                          : qtext(Rules::fileName(logoPath));
+    _logoName->setText(
+        _logoName->fontMetrics().elidedText(name, Qt::ElideRight, qMax(_logoName->width(), 160)));
     _logoName->setToolTip(name);
     _clearLogoButton->setEnabled(!logoPath.empty());
     {
@@ -859,6 +859,24 @@ void PrinterSettingsSheet::_refresh() {
     _upiLink->setText(qtext(Rules::sampleUpiLink(settings)));
 }
 
+void PrinterSettingsSheet::_run(QCoro::Task<void> action) {
+    // The actions report their own outcomes; what still escapes one (a
+    // host that could not store) is shown, never lost.
+    QPointer<PrinterSettingsSheet> self(this);
+    detach(std::move(action), [self](std::exception_ptr error) {
+        if (!self) {
+            return;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            self->showOverlayMessage(failure.what());
+        } catch (...) {
+            self->showOverlayMessage("The action could not be completed.");
+        }
+    });
+}
+
 void PrinterSettingsSheet::_submitScanner() {
     if (_controller->scannerSubmitted(utf8(_scannerField->text()))) {
         _scannerField->clear();
@@ -874,8 +892,9 @@ QCoro::Task<std::optional<std::string>> PrinterSettingsSheet::chooseLogoFile() {
     QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Choose Logo"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Logo images (*.png *.jpg *.jpeg *.bmp *.PNG *.JPG "
-                                         "*.JPEG *.BMP)"));
+    dialog->setNameFilter(
+        QStringLiteral("Logo images (*.png *.jpg *.jpeg *.bmp *.PNG *.JPG "
+                       "*.JPEG *.BMP)"));
     // Read at the moment of the choice: the dialog may be gone by the time
     // this resumes.
     auto chosen = std::make_shared<QString>();
@@ -904,8 +923,8 @@ QCoro::Task<std::optional<StockLayoutChoice>> PrinterSettingsSheet::chooseStockR
         customSelected
             ? QStringLiteral(
                   "Custom design selected. Only stock reports for this paper size are affected.")
-            : QStringLiteral(
-                  "App default / existing printer settings. Your saved design is kept separately.")));
+            : QStringLiteral("App default / existing printer settings. Your saved design is kept "
+                             "separately.")));
     struct Option {
         const char* label;
         const char* subtitle;

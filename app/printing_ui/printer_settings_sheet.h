@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ class QVBoxLayout;
 
 namespace lumbrisk {
 
+class PrinterSettingsSheet;
+
 // Everything the printer settings sheet is opened with.
 struct PrinterSettingsSheetSetup {
     // The host's current printer settings.
@@ -37,6 +40,9 @@ struct PrinterSettingsSheetSetup {
     std::filesystem::path applicationSupport;
     // Empty: the "Open Designer" buttons are disabled.
     ReceiptDesignerLauncher designerLauncher;
+    // Told the sheet once it is built, so the host can hand it a settings
+    // value that changed while it is open (`controller().reloadFrom`).
+    std::function<void(PrinterSettingsSheet*)> onOpened;
 };
 
 // The printer settings sheet's body: one scrolling column of five cards
@@ -75,6 +81,8 @@ private:
     // Fills the text fields from the working copy.
     void _refillTexts();
     void _submitScanner();
+    // Starts an action that nobody awaits.
+    void _run(QCoro::Task<void> action);
 
     ReceiptDesignerLauncher _launcher;
     std::unique_ptr<PrinterSettingsSheetController> _controller;

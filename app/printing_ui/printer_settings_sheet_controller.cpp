@@ -201,8 +201,11 @@ void PrinterSettingsSheetController::resetLayout() {
 QCoro::Task<void> PrinterSettingsSheetController::chooseScannerSuffix(std::string suffix) {
     try {
         SettingsStore::Batch batch{{std::string(Rules::kScannerSuffixKey), SettingsValue(suffix)}};
-        co_await guard(_services.transport.settings().write(batch));
-        _scannerSuffix = std::move(suffix);
+        const bool stored = co_await guard(_services.transport.settings().write(batch));
+        // A refused write was put back: the drop-down shows the stored suffix again.
+        if (stored) {
+            _scannerSuffix = std::move(suffix);
+        }
         emit changed();
     } catch (const ControllerGone&) {
     }
@@ -305,7 +308,8 @@ QCoro::Task<void> PrinterSettingsSheetController::_runDesigner(DesignTemplateKin
     if (!result || trim(*result).empty()) {
         co_return;
     }
-    _draft.setTemplateForCurrentPaper(kind, BillingPrintDesignTemplate::enableWindowsDesigner(*result));
+    _draft.setTemplateForCurrentPaper(kind,
+                                      BillingPrintDesignTemplate::enableWindowsDesigner(*result));
     emit changed();
     co_await _applyLiveSettings();
 }

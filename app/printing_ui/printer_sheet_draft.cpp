@@ -10,7 +10,9 @@
 namespace lumbrisk {
 namespace {
 
-bool isWide(std::string_view paperSize) { return paperSize == "80mm"; }
+bool isWide(std::string_view paperSize) {
+    return paperSize == "80mm";
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "printing_ui/printer_sheet_previews.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -56,65 +57,43 @@ std::string joinParts(const std::vector<std::string>& parts, std::string_view se
     return out;
 }
 
-struct SummaryText {
+// Each document's summary texts and the getter of its design for the
+// current paper.
+struct DocumentSummary {
+    DesignTemplateKind kind;
     std::string_view name;
     std::string_view purpose;
+    std::string (BillingPrinterSettings::*design)() const;
 };
 
-SummaryText summaryText(DesignTemplateKind kind) {
-    switch (kind) {
-        case DesignTemplateKind::Bill:
-            return {"Visual bill template",
-                    "Open Designer to move text, fields, images, lines, boxes and the item table."};
-        case DesignTemplateKind::StockReport:
-            return {"Visual stock report template",
-                    "Open Designer to place the report title, date range, item count, stock "
-                    "table, footer and separators."};
-        case DesignTemplateKind::Estimate:
-            return {"Visual estimate template",
-                    "Open Designer to control estimate layout independently from final bill."};
-        case DesignTemplateKind::SalesReturn:
-            return {"Visual return/exchange template",
-                    "Open Designer to control return items, exchange items, totals and "
-                    "settlement separately."};
-        case DesignTemplateKind::Kot:
-            return {"Visual KOT template",
-                    "Open Designer to control KOT header, slot, date/time and item rows."};
-        case DesignTemplateKind::Gtc:
-            return {"Visual GTC template",
-                    "Open Designer to control transfer ID, stock movement rows and total out."};
-        case DesignTemplateKind::TokenReceipt:
-            return {"Visual token receipt template",
-                    "Open Designer to control token header, token id, date/time, total and token "
-                    "items table. QR stays on the fast thermal path."};
-        case DesignTemplateKind::TokenSummary:
-            break;
-    }
-    return {"Visual token summary template",
-            "Open Designer to control summary title, date/time, totals and token summary rows."};
-}
-
-std::string templateOfKind(DesignTemplateKind kind, const BillingPrinterSettings& s) {
-    switch (kind) {
-        case DesignTemplateKind::Bill:
-            return s.designerReceiptTemplateJson();
-        case DesignTemplateKind::Estimate:
-            return s.estimateReceiptTemplateJson();
-        case DesignTemplateKind::SalesReturn:
-            return s.salesReturnTemplateJson();
-        case DesignTemplateKind::StockReport:
-            return s.stockReportTemplateJson();
-        case DesignTemplateKind::Kot:
-            return s.kotTemplateJson();
-        case DesignTemplateKind::Gtc:
-            return s.gtcTemplateJson();
-        case DesignTemplateKind::TokenReceipt:
-            return s.tokenReceiptTemplateJson();
-        case DesignTemplateKind::TokenSummary:
-            break;
-    }
-    return s.tokenSummaryTemplateJson();
-}
+using S = BillingPrinterSettings;
+constexpr std::array<DocumentSummary, 8> kSummaries = {{
+    {DesignTemplateKind::Bill, "Visual bill template",
+     "Open Designer to move text, fields, images, lines, boxes and the item table.",
+     &S::designerReceiptTemplateJson},
+    {DesignTemplateKind::StockReport, "Visual stock report template",
+     "Open Designer to place the report title, date range, item count, stock table, footer and "
+     "separators.",
+     &S::stockReportTemplateJson},
+    {DesignTemplateKind::Estimate, "Visual estimate template",
+     "Open Designer to control estimate layout independently from final bill.",
+     &S::estimateReceiptTemplateJson},
+    {DesignTemplateKind::SalesReturn, "Visual return/exchange template",
+     "Open Designer to control return items, exchange items, totals and settlement separately.",
+     &S::salesReturnTemplateJson},
+    {DesignTemplateKind::Kot, "Visual KOT template",
+     "Open Designer to control KOT header, slot, date/time and item rows.", &S::kotTemplateJson},
+    {DesignTemplateKind::Gtc, "Visual GTC template",
+     "Open Designer to control transfer ID, stock movement rows and total out.",
+     &S::gtcTemplateJson},
+    {DesignTemplateKind::TokenReceipt, "Visual token receipt template",
+     "Open Designer to control token header, token id, date/time, total and token items table. "
+     "QR stays on the fast thermal path.",
+     &S::tokenReceiptTemplateJson},
+    {DesignTemplateKind::TokenSummary, "Visual token summary template",
+     "Open Designer to control summary title, date/time, totals and token summary rows.",
+     &S::tokenSummaryTemplateJson},
+}};
 
 std::string sampleBill(const BillingPrinterSettings& s) {
     const int w = previewWidth(s);
@@ -200,11 +179,13 @@ int previewWidth(const BillingPrinterSettings& s) {
 }
 
 std::string documentSummary(DesignTemplateKind kind, const BillingPrinterSettings& settings) {
-    const Json design = BillingPrintDesignTemplate::decode(templateOfKind(kind, settings));
+    const DocumentSummary& text =
+        *std::find_if(kSummaries.begin(), kSummaries.end(),
+                      [&](const auto& entry) { return entry.kind == kind; });
+    const Json design = BillingPrintDesignTemplate::decode((settings.*text.design)());
     const auto elements = design.find("elements");
     const std::size_t count =
         elements != design.end() && elements->is_array() ? elements->size() : 0;
-    const SummaryText text = summaryText(kind);
     return std::string(text.name) + "\n" + std::to_string(count) + " positioned objects\n\n" +
            std::string(text.purpose);
 }

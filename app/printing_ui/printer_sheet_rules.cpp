@@ -11,11 +11,13 @@ namespace lumbrisk::PrinterSheetRules {
 namespace {
 
 bool isUpiCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 std::string onOff(bool on, std::string_view yes, std::string_view no) {
     return std::string(on ? yes : no);
@@ -37,7 +39,7 @@ std::string fileExtension(std::string_view path) {
     const std::string extension = toLower(name.substr(dot + 1));
     static const std::array<std::string_view, 4> kAccepted = {"png", "jpg", "jpeg", "bmp"};
     return std::find(kAccepted.begin(), kAccepted.end(), extension) != kAccepted.end() ? extension
-                                                                                        : "";
+                                                                                       : "";
 }
 
 std::string logoFileName(std::string_view extension) {
@@ -52,7 +54,8 @@ bool isValidUpiId(std::string_view text) {
     }
     const std::string_view user = std::string_view(id).substr(0, at);
     const std::string_view handle = std::string_view(id).substr(at + 1);
-    if (user.size() < 2 || user.size() > 256 || !std::all_of(user.begin(), user.end(), isUpiCharacter)) {
+    if (user.size() < 2 || user.size() > 256 ||
+        !std::all_of(user.begin(), user.end(), isUpiCharacter)) {
         return false;
     }
     if (handle.size() < 3 || handle.size() > 65 || !isAsciiLetter(handle.front())) {
@@ -153,10 +156,9 @@ PrinterChoices printerChoices(const std::vector<std::string>& installed,
     if (selected && !selected->empty()) {
         add(*selected);
     }
-    std::stable_sort(choices.names.begin(), choices.names.end(),
-                     [](const std::string& a, const std::string& b) {
-                         return toLower(a) < toLower(b);
-                     });
+    std::stable_sort(
+        choices.names.begin(), choices.names.end(),
+        [](const std::string& a, const std::string& b) { return toLower(a) < toLower(b); });
     if (selected &&
         std::find(choices.names.begin(), choices.names.end(), *selected) != choices.names.end()) {
         choices.value = selected;

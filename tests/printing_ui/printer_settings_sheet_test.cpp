@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "core/clock.h"
@@ -47,13 +49,15 @@ protected:
         transport = std::make_unique<WindowsPrintService>(config);
     }
 
-    void open(BillingPrinterSettings record = BillingPrinterSettings::defaults()) {
+    using Save = std::function<QCoro::Task<bool>(BillingPrinterSettings)>;
+
+    void open(BillingPrinterSettings record = BillingPrinterSettings::defaults(), Save save = {}) {
         PrinterSettingsSheetSetup setup;
         setup.settings = std::move(record);
         setup.host.selectPrinter = []() -> QCoro::Task<void> { co_return; };
-        setup.host.saveSettings = [](BillingPrinterSettings) -> QCoro::Task<bool> {
-            co_return false;
-        };
+        setup.host.saveSettings =
+            save ? std::move(save)
+                 : [](BillingPrinterSettings) -> QCoro::Task<bool> { co_return false; };
         setup.transport = transport.get();
         setup.clock = &clock;
         setup.applicationSupport = support.path().toStdString();
@@ -171,6 +175,20 @@ TEST_F(PrinterSettingsSheetTest, ScannerCheckAndStoredSuffix) {
     find<QPushButton>("scannerCheckButton")->click();
     EXPECT_EQ(find<QLabel>("scannerStatus")->text(),
               "Last scan: 8901234567890. No barcode received. Check scanner power/pairing.");
+}
+
+TEST_F(PrinterSettingsSheetTest, AHostThatCannotStoreIsReportedOnTheSheet) {
+    open(BillingPrinterSettings::defaults(), [](BillingPrinterSettings) -> QCoro::Task<bool> {
+        throw std::runtime_error("Settings could not be written.");
+        co_return false;
+    });
+    finishLoading();
+    find<QPushButton>("savePrinterSettingsButton")->click();
+    QLabel* message = nullptr;
+    ASSERT_TRUE(lumbrisk::testing::spinUntil(
+        [&] { return (message = sheet->window()->findChild<QLabel*>("snackBar")) != nullptr; },
+        5s));
+    EXPECT_EQ(message->text(), "Settings could not be written.");
 }
 
 TEST_F(PrinterSettingsSheetTest, ClosingWhileThePrintersLoadDropsTheLateList) {

@@ -95,9 +95,9 @@ public:
     // size, texts compared trimmed (the custom template only at its end) and
     // the font size at one decimal.
     static BillingPrinterSettings compared(BillingPrinterSettings s) {
-        for (std::string* text : {&s.upiId, &s.payeeName, &s.windowsPrintMode, &s.shopName,
-                                  &s.address, &s.mobile, &s.logoPath, &s.footerText,
-                                  &s.templateStyle}) {
+        for (std::string* text :
+             {&s.upiId, &s.payeeName, &s.windowsPrintMode, &s.shopName, &s.address, &s.mobile,
+              &s.logoPath, &s.footerText, &s.templateStyle}) {
             *text = trim(*text);
         }
         s.customReceiptTemplate = trimRight(s.customReceiptTemplate);
@@ -151,7 +151,8 @@ protected:
         host = std::make_unique<FakeHost>(settings.store(), record);
         sheet = std::make_unique<PrinterSettingsSheetController>(
             record, host->callbacks(),
-            PrinterSheetServices{*transport, clock, std::filesystem::path(support.path().toStdString())},
+            PrinterSheetServices{*transport, clock,
+                                 std::filesystem::path(support.path().toStdString())},
             ui);
         lumbrisk::testing::run(sheet->loadHardware());
     }
@@ -428,14 +429,16 @@ TEST_F(PrinterSheetControllerTest, ScannerCheck) {
     EXPECT_EQ(sheet->scannerStatus(), PrinterSettingsSheetController::kScannerHint);
     EXPECT_TRUE(sheet->scannerSubmitted(" 8901234567890 "));
     EXPECT_EQ(sheet->lastScannedBarcode(), "8901234567890");
-    EXPECT_EQ(sheet->scannerStatus(), "Scan received. Enter/CR suffix is working for fast billing.");
+    EXPECT_EQ(sheet->scannerStatus(),
+              "Scan received. Enter/CR suffix is working for fast billing.");
 
     // An empty submit keeps the last code.
     EXPECT_FALSE(sheet->scannerSubmitted("  "));
     EXPECT_EQ(sheet->lastScannedBarcode(), "8901234567890");
     EXPECT_EQ(sheet->scannerStatus(), "No barcode received. Check scanner power/pairing.");
-    EXPECT_EQ(PrinterSheetRules::scannerStatusLine(sheet->lastScannedBarcode(), sheet->scannerStatus()),
-              "Last scan: 8901234567890. No barcode received. Check scanner power/pairing.");
+    EXPECT_EQ(
+        PrinterSheetRules::scannerStatusLine(sheet->lastScannedBarcode(), sheet->scannerStatus()),
+        "Last scan: 8901234567890. No barcode received. Check scanner power/pairing.");
 
     lumbrisk::testing::run(sheet->chooseScannerSuffix("none"));
     EXPECT_EQ(sheet->scannerSuffix(), "none");
@@ -454,7 +457,8 @@ TEST_F(PrinterSheetControllerTest, AnAcceptedDesignIsMarkedAndStoredForTheCurren
     lumbrisk::testing::run(sheet->openDesigner(DesignTemplateKind::Kot));
 
     ASSERT_EQ(ui.designerOpened.size(), 1u);
-    EXPECT_EQ(ui.designerOpened[0].second, BillingPrintDesignTemplate::defaultKotJsonForPaperSize("80mm"));
+    EXPECT_EQ(ui.designerOpened[0].second,
+              BillingPrintDesignTemplate::defaultKotJsonForPaperSize("80mm"));
     EXPECT_EQ(ui.designerPaper, "80mm");
     const Json stored = BillingPrintDesignTemplate::decode(
         settings.store().getString("billingPrinterKotTemplate80mm").value_or(""));
@@ -498,8 +502,9 @@ TEST_F(PrinterSheetControllerTest, TheStockChooserSwitchesTheMarkWithoutTheDesig
     ASSERT_EQ(ui.designerOpened.size(), 1u);
     EXPECT_EQ(ui.designerOpened[0].second,
               BillingPrintDesignTemplate::defaultStockReportJsonForPaperSize("58mm"));
-    EXPECT_EQ(BillingPrintDesignTemplate::decode(sheet->draft().fields().stockReportTemplate58mm)
-                  ["elements"].size(),
+    EXPECT_EQ(BillingPrintDesignTemplate::decode(
+                  sheet->draft().fields().stockReportTemplate58mm)["elements"]
+                  .size(),
               1u);
 
     // "Edit custom design" opens the saved design.

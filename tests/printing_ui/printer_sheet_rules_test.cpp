@@ -44,11 +44,10 @@ std::size_t elementCount(const std::string& templateJson) {
 TEST(PrinterSheetPreview, DefaultsGiveTheTwelveLineSampleBill) {
     const std::string rule(32, '-');
     EXPECT_EQ(lines(Previews::templatePreviewText(defaultsWithEmptyFooter())),
-              (std::vector<std::string>{"LUMBRISK STORE", rule, "PAID BILL #1024 Table1",
-                                        "05/06/2026 10:25", "Party: Customer Name", rule,
-                                        "Item | Qty | Rate | Total",
-                                        "SAMPLE PRODUCT | 2 | 50 | 100", rule, "TOTAL 100",
-                                        "PAID CASH", "Thank you"}));
+              (std::vector<std::string>{
+                  "LUMBRISK STORE", rule, "PAID BILL #1024 Table1", "05/06/2026 10:25",
+                  "Party: Customer Name", rule, "Item | Qty | Rate | Total",
+                  "SAMPLE PRODUCT | 2 | 50 | 100", rule, "TOTAL 100", "PAID CASH", "Thank you"}));
 }
 
 TEST(PrinterSheetPreview, StylesShapeTheItemLines) {
@@ -108,9 +107,13 @@ TEST(PrinterSheetPreview, WidthFollowsThePaperAndTheHeldLineWidth) {
         std::int64_t lineWidth;
         int width;
     };
-    for (const auto& c : std::vector<Case>{
-             {"58mm", 0, 32}, {"80mm", 0, 42}, {"80mm", -3, 42}, {"58mm", 10, 24},
-             {"58mm", 70, 56}, {"80mm", 40, 40}, {"80MM", 0, 32}}) {
+    for (const auto& c : std::vector<Case>{{"58mm", 0, 32},
+                                           {"80mm", 0, 42},
+                                           {"80mm", -3, 42},
+                                           {"58mm", 10, 24},
+                                           {"58mm", 70, 56},
+                                           {"80mm", 40, 40},
+                                           {"80MM", 0, 32}}) {
         SCOPED_TRACE(c.paper + " " + std::to_string(c.lineWidth));
         BillingPrinterSettings settings = BillingPrinterSettings::defaults();
         settings.paperSize = c.paper;
@@ -169,7 +172,8 @@ TEST(PrinterSheetPreview, DocumentSummariesCountTheDesignOfTheCurrentPaper) {
 
     // Unreadable JSON counts the built-in bill template's objects.
     settings.gtcTemplate80mm = "{not json";
-    const std::size_t billCount = elementCount(BillingPrintDesignTemplate::defaultBillJsonForPaperSize("58mm"));
+    const std::size_t billCount =
+        elementCount(BillingPrintDesignTemplate::defaultBillJsonForPaperSize("58mm"));
     EXPECT_EQ(lines(Previews::documentSummary(DesignTemplateKind::Gtc, settings))[1],
               std::to_string(billCount) + " positioned objects");
 
@@ -341,16 +345,16 @@ TEST(PrinterSheetFields, PrinterListSortsAndMatchesIgnoringCaseAndSpaces) {
     const std::vector<std::string> installed = {"pos-80", "Office Laser", "Adobe PDF"};
     auto choices = Rules::printerChoices(installed, std::string("POS-80"));
     // Both spellings are listed, ordered as lower case.
-    EXPECT_EQ(choices.names, (std::vector<std::string>{"Adobe PDF", "Office Laser", "pos-80",
-                                                       "POS-80"}));
+    EXPECT_EQ(choices.names,
+              (std::vector<std::string>{"Adobe PDF", "Office Laser", "pos-80", "POS-80"}));
     EXPECT_EQ(choices.value, std::optional<std::string>("POS-80"));
     EXPECT_TRUE(choices.ready);
     EXPECT_EQ(choices.title, "POS-80");
 
     // A saved printer no longer installed is still listed and selected.
     choices = Rules::printerChoices(installed, std::string("Kitchen TVS"));
-    EXPECT_EQ(choices.names, (std::vector<std::string>{"Adobe PDF", "Kitchen TVS", "Office Laser",
-                                                       "pos-80"}));
+    EXPECT_EQ(choices.names,
+              (std::vector<std::string>{"Adobe PDF", "Kitchen TVS", "Office Laser", "pos-80"}));
     EXPECT_EQ(choices.value, std::optional<std::string>("Kitchen TVS"));
     EXPECT_FALSE(choices.ready);
     EXPECT_EQ(Rules::printerStatusText(false, choices.ready), "Not ready");
@@ -371,7 +375,8 @@ TEST(PrinterSheetFields, PrinterListSortsAndMatchesIgnoringCaseAndSpaces) {
 
 TEST(PrinterSheetFields, ScannerLineAndLayoutSummary) {
     EXPECT_EQ(Rules::scannerStatusLine("", "Focus"), "Focus");
-    EXPECT_EQ(Rules::scannerStatusLine("8901", "Scan received."), "Last scan: 8901. Scan received.");
+    EXPECT_EQ(Rules::scannerStatusLine("8901", "Scan received."),
+              "Last scan: 8901. Scan received.");
 
     BillingPrinterSettings settings = BillingPrinterSettings::defaults();
     settings.footerText = "   ";
@@ -418,7 +423,8 @@ TEST(PrinterSheetDraftTest, SettingsFromTheControlsApplyTheFallbacks) {
     EXPECT_EQ(value.footerText, "Thank you");
     EXPECT_EQ(value.customReceiptTemplate, "  {total}");
     EXPECT_EQ(value.logoPath, "/x/bill-logo.png");
-    EXPECT_EQ(value.kotTemplate58mm, BillingPrintDesignTemplate::defaultKotJsonForPaperSize("58mm"));
+    EXPECT_EQ(value.kotTemplate58mm,
+              BillingPrintDesignTemplate::defaultKotJsonForPaperSize("58mm"));
     EXPECT_EQ(value.lineWidthChars, 95);
 
     draft.fields().customReceiptTemplate = "\n \n";
