@@ -526,7 +526,7 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
             auto* button = new QPushButton(QString::fromUtf8(chip.label));
             button->setObjectName(QStringLiteral("chip_") + QString::fromLatin1(chip.key));
             button->setCheckable(true);
-            setRole(button, "tab");
+            button->setProperty("chip", true);
             const Flag flag = chip.flag;
             connect(button, &QPushButton::toggled, this, [this, flag](bool on) {
                 _controller->edit([&](BillingPrinterSettings& s) { s.*flag = on; });
@@ -537,6 +537,16 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
         row->addStretch(1);
         body->addLayout(row);
     };
+    // A chosen chip: check mark, accent border, light accent fill; the
+    // others a plain border. Drawn in the current theme's colours.
+    const ThemeColors& theme = currentTheme();
+    frame->setStyleSheet(
+        QStringLiteral("QPushButton[chip=\"true\"] { border: 1px solid %1; border-radius: 14px; "
+                       "padding: 5px 12px; background: transparent; color: %2; }"
+                       "QPushButton[chip=\"true\"]:checked { border-color: %3; background: %4; }"
+                       "QPushButton[chip=\"true\"]:focus { border: 2px solid %5; }")
+            .arg(theme.border.name(), theme.onSurface.name(), theme.primary.name(),
+                 accentTint(theme.primary).name(QColor::HexArgb), theme.focusRing.name()));
     chipRow(QStringLiteral("Fields on customer bill"), kBillFieldChips);
     chipRow(QStringLiteral("Item line columns"), kItemColumnChips);
 
@@ -809,8 +819,7 @@ void PrinterSettingsSheet::_refresh() {
             const QSignalBlocker blocker(button);
             const bool on = f.*chip.flag;
             button->setChecked(on);
-            button->setIcon(on ? glyphIcon(QStringLiteral("\u2713"), theme.onPrimary, 14)
-                               : QIcon());
+            button->setIcon(on ? glyphIcon(QStringLiteral("\u2713"), theme.primary, 14) : QIcon());
         }
     }
     const std::string logoPath = trim(f.logoPath);
