@@ -60,8 +60,7 @@ TablePreviewMetrics DesignerCanvasGeometry::tableMetrics(double fontSize, double
     m.outerPadding = std::max(3.0, 4 * s);
     const double available = std::max(0.0, boxHeight - 2 * (m.outerPadding + 1));
     const double fitting = std::floor((available - m.rowHeight) / m.rowHeight);
-    m.bodyRows = fitting <= 0 ? 0
-                              : std::min(sampleRows, static_cast<std::size_t>(fitting));
+    m.bodyRows = fitting <= 0 ? 0 : std::min(sampleRows, static_cast<std::size_t>(fitting));
     return m;
 }
 

@@ -24,67 +24,70 @@ const DesignTemplateKeys& keysOf(DesignTemplateKind kind) {
     return designTemplateKeys().front();
 }
 
-bool wide(std::string_view paperSize) { return Template::normalizePaperSize(paperSize) == "80mm"; }
+bool wide(std::string_view paperSize) {
+    return Template::normalizePaperSize(paperSize) == "80mm";
+}
 
 PrintTemplateDesignerOptions specFor(DesignTemplateKind kind) {
     PrintTemplateDesignerOptions o;
     switch (kind) {
-    case DesignTemplateKind::Bill:
-        o.title = "Bill Print Designer";
-        o.allowBillItemsArea = true;
-        o.helpText = kBillHelp;
-        break;
-    case DesignTemplateKind::Estimate:
-        o.title = "Estimate Designer";
-        o.allowBillItemsArea = true;
-        o.helpText = kBillHelp;
-        break;
-    case DesignTemplateKind::SalesReturn:
-        o.title = "Return / Exchange Designer";
-        o.allowReturnItemsTable = true;
-        o.allowExchangeItemsTable = true;
-        o.helpText =
-            "Useful fields: {shop_name}, {address}, {mobile}, {title}, {return_id}, {bill_no}, "
-            "{date}, {time}, {party}, {return_total}, {exchange_total}, {difference_label}, "
-            "{payment_status}, {footer}.";
-        break;
-    case DesignTemplateKind::Kot:
-        o.title = "KOT Designer";
-        o.allowKotItemsTable = true;
-        o.helpText =
-            "Useful fields: {shop_name}, {title}, {slot}, {date}, {time}, {footer}. Use the KOT "
-            "table object for item rows.";
-        break;
-    case DesignTemplateKind::Gtc:
-        o.title = "GTC Designer";
-        o.allowGtcTable = true;
-        o.helpText =
-            "Useful fields: {shop_name}, {title}, {gtc_id}, {date}, {time}, {total_out}, "
-            "{footer}. Use the GTC table object for rows.";
-        break;
-    case DesignTemplateKind::TokenReceipt:
-        o.title = "Token Receipt Designer";
-        o.allowTokenItemsTable = true;
-        o.helpText =
-            "Useful fields: {shop_name}, {date}, {time}, {token_id}, {total_amount}, {footer}. "
-            "Use the Token items table object for rows. QR tokens continue on the fast thermal "
-            "print path.";
-        break;
-    case DesignTemplateKind::TokenSummary:
-        o.title = "Token Summary Designer";
-        o.allowTokenSummaryTable = true;
-        o.helpText =
-            "Useful fields: {shop_name}, {summary_label}, {date}, {time}, {token_count}, "
-            "{total_amount}, {footer}. Use the Token summary table object for rows.";
-        break;
-    case DesignTemplateKind::StockReport:
-        o.title = "Stock Report Designer";
-        o.stockReportMode = true;
-        o.helpText =
-            "Starts with the app stock columns and report order. Fonts can vary between native "
-            "thermal and Windows graphics printers. Useful fields: {title}, {range_label}, "
-            "{item_count}, {printed_at}, {footer}.";
-        break;
+        case DesignTemplateKind::Bill:
+            o.title = "Bill Print Designer";
+            o.allowBillItemsArea = true;
+            o.helpText = kBillHelp;
+            break;
+        case DesignTemplateKind::Estimate:
+            o.title = "Estimate Designer";
+            o.allowBillItemsArea = true;
+            o.helpText = kBillHelp;
+            break;
+        case DesignTemplateKind::SalesReturn:
+            o.title = "Return / Exchange Designer";
+            o.allowReturnItemsTable = true;
+            o.allowExchangeItemsTable = true;
+            o.helpText =
+                "Useful fields: {shop_name}, {address}, {mobile}, {title}, {return_id}, {bill_no}, "
+                "{date}, {time}, {party}, {return_total}, {exchange_total}, {difference_label}, "
+                "{payment_status}, {footer}.";
+            break;
+        case DesignTemplateKind::Kot:
+            o.title = "KOT Designer";
+            o.allowKotItemsTable = true;
+            o.helpText =
+                "Useful fields: {shop_name}, {title}, {slot}, {date}, {time}, {footer}. Use the "
+                "KOT "
+                "table object for item rows.";
+            break;
+        case DesignTemplateKind::Gtc:
+            o.title = "GTC Designer";
+            o.allowGtcTable = true;
+            o.helpText =
+                "Useful fields: {shop_name}, {title}, {gtc_id}, {date}, {time}, {total_out}, "
+                "{footer}. Use the GTC table object for rows.";
+            break;
+        case DesignTemplateKind::TokenReceipt:
+            o.title = "Token Receipt Designer";
+            o.allowTokenItemsTable = true;
+            o.helpText =
+                "Useful fields: {shop_name}, {date}, {time}, {token_id}, {total_amount}, {footer}. "
+                "Use the Token items table object for rows. QR tokens continue on the fast thermal "
+                "print path.";
+            break;
+        case DesignTemplateKind::TokenSummary:
+            o.title = "Token Summary Designer";
+            o.allowTokenSummaryTable = true;
+            o.helpText =
+                "Useful fields: {shop_name}, {summary_label}, {date}, {time}, {token_count}, "
+                "{total_amount}, {footer}. Use the Token summary table object for rows.";
+            break;
+        case DesignTemplateKind::StockReport:
+            o.title = "Stock Report Designer";
+            o.stockReportMode = true;
+            o.helpText =
+                "Starts with the app stock columns and report order. Fonts can vary between native "
+                "thermal and Windows graphics printers. Useful fields: {title}, {range_label}, "
+                "{item_count}, {printed_at}, {footer}.";
+            break;
     }
     return o;
 }

@@ -20,8 +20,8 @@ constexpr int kFirstChoiceCode = 100;
 }  // namespace
 
 QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* parent,
-                                                                    std::string paperSize,
-                                                                    bool customSelected) {
+                                                                   std::string paperSize,
+                                                                   bool customSelected) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("stockLayoutChooser"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -41,9 +41,8 @@ QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* pare
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         setRole(button, "listTile");
         const int answer = code++;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, answer] {
-            dialog->done(answer);
-        });
+        QObject::connect(button, &QPushButton::clicked, dialog,
+                         [dialog, answer] { dialog->done(answer); });
         layout->addWidget(button);
     }
     dialog->open();
@@ -87,8 +86,8 @@ QCoro::Task<std::optional<BillingPrinterSettings>> launchReceiptDesigner(
     if (parent != nullptr && !sheet) {
         co_return std::nullopt;  // the sheet went while the designer was open
     }
-    auto updated = DesignerLaunchSpecs::withSavedDesign(std::move(settings), kind, paperSize,
-                                                        designJson);
+    auto updated =
+        DesignerLaunchSpecs::withSavedDesign(std::move(settings), kind, paperSize, designJson);
     if (!updated) {
         co_return std::nullopt;
     }

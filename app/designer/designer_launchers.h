@@ -42,7 +42,7 @@ SavePrinterSettings saveToSettingsStore(SettingsStore& store);
 // The stock report's chooser on its own: the answer, or nothing when
 // dismissed.
 QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* parent,
-                                                                    std::string paperSize,
-                                                                    bool customSelected);
+                                                                   std::string paperSize,
+                                                                   bool customSelected);
 
 }  // namespace lumbrisk

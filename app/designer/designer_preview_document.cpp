@@ -13,8 +13,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 DesignRow billRow(const char* serial, const char* item, const char* qty, const char* rate,
                   const char* total) {
-    return {{"serial", serial}, {"item", item},   {"qty", qty},       {"rate", rate},
-            {"line_total", total}, {"unit", ""}, {"hsn", "2208"}, {"tax_rate", "5%"}};
+    return {{"serial", serial},    {"item", item}, {"qty", qty},    {"rate", rate},
+            {"line_total", total}, {"unit", ""},   {"hsn", "2208"}, {"tax_rate", "5%"}};
 }
 
 DesignRow amountRow(const char* item, const char* qty, const char* rate, const char* total) {
@@ -75,7 +75,7 @@ DesignTokens DesignerPreview::_sampleValues(std::string_view previewMode) {
 }
 
 PreviewDocument DesignerPreview::_buildPreviewDocument(const Json& templateMap,
-                                                      std::string_view mode) {
+                                                       std::string_view mode) {
     using Builder = BillingDesignerDocumentBuilder;
     const std::string templateJson = BillingPrintDesignTemplate::encode(templateMap);
     const DesignTokens values = _sampleValues(mode);

@@ -21,7 +21,9 @@
 namespace lumbrisk {
 namespace {
 
-QString formatted(double value) { return qtext(DesignerPanelRules::_formatNumber(value)); }
+QString formatted(double value) {
+    return qtext(DesignerPanelRules::_formatNumber(value));
+}
 
 double numberOf(const Json& element, const char* key) {
     const Json& value = jsonField(element, key);
@@ -81,18 +83,16 @@ void DesignerNumberField::focusOutEvent(QFocusEvent* event) {
 }
 
 DesignerTextField::DesignerTextField(const QString& value, int lines,
-                                     std::function<void(const QString&)> onChange,
-                                     QWidget* parent)
+                                     std::function<void(const QString&)> onChange, QWidget* parent)
     : QPlainTextEdit(value, parent), _value(value) {
     const int lineHeight = fontMetrics().lineSpacing();
     setFixedHeight(lineHeight * lines + 12);
     setTabChangesFocus(true);
-    connect(this, &QPlainTextEdit::textChanged, this,
-            [this, onChange = std::move(onChange)] {
-                if (!_applying) {
-                    onChange(toPlainText());
-                }
-            });
+    connect(this, &QPlainTextEdit::textChanged, this, [this, onChange = std::move(onChange)] {
+        if (!_applying) {
+            onChange(toPlainText());
+        }
+    });
 }
 
 void DesignerTextField::setValue(const QString& value) {
@@ -207,7 +207,8 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
     };
 
     if (!layout.textLabel.empty()) {
-        column->addWidget(textField(qtext(layout.textLabel), "text", "", layout.textLabel == "Text / Field" ? 4 : 2,
+        column->addWidget(textField(qtext(layout.textLabel), "text", "",
+                                    layout.textLabel == "Text / Field" ? 4 : 2,
                                     QStringLiteral("designerFieldText")));
     }
     if (layout.imagePath) {
@@ -291,8 +292,8 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
                 color->setText(textOf(e, "color", "#111820"));
             }
         });
-        column->addWidget(labelled(QStringLiteral("Color hex"), color,
-                                   QStringLiteral("designerFieldColor")));
+        column->addWidget(
+            labelled(QStringLiteral("Color hex"), color, QStringLiteral("designerFieldColor")));
     }
     if (layout.repeatMode) {
         column->addSpacing(10);
@@ -306,8 +307,8 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
         _refreshers.push_back([repeat](const Json& e) {
             repeat->setCurrentIndex(textOf(e, "repeatMode") == "billItems" ? 1 : 0);
         });
-        column->addWidget(labelled(QStringLiteral("Repeat mode"), repeat,
-                                   QStringLiteral("designerFieldRepeat")));
+        column->addWidget(
+            labelled(QStringLiteral("Repeat mode"), repeat, QStringLiteral("designerFieldRepeat")));
     }
     if (layout.boldAndAlign) {
         column->addSpacing(10);
@@ -334,8 +335,9 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
             group->addButton(button);
             alignRow->addWidget(button);
             const std::string chosen = value;
-            connect(button, &QToolButton::clicked, this,
-                    [this, chosen] { _send({{"align", chosen}}); });
+            connect(button, &QToolButton::clicked, this, [this, chosen] {
+                _send({{"align", chosen}});
+            });
             _refreshers.push_back([button, chosen](const Json& e) {
                 button->setChecked(utf8(textOf(e, "align", "left")) == chosen);
             });

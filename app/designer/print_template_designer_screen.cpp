@@ -77,7 +77,7 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
     auto* reset = new QPushButton(glyphIcon(QStringLiteral("↺")), qtext(_state.resetLabel()));
     reset->setObjectName(QStringLiteral("designerReset"));
     reset->setFlat(true);
-    auto* save = new QPushButton(glyphIcon(QStringLiteral("💾"), currentTheme().onPrimary),
+    auto* save = new QPushButton(glyphIcon(QStringLiteral("✓"), currentTheme().onPrimary),
                                  QStringLiteral("Save Template"));
     save->setObjectName(QStringLiteral("designerSave"));
     setRole(save, "primary");
@@ -147,10 +147,13 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
             [this](const Json& changes) {
                 if (const auto id = _state.selectedId()) {
                     const std::string selected = *id;
-                    apply([&](PrintTemplateDesignerState& s) { s._updateElement(selected, changes); });
+                    apply([&](PrintTemplateDesignerState& s) {
+                        s._updateElement(selected, changes);
+                    });
                 }
             },
-        .duplicate = [this] { apply([](PrintTemplateDesignerState& s) { s._duplicateSelected(); }); },
+        .duplicate =
+            [this] { apply([](PrintTemplateDesignerState& s) { s._duplicateSelected(); }); },
         .remove = [this] { apply([](PrintTemplateDesignerState& s) { s._deleteSelected(); }); },
     });
     connect(_canvas, &ReceiptCanvas::selectRequested, this, [this](const QString& id) {
@@ -160,12 +163,11 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
             [this](const QString& id, double dx, double dy) {
                 apply([&](PrintTemplateDesignerState& s) { s._moveElement(utf8(id), dx, dy); });
             });
-    connect(_canvas, &ReceiptCanvas::resizeRequested, this,
-            [this](const QString& id, double dx, double dy, bool w, bool h) {
-                apply([&](PrintTemplateDesignerState& s) {
-                    s._resizeElement(utf8(id), dx, dy, w, h);
-                });
-            });
+    connect(
+        _canvas, &ReceiptCanvas::resizeRequested, this,
+        [this](const QString& id, double dx, double dy, bool w, bool h) {
+            apply([&](PrintTemplateDesignerState& s) { s._resizeElement(utf8(id), dx, dy, w, h); });
+        });
     connect(back, &QToolButton::clicked, this, &PrintTemplateDesignerScreen::_leave);
     connect(reset, &QPushButton::clicked, this,
             [this] { apply([](PrintTemplateDesignerState& s) { s._resetTemplate(); }); });

@@ -22,8 +22,7 @@ std::string textOf(const Json& element, const char* key) {
     return BillingJson::textOr(jsonField(element, key), "");
 }
 
-Json textElement(double x, double y, double w, const char* text, bool header,
-                 const char* align) {
+Json textElement(double x, double y, double w, const char* text, bool header, const char* align) {
     Json element = Json::object();
     element["id"] = Template::newId("text");
     element["type"] = "text";
@@ -150,7 +149,9 @@ void PrintTemplateDesignerState::setOptions(PrintTemplateDesignerOptions options
     }
 }
 
-const Json& PrintTemplateDesignerState::_elements() const { return _template["elements"]; }
+const Json& PrintTemplateDesignerState::_elements() const {
+    return _template["elements"];
+}
 
 const Json* PrintTemplateDesignerState::_selectedElement() const {
     if (!_selectedId) {
@@ -160,8 +161,12 @@ const Json* PrintTemplateDesignerState::_selectedElement() const {
     return index ? &_elements()[*index] : nullptr;
 }
 
-double PrintTemplateDesignerState::_pageWidth() const { return number(_template, "pageWidth"); }
-double PrintTemplateDesignerState::_pageHeight() const { return number(_template, "pageHeight"); }
+double PrintTemplateDesignerState::_pageWidth() const {
+    return number(_template, "pageWidth");
+}
+double PrintTemplateDesignerState::_pageHeight() const {
+    return number(_template, "pageHeight");
+}
 
 std::string PrintTemplateDesignerState::resetLabel() const {
     return _options.stockReportMode ? "Reset to app layout" : "Reset";
@@ -172,8 +177,7 @@ bool PrintTemplateDesignerState::hasFrame(const Json& element) const {
         return true;
     }
     const std::string text = textOf(element, "text");
-    return textOf(element, "id") != "footer" && text != "{footer}" &&
-           text != "Powered by Lumbrisk";
+    return textOf(element, "id") != "footer" && text != "{footer}" && text != "Powered by Lumbrisk";
 }
 
 void PrintTemplateDesignerState::select(std::optional<std::string> id) {
@@ -211,10 +215,12 @@ void PrintTemplateDesignerState::_addBillItemsAreaLayout() {
                                   {0.74, 0.13, "Rate", "{rate}", "right"},
                                   {0.87, 0.13, "Amt", "{line_total}", "right"}};
     for (const auto& c : columns) {
-        elements.push_back(textElement(16 + c.offset * w, 202, c.share * w, c.header, true, c.align));
+        elements.push_back(
+            textElement(16 + c.offset * w, 202, c.share * w, c.header, true, c.align));
     }
     for (const auto& c : columns) {
-        elements.push_back(textElement(16 + c.offset * w, 228, c.share * w, c.field, false, c.align));
+        elements.push_back(
+            textElement(16 + c.offset * w, 228, c.share * w, c.field, false, c.align));
     }
 }
 
@@ -311,12 +317,13 @@ void PrintTemplateDesignerState::_deleteSelected() {
 }
 
 void PrintTemplateDesignerState::_resetTemplate() {
-    _template =
-        _decodeTemplateForCurrentPaper(_resetTemplateJsonFor(_options), _options.paperSize);
+    _template = _decodeTemplateForCurrentPaper(_resetTemplateJsonFor(_options), _options.paperSize);
     _selectFirst();
 }
 
-std::string PrintTemplateDesignerState::_saveJson() const { return Template::encode(_template); }
+std::string PrintTemplateDesignerState::_saveJson() const {
+    return Template::encode(_template);
+}
 
 std::optional<std::filesystem::path> PrintTemplateDesignerState::_copyDesignImage(
     const std::filesystem::path& source, const std::filesystem::path& assetsFolder,
@@ -332,8 +339,7 @@ std::optional<std::filesystem::path> PrintTemplateDesignerState::_copyDesignImag
     if (error) {
         return std::nullopt;
     }
-    const auto target =
-        assetsFolder / ("design_" + std::to_string(nowMillis) + "." + extension);
+    const auto target = assetsFolder / ("design_" + std::to_string(nowMillis) + "." + extension);
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
                                error);
     if (error) {

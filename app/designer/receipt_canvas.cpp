@@ -97,14 +97,14 @@ QRectF ReceiptCanvas::_pageRect(const CanvasRect& r) const {
 QRectF ReceiptCanvas::_handleRect(const Frame& frame, Drag handle) const {
     const QRectF box = _pageRect(frame.rect);
     switch (handle) {
-    case Drag::Width:
-        return {box.right() - kHandle, box.center().y() - kHandle / 2, kHandle, kHandle};
-    case Drag::Height:
-        return {box.center().x() - kHandle / 2, box.bottom() - kHandle, kHandle, kHandle};
-    case Drag::Both:
-        return {box.right() - kCorner, box.bottom() - kCorner, kCorner, kCorner};
-    default:
-        return {};
+        case Drag::Width:
+            return {box.right() - kHandle, box.center().y() - kHandle / 2, kHandle, kHandle};
+        case Drag::Height:
+            return {box.center().x() - kHandle / 2, box.bottom() - kHandle, kHandle, kHandle};
+        case Drag::Both:
+            return {box.right() - kCorner, box.bottom() - kCorner, kCorner, kCorner};
+        default:
+            return {};
     }
 }
 
@@ -161,20 +161,20 @@ void ReceiptCanvas::mouseMoveEvent(QMouseEvent* event) {
     // Copies: a receiver may rebuild this canvas while the signal runs.
     const QString id = _dragId;
     switch (_drag) {
-    case Drag::Move:
-        emit moveRequested(id, delta.x(), delta.y());
-        break;
-    case Drag::Width:
-        emit resizeRequested(id, delta.x(), delta.y(), true, false);
-        break;
-    case Drag::Height:
-        emit resizeRequested(id, delta.x(), delta.y(), false, true);
-        break;
-    case Drag::Both:
-        emit resizeRequested(id, delta.x(), delta.y(), true, true);
-        break;
-    case Drag::None:
-        break;
+        case Drag::Move:
+            emit moveRequested(id, delta.x(), delta.y());
+            break;
+        case Drag::Width:
+            emit resizeRequested(id, delta.x(), delta.y(), true, false);
+            break;
+        case Drag::Height:
+            emit resizeRequested(id, delta.x(), delta.y(), false, true);
+            break;
+        case Drag::Both:
+            emit resizeRequested(id, delta.x(), delta.y(), true, true);
+            break;
+        case Drag::None:
+            break;
     }
 }
 
@@ -245,9 +245,8 @@ void ReceiptCanvas::_paintElement(QPainter& painter, const Json& element) const 
     painter.save();
     if (type == "line") {
         const double thickness = std::max(1.0, numberOf(element, "strokeWidth") * _scale);
-        painter.fillRect(QRectF(box.left(), box.center().y() - thickness / 2, box.width(),
-                                thickness),
-                         color);
+        painter.fillRect(
+            QRectF(box.left(), box.center().y() - thickness / 2, box.width(), thickness), color);
     } else if (type == "box") {
         const double stroke = std::max(1.0, numberOf(element, "strokeWidth") * _scale);
         painter.setBrush(Qt::NoBrush);
@@ -274,7 +273,8 @@ void ReceiptCanvas::_paintElement(QPainter& painter, const Json& element) const 
         painter.setClipRect(box);
         painter.setFont(arial(size, bold ? 900 : 600));
         painter.setPen(color);
-        painter.drawText(box, horizontal(textOf(element, "align")) | Qt::AlignTop | Qt::TextWordWrap,
+        painter.drawText(box,
+                         horizontal(textOf(element, "align")) | Qt::AlignTop | Qt::TextWordWrap,
                          qtext(textOf(element, "text")));
     }
     painter.restore();
@@ -291,8 +291,8 @@ void ReceiptCanvas::_paintTable(QPainter& painter, const Json& element, const QR
     painter.setPen(QPen(kTableBorder, 1));
     painter.setBrush(kTableFill);
     painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-    const QRectF inner = box.adjusted(1 + m.outerPadding, 1 + m.outerPadding,
-                                      -1 - m.outerPadding, -1 - m.outerPadding);
+    const QRectF inner = box.adjusted(1 + m.outerPadding, 1 + m.outerPadding, -1 - m.outerPadding,
+                                      -1 - m.outerPadding);
     if (inner.width() <= 0 || inner.height() <= 0) {
         return;
     }
@@ -323,10 +323,10 @@ void ReceiptCanvas::_paintTable(QPainter& painter, const Json& element, const QR
             } else if (cells != nullptr && c < cells->size()) {
                 text = (*cells)[c];
             }
-            const QRectF textBox = cell.adjusted(m.cellPaddingX, m.cellPaddingY, -m.cellPaddingX,
-                                                 -m.cellPaddingY);
-            const QString shown = painter.fontMetrics().elidedText(qtext(text), Qt::ElideRight,
-                                                                   static_cast<int>(textBox.width()));
+            const QRectF textBox =
+                cell.adjusted(m.cellPaddingX, m.cellPaddingY, -m.cellPaddingX, -m.cellPaddingY);
+            const QString shown = painter.fontMetrics().elidedText(
+                qtext(text), Qt::ElideRight, static_cast<int>(textBox.width()));
             painter.setPen(color);
             painter.drawText(textBox, horizontal(textOf(columns[c], "align")) | Qt::AlignVCenter,
                              shown);

@@ -10,10 +10,12 @@ namespace {
 using Template = BillingPrintDesignTemplate;
 
 bool marked(const std::string& json) {
-    return BillingJson::trueOnlyWhenTrue(jsonField(Template::decode(json), "windowsDesignerEnabled"));
+    return BillingJson::trueOnlyWhenTrue(
+        jsonField(Template::decode(json), "windowsDesignerEnabled"));
 }
 
-const char* kDesign = R"({"pageWidth":576,"pageHeight":500,"elements":[{"id":"k","type":"kotItemsTable"}]})";
+const char* kDesign =
+    R"({"pageWidth":576,"pageHeight":500,"elements":[{"id":"k","type":"kotItemsTable"}]})";
 
 TEST(DesignerLaunchers, EachKindOpensWithItsTitleToolsAndTemplate) {
     BillingPrinterSettings settings;  // every template held blank
@@ -57,8 +59,9 @@ TEST(DesignerLaunchers, EachKindOpensWithItsTitleToolsAndTemplate) {
     EXPECT_TRUE(salesReturn.allowReturnItemsTable && salesReturn.allowExchangeItemsTable);
 
     settings.kotTemplate80mm = kDesign;
-    EXPECT_EQ(DesignerLaunchSpecs::optionsFor(DesignTemplateKind::Kot, settings, "80mm").templateJson,
-              kDesign);
+    EXPECT_EQ(
+        DesignerLaunchSpecs::optionsFor(DesignTemplateKind::Kot, settings, "80mm").templateJson,
+        kDesign);
 }
 
 TEST(DesignerLaunchers, SavedKotDesignOn80mmChangesOnlyThatEntryAndIsMarked) {
@@ -73,8 +76,8 @@ TEST(DesignerLaunchers, SavedKotDesignOn80mmChangesOnlyThatEntryAndIsMarked) {
     rest.kotTemplate80mm = before.kotTemplate80mm;
     EXPECT_EQ(rest, before) << "the 58 mm KOT and every other kind stay as they were";
 
-    for (const std::optional<std::string>& nothing : {std::optional<std::string>(),
-                                                     std::optional<std::string>(" \n ")}) {
+    for (const std::optional<std::string>& nothing :
+         {std::optional<std::string>(), std::optional<std::string>(" \n ")}) {
         EXPECT_FALSE(DesignerLaunchSpecs::withSavedDesign(settings, DesignTemplateKind::Kot, "80mm",
                                                           nothing));
     }
@@ -102,9 +105,9 @@ TEST(DesignerLaunchers, StockChooserSwitchesTheMarkAndKeepsTheDesign) {
     EXPECT_EQ(DesignerLaunchSpecs::stockOptionsFor(StockLayoutChoice::Edit, settings, "80mm")
                   .templateJson,
               settings.stockReportTemplate80mm);
-    EXPECT_EQ(DesignerLaunchSpecs::stockOptionsFor(StockLayoutChoice::New, settings, "80mm")
-                  .templateJson,
-              Template::defaultStockReportJsonForPaperSize("80mm"));
+    EXPECT_EQ(
+        DesignerLaunchSpecs::stockOptionsFor(StockLayoutChoice::New, settings, "80mm").templateJson,
+        Template::defaultStockReportJsonForPaperSize("80mm"));
 }
 
 TEST(DesignerLaunchers, EditingABuiltInStockTemplateOpensTheCurrentBuiltIn) {
@@ -113,7 +116,8 @@ TEST(DesignerLaunchers, EditingABuiltInStockTemplateOpensTheCurrentBuiltIn) {
          {Template::enableWindowsDesigner(Template::defaultStockReportJsonForPaperSize("58mm")),
           Template::legacyStockReportJson(), std::string()}) {
         settings.stockReportTemplate58mm = held;
-        const auto o = DesignerLaunchSpecs::stockOptionsFor(StockLayoutChoice::Edit, settings, "58mm");
+        const auto o =
+            DesignerLaunchSpecs::stockOptionsFor(StockLayoutChoice::Edit, settings, "58mm");
         EXPECT_EQ(o.templateJson, Template::defaultStockReportJsonForPaperSize("58mm"));
         EXPECT_TRUE(o.stockReportMode);
         EXPECT_EQ(o.title, "Stock Report Designer");

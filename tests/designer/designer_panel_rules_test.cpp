@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "designer/designer_canvas_geometry.h"
-#include "designer/designer_preview_document.h"
 #include "designer/designer_panel_rules.h"
+#include "designer/designer_preview_document.h"
 #include "designer/print_template_designer_state.h"
 #include "printing/billing_print_design_template.h"
 
@@ -56,14 +56,14 @@ TEST(DesignerPanel, FieldsShownByElementKind) {
 
 TEST(DesignerPanel, NumbersAreWrittenShortAndReadStrictly) {
     const std::pair<double, const char*> shown[] = {
-        {24, "24"}, {0.78125, "0.78"}, {12.5, "12.5"}, {7.001, "7"}, {0, "0"}, {-3.25, "-3.25"},
-        {1000, "1000"}, {0.005, "0.01"}, {-0.001, "0"}};
+        {24, "24"},       {0.78125, "0.78"}, {12.5, "12.5"},  {7.001, "7"}, {0, "0"},
+        {-3.25, "-3.25"}, {1000, "1000"},    {0.005, "0.01"}, {-0.001, "0"}};
     for (const auto& [value, text] : shown) {
         EXPECT_EQ(DesignerPanelRules::_formatNumber(value), text) << value;
     }
     const std::pair<const char*, std::optional<double>> parsed[] = {
-        {" -5 ", -5.0}, {"1e3", 1000.0}, {"12.5", 12.5}, {".5", 0.5}, {"", std::nullopt},
-        {".", std::nullopt}, {"abc", std::nullopt}, {"12px", std::nullopt},
+        {" -5 ", -5.0},         {"1e3", 1000.0},      {"12.5", 12.5},        {".5", 0.5},
+        {"", std::nullopt},     {".", std::nullopt},  {"abc", std::nullopt}, {"12px", std::nullopt},
         {"0x10", std::nullopt}, {"nan", std::nullopt}};
     for (const auto& [text, value] : parsed) {
         EXPECT_EQ(DesignerPanelRules::parseNumber(text), value) << text;
@@ -94,7 +94,8 @@ Json withColumns(Json element, Json columns) {
 
 TEST(DesignerPanel, ColumnWidthEditsAreClampedAndRedivided) {
     const Json table = Template::newElement("itemsTable");
-    const Json edited = withColumns(table, DesignerPanelRules::columnsWithWidthPercent(table, 0, 70));
+    const Json edited =
+        withColumns(table, DesignerPanelRules::columnsWithWidthPercent(table, 0, 70));
     const Json& c = edited["columns"];
     const double expected[] = {0.70 / 1.12, 0.16 / 1.12, 0.13 / 1.12, 0.13 / 1.12};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -104,7 +105,8 @@ TEST(DesignerPanel, ColumnWidthEditsAreClampedAndRedivided) {
     EXPECT_EQ(c[1]["align"], "right");
 
     // 2 % is held at 8 % before the widths are divided by their sum.
-    const Json narrow = withColumns(table, DesignerPanelRules::columnsWithWidthPercent(table, 0, 2));
+    const Json narrow =
+        withColumns(table, DesignerPanelRules::columnsWithWidthPercent(table, 0, 2));
     EXPECT_NEAR(narrow["columns"][0]["width"].get<double>(), 0.08 / 0.50, 1e-12);
 
     const Json cleared = withColumns(table, DesignerPanelRules::columnsWithLabel(table, 1, "  "));
@@ -158,14 +160,16 @@ TEST(DesignerCanvas, TableRowCapacity) {
 
 TEST(DesignerCanvas, ColoursQrAndColumnWeights) {
     const std::pair<const char*, std::uint32_t> colours[] = {
-        {"#a1b2c3", 0xA1B2C3}, {"A1B2C3", 0xA1B2C3}, {"  #a1B2c3 ", 0xA1B2C3},
-        {"#a1b2c", 0x111820},  {"red", 0x111820},    {"", 0x111820},
+        {"#a1b2c3", 0xA1B2C3},  {"A1B2C3", 0xA1B2C3}, {"  #a1B2c3 ", 0xA1B2C3},
+        {"#a1b2c", 0x111820},   {"red", 0x111820},    {"", 0x111820},
         {"##A1B2C3", 0xA1B2C3}, {"a1b2cg", 0x111820}};
     for (const auto& [text, rgb] : colours) {
         EXPECT_EQ(DesignerCanvasGeometry::_parseColor(text), rgb) << text;
     }
-    EXPECT_EQ(DesignerCanvasGeometry::qrPreviewData("  "), std::string(DesignerPreview::kSampleQrAddress));
-    EXPECT_EQ(DesignerCanvasGeometry::qrPreviewData("{upi}"), std::string(DesignerPreview::kSampleQrAddress));
+    EXPECT_EQ(DesignerCanvasGeometry::qrPreviewData("  "),
+              std::string(DesignerPreview::kSampleQrAddress));
+    EXPECT_EQ(DesignerCanvasGeometry::qrPreviewData("{upi}"),
+              std::string(DesignerPreview::kSampleQrAddress));
     EXPECT_EQ(DesignerCanvasGeometry::qrPreviewData(" upi://pay "), "upi://pay");
 
     const auto qr = DesignerCanvasGeometry::qrLayout(75, 80, 21);

@@ -34,7 +34,9 @@ std::size_t countOfType(const PreviewDocument& document, const char* type) {
     return n;
 }
 
-Json decoded(const std::string& json) { return Template::decode(json); }
+Json decoded(const std::string& json) {
+    return Template::decode(json);
+}
 
 TEST(DesignerPreview, BillTitleFillsPerModeAndTheSampleRowsShow) {
     const Json bill = decoded(Template::defaultBillJsonForPaperSize("58mm"));
@@ -98,22 +100,29 @@ TEST(DesignerPreview, EachKindFillsItsTitlesAndSampleRows) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"kot", Template::defaultKotJsonForPaperSize("80mm"),
+        {"kot",
+         Template::defaultKotJsonForPaperSize("80mm"),
          {"Sample Dish 1", "Sample Dish 2", "Sample Dish 3", "S4"}},
-        {"gtc", Template::defaultGtcJsonForPaperSize("58mm"),
+        {"gtc",
+         Template::defaultGtcJsonForPaperSize("58mm"),
          {"SAMPLE ITEM 1", "SAMPLE ITEM 2", "GTC #GTC-18", "Total Out  3"}},
-        {"salesReturn", Template::defaultSalesReturnJsonForPaperSize("58mm"),
+        {"salesReturn",
+         Template::defaultSalesReturnJsonForPaperSize("58mm"),
          {"Returned Item", "Damaged Item", "Exchange Item", "New Item", "RET1024"}},
-        {"tokenReceipt", Template::defaultTokenReceiptJsonForPaperSize("58mm"),
+        {"tokenReceipt",
+         Template::defaultTokenReceiptJsonForPaperSize("58mm"),
          {"Token Item 1", "Token Item 2", "TK-204", "TOTAL  325.00"}},
-        {"tokenSummary", Template::defaultTokenSummaryJsonForPaperSize("58mm"),
+        {"tokenSummary",
+         Template::defaultTokenSummaryJsonForPaperSize("58mm"),
          {"Sample Item 1", "6", "Sample Item 2", "3", "Sample Item 3", "2", "Counter Summary",
           "Tokens: 11"}},
-        {"stock", Template::defaultStockReportJsonForPaperSize("80mm"),
+        {"stock",
+         Template::defaultStockReportJsonForPaperSize("80mm"),
          {"Today", "Items: 3", "Printed 19/06/2026 10:42 PM"}},
     };
     for (const auto& c : cases) {
-        const auto preview = DesignerPreview::_buildPreviewDocument(decoded(c.templateJson), c.mode);
+        const auto preview =
+            DesignerPreview::_buildPreviewDocument(decoded(c.templateJson), c.mode);
         for (const auto& text : c.expected) {
             EXPECT_TRUE(hasText(preview, text)) << c.mode << ": " << text;
         }
@@ -125,9 +134,8 @@ TEST(DesignerPreview, EachKindFillsItsTitlesAndSampleRows) {
 }
 
 TEST(DesignerPreview, SampleRowsMatchEachTableKindsColumns) {
-    const char* kinds[] = {"itemsTable",      "stockTable", "returnItemsTable",
-                           "exchangeItemsTable", "kotItemsTable", "gtcTable",
-                           "tokenItemsTable", "tokenSummaryTable"};
+    const char* kinds[] = {"itemsTable",    "stockTable", "returnItemsTable", "exchangeItemsTable",
+                           "kotItemsTable", "gtcTable",   "tokenItemsTable",  "tokenSummaryTable"};
     const std::size_t rowCounts[] = {3, 3, 2, 2, 3, 2, 2, 3};
     for (std::size_t i = 0; i < std::size(kinds); ++i) {
         const auto rows = DesignerPreview::_sampleRowsForTableType(kinds[i]);

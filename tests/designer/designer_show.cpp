@@ -1,5 +1,6 @@
 // Shows the receipt designer on the current display, for a look at the real
 // window: designer_show [bill|estimate|return|kot|gtc|token|summary|stock] [58mm|80mm]
+// [element type to add and select]
 #include <QApplication>
 #include <QString>
 
@@ -14,10 +15,14 @@ int main(int argc, char** argv) {
     const QString kindName = argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("bill");
     const std::string paper = argc > 2 ? argv[2] : "58mm";
     const std::pair<const char*, DesignTemplateKind> kinds[] = {
-        {"bill", DesignTemplateKind::Bill},       {"estimate", DesignTemplateKind::Estimate},
-        {"return", DesignTemplateKind::SalesReturn}, {"kot", DesignTemplateKind::Kot},
-        {"gtc", DesignTemplateKind::Gtc},         {"token", DesignTemplateKind::TokenReceipt},
-        {"summary", DesignTemplateKind::TokenSummary}, {"stock", DesignTemplateKind::StockReport},
+        {"bill", DesignTemplateKind::Bill},
+        {"estimate", DesignTemplateKind::Estimate},
+        {"return", DesignTemplateKind::SalesReturn},
+        {"kot", DesignTemplateKind::Kot},
+        {"gtc", DesignTemplateKind::Gtc},
+        {"token", DesignTemplateKind::TokenReceipt},
+        {"summary", DesignTemplateKind::TokenSummary},
+        {"stock", DesignTemplateKind::StockReport},
     };
     DesignTemplateKind kind = DesignTemplateKind::Bill;
     for (const auto& [name, value] : kinds) {
@@ -27,6 +32,10 @@ int main(int argc, char** argv) {
     }
     PrintTemplateDesignerScreen screen(
         DesignerLaunchSpecs::optionsFor(kind, BillingPrinterSettings::defaults(), paper));
+    if (argc > 3) {
+        const std::string type = argv[3];
+        screen.apply([&type](PrintTemplateDesignerState& state) { state._addElement(type); });
+    }
     screen.resize(1280, 800);
     screen.move(0, 0);
     screen.show();

@@ -57,8 +57,8 @@ QPoint pointIn(const PrintTemplateDesignerScreen& screen, const std::string& id,
 void drag(QWidget* widget, QPoint from, QPoint by) {
     QTest::mousePress(widget, Qt::LeftButton, {}, from);
     const QPoint to = from + by;
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
 }
@@ -94,8 +94,10 @@ TEST(DesignerScreen, CornerHandleResizesTheSelectedElement) {
     const Json before = element(*screen, "slot");
     const double s = screen->canvas()->pageScale();
     const QPoint corner(
-        static_cast<int>(ReceiptCanvas::kMargin + (before["x"].get<double>() + before["w"].get<double>()) * s - 3),
-        static_cast<int>(ReceiptCanvas::kMargin + (before["y"].get<double>() + before["h"].get<double>()) * s - 3));
+        static_cast<int>(ReceiptCanvas::kMargin +
+                         (before["x"].get<double>() + before["w"].get<double>()) * s - 3),
+        static_cast<int>(ReceiptCanvas::kMargin +
+                         (before["y"].get<double>() + before["h"].get<double>()) * s - 3));
     drag(screen->canvas(), corner, QPoint(-50, 25));
     const Json& after = element(*screen, "slot");
     EXPECT_EQ(after["x"], before["x"]);
@@ -105,6 +107,8 @@ TEST(DesignerScreen, CornerHandleResizesTheSelectedElement) {
 
 TEST(DesignerScreen, PanelNumberFieldsSendParsedValuesOnly) {
     auto screen = billDesigner();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     auto* x = screen->findChild<QLineEdit*>("designerFieldX");
     ASSERT_NE(x, nullptr);
     x->setFocus();
@@ -118,12 +122,17 @@ TEST(DesignerScreen, PanelNumberFieldsSendParsedValuesOnly) {
     x->selectAll();
     QTest::keyClicks(x, "1e3");
     EXPECT_EQ(element(*screen, "shop")["x"].get<double>(), 1000);
+    EXPECT_EQ(x->text(), "1e3");
 
     auto* color = screen->findChild<QLineEdit*>("designerFieldColor");
     ASSERT_NE(color, nullptr);
+    color->setFocus();
     color->selectAll();
     QTest::keyClicks(color, "a1b2c3");
     EXPECT_EQ(element(*screen, "shop")["color"], "#A1B2C3");
+    EXPECT_EQ(color->text(), "a1b2c3");
+    // Leaving the X field writes its number back in the short form.
+    EXPECT_EQ(x->text(), "1000");
 }
 
 TEST(DesignerScreen, BillAreaButtonAddsTheLayoutAndThePanelExplainsIt) {
@@ -185,15 +194,20 @@ void pressLater(const QString& window, const QString& button) {
     QTimer::singleShot(0, *attempt);
 }
 
+// A save that keeps the value it was given.
+SavePrinterSettings recordingSave(std::optional<BillingPrinterSettings>& into) {
+    return [&into](BillingPrinterSettings value) -> QCoro::Task<bool> {
+        into = std::move(value);
+        co_return true;
+    };
+}
+
 TEST(DesignerLaunch, SavingTheKotDesignOn80mmStoresItMarkedAndSaves) {
     QWidget sheet;
     sheet.show();
     BillingPrinterSettings settings = BillingPrinterSettings::defaults();
     std::optional<BillingPrinterSettings> handed;
-    SavePrinterSettings save = [&handed](BillingPrinterSettings value) -> QCoro::Task<bool> {
-        handed = value;
-        co_return true;
-    };
+    const SavePrinterSettings save = recordingSave(handed);
     pressLater("printTemplateDesigner", "designerSave");
     const auto updated = testing::run(
         launchReceiptDesigner(&sheet, DesignTemplateKind::Kot, "80mm", settings, save));
@@ -207,16 +221,32 @@ TEST(DesignerLaunch, SavingTheKotDesignOn80mmStoresItMarkedAndSaves) {
 TEST(DesignerLaunch, LeavingWithoutSavingChangesNothing) {
     QWidget sheet;
     sheet.show();
-    bool saved = false;
-    SavePrinterSettings save = [&saved](BillingPrinterSettings) -> QCoro::Task<bool> {
-        saved = true;
-        co_return true;
-    };
+    std::optional<BillingPrinterSettings> handed;
     pressLater("printTemplateDesigner", "designerBack");
-    const auto updated = testing::run(launchReceiptDesigner(
-        &sheet, DesignTemplateKind::Bill, "58mm", BillingPrinterSettings::defaults(), save));
+    const auto updated = testing::run(
+        launchReceiptDesigner(&sheet, DesignTemplateKind::Bill, "58mm",
+                              BillingPrinterSettings::defaults(), recordingSave(handed)));
     EXPECT_FALSE(updated);
-    EXPECT_FALSE(saved);
+    EXPECT_FALSE(handed);
+}
+
+TEST(DesignerLaunch, ASheetClosedWhileTheDesignerIsOpenIgnoresTheResult) {
+    auto* sheet = new QWidget;
+    sheet->show();
+    std::optional<BillingPrinterSettings> handed;
+    QTimer::singleShot(0, [sheet] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(top)) {
+                designer->findChild<QPushButton*>("designerSave")->click();
+            }
+        }
+        delete sheet;
+    });
+    const auto updated = testing::run(launchReceiptDesigner(sheet, DesignTemplateKind::Kot, "58mm",
+                                                            BillingPrinterSettings::defaults(),
+                                                            recordingSave(handed)));
+    EXPECT_FALSE(updated);
+    EXPECT_FALSE(handed);
 }
 
 TEST(DesignerLaunch, StockChooserAppDefaultUnmarksTheSavedDesignWithoutTheDesigner) {
@@ -226,10 +256,7 @@ TEST(DesignerLaunch, StockChooserAppDefaultUnmarksTheSavedDesignWithoutTheDesign
     settings.stockReportTemplate80mm = Template::enableWindowsDesigner(
         R"({"pageWidth":576,"elements":[{"id":"t","type":"text","text":"Mine"}]})");
     std::optional<BillingPrinterSettings> handed;
-    SavePrinterSettings save = [&handed](BillingPrinterSettings value) -> QCoro::Task<bool> {
-        handed = value;
-        co_return true;
-    };
+    const SavePrinterSettings save = recordingSave(handed);
     pressLater("stockLayoutChooser", "stockChoice0");
     const auto updated = testing::run(
         launchReceiptDesigner(&sheet, DesignTemplateKind::StockReport, "80mm", settings, save));

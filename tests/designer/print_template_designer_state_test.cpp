@@ -12,7 +12,9 @@ namespace {
 
 using Template = BillingPrintDesignTemplate;
 
-double num(const Json& element, const char* key) { return element[key].get<double>(); }
+double num(const Json& element, const char* key) {
+    return element[key].get<double>();
+}
 
 std::string oneElementTemplate(const std::string& elementJson, double pageWidth = 384,
                                const char* extra = "") {
@@ -65,8 +67,7 @@ TEST(DesignerDecodeForPaper, WidthWithinAHundredthIsNotRescaled) {
 
 TEST(DesignerDecodeForPaper, UnreadableTextOpensTheBuiltInBillAndSelectsItsFirstElement) {
     const auto state = stateFor("not json");
-    EXPECT_EQ(state.templateMap(),
-              Template::decode(Template::defaultBillJsonForPaperSize("58mm")));
+    EXPECT_EQ(state.templateMap(), Template::decode(Template::defaultBillJsonForPaperSize("58mm")));
     ASSERT_TRUE(state.selectedId());
     EXPECT_EQ(*state.selectedId(), "shop");
 }
@@ -190,7 +191,8 @@ TEST(DesignerEditing, DuplicateGetsAFreshIdAndLandsOnTop) {
 }
 
 TEST(DesignerEditing, DeletingSelectsTheFirstRemainingOrNothing) {
-    auto state = stateFor(oneElementTemplate(R"({"id":"a","type":"text"},{"id":"b","type":"line"})"));
+    auto state =
+        stateFor(oneElementTemplate(R"({"id":"a","type":"text"},{"id":"b","type":"line"})"));
     state.select("b");
     state._deleteSelected();
     EXPECT_EQ(state._elements().size(), 1u);
@@ -304,10 +306,12 @@ TEST(DesignerDocumentKind, StockDesignerResetsToTheAppLayoutAndHidesTheFooterFra
 }
 
 TEST(DesignerLifecycle, NewOptionsKeepTheSelectionWhenItsElementRemains) {
-    auto state = stateFor(oneElementTemplate(R"({"id":"a","type":"text"},{"id":"b","type":"text"})"));
+    auto state =
+        stateFor(oneElementTemplate(R"({"id":"a","type":"text"},{"id":"b","type":"text"})"));
     state.select("b");
     auto options = state.options();
-    options.templateJson = oneElementTemplate(R"({"id":"c","type":"text"},{"id":"b","type":"box"})");
+    options.templateJson =
+        oneElementTemplate(R"({"id":"c","type":"text"},{"id":"b","type":"box"})");
     state.setOptions(options);
     EXPECT_EQ(*state.selectedId(), "b");
     EXPECT_EQ(state._selectedElement()->at("type"), "box");
@@ -325,8 +329,8 @@ TEST(DesignerSave, SavesTheNormalisedTemplateWithoutAddingThePrintMark) {
 }
 
 TEST(DesignerImages, CopiesThePickedFileUnderATimedName) {
-    const auto root = std::filesystem::temp_directory_path() /
-                      ("designer_images_" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("designer_images_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     const auto source = root / "Logo.PNG";
     std::ofstream(source) << "png bytes";
