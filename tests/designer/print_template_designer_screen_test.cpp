@@ -16,6 +16,7 @@
 #include "printing/billing_print_design_template.h"
 #include "store/billing_json.h"
 #include "support/task_runner.h"
+#include "ui/navigator.h"
 
 namespace lumbrisk {
 namespace {
@@ -177,12 +178,13 @@ TEST(DesignerScreen, SaveReturnsTheTemplateAndBackReturnsNothing) {
     EXPECT_FALSE(leaving->result());
 }
 
-// Presses a button of the first top-level widget named `window` once it shows.
+// Presses a button of the first top-level widget named `window` (any, when
+// empty) once it shows.
 void pressLater(const QString& window, const QString& button) {
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [window, button, attempt] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == window && top->isVisible()) {
+            if ((window.isEmpty() || top->objectName() == window) && top->isVisible()) {
                 if (auto* target = top->findChild<QAbstractButton*>(button)) {
                     target->click();
                     return;
@@ -228,6 +230,26 @@ TEST(DesignerLaunch, LeavingWithoutSavingChangesNothing) {
                               BillingPrinterSettings::defaults(), recordingSave(handed)));
     EXPECT_FALSE(updated);
     EXPECT_FALSE(handed);
+}
+
+TEST(DesignerLaunch, InsideANavigatorTheDesignerIsAPageThatLeavesOnSave) {
+    Navigator navigator;
+    auto* sheet = new QWidget;
+    navigator.push(sheet);
+    navigator.show();
+    bool pushed = false;
+    QObject::connect(&navigator, &QStackedWidget::currentChanged, [&] {
+        pushed = pushed || qobject_cast<PrintTemplateDesignerScreen*>(navigator.top()) != nullptr;
+    });
+    std::optional<BillingPrinterSettings> handed;
+    pressLater(QString(), "designerSave");
+    const auto updated = testing::run(launchReceiptDesigner(sheet, DesignTemplateKind::Gtc, "58mm",
+                                                            BillingPrinterSettings::defaults(),
+                                                            recordingSave(handed)));
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(navigator.depth(), 1);
+    ASSERT_TRUE(updated);
+    EXPECT_TRUE(Template::decode(updated->gtcTemplate58mm)["windowsDesignerEnabled"].get<bool>());
 }
 
 TEST(DesignerLaunch, ASheetClosedWhileTheDesignerIsOpenIgnoresTheResult) {
