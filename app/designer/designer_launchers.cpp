@@ -28,7 +28,7 @@ QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* pare
     dialog->setWindowTitle(qtext(DesignerLaunchSpecs::stockChooserTitle(paperSize)));
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(qtext(DesignerLaunchSpecs::stockChooserTitle(paperSize)));
-    setRole(title, "dialogTitle");
+    title->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(title);
     auto* intro = new QLabel(qtext(DesignerLaunchSpecs::stockChooserIntro(customSelected)));
     intro->setWordWrap(true);
@@ -39,7 +39,6 @@ QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* pare
                                        QString::fromUtf8(option.subtitle));
         button->setObjectName(QStringLiteral("stockChoice%1").arg(code - kFirstChoiceCode));
         button->setStyleSheet(QStringLiteral("text-align: left;"));
-        setRole(button, "listTile");
         const int answer = code++;
         QObject::connect(button, &QPushButton::clicked, dialog,
                          [dialog, answer] { dialog->done(answer); });

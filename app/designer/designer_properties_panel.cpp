@@ -41,7 +41,7 @@ QWidget* labelled(const QString& label, QWidget* field, const QString& name) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto* caption = new QLabel(label);
-    setRole(caption, "caption");
+    setRole(caption, "fieldLabel");
     layout->addWidget(caption);
     layout->addWidget(field);
     field->setObjectName(name);
@@ -350,9 +350,6 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
     duplicate->setObjectName(QStringLiteral("designerDuplicate"));
     auto* remove = new QPushButton(glyphIcon(QStringLiteral("🗑")), QStringLiteral("Delete"));
     remove->setObjectName(QStringLiteral("designerDelete"));
-    for (auto* button : {duplicate, remove}) {
-        setRole(button, "outlined");
-    }
     connect(duplicate, &QPushButton::clicked, this, [this] {
         if (_actions.duplicate) {
             _actions.duplicate();

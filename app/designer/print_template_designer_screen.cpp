@@ -55,7 +55,6 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
     setObjectName(QStringLiteral("printTemplateDesigner"));
     setWindowTitle(qtext(_state.options().title));
     setAttribute(Qt::WA_StyledBackground);
-    setRole(this, "designerPage");
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +72,7 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
     back->setAutoRaise(true);
     auto* title = new QLabel(qtext(_state.options().title));
     title->setObjectName(QStringLiteral("designerTitle"));
-    setRole(title, "appBarTitle");
+    setRole(title, "title");
     auto* reset = new QPushButton(glyphIcon(QStringLiteral("↺")), qtext(_state.resetLabel()));
     reset->setObjectName(QStringLiteral("designerReset"));
     reset->setFlat(true);
@@ -112,7 +111,6 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
         tool->setText(qtext(button.label));
         tool->setIcon(glyphIcon(QString::fromUtf8(glyphFor(button.type))));
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setRole(tool, "tonal");
         const std::string type = button.type;
         connect(tool, &QToolButton::clicked, this, [this, type] {
             if (type == "image") {
