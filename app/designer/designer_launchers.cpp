@@ -25,16 +25,16 @@ QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* pare
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("stockLayoutChooser"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(qtext(DesignerLaunchSpecs::stockChooserTitle(paperSize)));
+    dialog->setWindowTitle(qtext(DesignerLaunchPlan::stockChooserTitle(paperSize)));
     auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(qtext(DesignerLaunchSpecs::stockChooserTitle(paperSize)));
+    auto* title = new QLabel(qtext(DesignerLaunchPlan::stockChooserTitle(paperSize)));
     title->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(title);
-    auto* intro = new QLabel(qtext(DesignerLaunchSpecs::stockChooserIntro(customSelected)));
+    auto* intro = new QLabel(qtext(DesignerLaunchPlan::stockChooserIntro(customSelected)));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     int code = kFirstChoiceCode;
-    for (const auto& option : DesignerLaunchSpecs::stockLayoutOptions()) {
+    for (const auto& option : DesignerLaunchPlan::stockLayoutOptions()) {
         auto* button = new QPushButton(QString::fromUtf8(option.title) + QStringLiteral("\n") +
                                        QString::fromUtf8(option.subtitle));
         button->setObjectName(QStringLiteral("stockChoice%1").arg(code - kFirstChoiceCode));
@@ -50,7 +50,7 @@ QCoro::Task<std::optional<StockLayoutChoice>> askStockLayoutChoice(QWidget* pare
         co_return std::nullopt;
     }
     const auto index = static_cast<std::size_t>(*result - kFirstChoiceCode);
-    const auto& options = DesignerLaunchSpecs::stockLayoutOptions();
+    const auto& options = DesignerLaunchPlan::stockLayoutOptions();
     if (index >= options.size()) {
         co_return std::nullopt;
     }
@@ -63,22 +63,22 @@ QCoro::Task<std::optional<BillingPrinterSettings>> launchReceiptDesigner(
     const QPointer<QWidget> sheet(parent);
     PrintTemplateDesignerOptions options;
     if (kind == DesignTemplateKind::StockReport) {
-        const bool custom = DesignerLaunchSpecs::stockCustomDesignSelected(settings, paperSize);
+        const bool custom = DesignerLaunchPlan::stockCustomDesignSelected(settings, paperSize);
         const auto choice = co_await askStockLayoutChoice(parent, paperSize, custom);
         if (!choice || (parent != nullptr && !sheet)) {
             co_return std::nullopt;
         }
         if (*choice == StockLayoutChoice::Default || *choice == StockLayoutChoice::Custom) {
-            BillingPrinterSettings marked = DesignerLaunchSpecs::withStockMark(
+            BillingPrinterSettings marked = DesignerLaunchPlan::withStockMark(
                 settings, paperSize, *choice == StockLayoutChoice::Custom);
             if (save) {
                 co_await save(marked);
             }
             co_return marked;
         }
-        options = DesignerLaunchSpecs::stockOptionsFor(*choice, settings, paperSize);
+        options = DesignerLaunchPlan::stockOptionsFor(*choice, settings, paperSize);
     } else {
-        options = DesignerLaunchSpecs::optionsFor(kind, settings, paperSize);
+        options = DesignerLaunchPlan::optionsFor(kind, settings, paperSize);
     }
 
     const auto designJson = co_await runPrintTemplateDesigner(parent, std::move(options));
@@ -86,7 +86,7 @@ QCoro::Task<std::optional<BillingPrinterSettings>> launchReceiptDesigner(
         co_return std::nullopt;  // the sheet went while the designer was open
     }
     auto updated =
-        DesignerLaunchSpecs::withSavedDesign(std::move(settings), kind, paperSize, designJson);
+        DesignerLaunchPlan::withSavedDesign(std::move(settings), kind, paperSize, designJson);
     if (!updated) {
         co_return std::nullopt;
     }

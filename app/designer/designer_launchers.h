@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "designer/designer_launch_specs.h"
+#include "designer/designer_launch_plan.h"
 #include "printing/billing_printer_settings.h"
 #include "printing/printer_settings_keys.h"
 

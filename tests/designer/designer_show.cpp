@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QString>
 
-#include "designer/designer_launch_specs.h"
+#include "designer/designer_launch_plan.h"
 #include "designer/print_template_designer_screen.h"
 #include "ui/theme.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         }
     }
     PrintTemplateDesignerScreen screen(
-        DesignerLaunchSpecs::optionsFor(kind, BillingPrinterSettings::defaults(), paper));
+        DesignerLaunchPlan::optionsFor(kind, BillingPrinterSettings::defaults(), paper));
     if (argc > 3) {
         const std::string type = argv[3];
         screen.apply([&type](PrintTemplateDesignerState& state) { state._addElement(type); });

@@ -1,4 +1,4 @@
-#include "designer/designer_launch_specs.h"
+#include "designer/designer_launch_plan.h"
 
 #include "core/text.h"
 #include "printing/billing_print_design_template.h"
@@ -28,7 +28,7 @@ bool wide(std::string_view paperSize) {
     return Template::normalizePaperSize(paperSize) == "80mm";
 }
 
-PrintTemplateDesignerOptions specFor(DesignTemplateKind kind) {
+PrintTemplateDesignerOptions kindDefaults(DesignTemplateKind kind) {
     PrintTemplateDesignerOptions o;
     switch (kind) {
         case DesignTemplateKind::Bill:
@@ -99,17 +99,17 @@ const std::string& heldTemplate(const BillingPrinterSettings& settings, DesignTe
 
 }  // namespace
 
-PrintTemplateDesignerOptions DesignerLaunchSpecs::optionsFor(DesignTemplateKind kind,
-                                                             const BillingPrinterSettings& settings,
-                                                             std::string_view paperSize) {
-    PrintTemplateDesignerOptions o = specFor(kind);
+PrintTemplateDesignerOptions DesignerLaunchPlan::optionsFor(DesignTemplateKind kind,
+                                                            const BillingPrinterSettings& settings,
+                                                            std::string_view paperSize) {
+    PrintTemplateDesignerOptions o = kindDefaults(kind);
     o.paperSize = Template::normalizePaperSize(paperSize);
     const std::string& held = heldTemplate(settings, kind, paperSize);
     o.templateJson = trim(held).empty() ? keysOf(kind).builtIn(o.paperSize) : held;
     return o;
 }
 
-std::optional<BillingPrinterSettings> DesignerLaunchSpecs::withSavedDesign(
+std::optional<BillingPrinterSettings> DesignerLaunchPlan::withSavedDesign(
     BillingPrinterSettings settings, DesignTemplateKind kind, std::string_view paperSize,
     const std::optional<std::string>& designJson) {
     if (!designJson || trim(*designJson).empty()) {
@@ -119,24 +119,24 @@ std::optional<BillingPrinterSettings> DesignerLaunchSpecs::withSavedDesign(
     return settings;
 }
 
-std::string DesignerLaunchSpecs::stockChooserTitle(std::string_view paperSize) {
+std::string DesignerLaunchPlan::stockChooserTitle(std::string_view paperSize) {
     return "Stock report layout (" + std::string(paperSize) + ")";
 }
 
-bool DesignerLaunchSpecs::stockCustomDesignSelected(const BillingPrinterSettings& settings,
-                                                    std::string_view paperSize) {
+bool DesignerLaunchPlan::stockCustomDesignSelected(const BillingPrinterSettings& settings,
+                                                   std::string_view paperSize) {
     const Json decoded =
         Template::decode(heldTemplate(settings, DesignTemplateKind::StockReport, paperSize));
     return BillingJson::trueOnlyWhenTrue(jsonField(decoded, "windowsDesignerEnabled"));
 }
 
-std::string DesignerLaunchSpecs::stockChooserIntro(bool customSelected) {
+std::string DesignerLaunchPlan::stockChooserIntro(bool customSelected) {
     return customSelected
                ? "Custom design selected. Only stock reports for this paper size are affected."
                : "App default / existing printer settings. Your saved design is kept separately.";
 }
 
-const std::array<StockLayoutOption, 4>& DesignerLaunchSpecs::stockLayoutOptions() {
+const std::array<StockLayoutOption, 4>& DesignerLaunchPlan::stockLayoutOptions() {
     static const std::array<StockLayoutOption, 4> options = {{
         {StockLayoutChoice::Default, "Use app default",
          "Use recommended stock printing. Keep your custom design for later."},
@@ -150,9 +150,8 @@ const std::array<StockLayoutOption, 4>& DesignerLaunchSpecs::stockLayoutOptions(
     return options;
 }
 
-BillingPrinterSettings DesignerLaunchSpecs::withStockMark(BillingPrinterSettings settings,
-                                                          std::string_view paperSize,
-                                                          bool enabled) {
+BillingPrinterSettings DesignerLaunchPlan::withStockMark(BillingPrinterSettings settings,
+                                                         std::string_view paperSize, bool enabled) {
     std::string& held = settings.templateField(DesignTemplateKind::StockReport, wide(paperSize));
     const std::string current =
         trim(held).empty() ? Template::defaultStockReportJsonForPaperSize(paperSize) : held;
@@ -161,9 +160,9 @@ BillingPrinterSettings DesignerLaunchSpecs::withStockMark(BillingPrinterSettings
     return settings;
 }
 
-PrintTemplateDesignerOptions DesignerLaunchSpecs::stockOptionsFor(
+PrintTemplateDesignerOptions DesignerLaunchPlan::stockOptionsFor(
     StockLayoutChoice choice, const BillingPrinterSettings& settings, std::string_view paperSize) {
-    PrintTemplateDesignerOptions o = specFor(DesignTemplateKind::StockReport);
+    PrintTemplateDesignerOptions o = kindDefaults(DesignTemplateKind::StockReport);
     o.paperSize = Template::normalizePaperSize(paperSize);
     const std::string& held = heldTemplate(settings, DesignTemplateKind::StockReport, paperSize);
     const bool editHeld = choice == StockLayoutChoice::Edit && !trim(held).empty() &&

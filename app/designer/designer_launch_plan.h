@@ -24,7 +24,7 @@ struct StockLayoutOption {
 // per document kind the designer's title, tools and help text, the template
 // to edit for one paper, and the settings with a saved design put back for
 // that paper with its print mark set. No widgets, no storage.
-class DesignerLaunchSpecs {
+class DesignerLaunchPlan {
 public:
     // The designer's options for `kind`: title, flags and help text, and as
     // template the held one for `paperSize`, or the built-in one when the
