@@ -8,7 +8,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "async/async.h"
 #include "core/clock.h"
@@ -46,6 +48,62 @@ const char* glyphFor(const std::string& type) {
     }
     return "▤";
 }
+
+// A row of widgets that wraps onto further lines when it runs out of width,
+// `gap` apart in both directions.
+class WrapRow : public QWidget {
+public:
+    explicit WrapRow(int gap) : _gap(gap) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void add(QWidget* child) {
+        child->setParent(this);
+        _children.push_back(child);
+        updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return _place(width, false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (QWidget* child : _children) {
+            width += child->sizeHint().width() + _gap;
+        }
+        return {std::max(0, width - _gap), heightForWidth(std::max(1, width))};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { _place(width(), true); }
+
+private:
+    // Lays the children out (when `apply`) and answers the height they take.
+    int _place(int width, bool apply) const {
+        int x = 0;
+        int y = 0;
+        int lineHeight = 0;
+        for (QWidget* child : _children) {
+            const QSize size = child->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += lineHeight + _gap;
+                lineHeight = 0;
+            }
+            if (apply) {
+                child->setGeometry(x, y, size.width(), size.height());
+            }
+            x += size.width() + _gap;
+            lineHeight = std::max(lineHeight, size.height());
+        }
+        return y + lineHeight;
+    }
+
+    int _gap;
+    std::vector<QWidget*> _children;
+};
 
 }  // namespace
 
@@ -103,8 +161,8 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
         editing->addWidget(notice);
         editing->addSpacing(8);
     }
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(8);
+    auto* toolbar = new WrapRow(8);
+    toolbar->setObjectName(QStringLiteral("designerToolbar"));
     for (const auto& button : _state.toolbarButtons()) {
         auto* tool = new QToolButton;
         tool->setObjectName(qtext("designerAdd_" + button.type));
@@ -121,10 +179,9 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
                 apply([type](PrintTemplateDesignerState& s) { s._addElement(type); });
             }
         });
-        toolbar->addWidget(tool);
+        toolbar->add(tool);
     }
-    toolbar->addStretch(1);
-    editing->addLayout(toolbar);
+    editing->addWidget(toolbar);
     editing->addSpacing(12);
 
     _canvas = new ReceiptCanvas;

@@ -1,8 +1,9 @@
 // Shows the receipt designer on the current display, for a look at the real
 // window: designer_show [bill|estimate|return|kot|gtc|token|summary|stock] [58mm|80mm]
-// [element type to add and select]
+// [element type to add and select] [window width]
 #include <QApplication>
 #include <QString>
+#include <cstdlib>
 
 #include "designer/designer_launch_plan.h"
 #include "designer/print_template_designer_screen.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         const std::string type = argv[3];
         screen.apply([&type](PrintTemplateDesignerState& state) { state._addElement(type); });
     }
-    screen.resize(1280, 800);
+    screen.resize(argc > 4 ? std::atoi(argv[4]) : 1280, 800);
     screen.move(0, 0);
     screen.show();
     return QApplication::exec();

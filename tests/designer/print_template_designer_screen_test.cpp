@@ -150,6 +150,21 @@ TEST(DesignerScreen, BillAreaButtonAddsTheLayoutAndThePanelExplainsIt) {
     EXPECT_EQ(screen->findChild<QLineEdit*>("designerFieldFontSize"), nullptr);
 }
 
+TEST(DesignerScreen, ToolbarWrapsWhenTheWindowIsNarrow) {
+    auto screen = billDesigner();
+    auto* text = screen->findChild<QToolButton*>("designerAdd_text");
+    auto* image = screen->findChild<QToolButton*>("designerAdd_image");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(image, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(image->y(), text->y());
+    screen->resize(700, 800);
+    QApplication::processEvents();
+    EXPECT_GT(image->y(), text->y());
+    EXPECT_GE(screen->findChild<QWidget*>("designerToolbar")->height(),
+              image->y() + image->height());
+}
+
 TEST(DesignerScreen, DeletingEverythingLeavesTheEmptyPanel) {
     auto screen = billDesigner();
     const std::size_t count = screen->state()._elements().size();
