@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "designer/designer_launchers.h"
+#include "designer/print_template_designer_screen.h"
+#include "designer/receipt_canvas.h"
+#include "printing/billing_print_design_template.h"
+#include "store/billing_json.h"
+#include "support/task_runner.h"
+#include "ui/navigator.h"
+
+namespace lumbrisk {
+namespace {
+
+using Template = BillingPrintDesignTemplate;
+
+std::unique_ptr<PrintTemplateDesignerScreen> billDesigner(const char* paper = "58mm") {
+    PrintTemplateDesignerOptions options;
+    options.title = "Bill Print Designer";
+    options.paperSize = paper;
+    options.allowBillItemsArea = true;
+    options.helpText = "Useful fields: {total}.";
+    options.templateJson = Template::defaultBillJsonForPaperSize(paper);
+    auto screen = std::make_unique<PrintTemplateDesignerScreen>(options);
+    screen->resize(1280, 800);
+    screen->show();
+    return screen;
+}
+
+const Json& element(const PrintTemplateDesignerScreen& screen, const std::string& id) {
+    for (const auto& e : screen.state()._elements()) {
+        if (e["id"] == id) {
+            return e;
+        }
+    }
+    static const Json none;
+    return none;
+}
+
+// A point inside an element's box on the canvas, `inset` points from its
+// top-left corner.
+QPoint pointIn(const PrintTemplateDesignerScreen& screen, const std::string& id, double inset = 4) {
+    const Json& e = element(screen, id);
+    const double s = screen.canvas()->pageScale();
+    return QPoint(static_cast<int>(ReceiptCanvas::kMargin + e["x"].get<double>() * s + inset),
+                  static_cast<int>(ReceiptCanvas::kMargin + e["y"].get<double>() * s + inset));
+}
+
+void drag(QWidget* widget, QPoint from, QPoint by) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, from);
+    const QPoint to = from + by;
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+}
+
+QString labelText(QWidget* root, const char* name) {
+    auto* label = root->findChild<QLabel*>(QString::fromUtf8(name));
+    return label != nullptr ? label->text() : QString();
+}
+
+TEST(DesignerScreen, DraggingAnElementSelectsAndMovesItInDots) {
+    auto screen = billDesigner();
+    EXPECT_EQ(screen->canvas()->pageScale(), 0.78125);
+    EXPECT_EQ(screen->canvas()->width(), 300 + 2 * ReceiptCanvas::kMargin);
+    // 39 points right and 8 down at 0.78125 points per dot: 49.92 and 10.24 dots.
+    drag(screen->canvas(), pointIn(*screen, "title"), QPoint(39, 8));
+    ASSERT_TRUE(screen->state().selectedId());
+    EXPECT_EQ(*screen->state().selectedId(), "title");
+    EXPECT_DOUBLE_EQ(element(*screen, "title")["x"].get<double>(), 16 + 39 / 0.78125);
+    EXPECT_DOUBLE_EQ(element(*screen, "title")["y"].get<double>(), 116 + 8 / 0.78125);
+    EXPECT_EQ(labelText(screen.get(), "designerPanelHeading"), "TEXT");
+    auto* x = screen->findChild<QLineEdit*>("designerFieldX");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->text(), "65.92");
+
+    // Far past the left edge: held at 0.
+    drag(screen->canvas(), pointIn(*screen, "title"), QPoint(-200, 0));
+    EXPECT_EQ(element(*screen, "title")["x"].get<double>(), 0);
+}
+
+TEST(DesignerScreen, CornerHandleResizesTheSelectedElement) {
+    auto screen = billDesigner();
+    drag(screen->canvas(), pointIn(*screen, "slot"), QPoint(0, 0));  // select
+    const Json before = element(*screen, "slot");
+    const double s = screen->canvas()->pageScale();
+    const QPoint corner(
+        static_cast<int>(ReceiptCanvas::kMargin +
+                         (before["x"].get<double>() + before["w"].get<double>()) * s - 3),
+        static_cast<int>(ReceiptCanvas::kMargin +
+                         (before["y"].get<double>() + before["h"].get<double>()) * s - 3));
+    drag(screen->canvas(), corner, QPoint(-50, 25));
+    const Json& after = element(*screen, "slot");
+    EXPECT_EQ(after["x"], before["x"]);
+    EXPECT_DOUBLE_EQ(after["w"].get<double>(), before["w"].get<double>() - 50 / s);
+    EXPECT_DOUBLE_EQ(after["h"].get<double>(), before["h"].get<double>() + 25 / s);
+}
+
+TEST(DesignerScreen, PanelNumberFieldsSendParsedValuesOnly) {
+    auto screen = billDesigner();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    auto* x = screen->findChild<QLineEdit*>("designerFieldX");
+    ASSERT_NE(x, nullptr);
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, "-5");
+    EXPECT_EQ(element(*screen, "shop")["x"].get<double>(), 0);
+    EXPECT_EQ(x->text(), "-5");  // the typed text stays while focused
+    x->selectAll();
+    QTest::keyClicks(x, "abc");
+    EXPECT_EQ(element(*screen, "shop")["x"].get<double>(), 0);
+    x->selectAll();
+    QTest::keyClicks(x, "1e3");
+    EXPECT_EQ(element(*screen, "shop")["x"].get<double>(), 1000);
+    EXPECT_EQ(x->text(), "1e3");
+
+    auto* color = screen->findChild<QLineEdit*>("designerFieldColor");
+    ASSERT_NE(color, nullptr);
+    color->setFocus();
+    color->selectAll();
+    QTest::keyClicks(color, "a1b2c3");
+    EXPECT_EQ(element(*screen, "shop")["color"], "#A1B2C3");
+    EXPECT_EQ(color->text(), "a1b2c3");
+    // Leaving the X field writes its number back in the short form.
+    EXPECT_EQ(x->text(), "1000");
+}
+
+TEST(DesignerScreen, BillAreaButtonAddsTheLayoutAndThePanelExplainsIt) {
+    auto screen = billDesigner("80mm");
+    auto* button = screen->findChild<QToolButton*>("designerAdd_billItemsArea");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Bill Area");
+    EXPECT_EQ(screen->findChild<QToolButton*>("designerAdd_stockTable"), nullptr);
+    button->click();
+    EXPECT_EQ(labelText(screen.get(), "designerPanelHeading"), "BILLITEMSAREA");
+    EXPECT_TRUE(labelText(screen.get(), "designerHelp")
+                    .startsWith("Use this area as the first row zone for repeating bill items."));
+    EXPECT_NE(screen->findChild<QLineEdit*>("designerFieldRowHeight"), nullptr);
+    EXPECT_EQ(screen->findChild<QLineEdit*>("designerFieldFontSize"), nullptr);
+}
+
+TEST(DesignerScreen, ToolbarWrapsWhenTheWindowIsNarrow) {
+    auto screen = billDesigner();
+    auto* text = screen->findChild<QToolButton*>("designerAdd_text");
+    auto* image = screen->findChild<QToolButton*>("designerAdd_image");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(image, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(image->y(), text->y());
+    screen->resize(700, 800);
+    QApplication::processEvents();
+    EXPECT_GT(image->y(), text->y());
+    EXPECT_GE(screen->findChild<QWidget*>("designerToolbar")->height(),
+              image->y() + image->height());
+}
+
+TEST(DesignerScreen, DeletingEverythingLeavesTheEmptyPanel) {
+    auto screen = billDesigner();
+    const std::size_t count = screen->state()._elements().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* remove = screen->findChild<QPushButton*>("designerDelete");
+        ASSERT_NE(remove, nullptr);
+        remove->click();
+    }
+    EXPECT_TRUE(screen->state()._elements().empty());
+    EXPECT_EQ(labelText(screen.get(), "designerPanelEmpty"), "Select an object to edit it.");
+    EXPECT_EQ(screen->findChild<QPushButton*>("designerDelete"), nullptr);
+    EXPECT_EQ(screen->findChild<QPushButton*>("designerDuplicate"), nullptr);
+}
+
+TEST(DesignerScreen, SaveReturnsTheTemplateAndBackReturnsNothing) {
+    auto saving = billDesigner();
+    int closed = 0;
+    QObject::connect(saving.get(), &PrintTemplateDesignerScreen::closed, [&] { ++closed; });
+    saving->findChild<QPushButton*>("designerSave")->click();
+    ASSERT_TRUE(saving->result());
+    EXPECT_EQ(*saving->result(), saving->state()._saveJson());
+    EXPECT_EQ(closed, 1);
+
+    auto leaving = billDesigner();
+    leaving->findChild<QToolButton*>("designerBack")->click();
+    EXPECT_FALSE(leaving->result());
+}
+
+// Presses a button of the first top-level widget named `window` (any, when
+// empty) once it shows.
+void pressLater(const QString& window, const QString& button) {
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [window, button, attempt] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if ((window.isEmpty() || top->objectName() == window) && top->isVisible()) {
+                if (auto* target = top->findChild<QAbstractButton*>(button)) {
+                    target->click();
+                    return;
+                }
+            }
+        }
+        QTimer::singleShot(10, *attempt);
+    };
+    QTimer::singleShot(0, *attempt);
+}
+
+// A save that keeps the value it was given.
+SavePrinterSettings recordingSave(std::optional<BillingPrinterSettings>& into) {
+    return [&into](BillingPrinterSettings value) -> QCoro::Task<bool> {
+        into = std::move(value);
+        co_return true;
+    };
+}
+
+TEST(DesignerLaunch, SavingTheKotDesignOn80mmStoresItMarkedAndSaves) {
+    QWidget sheet;
+    sheet.show();
+    BillingPrinterSettings settings = BillingPrinterSettings::defaults();
+    std::optional<BillingPrinterSettings> handed;
+    const SavePrinterSettings save = recordingSave(handed);
+    pressLater("printTemplateDesigner", "designerSave");
+    const auto updated = testing::run(
+        launchReceiptDesigner(&sheet, DesignTemplateKind::Kot, "80mm", settings, save));
+    ASSERT_TRUE(updated);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(*handed, *updated);
+    EXPECT_TRUE(Template::decode(updated->kotTemplate80mm)["windowsDesignerEnabled"].get<bool>());
+    EXPECT_EQ(updated->kotTemplate58mm, settings.kotTemplate58mm);
+}
+
+TEST(DesignerLaunch, LeavingWithoutSavingChangesNothing) {
+    QWidget sheet;
+    sheet.show();
+    std::optional<BillingPrinterSettings> handed;
+    pressLater("printTemplateDesigner", "designerBack");
+    const auto updated = testing::run(
+        launchReceiptDesigner(&sheet, DesignTemplateKind::Bill, "58mm",
+                              BillingPrinterSettings::defaults(), recordingSave(handed)));
+    EXPECT_FALSE(updated);
+    EXPECT_FALSE(handed);
+}
+
+TEST(DesignerLaunch, InsideANavigatorTheDesignerIsAPageThatLeavesOnSave) {
+    Navigator navigator;
+    auto* sheet = new QWidget;
+    navigator.push(sheet);
+    navigator.show();
+    bool pushed = false;
+    QObject::connect(&navigator, &QStackedWidget::currentChanged, [&] {
+        pushed = pushed || qobject_cast<PrintTemplateDesignerScreen*>(navigator.top()) != nullptr;
+    });
+    std::optional<BillingPrinterSettings> handed;
+    pressLater(QString(), "designerSave");
+    const auto updated = testing::run(launchReceiptDesigner(sheet, DesignTemplateKind::Gtc, "58mm",
+                                                            BillingPrinterSettings::defaults(),
+                                                            recordingSave(handed)));
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(navigator.depth(), 1);
+    ASSERT_TRUE(updated);
+    EXPECT_TRUE(Template::decode(updated->gtcTemplate58mm)["windowsDesignerEnabled"].get<bool>());
+}
+
+TEST(DesignerLaunch, ASheetClosedWhileTheDesignerIsOpenIgnoresTheResult) {
+    auto* sheet = new QWidget;
+    sheet->show();
+    std::optional<BillingPrinterSettings> handed;
+    QTimer::singleShot(0, [sheet] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(top)) {
+                designer->findChild<QPushButton*>("designerSave")->click();
+            }
+        }
+        delete sheet;
+    });
+    const auto updated = testing::run(launchReceiptDesigner(sheet, DesignTemplateKind::Kot, "58mm",
+                                                            BillingPrinterSettings::defaults(),
+                                                            recordingSave(handed)));
+    EXPECT_FALSE(updated);
+    EXPECT_FALSE(handed);
+}
+
+TEST(DesignerLaunch, StockChooserAppDefaultUnmarksTheSavedDesignWithoutTheDesigner) {
+    QWidget sheet;
+    sheet.show();
+    BillingPrinterSettings settings = BillingPrinterSettings::defaults();
+    settings.stockReportTemplate80mm = Template::enableWindowsDesigner(
+        R"({"pageWidth":576,"elements":[{"id":"t","type":"text","text":"Mine"}]})");
+    std::optional<BillingPrinterSettings> handed;
+    const SavePrinterSettings save = recordingSave(handed);
+    pressLater("stockLayoutChooser", "stockChoice0");
+    const auto updated = testing::run(
+        launchReceiptDesigner(&sheet, DesignTemplateKind::StockReport, "80mm", settings, save));
+    ASSERT_TRUE(updated);
+    ASSERT_TRUE(handed);
+    const Json stock = Template::decode(updated->stockReportTemplate80mm);
+    EXPECT_FALSE(stock["windowsDesignerEnabled"].get<bool>());
+    EXPECT_EQ(stock["elements"][0]["text"], "Mine");
+}
+
+}  // namespace
+}  // namespace lumbrisk
