@@ -1,0 +1,26 @@
+#include "reports/reports_output.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "async/thread_call.h"
+#include "platform/atomic_file.h"
+
+namespace lumbrisk {
+
+QCoro::Task<bool> PrinterServiceReportsOutput::printTable(
+    ReportArtifact table, std::optional<BillingPrintProfile> profile) {
+    // A report cell and a printed report cell are the same kinds of value.
+    std::vector<ThermalReportRow> rows(table.rows.begin(), table.rows.end());
+    co_return co_await _printer.printBillingSimpleReport(
+        _context, std::move(table.headers), std::move(profile), std::move(table.subtitle),
+        std::move(rows), std::move(table.title));
+}
+
+QCoro::Task<void> PrinterServiceReportsOutput::writeFile(std::string path, std::string bytes) {
+    co_await onWorker([path = std::move(path), bytes = std::move(bytes)] {
+        writeFileAtomically(std::filesystem::path(path), bytes, false);
+    });
+}
+
+}  // namespace lumbrisk
