@@ -56,7 +56,8 @@ QCoro::Task<void> ReportsPageController::pickFromDate() {
     }
     try {
         const ReportsDatePickRequest request = _model.fromPickRequest(_now());
-        const std::optional<Timestamp> picked = co_await guard(_ports.ui.pickDate(request));
+        auto pending = _ports.ui.pickDate(request);
+        const std::optional<Timestamp> picked = co_await guard(std::move(pending));
         if (picked) {
             _model.applyFromDate(*picked);
             _rebuild();
@@ -73,7 +74,8 @@ QCoro::Task<void> ReportsPageController::pickToDate() {
     }
     try {
         const ReportsDatePickRequest request = _model.toPickRequest(_now());
-        const std::optional<Timestamp> picked = co_await guard(_ports.ui.pickDate(request));
+        auto pending = _ports.ui.pickDate(request);
+        const std::optional<Timestamp> picked = co_await guard(std::move(pending));
         if (picked) {
             _model.applyToDate(*picked);
             _rebuild();
@@ -135,12 +137,13 @@ QCoro::Task<void> ReportsPageController::openStartShiftDialog() {
     try {
         const Timestamp openingTime =
             BillingReportDates::_dateWithCurrentTime(_model.activeDate(), _now());
-        const std::optional<BillingStaffShift> shift =
-            co_await guard(_ports.ui.openStartShiftDialog(openingTime));
+        auto pending = _ports.ui.openStartShiftDialog(openingTime);
+        const std::optional<BillingStaffShift> shift = co_await guard(std::move(pending));
         if (!shift) {
             co_return;
         }
-        const ReportsCommitResult result = co_await _commit(_ports.commits.startStaffShift(*shift));
+        auto commit = _ports.commits.startStaffShift(*shift);
+        const ReportsCommitResult result = co_await _commit(std::move(commit));
         if (_committed(result)) {
             _ports.ui.showSnackBar(shift->staffName + " shift started.");
         }
@@ -163,13 +166,13 @@ QCoro::Task<void> ReportsPageController::openCloseShiftDialog() {
         const double expected = _model.expectedClosingCash(*active);
         const Timestamp closingTime =
             BillingReportDates::_dateWithCurrentTime(_model.activeDate(), _now());
-        const std::optional<BillingStaffShift> closed =
-            co_await guard(_ports.ui.openCloseShiftDialog(*active, closingTime, expected));
+        auto pending = _ports.ui.openCloseShiftDialog(*active, closingTime, expected);
+        const std::optional<BillingStaffShift> closed = co_await guard(std::move(pending));
         if (!closed) {
             co_return;
         }
-        const ReportsCommitResult result =
-            co_await _commit(_ports.commits.closeStaffShift(*closed));
+        auto commit = _ports.commits.closeStaffShift(*closed);
+        const ReportsCommitResult result = co_await _commit(std::move(commit));
         if (_committed(result)) {
             _ports.ui.showSnackBar(closed->staffName + " shift closed.");
         }
@@ -185,12 +188,13 @@ QCoro::Task<void> ReportsPageController::openExpenseDialog(std::optional<Billing
     }
     const bool editing = edited.has_value();
     try {
-        const std::optional<BillingExpense> expense =
-            co_await guard(_ports.ui.openExpenseDialog(_model.activeDate(), std::move(edited)));
+        auto pending = _ports.ui.openExpenseDialog(_model.activeDate(), std::move(edited));
+        const std::optional<BillingExpense> expense = co_await guard(std::move(pending));
         if (!expense) {
             co_return;
         }
-        const ReportsCommitResult result = co_await _commit(_ports.commits.saveExpense(*expense));
+        auto commit = _ports.commits.saveExpense(*expense);
+        const ReportsCommitResult result = co_await _commit(std::move(commit));
         if (_committed(result)) {
             _ports.ui.showSnackBar(editing ? "Expense updated." : "Expense saved.");
         }
@@ -207,13 +211,13 @@ QCoro::Task<void> ReportsPageController::deleteExpense(BillingExpense expense) {
     try {
         const std::string message =
             "Delete " + expense.title + " worth Rs " + fixed(expense.amount, 2) + "?";
-        const bool confirmed =
-            co_await guard(_ports.ui.confirmDelete(std::string("Delete expense?"), message));
+        auto pending = _ports.ui.confirmDelete("Delete expense?", message);
+        const bool confirmed = co_await guard(std::move(pending));
         if (!confirmed) {
             co_return;
         }
-        const ReportsCommitResult result =
-            co_await _commit(_ports.commits.deleteExpense(std::move(expense)));
+        auto commit = _ports.commits.deleteExpense(std::move(expense));
+        const ReportsCommitResult result = co_await _commit(std::move(commit));
         if (_committed(result)) {
             _ports.ui.showSnackBar("Expense deleted.");
         }
@@ -235,17 +239,19 @@ QCoro::Task<void> ReportsPageController::openDayCloseDialog() {
     const std::optional<BillingDayClose> saved = _model.data().savedDayClose;
     const BillingDayCloseSummary summary = _model.data().dayClose;
     try {
-        const bool allowed = co_await guard(_ports.commits.requireStaffPermission(
-            "closeDay", saved ? "update day close" : "close day"));
+        auto permission = _ports.commits.requireStaffPermission(
+            "closeDay", saved ? "update day close" : "close day");
+        const bool allowed = co_await guard(std::move(permission));
         if (!allowed) {
             co_return;
         }
-        const std::optional<BillingDayClose> record =
-            co_await guard(_ports.ui.openDayCloseDialog(summary, saved));
+        auto pending = _ports.ui.openDayCloseDialog(summary, saved);
+        const std::optional<BillingDayClose> record = co_await guard(std::move(pending));
         if (!record) {
             co_return;
         }
-        const ReportsCommitResult result = co_await _commit(_ports.commits.saveDayClose(*record));
+        auto commit = _ports.commits.saveDayClose(*record);
+        const ReportsCommitResult result = co_await _commit(std::move(commit));
         if (_committed(result)) {
             const std::string date = BillingReportDates::_formatDateOnly(record->businessDate);
             _ports.ui.showSnackBar(saved ? "Day close updated for " + date + "."
@@ -275,14 +281,15 @@ QCoro::Task<void> ReportsPageController::printReport(ReportArtifact table) {
         co_return;
     }
     try {
-        const bool allowed =
-            co_await guard(_ports.commits.requireStaffPermission("printReports", "print " + lower));
+        auto permission = _ports.commits.requireStaffPermission("printReports", "print " + lower);
+        const bool allowed = co_await guard(std::move(permission));
         if (!allowed) {
             co_return;
         }
         bool printed = false;
         try {
-            printed = co_await guard(_ports.output.printTable(table, _profile));
+            auto print = _ports.output.printTable(table, _profile);
+            printed = co_await guard(std::move(print));
         } catch (const ControllerGone&) {
             throw;
         } catch (const std::exception&) {
@@ -303,13 +310,13 @@ QCoro::Task<void> ReportsPageController::exportReport(ReportArtifact table) {
         co_return;
     }
     try {
-        const bool allowed = co_await guard(
-            _ports.commits.requireStaffPermission("printReports", "export " + lower));
+        auto permission = _ports.commits.requireStaffPermission("printReports", "export " + lower);
+        const bool allowed = co_await guard(std::move(permission));
         if (!allowed) {
             co_return;
         }
-        const std::optional<ReportExportFormat> format =
-            co_await guard(_ports.ui.chooseExportFormat("Export " + table.title));
+        auto pending = _ports.ui.chooseExportFormat("Export " + table.title);
+        const std::optional<ReportExportFormat> format = co_await guard(std::move(pending));
         if (!format) {
             co_return;
         }
@@ -323,13 +330,14 @@ QCoro::Task<void> ReportsPageController::exportReport(ReportArtifact table) {
                                                                 table.title, _ports.clock);
             const ReportsSaveRequest request{"Save " + table.title, file.fileName,
                                              csv ? "csv" : "pdf"};
-            const std::optional<std::string> chosen =
-                co_await guard(_ports.ui.chooseSavePath(request));
+            auto choice = _ports.ui.chooseSavePath(request);
+            const std::optional<std::string> chosen = co_await guard(std::move(choice));
             if (!chosen) {
                 co_return;
             }
             const std::string path = _pathWithExtension(*chosen, request.extension);
-            co_await guard(_ports.output.writeFile(path, file.bytes));
+            auto write = _ports.output.writeFile(path, file.bytes);
+            co_await guard(std::move(write));
             _ports.ui.showSnackBar(table.title + " saved to " + path);
         } catch (const ControllerGone&) {
             throw;
