@@ -321,13 +321,11 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     }
     std::vector<std::string> categoryOptions =
         DashboardProducts::_categoryOptionsFromLabels(categoryLabels);
-    const std::string soldItemsCategory =
-        std::find(categoryOptions.begin(), categoryOptions.end(), in.soldItemsCategory) !=
-                categoryOptions.end()
-            ? in.soldItemsCategory
-            : std::string("All");
-    std::vector<BillingSoldItemReportRow> soldItems =
-        _buildSoldItemRows(B, R, soldItemsCategory);
+    const std::string soldItemsCategory = std::find(categoryOptions.begin(), categoryOptions.end(),
+                                                    in.soldItemsCategory) != categoryOptions.end()
+                                              ? in.soldItemsCategory
+                                              : std::string("All");
+    std::vector<BillingSoldItemReportRow> soldItems = _buildSoldItemRows(B, R, soldItemsCategory);
     for (const BillingSoldItemReportRow& row : soldItems) {
         f.soldQuantity += row.quantity;
         f.soldAmount += row.amount;

@@ -35,17 +35,17 @@ DayCloseBoardData ReportActionBoards::dayClose(const BillingDayCloseSummary& sum
     const double opening = saved ? saved->openingCash : summary.openingCash;
     board.tiles.push_back(
         {"Opening Cash", money(opening), caption, BoardIcon::wallet, BoardAccent::greyBlue});
-    board.tiles.push_back({"Cash In", money(r2(summary.cashSales + summary.cashCollections)),
-                           "Sales " + money(summary.cashSales) + " / Collections " +
-                               money(summary.cashCollections),
-                           BoardIcon::risingTrend, BoardAccent::green});
     board.tiles.push_back(
-        {"Cash Out",
-         money(r2(summary.cashPurchasePayments + summary.cashSupplierPayments +
-                  summary.cashExpenses)),
-         "Purchases " + money(summary.cashPurchasePayments) + " / Suppliers " +
-             money(summary.cashSupplierPayments) + " / Expenses " + money(summary.cashExpenses),
-         BoardIcon::minusCircle, BoardAccent::orange});
+        {"Cash In", money(r2(summary.cashSales + summary.cashCollections)),
+         "Sales " + money(summary.cashSales) + " / Collections " + money(summary.cashCollections),
+         BoardIcon::risingTrend, BoardAccent::green});
+    board.tiles.push_back({"Cash Out",
+                           money(r2(summary.cashPurchasePayments + summary.cashSupplierPayments +
+                                    summary.cashExpenses)),
+                           "Purchases " + money(summary.cashPurchasePayments) + " / Suppliers " +
+                               money(summary.cashSupplierPayments) + " / Expenses " +
+                               money(summary.cashExpenses),
+                           BoardIcon::minusCircle, BoardAccent::orange});
     if (!saved) {
         board.tiles.push_back({"Expected Cash", money(summary.expectedClosingCash()),
                                "not closed yet", BoardIcon::checklist, BoardAccent::blue});
@@ -155,8 +155,8 @@ StaffShiftControlBoardData ReportActionBoards::staffControl(
     const double opening = active ? active->openingCash : 0.0;
     const double expected = row ? row->expectedClosingCash() : opening;
     board.tiles = {
-        {"Opening Cash", money(opening), active ? "drawer start" : "not started",
-         BoardIcon::wallet, BoardAccent::greyBlue},
+        {"Opening Cash", money(opening), active ? "drawer start" : "not started", BoardIcon::wallet,
+         BoardAccent::greyBlue},
         {"Expected Cash", money(expected), "opening + cash in - out", BoardIcon::checklist,
          BoardAccent::blue},
         {"Cash In / Out",
@@ -168,8 +168,8 @@ StaffShiftControlBoardData ReportActionBoards::staffControl(
 
 StaffReportPanelData ReportActionBoards::staffSales(const std::vector<BillingStaffSalesRow>& rows,
                                                     const std::string& subtitle) {
-    StaffReportPanelData panel{BoardIcon::badge, "Staff-wise Sales", subtitle,
-                               "No staff sales in this range.", {}};
+    StaffReportPanelData panel{
+        BoardIcon::badge, "Staff-wise Sales", subtitle, "No staff sales in this range.", {}};
     for (const BillingStaffSalesRow& row : rows) {
         StaffReportTileData tile;
         tile.name = row.staffName;
@@ -185,8 +185,11 @@ StaffReportPanelData ReportActionBoards::staffSales(const std::vector<BillingSta
 
 StaffReportPanelData ReportActionBoards::shiftDrawers(
     const std::vector<BillingShiftCashDrawerRow>& rows, const std::string& subtitle) {
-    StaffReportPanelData panel{BoardIcon::wallet, "Cash Drawer By Shift", subtitle,
-                               "No staff shifts started in this range.", {}};
+    StaffReportPanelData panel{BoardIcon::wallet,
+                               "Cash Drawer By Shift",
+                               subtitle,
+                               "No staff shifts started in this range.",
+                               {}};
     for (const BillingShiftCashDrawerRow& row : rows) {
         const BillingStaffShift& shift = row.shift;
         StaffReportTileData tile;

@@ -21,9 +21,9 @@ namespace lumbrisk {
 
 struct DayCloseBoardData {
     bool closed = false;
-    std::string status;       // "Day not closed" / Closed 05 Mar 2026 21:10
-    std::string buttonLabel;  // "Close" / "Update"
-    bool buttonEnabled = true;  // drawn greyed otherwise; still runs the action
+    std::string status;                  // "Day not closed" / Closed 05 Mar 2026 21:10
+    std::string buttonLabel;             // "Close" / "Update"
+    bool buttonEnabled = true;           // drawn greyed otherwise; still runs the action
     std::vector<BoardMetricTile> tiles;  // four, in BoardGrid::metricTiles()
     std::vector<std::string> chips;      // the detail strip
     std::optional<std::string> note;

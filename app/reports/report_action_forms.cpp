@@ -97,8 +97,8 @@ CashCountStatus CashCountStatus::of(double difference) {
 
 DayCloseForm::DayCloseForm(BillingDayCloseSummary summary, std::optional<BillingDayClose> saved)
     : _summary(std::move(summary)), _saved(std::move(saved)) {
-    openingCashText = DashboardFormats::_formatMoneyInput(_saved ? _saved->openingCash
-                                                                 : _summary.openingCash);
+    openingCashText =
+        DashboardFormats::_formatMoneyInput(_saved ? _saved->openingCash : _summary.openingCash);
     countedCashText = DashboardFormats::_formatMoneyInput(_saved ? _saved->countedCash
                                                                  : _summary.expectedClosingCash());
     noteText = _saved ? _saved->note : std::string();

@@ -210,7 +210,8 @@ ExpenseBoardView::ExpenseBoardView(const ExpenseBoardData& board, std::function<
     QVBoxLayout* layout = column(this, 14, 10);
     layout->addLayout(headerRow(BoardIcon::receipt, BoardAccent::red, "Operating expenses",
                                 board.subtitle, button("Add", "addExpense", std::move(onAdd))));
-    layout->addWidget(boardTileGrid(board.tiles, BoardGrid::accountTiles(), BoardTileKind::account));
+    layout->addWidget(
+        boardTileGrid(board.tiles, BoardGrid::accountTiles(), BoardTileKind::account));
     if (!board.chips.empty()) {
         layout->addWidget(chipRow(board.chips));
     }
@@ -269,14 +270,15 @@ StaffShiftControlBoardView::StaffShiftControlBoardView(const StaffShiftControlBo
     setObjectName(QStringLiteral("staffShiftBoard"));
     setBoardStyle(this, "boardCard", board.canClose ? BoardAccent::green : BoardAccent::muted);
     QVBoxLayout* layout = column(this, 14, 10);
-    QPushButton* action =
-        board.canClose ? button(board.buttonLabel, "closeShift", std::move(onClose))
-                       : button(board.buttonLabel, "startShift", std::move(onStart));
+    QPushButton* action = board.canClose
+                              ? button(board.buttonLabel, "closeShift", std::move(onClose))
+                              : button(board.buttonLabel, "startShift", std::move(onStart));
     action->setProperty("role", "primary");
     layout->addLayout(headerRow(BoardIcon::badge,
                                 board.canClose ? BoardAccent::green : BoardAccent::greyBlue,
                                 board.title, board.detail, action));
-    layout->addWidget(boardTileGrid(board.tiles, BoardGrid::accountTiles(), BoardTileKind::account));
+    layout->addWidget(
+        boardTileGrid(board.tiles, BoardGrid::accountTiles(), BoardTileKind::account));
 }
 
 StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QWidget* parent)
@@ -284,7 +286,8 @@ StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QW
     setObjectName(QStringLiteral("staffReportPanel"));
     setBoardStyle(this, "boardCard");
     QVBoxLayout* layout = column(this, 14, 8);
-    layout->addLayout(headerRow(panel.icon, BoardAccent::blue, panel.title, panel.subtitle, nullptr));
+    layout->addLayout(
+        headerRow(panel.icon, BoardAccent::blue, panel.title, panel.subtitle, nullptr));
     if (panel.tiles.empty()) {
         layout->addWidget(emptyBox(panel.emptyText));
         return;
@@ -299,8 +302,8 @@ StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QW
         top->addWidget(text(row.name, "boardStrong", "staffName"), 1);
         auto* value = new BoardText(row.value, "boardAccentText");
         value->setObjectName(QStringLiteral("staffValue"));
-        value->setProperty("accent", boardAccentProperty(row.chips.empty() ? BoardAccent::darkGreen
-                                                                          : accent));
+        value->setProperty(
+            "accent", boardAccentProperty(row.chips.empty() ? BoardAccent::darkGreen : accent));
         value->setAlignment(Qt::AlignRight);
         value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         top->addWidget(value);
@@ -310,6 +313,7 @@ StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QW
         if (!row.valueNote.empty()) {
             BoardText* note = text(row.valueNote, "boardMuted", "staffValueNote");
             note->setAlignment(Qt::AlignRight);
+            note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             second->addWidget(note);
         }
         body->addLayout(second);
@@ -334,8 +338,8 @@ DateRangeCardView::DateRangeCardView(const ReportsDateRangeCardData& card,
         clear = button("Clear", "clearRange", std::move(onClear));
         clear->setProperty("role", "link");
     }
-    layout->addLayout(headerRow(BoardIcon::pendingActions, BoardAccent::accent, card.heading, {},
-                                clear));
+    layout->addLayout(
+        headerRow(BoardIcon::pendingActions, BoardAccent::accent, card.heading, {}, clear));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addWidget(button(card.fromText, "fromDate", std::move(onFrom)), 1);

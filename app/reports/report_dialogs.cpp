@@ -98,8 +98,8 @@ QLabel* statusBox() {
 
 void showStatus(QLabel* label, const CashCountStatus& status) {
     label->setText(qtext(status.text));
-    label->setProperty("accent", boardAccentProperty(status.matched ? BoardAccent::green
-                                                                    : BoardAccent::amber));
+    label->setProperty(
+        "accent", boardAccentProperty(status.matched ? BoardAccent::green : BoardAccent::amber));
     label->style()->unpolish(label);
     label->style()->polish(label);
 }
@@ -143,9 +143,8 @@ QDate toQDate(const Timestamp& date) {
 
 // ---- Day close ---------------------------------------------------------------------
 
-DayCloseDialog::DayCloseDialog(BillingDayCloseSummary summary,
-                               std::optional<BillingDayClose> saved, const Clock& clock,
-                               NewIdSource newId, QWidget* parent)
+DayCloseDialog::DayCloseDialog(BillingDayCloseSummary summary, std::optional<BillingDayClose> saved,
+                               const Clock& clock, NewIdSource newId, QWidget* parent)
     : QDialog(parent),
       _form(std::move(summary), std::move(saved)),
       _clock(clock),
@@ -301,8 +300,7 @@ void ExpenseDialog::_save() {
 
 // ---- Staff shifts ---------------------------------------------------------------------
 
-StartShiftDialog::StartShiftDialog(const Timestamp& openingTime, NewIdSource newId,
-                                   QWidget* parent)
+StartShiftDialog::StartShiftDialog(const Timestamp& openingTime, NewIdSource newId, QWidget* parent)
     : QDialog(parent), _form(openingTime), _newId(std::move(newId)) {
     setObjectName(QStringLiteral("startShiftDialog"));
     setWindowTitle(QStringLiteral("Start Staff Shift"));

@@ -27,8 +27,7 @@ Timestamp ReportsPageController::_now() const {
 }
 
 void ReportsPageController::setInputs(BillingStoreSnapshot snapshot, const Timestamp& activeDate,
-                                      std::optional<BillingPrintProfile> profile,
-                                      bool guideMode) {
+                                      std::optional<BillingPrintProfile> profile, bool guideMode) {
     _model.setStore(std::move(snapshot), activeDate);
     _profile = std::move(profile);
     _guideMode = guideMode;
@@ -322,12 +321,11 @@ QCoro::Task<void> ReportsPageController::exportReport(ReportArtifact table) {
         }
         try {
             const bool csv = *format == ReportExportFormat::csv;
-            const BillingReportExportFile file =
-                csv ? BillingReportExportService::buildTableCsv(table.headers, table.key,
-                                                                table.rows)
-                    : BillingReportExportService::buildTablePdf(table.headers, table.key,
-                                                                table.subtitle, table.rows,
-                                                                table.title, _ports.clock);
+            const BillingReportExportFile file = csv ? BillingReportExportService::buildTableCsv(
+                                                           table.headers, table.key, table.rows)
+                                                     : BillingReportExportService::buildTablePdf(
+                                                           table.headers, table.key, table.subtitle,
+                                                           table.rows, table.title, _ports.clock);
             const ReportsSaveRequest request{"Save " + table.title, file.fileName,
                                              csv ? "csv" : "pdf"};
             auto choice = _ports.ui.chooseSavePath(request);

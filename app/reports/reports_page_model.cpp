@@ -29,8 +29,7 @@ void ReportsPageModel::clearFilter() {
     _category = "All";
 }
 
-ReportsDatePickRequest ReportsPageModel::pickRequest(const Timestamp& initial,
-                                                     const Timestamp& now,
+ReportsDatePickRequest ReportsPageModel::pickRequest(const Timestamp& initial, const Timestamp& now,
                                                      std::string helpText) {
     const Timestamp today = now.toLocal().dateOnly();
     const Timestamp first = Timestamp::local(today.fields().year - 2, 1, 1);
@@ -92,8 +91,9 @@ ReportsDateRangeCardData ReportsPageModel::rangeCard() const {
 
 ReportKpiInputs ReportsPageModel::keyFigures() const {
     const BillingReportFigures& f = _data->figures;
-    return {_data->window.rangeLabel(), f.netSales,        f.totalReceived, f.outstandingCredit,
-            f.billCount,               f.creditBillCount, f.averageBill};
+    return {
+        _data->window.rangeLabel(), f.netSales,   f.totalReceived, f.outstandingCredit, f.billCount,
+        f.creditBillCount,          f.averageBill};
 }
 
 const ReportArtifact& ReportsPageModel::table(ReportTableId id) const {

@@ -135,8 +135,7 @@ QCoro::Task<bool> QtReportsUi::confirmDelete(std::string title, std::string mess
                                          QStringLiteral("Cancel"), QStringLiteral("Delete"));
 }
 
-QCoro::Task<std::optional<ReportExportFormat>> QtReportsUi::chooseExportFormat(
-    std::string title) {
+QCoro::Task<std::optional<ReportExportFormat>> QtReportsUi::chooseExportFormat(std::string title) {
     if (!_page) {
         co_return std::nullopt;
     }
@@ -277,9 +276,7 @@ QWidget* ReportsPage::_buildContent() {
     layout->setContentsMargins(20, 16, 20, 24);
     layout->setSpacing(14);
 
-    const auto later = [c](auto member) {
-        return [c, member] { detach((c->*member)()); };
-    };
+    const auto later = [c](auto member) { return [c, member] { detach((c->*member)()); }; };
     // A board's header over its table as this build made it.
     const auto header = [&](const char* title, const char* subtitle, ReportTableId id) {
         auto table = std::make_shared<const ReportArtifact>(model.table(id));
@@ -290,18 +287,17 @@ QWidget* ReportsPage::_buildContent() {
     };
 
     if (c->guideMode()) {
-        auto* banner = new QPushButton(
-            QStringLiteral("Guide Mode ON - tap buttons to learn, not execute."));
+        auto* banner =
+            new QPushButton(QStringLiteral("Guide Mode ON - tap buttons to learn, not execute."));
         banner->setObjectName(QStringLiteral("guideBanner"));
         setBoardStyle(banner, "boardPill", BoardAccent::amber);
         connect(banner, &QPushButton::clicked, this,
                 [c] { c->showGuide(ReportsGuides::reports()); });
         layout->addWidget(banner);
     }
-    layout->addWidget(new DateRangeCardView(model.rangeCard(),
-                                            later(&ReportsPageController::pickFromDate),
-                                            later(&ReportsPageController::pickToDate),
-                                            [c] { c->clearFilter(); }));
+    layout->addWidget(new DateRangeCardView(
+        model.rangeCard(), later(&ReportsPageController::pickFromDate),
+        later(&ReportsPageController::pickToDate), [c] { c->clearFilter(); }));
     layout->addWidget(new ReportKpiPanelView(ReportPagePanels::keyFigures(model.keyFigures())));
     layout->addWidget(
         new ReportFocusSelectorView(model.focus(), [c](ReportFocus focus) { c->setFocus(focus); }));
@@ -321,23 +317,23 @@ QWidget* ReportsPage::_buildContent() {
             auto* mixRow = new QHBoxLayout(mix);
             mixRow->setContentsMargins(0, 0, 0, 0);
             mixRow->setSpacing(12);
-            mixRow->addWidget(new ReportMixCardView(ReportAnalysisBoards::mixCard(
-                                  "Cash", f.cashMix, f.cashShare, BoardIcon::notes,
-                                  BoardAccent::green)),
-                              1);
-            mixRow->addWidget(new ReportMixCardView(ReportAnalysisBoards::mixCard(
-                                  "UPI", f.upiMix, f.upiShare, BoardIcon::qrCode,
-                                  BoardAccent::blue)),
-                              1);
+            mixRow->addWidget(
+                new ReportMixCardView(ReportAnalysisBoards::mixCard(
+                    "Cash", f.cashMix, f.cashShare, BoardIcon::notes, BoardAccent::green)),
+                1);
+            mixRow->addWidget(
+                new ReportMixCardView(ReportAnalysisBoards::mixCard(
+                    "UPI", f.upiMix, f.upiShare, BoardIcon::qrCode, BoardAccent::blue)),
+                1);
             layout->addWidget(mix);
             layout->addWidget(new ReportReceiptBoardView(ReportAnalysisBoards::receipts(
                 {f.billCash, f.billUpi, f.cashRefunds, f.upiRefunds, f.cashCollections,
                  f.upiCollections, f.totalCashReceived, f.totalUpiReceived, f.totalReceived})));
             header("Credit Control", "Outstanding credit and collections for this range",
                    ReportTableId::creditControl);
-            layout->addWidget(new ReportCreditBoardView(ReportAnalysisBoards::credit(
-                {f.outstandingCredit, f.pendingBills, f.collected, f.collected,
-                 f.collectionCount, range})));
+            layout->addWidget(new ReportCreditBoardView(
+                ReportAnalysisBoards::credit({f.outstandingCredit, f.pendingBills, f.collected,
+                                              f.collected, f.collectionCount, range})));
             header("Discount Report", "Discount impact across saved bills",
                    ReportTableId::discountReport);
             layout->addWidget(new ReportDiscountBoardView(ReportAnalysisBoards::discounts(
@@ -376,7 +372,8 @@ QWidget* ReportsPage::_buildContent() {
                     active, active ? model.drawerRowFor(*active) : std::nullopt),
                 later(&ReportsPageController::openStartShiftDialog),
                 later(&ReportsPageController::openCloseShiftDialog)));
-            header("Staff Sales", "Sales totals grouped by staff member", ReportTableId::staffSales);
+            header("Staff Sales", "Sales totals grouped by staff member",
+                   ReportTableId::staffSales);
             layout->addWidget(new StaffReportPanelView(
                 ReportActionBoards::staffSales(data.staff.staffRows, range)));
             header("Shift Cash Drawer", "Expected and counted cash for each staff shift",

@@ -19,9 +19,8 @@ TEST(ReportCashAmount, ReadsTrimmedNumbersHeldWithinTheDrawerRange) {
         const char* text;
         double value;
     } cases[] = {
-        {"500", 500},        {" 12.5 ", 12.5}, {"-20", 0},           {"abc", 0},
-        {"", 0},             {"nan", 0},       {"1e12", 999999999}, {"0x10", 0},
-        {"2,000", 0},  // no grouping
+        {"500", 500}, {" 12.5 ", 12.5},    {"-20", 0},  {"abc", 0},   {"", 0},
+        {"nan", 0},   {"1e12", 999999999}, {"0x10", 0}, {"2,000", 0},  // no grouping
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readCashAmount(c.text), c.value) << c.text;

@@ -139,8 +139,9 @@ public:
         auto copy = shiftAnswer;  // co_return would move from the member
         co_return copy;
     }
-    QCoro::Task<std::optional<BillingStaffShift>> openCloseShiftDialog(
-        BillingStaffShift shift, Timestamp closingTime, double expected) override {
+    QCoro::Task<std::optional<BillingStaffShift>> openCloseShiftDialog(BillingStaffShift shift,
+                                                                       Timestamp closingTime,
+                                                                       double expected) override {
         log.push_back("closeShiftDialog " + shift.id);
         shiftTime = closingTime;
         expectedCash = expected;
@@ -151,8 +152,7 @@ public:
         log.push_back(title + " " + message);
         co_return deleteAnswer;
     }
-    QCoro::Task<std::optional<ReportExportFormat>> chooseExportFormat(
-        std::string title) override {
+    QCoro::Task<std::optional<ReportExportFormat>> chooseExportFormat(std::string title) override {
         log.push_back(title);
         co_await wait();
         auto copy = format;  // co_return would move from the member
@@ -213,8 +213,9 @@ protected:
     FakeOutput output;
     ManualClock clock{at(5, 21, 30).micros()};
     int ids = 0;
-    std::unique_ptr<ReportsPageController> page = std::make_unique<ReportsPageController>(
-        ReportsPagePorts{dashboard, ui, output, clock, [this] { return "id" + std::to_string(++ids); }});
+    std::unique_ptr<ReportsPageController> page =
+        std::make_unique<ReportsPageController>(ReportsPagePorts{
+            dashboard, ui, output, clock, [this] { return "id" + std::to_string(++ids); }});
 
     const ReportsPageModel& model() const { return page->model(); }
 };
@@ -227,9 +228,9 @@ TEST_F(ReportsPageControllerTest, WithoutDatesTheWindowIsTheActiveDate) {
     EXPECT_EQ(card.fromText, "From");
     EXPECT_EQ(card.toText, "To");
     EXPECT_FALSE(card.showClear);
-    EXPECT_EQ(card.chips, (std::vector<std::string>{"2 bills", "Paid 1", "Credit 1",
-                                                    "Collections 1", "Expenses 1", "Returns 1",
-                                                    "Closed"}));
+    EXPECT_EQ(card.chips,
+              (std::vector<std::string>{"2 bills", "Paid 1", "Credit 1", "Collections 1",
+                                        "Expenses 1", "Returns 1", "Closed"}));
     EXPECT_TRUE(model().singleDay());
 }
 
@@ -309,8 +310,8 @@ TEST_F(ReportsPageControllerTest, ASecondCloseUpdatesTheFirst) {
     dashboard.hand();
     ui.dayCloseAnswer = closeAsIs;
     run(page->openDayCloseDialog());
-    EXPECT_EQ(dashboard.log, (std::vector<std::string>{"permission closeDay: close day",
-                                                       "saveDayClose fresh"}));
+    EXPECT_EQ(dashboard.log,
+              (std::vector<std::string>{"permission closeDay: close day", "saveDayClose fresh"}));
     EXPECT_FALSE(ui.savedGiven);
     EXPECT_EQ(ui.snacks.back(), "Day closed for 06 Mar 2026.");
     EXPECT_EQ(model().rangeCard().chips.back(), "Closed");
@@ -478,9 +479,9 @@ TEST_F(ReportsPageControllerTest, ExportPathsAndOutcomes) {
     EXPECT_EQ(ui.log.front(), "Export Day Close");
     EXPECT_EQ(ui.saveRequest->title, "Save Day Close");
     EXPECT_EQ(ui.saveRequest->suggestedName, "day_close.pdf");
-    EXPECT_EQ(output.files.front().second,
-              BillingReportExportService::buildTableCsv(table.headers, table.key, table.rows)
-                  .bytes);
+    EXPECT_EQ(
+        output.files.front().second,
+        BillingReportExportService::buildTableCsv(table.headers, table.key, table.rows).bytes);
     EXPECT_EQ(dashboard.log.front(), "permission printReports: export day close");
 }
 
@@ -523,10 +524,10 @@ TEST_F(ReportsPageControllerTest, GuideModeBlocksTheControlsButNotTabsPrintOrExp
     for (const auto& guide : dashboard.guides) {
         titles.push_back(guide.title);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{
-                          "Reports Date Filter", "Reports Date Filter", "Reports Date Filter",
-                          "Sold Items Category", "Start Staff Shift", "Close Staff Shift",
-                          "Expense Entry", "Delete Expense", "Day Close"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Reports Date Filter", "Reports Date Filter",
+                                                "Reports Date Filter", "Sold Items Category",
+                                                "Start Staff Shift", "Close Staff Shift",
+                                                "Expense Entry", "Delete Expense", "Day Close"}));
     EXPECT_TRUE(ui.dateRequests.empty());
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(model().category(), "All");
