@@ -10,10 +10,14 @@ namespace lumbrisk {
 
 QCoro::Task<bool> PrinterServiceReportsOutput::printTable(
     ReportArtifact table, std::optional<BillingPrintProfile> profile) {
+    // Nothing of this object is touched after the first wait: it goes with
+    // the page, the print may not.
+    PrinterService& printer = _printer;
+    const std::shared_ptr<PrintCallerContext> context = _context;
     // A report cell and a printed report cell are the same kinds of value.
     std::vector<ThermalReportRow> rows(table.rows.begin(), table.rows.end());
-    co_return co_await _printer.printBillingSimpleReport(
-        _context, std::move(table.headers), std::move(profile), std::move(table.subtitle),
+    co_return co_await printer.printBillingSimpleReport(
+        *context, std::move(table.headers), std::move(profile), std::move(table.subtitle),
         std::move(rows), std::move(table.title));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "printing/printer_service.h"
 #include "reports/reports_page_controller.h"
 
@@ -10,10 +12,13 @@ namespace lumbrisk {
 // the usual file permissions: the user chose where it goes.
 class PrinterServiceReportsOutput final : public ReportsOutputPort {
 public:
-    // `context` is the page: the print service tells it about a missing
-    // printer. Both outlive this object.
-    PrinterServiceReportsOutput(PrinterService& printer, PrintCallerContext& context)
-        : _printer(printer), _context(context) {}
+    // `context` stands for the page: the print service tells it about a
+    // missing printer. It is shared so that a print still running when the
+    // page goes keeps a context that answers "not shown". The print service
+    // outlives this object.
+    PrinterServiceReportsOutput(PrinterService& printer,
+                                std::shared_ptr<PrintCallerContext> context)
+        : _printer(printer), _context(std::move(context)) {}
 
     QCoro::Task<bool> printTable(ReportArtifact table,
                                  std::optional<BillingPrintProfile> profile) override;
@@ -21,7 +26,7 @@ public:
 
 private:
     PrinterService& _printer;
-    PrintCallerContext& _context;
+    std::shared_ptr<PrintCallerContext> _context;
 };
 
 }  // namespace lumbrisk

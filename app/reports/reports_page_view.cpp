@@ -35,6 +35,22 @@ QCoro::Task<bool> runDialog(Dialog* dialog) {
     co_return code.has_value();
 }
 
+// The page as the print service sees it; outlives the page while a print
+// runs and then answers "not shown".
+class ReportsPagePrintContext final : public PrintCallerContext {
+public:
+    explicit ReportsPagePrintContext(QWidget* page) : _page(page) {}
+    bool isShown() const override { return !_page.isNull(); }
+    void showSnackBar(const std::string& text) override {
+        if (_page) {
+            lumbrisk::showSnackBar(_page, qtext(text));
+        }
+    }
+
+private:
+    QPointer<QWidget> _page;
+};
+
 }  // namespace
 
 // ---- Dialogs and messages ---------------------------------------------------------
@@ -152,14 +168,16 @@ QCoro::Task<std::optional<ReportExportFormat>> QtReportsUi::chooseExportFormat(s
 }
 
 QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveRequest request) {
+    // This object goes with the page: after a wait only locals are used.
+    const QPointer<QWidget> page = _page;
     const QString extension = qtext(request.extension);
     QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                         .filePath(qtext(request.suggestedName));
     for (;;) {
-        if (!_page) {
+        if (!page) {
             co_return std::nullopt;
         }
-        QPointer<QFileDialog> dialog = new QFileDialog(_page, qtext(request.title));
+        QPointer<QFileDialog> dialog = new QFileDialog(page, qtext(request.title));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         // Replacing is asked below, for the path with its extension.
@@ -180,11 +198,11 @@ QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveR
         }
         const std::string path =
             ReportsPageController::_pathWithExtension(utf8(chosen), request.extension);
-        if (!QFileInfo::exists(qtext(path)) || !_page) {
+        if (!QFileInfo::exists(qtext(path)) || !page) {
             co_return path;
         }
         const bool replace = co_await showConfirmDialog(
-            _page, QStringLiteral("Replace file?"),
+            page, QStringLiteral("Replace file?"),
             qtext(path) + QStringLiteral(" already exists. Do you want to replace it?"),
             QStringLiteral("Cancel"), QStringLiteral("Replace"));
         if (replace) {
@@ -205,7 +223,8 @@ ReportsPage::ReportsPage(ReportsPageDependencies deps, QWidget* parent) : QWidge
     _ui = std::make_unique<QtReportsUi>(this, deps.clock, deps.newId);
     ReportsOutputPort* output = deps.output;
     if (!output) {
-        _ownOutput = std::make_unique<PrinterServiceReportsOutput>(*deps.printer, *this);
+        _ownOutput = std::make_unique<PrinterServiceReportsOutput>(
+            *deps.printer, std::make_shared<ReportsPagePrintContext>(this));
         output = _ownOutput.get();
     }
     _controller = std::make_unique<ReportsPageController>(
@@ -231,10 +250,6 @@ ReportsPage::~ReportsPage() {
 void ReportsPage::setInputs(BillingStoreSnapshot snapshot, const Timestamp& activeDate,
                             std::optional<BillingPrintProfile> profile, bool guideMode) {
     _controller->setInputs(std::move(snapshot), activeDate, std::move(profile), guideMode);
-}
-
-void ReportsPage::showSnackBar(const std::string& text) {
-    lumbrisk::showSnackBar(this, qtext(text));
 }
 
 void ReportsPage::_scheduleRebuild() {

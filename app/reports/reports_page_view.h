@@ -61,7 +61,7 @@ struct ReportsPageDependencies {
 // The Reports & Expenses page: the date range card, the key figures, the
 // focus tabs and the boards of the current focus, in one scrolling column.
 // The dashboard hands it its lists with `setInputs` on each of its rebuilds.
-class ReportsPage : public QWidget, public PrintCallerContext {
+class ReportsPage : public QWidget {
     Q_OBJECT
 public:
     explicit ReportsPage(ReportsPageDependencies deps, QWidget* parent = nullptr);
@@ -70,10 +70,6 @@ public:
     void setInputs(BillingStoreSnapshot snapshot, const Timestamp& activeDate,
                    std::optional<BillingPrintProfile> profile, bool guideMode);
     ReportsPageController& controller() { return *_controller; }
-
-    // PrintCallerContext
-    bool isShown() const override { return true; }
-    void showSnackBar(const std::string& text) override;
 
     // Lays the page out again from the controller now (it also does so after
     // each change, once the current event is handled).
