@@ -104,6 +104,24 @@ void showStatus(QLabel* label, const CashCountStatus& status) {
     label->style()->polish(label);
 }
 
+// The counted cash field, the status box under it and the note: the end of
+// the day close and close shift dialogs.
+struct CashCountParts {
+    QLineEdit* counted;
+    QLabel* status;
+    QPlainTextEdit* note;
+};
+
+CashCountParts addCashCount(QVBoxLayout* layout, const char* label, const std::string& counted,
+                            const std::string& note) {
+    layout->addWidget(fieldLabel(label));
+    CashCountParts parts{new QLineEdit, statusBox(), noteField(note)};
+    layout->addWidget(moneyField(parts.counted, "countedCash", counted));
+    layout->addWidget(parts.status);
+    layout->addWidget(parts.note);
+    return parts;
+}
+
 // Cancel at the left of the confirming button.
 QHBoxLayout* buttonRow(QDialog* dialog, const std::string& confirm, const char* confirmName,
                        QPushButton** confirmButton) {
@@ -161,13 +179,11 @@ DayCloseDialog::DayCloseDialog(BillingDayCloseSummary summary, std::optional<Bil
         metricRow(layout, "Cash out", "Purchases + supplier payments + expenses", false, "cashOut");
     _expected = metricRow(layout, "Expected closing cash", "Opening + cash in - cash out", true,
                           "expectedCash");
-    layout->addWidget(fieldLabel("Counted cash"));
-    _counted = new QLineEdit;
-    layout->addWidget(moneyField(_counted, "countedCash", _form.countedCashText));
-    _status = statusBox();
-    layout->addWidget(_status);
-    _note = noteField(_form.noteText);
-    layout->addWidget(_note);
+    const CashCountParts count =
+        addCashCount(layout, "Counted cash", _form.countedCashText, _form.noteText);
+    _counted = count.counted;
+    _status = count.status;
+    _note = count.note;
     QPushButton* confirm = nullptr;
     layout->addLayout(buttonRow(this, _form.confirmLabel(), "confirmButton", &confirm));
     connect(_opening, &QLineEdit::textChanged, this, [this] { _refresh(); });
@@ -343,13 +359,11 @@ CloseShiftDialog::CloseShiftDialog(BillingStaffShift shift, const Timestamp& clo
     expected->setObjectName(QStringLiteral("expectedLine"));
     setBoardStyle(expected, "boardPill", BoardAccent::blue);
     layout->addWidget(expected);
-    layout->addWidget(fieldLabel("Counted closing cash"));
-    _counted = new QLineEdit;
-    layout->addWidget(moneyField(_counted, "countedCash", _form.countedCashText));
-    _status = statusBox();
-    layout->addWidget(_status);
-    _note = noteField(_form.noteText);
-    layout->addWidget(_note);
+    const CashCountParts count =
+        addCashCount(layout, "Counted closing cash", _form.countedCashText, _form.noteText);
+    _counted = count.counted;
+    _status = count.status;
+    _note = count.note;
     QPushButton* close = nullptr;
     layout->addLayout(buttonRow(this, "Close Shift", "closeShift", &close));
     const auto refresh = [this] {

@@ -25,14 +25,27 @@
 namespace lumbrisk {
 namespace {
 
-// Opens `dialog` over the page and waits for it; the dialog is deleted
-// afterwards. Nothing when the page (and with it the dialog) went first.
-template <typename Dialog>
-QCoro::Task<bool> runDialog(Dialog* dialog) {
+// Opens `dialog` over the page and waits for it: true once it finished,
+// false when it was destroyed first (with the page).
+QCoro::Task<bool> runDialog(QDialog* dialog) {
     dialog->setModal(true);
     dialog->open();
     const std::optional<int> code = co_await dialogFinished(dialog);
     co_return code.has_value();
+}
+
+// The answer a dialog holds once it finished (its `result()`), nothing when
+// it went first; the dialog is deleted afterwards.
+template <typename Dialog>
+auto answerOf(Dialog* created) -> QCoro::Task<std::decay_t<decltype(created->result())>> {
+    const QPointer<Dialog> dialog(created);
+    const bool finished = co_await runDialog(created);
+    std::decay_t<decltype(created->result())> answer{};
+    if (finished && dialog) {
+        answer = dialog->result();
+        dialog->deleteLater();
+    }
+    co_return answer;
 }
 
 // The page as the print service sees it; outlives the page while a print
@@ -68,7 +81,7 @@ QCoro::Task<std::optional<Timestamp>> QtReportsUi::pickDate(ReportsDatePickReque
     if (!_page) {
         co_return std::nullopt;
     }
-    QPointer<BillingDatePickerDialog> dialog = new BillingDatePickerDialog(request, _page);
+    const QPointer<BillingDatePickerDialog> dialog = new BillingDatePickerDialog(request, _page);
     const bool finished = co_await runDialog(dialog.data());
     std::optional<Timestamp> picked;
     if (finished && dialog) {
@@ -85,15 +98,8 @@ QCoro::Task<std::optional<BillingDayClose>> QtReportsUi::openDayCloseDialog(
     if (!_page) {
         co_return std::nullopt;
     }
-    QPointer<DayCloseDialog> dialog =
-        new DayCloseDialog(std::move(summary), std::move(saved), _clock, _newId, _page);
-    const bool finished = co_await runDialog(dialog.data());
-    std::optional<BillingDayClose> record;
-    if (finished && dialog) {
-        record = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return record;
+    auto* dialog = new DayCloseDialog(std::move(summary), std::move(saved), _clock, _newId, _page);
+    co_return co_await answerOf(dialog);
 }
 
 QCoro::Task<std::optional<BillingExpense>> QtReportsUi::openExpenseDialog(
@@ -101,15 +107,8 @@ QCoro::Task<std::optional<BillingExpense>> QtReportsUi::openExpenseDialog(
     if (!_page) {
         co_return std::nullopt;
     }
-    QPointer<ExpenseDialog> dialog =
-        new ExpenseDialog(defaultDate, std::move(edited), _clock, _newId, _page);
-    const bool finished = co_await runDialog(dialog.data());
-    std::optional<BillingExpense> expense;
-    if (finished && dialog) {
-        expense = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return expense;
+    auto* dialog = new ExpenseDialog(defaultDate, std::move(edited), _clock, _newId, _page);
+    co_return co_await answerOf(dialog);
 }
 
 QCoro::Task<std::optional<BillingStaffShift>> QtReportsUi::openStartShiftDialog(
@@ -117,14 +116,8 @@ QCoro::Task<std::optional<BillingStaffShift>> QtReportsUi::openStartShiftDialog(
     if (!_page) {
         co_return std::nullopt;
     }
-    QPointer<StartShiftDialog> dialog = new StartShiftDialog(openingTime, _newId, _page);
-    const bool finished = co_await runDialog(dialog.data());
-    std::optional<BillingStaffShift> shift;
-    if (finished && dialog) {
-        shift = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return shift;
+    auto* dialog = new StartShiftDialog(openingTime, _newId, _page);
+    co_return co_await answerOf(dialog);
 }
 
 QCoro::Task<std::optional<BillingStaffShift>> QtReportsUi::openCloseShiftDialog(
@@ -132,15 +125,8 @@ QCoro::Task<std::optional<BillingStaffShift>> QtReportsUi::openCloseShiftDialog(
     if (!_page) {
         co_return std::nullopt;
     }
-    QPointer<CloseShiftDialog> dialog =
-        new CloseShiftDialog(std::move(shift), closingTime, expectedCash, _page);
-    const bool finished = co_await runDialog(dialog.data());
-    std::optional<BillingStaffShift> closed;
-    if (finished && dialog) {
-        closed = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return closed;
+    auto* dialog = new CloseShiftDialog(std::move(shift), closingTime, expectedCash, _page);
+    co_return co_await answerOf(dialog);
 }
 
 QCoro::Task<bool> QtReportsUi::confirmDelete(std::string title, std::string message) {
@@ -157,14 +143,8 @@ QCoro::Task<std::optional<ReportExportFormat>> QtReportsUi::chooseExportFormat(s
     }
     // The dialog's title is "Export " + the table's title.
     const std::string tableTitle = title.rfind("Export ", 0) == 0 ? title.substr(7) : title;
-    QPointer<ExportFormatDialog> dialog = new ExportFormatDialog(tableTitle, _page);
-    const bool finished = co_await runDialog(dialog.data());
-    std::optional<ReportExportFormat> format;
-    if (finished && dialog) {
-        format = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return format;
+    auto* dialog = new ExportFormatDialog(tableTitle, _page);
+    co_return co_await answerOf(dialog);
 }
 
 QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveRequest request) {

@@ -28,12 +28,14 @@ using report_test::at;
 class RecordingDashboard final : public ReportsCommitPort {
 public:
     std::vector<std::string> guides;
+    std::vector<BillingExpense> savedExpenses;
     void showGuide(const ReportsGuideInfo& guide) override { guides.push_back(guide.title); }
     QCoro::Task<bool> requireStaffPermission(std::string, std::string) override { co_return true; }
     QCoro::Task<ReportsCommitResult> saveDayClose(BillingDayClose) override {
         co_return ReportsCommitResult::committed();
     }
-    QCoro::Task<ReportsCommitResult> saveExpense(BillingExpense) override {
+    QCoro::Task<ReportsCommitResult> saveExpense(BillingExpense expense) override {
+        savedExpenses.push_back(expense);
         co_return ReportsCommitResult::committed();
     }
     QCoro::Task<ReportsCommitResult> deleteExpense(BillingExpense) override {
@@ -157,6 +159,37 @@ TEST_F(ReportsPageViewTest, GuideModeShowsTheBannerAndGuidesTheDateButtons) {
     testing::spinEventLoop();
     EXPECT_EQ(dashboard.guides, (std::vector<std::string>{"Reports Guide", "Reports Date Filter"}));
     EXPECT_EQ(page->findChild<QDialog*>(), nullptr);  // no picker opened
+}
+
+TEST_F(ReportsPageViewTest, AddingAnExpenseRunsThroughTheDialogToTheDashboard) {
+    auto page = makePage();
+    chooseTab(*page, QStringLiteral("Accounts"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("addExpense")), Qt::LeftButton);
+    testing::spinEventLoop();
+    auto* dialog = page->findChild<ExpenseDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("250"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveExpense")),
+                      Qt::LeftButton);
+    testing::spinEventLoop();
+    ASSERT_EQ(dashboard.savedExpenses.size(), 1u);
+    EXPECT_EQ(dashboard.savedExpenses[0].amount, 250);
+    EXPECT_EQ(dashboard.savedExpenses[0].date, at(5, 21, 30));
+    auto* snack = page->findChild<QLabel*>(QStringLiteral("snackBar"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), QStringLiteral("Expense saved."));
+}
+
+TEST_F(ReportsPageViewTest, APageClosedWhileADialogIsOpenEndsQuietly) {
+    auto page = makePage();
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("dayCloseButton")),
+                      Qt::LeftButton);
+    testing::spinEventLoop();
+    ASSERT_NE(page->findChild<DayCloseDialog*>(), nullptr);
+    page.reset();
+    testing::spinEventLoop();
+    SUCCEED();
 }
 
 // ---- Dialogs ----------------------------------------------------------------------------
