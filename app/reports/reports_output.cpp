@@ -21,10 +21,15 @@ QCoro::Task<bool> PrinterServiceReportsOutput::printTable(
         std::move(rows), std::move(table.title));
 }
 
-QCoro::Task<void> PrinterServiceReportsOutput::writeFile(std::string path, std::string bytes) {
-    co_await onWorker([path = std::move(path), bytes = std::move(bytes)] {
+QCoro::Task<void> writeExportFile(std::string path, std::string bytes) {
+    auto write = [path = std::move(path), bytes = std::move(bytes)] {
         writeFileAtomically(std::filesystem::path(path), bytes, false);
-    });
+    };
+    co_await onWorker(std::move(write));
+}
+
+QCoro::Task<void> PrinterServiceReportsOutput::writeFile(std::string path, std::string bytes) {
+    return writeExportFile(std::move(path), std::move(bytes));
 }
 
 }  // namespace lumbrisk

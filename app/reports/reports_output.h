@@ -7,6 +7,11 @@
 
 namespace lumbrisk {
 
+// Writes an export the user chose a path for: a temporary file beside it,
+// flushed and renamed over it on a worker thread, so a failed write leaves an
+// existing file as it was. Throws std::runtime_error on failure.
+QCoro::Task<void> writeExportFile(std::string path, std::string bytes);
+
 // The Reports page's printer and files over the program's print service and
 // the platform's atomic file write (on a worker thread). A saved export gets
 // the usual file permissions: the user chose where it goes.

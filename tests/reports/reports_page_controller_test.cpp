@@ -9,10 +9,14 @@
 
 #include "reports/billing_report_export_service.h"
 #include "reports/report_fixture.h"
+#include "reports/reports_output.h"
 #include "reports/reports_page_controller.h"
 #include "support/task_runner.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
 
 namespace lumbrisk {
 namespace {
@@ -554,6 +558,31 @@ TEST_F(ReportsPageControllerTest, NothingMoreHappensOnceThePageIsGone) {
     EXPECT_EQ(ui.log, std::vector<std::string>{"dayCloseDialog"});
     EXPECT_EQ(dashboard.log.size(), 1u);  // the permission, no save
     EXPECT_TRUE(ui.snacks.empty());
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(ReportExportFile, ReplacesTheFileWholeOrFails) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("day_close.csv")).toStdString();
+    run(writeExportFile(path, "old"));
+    run(writeExportFile(path, "Metric,Value\nOpening cash,500.00"));
+    EXPECT_EQ(fileText(path), "Metric,Value\nOpening cash,500.00");
+    // A folder that is a file: nothing can be written there.
+    const std::string blocked = path + "/report.csv";
+    EXPECT_THROW(run(writeExportFile(blocked, "new")), std::runtime_error);
+    EXPECT_EQ(fileText(path), "Metric,Value\nOpening cash,500.00");
 }
 
 }  // namespace
