@@ -76,6 +76,14 @@ TEST(DayCloseForm, ExpectedCashFollowsTheTypedOpeningCash) {
     EXPECT_EQ(form.result(at(5, 21), "id").countedCash, 0);
 }
 
+TEST(DayCloseForm, ANegativeExpectedCashLeftAtItsDefaultOpensAsAnExcess) {
+    // The counted field starts at "-50", which reads as 0.
+    DayCloseForm form(daySummary(0, 0, 50), std::nullopt);
+    EXPECT_EQ(form.countedCashText, "-50");
+    EXPECT_EQ(form.status().text, "Excess Rs 50.00");
+    EXPECT_EQ(form.result(at(5, 21), "id").difference, 50);
+}
+
 TEST(DayCloseForm, AnUpdateKeepsTheIdAndTakesTheNewClosingTime) {
     BillingDayClose saved;
     saved.id = "d1";

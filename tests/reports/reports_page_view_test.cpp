@@ -210,6 +210,8 @@ TEST_F(ReportsPageViewTest, DayCloseDialogFollowsTheTypingAndConfirms) {
     EXPECT_EQ(status->text(), QStringLiteral("Short Rs 500.00"));  // counted stays 1700
     dialog.findChild<QLineEdit*>(QStringLiteral("countedCash"))->setText(QStringLiteral("2150"));
     EXPECT_EQ(status->text(), QStringLiteral("Short Rs 50.00"));
+    dialog.resize(460, dialog.sizeHint().height());
+    keepPicture(dialog, QStringLiteral("day_close_dialog"));
     auto* confirm = dialog.findChild<QPushButton*>(QStringLiteral("confirmButton"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Close Day"));
     QTest::mouseClick(confirm, Qt::LeftButton);
