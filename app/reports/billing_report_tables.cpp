@@ -11,6 +11,7 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "dashboard/billing_dashboard_index.h"
+#include "dashboard/dashboard_products.h"
 #include "rules/billing_sales_report_entry.h"
 #include "rules/billing_tax_service.h"
 
@@ -303,11 +304,28 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     f.billCount = static_cast<std::int64_t>(B.size());
     f.averageBill = f.billCount > 0 ? f.netSales / static_cast<double>(f.billCount) : 0.0;
     f.transferCount = static_cast<std::int64_t>(T.size());
+    f.paidBillCount = static_cast<std::int64_t>(paid.size());
+    f.creditBillCount = static_cast<std::int64_t>(credit.size());
+    f.salesReturnCount = static_cast<std::int64_t>(R.size());
+    f.purchaseCount = static_cast<std::int64_t>(U.size());
+    f.purchaseReturnCount = static_cast<std::int64_t>(V.size());
+    f.expenseCount = static_cast<std::int64_t>(E.size());
     for (const BillingGtcTransfer& transfer : T) {
         f.movedQuantity += transfer.totalQuantity();
     }
-    std::vector<BillingSoldItemReportRow> soldItems =
-        _buildSoldItemRows(B, R, in.soldItemsCategory);
+    std::vector<std::string> categoryLabels;
+    for (const BillingSalesReportEntry& entry : BillingSalesReportEntry::events(B, R)) {
+        for (const BillingBillItem& line : entry.bill().items) {
+            categoryLabels.push_back(line.category);
+        }
+    }
+    std::vector<std::string> categoryOptions =
+        DashboardProducts::_categoryOptionsFromLabels(categoryLabels);
+    const std::string soldItemsCategory = std::find(categoryOptions.begin(), categoryOptions.end(),
+                                                    in.soldItemsCategory) != categoryOptions.end()
+                                              ? in.soldItemsCategory
+                                              : std::string("All");
+    std::vector<BillingSoldItemReportRow> soldItems = _buildSoldItemRows(B, R, soldItemsCategory);
     for (const BillingSoldItemReportRow& row : soldItems) {
         f.soldQuantity += row.quantity;
         f.soldAmount += row.amount;
@@ -560,7 +578,10 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
                              std::move(stockValuation),
                              std::move(tax),
                              std::move(staff),
-                             std::move(tables)};
+                             std::move(tables),
+                             std::vector<BillingExpense>(E.begin(), E.end()),
+                             std::move(categoryOptions),
+                             soldItemsCategory};
 }
 
 }  // namespace lumbrisk

@@ -98,6 +98,13 @@ struct BillingReportFigures {
     double movedQuantity = 0;
     double soldQuantity = 0;
     double soldAmount = 0;
+    // Record counts of the window, for the range card's chips.
+    std::int64_t paidBillCount = 0;
+    std::int64_t creditBillCount = 0;
+    std::int64_t salesReturnCount = 0;
+    std::int64_t purchaseCount = 0;
+    std::int64_t purchaseReturnCount = 0;
+    std::int64_t expenseCount = 0;
 
     bool operator==(const BillingReportFigures&) const = default;
 };
@@ -116,6 +123,14 @@ struct BillingReportData {
     BillingStaffShiftReportSummary staff;
     // The fourteen tables, in the page's order.
     std::vector<ReportArtifact> tables;
+    // The window's expenses in stored order.
+    std::vector<BillingExpense> expenses;
+    // The sold-items category picker's options: "All", then the categories
+    // of the window's bill, return and exchange lines.
+    std::vector<std::string> categoryOptions;
+    // The category the sold items were gathered for: the chosen one, or
+    // "All" when the window has no line of it.
+    std::string soldItemsCategory = "All";
 };
 
 class BillingReportTables {

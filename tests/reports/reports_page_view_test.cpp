@@ -1,0 +1,284 @@
+// The Reports & Expenses page and its dialogs as widgets, offscreen: what
+// they show and what a click hands on.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "reports/report_board_views.h"
+#include "reports/report_board_widgets.h"
+#include "reports/report_dialogs.h"
+#include "reports/report_fixture.h"
+#include "reports/reports_page_view.h"
+#include "support/event_loop.h"
+#include "ui/theme.h"
+
+namespace lumbrisk {
+namespace {
+
+using report_test::at;
+
+class RecordingDashboard final : public ReportsCommitPort {
+public:
+    std::vector<std::string> guides;
+    std::vector<BillingExpense> savedExpenses;
+    void showGuide(const ReportsGuideInfo& guide) override { guides.push_back(guide.title); }
+    QCoro::Task<bool> requireStaffPermission(std::string, std::string) override { co_return true; }
+    QCoro::Task<ReportsCommitResult> saveDayClose(BillingDayClose) override {
+        co_return ReportsCommitResult::committed();
+    }
+    QCoro::Task<ReportsCommitResult> saveExpense(BillingExpense expense) override {
+        savedExpenses.push_back(expense);
+        co_return ReportsCommitResult::committed();
+    }
+    QCoro::Task<ReportsCommitResult> deleteExpense(BillingExpense) override {
+        co_return ReportsCommitResult::committed();
+    }
+    QCoro::Task<ReportsCommitResult> startStaffShift(BillingStaffShift) override {
+        co_return ReportsCommitResult::committed();
+    }
+    QCoro::Task<ReportsCommitResult> closeStaffShift(BillingStaffShift) override {
+        co_return ReportsCommitResult::committed();
+    }
+};
+
+class NoOutput final : public ReportsOutputPort {
+public:
+    QCoro::Task<bool> printTable(ReportArtifact, std::optional<BillingPrintProfile>) override {
+        co_return true;
+    }
+    QCoro::Task<void> writeFile(std::string, std::string) override { co_return; }
+};
+
+// All texts a user reads under `root`: labels (board texts keep their whole
+// text) and buttons.
+QStringList shownTexts(const QWidget* root) {
+    QStringList out;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root->window())) {
+            out << label->text();
+        }
+    }
+    for (const QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(root->window())) {
+            out << button->text();
+        }
+    }
+    return out;
+}
+
+class ReportsPageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyTheme(*qApp, true); }
+
+    std::unique_ptr<ReportsPage> makePage(bool guideMode = false) {
+        auto page = std::unique_ptr<ReportsPage>(createReportsPage(
+            {dashboard, nullptr, clock, [] { return std::string("id"); }, &output}));
+        page->setInputs(report_test::dayStore(), at(5, 0), std::nullopt, guideMode);
+        page->resize(1100, 1800);
+        page->rebuildNow();
+        page->show();
+        testing::spinEventLoop();
+        return page;
+    }
+
+    // Clicks the focus tab reading `label` and lets the page rebuild.
+    static void chooseTab(ReportsPage& page, const QString& label) {
+        for (QPushButton* tab : page.findChildren<ReportFocusButton*>()) {
+            if (tab->text().endsWith(QStringLiteral("  ") + label)) {
+                QTest::mouseClick(tab, Qt::LeftButton);
+                break;
+            }
+        }
+        testing::spinEventLoop();
+    }
+
+    // A picture of the page, for looking at by eye, when asked for.
+    static void keepPicture(QWidget& page, const QString& name) {
+        const QString dir = qEnvironmentVariable("LUMBRISK_PAGE_PICTURES");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            page.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    RecordingDashboard dashboard;
+    NoOutput output;
+    ManualClock clock{at(5, 21, 30).micros()};
+};
+
+TEST_F(ReportsPageViewTest, OverviewShowsTheRangeKeyFiguresAndTheClosedDay) {
+    auto page = makePage();
+    const QStringList shown = shownTexts(page.get());
+    for (const char* text :
+         {"05 Mar 2026 active date", "From", "To", "2 bills", "Paid 1", "Closed", "Day Close",
+          "Payment Mix", "Credit Control", "Discount Report", "Update", "Print", "Export"}) {
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_FALSE(shown.contains(QStringLiteral("Clear")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Operating expenses")));
+    keepPicture(*page, QStringLiteral("reports_overview"));
+}
+
+TEST_F(ReportsPageViewTest, TabsShowTheirBoards) {
+    auto page = makePage();
+    chooseTab(*page, QStringLiteral("Accounts"));
+    QStringList shown = shownTexts(page.get());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Operating expenses")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Shop rent, March")));
+    keepPicture(*page, QStringLiteral("reports_accounts"));
+
+    chooseTab(*page, QStringLiteral("Staff"));
+    shown = shownTexts(page.get());
+    EXPECT_TRUE(shown.contains(QStringLiteral("No active staff shift")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Start")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Cash Drawer By Shift")));
+    keepPicture(*page, QStringLiteral("reports_staff"));
+
+    chooseTab(*page, QStringLiteral("Activity"));
+    shown = shownTexts(page.get());
+    EXPECT_TRUE(shown.contains(QStringLiteral("GTC Movement")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Category: All")));
+    keepPicture(*page, QStringLiteral("reports_activity"));
+}
+
+TEST_F(ReportsPageViewTest, GuideModeShowsTheBannerAndGuidesTheDateButtons) {
+    auto page = makePage(true);
+    auto* banner = page->findChild<QPushButton*>(QStringLiteral("guideBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->text(), QStringLiteral("Guide Mode ON - tap buttons to learn, not execute."));
+    QTest::mouseClick(banner, Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("fromDate")), Qt::LeftButton);
+    testing::spinEventLoop();
+    EXPECT_EQ(dashboard.guides, (std::vector<std::string>{"Reports Guide", "Reports Date Filter"}));
+    EXPECT_EQ(page->findChild<QDialog*>(), nullptr);  // no picker opened
+}
+
+TEST_F(ReportsPageViewTest, AddingAnExpenseRunsThroughTheDialogToTheDashboard) {
+    auto page = makePage();
+    chooseTab(*page, QStringLiteral("Accounts"));
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("addExpense")), Qt::LeftButton);
+    testing::spinEventLoop();
+    auto* dialog = page->findChild<ExpenseDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("250"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveExpense")),
+                      Qt::LeftButton);
+    testing::spinEventLoop();
+    ASSERT_EQ(dashboard.savedExpenses.size(), 1u);
+    EXPECT_EQ(dashboard.savedExpenses[0].amount, 250);
+    EXPECT_EQ(dashboard.savedExpenses[0].date, at(5, 21, 30));
+    auto* snack = page->findChild<QLabel*>(QStringLiteral("snackBar"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), QStringLiteral("Expense saved."));
+}
+
+TEST_F(ReportsPageViewTest, APageClosedWhileADialogIsOpenEndsQuietly) {
+    auto page = makePage();
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("dayCloseButton")),
+                      Qt::LeftButton);
+    testing::spinEventLoop();
+    ASSERT_NE(page->findChild<DayCloseDialog*>(), nullptr);
+    page.reset();
+    testing::spinEventLoop();
+    SUCCEED();
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------
+
+TEST_F(ReportsPageViewTest, DayCloseDialogFollowsTheTypingAndConfirms) {
+    BillingDayCloseSummary summary;
+    summary.businessDate = at(5, 0);
+    summary.cashSales = 2000;
+    summary.cashExpenses = 300;
+    DayCloseDialog dialog(summary, std::nullopt, clock, [] { return std::string("new"); });
+    auto* status = dialog.findChild<QLabel*>(QStringLiteral("cashStatus"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Close 05 Mar 2026"));
+    EXPECT_EQ(status->text(), QStringLiteral("Cash matched"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("openingCash"))->setText(QStringLiteral("500"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("expectedCash"))->text(),
+              QStringLiteral("Rs 2200.00"));
+    EXPECT_EQ(status->text(), QStringLiteral("Short Rs 500.00"));  // counted stays 1700
+    dialog.findChild<QLineEdit*>(QStringLiteral("countedCash"))->setText(QStringLiteral("2150"));
+    EXPECT_EQ(status->text(), QStringLiteral("Short Rs 50.00"));
+    dialog.resize(460, dialog.sizeHint().height());
+    keepPicture(dialog, QStringLiteral("day_close_dialog"));
+    auto* confirm = dialog.findChild<QPushButton*>(QStringLiteral("confirmButton"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Close Day"));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->id, "new");
+    EXPECT_EQ(dialog.result()->difference, -50);
+}
+
+TEST_F(ReportsPageViewTest, ExpenseDialogRefusesAMissingAmountAndKeepsOpen) {
+    ExpenseDialog dialog(at(5, 0), std::nullopt, clock, [] { return std::string("e-new"); });
+    dialog.show();
+    auto* save = dialog.findChild<QPushButton*>(QStringLiteral("saveExpense"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(dialog.result());
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("snackBar"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Enter expense amount."));
+
+    dialog.findChild<QComboBox*>(QStringLiteral("category"))
+        ->setCurrentText(QStringLiteral("Salary"));
+    dialog.findChild<QComboBox*>(QStringLiteral("paymentMode"))->setCurrentIndex(1);
+    dialog.findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("12000.456"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->title, "Salary");
+    EXPECT_EQ(dialog.result()->amount, 12000.46);
+    EXPECT_EQ(dialog.result()->paymentMode, "upi");
+}
+
+TEST_F(ReportsPageViewTest, ShiftDialogs) {
+    StartShiftDialog start(at(5, 9, 30), [] { return std::string("s1"); });
+    start.show();
+    EXPECT_EQ(start.findChild<QLabel*>(QStringLiteral("openingLine"))->text(),
+              QStringLiteral("Opening: 05 Mar 2026 09:30"));
+    auto* startButton = start.findChild<QPushButton*>(QStringLiteral("startShift"));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_EQ(start.findChild<QLabel*>(QStringLiteral("snackBar"))->text(),
+              QStringLiteral("Enter staff name."));
+    start.findChild<QLineEdit*>(QStringLiteral("staffName"))->setText(QStringLiteral(" Asha "));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    ASSERT_TRUE(start.result());
+    EXPECT_EQ(start.result()->staffName, "Asha");
+
+    CloseShiftDialog close(*start.result(), at(5, 21), 3200);
+    EXPECT_EQ(close.findChild<QLabel*>(QStringLiteral("expectedLine"))->text(),
+              QStringLiteral("Expected Rs 3200.00"));
+    close.findChild<QLineEdit*>(QStringLiteral("countedCash"))->setText(QStringLiteral("3180"));
+    EXPECT_EQ(close.findChild<QLabel*>(QStringLiteral("cashStatus"))->text(),
+              QStringLiteral("Short Rs 20.00"));
+    QTest::mouseClick(close.findChild<QPushButton*>(QStringLiteral("closeShift")), Qt::LeftButton);
+    ASSERT_TRUE(close.result());
+    EXPECT_EQ(close.result()->closingCash, 3180);
+}
+
+TEST_F(ReportsPageViewTest, ExportFormatDialogAnswers) {
+    ExportFormatDialog dialog("Day Close");
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Export Day Close"));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("dialogText"))->text(),
+              QStringLiteral("Choose a file format. CSV opens in Excel."));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pdfButton")), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), ReportExportFormat::pdf);
+    ExportFormatDialog cancelled("Day Close");
+    QTest::mouseClick(cancelled.findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    EXPECT_FALSE(cancelled.result());
+}
+
+}  // namespace
+}  // namespace lumbrisk
