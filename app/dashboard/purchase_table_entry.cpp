@@ -1,10 +1,13 @@
 #include "dashboard/purchase_table_entry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "core/number_text.h"
 #include "core/text.h"
+#include "rules/billing_quantity_rules.h"
 #include "rules/billing_tax_service.h"
 #include "rules/dashboard_helpers.h"
 
@@ -100,6 +103,75 @@ std::string PurchaseTableEntry::_detailsSubtitle(const std::optional<BillingPart
                                                  std::string_view paymentMode, double due) {
     return (supplier ? supplier->name : std::string("Select supplier")) + " \u2022 " +
            std::string(paymentMode) + " \u2022 Due Rs " + fixed(due, 2);
+}
+
+PurchaseLineDetailsStart PurchaseTableEntry::_lineDetailsStart(const BillingPurchaseItem& line) {
+    PurchaseLineDetailsStart start;
+    const bool whole = std::isfinite(line.quantity) && std::trunc(line.quantity) == line.quantity &&
+                       std::fabs(line.quantity) < 1e15;
+    start.quantity = whole ? std::to_string(static_cast<std::int64_t>(line.quantity))
+                           : numberText(line.quantity);
+    start.rate = numberText(line.rate);
+    start.tax = numberText(line.taxRate);
+    start.cess = numberText(line.cessRate);
+    start.category = BillingTaxCategory::normalize(line.taxCategory);
+    start.included = line.taxIncluded;
+    return start;
+}
+
+std::optional<BillingPurchaseItem> PurchaseTableEntry::_applyLineDetails(
+    const BillingPurchaseItem& line, std::string_view quantityText, std::string_view rateText,
+    std::string_view category, std::string_view taxText, std::string_view cessText, bool included) {
+    const std::optional<std::int64_t> quantity = parseBillingEntryQuantity(quantityText);
+    const std::optional<double> rate = parseDouble(rateText);
+    if (!quantity || !rate || !std::isfinite(*rate) || !(*rate > 0)) {
+        return std::nullopt;
+    }
+    const std::string normalized = BillingTaxCategory::normalize(category);
+    const bool taxed = normalized != BillingTaxCategory::none;
+    double tax = 0;
+    double cess = 0;
+    if (taxed) {
+        const std::optional<double> readTax = parseDouble(taxText);
+        const std::optional<double> readCess = parseDouble(cessText);
+        const auto percent = [](const std::optional<double>& value) {
+            return value && std::isfinite(*value) && *value >= 0 && *value <= 100;
+        };
+        if (!percent(readTax) || !percent(readCess)) {
+            return std::nullopt;
+        }
+        tax = *readTax;
+        cess = *readCess;
+    }
+    if (!std::isfinite(static_cast<double>(*quantity) * *rate)) {
+        return std::nullopt;
+    }
+    BillingPurchaseItem result;
+    result.lineId = "";
+    result.productId = line.productId;
+    result.productName = line.productName;
+    result.unit = line.unit;
+    result.hsnCode = line.hsnCode;
+    result.quantity = static_cast<double>(*quantity);
+    result.rate = *rate;
+    result.taxCategory = normalized;
+    result.taxRate = tax;
+    result.cessRate = cess;
+    result.taxIncluded = taxed ? included : true;
+    return result;
+}
+
+std::string PurchaseTableEntry::_purchaseDateText(const Timestamp& date) {
+    const DateTimeFields f = date.fields();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%d", f.day, f.month, f.year);
+    return text;
+}
+
+std::pair<Timestamp, Timestamp> PurchaseTableEntry::_datePickerRange(const Timestamp& initial) {
+    const int year = initial.fields().year;
+    return {Timestamp::local(std::min(1900, year), 1, 1),
+            Timestamp::local(std::max(2200, year), 12, 31)};
 }
 
 }  // namespace lumbrisk

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,6 +28,16 @@ struct PurchaseTableFields {
     std::optional<Timestamp> invoiceDate;  // none: the business date's day
     std::optional<Timestamp> dueDate;
     std::string noteText;
+};
+
+// The editable texts of the bulk total and tax dialog when it opens.
+struct PurchaseLineDetailsStart {
+    std::string quantity;  // whole numbers without decimals
+    std::string rate;      // shortest exact decimal, 150 as "150.0"
+    std::string tax;
+    std::string cess;
+    std::string category;  // "gst", "vat" or "none"
+    bool included = true;
 };
 
 // The purchase table's own rules: its lines as purchase lines, the paid
@@ -55,6 +66,27 @@ public:
     // "Supplier • credit • Due Rs 120.00".
     static std::string _detailsSubtitle(const std::optional<BillingParty>& supplier,
                                         std::string_view paymentMode, double due);
+
+    // ---- The bulk total and tax dialog
+
+    static constexpr const char* kLineDetailsErrorText =
+        "Use whole quantities 1\u2013999999, a positive cost and tax rates from 0\u2013100%.";
+    static PurchaseLineDetailsStart _lineDetailsStart(const BillingPurchaseItem& line);
+    // The pending line for the next Add of the product, or nothing when a
+    // text does not hold (the dialog then shows kLineDetailsErrorText). Tax
+    // texts are not read without a tax category.
+    static std::optional<BillingPurchaseItem> _applyLineDetails(
+        const BillingPurchaseItem& line, std::string_view quantityText, std::string_view rateText,
+        std::string_view category, std::string_view taxText, std::string_view cessText,
+        bool included);
+
+    // ---- The purchase date fields
+
+    // 05/03/2025.
+    static std::string _purchaseDateText(const Timestamp& date);
+    // 1 January of the earlier of 1900 and the initial year, 31 December of
+    // the later of 2200 and the initial year (local midnights).
+    static std::pair<Timestamp, Timestamp> _datePickerRange(const Timestamp& initial);
 };
 
 }  // namespace lumbrisk

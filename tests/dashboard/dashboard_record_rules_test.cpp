@@ -428,5 +428,83 @@ TEST(PurchaseTableEntryTest, DetailsSubtitleShowsTheDue) {
         "Metro \u2022 cash \u2022 Due Rs 0.00");
 }
 
+TEST(PurchaseTableEntryTest, TheBulkTotalDialogStartsFromTheLine) {
+    BillingPurchaseItem line;
+    line.quantity = 200;
+    line.rate = 150;
+    line.taxRate = 5;
+    line.taxCategory = "gst";
+    line.taxIncluded = false;
+    PurchaseLineDetailsStart start = PurchaseTableEntry::_lineDetailsStart(line);
+    EXPECT_EQ(start.quantity, "200");
+    EXPECT_EQ(start.rate, "150.0");
+    EXPECT_EQ(start.tax, "5.0");
+    EXPECT_EQ(start.cess, "0.0");
+    EXPECT_EQ(start.category, "gst");
+    EXPECT_FALSE(start.included);
+    line.quantity = 2.5;
+    line.taxCategory = "sales";
+    start = PurchaseTableEntry::_lineDetailsStart(line);
+    EXPECT_EQ(start.quantity, "2.5");
+    EXPECT_EQ(start.category, "none");
+}
+
+TEST(PurchaseTableEntryTest, TheBulkTotalDialogAcceptsWholeQuantitiesPositiveCostsAndPercentages) {
+    BillingPurchaseItem line;
+    line.lineId = "old";
+    line.productId = "w";
+    line.productName = "Whisky";
+    line.unit = "bottle";
+    line.hsnCode = "2208";
+    const struct {
+        const char* quantity;
+        const char* rate;
+        const char* category;
+        const char* tax;
+        const char* cess;
+        bool accepted;
+    } cases[] = {
+        {"200", "150", "gst", "18", "0", true},   {"999999", "1", "vat", "100", "0", true},
+        {"2.5", "150", "gst", "18", "0", false},  {"0", "150", "gst", "18", "0", false},
+        {"1000000", "1", "gst", "0", "0", false}, {"012", "1", "gst", "0", "0", false},
+        {"2", "0", "gst", "0", "0", false},       {"2", "", "gst", "0", "0", false},
+        {"2", "5", "gst", "100.5", "0", false},   {"2", "5", "gst", "-1", "0", false},
+        {"2", "5", "gst", "5", "x", false},       {"2", "5", "none", "x", "-9", true},
+    };
+    for (const auto& c : cases) {
+        const auto applied = PurchaseTableEntry::_applyLineDetails(
+            line, c.quantity, c.rate, c.category, c.tax, c.cess, false);
+        EXPECT_EQ(applied.has_value(), c.accepted) << c.quantity << " " << c.rate << " " << c.tax;
+    }
+    const auto whisky =
+        PurchaseTableEntry::_applyLineDetails(line, "200", "150", "gst", "18", "2", false);
+    ASSERT_TRUE(whisky);
+    EXPECT_EQ(whisky->lineId, "");
+    EXPECT_EQ(whisky->productName, "Whisky");
+    EXPECT_EQ(whisky->hsnCode, "2208");
+    EXPECT_EQ(whisky->quantity, 200);
+    EXPECT_EQ(whisky->rate, 150);
+    EXPECT_EQ(whisky->taxRate, 18);
+    EXPECT_EQ(whisky->cessRate, 2);
+    EXPECT_FALSE(whisky->taxIncluded);
+    const auto untaxed =
+        PurchaseTableEntry::_applyLineDetails(line, "1", "9.5", "none", "18", "2", false);
+    ASSERT_TRUE(untaxed);
+    EXPECT_EQ(untaxed->taxRate, 0);
+    EXPECT_EQ(untaxed->cessRate, 0);
+    EXPECT_TRUE(untaxed->taxIncluded);
+}
+
+TEST(PurchaseTableEntryTest, PurchaseDatesReadDayMonthYearAndThePickerReachesTheInitialYear) {
+    EXPECT_EQ(PurchaseTableEntry::_purchaseDateText(Timestamp::local(2025, 3, 5, 23, 59)),
+              "05/03/2025");
+    const auto old = PurchaseTableEntry::_datePickerRange(Timestamp::local(1850, 6, 1));
+    EXPECT_EQ(old.first, Timestamp::local(1850, 1, 1));
+    EXPECT_EQ(old.second, Timestamp::local(2200, 12, 31));
+    const auto now = PurchaseTableEntry::_datePickerRange(Timestamp::local(2026, 3, 10));
+    EXPECT_EQ(now.first, Timestamp::local(1900, 1, 1));
+    EXPECT_EQ(now.second, Timestamp::local(2200, 12, 31));
+}
+
 }  // namespace
 }  // namespace lumbrisk
