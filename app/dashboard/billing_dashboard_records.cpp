@@ -25,7 +25,7 @@ BillingDashboardRecords::BillingDashboardRecords(BillingDashboardController& das
 
 // ---- Shared steps
 
-QCoro::Task<std::optional<DashboardCommitResult>> BillingDashboardRecords::_commit(
+QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_commit(
     BillingStoreSnapshot snapshot, std::string what, std::optional<std::string> failureText) {
     QPointer<BillingDashboardRecords> self(this);
     DashboardUiPort& ui = _dashboard._ports.ui;
@@ -38,13 +38,12 @@ QCoro::Task<std::optional<DashboardCommitResult>> BillingDashboardRecords::_comm
         failure = failureText.value_or(errorText(std::current_exception()));
     }
     if (!failure) {
-        co_return std::nullopt;
+        co_return DashboardCommitResult::stored();
     }
     if (self) {
         ui.showOverlayMessage(*failure);
     }
-    std::optional<DashboardCommitResult> result = DashboardCommitResult::failed(*failure);
-    co_return result;
+    co_return DashboardCommitResult::failed(*failure);
 }
 
 QCoro::Task<bool> BillingDashboardRecords::_awaitHistory() {
@@ -104,6 +103,18 @@ QCoro::Task<bool> BillingDashboardRecords::_permissionAllows(std::string_view ke
     co_return result;
 }
 
+QCoro::Task<bool> BillingDashboardRecords::_gatesAllow(Timestamp date, std::string actionLabel,
+                                                       std::string_view key, std::string reason) {
+    auto unlocking = _closedDayAllows(date, std::move(actionLabel));
+    const bool unlocked = co_await unlocking;
+    if (!unlocked) {
+        co_return false;
+    }
+    auto asking = _permissionAllows(key, std::move(reason));
+    const bool allowed = co_await asking;
+    co_return allowed;
+}
+
 DashboardCommitResult BillingDashboardRecords::_refuse(std::string message) {
     _dashboard._ports.ui.showOverlayMessage(message);
     return DashboardCommitResult::refused(std::move(message));
@@ -154,9 +165,9 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_upsertProduct(Billi
                                       [&id](const BillingProduct& p) { return p.id == id; });
     changes.productLogs = inFront(snapshot.productLogs, std::move(log));
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "product", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
+    DashboardCommitResult committed = co_await committing;
+    if (!committed.ok()) {
+        co_return committed;
     }
     if (!before && self) {
         usage.trackBillingMilestone("billing_product_created");
@@ -186,11 +197,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteProduct(std::
     }
     auto committing =
         _commit(snapshot.copyWith(std::move(changes)), "product deletion", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_replaceBillingProducts(
@@ -215,11 +223,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_replaceBillingProdu
     changes.productLogs = inFront(snapshot.productLogs, std::move(log));
     auto committing =
         _commit(snapshot.copyWith(std::move(changes)), "product import", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 // ---- Parties and money owed
@@ -232,11 +237,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_upsertParty(Billing
         inFrontWithout(snapshot.parties, std::make_shared<const BillingParty>(std::move(party)),
                        [&id](const BillingParty& p) { return p.id == id; });
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "party", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteParty(std::string partyId) {
@@ -264,11 +266,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteParty(std::st
                                   [&partyId](const BillingParty& p) { return p.id == partyId; });
         auto committing =
             _commit(snapshot.copyWith(std::move(changes)), "party deletion", std::nullopt);
-        std::optional<DashboardCommitResult> failure = co_await committing;
-        if (failure) {
-            co_return *failure;
-        }
-        co_return DashboardCommitResult::stored();
+        DashboardCommitResult result = co_await committing;
+        co_return result;
     }
     // Suppliers and borrowers go only with the owner's approval: file a
     // request for it.
@@ -302,9 +301,9 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteParty(std::st
                 std::make_shared<const BillingPartyDeletionRequest>(std::move(*request)));
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "party deletion request",
                               std::string(kOwnerVerificationFailedText));
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
+    DashboardCommitResult committed = co_await committing;
+    if (!committed.ok()) {
+        co_return committed;
     }
     if (self) {
         _dashboard._ports.ui.showSnackBar(
@@ -325,11 +324,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveCollection(
     changes.collections = inFront(snapshot.collections,
                                   std::make_shared<const BillingCollection>(std::move(collection)));
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "collection", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 double BillingDashboardRecords::_borrowerOutstandingTotal(const BillingParty& party) const {
@@ -397,13 +393,9 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveSupplierPayment
     }
     QPointer<BillingDashboardRecords> self(this);
     SavingFlag saving(this, &_isSavingSupplierPayment);
-    auto unlocking = _closedDayAllows(payment.date, "save supplier payment");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking = _permissionAllows(BillingStaffPermission::paySuppliers, "save supplier payment");
-    const bool allowed = co_await asking;
+    auto gating = _gatesAllow(payment.date, "save supplier payment",
+                              BillingStaffPermission::paySuppliers, "save supplier payment");
+    const bool allowed = co_await gating;
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
@@ -434,11 +426,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveSupplierPayment
                 std::make_shared<const BillingSupplierPayment>(std::move(payment)));
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "supplier payment",
                               std::string(kPaymentNotSavedText));
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_updateBill(BillingBill bill) {
@@ -475,11 +464,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_updateBill(BillingB
     BillingStoreSnapshot::Changes changes;
     changes.bills = std::move(bills);
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "bill update", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 // ---- Day close, expenses and staff shifts
@@ -506,21 +492,14 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveDayClose(
                                            return DashboardFormats::_dateKey(c.businessDate) == key;
                                        });
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "day close", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveExpense(BillingExpense expense) {
-    auto unlocking = _closedDayAllows(expense.date, "save expense");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking = _permissionAllows(BillingStaffPermission::manageExpenses, "save expense");
-    const bool allowed = co_await asking;
+    auto gating = _gatesAllow(expense.date, "save expense", BillingStaffPermission::manageExpenses,
+                              "save expense");
+    const bool allowed = co_await gating;
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
@@ -531,22 +510,15 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveExpense(Billing
                                       std::make_shared<const BillingExpense>(std::move(expense)),
                                       [&id](const BillingExpense& e) { return e.id == id; });
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "expense", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteExpense(BillingExpense expense) {
     QPointer<BillingDashboardRecords> self(this);
-    auto unlocking = _closedDayAllows(expense.date, "delete expense");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking = _permissionAllows(BillingStaffPermission::manageExpenses, "delete expense");
-    const bool allowed = co_await asking;
+    auto gating = _gatesAllow(expense.date, "delete expense",
+                              BillingStaffPermission::manageExpenses, "delete expense");
+    const bool allowed = co_await gating;
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
@@ -566,23 +538,16 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteExpense(Billi
         without(snapshot.expenses, [&id](const BillingExpense& e) { return e.id == id; });
     auto committing =
         _commit(snapshot.copyWith(std::move(changes)), "expense deletion", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_startStaffShift(
     BillingStaffShift shift) {
     QPointer<BillingDashboardRecords> self(this);
-    auto unlocking = _closedDayAllows(shift.openedAt, "start staff shift");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking = _permissionAllows(BillingStaffPermission::manageStaffShifts, "start staff shift");
-    const bool allowed = co_await asking;
+    auto gating = _gatesAllow(shift.openedAt, "start staff shift",
+                              BillingStaffPermission::manageStaffShifts, "start staff shift");
+    const bool allowed = co_await gating;
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
@@ -601,23 +566,16 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_startStaffShift(
     changes.staffShifts =
         inFront(snapshot.staffShifts, std::make_shared<const BillingStaffShift>(std::move(shift)));
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "staff shift", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_closeStaffShift(
     BillingStaffShift shift) {
     const Timestamp closing = shift.closedAt.value_or(_dashboard._activeDateTimeNow());
-    auto unlocking = _closedDayAllows(closing, "close staff shift");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking = _permissionAllows(BillingStaffPermission::manageStaffShifts, "close staff shift");
-    const bool allowed = co_await asking;
+    auto gating = _gatesAllow(closing, "close staff shift",
+                              BillingStaffPermission::manageStaffShifts, "close staff shift");
+    const bool allowed = co_await gating;
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
@@ -628,11 +586,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_closeStaffShift(
         snapshot.staffShifts, std::make_shared<const BillingStaffShift>(std::move(shift)),
         [&id](const BillingStaffShift& s) { return s.id == id; });
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "staff shift", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 }  // namespace lumbrisk

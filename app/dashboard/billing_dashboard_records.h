@@ -113,17 +113,20 @@ public:
 private:
     class SavingFlag;
 
-    // Commits through the dashboard's queue. A failure is logged, shown as
-    // an overlay message (`failureText`, else the error's own text) and
-    // answered as `failed`; success answers nothing.
-    QCoro::Task<std::optional<DashboardCommitResult>> _commit(
-        BillingStoreSnapshot snapshot, std::string what, std::optional<std::string> failureText);
+    // Commits through the dashboard's queue: `stored`, or `failed` after
+    // the failure was logged and shown as an overlay message (`failureText`,
+    // else the error's own text).
+    QCoro::Task<DashboardCommitResult> _commit(BillingStoreSnapshot snapshot, std::string what,
+                                               std::optional<std::string> failureText);
     // Waits for the full history when it is not in yet; false when it could
     // not be loaded or the dashboard went.
     QCoro::Task<bool> _awaitHistory();
     // Gate helpers answering the refusal when the gate said no.
     QCoro::Task<bool> _closedDayAllows(Timestamp date, std::string actionLabel);
     QCoro::Task<bool> _permissionAllows(std::string_view key, std::string reason);
+    // The closed-day unlock, then the staff permission.
+    QCoro::Task<bool> _gatesAllow(Timestamp date, std::string actionLabel, std::string_view key,
+                                  std::string reason);
     DashboardCommitResult _refuse(std::string message);
     DashboardCommitResult _refuseWithSnackBar(std::string message);
     std::string _newId();

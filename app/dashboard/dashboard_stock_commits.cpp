@@ -49,13 +49,9 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
     QPointer<BillingDashboardRecords> self(this);
     DashboardUsageEvents& events = _ports.events;
     SavingFlag saving(this, &_isSavingPurchase);
-    auto unlocking = _closedDayAllows(purchase.date, "save purchase");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking = _permissionAllows(BillingStaffPermission::addPurchase, "save a purchase entry");
-    const bool allowed = co_await asking;
+    auto gating = _gatesAllow(purchase.date, "save purchase", BillingStaffPermission::addPurchase,
+                              "save a purchase entry");
+    const bool allowed = co_await gating;
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
@@ -95,9 +91,9 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
         inFront(snapshot.purchases, std::make_shared<const BillingPurchase>(std::move(purchase)));
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "purchase",
                               std::string(kPurchaseNotSavedText));
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
+    DashboardCommitResult committed = co_await committing;
+    if (!committed.ok()) {
+        co_return committed;
     }
     // Fire and forget: the purchase is committed whatever becomes of it.
     try {
@@ -221,9 +217,9 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveGtcTransfer(
         inFront(snapshot.gtcTransfers, std::make_shared<const BillingGtcTransfer>(transfer));
     changes.drafts = std::move(drafts);
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "GTC transfer", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
+    DashboardCommitResult committed = co_await committing;
+    if (!committed.ok()) {
+        co_return committed;
     }
     if (!self) {
         co_return DashboardCommitResult::refused();
@@ -283,16 +279,10 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchaseReturn(
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_commitPurchaseReturn(
     BillingPurchaseReturn purchaseReturn) {
-    QPointer<BillingDashboardRecords> self(this);
-    auto unlocking = _closedDayAllows(purchaseReturn.date, "save purchase return");
-    const bool unlocked = co_await unlocking;
-    if (!unlocked) {
-        co_return DashboardCommitResult::refused();
-    }
-    auto asking =
-        _permissionAllows(BillingStaffPermission::purchaseReturns, "save purchase return");
-    const bool allowed = co_await asking;
-    if (!allowed || !self) {
+    auto gating = _gatesAllow(purchaseReturn.date, "save purchase return",
+                              BillingStaffPermission::purchaseReturns, "save purchase return");
+    const bool allowed = co_await gating;
+    if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
     if (!_dashboard._historyLoaded) {
@@ -321,11 +311,8 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_commitPurchaseRetur
                 std::make_shared<const BillingPurchaseReturn>(std::move(purchaseReturn)));
     auto committing =
         _commit(snapshot.copyWith(std::move(changes)), "purchase return", std::nullopt);
-    std::optional<DashboardCommitResult> failure = co_await committing;
-    if (failure) {
-        co_return *failure;
-    }
-    co_return DashboardCommitResult::stored();
+    DashboardCommitResult result = co_await committing;
+    co_return result;
 }
 
 }  // namespace lumbrisk
