@@ -65,6 +65,20 @@ QCoro::Task<bool> BillingDashboardRecords::_awaitHistory() {
     co_return loaded;
 }
 
+QCoro::Task<std::optional<DashboardCommitResult>> BillingDashboardRecords::_historyRefusal(
+    std::string loadingText) {
+    QPointer<BillingDashboardRecords> self(this);
+    auto history = _awaitHistory();
+    const bool loaded = co_await history;
+    std::optional<DashboardCommitResult> refusal;
+    if (!self) {
+        refusal = DashboardCommitResult::refused();
+    } else if (!loaded) {
+        refusal = _refuse(std::move(loadingText));
+    }
+    co_return refusal;
+}
+
 QCoro::Task<bool> BillingDashboardRecords::_closedDayAllows(Timestamp date,
                                                             std::string actionLabel) {
     QPointer<BillingDashboardRecords> self(this);
@@ -391,7 +405,6 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveSupplierPayment
     if (_isSavingSupplierPayment) {
         co_return DashboardCommitResult::busy();
     }
-    QPointer<BillingDashboardRecords> self(this);
     SavingFlag saving(this, &_isSavingSupplierPayment);
     auto gating = _gatesAllow(payment.date, "save supplier payment",
                               BillingStaffPermission::paySuppliers, "save supplier payment");
@@ -399,13 +412,10 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveSupplierPayment
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
-    auto history = _awaitHistory();
-    const bool loaded = co_await history;
-    if (!self) {
-        co_return DashboardCommitResult::refused();
-    }
-    if (!loaded) {
-        co_return _refuse("Purchase history is still loading. Please retry.");
+    auto history = _historyRefusal("Purchase history is still loading. Please retry.");
+    const std::optional<DashboardCommitResult> notLoaded = co_await history;
+    if (notLoaded) {
+        co_return *notLoaded;
     }
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
     for (const auto& stored : snapshot.supplierPayments) {
@@ -431,20 +441,16 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveSupplierPayment
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_updateBill(BillingBill bill) {
-    QPointer<BillingDashboardRecords> self(this);
     auto unlocking = _closedDayAllows(bill.createdAt, "update bill");
     const bool unlocked = co_await unlocking;
     if (!unlocked) {
         co_return DashboardCommitResult::refused();
     }
     // Whether the bill is stored is known only with the history in.
-    auto history = _awaitHistory();
-    const bool loaded = co_await history;
-    if (!self) {
-        co_return DashboardCommitResult::refused();
-    }
-    if (!loaded) {
-        co_return _refuse(kHistoryLoadingText);
+    auto history = _historyRefusal(kHistoryLoadingText);
+    const std::optional<DashboardCommitResult> notLoaded = co_await history;
+    if (notLoaded) {
+        co_return *notLoaded;
     }
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
     std::optional<std::size_t> position;
@@ -472,16 +478,12 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_updateBill(BillingB
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveDayClose(
     BillingDayClose dayClose) {
-    QPointer<BillingDashboardRecords> self(this);
     // The close replaces the stored one of its day, which only the full
     // history holds.
-    auto history = _awaitHistory();
-    const bool loaded = co_await history;
-    if (!self) {
-        co_return DashboardCommitResult::refused();
-    }
-    if (!loaded) {
-        co_return _refuse(kHistoryLoadingText);
+    auto history = _historyRefusal(kHistoryLoadingText);
+    const std::optional<DashboardCommitResult> notLoaded = co_await history;
+    if (notLoaded) {
+        co_return *notLoaded;
     }
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
     const std::string key = DashboardFormats::_dateKey(dayClose.businessDate);
@@ -515,7 +517,6 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveExpense(Billing
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteExpense(BillingExpense expense) {
-    QPointer<BillingDashboardRecords> self(this);
     auto gating = _gatesAllow(expense.date, "delete expense",
                               BillingStaffPermission::manageExpenses, "delete expense");
     const bool allowed = co_await gating;
@@ -523,13 +524,10 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_deleteExpense(Billi
         co_return DashboardCommitResult::refused();
     }
     // Before the history is in, a removal would not reach the stored list.
-    auto history = _awaitHistory();
-    const bool loaded = co_await history;
-    if (!self) {
-        co_return DashboardCommitResult::refused();
-    }
-    if (!loaded) {
-        co_return _refuse(kHistoryLoadingText);
+    auto history = _historyRefusal(kHistoryLoadingText);
+    const std::optional<DashboardCommitResult> notLoaded = co_await history;
+    if (notLoaded) {
+        co_return *notLoaded;
     }
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
     const std::string id = expense.id;

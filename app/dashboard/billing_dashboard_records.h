@@ -121,6 +121,9 @@ private:
     // Waits for the full history when it is not in yet; false when it could
     // not be loaded or the dashboard went.
     QCoro::Task<bool> _awaitHistory();
+    // Nothing once the full history is in; else the refusal, after showing
+    // `loadingText` (silently when the dashboard went).
+    QCoro::Task<std::optional<DashboardCommitResult>> _historyRefusal(std::string loadingText);
     // Gate helpers answering the refusal when the gate said no.
     QCoro::Task<bool> _closedDayAllows(Timestamp date, std::string actionLabel);
     QCoro::Task<bool> _permissionAllows(std::string_view key, std::string reason);

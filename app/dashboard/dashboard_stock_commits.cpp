@@ -46,7 +46,6 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
     if (_isSavingPurchase) {
         co_return DashboardCommitResult::busy();
     }
-    QPointer<BillingDashboardRecords> self(this);
     DashboardUsageEvents& events = _ports.events;
     SavingFlag saving(this, &_isSavingPurchase);
     auto gating = _gatesAllow(purchase.date, "save purchase", BillingStaffPermission::addPurchase,
@@ -55,13 +54,11 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
     if (!allowed) {
         co_return DashboardCommitResult::refused();
     }
-    auto history = _awaitHistory();
-    const bool loaded = co_await history;
-    if (!self) {
-        co_return DashboardCommitResult::refused();
-    }
-    if (!loaded) {
-        co_return _refuse("Purchase history is loading. Please retry; your entry is kept.");
+    auto history =
+        _historyRefusal("Purchase history is loading. Please retry; your entry is kept.");
+    const std::optional<DashboardCommitResult> notLoaded = co_await history;
+    if (notLoaded) {
+        co_return *notLoaded;
     }
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
     for (const auto& stored : snapshot.purchases) {
