@@ -595,6 +595,30 @@ TEST_F(DashboardRecordsTest, OneDayClosePerDayAndOneOpenShift) {
     EXPECT_EQ(stored().expenses.size(), 1u);
 }
 
+TEST_F(DashboardRecordsTest, CommitsThatReplaceStoredHistoryWaitForIt) {
+    BillingStoreSnapshot initial;
+    initial.dayCloses = {dayClose("dc1", Timestamp::local(2026, 3, 9))};
+    BillingExpense rent;
+    rent.id = "e1";
+    rent.date = Timestamp::local(2026, 3, 8, 10, 0);
+    initial.expenses = {shared(rent)};
+    seed(initial);
+
+    // Right after the essential load, with the history still to come.
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    run(c._loadBillingStore());
+    ASSERT_FALSE(c.historyLoaded());
+    records = new BillingDashboardRecords(c, DashboardRecordPorts{dialogs, printer, events});
+    EXPECT_TRUE(run(records->_saveDayClose(*dayClose("dc2", Timestamp::local(2026, 3, 9)))).ok());
+    EXPECT_TRUE(run(records->_deleteExpense(rent)).ok());
+
+    const BillingStoreSnapshot after = stored();
+    ASSERT_EQ(after.dayCloses.size(), 1u);
+    EXPECT_EQ(after.dayCloses[0]->id, "dc2");
+    EXPECT_TRUE(after.expenses.empty());
+}
+
 TEST_F(DashboardRecordsTest, ClosedDaysAskForTheirUnlock) {
     BillingStoreSnapshot initial;
     initial.dayCloses = {dayClose("dc", Timestamp::local(2026, 3, 10))};
