@@ -12,6 +12,7 @@
 
 #include "dashboard/dashboard_record_ports.h"
 #include "dashboard/dashboard_record_rules.h"
+#include "dashboard/purchase_table_entry.h"
 #include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
@@ -58,6 +59,12 @@ public:
     // records a stock movement per line. A repeat of an already stored
     // submission answers alreadyStored.
     QCoro::Task<DashboardCommitResult> _savePurchase(BillingPurchase purchase);
+    // Saves the purchase table (slot -1) with the page's purchase details
+    // (`fields.date` is set here to the business date at the current time):
+    // refuses with the table's own messages, hands the purchase to
+    // _savePurchase and, once it is stored, clears slot -1. The page then
+    // resets its details and says "Purchase saved.".
+    QCoro::Task<DashboardCommitResult> _commitPurchaseDraft(PurchaseTableFields fields);
     // True when the purchase history page may open (permission given and
     // the full history in); the screen then pushes it.
     QCoro::Task<bool> _openPurchaseHistory();

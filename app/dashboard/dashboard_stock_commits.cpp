@@ -104,6 +104,31 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
     co_return DashboardCommitResult::stored();
 }
 
+QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_commitPurchaseDraft(
+    PurchaseTableFields fields) {
+    QPointer<BillingDashboardRecords> self(this);
+    std::vector<BillingBillItem> lines;
+    if (const BillDraft* draft = _dashboard._drafts.find(SlotLayout::kPurchaseSlot)) {
+        lines = draft->toStoredDraft().items;
+    }
+    fields.date = _dashboard._activeDateTimeNow();
+    std::variant<BillingPurchase, std::string> built =
+        PurchaseTableEntry::_buildPurchase(fields, lines);
+    if (auto* refusal = std::get_if<std::string>(&built)) {
+        co_return _refuse(*refusal);
+    }
+    auto saving = _savePurchase(std::get<BillingPurchase>(std::move(built)));
+    DashboardCommitResult result = co_await saving;
+    if (!result.ok() || !self) {
+        co_return result;
+    }
+    // A failed drafts write is shown by the dashboard; the purchase stands
+    // and a second save of the same entry stores nothing new.
+    auto clearing = _dashboard._clearDraftSlot(SlotLayout::kPurchaseSlot);
+    co_await clearing;
+    co_return result;
+}
+
 QCoro::Task<bool> BillingDashboardRecords::_openPurchaseHistory() {
     QPointer<BillingDashboardRecords> self(this);
     auto asking = _permissionAllows(BillingStaffPermission::viewStock, "view purchase history");

@@ -249,6 +249,46 @@ TEST_F(DashboardRecordsTest, PurchaseRefusalsAndFailuresReachThePageWithTheirTex
     EXPECT_TRUE(stored().purchases.empty());
 }
 
+TEST_F(DashboardRecordsTest, ThePurchaseTableSavesItsLinesOnceAndEmptiesItsSlot) {
+    const BillingProduct tea = stockProduct("p-Tea", "Tea");
+    BillingStoreSnapshot initial;
+    initial.products = {shared(tea)};
+    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.drafts = {storedDraft(-1, {billLine("Tea", 3, 40), billLine("Bun", 2, 5)})};
+    seed(initial);
+    BillingDashboardRecords& r = openRecords();
+
+    PurchaseTableFields fields;
+    fields.purchaseId = "buy9";
+    fields.hasSuppliers = true;
+    fields.paymentMode = "credit";
+    fields.paidNowText = "";
+    DashboardCommitResult refused = run(r._commitPurchaseDraft(fields));
+    EXPECT_EQ(refused.message, "Select a supplier before saving the purchase.");
+    EXPECT_EQ(ui.overlays.back(), refused.message);
+
+    fields.supplier = party("s1", "Metro", "supplier");
+    refused = run(r._commitPurchaseDraft(fields));
+    EXPECT_EQ(refused.message, "A purchase product is no longer available. Review the items.");
+    EXPECT_TRUE(dashboard->drafts().contains(-1)) << "a refused save keeps the lines";
+
+    run(dashboard->_clearDraftSlot(-1));
+    run(dashboard->_selectSlot(-1));
+    run(dashboard->_addItemToSelectedSlot(billLine("Tea", 3, 40), "manual"));
+    EXPECT_EQ(run(r._commitPurchaseDraft(fields)).outcome, Outcome::stored);
+    EXPECT_FALSE(dashboard->drafts().contains(-1));
+    const BillingStoreSnapshot after = stored();
+    ASSERT_EQ(after.purchases.size(), 1u);
+    const BillingPurchase& saved = *after.purchases[0];
+    EXPECT_EQ(saved.paidAmount, 0) << "credit with nothing paid now";
+    EXPECT_EQ(saved.dueAmount(), 120);
+    EXPECT_EQ(saved.date, today);
+    ASSERT_EQ(saved.items.size(), 1u);
+    EXPECT_EQ(saved.items[0].lineId, "buy9-0");
+    EXPECT_TRUE(after.drafts.empty());
+    EXPECT_EQ(after.products[0]->godownStock, 3);
+}
+
 // ---- Transfers
 
 TEST_F(DashboardRecordsTest, ATransferBeyondTheGodownIsSavedAndPrintOnlyStoresNothing) {
