@@ -188,6 +188,8 @@ signals:
     void changed();
 
 private:
+    // The record commits work on this state as part of the dashboard.
+    friend class BillingDashboardRecords;
     class BusyFlag;
 
     void _rebuild() { emit changed(); }

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/timestamp.h"
+#include "store/billing_bill.h"
+#include "store/billing_party.h"
+#include "store/billing_purchase.h"
+
+namespace lumbrisk {
+
+// What the purchase table (slot -1) holds besides its lines when it is
+// saved: the purchase details of the page.
+struct PurchaseTableFields {
+    std::string purchaseId;
+    Timestamp date;                        // the business date at the time of the save
+    std::optional<BillingParty> supplier;  // the chosen one, if still a supplier
+    bool hasSuppliers = false;
+    std::string stockLocation = "godown";  // "godown" or "counter"
+    std::string paymentMode = "cash";      // "cash", "upi" or "credit"
+    std::string paidNowText;               // read on credit only
+    std::string invoiceText;
+    std::optional<Timestamp> invoiceDate;  // none: the business date's day
+    std::optional<Timestamp> dueDate;
+    std::string noteText;
+};
+
+// The editable texts of the bulk total and tax dialog when it opens.
+struct PurchaseLineDetailsStart {
+    std::string quantity;  // whole numbers without decimals
+    std::string rate;      // shortest exact decimal, 150 as "150.0"
+    std::string tax;
+    std::string cess;
+    std::string category;  // "gst", "vat" or "none"
+    bool included = true;
+};
+
+// The purchase table's own rules: its lines as purchase lines, the paid
+// amount, the refusals before the dashboard is asked, and the details
+// panel's subtitle.
+class PurchaseTableEntry {
+public:
+    // One purchase line per draft line, in order, with the line id
+    // "<purchase id>-<position>" and the tax snapshot filled.
+    static std::vector<BillingPurchaseItem> _purchaseItemsFromDraft(
+        std::string_view purchaseId, const std::vector<BillingBillItem>& lines);
+    static double _purchaseTotal(const std::vector<BillingPurchaseItem>& items);
+
+    // The paid amount: on credit the paid-now text (empty reads as 0,
+    // unreadable as none), else the total.
+    static std::optional<double> _paidAmount(std::string_view paymentMode,
+                                             std::string_view paidNowText, double total);
+    // The purchase to hand to the dashboard, or the refusal to show.
+    static std::variant<BillingPurchase, std::string> _buildPurchase(
+        const PurchaseTableFields& fields, const std::vector<BillingBillItem>& draftLines);
+
+    // What is still owed: the total less what is paid (on credit the
+    // paid-now text, 0 when unreadable), never below 0.
+    static double _dueAmount(std::string_view paymentMode, std::string_view paidNowText,
+                             double total);
+    // "Supplier • credit • Due Rs 120.00".
+    static std::string _detailsSubtitle(const std::optional<BillingParty>& supplier,
+                                        std::string_view paymentMode, double due);
+
+    // ---- The bulk total and tax dialog
+
+    static constexpr const char* kLineDetailsErrorText =
+        "Use whole quantities 1\u2013999999, a positive cost and tax rates from 0\u2013100%.";
+    static PurchaseLineDetailsStart _lineDetailsStart(const BillingPurchaseItem& line);
+    // The pending line for the next Add of the product, or nothing when a
+    // text does not hold (the dialog then shows kLineDetailsErrorText). Tax
+    // texts are not read without a tax category.
+    static std::optional<BillingPurchaseItem> _applyLineDetails(
+        const BillingPurchaseItem& line, std::string_view quantityText, std::string_view rateText,
+        std::string_view category, std::string_view taxText, std::string_view cessText,
+        bool included);
+
+    // ---- The purchase date fields
+
+    // 05/03/2025.
+    static std::string _purchaseDateText(const Timestamp& date);
+    // 1 January of the earlier of 1900 and the initial year, 31 December of
+    // the later of 2200 and the initial year (local midnights).
+    static std::pair<Timestamp, Timestamp> _datePickerRange(const Timestamp& initial);
+};
+
+}  // namespace lumbrisk
