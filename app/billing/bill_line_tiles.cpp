@@ -67,4 +67,25 @@ std::string BillLineTiles::emptyBillText(const std::string& slotTerm) {
            " above, then add products here.";
 }
 
+std::string BillLineTiles::lastAddedBanner(const BillItem& line) {
+    return "Last added: " + line.productName() +
+           " \u2022 Qty in bill: " + std::to_string(line.quantity());
+}
+
+std::vector<std::size_t> BillLineTiles::screenOrder(std::size_t lineCount,
+                                                    std::optional<std::size_t> recentIndex) {
+    std::vector<std::size_t> order;
+    order.reserve(lineCount);
+    const bool recent = recentIndex && *recentIndex < lineCount;
+    if (recent) {
+        order.push_back(*recentIndex);
+    }
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        if (!recent || i != *recentIndex) {
+            order.push_back(i);
+        }
+    }
+    return order;
+}
+
 }  // namespace lumbrisk

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "billing/bill_draft.h"
 
@@ -39,6 +40,12 @@ public:
                                     bool purchase);
     // "No items in this table yet. Choose a table above, then add products here."
     static std::string emptyBillText(const std::string& slotTerm);
+    // "Last added: Tea \u2022 Qty in bill: 3", over the list while the marker runs.
+    static std::string lastAddedBanner(const BillItem& line);
+    // The draft's line indexes in screen order: the recently added line
+    // first (when it is still in the draft), then the others in draft order.
+    static std::vector<std::size_t> screenOrder(std::size_t lineCount,
+                                                std::optional<std::size_t> recentIndex);
 };
 
 }  // namespace lumbrisk
