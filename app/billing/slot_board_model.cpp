@@ -108,9 +108,9 @@ SlotRailContent SlotBoardModel::railContent(std::int64_t slotCount, std::int64_t
         out.hint = SlotRailContent::Hint::more;
     }
     for (std::int64_t i = 0; i < shown; ++i) {
-        out.slots.push_back(first + i);
+        out.slotNumbers.push_back(first + i);
     }
-    if (out.slots.empty() && out.hint == SlotRailContent::Hint::none) {
+    if (out.slotNumbers.empty() && out.hint == SlotRailContent::Hint::none) {
         out.hint = start > 0 ? SlotRailContent::Hint::pull : SlotRailContent::Hint::end;
     }
     return out;
@@ -186,9 +186,9 @@ std::vector<SlotGroup> SlotBoardModel::desktopGroups(std::int64_t slotCount,
         }
         SlotGroup group{toUpper(trim(section.name)), {}};
         for (std::int64_t i = 0; i < section.count && next <= slotCount; ++i) {
-            group.slots.push_back(next++);
+            group.slotNumbers.push_back(next++);
         }
-        if (!group.slots.empty()) {
+        if (!group.slotNumbers.empty()) {
             out.push_back(std::move(group));
         }
     }
@@ -198,7 +198,7 @@ std::vector<SlotGroup> SlotBoardModel::desktopGroups(std::int64_t slotCount,
                            : std::string("OTHER"),
                        {}};
         for (; next <= slotCount; ++next) {
-            rest.slots.push_back(next);
+            rest.slotNumbers.push_back(next);
         }
         out.push_back(std::move(rest));
     }
@@ -223,7 +223,7 @@ int SlotBoardModel::tilesPerRow(std::optional<double> width) {
 int SlotBoardModel::sectionGridHeight(const std::vector<SlotGroup>& groups, int perRow) {
     int rows = 0;
     for (const SlotGroup& group : groups) {
-        rows += static_cast<int>((group.slots.size() + perRow - 1) / perRow);
+        rows += static_cast<int>((group.slotNumbers.size() + perRow - 1) / perRow);
     }
     return std::clamp(static_cast<int>(groups.size()) * 38 + 14 + rows * 54, 250, 620);
 }

@@ -38,13 +38,13 @@ struct SlotBoardMetric {
 // A group of the desktop section grid.
 struct SlotGroup {
     std::string title;  // upper case
-    std::vector<std::int64_t> slots;
+    std::vector<std::int64_t> slotNumbers;
     bool operator==(const SlotGroup&) const = default;
 };
 
 // What the vertical rail of the reverse-L arrangement shows.
 struct SlotRailContent {
-    std::vector<std::int64_t> slots;
+    std::vector<std::int64_t> slotNumbers;
     enum class Hint { none, more, pull, end } hint = Hint::none;
     bool operator==(const SlotRailContent&) const = default;
 };
