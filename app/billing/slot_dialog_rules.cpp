@@ -1,5 +1,6 @@
 #include "billing/slot_dialog_rules.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "billing/checkout_bar_model.h"
@@ -135,24 +136,35 @@ std::string SlotDialogRules::renameHint(const std::string& preset) {
                               : "Example: Counter 1, Order 1, Customer name";
 }
 
-std::vector<SlotTargetChip> SlotDialogRules::targetChips(std::int64_t slotCount,
-                                                         std::int64_t selectedSlot,
-                                                         const SlotNames& names,
-                                                         const BillDrafts& drafts, bool activeOnly,
-                                                         const std::string& preset) {
+std::vector<std::pair<std::int64_t, double>> SlotDialogRules::activeDraftTotals(
+    const BillDrafts& drafts) {
+    std::vector<std::pair<std::int64_t, double>> out;
+    for (const auto& [slot, draft] : drafts) {
+        if (!draft.isEmpty()) {
+            out.emplace_back(slot, draft.total());
+        }
+    }
+    return out;
+}
+
+std::vector<SlotTargetChip> SlotDialogRules::targetChips(
+    std::int64_t slotCount, std::int64_t selectedSlot, const SlotNames& names,
+    const std::vector<std::pair<std::int64_t, double>>& activeDraftTotals, bool activeOnly,
+    const std::string& preset) {
     std::vector<SlotTargetChip> out;
     for (std::int64_t slot = 1; slot <= slotCount; ++slot) {
         if (slot == selectedSlot) {
             continue;
         }
-        const BillDraft* draft = drafts.find(slot);
-        const bool active = draft != nullptr && !draft->isEmpty();
-        if (activeOnly && !active) {
+        const auto active = std::find_if(activeDraftTotals.begin(), activeDraftTotals.end(),
+                                         [slot](const auto& entry) { return entry.first == slot; });
+        const bool busy = active != activeDraftTotals.end();
+        if (activeOnly && !busy) {
             continue;
         }
         std::string label = SlotLayout::_slotLabelFor(slot, names, preset);
-        if (active) {
-            label += " - Rs " + wholeNumberText(draft->total());
+        if (busy) {
+            label += " - Rs " + wholeNumberText(active->second);
         }
         out.push_back({slot, std::move(label)});
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "billing/bill_draft.h"
@@ -72,11 +73,14 @@ public:
     static std::string mergeTitle(const std::string& slotLabel) {
         return "Merge " + slotLabel + " into";
     }
-    // Every slot 1..count but the selected one (active only: with lines).
-    static std::vector<SlotTargetChip> targetChips(std::int64_t slotCount,
-                                                   std::int64_t selectedSlot,
-                                                   const SlotNames& names, const BillDrafts& drafts,
-                                                   bool activeOnly, const std::string& preset);
+    // (slot, total) of the open drafts that hold lines, in draft order.
+    static std::vector<std::pair<std::int64_t, double>> activeDraftTotals(const BillDrafts& drafts);
+    // Every slot 1..count but the selected one (active only: with lines),
+    // a busy one with its total in whole rupees.
+    static std::vector<SlotTargetChip> targetChips(
+        std::int64_t slotCount, std::int64_t selectedSlot, const SlotNames& names,
+        const std::vector<std::pair<std::int64_t, double>>& activeDraftTotals, bool activeOnly,
+        const std::string& preset);
     static std::string noTargetText(const std::string& preset, bool activeOnly);
 };
 

@@ -566,11 +566,13 @@ TEST(SlotDialogRules, TargetChipsForShiftAndMerge) {
     names.set(3, "  Garden ");
     names.set(4, "   ");
     using C = std::vector<SlotTargetChip>;
-    EXPECT_EQ(SlotDialogRules::targetChips(4, 1, names, drafts, false, "restaurant"),
+    const auto totals = SlotDialogRules::activeDraftTotals(drafts);
+    EXPECT_EQ(totals, (std::vector<std::pair<std::int64_t, double>>{{2, 249.6}}));
+    EXPECT_EQ(SlotDialogRules::targetChips(4, 1, names, totals, false, "restaurant"),
               (C{{2, "Table 2 - Rs 250"}, {3, "Garden"}, {4, "Table 4"}}));
-    EXPECT_EQ(SlotDialogRules::targetChips(4, 1, names, drafts, true, "restaurant"),
+    EXPECT_EQ(SlotDialogRules::targetChips(4, 1, names, totals, true, "restaurant"),
               (C{{2, "Table 2 - Rs 250"}}));
-    EXPECT_TRUE(SlotDialogRules::targetChips(1, 1, names, drafts, false, "general").empty());
+    EXPECT_TRUE(SlotDialogRules::targetChips(1, 1, names, totals, false, "general").empty());
     EXPECT_EQ(SlotDialogRules::noTargetText("general", false), "No target hold bill is available.");
     EXPECT_EQ(SlotDialogRules::noTargetText("restaurant", true),
               "No other active table is available to merge.");
