@@ -94,6 +94,26 @@ const BillDraft* draftFor(const SlotBoardValues& v, std::int64_t slot) {
     return v.drafts.find(slot);
 }
 
+// The tile of `slot` with its label, draft and state from the values; the
+// long press is bound only `withLongPress`.
+SlotTileView* makeSlotTile(SlotTileView::Kind kind, std::int64_t slot, const SlotBoardValues& v,
+                           const SlotBoardCallbacks& callbacks, bool withLongPress) {
+    const BillDraft* draft = draftFor(v, slot);
+    const std::string label = SlotLayout::_slotLabelFor(slot, v.names, v.preset);
+    const SlotTileText text = kind == SlotTileView::Kind::compact
+                                  ? SlotBoardModel::compactTileText(slot, label, draft)
+                                  : SlotBoardModel::desktopTileText(slot, label, draft);
+    std::function<void()> tap, longPress;
+    if (callbacks.tap) {
+        tap = [f = callbacks.tap, slot] { f(slot); };
+    }
+    if (withLongPress && callbacks.longPress) {
+        longPress = [f = callbacks.longPress, slot] { f(slot); };
+    }
+    return new SlotTileView(kind, slot, text, SlotBoardModel::tileState(slot, draft),
+                            slot == v.selectedSlot, tap, longPress);
+}
+
 }  // namespace
 
 // ---- SlotTileView ----
@@ -346,19 +366,9 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
 
     auto tileFor = [&](std::int64_t position) {
         const std::int64_t slot = SlotBoardModel::slotNumberForSequenceIndex(position);
-        const BillDraft* draft = draftFor(v, slot);
-        const SlotTileText text = SlotBoardModel::compactTileText(
-            slot, SlotLayout::_slotLabelFor(slot, v.names, v.preset), draft);
-        std::function<void()> tap, longPress;
-        if (_callbacks.tap)
-            tap = [f = _callbacks.tap, slot] { f(slot); };
         // The transfer tile has no long press.
-        if (_callbacks.longPress && slot != SlotLayout::kTransferSlot) {
-            longPress = [f = _callbacks.longPress, slot] { f(slot); };
-        }
-        return new SlotTileView(SlotTileView::Kind::compact, slot, text,
-                                SlotBoardModel::tileState(slot, draft), slot == v.selectedSlot, tap,
-                                longPress);
+        return makeSlotTile(SlotTileView::Kind::compact, slot, v, _callbacks,
+                            slot != SlotLayout::kTransferSlot);
     };
     const std::vector<std::int64_t> positions =
         SlotBoardModel::compactStripPositions(v.slotCount, _reverseL, v.reverseLStart);
@@ -457,17 +467,7 @@ void SlotSideRail::_rebuild() {
     auto* scope = new SlotPathDragScope(Qt::Vertical, _callbacks.shift, content);
     scope->watch(content);
     for (std::int64_t slot : rail.slotNumbers) {
-        const BillDraft* draft = draftFor(v, slot);
-        std::function<void()> tap, longPress;
-        if (_callbacks.tap)
-            tap = [f = _callbacks.tap, slot] { f(slot); };
-        if (_callbacks.longPress)
-            longPress = [f = _callbacks.longPress, slot] { f(slot); };
-        auto* tile = new SlotTileView(
-            SlotTileView::Kind::compact, slot,
-            SlotBoardModel::compactTileText(
-                slot, SlotLayout::_slotLabelFor(slot, v.names, v.preset), draft),
-            SlotBoardModel::tileState(slot, draft), slot == v.selectedSlot, tap, longPress);
+        SlotTileView* tile = makeSlotTile(SlotTileView::Kind::compact, slot, v, _callbacks, true);
         scope->watch(tile);
         column->addWidget(tile);
     }
@@ -578,15 +578,8 @@ void DesktopSlotBoard::_rebuild() {
         il->addWidget(box);
     }
     for (std::int64_t slot : {SlotLayout::kTransferSlot, SlotLayout::kPurchaseSlot}) {
-        std::function<void()> tap;
-        if (_callbacks.tap)
-            tap = [f = _callbacks.tap, slot] { f(slot); };
-        const BillDraft* draft = draftFor(v, slot);
-        auto* tile =
-            new SlotTileView(SlotTileView::Kind::desktop, slot,
-                             SlotBoardModel::desktopTileText(
-                                 slot, SlotLayout::_slotLabelFor(slot, v.names, v.preset), draft),
-                             SlotTileState::special, slot == v.selectedSlot, tap, {});
+        // No long press on the transfer and purchase tiles.
+        SlotTileView* tile = makeSlotTile(SlotTileView::Kind::desktop, slot, v, _callbacks, false);
         tile->setFixedWidth(slot == SlotLayout::kTransferSlot ? 104 : 124);
         il->addWidget(tile);
     }
@@ -646,18 +639,8 @@ void DesktopSlotBoard::_rebuildGrid() {
         for (int i = 0; i < _gridColumns; ++i)
             grid->setColumnStretch(i, 1);
         for (std::size_t i = 0; i < group.slotNumbers.size(); ++i) {
-            const std::int64_t slot = group.slotNumbers[i];
-            const BillDraft* draft = draftFor(v, slot);
-            std::function<void()> tap, longPress;
-            if (_callbacks.tap)
-                tap = [f = _callbacks.tap, slot] { f(slot); };
-            if (_callbacks.longPress)
-                longPress = [f = _callbacks.longPress, slot] { f(slot); };
-            auto* tile = new SlotTileView(
-                SlotTileView::Kind::desktop, slot,
-                SlotBoardModel::desktopTileText(
-                    slot, SlotLayout::_slotLabelFor(slot, v.names, v.preset), draft),
-                SlotBoardModel::tileState(slot, draft), slot == v.selectedSlot, tap, longPress);
+            SlotTileView* tile = makeSlotTile(SlotTileView::Kind::desktop, group.slotNumbers[i], v,
+                                              _callbacks, true);
             grid->addWidget(tile, static_cast<int>(i) / _gridColumns,
                             static_cast<int>(i) % _gridColumns);
         }
