@@ -1,6 +1,8 @@
 #include "billing/entry_status_views.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -356,6 +358,63 @@ void ProductSuggestionStrip::_rebuildChips(bool transfer) {
         old->setParent(nullptr);
         old->deleteLater();
     }
+}
+
+PosProductGridTile::PosProductGridTile(const BillingProduct& product, bool transfer,
+                                       std::function<void()> tap, QWidget* parent)
+    : QFrame(parent), _tap(std::move(tap)) {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    setObjectName(QStringLiteral("posProductGridTile"));
+    setAccessibleName(qtext(product.name));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QFrame#posProductGridTile { background: %1; border: 1px solid "
+                                 "%2; border-radius: 12px; } QFrame#posProductGridTile:focus { "
+                                 "border: 2px solid %3; }")
+                      .arg(c.surface.name(), c.slotBorder.name(), c.accentStrong.name()));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+    const QColor tint =
+        billingColor(transfer ? billing_colors::transferViolet : billing_colors::okGreen);
+    auto* plus = billingLabel(QStringLiteral("gridTilePlus"), billingGlyph("plus"), 20, true);
+    plus->setFixedSize(34, 34);
+    plus->setAlignment(Qt::AlignCenter);
+    QColor fill = tint;
+    fill.setAlphaF(0.14);
+    plus->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px;")
+                            .arg(fill.name(QColor::HexArgb), tint.name()));
+    row->addWidget(plus);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    auto* name = billingLabel(QStringLiteral("gridTileName"), qtext(product.name), 14, true);
+    QFont font = name->font();
+    font.setPointSizeF(13.5);
+    name->setFont(font);
+    name->setMinimumWidth(10);
+    auto* subtitle = billingLabel(QStringLiteral("gridTileSubtitle"),
+                                  qtext(EntryStatusModel::gridTileSubtitle(product, transfer)), 11);
+    subtitle->setMinimumWidth(10);
+    setLabelColor(subtitle, c.muted);
+    column->addWidget(name);
+    column->addWidget(subtitle);
+    row->addLayout(column, 1);
+}
+
+void PosProductGridTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _tap) {
+        _tap();
+    }
+}
+
+void PosProductGridTile::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier && _tap) {
+        _tap();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 }  // namespace lumbrisk

@@ -92,4 +92,21 @@ private:
     QWidget* _chips = nullptr;
 };
 
+// One tile of the touch product grid: a tinted plus square, the name over
+// the category with the price (or the godown stock on the transfer slot).
+// The whole tile is one tap target.
+class PosProductGridTile : public QFrame {
+    Q_OBJECT
+public:
+    PosProductGridTile(const BillingProduct& product, bool transfer, std::function<void()> tap,
+                       QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> _tap;
+};
+
 }  // namespace lumbrisk

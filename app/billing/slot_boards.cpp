@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "billing/billing_colors.h"
 #include "billing/billing_widget_kit.h"
@@ -153,12 +154,33 @@ QString SlotTileView::amount() const {
     return qtext(_text.amount);
 }
 
+void SlotTileView::animateEntrance(Qt::Orientation axis, int direction) {
+    const double sign = direction == 1 ? 1.0 : -1.0;
+    _entranceFrom = axis == Qt::Horizontal ? QPointF(0.26 * width() * sign, 0)
+                                           : QPointF(0, 0.26 * height() * sign);
+    _entrance = 0;
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(190);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _entrance = value.toDouble();
+        update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void SlotTileView::paintEvent(QPaintEvent*) {
     const BillingDeskColorsStandIn c = billingDeskColors();
     const bool compact = _kind == Kind::compact;
     const TileLook look = compact ? compactLook(_state) : desktopLook(_state);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (_entrance < 1) {
+        p.setOpacity(_entrance);
+        p.translate(_entranceFrom * (1 - _entrance));
+    }
     // The selected tile grows a little (1.03 compact, 1.015 desktop).
     const double grow = _selected ? (compact ? 0.03 : 0.015) : 0;
     QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
@@ -384,17 +406,24 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
         row->setSpacing(3);
         auto* scope = new SlotPathDragScope(Qt::Horizontal, _callbacks.shift, band);
         scope->watch(band);
-        for (std::int64_t position : positions) {
-            SlotTileView* tile = tileFor(position);
+        std::vector<std::int64_t> shown;
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            SlotTileView* tile = tileFor(positions[i]);
             scope->watch(tile);
             row->addWidget(tile, 1);
+            shown.push_back(tile->slot());
+            if (i < _shownSlots.size() && _shownSlots[i] != tile->slot()) {
+                tile->animateEntrance(Qt::Horizontal, v.slideDirection);
+            }
         }
+        _shownSlots = std::move(shown);
         // Five equal cells, whether or not each holds a tile.
         for (std::size_t i = positions.size(); i < 5; ++i) {
             row->addStretch(1);
         }
         column->addWidget(band);
     } else {
+        _shownSlots.clear();
         auto* strip = new QScrollArea;
         strip->setObjectName(QStringLiteral("slotStrip"));
         strip->setFrameShape(QFrame::NoFrame);
@@ -466,11 +495,16 @@ void SlotSideRail::_rebuild() {
     column->setSpacing(7);
     auto* scope = new SlotPathDragScope(Qt::Vertical, _callbacks.shift, content);
     scope->watch(content);
-    for (std::int64_t slot : rail.slotNumbers) {
+    for (std::size_t i = 0; i < rail.slotNumbers.size(); ++i) {
+        const std::int64_t slot = rail.slotNumbers[i];
         SlotTileView* tile = makeSlotTile(SlotTileView::Kind::compact, slot, v, _callbacks, true);
         scope->watch(tile);
         column->addWidget(tile);
+        if (i < _shownSlots.size() && _shownSlots[i] != slot) {
+            tile->animateEntrance(Qt::Vertical, v.slideDirection);
+        }
     }
+    _shownSlots = rail.slotNumbers;
     if (rail.hint != SlotRailContent::Hint::none) {
         const bool more = rail.hint == SlotRailContent::Hint::more;
         const bool end = rail.hint == SlotRailContent::Hint::end;

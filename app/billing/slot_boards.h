@@ -55,6 +55,11 @@ public:
     SlotTileState state() const { return _state; }
     QString label() const;
     QString amount() const;
+    // The tile came into a place that showed another slot: it fades in
+    // while sliding 0.26 of its size along `axis`, from the right (below)
+    // for a direction of 1, else from the left (above), over 190 ms.
+    void animateEntrance(Qt::Orientation axis, int direction);
+    bool entering() const { return _entrance < 1; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,6 +80,8 @@ private:
     QPoint _pressAt;
     bool _pressed = false;
     bool _longPressed = false;
+    double _entrance = 1;  // 0..1
+    QPointF _entranceFrom;
 };
 
 // Turns a drag along one axis into reverse-L shifts: every 42 pixels
@@ -115,6 +122,7 @@ private:
     SlotBoardCallbacks _callbacks;
     bool _reverseL = false;
     QWidget* _content = nullptr;
+    std::vector<std::int64_t> _shownSlots;  // the reverse-L cells, for the slide
 };
 
 // The vertical rail of the reverse-L arrangement, continuing the slots from
@@ -135,6 +143,7 @@ private:
     SlotBoardValues _values;
     QWidget* _content = nullptr;
     int _builtHeight = -1;
+    std::vector<std::int64_t> _shownSlots;  // for the slide
 };
 
 // The desktop board: title and date, the metrics with the transfer and

@@ -107,6 +107,20 @@ TEST(SuggestionStripView, CompactChips) {
                                   "Product 2 - G 0"}));
 }
 
+TEST(ProductGridTileView, TextsAndOneTapTarget) {
+    int taps = 0;
+    BillingProduct product = products(2)[1];
+    PosProductGridTile tile(product, false, [&] { ++taps; });
+    showAt(&tile, 260, 106);
+    grabIfAsked(&tile, QStringLiteral("product_grid_tile"));
+    EXPECT_EQ(visibleTexts(&tile, "gridTileSubtitle"), QStringList{"Snacks | Rs 21"});
+    QTest::mouseClick(&tile, Qt::LeftButton);
+    QTest::mouseClick(tile.findChild<QLabel*>("gridTileName"), Qt::LeftButton);
+    EXPECT_EQ(taps, 2);
+    PosProductGridTile transfer(product, true, {});
+    EXPECT_EQ(visibleTexts(&transfer, "gridTileSubtitle"), QStringList{"Snacks | G 0"});
+}
+
 TEST(SmoothWheelScrollerView, AWheelNotchGlidesAfterTheFrameAndAddsUp) {
     ProductSuggestionStrip strip(true, {});
     strip.setSuggestions(products(60), "", false);
@@ -196,6 +210,25 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
     EXPECT_EQ(visibleTexts(&panel, "panelPill"), QStringList{"0 items"});
     EXPECT_TRUE(visibleTexts(&panel, "columnHeader").isEmpty());
     EXPECT_EQ(visibleTexts(&panel, "emptyBillText").size(), 1);
+}
+
+TEST(CurrentBillView, MovingToTheTopDropsAPendingGlide) {
+    CurrentBillList list(true, {});
+    std::vector<CurrentBillLine> lines;
+    for (std::size_t i = 0; i < 20; ++i) {
+        lines.push_back({i, tileText("Tea", 10, 1, false, false, false), false});
+    }
+    list.setLines(lines, "table", std::nullopt);
+    showAt(&list, 420, 300);
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    wheel(list.scrollArea()->viewport(), 240);
+    ASSERT_TRUE(list.scroller()->glide().pendingTarget().has_value());
+    list.scrollToTop(true);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::qWait(80);  // the glide does not pull the list back
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(list.scroller()->glide().pendingTarget().has_value());
 }
 
 TEST(CurrentBillView, TransferLinesHaveNoDiscountButton) {

@@ -102,6 +102,18 @@ TEST(SlotBoardsView, CompactBoardPlainStripAndReverseLRow) {
     QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(-40, 20));
     EXPECT_EQ(taps, std::vector<std::int64_t>{6});
     EXPECT_EQ(shifts, (std::vector<std::int64_t>{1, 1}));
+
+    // The page moves the start by one: the tiles that took a new place
+    // slide in; none did when nothing moved.
+    for (SlotTileView* t : board.findChildren<SlotTileView*>())
+        EXPECT_FALSE(t->entering());
+    v.reverseLStart = 5;
+    board.setValues(v);
+    QApplication::processEvents();
+    EXPECT_EQ(tileSlots(&board, "slotTile"), (std::vector<std::int64_t>{5, 6, 7, 8, 9}));
+    EXPECT_TRUE(tileOf(&board, 9)->entering());
+    QTest::qWait(260);
+    EXPECT_FALSE(tileOf(&board, 9)->entering());
 }
 
 TEST(SlotBoardsView, LongPressRenamesExceptOnTheTransferTile) {
