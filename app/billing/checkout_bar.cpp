@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "async/detach.h"
 #include "billing/billing_colors.h"
@@ -63,10 +64,11 @@ QCoro::Task<std::optional<std::string>> askKotTokenAction(QWidget* parent) {
     }
     list->setFixedHeight(110);
     layout->addWidget(list);
-    QString answer;
+    // Shared with the connection, which may outlive this frame's wait.
+    auto answer = std::make_shared<QString>();
     QObject::connect(list, &QListWidget::itemClicked, sheet,
-                     [sheet, &answer](QListWidgetItem* item) {
-                         answer = item->data(Qt::UserRole).toString();
+                     [sheet, answer](QListWidgetItem* item) {
+                         *answer = item->data(Qt::UserRole).toString();
                          sheet->accept();
                      });
     if (parent) {
@@ -82,10 +84,10 @@ QCoro::Task<std::optional<std::string>> askKotTokenAction(QWidget* parent) {
     sheet->open();
     auto finished = dialogFinished(sheet);
     const std::optional<int> result = co_await finished;
-    if (result != QDialog::Accepted || answer.isEmpty()) {
+    if (result != QDialog::Accepted || answer->isEmpty()) {
         co_return std::nullopt;
     }
-    co_return utf8(answer);
+    co_return utf8(*answer);
 }
 
 CheckoutBar::CheckoutBar(CheckoutBarCallbacks callbacks, QWidget* parent)
@@ -124,7 +126,7 @@ void CheckoutBar::setDiscountText(const QString& text) {
 void CheckoutBar::_rebuild() {
     QWidget* old = _content;
     _discountField = nullptr;
-    _pillLabel = _pillCount = _itemsLabel = nullptr;
+    _pillLabel = _pillCount = _itemsLabel = _slotChip = nullptr;
     _figureValues.clear();
     switch (_variant) {
         case CheckoutBarVariant::transfer:
@@ -153,11 +155,19 @@ void CheckoutBar::_rebuild() {
 void CheckoutBar::_updateTexts() {
     const CheckoutPill pill = CheckoutBarModel::pill(_values, _variant);
     if (_pillLabel) {
-        _pillLabel->setText(qtext(pill.label));
+        // One line, cut with an ellipsis inside the 58-wide pill.
+        _pillLabel->setText(
+            _pillLabel->fontMetrics().elidedText(qtext(pill.label), Qt::ElideRight, 50));
+        _pillLabel->setToolTip(qtext(pill.label));
         _pillCount->setText(qtext(pill.count));
     }
     if (_itemsLabel) {
         _itemsLabel->setText(qtext(pill.count));
+    }
+    if (_slotChip) {
+        _slotChip->setText(
+            _slotChip->fontMetrics().elidedText(qtext(_values.slotLabel), Qt::ElideRight, 48));
+        _slotChip->setToolTip(qtext(_values.slotLabel));
     }
     const std::vector<CheckoutFigure> figures = CheckoutBarModel::figures(_values, _variant);
     for (std::size_t i = 0; i < figures.size() && i < _figureValues.size(); ++i) {
@@ -333,8 +343,9 @@ QWidget* CheckoutBar::_buildDesktop() {
     auto* sl = new QHBoxLayout(summary);
     sl->setContentsMargins(8, 6, 8, 6);
     sl->setSpacing(6);
-    auto* chip = billingLabel(QStringLiteral("slotChip"), qtext(_values.slotLabel), 12, true);
+    auto* chip = billingLabel(QStringLiteral("slotChip"), QString(), 12, true);
     chip->setFixedSize(54, 32);
+    _slotChip = chip;
     chip->setAlignment(Qt::AlignCenter);
     chip->setStyleSheet(QStringLiteral("background: %1; color: #ffffff; border-radius: 8px;")
                             .arg(billingColor(billing_colors::darkTeal).name()));

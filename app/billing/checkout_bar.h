@@ -102,6 +102,7 @@ private:
     QLabel* _pillLabel = nullptr;
     QLabel* _pillCount = nullptr;
     QLabel* _itemsLabel = nullptr;
+    QLabel* _slotChip = nullptr;
     std::vector<QLabel*> _figureValues;
 };
 

@@ -107,6 +107,19 @@ TEST(CheckoutBarView, WidthsChooseCompactOrDesktopAndTheBoxWidths) {
     EXPECT_EQ(bar.findChild<QWidget*>("desktopDiscountBox")->width(), 220);
     EXPECT_EQ(visibleTexts(&bar, "figureLabel"),
               (QStringList{"Subtotal", "Discount", "Tip", "Payable"}));
+    EXPECT_EQ(visibleTexts(&bar, "slotChip"), QStringList{"Bill 4"});
+    EXPECT_EQ(visibleTexts(&bar, "itemCount"), QStringList{"7 items"});
+    // Another slot with the same layout: the same parts show its figures.
+    QWidget* summary = bar.findChild<QWidget*>("desktopCheckoutSummary");
+    CheckoutBarValues other = v;
+    other.slotLabel = "Bill 9";
+    other.itemCount = 2;
+    other.total = 40;
+    bar.setValues(other, 1180);
+    EXPECT_EQ(bar.findChild<QWidget*>("desktopCheckoutSummary"), summary);
+    EXPECT_EQ(visibleTexts(&bar, "slotChip"), QStringList{"Bill 9"});
+    EXPECT_EQ(visibleTexts(&bar, "itemCount"), QStringList{"2 items"});
+    EXPECT_EQ(visibleTexts(&bar, "figureValue").last(), "Rs 65");
 
     v.preset = "restaurant";
     v.waiterTip = 0;
