@@ -83,8 +83,14 @@ void setLabelColor(QLabel* label, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
+    // The theme's sheet colours every widget, so the label needs a rule of
+    // its own. Parts drawn many times use setLabelTone instead.
     label->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+}
+
+void setLabelTone(QWidget* widget, const char* tone) {
+    widget->setProperty("tone", QString::fromLatin1(tone));
 }
 
 QString billingGlyph(const std::string& iconName) {

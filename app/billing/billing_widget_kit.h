@@ -47,6 +47,9 @@ QLabel* billingLabel(const QString& objectName, const QString& text, int pointSi
                      bool heavy = false);
 // Colours a label's text (a state colour or a theme colour).
 void setLabelColor(QLabel* label, const QColor& color);
+// Marks a widget with the property "tone" that a container's one style sheet
+// colours (cheaper than a sheet per label where many are made).
+void setLabelTone(QWidget* widget, const char* tone);
 
 // The rounded key-shaped cap that names a shortcut ("F2", "Enter").
 class ShortcutKeyCap : public QWidget {

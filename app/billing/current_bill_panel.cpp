@@ -18,7 +18,6 @@ namespace lumbrisk {
 BillIconButton::BillIconButton(const QString& tooltip, const QString& glyph, QSize size,
                                int iconSize, QWidget* parent)
     : QToolButton(parent) {
-    const BillingDeskColorsStandIn c = billingDeskColors();
     setObjectName(QStringLiteral("billIconButton"));
     setToolTip(tooltip);
     setAccessibleName(tooltip);
@@ -29,17 +28,38 @@ BillIconButton::BillIconButton(const QString& tooltip, const QString& glyph, QSi
     font.setPixelSize(iconSize);
     font.setBold(true);
     setFont(font);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; color: %2; "
-                                 "background: transparent; padding: 0; } "
-                                 "QToolButton:hover, QToolButton:focus { background: %3; }")
-                      .arg(qMin(size.width(), size.height()) / 2)
-                      .arg(c.accentStrong.name(), c.hover.name()));
+}
+
+void BillIconButton::paintEvent(QPaintEvent*) {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_hover || hasFocus() || isDown()) {
+        const double r = qMin(width(), height()) / 2.0;
+        p.setPen(hasFocus() ? QPen(c.accentStrong, 1.5) : QPen(Qt::NoPen));
+        p.setBrush(c.hover);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r, r);
+    }
+    p.setPen(c.accentStrong);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void BillIconButton::enterEvent(QEnterEvent* event) {
+    _hover = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void BillIconButton::leaveEvent(QEvent* event) {
+    _hover = false;
+    update();
+    QToolButton::leaveEvent(event);
 }
 
 BillItemTile::BillItemTile(const BillLineTileText& text, bool highlighted, bool desktop,
                            BillItemTileActions actions, QWidget* parent)
     : QFrame(parent), _actions(std::move(actions)), _highlighted(highlighted), _desktop(desktop) {
-    const BillingDeskColorsStandIn c = billingDeskColors();
     setObjectName(QStringLiteral("billItemTile"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -49,7 +69,7 @@ BillItemTile::BillItemTile(const BillLineTileText& text, bool highlighted, bool 
     if (highlighted) {
         auto* mark = billingLabel(QStringLiteral("recentlyAdded"), billingGlyph("check"), 16, true);
         mark->setAccessibleName(QStringLiteral("Recently added"));
-        setLabelColor(mark, c.accentStrong);
+        setLabelTone(mark, "accent");
         row->addWidget(mark, 0, Qt::AlignTop);
     }
     auto* column = new QVBoxLayout;
@@ -60,12 +80,12 @@ BillItemTile::BillItemTile(const BillLineTileText& text, bool highlighted, bool 
     name->setFont(bold);
     column->addWidget(name);
     auto* detail = billingLabel(QStringLiteral("lineDetail"), qtext(text.detail), 11);
-    setLabelColor(detail, c.text);
+    setLabelTone(detail, "text");
     column->addWidget(detail);
     if (!text.quantityExpression.empty()) {
         auto* expression = billingLabel(QStringLiteral("lineQuantityExpression"),
                                         qtext(text.quantityExpression), 10);
-        setLabelColor(expression, c.muted);
+        setLabelTone(expression, "muted");
         column->addWidget(expression);
     }
     if (text.discountLabel && _actions.discount) {
@@ -73,12 +93,7 @@ BillItemTile::BillItemTile(const BillLineTileText& text, bool highlighted, bool 
         discount->setObjectName(QStringLiteral("lineDiscountButton"));
         discount->setText(qtext(*text.discountLabel));
         discount->setCursor(Qt::PointingHandCursor);
-        discount->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; color: %1; "
-                           "font-weight: 700; padding: 0; background: "
-                           "transparent; } QToolButton:focus { text-decoration: "
-                           "underline; }")
-                .arg(c.accentStrong.name()));
+        discount->setAutoRaise(true);
         connect(discount, &QToolButton::clicked, this, [this] {
             if (_actions.discount)
                 _actions.discount();
@@ -89,8 +104,7 @@ BillItemTile::BillItemTile(const BillLineTileText& text, bool highlighted, bool 
         auto* status =
             billingLabel(QStringLiteral("linePrintStatus"), qtext(text.printStatus), 11, true);
         status->setMinimumWidth(10);
-        setLabelColor(status, billingColor(text.printPending ? billing_colors::pendingOrange
-                                                             : billing_colors::okGreen));
+        setLabelTone(status, text.printPending ? "pending" : "ok");
         column->addWidget(status);
     }
     row->addLayout(column, 1);
@@ -222,6 +236,18 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     : QWidget(parent), _desktop(desktop), _actions(std::move(actions)) {
     setObjectName(QStringLiteral("currentBillList"));
     const BillingDeskColorsStandIn c = billingDeskColors();
+    // One sheet for every tile of the list: a sheet per label would be
+    // parsed once for each line of a long bill.
+    setStyleSheet(
+        QStringLiteral("QLabel[tone=\"text\"] { color: %1; } QLabel[tone=\"muted\"] { color: %2; } "
+                       "QLabel[tone=\"accent\"] { color: %3; } QLabel[tone=\"pending\"] { color: "
+                       "%4; } QLabel[tone=\"ok\"] { color: %5; } QToolButton#lineDiscountButton { "
+                       "border: none; color: %3; font-weight: 700; padding: 0; background: "
+                       "transparent; } QToolButton#lineDiscountButton:focus { text-decoration: "
+                       "underline; }")
+            .arg(c.text.name(), c.muted.name(), c.accentStrong.name(),
+                 billingColor(billing_colors::pendingOrange).name(),
+                 billingColor(billing_colors::okGreen).name()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);

@@ -18,12 +18,20 @@ namespace lumbrisk {
 
 class SmoothWheelScroller;
 
-// A round icon button of a bill line or the entry stepper.
+// A round icon button of a bill line or the entry stepper, drawn by hand.
 class BillIconButton : public QToolButton {
     Q_OBJECT
 public:
     BillIconButton(const QString& tooltip, const QString& glyph, QSize size, int iconSize,
                    QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool _hover = false;
 };
 
 // One bill line: name, detail, quantity build-up, line discount button and

@@ -194,6 +194,11 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
     EXPECT_EQ(visibleTexts(&panel, "linePrintStatus"),
               (QStringList{"KOT pending 2", "KOT pending 3"}));
     EXPECT_EQ(panel.findChildren<BillItemTile*>()[0]->highlighted(), true);
+    // Pending prints show in orange.
+    for (const QLabel* status : panel.findChildren<QLabel*>("linePrintStatus")) {
+        EXPECT_EQ(status->property("tone").toString(), "pending");
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0xC4, 0x5A, 0x1D));
+    }
 
     auto tiles = panel.findChildren<BillItemTile*>();
     QTest::mouseClick(tiles[1], Qt::LeftButton, {}, QPoint(20, 10));
