@@ -296,17 +296,21 @@ bool CheckoutBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* CheckoutBar::_buildTransfer() {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(10, 8, 10, 8);
+QHBoxLayout* CheckoutBar::_figureRow() {
     auto* figures = new QHBoxLayout;
     figures->addWidget(_pill(CheckoutBarModel::pill(_values, _variant)));
     figures->addStretch();
     for (const CheckoutFigure& f : CheckoutBarModel::figures(_values, _variant)) {
         figures->addWidget(_figure(f, false));
     }
-    layout->addLayout(figures);
+    return figures;
+}
+
+QWidget* CheckoutBar::_buildTransfer() {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->addLayout(_figureRow());
     layout->addWidget(
         _buttonRow(CheckoutBarModel::buttonRows(_values, _variant)[0], {38, 13, 16, 8}, true));
     return box;
@@ -387,13 +391,7 @@ QWidget* CheckoutBar::_buildCompact() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
-    auto* figures = new QHBoxLayout;
-    figures->addWidget(_pill(CheckoutBarModel::pill(_values, _variant)));
-    figures->addStretch();
-    for (const CheckoutFigure& f : CheckoutBarModel::figures(_values, _variant)) {
-        figures->addWidget(_figure(f, false));
-    }
-    layout->addLayout(figures);
+    layout->addLayout(_figureRow());
     const auto rows = CheckoutBarModel::buttonRows(_values, _variant);
     auto* second = new QHBoxLayout;
     second->setSpacing(6);
@@ -421,47 +419,35 @@ void CheckoutBar::_runOrGuide(const BillingGuideEntry& entry, const std::functio
 }
 
 void CheckoutBar::_run(CheckoutAction action) {
-    const CheckoutBarCallbacks& cb = _callbacks;
-    switch (action) {
-        case CheckoutAction::paid:
-            call(cb.paid);
-            break;
-        case CheckoutAction::credit:
-            call(cb.credit);
-            break;
-        case CheckoutAction::estimate:
-            call(cb.printEstimate);
-            break;
-        case CheckoutAction::shift:
-            call(cb.shift);
-            break;
-        case CheckoutAction::merge:
-            call(cb.merge);
-            break;
-        case CheckoutAction::transferPrintOnly:
-            call(cb.transferPrintOnly);
-            break;
-        case CheckoutAction::transferSave:
-            call(cb.transferSave);
-            break;
-        case CheckoutAction::transferSaveAndPrint:
-            call(cb.transferSaveAndPrint);
-            break;
-        case CheckoutAction::savePurchase:
-            call(cb.savePurchase);
-            break;
-        case CheckoutAction::token:
-            _runOrGuide(CheckoutBarModel::tokenGuide(), cb.printToken);
-            break;
-        case CheckoutAction::collect:
-            _runOrGuide(CheckoutBarModel::collectGuide(_variant == CheckoutBarVariant::desktop),
-                        cb.collect);
-            break;
-        case CheckoutAction::kotMenu:
-            if (!_showGuide(CheckoutBarModel::kotTokenGuide())) {
-                detach(_showKotTokenMenu());
-            }
-            break;
+    using Callback = std::function<void()> CheckoutBarCallbacks::*;
+    // What the bar hands on unchanged: the page shows its own guide entry
+    // and refuses an empty bill.
+    static constexpr std::pair<CheckoutAction, Callback> kPassedOn[] = {
+        {CheckoutAction::paid, &CheckoutBarCallbacks::paid},
+        {CheckoutAction::credit, &CheckoutBarCallbacks::credit},
+        {CheckoutAction::estimate, &CheckoutBarCallbacks::printEstimate},
+        {CheckoutAction::shift, &CheckoutBarCallbacks::shift},
+        {CheckoutAction::merge, &CheckoutBarCallbacks::merge},
+        {CheckoutAction::transferPrintOnly, &CheckoutBarCallbacks::transferPrintOnly},
+        {CheckoutAction::transferSave, &CheckoutBarCallbacks::transferSave},
+        {CheckoutAction::transferSaveAndPrint, &CheckoutBarCallbacks::transferSaveAndPrint},
+        {CheckoutAction::savePurchase, &CheckoutBarCallbacks::savePurchase},
+    };
+    for (const auto& [passed, callback] : kPassedOn) {
+        if (passed == action) {
+            call(_callbacks.*callback);
+            return;
+        }
+    }
+    // The bar's own guide gate comes first for the rest.
+    if (action == CheckoutAction::token) {
+        _runOrGuide(CheckoutBarModel::tokenGuide(), _callbacks.printToken);
+    } else if (action == CheckoutAction::collect) {
+        _runOrGuide(CheckoutBarModel::collectGuide(_variant == CheckoutBarVariant::desktop),
+                    _callbacks.collect);
+    } else if (action == CheckoutAction::kotMenu &&
+               !_showGuide(CheckoutBarModel::kotTokenGuide())) {
+        detach(_showKotTokenMenu());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +79,8 @@ private:
     QWidget* _buildDesktop();
     QWidget* _buildCompact();
     QWidget* _pill(const CheckoutPill& pill);
+    // The pill, then the figures at the right (transfer and compact bars).
+    QHBoxLayout* _figureRow();
     QWidget* _figure(const CheckoutFigure& figure, bool desktop);
     QWidget* _buttonRow(const std::vector<CheckoutButtonSpec>& specs, CheckoutButton::Look look,
                         bool equalWidth);
