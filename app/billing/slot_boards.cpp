@@ -222,9 +222,14 @@ void SlotTileView::paintEvent(QPaintEvent*) {
         font.setPixelSize(15);
         font.setWeight(_selected ? QFont::Black : QFont::DemiBold);
     }
+    const QRectF inner = box.adjusted(4, 2, -4, -2);
+    // A long label shrinks to fit before it is cut.
+    while (font.pixelSize() > 11 &&
+           QFontMetrics(font).horizontalAdvance(qtext(_text.label)) > inner.width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
     p.setFont(font);
     p.setPen(look.text);
-    const QRectF inner = box.adjusted(4, 2, -4, -2);
     const QRectF top =
         twoLines ? QRectF(inner.left(), inner.top(), inner.width(), inner.height() * 0.56) : inner;
     const QString label = QFontMetrics(font).elidedText(qtext(_text.label), Qt::ElideRight,
@@ -543,6 +548,7 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     _grid->setWidgetResizable(true);
     _grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _grid->viewport()->setAutoFillBackground(false);
     _gridScroller = new SmoothWheelScroller(_grid, Qt::Vertical, QStringLiteral("desktop slots"));
 }
 
@@ -587,6 +593,7 @@ void DesktopSlotBoard::_rebuild() {
     auto* il = new QHBoxLayout(items);
     il->setContentsMargins(0, 0, 0, 0);
     il->setSpacing(8);
+    il->addStretch();  // the row keeps to the right
     for (const SlotBoardMetric& metric : SlotBoardModel::desktopMetrics(
              v.preset, v.dateClosed, v.counts.active, v.counts.estimate)) {
         const QColor color = billingColor(metric.color);
@@ -618,6 +625,8 @@ void DesktopSlotBoard::_rebuild() {
         il->addWidget(tile);
     }
     strip->setWidget(items);
+    strip->viewport()->setAutoFillBackground(false);
+    items->setAutoFillBackground(false);
     strip->setMinimumWidth(qMin(items->sizeHint().width(), 520));
     new SmoothWheelScroller(strip, Qt::Horizontal, QString());
     row->addWidget(strip, 1);
@@ -691,6 +700,7 @@ void DesktopSlotBoard::_rebuildGrid() {
     const int offset = _grid->verticalScrollBar()->value();
     QWidget* old = _grid->takeWidget();
     _grid->setWidget(content);
+    content->setAutoFillBackground(false);
     _grid->verticalScrollBar()->setValue(offset);
     _grid->setFixedHeight(SlotBoardModel::sectionGridHeight(groups, _gridColumns));
     if (old) {
