@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace lumbrisk::billing_views_test {
+
+// Lays a widget out at a size and lets it settle.
+inline void showAt(QWidget* widget, int width, int height) {
+    widget->resize(width, height);
+    widget->show();
+    QApplication::processEvents();
+}
+
+// With LUMBRISK_BILLING_SHOTS set to a folder, writes `widget` there as
+// <name>.png, so the parts can be looked at before a page places them.
+inline void grabIfAsked(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("LUMBRISK_BILLING_SHOTS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The texts of the visible labels named `name` under `root`, in creation order.
+inline QStringList visibleTexts(const QWidget* root, const QString& name) {
+    QStringList out;
+    for (const QLabel* label : root->findChildren<QLabel*>(name)) {
+        if (label->isVisibleTo(root)) {
+            out << label->text();
+        }
+    }
+    return out;
+}
+
+}  // namespace lumbrisk::billing_views_test

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QStyleHints>
+#include <QtTest/QTest>
+#include <vector>
+
+#include "billing/billing_views_support.h"
+#include "billing/current_bill_panel.h"
+#include "billing/slot_boards.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace billing_views_test;
+
+BillDraft draftWith(std::int64_t slot, double rate, std::int64_t quantity, bool estimate = false) {
+    BillItemFields f;
+    f.productId = "p";
+    f.productName = "Masala Dosa";
+    f.rate = rate;
+    BillDraft draft(slot);
+    draft.mergeItem(BillItem::create(f, quantity));
+    draft.setEstimatePrinted(estimate);
+    return draft;
+}
+
+SlotBoardValues boardValues(std::int64_t count, bool reverseL) {
+    SlotBoardValues v;
+    v.slotCount = count;
+    v.selectedSlot = 2;
+    v.preset = "restaurant";
+    v.reverseL = reverseL;
+    v.dateText = "05 Mar 2025";
+    v.drafts.set(2, draftWith(2, 120, 3));
+    v.drafts.set(3, draftWith(3, 250, 1, true));
+    v.drafts.set(0, draftWith(0, 10, 7));
+    v.names.set(5, "Garden");
+    v.counts = SlotBoardModel::counts(v.drafts);
+    return v;
+}
+
+std::vector<std::int64_t> tileSlots(const QWidget* root, const char* name) {
+    std::vector<std::int64_t> out;
+    for (const SlotTileView* tile : root->findChildren<SlotTileView*>(name)) {
+        if (tile->isVisibleTo(root))
+            out.push_back(tile->slot());
+    }
+    return out;
+}
+
+SlotTileView* tileOf(const QWidget* root, std::int64_t slot) {
+    for (SlotTileView* tile : root->findChildren<SlotTileView*>()) {
+        if (tile->slot() == slot && tile->isVisibleTo(root))
+            return tile;
+    }
+    return nullptr;
+}
+
+TEST(SlotBoardsView, CompactBoardPlainStripAndReverseLRow) {
+    std::vector<std::int64_t> taps, presses, shifts;
+    SlotBoardCallbacks cb{[&](std::int64_t s) { taps.push_back(s); },
+                          [&](std::int64_t s) { presses.push_back(s); },
+                          [&](std::int64_t s) { shifts.push_back(s); }};
+    CompactSlotBoard board(cb);
+    board.setValues(boardValues(4, true));
+    showAt(&board, 700, 150);
+    grabIfAsked(&board, QStringLiteral("slots_compact_plain"));
+    EXPECT_EQ(tileSlots(&board, "slotTile"), (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(visibleTexts(&board, "boardHint"),
+              QStringList{"Tap GTC or a table. Long press a table to rename."});
+    EXPECT_EQ(visibleTexts(&board, "activeBadge"), QStringList{"1 active"});
+    EXPECT_EQ(visibleTexts(&board, "estimateBadge"), QStringList{"1 estimate"});
+    EXPECT_EQ(visibleTexts(&board, "openTotal"), QStringList{"Rs 610"});
+    EXPECT_EQ(tileOf(&board, 3)->amount(), "EST Rs 250");
+    EXPECT_EQ(tileOf(&board, 0)->amount(), "7 items");
+    EXPECT_TRUE(tileOf(&board, 2)->selected());
+
+    SlotBoardValues v = boardValues(12, true);
+    v.dateClosed = true;
+    v.reverseLStart = 4;
+    board.setValues(v);
+    showAt(&board, 420, 150);
+    QApplication::processEvents();
+    grabIfAsked(&board, QStringLiteral("slots_compact_reverse_l"));
+    EXPECT_EQ(tileSlots(&board, "slotTile"), (std::vector<std::int64_t>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(tileOf(&board, 5)->label(), "Garden");
+    EXPECT_EQ(visibleTexts(&board, "closedBadge"), QStringList{"closed"});
+    EXPECT_EQ(visibleTexts(&board, "boardHint"),
+              QStringList{"Tap or swipe tables. Long press a table to rename."});
+
+    // Tap, then a drag of 90 pixels to the left: two steps forwards.
+    SlotTileView* tile = tileOf(&board, 6);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QTest::mousePress(tile, Qt::LeftButton, {}, QPoint(50, 20));
+    for (int x = 45; x >= -40; x -= 5) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 20), tile->mapToGlobal(QPointF(x, 20)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tile, &move);
+    }
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, QPoint(-40, 20));
+    EXPECT_EQ(taps, std::vector<std::int64_t>{6});
+    EXPECT_EQ(shifts, (std::vector<std::int64_t>{1, 1}));
+
+    // The page moves the start by one: the tiles that took a new place
+    // slide in; none did when nothing moved.
+    for (SlotTileView* t : board.findChildren<SlotTileView*>())
+        EXPECT_FALSE(t->entering());
+    v.reverseLStart = 5;
+    board.setValues(v);
+    QApplication::processEvents();
+    EXPECT_EQ(tileSlots(&board, "slotTile"), (std::vector<std::int64_t>{5, 6, 7, 8, 9}));
+    EXPECT_TRUE(tileOf(&board, 9)->entering());
+    QTest::qWait(260);
+    EXPECT_FALSE(tileOf(&board, 9)->entering());
+}
+
+TEST(SlotBoardsView, LongPressRenamesExceptOnTheTransferTile) {
+    std::vector<std::int64_t> taps, presses;
+    SlotBoardCallbacks cb{[&](std::int64_t s) { taps.push_back(s); },
+                          [&](std::int64_t s) { presses.push_back(s); },
+                          {}};
+    CompactSlotBoard board(cb);
+    board.setValues(boardValues(4, false));
+    showAt(&board, 700, 150);
+    for (std::int64_t slot : {0, 3}) {
+        SlotTileView* tile = tileOf(&board, slot);
+        QTest::mousePress(tile, Qt::LeftButton);
+        QTest::qWait(QApplication::styleHints()->mousePressAndHoldInterval() + 150);
+        QTest::mouseRelease(tile, Qt::LeftButton);
+    }
+    EXPECT_EQ(presses, std::vector<std::int64_t>{3});
+    // The transfer tile's held press is no rename, and no tap either once
+    // the long-press time passed without an action: it still taps.
+    EXPECT_EQ(taps, std::vector<std::int64_t>{0});
+}
+
+TEST(SlotBoardsView, DesktopBoardMetricsSectionsAndSpecialTiles) {
+    std::vector<std::int64_t> taps, presses;
+    SlotBoardCallbacks cb{[&](std::int64_t s) { taps.push_back(s); },
+                          [&](std::int64_t s) { presses.push_back(s); },
+                          {}};
+    DesktopSlotBoard board(cb);
+    SlotBoardValues v = boardValues(14, false);
+    v.sections = {{"Hall", 8}, {"Garden", 4}};
+    v.dateClosed = true;
+    board.setValues(v);
+    showAt(&board, 760, 520);
+    QApplication::processEvents();
+    grabIfAsked(&board, QStringLiteral("slots_desktop"));
+    EXPECT_EQ(visibleTexts(&board, "boardTitle"), QStringList{"Tables Selection"});
+    EXPECT_EQ(visibleTexts(&board, "boardSubtitle"),
+              QStringList{"05 Mar 2025 - billing date closed"});
+    EXPECT_EQ(visibleTexts(&board, "metricLabel"),
+              (QStringList{"Date", "Active Tables", "Estimated"}));
+    EXPECT_EQ(visibleTexts(&board, "slotGroupHeader"),
+              (QStringList{"HALL  8", "GARDEN  4", "OTHER  2"}));
+    EXPECT_EQ(tileOf(&board, 3)->amount(), "Est Rs 250");
+    EXPECT_EQ(tileOf(&board, 0)->amount(), "Rs 70");
+    EXPECT_EQ(tileOf(&board, -1)->label(), "Purchase");
+    EXPECT_EQ(tileOf(&board, 0)->width(), 104);
+    EXPECT_EQ(tileOf(&board, -1)->width(), 124);
+
+    // Tiles of a row share its width: 4 per row at this width.
+    const int y1 = tileOf(&board, 1)->y();
+    int perRow = 0;
+    for (std::int64_t s = 1; s <= 8; ++s)
+        perRow += tileOf(&board, s)->y() == y1 ? 1 : 0;
+    EXPECT_EQ(perRow,
+              SlotBoardModel::tilesPerRow(
+                  board.findChild<QScrollArea*>("desktopSlotScroller")->viewport()->width()));
+
+    for (std::int64_t slot : {-1, 0}) {
+        SlotTileView* tile = tileOf(&board, slot);
+        QTest::mousePress(tile, Qt::LeftButton);
+        QTest::qWait(QApplication::styleHints()->mousePressAndHoldInterval() + 150);
+        QTest::mouseRelease(tile, Qt::LeftButton);
+    }
+    QTest::mouseClick(tileOf(&board, 9), Qt::LeftButton);
+    EXPECT_TRUE(presses.empty());
+    EXPECT_EQ(taps, (std::vector<std::int64_t>{-1, 0, 9}));
+}
+
+TEST(SlotBoardsView, RailContinuesAfterTheRowWithItsHint) {
+    SlotSideRail rail({});
+    SlotBoardValues v = boardValues(12, true);
+    rail.setValues(v);
+    showAt(&rail, SlotSideRail::kWidth, 224);
+    QApplication::processEvents();
+    grabIfAsked(&rail, QStringLiteral("slots_rail"));
+    EXPECT_EQ(tileSlots(&rail, "slotTile"), (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_EQ(visibleTexts(&rail, "slotRailHint").size(), 1);
+    EXPECT_TRUE(visibleTexts(&rail, "slotRailHint")[0].endsWith("More"));
+}
+
+}  // namespace
+}  // namespace lumbrisk
