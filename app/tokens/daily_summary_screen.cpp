@@ -1,0 +1,146 @@
+#include "tokens/daily_summary_screen.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "async/detach.h"
+#include "tokens/daily_summary_print.h"
+#include "ui/layout_parts.h"
+#include "ui/qt_text.h"
+#include "ui/theme.h"
+
+namespace lumbrisk {
+namespace {
+
+// A small grey label above a bold value.
+QWidget* summaryStat(const QString& objectName, const QString& label, QLabel** value) {
+    QVBoxLayout* layout = nullptr;
+    auto* box = makeTokenCard(objectName, &layout);
+    auto* caption = new QLabel(label);
+    setRole(caption, "muted");
+    *value = new QLabel;
+    (*value)->setObjectName(objectName + QStringLiteral("Value"));
+    (*value)->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    layout->addWidget(caption);
+    layout->addWidget(*value);
+    return box;
+}
+
+}  // namespace
+
+DailySummaryScreen::DailySummaryScreen(TokenBook book, PrinterService& printerService,
+                                       std::optional<BillingPrintProfile> basePrintProfile,
+                                       std::function<QCoro::Task<void>(QWidget*)> selectPrinter,
+                                       QWidget* parent)
+    : TokenPage(QStringLiteral("dailySummaryScreen"), QStringLiteral("Daily Summary"),
+                QStringLiteral("Back"), parent),
+      _book(std::move(book)),
+      _printer(printerService),
+      _profile(std::move(basePrintProfile)),
+      _selectPrinter(std::move(selectPrinter)),
+      _ui(std::make_shared<WidgetTokenUi>(this)),
+      _scope(TokenFigures::defaultScope(_book->history)) {
+    auto* select = addAction(QStringLiteral("selectPrinter"), QStringLiteral("Select Printer"),
+                             QStringLiteral("\u16D2"));
+    auto* print = addAction(QStringLiteral("printSummary"), QStringLiteral("Print Summary"),
+                            QStringLiteral("\U0001F5A8"));
+
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    QVBoxLayout* scopeLayout = nullptr;
+    auto* scopeCard = makeTokenCard(QStringLiteral("summaryScopeCard"), &scopeLayout);
+    auto* heading = new QLabel(QStringLiteral("Summary scope"));
+    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _scopeBox = new QComboBox;
+    _scopeBox->setObjectName(QStringLiteral("scopeBox"));
+    auto* labelRow = new QHBoxLayout;
+    _scopeLabel = new QLabel;
+    _scopeLabel->setObjectName(QStringLiteral("scopeLabel"));
+    _scopeLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _pillHost = new QHBoxLayout;
+    labelRow->addWidget(_scopeLabel, 1);
+    labelRow->addLayout(_pillHost);
+    auto* stats = new QHBoxLayout;
+    stats->addWidget(summaryStat(QStringLiteral("summaryTokens"), QStringLiteral("Tokens"), &_tokens));
+    stats->addWidget(summaryStat(QStringLiteral("summaryTotal"), QStringLiteral("Total"), &_total));
+    scopeLayout->addWidget(heading);
+    scopeLayout->addWidget(_scopeBox);
+    scopeLayout->addLayout(labelRow);
+    scopeLayout->addLayout(stats);
+    layout->addWidget(scopeCard);
+    _rows = new QVBoxLayout;
+    layout->addLayout(_rows);
+    layout->addStretch(1);
+    body()->addWidget(new ResponsiveScrollFrame(column, 820, QMargins(16, 16, 16, 16)), 1);
+
+    connect(_scopeBox, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { setScope(utf8(_scopeBox->itemData(index).toString())); });
+    connect(select, &QToolButton::clicked, this, [this] {
+        if (_selectPrinter) {
+            detach(_selectPrinter(this));
+        }
+    });
+    connect(print, &QToolButton::clicked, this, [this] { detach(_printSummary()); });
+    _rebuild();
+}
+
+void DailySummaryScreen::showEvent(QShowEvent* event) {
+    TokenPage::showEvent(event);
+    _scope = TokenFigures::keepScope(_book->history, _scope);
+    _rebuild();
+}
+
+void DailySummaryScreen::setScope(const std::string& scope) {
+    if (scope.empty()) {
+        return;
+    }
+    _scope = scope;
+    _rebuild();
+}
+
+TokenFigures::Summary DailySummaryScreen::summary() const {
+    return TokenFigures::summarize(TokenFigures::visibleEntries(_book->history, _scope));
+}
+
+QCoro::Task<void> DailySummaryScreen::_printSummary() {
+    // The rows print in first-appearance order, as counted.
+    co_await printDailySummary(_printer, _ui, summary(), _profile,
+                               TokenFigures::labelForScope(_scope));
+}
+
+void DailySummaryScreen::_rebuild() {
+    _scopeBox->blockSignals(true);
+    _scopeBox->clear();
+    _scopeBox->addItem(QStringLiteral("All cycles"), QString::fromUtf8(TokenFigures::kAllCycles));
+    for (const auto& key : TokenFigures::availableDateKeys(_book->history)) {
+        _scopeBox->addItem(qtext(TokenFigures::formatDateKey(key)), qtext(key));
+    }
+    _scopeBox->setCurrentIndex(qMax(0, _scopeBox->findData(qtext(_scope))));
+    _scopeBox->blockSignals(false);
+    _scopeLabel->setText(qtext(TokenFigures::labelForScope(_scope)));
+    clearLayout(_pillHost);
+    if (_scope != TokenFigures::kAllCycles) {
+        _pillHost->addWidget(makeCyclePill(_book->closedDateKeys.count(_scope) != 0));
+    }
+    const TokenFigures::Summary figures = summary();
+    _tokens->setText(QString::number(figures.tokenCount));
+    _total->setText(qtext(TokenFigures::money(figures.total)));
+    clearLayout(_rows);
+    if (figures.quantities.empty()) {
+        auto* none = new QLabel(QStringLiteral("No tokens in the selected summary yet."));
+        none->setObjectName(QStringLiteral("noSummaryRows"));
+        none->setAlignment(Qt::AlignCenter);
+        _rows->addWidget(none);
+        return;
+    }
+    for (const auto& [name, quantity] : TokenFigures::sortedRows(figures.quantities)) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("summaryRow"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->addWidget(new QLabel(qtext(name)), 1);
+        rowLayout->addWidget(new QLabel(QStringLiteral("Qty: ") + QString::number(quantity)));
+        _rows->addWidget(row);
+    }
+}
+
+}  // namespace lumbrisk
