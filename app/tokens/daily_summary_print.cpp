@@ -21,8 +21,10 @@ QCoro::Task<void> printDailySummary(PrinterService& printer, std::shared_ptr<Tok
     }
     QString failure;
     try {
-        co_await printer.printSummary(ui->printContext(), summary.quantities, std::move(profile),
-                                      std::move(scopeLabel), summary.tokenCount, summary.total);
+        auto printing =
+            printer.printSummary(ui->printContext(), summary.quantities, std::move(profile),
+                                 std::move(scopeLabel), summary.tokenCount, summary.total);
+        co_await std::move(printing);
         co_return;
     } catch (const std::exception& error) {
         failure = qtext(error.what());

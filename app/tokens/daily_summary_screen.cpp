@@ -71,7 +71,7 @@ DailySummaryScreen::DailySummaryScreen(TokenBook book, PrinterService& printerSe
     _rows = new QVBoxLayout;
     layout->addLayout(_rows);
     layout->addStretch(1);
-    body()->addWidget(new ResponsiveScrollFrame(column, 820, QMargins(16, 16, 16, 16)), 1);
+    body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
     connect(_scopeBox, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { setScope(utf8(_scopeBox->itemData(index).toString())); });
@@ -104,8 +104,9 @@ TokenFigures::Summary DailySummaryScreen::summary() const {
 
 QCoro::Task<void> DailySummaryScreen::_printSummary() {
     // The rows print in first-appearance order, as counted.
-    co_await printDailySummary(_printer, _ui, summary(), _profile,
-                               TokenFigures::labelForScope(_scope));
+    auto printing =
+        printDailySummary(_printer, _ui, summary(), _profile, TokenFigures::labelForScope(_scope));
+    co_await std::move(printing);
 }
 
 void DailySummaryScreen::_rebuild() {

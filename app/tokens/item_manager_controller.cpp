@@ -77,7 +77,8 @@ QCoro::Task<void> ItemManagerController::_addOrEdit(std::optional<std::string> e
     const QString price =
         existing ? qtext(TokenFigures::wholeNumber(_effectivePrice(*existing))) : QString();
     const QString title = existing ? QStringLiteral("Edit Product") : QStringLiteral("Add Product");
-    const auto answer = co_await _ports.editProduct(title, name, price);
+    auto editing = _ports.editProduct(title, name, price);
+    const auto answer = co_await std::move(editing);
     if (!answer || !self) {
         co_return;
     }
@@ -169,7 +170,8 @@ QCoro::Task<void> ItemManagerController::_exportInventory() {
     try {
         const std::filesystem::path file = co_await guard(_inventory.exportToFile(_prices));
         const auto share = _ports.shareFile;
-        co_await share(file, QStringLiteral("LUMBRISK inventory backup"));
+        auto sharing = share(file, QStringLiteral("LUMBRISK inventory backup"));
+        co_await std::move(sharing);
     } catch (const ControllerGone&) {
     } catch (const std::exception&) {
         if (self && _ui->isShown()) {

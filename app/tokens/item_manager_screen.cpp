@@ -88,7 +88,7 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
     titleLabel()->setTextFormat(Qt::PlainText);
 
     auto* deleteAll = addAction(QStringLiteral("deleteAllProducts"),
-                                QStringLiteral("Delete All Products"), QStringLiteral("\U0001F5D1"));
+                                QStringLiteral("Delete All Products"), QStringLiteral("\u2715"));
     auto* add = addAction(QStringLiteral("addProduct"), QStringLiteral("Add Product"),
                           QStringLiteral("+"));
 
@@ -131,7 +131,7 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
     _rows = new QVBoxLayout;
     layout->addLayout(_rows);
     layout->addStretch(1);
-    body()->addWidget(new ResponsiveScrollFrame(column, 980, QMargins(16, 16, 16, 16)), 1);
+    body()->addWidget(makeTokenScroll(column, 980, QMargins(16, 16, 16, 16)), 1);
 
     connect(_controller, &ItemManagerController::changed, this, &ItemManagerScreen::_rebuild);
     connect(_controller, &ItemManagerController::searchReset, _search, &QLineEdit::clear);
@@ -181,7 +181,7 @@ void ItemManagerScreen::_rebuild() {
         auto* remove = new QToolButton;
         remove->setObjectName(QStringLiteral("deleteProduct"));
         remove->setToolTip(QStringLiteral("Delete product"));
-        remove->setIcon(glyphIcon(QStringLiteral("\U0001F5D1")));
+        remove->setIcon(glyphIcon(QStringLiteral("\u2715")));
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(edit);
         rowLayout->addWidget(remove);

@@ -84,7 +84,7 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
 
     _fields = new TokenLineFields;
     layout->addWidget(_fields);
-    auto* add = new QPushButton(glyphIcon(QStringLiteral("\U0001F6D2")),
+    auto* add = new QPushButton(glyphIcon(QStringLiteral("+")),
                                 QStringLiteral("Add to Modification"));
     add->setObjectName(QStringLiteral("addToModification"));
     layout->addWidget(add);
@@ -108,8 +108,8 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
     layout->addWidget(pendingCard);
     layout->addStretch(1);
 
-    body()->addWidget(new ResponsiveScrollFrame(column, 820, QMargins(16, 16, 16, 16)), 1);
-    _save = new QPushButton(glyphIcon(QStringLiteral("\U0001F4BE")),
+    body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
+    _save = new QPushButton(glyphIcon(QStringLiteral("\u2714")),
                             QStringLiteral("Save Modification"));
     _save->setObjectName(QStringLiteral("saveModification"));
     setRole(_save, "primary");

@@ -84,7 +84,9 @@ QCoro::Task<void> TokenHistoryController::_confirmCloseDateCycle(std::string dat
     if (!yes || !self) {
         co_return;
     }
-    if (!co_await _run(_actions.closeDateCycle(dateKey)) || !_ui->isShown()) {
+    // Named first: g++ 12 destroys a task made inside a co_await twice.
+    auto action = _actions.closeDateCycle(dateKey);
+    if (!co_await _run(std::move(action)) || !_ui->isShown()) {
         co_return;
     }
     emit changed();
@@ -104,7 +106,8 @@ QCoro::Task<void> TokenHistoryController::_confirmCloseAllCycles() {
     if (!yes || !self) {
         co_return;
     }
-    if (!co_await _run(_actions.closeAllOpenCycles()) || !_ui->isShown()) {
+    auto action = _actions.closeAllOpenCycles();
+    if (!co_await _run(std::move(action)) || !_ui->isShown()) {
         co_return;
     }
     emit changed();
@@ -124,7 +127,8 @@ QCoro::Task<void> TokenHistoryController::_confirmClearHistory() {
     if (!yes || !self) {
         co_return;
     }
-    if (!co_await _run(_actions.clearHistory()) || !_ui->isShown()) {
+    auto action = _actions.clearHistory();
+    if (!co_await _run(std::move(action)) || !_ui->isShown()) {
         co_return;
     }
     _scope = TokenFigures::kAllCycles;
@@ -151,17 +155,20 @@ QCoro::Task<void> TokenHistoryController::_confirmCancelProduct(std::shared_ptr<
     // next successful save to write.
     entry->setCanceled(index, true);
     emit changed();
-    co_await _run(_actions.save());
+    auto action = _actions.save();
+    co_await _run(std::move(action));
 }
 
 QCoro::Task<void> TokenHistoryController::_handleModify(std::shared_ptr<TokenEntry> entry) {
-    if (co_await _run(_actions.modify(_ui, std::move(entry)))) {
+    auto action = _actions.modify(_ui, std::move(entry));
+    if (co_await _run(std::move(action))) {
         emit changed();
     }
 }
 
 QCoro::Task<void> TokenHistoryController::_handleReprint(std::shared_ptr<TokenEntry> entry) {
-    if (co_await _run(_actions.reprint(_ui, std::move(entry)))) {
+    auto action = _actions.reprint(_ui, std::move(entry));
+    if (co_await _run(std::move(action))) {
         emit changed();
     }
 }

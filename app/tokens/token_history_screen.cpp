@@ -21,7 +21,7 @@ QString modeGlyph(const std::string& mode) {
         return QStringLiteral("lockOpen");
     }
     if (mode == TokenEntry::kModeFromBilling) {
-        return QStringLiteral("\U0001F9FE");
+        return QStringLiteral("\u2261");
     }
     return QStringLiteral("?");
 }
@@ -91,7 +91,7 @@ TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actio
     _total->setAlignment(Qt::AlignRight);
     figures->addWidget(_tokens, 1);
     figures->addWidget(_total, 1);
-    _clear = new QPushButton(glyphIcon(QStringLiteral("\U0001F5D1"), currentTheme().error),
+    _clear = new QPushButton(glyphIcon(QStringLiteral("\u2715"), currentTheme().error),
                              QStringLiteral("Clear History"));
     _clear->setObjectName(QStringLiteral("clearHistory"));
     scopeLayout->addWidget(heading);
@@ -103,7 +103,7 @@ TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actio
     _list = new QVBoxLayout;
     layout->addLayout(_list);
     layout->addStretch(1);
-    body()->addWidget(new ResponsiveScrollFrame(column, 820, QMargins(16, 16, 16, 16)), 1);
+    body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
     connect(_controller, &TokenHistoryController::changed, this, &TokenHistoryScreen::_rebuild);
     connect(_scopeBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {

@@ -55,8 +55,9 @@ QCoro::Task<void> printDuplicateToken(PrinterService& printer, std::shared_ptr<T
     const QString period = withPeriod ? QStringLiteral(".") : QString();
     QString outcome;
     try {
-        const bool printed = co_await printer.printAuditToken(ui->printContext(), *entry,
-                                                              "Duplicate Token", "DUPLICATE");
+        auto printing =
+            printer.printAuditToken(ui->printContext(), *entry, "Duplicate Token", "DUPLICATE");
+        const bool printed = co_await std::move(printing);
         outcome = (printed ? QStringLiteral("Duplicate token printed")
                            : QStringLiteral("Token reprint failed")) +
                   period;
@@ -283,7 +284,8 @@ QCoro::Task<void> TokenHomeController::_generateToken() {
         emit changed();
         _ui->showSnackBar(reopened ? QStringLiteral("Token generated. Today's cycle was reopened.")
                                    : QStringLiteral("Token generated"));
-        co_await guard(_promptSaveNewProducts(_ui, lines));
+        auto offering = _promptSaveNewProducts(_ui, lines);
+        co_await guard(std::move(offering));
     } catch (const ControllerGone&) {
     }
 }
@@ -314,7 +316,8 @@ QCoro::Task<void> TokenHomeController::_promptSaveNewProducts(std::shared_ptr<To
         _names = TokenLineRules::sortedNames(_prices);
         emit changed();
         try {
-            co_await _store.savePrices(_prices);
+            auto saving = _store.savePrices(_prices);
+            co_await std::move(saving);
         } catch (const std::exception& error) {
             if (ui->isShown()) {
                 ui->showSnackBar(QStringLiteral("Products could not be saved: ") +
@@ -388,7 +391,8 @@ TokenHistoryActions TokenHomeController::historyActions() {
 QCoro::Task<void> TokenHomeController::_saveHistory() {
     TokenStoreSnapshot snapshot = *_book;
     const auto save = _store.saveHistory;
-    co_await save(std::move(snapshot));
+    auto saving = save(std::move(snapshot));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> TokenHomeController::_closeDateCycle(std::string dateKey) {
@@ -430,8 +434,8 @@ QCoro::Task<void> TokenHomeController::_modifyToken(std::shared_ptr<TokenUiPort>
     if (!allowed || !self) {
         co_return;
     }
-    const std::optional<std::vector<TokenItem>> added =
-        co_await ui->modifyToken(entry, _prices);
+    auto modifying = ui->modifyToken(entry, _prices);
+    const std::optional<std::vector<TokenItem>> added = co_await std::move(modifying);
     if (!self || !added || added->empty()) {
         co_return;
     }
@@ -443,7 +447,8 @@ QCoro::Task<void> TokenHomeController::_modifyToken(std::shared_ptr<TokenUiPort>
         co_return;
     }
     ui->showSnackBar(QStringLiteral("Token updated with MT Code ") + qtext(mtCode));
-    co_await _promptSaveNewProducts(ui, *added);
+    auto offering = _promptSaveNewProducts(ui, *added);
+    co_await std::move(offering);
 }
 
 QCoro::Task<void> TokenHomeController::_reprintToken(std::shared_ptr<TokenUiPort> ui,
@@ -456,7 +461,8 @@ QCoro::Task<void> TokenHomeController::_reprintToken(std::shared_ptr<TokenUiPort
     if (!allowed || !self) {
         co_return;
     }
-    co_await printDuplicateToken(_printer, std::move(ui), std::move(entry), false);
+    auto printing = printDuplicateToken(_printer, std::move(ui), std::move(entry), false);
+    co_await std::move(printing);
 }
 
 }  // namespace lumbrisk

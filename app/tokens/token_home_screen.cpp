@@ -71,7 +71,7 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
                                 QStringLiteral("Generate Token"));
     _generate->setObjectName(QStringLiteral("generateToken"));
     setRole(_generate, "primary");
-    _add = new QPushButton(glyphIcon(QStringLiteral("\U0001F6D2")), QStringLiteral("Add to Token"));
+    _add = new QPushButton(glyphIcon(QStringLiteral("+")), QStringLiteral("Add to Token"));
     _add->setObjectName(QStringLiteral("addToToken"));
     layout->addWidget(_generate);
     layout->addWidget(_add);
@@ -92,7 +92,7 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
     _bufferBox = box;
     layout->addWidget(box);
     layout->addStretch(1);
-    body()->addWidget(new ResponsiveScrollFrame(column, 820, QMargins(16, 16, 16, 16)), 1);
+    body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
     connect(_controller, &TokenHomeController::changed, this, &HomePage::_sync);
     connect(_fields, &TokenLineFields::productEdited, _controller,
@@ -159,7 +159,7 @@ void HomePage::_sync() {
         auto* remove = new QToolButton;
         remove->setObjectName(QStringLiteral("removeBufferItem"));
         remove->setToolTip(QStringLiteral("Remove item"));
-        remove->setIcon(glyphIcon(QStringLiteral("\U0001F5D1"), currentTheme().error));
+        remove->setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
         const int index = static_cast<int>(i);
         connect(remove, &QToolButton::clicked, _controller,
                 [this, index] { _controller->removeBufferItem(index); });
@@ -229,7 +229,7 @@ QCoro::Task<void> HomePage::_showSettingsDialog() {
         {Terms, "termsEntry", QStringLiteral("Terms & Conditions"), QStringLiteral("\u2696")},
         {Logout, "logoutEntry", QStringLiteral("Logout"), QStringLiteral("\u21E5")},
         {Deletion, "accountDeletionEntry", QStringLiteral("Request Account Deletion"),
-         QStringLiteral("\U0001F5D1")},
+         QStringLiteral("\u2715")},
     };
     for (const auto& entry : entries) {
         auto* divider = new QFrame;
@@ -345,7 +345,8 @@ QCoro::Task<void> HomePage::_maybeShowHomeGuide() {
         {QStringLiteral("generateToken"), QStringLiteral("Generate Token"),
          QStringLiteral("Print/save the token. New items can be saved directly after printing.")},
     };
-    co_await _environment.showGuide(this, std::move(steps));
+    auto guiding = _environment.showGuide(this, std::move(steps));
+    co_await std::move(guiding);
     settings->setBool(kHomeGuideShownKey, true);
 }
 

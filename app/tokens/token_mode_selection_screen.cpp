@@ -33,7 +33,7 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(16);
     layout->addWidget(makeBrandMark(QStringLiteral("tokenModeLogo"), 180), 0, Qt::AlignHCenter);
-    _tokenMode = new QPushButton(glyphIcon(QStringLiteral("\U0001F9FE")),
+    _tokenMode = new QPushButton(glyphIcon(QStringLiteral("\u2261")),
                                  QStringLiteral("Token Mode (No Printer)"));
     _tokenMode->setObjectName(QStringLiteral("tokenModeButton"));
     setRole(_tokenMode, "primary");
@@ -44,7 +44,7 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
     _tokenOff->setMinimumHeight(48);
     layout->addWidget(_tokenMode);
     layout->addWidget(_tokenOff);
-    body()->addWidget(new ResponsiveScrollFrame(column, 520, QMargins(24, 24, 24, 24), true), 1);
+    body()->addWidget(makeTokenScroll(column, 520, QMargins(24, 24, 24, 24), true), 1);
 
     _busyLayer = new QWidget(this);
     _busyLayer->setObjectName(QStringLiteral("busyLayer"));
@@ -139,7 +139,8 @@ QCoro::Task<void> TokenModeSelectionScreen::_maybeShowGuidance() {
         {QStringLiteral("tokenOffButton"), QStringLiteral("Token OFF (No Printer)"),
          QStringLiteral("Use this for manual billing without printer.")},
     };
-    co_await _environment.showGuide(this, std::move(steps));
+    auto guiding = _environment.showGuide(this, std::move(steps));
+    co_await std::move(guiding);
     settings->setBool(kStartupGuideShownKey, true);
 }
 

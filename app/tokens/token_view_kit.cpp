@@ -213,6 +213,29 @@ void TokenPage::leave() {
     }
 }
 
+QScrollArea* makeTokenScroll(QWidget* column, int maxWidth, QMargins padding,
+                             bool centerVertically) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(padding);
+    auto* row = new QHBoxLayout;
+    column->setMaximumWidth(maxWidth);
+    // The spacers take only what the capped column leaves.
+    row->addStretch(0);
+    row->addWidget(column, 1);
+    row->addStretch(0);
+    if (centerVertically) {
+        rows->addStretch(1);
+    }
+    rows->addLayout(row);
+    rows->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

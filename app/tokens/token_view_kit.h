@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -114,6 +115,11 @@ private:
     QLabel* _title;
 };
 
+// A scrolling page body: `column` at the top centre, as wide as the space
+// allows up to `maxWidth`; with `centerVertically` short content is centred
+// in the height.
+QScrollArea* makeTokenScroll(QWidget* column, int maxWidth, QMargins padding,
+                             bool centerVertically = false);
 // Clears a layout, deleting its widgets.
 void clearLayout(QLayout* layout);
 // "CLOSED" (red) or "OPEN" (green).

@@ -127,7 +127,7 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
     auto* header = makeTokenCard(QStringLiteral("tokensHeader"), &headerLayout);
     auto* headerRow = new QHBoxLayout;
     auto* ticket = new QLabel;
-    ticket->setPixmap(glyphIcon(QStringLiteral("\U0001F39F")).pixmap(28, 28));
+    ticket->setPixmap(glyphIcon(QStringLiteral("#")).pixmap(28, 28));
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("Tokens"));
     setRole(title, "title");
@@ -170,7 +170,7 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
     QVBoxLayout* emptyLayout = nullptr;
     auto* empty = makeTokenCard(QStringLiteral("tokensEmptyState"), &emptyLayout);
     auto* emptyIcon = new QLabel;
-    emptyIcon->setPixmap(glyphIcon(QStringLiteral("\U0001F39F")).pixmap(32, 32));
+    emptyIcon->setPixmap(glyphIcon(QStringLiteral("#")).pixmap(32, 32));
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No token history yet"));
     emptyTitle->setAlignment(Qt::AlignCenter);
@@ -188,7 +188,7 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ResponsiveScrollFrame(column, 980, QMargins(16, 16, 16, 16)));
+    outer->addWidget(makeTokenScroll(column, 980, QMargins(16, 16, 16, 16)));
 
     connect(bannerButton, &QPushButton::clicked, this, [this] { _showGuide(kBannerGuide); });
     connect(refresh, &QToolButton::clicked, this, [this] { detach(_reload()); });
