@@ -42,7 +42,8 @@ QCoro::Task<void> showTokenGuide(QWidget* context, std::vector<TokenGuideStep> s
     for (auto& step : steps) {
         guide.push_back(GuideStep{step.targetKey, step.title, step.text});
     }
-    co_await GuideOverlay::show(context, std::move(guide));
+    auto showing = GuideOverlay::show(context, std::move(guide));
+    co_await std::move(showing);
 }
 
 }  // namespace
