@@ -61,7 +61,8 @@ DailySummaryScreen::DailySummaryScreen(TokenBook book, PrinterService& printerSe
     labelRow->addWidget(_scopeLabel, 1);
     labelRow->addLayout(_pillHost);
     auto* stats = new QHBoxLayout;
-    stats->addWidget(summaryStat(QStringLiteral("summaryTokens"), QStringLiteral("Tokens"), &_tokens));
+    stats->addWidget(
+        summaryStat(QStringLiteral("summaryTokens"), QStringLiteral("Tokens"), &_tokens));
     stats->addWidget(summaryStat(QStringLiteral("summaryTotal"), QStringLiteral("Total"), &_total));
     scopeLayout->addWidget(heading);
     scopeLayout->addWidget(_scopeBox);

@@ -12,7 +12,10 @@ namespace lumbrisk {
 
 ItemManagerController::ItemManagerController(InventoryService& inventory, ItemManagerPorts ports,
                                              std::shared_ptr<TokenUiPort> ui, QObject* parent)
-    : ScreenController(parent), _inventory(inventory), _ports(std::move(ports)), _ui(std::move(ui)) {
+    : ScreenController(parent),
+      _inventory(inventory),
+      _ports(std::move(ports)),
+      _ui(std::move(ui)) {
     setObjectName(QStringLiteral("itemManagerController"));
 }
 
@@ -140,10 +143,9 @@ QCoro::Task<void> ItemManagerController::_deleteAllInventory() {
 
 QCoro::Task<void> ItemManagerController::_recoverInventory() {
     const QPointer<ItemManagerController> self(this);
-    const bool yes =
-        co_await _ui->ask(QStringLiteral("Recover Products"),
-                          QStringLiteral("Restore all deleted products?"),
-                          QStringLiteral("Cancel"), QStringLiteral("Recover"));
+    const bool yes = co_await _ui->ask(QStringLiteral("Recover Products"),
+                                       QStringLiteral("Restore all deleted products?"),
+                                       QStringLiteral("Cancel"), QStringLiteral("Recover"));
     if (!yes || !self) {
         co_return;
     }
@@ -182,10 +184,10 @@ QCoro::Task<void> ItemManagerController::_exportInventory() {
 
 QCoro::Task<void> ItemManagerController::_importInventory() {
     const QPointer<ItemManagerController> self(this);
-    const bool yes = co_await _ui->ask(
-        QStringLiteral("Import Products"),
-        QStringLiteral("Importing will replace your current products. Continue?"),
-        QStringLiteral("Cancel"), QStringLiteral("Import"));
+    const bool yes =
+        co_await _ui->ask(QStringLiteral("Import Products"),
+                          QStringLiteral("Importing will replace your current products. Continue?"),
+                          QStringLiteral("Cancel"), QStringLiteral("Import"));
     if (!yes || !self) {
         co_return;
     }

@@ -89,8 +89,8 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
 
     auto* deleteAll = addAction(QStringLiteral("deleteAllProducts"),
                                 QStringLiteral("Delete All Products"), QStringLiteral("\u2715"));
-    auto* add = addAction(QStringLiteral("addProduct"), QStringLiteral("Add Product"),
-                          QStringLiteral("+"));
+    auto* add =
+        addAction(QStringLiteral("addProduct"), QStringLiteral("Add Product"), QStringLiteral("+"));
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);

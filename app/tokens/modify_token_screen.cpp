@@ -26,8 +26,8 @@ QString itemText(const TokenItem& item) {
 }
 
 QLabel* overviewLine(const TokenItem& item) {
-    auto* label = new QLabel((item.canceled ? QStringLiteral("CANCELED - ") : QString()) +
-                             itemText(item));
+    auto* label =
+        new QLabel((item.canceled ? QStringLiteral("CANCELED - ") : QString()) + itemText(item));
     setStruck(label, item.canceled);
     return label;
 }
@@ -84,8 +84,8 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
 
     _fields = new TokenLineFields;
     layout->addWidget(_fields);
-    auto* add = new QPushButton(glyphIcon(QStringLiteral("+")),
-                                QStringLiteral("Add to Modification"));
+    auto* add =
+        new QPushButton(glyphIcon(QStringLiteral("+")), QStringLiteral("Add to Modification"));
     add->setObjectName(QStringLiteral("addToModification"));
     layout->addWidget(add);
 
@@ -109,8 +109,8 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
     layout->addStretch(1);
 
     body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
-    _save = new QPushButton(glyphIcon(QStringLiteral("\u2714")),
-                            QStringLiteral("Save Modification"));
+    _save =
+        new QPushButton(glyphIcon(QStringLiteral("\u2714")), QStringLiteral("Save Modification"));
     _save->setObjectName(QStringLiteral("saveModification"));
     setRole(_save, "primary");
     auto* bottom = new QHBoxLayout;
@@ -224,8 +224,8 @@ void ModifyTokenScreen::_sync() {
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(new QLabel(qtext(item.liquor) + QStringLiteral(" x") +
-                                    QString::number(item.quantity)));
+        texts->addWidget(
+            new QLabel(qtext(item.liquor) + QStringLiteral(" x") + QString::number(item.quantity)));
         texts->addWidget(new QLabel(qtext(TokenFigures::money(item.price))));
         auto* remove = new QToolButton;
         remove->setObjectName(QStringLiteral("removePendingItem"));

@@ -146,8 +146,8 @@ QCoro::Task<void> TokenHistoryController::_confirmCancelProduct(std::shared_ptr<
     }
     const QString text = QStringLiteral("Cancel '") + qtext(items[index].liquor) +
                          QStringLiteral("' product from this token?");
-    const bool yes = co_await _ui->ask(QStringLiteral("Confirm Cancel"), text,
-                                       QStringLiteral("No"), QStringLiteral("Yes"));
+    const bool yes = co_await _ui->ask(QStringLiteral("Confirm Cancel"), text, QStringLiteral("No"),
+                                       QStringLiteral("Yes"));
     if (!yes || !self) {
         co_return;
     }

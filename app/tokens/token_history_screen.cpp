@@ -54,13 +54,13 @@ QString summaryCount(const TokenHistory& entries) {
 }
 
 QString summaryTotal(const TokenHistory& entries) {
-    return QStringLiteral("Total: ") + qtext(TokenFigures::money(TokenFigures::totalAmount(entries)));
+    return QStringLiteral("Total: ") +
+           qtext(TokenFigures::money(TokenFigures::totalAmount(entries)));
 }
 
 }  // namespace
 
-TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actions,
-                                       QWidget* parent)
+TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actions, QWidget* parent)
     : TokenPage(QStringLiteral("tokenHistoryScreen"), QStringLiteral("Token History"),
                 QStringLiteral("Back"), parent),
       _ui(std::make_shared<WidgetTokenUi>(this)) {
@@ -180,8 +180,8 @@ QWidget* TokenHistoryScreen::_buildDateCard(const TokenFigures::DateGroup& group
     layout->addLayout(top);
     layout->addLayout(figures);
     if (!closed) {
-        auto* close = new QPushButton(glyphIcon(QStringLiteral("lock")),
-                                      QStringLiteral("Close This Cycle"));
+        auto* close =
+            new QPushButton(glyphIcon(QStringLiteral("lock")), QStringLiteral("Close This Cycle"));
         close->setObjectName(QStringLiteral("closeThisCycle"));
         setRole(close, "primary");
         const std::string key = group.dateKey;
@@ -232,8 +232,8 @@ QWidget* TokenHistoryScreen::_buildTokenCard(const std::shared_ptr<TokenEntry>& 
         const std::size_t itemIndex = index++;
         const bool struck = voided || item.canceled;
         auto* row = new QHBoxLayout;
-        auto* name = new QLabel(qtext(item.liquor) + QStringLiteral(" x") +
-                                QString::number(item.quantity));
+        auto* name =
+            new QLabel(qtext(item.liquor) + QStringLiteral(" x") + QString::number(item.quantity));
         name->setObjectName(QStringLiteral("itemName"));
         auto* price = new QLabel(qtext(TokenFigures::money(item.price)));
         price->setAlignment(Qt::AlignRight);

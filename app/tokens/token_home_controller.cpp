@@ -34,7 +34,9 @@ TokenStorePorts tokenStorePorts(TokenStoreService& tokens, InventoryService& inv
         return tokens.save(std::move(snapshot));
     };
     ports.loadPrices = [&inventory] { return inventory.load(); };
-    ports.savePrices = [&inventory](TokenPriceList list) { return inventory.save(std::move(list)); };
+    ports.savePrices = [&inventory](TokenPriceList list) {
+        return inventory.save(std::move(list));
+    };
     return ports;
 }
 
@@ -305,9 +307,8 @@ QCoro::Task<void> TokenHomeController::_promptSaveNewProducts(std::shared_ptr<To
                              QStringLiteral("\" with price Rs ") +
                              qtext(TokenFigures::wholeNumber(offer.unitPrice)) +
                              QStringLiteral("?");
-        const bool yes =
-            co_await ui->ask(QStringLiteral("Save New Product?"), text, QStringLiteral("No"),
-                             QStringLiteral("Yes"));
+        const bool yes = co_await ui->ask(QStringLiteral("Save New Product?"), text,
+                                          QStringLiteral("No"), QStringLiteral("Yes"));
         if (!yes || !self) {
             continue;
         }
@@ -375,7 +376,9 @@ TokenHistoryActions TokenHomeController::historyActions() {
     actions.closeDateCycle = [self, gone](std::string key) {
         return self ? self->_closeDateCycle(std::move(key)) : gone();
     };
-    actions.closeAllOpenCycles = [self, gone] { return self ? self->_closeAllOpenCycles() : gone(); };
+    actions.closeAllOpenCycles = [self, gone] {
+        return self ? self->_closeAllOpenCycles() : gone();
+    };
     actions.clearHistory = [self, gone] { return self ? self->_clearTokenHistory() : gone(); };
     actions.modify = [self, gone](std::shared_ptr<TokenUiPort> ui,
                                   std::shared_ptr<TokenEntry> entry) {

@@ -67,8 +67,8 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     _fields = new TokenLineFields;
     layout->addWidget(_fields);
-    _generate = new QPushButton(glyphIcon(QStringLiteral("\U0001F5A8")),
-                                QStringLiteral("Generate Token"));
+    _generate =
+        new QPushButton(glyphIcon(QStringLiteral("\U0001F5A8")), QStringLiteral("Generate Token"));
     _generate->setObjectName(QStringLiteral("generateToken"));
     setRole(_generate, "primary");
     _add = new QPushButton(glyphIcon(QStringLiteral("+")), QStringLiteral("Add to Token"));
@@ -151,8 +151,8 @@ void HomePage::_sync() {
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(new QLabel(qtext(item.liquor) + QStringLiteral(" x") +
-                                    QString::number(item.quantity)));
+        texts->addWidget(
+            new QLabel(qtext(item.liquor) + QStringLiteral(" x") + QString::number(item.quantity)));
         auto* price = new QLabel(qtext(TokenFigures::money(item.price)));
         setRole(price, "muted");
         texts->addWidget(price);

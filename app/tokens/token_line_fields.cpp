@@ -63,7 +63,8 @@ TokenLineFields::TokenLineFields(QWidget* parent) : QWidget(parent) {
             [this](QListWidgetItem* item) { emit suggestionPicked(item->text()); });
     connect(_product, &QLineEdit::returnPressed, this, [this] {
         // Enter takes the highlighted suggestion, the first one by default.
-        if (QListWidgetItem* item = _suggestions->currentItem(); item && _suggestions->isVisible()) {
+        if (QListWidgetItem* item = _suggestions->currentItem();
+            item && _suggestions->isVisible()) {
             emit suggestionPicked(item->text());
         }
     });

@@ -62,10 +62,8 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
     busyLayout->addWidget(panel, 0, Qt::AlignCenter);
     _busyLayer->hide();
 
-    connect(_tokenMode, &QPushButton::clicked, this,
-            [this] { detach(_enterPinAndProceed(true)); });
-    connect(_tokenOff, &QPushButton::clicked, this,
-            [this] { detach(_enterPinAndProceed(false)); });
+    connect(_tokenMode, &QPushButton::clicked, this, [this] { detach(_enterPinAndProceed(true)); });
+    connect(_tokenOff, &QPushButton::clicked, this, [this] { detach(_enterPinAndProceed(false)); });
     QMetaObject::invokeMethod(
         this, [this] { detach(_maybeShowGuidance()); }, Qt::QueuedConnection);
 }

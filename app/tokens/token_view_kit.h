@@ -102,8 +102,7 @@ public:
               QWidget* parent = nullptr);
 
     // Adds a compact icon button at the right of the app bar.
-    QToolButton* addAction(const QString& objectName, const QString& tooltip,
-                           const QString& glyph);
+    QToolButton* addAction(const QString& objectName, const QString& tooltip, const QString& glyph);
     QVBoxLayout* body() const { return _body; }
     QLabel* titleLabel() const { return _title; }
     // Leaves the page (the back arrow).

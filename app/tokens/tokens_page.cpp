@@ -11,8 +11,8 @@
 #include "core/log.h"
 #include "printing/printer_service.h"
 #include "tokens/daily_summary_screen.h"
-#include "tokens/token_home_controller.h"
 #include "tokens/token_history_screen.h"
+#include "tokens/token_home_controller.h"
 #include "tokens/token_store_service.h"
 #include "tokens/token_view_kit.h"
 #include "ui/glyph_icon.h"
@@ -147,12 +147,12 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
     layout->addWidget(header);
 
     auto* stats = new QHBoxLayout;
-    stats->addWidget(statCard(QStringLiteral("activeStat"), QStringLiteral("Active"), "blue",
-                              &_active));
-    stats->addWidget(statCard(QStringLiteral("billingStat"), QStringLiteral("Billing"), "purple",
-                              &_billing));
-    stats->addWidget(statCard(QStringLiteral("amountStat"), QStringLiteral("Amount"), "darkGreen",
-                              &_amount));
+    stats->addWidget(
+        statCard(QStringLiteral("activeStat"), QStringLiteral("Active"), "blue", &_active));
+    stats->addWidget(
+        statCard(QStringLiteral("billingStat"), QStringLiteral("Billing"), "purple", &_billing));
+    stats->addWidget(
+        statCard(QStringLiteral("amountStat"), QStringLiteral("Amount"), "darkGreen", &_amount));
     layout->addLayout(stats);
 
     auto* history = accessCard(QStringLiteral("tokenHistoryCard"), QStringLiteral("\U0001F552"),
@@ -212,9 +212,10 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
             co_return;
         }
         page->_loading = false;
-        page->_snapshot = loaded ? std::optional<TokenBook>(std::make_shared<TokenStoreSnapshot>(
-                                       std::move(*loaded)))
-                                 : std::nullopt;
+        page->_snapshot =
+            loaded
+                ? std::optional<TokenBook>(std::make_shared<TokenStoreSnapshot>(std::move(*loaded)))
+                : std::nullopt;
         page->_rebuild();
     }(self, store, generation));
 }
@@ -249,9 +250,9 @@ QCoro::Task<void> TokensPage::_reload() {
         co_return;
     }
     _loading = false;
-    _snapshot = loaded ? std::optional<TokenBook>(
-                             std::make_shared<TokenStoreSnapshot>(std::move(*loaded)))
-                       : std::nullopt;
+    _snapshot =
+        loaded ? std::optional<TokenBook>(std::make_shared<TokenStoreSnapshot>(std::move(*loaded)))
+               : std::nullopt;
     _rebuild();
 }
 
@@ -345,8 +346,8 @@ void TokensPage::_rebuild() {
     const std::set<std::string> none;
     const TokenHistory& history = _snapshot ? (*_snapshot)->history : empty;
     const std::set<std::string>& closed = _snapshot ? (*_snapshot)->closedDateKeys : none;
-    const TokenFigures::PageFigures figures = TokenFigures::pageFigures(
-        history, closed, TokenStoreCodec::dateKeyFor(Timestamp::now()));
+    const TokenFigures::PageFigures figures =
+        TokenFigures::pageFigures(history, closed, TokenStoreCodec::dateKeyFor(Timestamp::now()));
     _subtitle->setText(_loading ? QStringLiteral("Loading token data...")
                                 : QString::number(figures.today) + QStringLiteral(" today | ") +
                                       QString::number(figures.openCycles) +

@@ -111,7 +111,8 @@ TEST_F(TokenControllers, GeneratingOnAClosedDayReopensItInTheSameSave) {
 
     run(controller->_generateToken());
 
-    EXPECT_EQ(ui->snackBars.front(), QStringLiteral("Token generated. Today's cycle was reopened."));
+    EXPECT_EQ(ui->snackBars.front(),
+              QStringLiteral("Token generated. Today's cycle was reopened."));
     EXPECT_EQ(saves, 1);
     const TokenStoreSnapshot after = stored();
     ASSERT_EQ(after.history.size(), 2u);
@@ -391,8 +392,9 @@ TEST_F(TokenControllers, ClearingTheHistoryGoesBackToAllCycles) {
 TEST_F(TokenControllers, ThePriceListManager) {
     ItemManagerPorts itemPorts;
     std::deque<std::pair<QString, QString>> edits = {{" Green Tea ", "12.5"}, {"Cake", "abc"}};
-    itemPorts.editProduct = [&edits](QString, QString,
-                                     QString) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+    itemPorts.editProduct =
+        [&edits](QString, QString,
+                 QString) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
         auto next = edits.front();
         edits.pop_front();
         co_return next;

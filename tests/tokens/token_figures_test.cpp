@@ -153,8 +153,8 @@ TEST(TokenLineRules, PriceTexts) {
     };
     const std::vector<Case> cases = {
         {99.99, "100", "99.99"},  // 33.33 x 3 on the home: whole rupees
-        {375, "375", "375"},      {133.333333, "133", "133.33"}, {0, "", "0"},
-        {-5, "", "-5"},           {0.4, "0", "0.40"},
+        {375, "375", "375"},     {133.333333, "133", "133.33"}, {0, "", "0"}, {-5, "", "-5"},
+        {0.4, "0", "0.40"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TokenLineRules::homePriceText(c.amount), c.home) << c.amount;
