@@ -47,35 +47,20 @@ DailySummaryScreen::DailySummaryScreen(TokenBook book, PrinterService& printerSe
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
-    QVBoxLayout* scopeLayout = nullptr;
-    auto* scopeCard = makeTokenCard(QStringLiteral("summaryScopeCard"), &scopeLayout);
-    auto* heading = new QLabel(QStringLiteral("Summary scope"));
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    _scopeBox = new QComboBox;
-    _scopeBox->setObjectName(QStringLiteral("scopeBox"));
-    auto* labelRow = new QHBoxLayout;
-    _scopeLabel = new QLabel;
-    _scopeLabel->setObjectName(QStringLiteral("scopeLabel"));
-    _scopeLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    _pillHost = new QHBoxLayout;
-    labelRow->addWidget(_scopeLabel, 1);
-    labelRow->addLayout(_pillHost);
+    _scopeCard =
+        new TokenScopeCard(QStringLiteral("summaryScopeCard"), QStringLiteral("Summary scope"));
     auto* stats = new QHBoxLayout;
     stats->addWidget(
         summaryStat(QStringLiteral("summaryTokens"), QStringLiteral("Tokens"), &_tokens));
     stats->addWidget(summaryStat(QStringLiteral("summaryTotal"), QStringLiteral("Total"), &_total));
-    scopeLayout->addWidget(heading);
-    scopeLayout->addWidget(_scopeBox);
-    scopeLayout->addLayout(labelRow);
-    scopeLayout->addLayout(stats);
-    layout->addWidget(scopeCard);
+    _scopeCard->cardLayout()->addLayout(stats);
+    layout->addWidget(_scopeCard);
     _rows = new QVBoxLayout;
     layout->addLayout(_rows);
     layout->addStretch(1);
     body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
-    connect(_scopeBox, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { setScope(utf8(_scopeBox->itemData(index).toString())); });
+    connect(_scopeCard, &TokenScopeCard::scopePicked, this, &DailySummaryScreen::setScope);
     connect(select, &QToolButton::clicked, this, [this] {
         if (_selectPrinter) {
             detach(_selectPrinter(this));
@@ -111,19 +96,7 @@ QCoro::Task<void> DailySummaryScreen::_printSummary() {
 }
 
 void DailySummaryScreen::_rebuild() {
-    _scopeBox->blockSignals(true);
-    _scopeBox->clear();
-    _scopeBox->addItem(QStringLiteral("All cycles"), QString::fromUtf8(TokenFigures::kAllCycles));
-    for (const auto& key : TokenFigures::availableDateKeys(_book->history)) {
-        _scopeBox->addItem(qtext(TokenFigures::formatDateKey(key)), qtext(key));
-    }
-    _scopeBox->setCurrentIndex(qMax(0, _scopeBox->findData(qtext(_scope))));
-    _scopeBox->blockSignals(false);
-    _scopeLabel->setText(qtext(TokenFigures::labelForScope(_scope)));
-    clearLayout(_pillHost);
-    if (_scope != TokenFigures::kAllCycles) {
-        _pillHost->addWidget(makeCyclePill(_book->closedDateKeys.count(_scope) != 0));
-    }
+    _scopeCard->showScope(*_book, _scope);
     const TokenFigures::Summary figures = summary();
     _tokens->setText(QString::number(figures.tokenCount));
     _total->setText(qtext(TokenFigures::money(figures.total)));

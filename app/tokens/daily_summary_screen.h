@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QComboBox>
 #include <QLabel>
 #include <functional>
 #include <memory>
@@ -14,7 +13,6 @@
 #include "tokens/token_view_kit.h"
 
 class QVBoxLayout;
-class QHBoxLayout;
 
 namespace lumbrisk {
 
@@ -45,9 +43,7 @@ private:
     std::function<QCoro::Task<void>(QWidget*)> _selectPrinter;
     std::shared_ptr<WidgetTokenUi> _ui;
     std::string _scope;
-    QComboBox* _scopeBox;
-    QLabel* _scopeLabel;
-    QHBoxLayout* _pillHost;
+    TokenScopeCard* _scopeCard;
     QLabel* _tokens;
     QLabel* _total;
     QVBoxLayout* _rows;

@@ -219,23 +219,10 @@ void ModifyTokenScreen::_sync() {
     for (std::size_t i = 0; i < _pending.size(); ++i) {
         const TokenItem& item = _pending[i];
         sum += item.price;
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("pendingRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(
-            new QLabel(qtext(item.liquor) + QStringLiteral(" x") + QString::number(item.quantity)));
-        texts->addWidget(new QLabel(qtext(TokenFigures::money(item.price))));
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("removePendingItem"));
-        remove->setToolTip(QStringLiteral("Remove item"));
-        remove->setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
-        rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(remove);
         const int index = static_cast<int>(i);
-        connect(remove, &QToolButton::clicked, this,
-                [this, index] { detach(_confirmRemovePendingItem(index)); });
+        auto* row = makePendingLineRow(QStringLiteral("pendingRow"),
+                                       QStringLiteral("removePendingItem"), item, this,
+                                       [this, index] { detach(_confirmRemovePendingItem(index)); });
         _pendingRows->addWidget(row);
     }
     _itemsTotal->setText(QStringLiteral("Items total: ") + qtext(TokenFigures::money(sum)));

@@ -70,19 +70,8 @@ TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actio
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
-    QVBoxLayout* scopeLayout = nullptr;
-    auto* scopeCard = makeTokenCard(QStringLiteral("historyScopeCard"), &scopeLayout);
-    auto* heading = new QLabel(QStringLiteral("History scope"));
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    _scopeBox = new QComboBox;
-    _scopeBox->setObjectName(QStringLiteral("scopeBox"));
-    auto* labelRow = new QHBoxLayout;
-    _scopeLabel = new QLabel;
-    _scopeLabel->setObjectName(QStringLiteral("scopeLabel"));
-    _scopeLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    _pillHost = new QHBoxLayout;
-    labelRow->addWidget(_scopeLabel, 1);
-    labelRow->addLayout(_pillHost);
+    _scopeCard =
+        new TokenScopeCard(QStringLiteral("historyScopeCard"), QStringLiteral("History scope"));
     auto* figures = new QHBoxLayout;
     _tokens = new QLabel;
     _tokens->setObjectName(QStringLiteral("scopeTokens"));
@@ -94,21 +83,17 @@ TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actio
     _clear = new QPushButton(glyphIcon(QStringLiteral("\u2715"), currentTheme().error),
                              QStringLiteral("Clear History"));
     _clear->setObjectName(QStringLiteral("clearHistory"));
-    scopeLayout->addWidget(heading);
-    scopeLayout->addWidget(_scopeBox);
-    scopeLayout->addLayout(labelRow);
-    scopeLayout->addLayout(figures);
-    scopeLayout->addWidget(_clear);
-    layout->addWidget(scopeCard);
+    _scopeCard->cardLayout()->addLayout(figures);
+    _scopeCard->cardLayout()->addWidget(_clear);
+    layout->addWidget(_scopeCard);
     _list = new QVBoxLayout;
     layout->addLayout(_list);
     layout->addStretch(1);
     body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
     connect(_controller, &TokenHistoryController::changed, this, &TokenHistoryScreen::_rebuild);
-    connect(_scopeBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        _controller->setScope(utf8(_scopeBox->itemData(index).toString()));
-    });
+    connect(_scopeCard, &TokenScopeCard::scopePicked, _controller,
+            &TokenHistoryController::setScope);
     connect(_closeAll, &QToolButton::clicked, this,
             [this] { detach(_controller->_confirmCloseAllCycles()); });
     connect(_clear, &QPushButton::clicked, this,
@@ -123,23 +108,9 @@ void TokenHistoryScreen::showEvent(QShowEvent* event) {
 }
 
 void TokenHistoryScreen::_rebuild() {
-    const TokenHistory& history = _controller->book()->history;
     const std::string& scope = _controller->scope();
 
-    _scopeBox->blockSignals(true);
-    _scopeBox->clear();
-    _scopeBox->addItem(QStringLiteral("All cycles"), QString::fromUtf8(TokenFigures::kAllCycles));
-    for (const auto& key : TokenFigures::availableDateKeys(history)) {
-        _scopeBox->addItem(qtext(TokenFigures::formatDateKey(key)), qtext(key));
-    }
-    _scopeBox->setCurrentIndex(qMax(0, _scopeBox->findData(qtext(scope))));
-    _scopeBox->blockSignals(false);
-
-    _scopeLabel->setText(qtext(TokenFigures::labelForScope(scope)));
-    clearLayout(_pillHost);
-    if (scope != TokenFigures::kAllCycles) {
-        _pillHost->addWidget(makeCyclePill(_controller->isDateClosed(scope)));
-    }
+    _scopeCard->showScope(*_controller->book(), scope);
     const TokenHistory visible = _controller->visibleEntries();
     _tokens->setText(summaryCount(visible));
     _total->setText(summaryTotal(visible));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -35,9 +34,7 @@ private:
     std::shared_ptr<WidgetTokenUi> _ui;
     TokenHistoryController* _controller;
     QToolButton* _closeAll;
-    QComboBox* _scopeBox;
-    QLabel* _scopeLabel;
-    QHBoxLayout* _pillHost;
+    TokenScopeCard* _scopeCard;
     QLabel* _tokens;
     QLabel* _total;
     QPushButton* _clear;

@@ -145,26 +145,10 @@ void HomePage::_sync() {
     _bufferTotal->setText(qtext(TokenFigures::money(_controller->_bufferTotal())));
     clearLayout(_bufferRows);
     for (std::size_t i = 0; i < buffer.size(); ++i) {
-        const TokenItem& item = buffer[i];
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("bufferRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(
-            new QLabel(qtext(item.liquor) + QStringLiteral(" x") + QString::number(item.quantity)));
-        auto* price = new QLabel(qtext(TokenFigures::money(item.price)));
-        setRole(price, "muted");
-        texts->addWidget(price);
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("removeBufferItem"));
-        remove->setToolTip(QStringLiteral("Remove item"));
-        remove->setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
         const int index = static_cast<int>(i);
-        connect(remove, &QToolButton::clicked, _controller,
-                [this, index] { _controller->removeBufferItem(index); });
-        rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(remove);
+        auto* row = makePendingLineRow(QStringLiteral("bufferRow"),
+                                       QStringLiteral("removeBufferItem"), buffer[i], _controller,
+                                       [this, index] { _controller->removeBufferItem(index); });
         _bufferRows->addWidget(row);
     }
 }
@@ -175,13 +159,9 @@ QCoro::Task<void> HomePage::_openDailySummary() {
         co_return;
     }
     PrinterService* printer = _environment.printer;
-    auto select = _environment.selectPrinter;
-    std::function<QCoro::Task<void>(QWidget*)> picker =
-        select ? select : std::function<QCoro::Task<void>(QWidget*)>([printer](QWidget* context) {
-            return selectWindowsPrinter(context, *printer);
-        });
     co_await navigator->pushAndWait(
-        new DailySummaryScreen(_controller->book(), *printer, std::nullopt, std::move(picker)));
+        new DailySummaryScreen(_controller->book(), *printer, std::nullopt,
+                               printerPickerOr(_environment.selectPrinter, *printer)));
 }
 
 QCoro::Task<void> HomePage::_openHistory() {

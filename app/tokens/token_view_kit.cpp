@@ -1,5 +1,6 @@
 #include "tokens/token_view_kit.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include "async/detach.h"
 #include "printing/windows_print_service.h"
 #include "tokens/modify_token_screen.h"
+#include "tokens/token_figures.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/glyph_icon.h"
@@ -143,6 +145,15 @@ QCoro::Task<void> selectWindowsPrinter(QWidget* context, PrinterService& printer
     }
 }
 
+std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
+    std::function<QCoro::Task<void>(QWidget*)> given, PrinterService& printer) {
+    if (given) {
+        return given;
+    }
+    PrinterService* service = &printer;
+    return [service](QWidget* context) { return selectWindowsPrinter(context, *service); };
+}
+
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
     const QString source = QString::fromStdString(file.string());
     const QString target = QFileDialog::getSaveFileName(
@@ -234,6 +245,68 @@ QScrollArea* makeTokenScroll(QWidget* column, int maxWidth, QMargins padding,
     rows->addStretch(1);
     scroll->setWidget(inner);
     return scroll;
+}
+
+TokenScopeCard::TokenScopeCard(const QString& objectName, const QString& heading, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(objectName);
+    setRole(this, "card");
+    _layout = new QVBoxLayout(this);
+    auto* title = new QLabel(heading);
+    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _scopeBox = new QComboBox;
+    _scopeBox->setObjectName(QStringLiteral("scopeBox"));
+    auto* labelRow = new QHBoxLayout;
+    _scopeLabel = new QLabel;
+    _scopeLabel->setObjectName(QStringLiteral("scopeLabel"));
+    _scopeLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _pillHost = new QHBoxLayout;
+    labelRow->addWidget(_scopeLabel, 1);
+    labelRow->addLayout(_pillHost);
+    _layout->addWidget(title);
+    _layout->addWidget(_scopeBox);
+    _layout->addLayout(labelRow);
+    connect(_scopeBox, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { emit scopePicked(utf8(_scopeBox->itemData(index).toString())); });
+}
+
+void TokenScopeCard::showScope(const TokenStoreSnapshot& book, const std::string& scope) {
+    _scopeBox->blockSignals(true);
+    _scopeBox->clear();
+    _scopeBox->addItem(QStringLiteral("All cycles"), QString::fromUtf8(TokenFigures::kAllCycles));
+    for (const auto& key : TokenFigures::availableDateKeys(book.history)) {
+        _scopeBox->addItem(qtext(TokenFigures::formatDateKey(key)), qtext(key));
+    }
+    _scopeBox->setCurrentIndex(qMax(0, _scopeBox->findData(qtext(scope))));
+    _scopeBox->blockSignals(false);
+    _scopeLabel->setText(qtext(TokenFigures::labelForScope(scope)));
+    clearLayout(_pillHost);
+    if (scope != TokenFigures::kAllCycles) {
+        _pillHost->addWidget(makeCyclePill(book.closedDateKeys.count(scope) != 0));
+    }
+}
+
+QWidget* makePendingLineRow(const QString& objectName, const QString& removeObjectName,
+                            const TokenItem& item, QObject* context,
+                            std::function<void()> onRemove) {
+    auto* row = new QWidget;
+    row->setObjectName(objectName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(
+        new QLabel(qtext(item.liquor) + QStringLiteral(" x") + QString::number(item.quantity)));
+    auto* price = new QLabel(qtext(TokenFigures::money(item.price)));
+    setRole(price, "muted");
+    texts->addWidget(price);
+    auto* remove = new QToolButton;
+    remove->setObjectName(removeObjectName);
+    remove->setToolTip(QStringLiteral("Remove item"));
+    remove->setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
+    layout->addLayout(texts, 1);
+    layout->addWidget(remove);
+    QObject::connect(remove, &QToolButton::clicked, context, std::move(onRemove));
+    return row;
 }
 
 void clearLayout(QLayout* layout) {

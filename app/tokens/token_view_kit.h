@@ -18,6 +18,7 @@
 #include "printing/printer_service.h"
 #include "tokens/token_mode_ports.h"
 
+class QComboBox;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -68,6 +69,9 @@ struct TokenModeEnvironment {
 // "Cancel" and "Use Printer"; the choice is saved and restored as the
 // current printer.
 QCoro::Task<void> selectWindowsPrinter(QWidget* context, PrinterService& printer);
+// `given`, or the picker above on `printer` when it is empty.
+std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
+    std::function<QCoro::Task<void>(QWidget*)> given, PrinterService& printer);
 // Hands a file on by saving a copy where the user chooses; throws when the
 // copy fails.
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text);
@@ -119,6 +123,34 @@ private:
 // in the height.
 QScrollArea* makeTokenScroll(QWidget* column, int maxWidth, QMargins padding,
                              bool centerVertically = false);
+// The top of the history and summary scope cards: the heading, the scope
+// drop-down ("All cycles", then the dates newest first), the scope label and
+// its cycle pill. The screen adds its figures below (`layout()`).
+class TokenScopeCard : public QFrame {
+    Q_OBJECT
+public:
+    TokenScopeCard(const QString& objectName, const QString& heading, QWidget* parent = nullptr);
+
+    QVBoxLayout* cardLayout() const { return _layout; }
+    void showScope(const TokenStoreSnapshot& book, const std::string& scope);
+
+signals:
+    // A scope the user picked (a date key or the "All cycles" sentinel).
+    void scopePicked(const std::string& scope);
+
+private:
+    QVBoxLayout* _layout;
+    QComboBox* _scopeBox;
+    QLabel* _scopeLabel;
+    QHBoxLayout* _pillHost;
+};
+
+// A line of a token being put together: "Tea x2" over its price, and a red
+// "Remove item" button that runs `onRemove`.
+QWidget* makePendingLineRow(const QString& objectName, const QString& removeObjectName,
+                            const TokenItem& item, QObject* context,
+                            std::function<void()> onRemove);
+
 // Clears a layout, deleting its widgets.
 void clearLayout(QLayout* layout);
 // "CLOSED" (red) or "OPEN" (green).

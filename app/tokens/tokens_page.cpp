@@ -298,17 +298,9 @@ QCoro::Task<void> TokensPage::_openHistory() {
     if (!_snapshot) {
         co_return;
     }
-    QPointer<TokensPage> self(this);
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator) {
-        co_return;
-    }
     // Copies of the lists, the same entries.
     auto working = std::make_shared<TokenStoreSnapshot>(**_snapshot);
-    co_await navigator->pushAndWait(new TokenHistoryScreen(working, historyActions(working)));
-    if (self) {
-        co_await _reload();
-    }
+    co_await _showOnTop(new TokenHistoryScreen(working, historyActions(working)));
 }
 
 QCoro::Task<void> TokensPage::_openSummary() {
@@ -319,22 +311,23 @@ QCoro::Task<void> TokensPage::_openSummary() {
     if (!_snapshot) {
         co_return;
     }
-    QPointer<TokensPage> self(this);
-    Navigator* navigator = Navigator::of(this);
-    if (!navigator) {
-        co_return;
-    }
-    PrinterService* printer = _dependencies.printer;
-    std::function<QCoro::Task<void>(QWidget*)> picker = _dependencies.selectPrinter;
-    if (!picker) {
-        picker = [printer](QWidget* context) { return selectWindowsPrinter(context, *printer); };
-    }
     std::optional<BillingPrintProfile> profile;
     if (_dependencies.basePrintProfile) {
         profile = _dependencies.basePrintProfile();
     }
-    co_await navigator->pushAndWait(
-        new DailySummaryScreen(*_snapshot, *printer, std::move(profile), std::move(picker)));
+    co_await _showOnTop(new DailySummaryScreen(
+        *_snapshot, *_dependencies.printer, std::move(profile),
+        printerPickerOr(_dependencies.selectPrinter, *_dependencies.printer)));
+}
+
+QCoro::Task<void> TokensPage::_showOnTop(QWidget* screen) {
+    QPointer<TokensPage> self(this);
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator) {
+        delete screen;
+        co_return;
+    }
+    co_await navigator->pushAndWait(screen);
     if (self) {
         co_await _reload();
     }

@@ -61,6 +61,8 @@ public:
     TokenHistoryActions historyActions(TokenBook working);
 
 private:
+    // Pushes `screen` over the page; the page reloads when it closed.
+    QCoro::Task<void> _showOnTop(QWidget* screen);
     bool _guideMode() const;
     void _showGuide(int which);
     void _rebuild();
