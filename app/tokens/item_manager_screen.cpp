@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -110,6 +111,9 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
     recoveryRow->addWidget(recover);
     recoveryLayout->addLayout(recoveryRow);
     _recoveryBox = recovery;
+    _recoveryRow = recoveryRow;
+    _recoverButton = recover;
+    recovery->installEventFilter(this);
     layout->addWidget(recovery);
 
     _search = new QLineEdit;
@@ -147,6 +151,17 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
             [this] { detach(_controller->_exportInventory()); });
     _rebuild();
     detach(_controller->_loadInventory());
+}
+
+bool ItemManagerScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Text and button side by side from 330 units of inner width; below,
+    // the button goes under the text at the right.
+    if (watched == _recoveryBox && event->type() == QEvent::Resize) {
+        const bool wide = _recoveryBox->contentsRect().width() >= 330;
+        _recoveryRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _recoveryRow->setAlignment(_recoverButton, wide ? Qt::Alignment() : Qt::AlignRight);
+    }
+    return TokenPage::eventFilter(watched, event);
 }
 
 void ItemManagerScreen::_rebuild() {

@@ -7,6 +7,8 @@
 #include "tokens/item_manager_controller.h"
 #include "tokens/token_view_kit.h"
 
+class QBoxLayout;
+class QPushButton;
 class QVBoxLayout;
 
 namespace lumbrisk {
@@ -20,12 +22,17 @@ public:
 
     ItemManagerController* controller() const { return _controller; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _rebuild();
 
     std::shared_ptr<WidgetTokenUi> _ui;
     ItemManagerController* _controller;
     QWidget* _recoveryBox;
+    QBoxLayout* _recoveryRow;
+    QPushButton* _recoverButton;
     QLineEdit* _search;
     QVBoxLayout* _rows;
 };

@@ -95,10 +95,7 @@ TokenHomeController::~TokenHomeController() = default;
 
 void TokenHomeController::start() {
     detach(_loadHistory());
-    detach(_loadInventory(), [](std::exception_ptr error) {
-        // No suggestions then; the price list manager shows the error itself.
-        logLine("Token price list load failed: " + async_detail::errorText(error));
-    });
+    detach(_loadInventory());
 }
 
 QCoro::Task<void> TokenHomeController::_loadHistory() {
@@ -127,6 +124,9 @@ QCoro::Task<void> TokenHomeController::_loadInventory() {
         _names = TokenLineRules::sortedNames(_prices);
         emit changed();
     } catch (const ControllerGone&) {
+    } catch (const std::exception& error) {
+        // No suggestions then; the price list manager shows the error itself.
+        logLine(std::string("Token price list load failed: ") + error.what());
     }
 }
 
@@ -289,6 +289,9 @@ QCoro::Task<void> TokenHomeController::_generateToken() {
         auto offering = _promptSaveNewProducts(_ui, lines);
         co_await guard(std::move(offering));
     } catch (const ControllerGone&) {
+    } catch (const std::exception& error) {
+        // The session check failed: nothing was issued.
+        _ui->showSnackBar(qtext(error.what()));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "support/event_loop.h"
 #include "support/task_runner.h"
 #include "tokens/inventory_service.h"
+#include "tokens/item_manager_screen.h"
 #include "tokens/token_files_fixture.h"
 #include "tokens/token_history_screen.h"
 #include "tokens/token_home_screen.h"
@@ -133,6 +134,31 @@ TEST_F(TokenViews, TheHomeTitleBarOpensTheHistory) {
     EXPECT_EQ(find<QLabel>("scopeTotal")->text(), QStringLiteral("Total: Rs 40.00"));
     EXPECT_NE(find<QLabel>("voidedBadge"), nullptr);
     EXPECT_TRUE(find<QToolButton>("closeAllCycles")->isEnabled());
+}
+
+TEST_F(TokenViews, ThePriceListManagerListsRoundedPricesAndSearches) {
+    TokenPriceList list;
+    list.set("Tea", 12.5);
+    list.set("coffee", 0);
+    run(inventory.save(list));
+    auto* screen = new ItemManagerScreen(inventory, environment());
+    navigator.push(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->controller()->loaded(); }, 5s));
+    spinEventLoop();
+    auto texts = [&](const char* name) {
+        QStringList found;
+        for (auto* label : screen->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            found.append(label->text());
+        }
+        return found;
+    };
+    EXPECT_EQ(texts("productName"), (QStringList{"coffee", "Tea"}));
+    EXPECT_EQ(texts("productPrice"), (QStringList{"No price set", "Rs 13"}));
+    EXPECT_FALSE(screen->findChild<QWidget*>("recoveryBox")->isVisible());
+
+    QTest::keyClicks(screen->findChild<QLineEdit*>("productSearch"), QStringLiteral("tea"));
+    spinEventLoop();
+    EXPECT_EQ(texts("productName"), QStringList{"Tea"});
 }
 
 TEST_F(TokenViews, AnEmptyHistory) {
