@@ -6,6 +6,7 @@
 #include "account/store_service.h"
 #include "account/windows_firebase_rest_service.h"
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
 #include "printing/printer_service.h"
@@ -14,6 +15,8 @@
 #include "startup/startup_flow.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
+#include "tokens/inventory_service.h"
+#include "tokens/token_store_service.h"
 
 namespace lumbrisk {
 
@@ -30,7 +33,9 @@ struct AppServices::Owned {
           usage(settings, cloud, device),
           security(settings, cloud),
           storeAccount(settings, cloud, usage, device),
-          appearance(settings) {}
+          appearance(settings),
+          tokenStore(settings, Folders::documents()),
+          inventory(settings, Folders::documents(), Folders::temporary()) {}
 
     static WindowsPrintService::Config printConfig(SettingsStore& settings) {
         WindowsPrintService::Config config;
@@ -51,6 +56,8 @@ struct AppServices::Owned {
     StoreService storeAccount;
     AppearanceService appearance;
     StartupScreenFactory screens;
+    TokenStoreService tokenStore;
+    InventoryService inventory;
 };
 
 AppServices::AppServices(const std::filesystem::path& settingsFolder)
@@ -58,7 +65,7 @@ AppServices::AppServices(const std::filesystem::path& settingsFolder)
     Owned& o = *_owned;
     _context.reset(new AppContext{o.settings, o.secrets, o.store, o.backups, o.printTransport,
                                   o.printer, o.cloud, o.device, o.usage, o.security, o.storeAccount,
-                                  o.appearance, o.screens});
+                                  o.appearance, o.screens, o.tokenStore, o.inventory});
     o.screens = defaultStartupScreens(*_context);
 }
 

@@ -10,11 +10,13 @@ class AppearanceService;
 class BillingBackupService;
 class BillingStoreService;
 class DeviceService;
+class InventoryService;
 class PrinterService;
 class SecretStore;
 class SecurityService;
 class SettingsStore;
 class StoreService;
+class TokenStoreService;
 class WindowsFirebaseRestService;
 class WindowsPrintService;
 struct StartupScreenFactory;
@@ -38,6 +40,9 @@ struct AppContext {
     AppearanceService& appearance;
     // What the start-up road leads to; tests put their own screens in.
     StartupScreenFactory& screens;
+    // Token mode's store and price list (in the documents folder).
+    TokenStoreService& tokenStore;
+    InventoryService& inventory;
 };
 
 // Owns the services, built in the order they need each other and destroyed

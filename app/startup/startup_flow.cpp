@@ -18,7 +18,9 @@
 #include "startup/production_setup_actions.h"
 #include "startup/startup_screen.h"
 #include "startup/store_setup_screen.h"
+#include "startup/token_mode_wiring.h"
 #include "startup/windows_app_launch_service.h"
+#include "tokens/token_mode_selection_screen.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -56,10 +58,7 @@ StartupScreenFactory defaultStartupScreens(AppContext& app) {
             return makePlaceholderPage(QStringLiteral("billingModeScreen"),
                                        QStringLiteral("Billing Mode"));
         },
-        [] {
-            return makePlaceholderPage(QStringLiteral("tokenModeSelectionScreen"),
-                                       QStringLiteral("Token Mode"));
-        },
+        [&app]() -> QWidget* { return new TokenModeSelectionScreen(tokenModeEnvironment(app)); },
     };
 }
 

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <string>
+
+#include "printing/printer_service.h"
+#include "printing/windows_print_service.h"
+#include "support/event_loop.h"
+#include "support/task_runner.h"
+#include "tokens/inventory_service.h"
+#include "tokens/item_manager_screen.h"
+#include "tokens/token_files_fixture.h"
+#include "tokens/token_history_screen.h"
+#include "tokens/token_home_screen.h"
+#include "tokens/token_line_fields.h"
+#include "tokens/token_mode_selection_screen.h"
+#include "tokens/token_store_service.h"
+#include "tokens/tokens_page.h"
+#include "ui/navigator.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run;
+using testing::spinEventLoop;
+using testing::spinUntil;
+
+QCoro::Task<bool> answer(bool value) {
+    co_return value;
+}
+
+std::shared_ptr<TokenEntry> storedToken(int day, double price, bool voided = false,
+                                        std::string mode = TokenEntry::kModeTokenOff) {
+    const Timestamp time = Timestamp::local(2026, 3, day, 9, 0, 0);
+    return std::make_shared<TokenEntry>(std::vector<TokenItem>{{"Tea", 1, price, false}},
+                                        std::move(mode), time, TokenEntry::buildTokenId(time),
+                                        std::vector<TokenModification>{}, voided);
+}
+
+class TokenViews : public TokenFilesFixture {
+protected:
+    TokenViews() : tokens(*settings, documents()), inventory(*settings, documents(), temporary()) {
+        WindowsPrintService::Config config;
+        config.settings = settings.get();
+        transport = std::make_unique<WindowsPrintService>(config);
+        printer = std::make_unique<PrinterService>(*transport);
+        settings->setBool("homeGuideShown", true);
+        settings->setBool("startupGuideShown", true);
+        navigator.resize(1000, 700);
+        navigator.show();
+    }
+
+    TokenModeEnvironment environment(bool pinVerified = true) {
+        TokenModeEnvironment result;
+        result.tokenStore = &tokens;
+        result.inventory = &inventory;
+        result.printer = printer.get();
+        result.settings = settings.get();
+        result.verifyPin = [pinVerified](QWidget*) { return answer(pinVerified); };
+        result.checkSession = [](QWidget*) { return answer(true); };
+        return result;
+    }
+
+    QString snackBar() const {
+        auto* bar = navigator.findChild<QLabel*>(QStringLiteral("snackBar"));
+        return bar ? bar->text() : QString();
+    }
+    template <typename T>
+    T* find(const char* name) const {
+        return navigator.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    TokenStoreService tokens;
+    InventoryService inventory;
+    std::unique_ptr<WindowsPrintService> transport;
+    std::unique_ptr<PrinterService> printer;
+    Navigator navigator;
+};
+
+TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 5s));
+
+    QTest::keyClicks(home->fields()->productField(), QStringLiteral("Tea"));
+    QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
+    QTest::mouseClick(home->fields()->increaseButton(), Qt::LeftButton);
+    EXPECT_EQ(home->fields()->priceField()->text(), QStringLiteral("60"));
+    EXPECT_EQ(home->fields()->quantityLabel()->text(), QStringLiteral("Qty: <b>2</b>"));
+
+    QTest::mouseClick(find<QPushButton>("addToToken"), Qt::LeftButton);
+    EXPECT_EQ(snackBar(), QStringLiteral("Item Added to Token"));
+    EXPECT_TRUE(find<QWidget>("multiItemBox")->isVisible());
+    EXPECT_EQ(find<QLabel>("multiItemTotal")->text(), QStringLiteral("Rs 60.00"));
+    EXPECT_TRUE(home->fields()->productField()->text().isEmpty());
+
+    QTest::mouseClick(find<QPushButton>("generateToken"), Qt::LeftButton);
+    // Tea is not in the price list yet: offered once the token is saved.
+    QWidget* offer = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (offer = navigator.findChild<QWidget*>(QStringLiteral("confirmDialog"))); },
+        5s));
+    EXPECT_EQ(offer->findChild<QLabel*>(QStringLiteral("dialogText"))->text(),
+              QStringLiteral("Do you want to save \"Tea\" with price Rs 30?"));
+    EXPECT_EQ(snackBar(), QStringLiteral("Token generated"));
+    QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !home->controller()->busy(); }, 5s));
+    spinEventLoop();
+    const TokenStoreSnapshot saved = run(tokens.load());
+    ASSERT_EQ(saved.history.size(), 1u);
+    EXPECT_EQ(saved.history[0]->items(), (std::vector<TokenItem>{{"Tea", 2, 60, false}}));
+    EXPECT_FALSE(find<QWidget>("multiItemBox")->isVisible());
+}
+
+TEST_F(TokenViews, TheHomeTitleBarOpensTheHistory) {
+    run(tokens.save({{storedToken(5, 40), storedToken(5, 15, true)}, {}}));
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 5s));
+    EXPECT_EQ(find<QToolButton>("tokenHistoryButton")->toolTip(), QStringLiteral("Token history"));
+
+    QTest::mouseClick(find<QToolButton>("tokenHistoryButton"), Qt::LeftButton);
+    spinEventLoop();
+    auto* history = qobject_cast<TokenHistoryScreen*>(navigator.top());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(find<QLabel>("scopeTokens")->text(), QStringLiteral("Tokens: 1"));
+    EXPECT_EQ(find<QLabel>("scopeTotal")->text(), QStringLiteral("Total: Rs 40.00"));
+    EXPECT_NE(find<QLabel>("voidedBadge"), nullptr);
+    EXPECT_TRUE(find<QToolButton>("closeAllCycles")->isEnabled());
+}
+
+TEST_F(TokenViews, ThePriceListManagerListsRoundedPricesAndSearches) {
+    TokenPriceList list;
+    list.set("Tea", 12.5);
+    list.set("coffee", 0);
+    run(inventory.save(list));
+    auto* screen = new ItemManagerScreen(inventory, environment());
+    navigator.push(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->controller()->loaded(); }, 5s));
+    spinEventLoop();
+    auto texts = [&](const char* name) {
+        QStringList found;
+        for (auto* label : screen->findChildren<QLabel*>(QString::fromLatin1(name))) {
+            found.append(label->text());
+        }
+        return found;
+    };
+    EXPECT_EQ(texts("productName"), (QStringList{"coffee", "Tea"}));
+    EXPECT_EQ(texts("productPrice"), (QStringList{"No price set", "Rs 13"}));
+    EXPECT_FALSE(screen->findChild<QWidget*>("recoveryBox")->isVisible());
+
+    QTest::keyClicks(screen->findChild<QLineEdit*>("productSearch"), QStringLiteral("tea"));
+    spinEventLoop();
+    EXPECT_EQ(texts("productName"), QStringList{"Tea"});
+}
+
+TEST_F(TokenViews, AnEmptyHistory) {
+    auto book = std::make_shared<TokenStoreSnapshot>();
+    TokenHistoryScreen screen(book, TokenHistoryActions{});
+    EXPECT_EQ(screen.findChild<QLabel*>("noTokenHistory")->text(),
+              QStringLiteral("No token history yet."));
+    EXPECT_EQ(screen.findChild<QLabel*>("scopeLabel")->text(), QStringLiteral("All cycles"));
+    EXPECT_EQ(screen.findChild<QLabel*>("scopeTotal")->text(), QStringLiteral("Total: Rs 0.00"));
+    EXPECT_FALSE(screen.findChild<QPushButton*>("clearHistory")->isEnabled());
+    EXPECT_FALSE(screen.findChild<QToolButton*>("closeAllCycles")->isEnabled());
+
+    book->closedDateKeys.insert("2026-03-01");
+    TokenHistoryScreen leftOver(book, TokenHistoryActions{});
+    EXPECT_TRUE(leftOver.findChild<QPushButton*>("clearHistory")->isEnabled());
+}
+
+TEST_F(TokenViews, ModeSelectionOpensTheHomeBehindThePin) {
+    auto* refused = new TokenModeSelectionScreen(environment(false));
+    navigator.push(refused);
+    QTest::mouseClick(refused->findChild<QPushButton*>("tokenOffButton"), Qt::LeftButton);
+    spinEventLoop();
+    EXPECT_FALSE(refused->isBusy());
+    EXPECT_EQ(navigator.top(), refused);
+    navigator.pop();
+
+    auto* screen = new TokenModeSelectionScreen(environment(true));
+    navigator.push(screen);
+    QTest::mouseClick(screen->findChild<QPushButton*>("tokenOffButton"), Qt::LeftButton);
+    spinEventLoop();
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_EQ(screen->busyMessage(), QStringLiteral("Opening token mode..."));
+    ASSERT_NE(qobject_cast<HomePage*>(navigator.top()), nullptr);
+    EXPECT_EQ(navigator.top()->findChild<QLabel*>("pageTitle")->text(), QStringLiteral("LUMBRISK"));
+
+    navigator.back();
+    spinEventLoop();
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(screen->busyMessage(), QStringLiteral("Please wait..."));
+}
+
+TEST_F(TokenViews, TheTokensPageShowsTheStoredFigures) {
+    const Timestamp now = Timestamp::now();
+    auto today = [&](double price, bool voided) {
+        return std::make_shared<TokenEntry>(
+            std::vector<TokenItem>{{"Tea", 1, price, false}}, TokenEntry::kModeTokenOff, now,
+            TokenEntry::buildTokenId(now), std::vector<TokenModification>{}, voided);
+    };
+    run(tokens.save({{storedToken(4, 634.3, false, TokenEntry::kModeFromBilling),
+                      today(600.3, false), today(50, true)},
+                     {}}));
+    TokensPageDependencies dependencies;
+    dependencies.tokenStore = &tokens;
+    dependencies.printer = printer.get();
+    auto* page = new TokensPage(dependencies);
+    navigator.push(page);
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }, 5s));
+
+    EXPECT_EQ(find<QLabel>("tokensSubtitle")->text(), QStringLiteral("1 today | 2 open cycles"));
+    EXPECT_EQ(find<QLabel>("activeStatValue")->text(), QStringLiteral("2"));
+    EXPECT_EQ(find<QLabel>("billingStatValue")->text(), QStringLiteral("1"));
+    EXPECT_EQ(find<QLabel>("amountStatValue")->text(), QStringLiteral("Rs 1235"));
+    EXPECT_TRUE(find<QWidget>("tokenHistoryCard")->isEnabled());
+    EXPECT_FALSE(find<QWidget>("tokensEmptyState")->isVisible());
+}
+
+TEST_F(TokenViews, TheTokensPageOfAnEmptyStoreAndItsGuideMode) {
+    bool guideMode = false;
+    std::vector<QString> guides;
+    TokensPageDependencies dependencies;
+    dependencies.tokenStore = &tokens;
+    dependencies.printer = printer.get();
+    dependencies.guideModeOn = [&guideMode] { return guideMode; };
+    dependencies.showGuide = [&guides](const TokensPageGuide& guide) {
+        guides.push_back(guide.title);
+    };
+    auto* page = new TokensPage(dependencies);
+    navigator.push(page);
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }, 5s));
+    EXPECT_EQ(find<QLabel>("tokensSubtitle")->text(), QStringLiteral("0 today | 0 open cycles"));
+    EXPECT_EQ(find<QLabel>("amountStatValue")->text(), QStringLiteral("Rs 0"));
+    EXPECT_TRUE(find<QWidget>("tokensEmptyState")->isVisible());
+    EXPECT_TRUE(find<QWidget>("tokenHistoryCard")->isEnabled());
+
+    guideMode = true;
+    QTest::mouseClick(find<QPushButton>("tokenHistoryCard"), Qt::LeftButton);
+    spinEventLoop();
+    EXPECT_EQ(guides, std::vector<QString>{QStringLiteral("Token History")});
+    EXPECT_EQ(navigator.top(), page);
+}
+
+}  // namespace
+}  // namespace lumbrisk
