@@ -5,6 +5,7 @@
 #include "account/security_service.h"
 #include "account/store_service.h"
 #include "account/windows_firebase_rest_service.h"
+#include "dashboard/dashboard_app_ports.h"
 #include "platform/atomic_file.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
@@ -30,7 +31,8 @@ struct AppServices::Owned {
           usage(settings, cloud, device),
           security(settings, cloud),
           storeAccount(settings, cloud, usage, device),
-          appearance(settings) {}
+          appearance(settings),
+          dashboardPorts(store, backups, settings, storeAccount, usage) {}
 
     static WindowsPrintService::Config printConfig(SettingsStore& settings) {
         WindowsPrintService::Config config;
@@ -51,6 +53,7 @@ struct AppServices::Owned {
     StoreService storeAccount;
     AppearanceService appearance;
     StartupScreenFactory screens;
+    DashboardAppPorts dashboardPorts;
 };
 
 AppServices::AppServices(const std::filesystem::path& settingsFolder)
@@ -58,7 +61,7 @@ AppServices::AppServices(const std::filesystem::path& settingsFolder)
     Owned& o = *_owned;
     _context.reset(new AppContext{o.settings, o.secrets, o.store, o.backups, o.printTransport,
                                   o.printer, o.cloud, o.device, o.usage, o.security, o.storeAccount,
-                                  o.appearance, o.screens});
+                                  o.appearance, o.screens, o.dashboardPorts});
     o.screens = defaultStartupScreens(*_context);
 }
 

@@ -9,6 +9,7 @@ class AppConversionTrackingService;
 class AppearanceService;
 class BillingBackupService;
 class BillingStoreService;
+class DashboardAppPorts;
 class DeviceService;
 class PrinterService;
 class SecretStore;
@@ -38,6 +39,8 @@ struct AppContext {
     AppearanceService& appearance;
     // What the start-up road leads to; tests put their own screens in.
     StartupScreenFactory& screens;
+    // Billing Mode's ports over the services above, for the whole run.
+    DashboardAppPorts& dashboardPorts;
 };
 
 // Owns the services, built in the order they need each other and destroyed

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -138,8 +139,20 @@ TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
     QWidget* billingPage = waitForScreen("billingModeScreen");
     ASSERT_NE(billingPage, nullptr);
     EXPECT_FALSE(billing->isEnabled());  // busy while Billing Mode is open
-    QTest::mouseClick(billingPage->findChild<QPushButton*>("placeholderBack"), Qt::LeftButton);
+    // Billing Mode's shell, on the section it starts with.
+    EXPECT_NE(findVisible(billingPage, "desktopBillingTopBar"), nullptr);
+    auto* section = findVisible<QPushButton>(billingPage, "desktopSectionSelector");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->text().contains("Billing"));
+    // Back asks first; "Close" returns to mode selection.
+    QTest::mouseClick(findVisible<QToolButton>(billingPage, "dashboardBack"), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("confirmDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Close billing mode?");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 5000));
+    EXPECT_NE(waitForScreen("startupScreen"), nullptr);
+    EXPECT_EQ(findVisible(_host.get(), "billingModeScreen"), nullptr);
 }
 
 TEST_F(StartupFlowTest, RootBackAsksBeforeExiting) {
