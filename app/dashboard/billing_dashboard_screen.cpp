@@ -15,6 +15,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
+
+#include <qcoro/qcorotimer.h>
 
 #include "account/account_config.h"
 #include "async/detach.h"
@@ -24,8 +27,10 @@
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_section_routing.h"
+#include "platform/settings_store.h"
 #include "startup/app_context.h"
 #include "startup/appearance_service.h"
+#include "startup/guide_overlay.h"
 #include "startup/offline_help.h"
 #include "startup/windows_app_launch_service.h"
 #include "ui/dialog_awaiters.h"
@@ -36,6 +41,8 @@
 namespace lumbrisk {
 
 namespace {
+
+constexpr const char* kGuideToggleIntroShownKey = "billingGuideToggleIntroShown";
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -132,7 +139,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         },
         [self](int index) {
             if (self) {
-                detach(self->_selectBottomIndex(index));
+                self->_run(self->_selectBottomIndex(index));
             }
         },
     });
@@ -163,6 +170,18 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     connect(change, &QPushButton::clicked, this, [this] { _openBillingDatePicker(); });
     _pastDateStrip->hide();
     root->addWidget(_pastDateStrip);
+
+    // Shown by the shell above every section page while guide mode is on;
+    // a click explains the section on screen.
+    _guideBanner = makeGuideModeBanner([this] {
+        _context->showGuide(
+            DashboardSections::_bottomNavGuide(_controller->selectedSectionIndex()));
+    });
+    _guideBanner->hide();
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->setContentsMargins(12, 8, 12, 0);
+    bannerRow->addWidget(_guideBanner);
+    root->addLayout(bannerRow);
 
     _body = new QWidget;
     _body->setObjectName(QStringLiteral("dashboardBody"));
@@ -238,7 +257,7 @@ void BillingDashboardScreen::_buildAppBar() {
         if (_controller->storeLoadError()) {
             _leave();  // the failure page has no back guard
         } else {
-            detach(_handleBackNavigation());
+            _run(_handleBackNavigation());
         }
     });
     row->addWidget(_back);
@@ -309,7 +328,7 @@ void BillingDashboardScreen::_buildAppBar() {
 
     _helpAction = appBarAction(QStringLiteral("dashboardHelp"), QStringLiteral("?"));
     _helpAction->setToolTip(QStringLiteral("Help with this screen"));
-    connect(_helpAction, &QToolButton::clicked, this, [this] { detach(_openOfflineHelp()); });
+    connect(_helpAction, &QToolButton::clicked, this, [this] { _run(_openOfflineHelp()); });
     _alertsAction = appBarAction(QStringLiteral("dashboardAlerts"), QStringLiteral("\u266A"));
     connect(_alertsAction, &QToolButton::clicked, this, [this] {
         const int count = _options.tools.alertCount ? _options.tools.alertCount(*_context) : 0;
@@ -379,7 +398,7 @@ void BillingDashboardScreen::_buildBottomBar() {
         connect(item, &QToolButton::clicked, this, [this, index] {
             // The selection mark follows the section, not the click.
             _refreshBottomBar(false);
-            detach(_selectBottomIndex(index));
+            _run(_selectBottomIndex(index));
         });
         row->addWidget(item);
         _navItems.push_back(item);
@@ -400,6 +419,7 @@ void BillingDashboardScreen::_refresh() {
     _appBar->style()->polish(_appBar);
     _refreshAppBar(failed);
     _refreshPastDateStrip(failed);
+    _refreshGuideBanner(failed);
     _refreshPage(failed);
     _refreshBottomBar(failed);
     const bool blocked = _controller->isMutatingDraft();
@@ -482,6 +502,10 @@ void BillingDashboardScreen::_refreshPastDateStrip(bool failed) {
         QAccessibleEvent event(_pastDateStrip, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void BillingDashboardScreen::_refreshGuideBanner(bool failed) {
+    _guideBanner->setVisible(!failed && _controller->guideMode());
 }
 
 void BillingDashboardScreen::_refreshBottomBar(bool failed) {
@@ -630,12 +654,7 @@ QWidget* BillingDashboardScreen::_buildStoreLoadFailurePage() {
     outer->addWidget(card, 0, Qt::AlignHCenter);
     outer->addStretch();
     page->setWidget(content);
-    QPointer<BillingDashboardController> controller(_controller.get());
-    connect(retry, &QPushButton::clicked, this, [controller] {
-        if (controller) {
-            detach(controller->_loadBillingStore());
-        }
-    });
+    connect(retry, &QPushButton::clicked, this, [this] { _run(_controller->_loadBillingStore()); });
     connect(restore, &QPushButton::clicked, this, [this] {
         _openTool(_options.tools.openRestoreTools, QStringLiteral("Backup and restore"));
     });
@@ -670,12 +689,8 @@ QWidget* BillingDashboardScreen::_buildHistoryWarmupPage(bool loading) {
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addWidget(retry, 0, Qt::AlignHCenter);
-    QPointer<BillingDashboardController> controller(_controller.get());
-    connect(retry, &QPushButton::clicked, this, [controller] {
-        if (controller) {
-            detach(controller->_warmLoadBillingHistory());
-        }
-    });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { _run(_controller->_warmLoadBillingHistory()); });
     return page;
 }
 
@@ -706,7 +721,7 @@ void BillingDashboardScreen::_showSectionMenu() {
         }
         const int index = section.index;
         connect(action, &QAction::triggered, this,
-                [this, index] { detach(_selectBottomIndex(index)); });
+                [this, index] { _run(_selectBottomIndex(index)); });
     }
     menu->popup(_sectionSelector->mapToGlobal(QPoint(0, _sectionSelector->height())));
 }
@@ -726,7 +741,7 @@ void BillingDashboardScreen::_showToolsMenu() {
     add(QStringLiteral("toolAppearance"),
         light ? QStringLiteral("\u263E") : QStringLiteral("\u263C"),
         light ? QStringLiteral("Switch to dark mode") : QStringLiteral("Switch to light mode"),
-        [this] { detach(_app.appearance.toggle()); });
+        [this] { _run(_app.appearance.toggle()); });
     add(QStringLiteral("toolBillingDate"), QStringLiteral("\u25A6"), QStringLiteral("Billing date"),
         [this] { _openBillingDatePicker(); });
     add(QStringLiteral("toolQuickPurchase"), QStringLiteral("+"), QStringLiteral("Add purchase"),
@@ -773,11 +788,11 @@ void BillingDashboardScreen::_openPrinterSettingsSheet() {
 }
 
 void BillingDashboardScreen::_openBillingDatePicker() {
-    detach(_controller->_openBillingDatePicker());
+    _run(_controller->_openBillingDatePicker());
 }
 
 void BillingDashboardScreen::_openSlotSettings() {
-    detach(_controller->_openSlotSettings());
+    _run(_controller->_openSlotSettings());
 }
 
 // ---- Sections, help and leaving
@@ -823,6 +838,7 @@ QCoro::Task<void> BillingDashboardScreen::_openOfflineHelp() {
             _openTool(_options.tools.openOwnerVerification, QStringLiteral("Owner Verification"));
             break;
         case HelpDestination::guide:
+            co_await _controller->_setGuideMode(!_controller->guideMode());
             break;
     }
 }
@@ -859,6 +875,46 @@ void BillingDashboardScreen::_leave() {
     }
 }
 
+void BillingDashboardScreen::_run(QCoro::Task<void> task) {
+    QPointer<BillingDashboardScreen> self(this);
+    // A failure nobody else reports (a setting that did not reach the disk,
+    // for one) is shown; nothing escapes to the event loop.
+    detach(std::move(task), [self](std::exception_ptr error) {
+        if (self) {
+            showSnackBar(self, QString::fromStdString(async_detail::errorText(error)));
+        }
+    });
+}
+
+QCoro::Task<void> BillingDashboardScreen::_maybeShowGuideToggleIntro() {
+    QPointer<BillingDashboardScreen> self(this);
+    SettingsStore& settings = _app.settings;
+    if (settings.getBool(kGuideToggleIntroShownKey).value_or(false)) {
+        co_return;
+    }
+    // The help button may not be laid out yet: a few looks, 80 ms apart.
+    bool laidOut = false;
+    for (int check = 0; check < 8 && self; ++check) {
+        if (_helpAction->isVisible() && _helpAction->width() > 0) {
+            laidOut = true;
+            break;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(80));
+    }
+    if (!self || !laidOut) {
+        co_return;  // tried again on the next opening
+    }
+    std::vector<GuideStep> steps{
+        {_helpAction->objectName(), QStringLiteral("Guide Mode"),
+         QStringLiteral("Open this help button to search offline instructions. You can also turn "
+                        "on Guide Mode from the help panel: supported controls explain what they "
+                        "do instead of running the action. Turn Guide Mode off to use them "
+                        "normally.")}};
+    auto showing = GuideOverlay::show(
+        this, std::move(steps), [&settings] { settings.setBool(kGuideToggleIntroShownKey, true); });
+    co_await showing;
+}
+
 // ---- Layout, focus and keys
 
 void BillingDashboardScreen::resizeEvent(QResizeEvent* event) {
@@ -873,6 +929,10 @@ void BillingDashboardScreen::resizeEvent(QResizeEvent* event) {
 
 void BillingDashboardScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!_introStarted) {
+        _introStarted = true;
+        _run(_maybeShowGuideToggleIntro());
+    }
     // The shortcuts work without a click first.
     if (!focusWidget() || !isAncestorOf(focusWidget())) {
         setFocus();
@@ -906,7 +966,7 @@ bool BillingDashboardScreen::_handleShortcut(const QKeyEvent& event) {
     const bool alt = modifiers == Qt::AltModifier;
     const int key = event.key();
     if ((ctrl || alt) && key >= Qt::Key_1 && key <= Qt::Key_8) {
-        detach(_selectBottomIndex(key - Qt::Key_1));
+        _run(_selectBottomIndex(key - Qt::Key_1));
         return true;
     }
     if (!ctrl) {

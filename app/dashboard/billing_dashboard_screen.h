@@ -70,6 +70,8 @@ public:
     QCoro::Task<void> _handleBackNavigation();
     QCoro::Task<bool> _confirmCloseBillingMode();
     QCoro::Task<void> _openOfflineHelp();
+    // The one-time coach mark on the help button.
+    QCoro::Task<void> _maybeShowGuideToggleIntro();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +91,7 @@ private:
     void _refresh();
     void _refreshAppBar(bool failed);
     void _refreshPastDateStrip(bool failed);
+    void _refreshGuideBanner(bool failed);
     void _refreshBottomBar(bool failed);
     void _refreshPage(bool failed);
     void _applyAppearance();
@@ -108,6 +111,8 @@ private:
     bool _handleShortcut(const QKeyEvent& event);
     bool _compactAction(const char* guideKey);
     void _leave();
+    // Starts an operation nobody awaits; its failure shows as a snack bar.
+    void _run(QCoro::Task<void> task);
 
     AppContext& _app;
     BillingDashboardOptions _options;
@@ -117,6 +122,7 @@ private:
 
     bool _desktop = true;
     bool _closing = false;
+    bool _introStarted = false;
     std::optional<PageKey> _pageKey;
     QPointer<QWidget> _page;
 
@@ -144,6 +150,7 @@ private:
     QFrame* _pastDateStrip = nullptr;
     QLabel* _pastDateTitle = nullptr;
     QLabel* _pastDateText = nullptr;
+    QFrame* _guideBanner = nullptr;
     QWidget* _body = nullptr;
     QWidget* _bottomBar = nullptr;
     std::vector<QToolButton*> _navItems;

@@ -1,11 +1,13 @@
 #include "dashboard/dashboard_kit.h"
 
 #include <QCalendarWidget>
+#include <QCursor>
 #include <QDialog>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -88,6 +90,43 @@ QPointer<OverlayBanner>& currentBanner() {
     static QPointer<OverlayBanner> banner;
     return banner;
 }
+
+class GuideModeBanner final : public QFrame {
+public:
+    explicit GuideModeBanner(std::function<void()> onTap) : _onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("guideModeBanner"));
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 12, 6);
+        auto* icon = new QLabel(QStringLiteral("?"));
+        icon->setObjectName(QStringLiteral("guideModeBannerIcon"));
+        _text = new QLabel;
+        _text->setObjectName(QStringLiteral("guideModeBannerText"));
+        _text->setMinimumWidth(0);
+        _text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(icon);
+        row->addWidget(_text, 1);
+        _text->setText(kText);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QFrame::mouseReleaseEvent(event);
+        if (_onTap && rect().contains(mapFromGlobal(QCursor::pos()))) {
+            _onTap();
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        _text->setText(_text->fontMetrics().elidedText(kText, Qt::ElideRight, _text->width()));
+    }
+
+private:
+    static inline const QString kText =
+        QStringLiteral("Guide Mode ON - tap buttons to learn, not execute.");
+    std::function<void()> _onTap;
+    QLabel* _text = nullptr;
+};
 
 QPointer<QTimer>& currentTimer() {
     static QPointer<QTimer> timer;
@@ -339,6 +378,10 @@ QCoro::Task<std::optional<QDate>> showBillingDateFilterPicker(QWidget* context, 
     co_return picked;
 }
 
+QFrame* makeGuideModeBanner(std::function<void()> onTap) {
+    return new GuideModeBanner(std::move(onTap));
+}
+
 QFrame* makeInlineEmptyState(const QString& icon, const QString& title, const QString& message) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("inlineEmptyState"));
@@ -461,6 +504,8 @@ QString dashboardStyleSheet(bool light) {
     const QString warnFill = light ? QStringLiteral("#FFF4DF") : QStringLiteral("#241B0A");
     const QString warnText = light ? QStringLiteral("#78350F") : QStringLiteral("#FFD27A");
     const QString dot = QStringLiteral("#F97316");
+    const QString guideFill = light ? QStringLiteral("#FFF1E0") : QStringLiteral("#2A1606");
+    const QString guideText = light ? QStringLiteral("#9A3412") : QStringLiteral("#FDBA74");
     QString sheet = QStringLiteral(R"(
 QWidget#billingModeScreen { background: {canvas}; color: {text}; }
 QWidget#billingModeScreen QLabel { color: {text}; background: transparent; }
@@ -531,6 +576,8 @@ QLabel#guideSheetTitle { font-size: 20px; font-weight: 800; }
 QLabel#guideSheetPurpose { color: {muted}; }
 QLabel#guideSheetCheck { color: {accent}; }
 QPushButton[role="danger"] { color: #DC2626; }
+QFrame#guideModeBanner { background: {guideFill}; border: 1px solid #EA580C; border-radius: 10px; }
+QFrame#guideModeBanner QLabel { color: {guideText}; font-weight: 700; }
 )");
     const std::pair<const char*, QString> values[] = {
         {"{canvas}", colourText(c.canvas)},
@@ -552,6 +599,8 @@ QPushButton[role="danger"] { color: #DC2626; }
         {"{warnFill}", warnFill},
         {"{warnText}", warnText},
         {"{dot}", dot},
+        {"{guideFill}", guideFill},
+        {"{guideText}", guideText},
     };
     for (const auto& [key, value] : values) {
         sheet.replace(QLatin1String(key), value);

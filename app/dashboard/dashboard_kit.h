@@ -75,6 +75,11 @@ QLabel* makeBoardBadge(const QString& text);
 QFrame* makeBillingInfoPanel(const QString& icon, const QString& title, const QString& message,
                              const QString& actionLabel, std::function<void()> action);
 
+// The strip shown above a section page while guide mode is on: "Guide Mode
+// ON - tap buttons to learn, not execute." (cut with an ellipsis when
+// narrow); a click runs `onTap`.
+QFrame* makeGuideModeBanner(std::function<void()> onTap);
+
 // ---- Desktop colour set
 
 struct DesktopColors {

@@ -50,13 +50,23 @@ protected:
         return folder() / "databases" / "lumbrisk_billing.db";
     }
 
-    void seedSettings(const std::string& json) {
+    // The settings file before the program starts. Unless a test asks for
+    // it, the one-time coach mark on the help button counts as seen.
+    void seedSettings(std::string json, bool introSeen = true) {
+        if (introSeen) {
+            json.insert(1, json == "{}" ? R"("billingGuideToggleIntroShown":true)"
+                                        : R"("billingGuideToggleIntroShown":true,)");
+        }
+        _seeded = true;
         std::filesystem::create_directories(folder() / "settings");
         std::ofstream(folder() / "settings" / SettingsStore::kFileName, std::ios::binary) << json;
     }
 
     AppContext& app() {
         if (!_services) {
+            if (!_seeded) {
+                seedSettings("{}");
+            }
             _services = std::make_unique<AppServices>(folder() / "settings");
             _services->context().store.selectDatabasePath(databaseFile());
         }
@@ -109,6 +119,7 @@ protected:
     BillingDashboardController& controller() { return _screen->controller(); }
 
     QTemporaryDir _dir;
+    bool _seeded = false;
     ManualClock clock{Timestamp::local(2026, 3, 10, 14, 5, 30).micros(), 5'000'000'000};
     ScopedClock scopedClock{clock};
     std::unique_ptr<AppServices> _services;

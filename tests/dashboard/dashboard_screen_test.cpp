@@ -1,4 +1,6 @@
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -423,6 +425,158 @@ TEST_F(DashboardScreenTest, GuideSheetWithoutPointsShowsHeadingAndGotIt) {
     sheet->findChild<QPushButton*>("guideSheetGotIt")->click();
     spinEventLoop();
     EXPECT_EQ(openDialog("guideSheet"), nullptr);
+}
+
+// ---- Help, guide mode and the coach mark
+
+// Opens the help dialog from the app bar.
+QDialog* openHelp(QWidget* screen) {
+    QTest::mouseClick(findVisible<QToolButton>(screen, "dashboardHelp"), Qt::LeftButton);
+    return waitForDialog("offlineHelpDialog");
+}
+
+TEST_F(DashboardScreenTest, HelpGuideDestinationTogglesGuideModeWithItsSnackBars) {
+    BillingDashboardScreen& screen = open(1280);
+    QDialog* help = openHelp(&screen);
+    ASSERT_NE(help, nullptr);
+    auto* toggle = help->findChild<QPushButton*>("helpGuideToggle");
+    EXPECT_EQ(toggle->text(), "Turn on tap-to-explain Guide Mode");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return controller().guideMode(); }, std::chrono::seconds(5)));
+    spinEventLoop();
+    EXPECT_EQ(app().settings.getBool("billingGuideMode"), true);
+    EXPECT_EQ(screen.window()->findChild<QLabel*>("snackBar")->text(),
+              "Guide Mode ON. Tap buttons to learn what they do.");
+    auto* banner = findVisible(&screen, "guideModeBanner");
+    ASSERT_NE(banner, nullptr);
+    // In guide mode a section change shows the section's guide and still
+    // switches.
+    QTest::keyClick(&screen, Qt::Key_4, Qt::ControlModifier);
+    QDialog* sheet = waitForDialog("guideSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>("guideSheetTitle")->text(), "Products");
+    EXPECT_EQ(sheet->findChildren<QLabel*>("guideSheetPoint").size(), 2);
+    EXPECT_EQ(controller().selectedSectionIndex(), 3);
+    sheet->findChild<QPushButton*>("guideSheetGotIt")->click();
+    spinEventLoop();
+
+    help = openHelp(&screen);
+    ASSERT_NE(help, nullptr);
+    toggle = help->findChild<QPushButton*>("helpGuideToggle");
+    EXPECT_EQ(toggle->text(), "Turn off tap-to-explain Guide Mode");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !controller().guideMode(); }, std::chrono::seconds(5)));
+    spinEventLoop();
+    EXPECT_EQ(screen.window()->findChild<QLabel*>("snackBar")->text(),
+              "Guide Mode OFF. Buttons will work normally.");
+    EXPECT_EQ(findVisible(&screen, "guideModeBanner"), nullptr);
+}
+
+TEST_F(DashboardScreenTest, HelpProductsDestinationGoesThroughTheAdminPin) {
+    seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":"1234",)"
+                 R"("billingStaffPermissions":"{\"viewProducts\":false}"})");
+    std::vector<std::string> reasons;
+    BillingDashboardOptions options;
+    options.dialogs.askAdminPin = [&](QWidget*, AdminPinRequest request) -> QCoro::Task<bool> {
+        reasons.push_back(request.reason);
+        co_return false;
+    };
+    BillingDashboardScreen& screen = open(1280, std::move(options));
+    QDialog* help = openHelp(&screen);
+    ASSERT_NE(help, nullptr);
+    QTest::keyClicks(help->findChild<QLineEdit*>("helpSearch"), "barcode scanner");
+    QTest::qWait(10);
+    QWidget* tile = findVisible(help, "helpTile");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile->findChild<QPushButton*>("helpTileHeader"), Qt::LeftButton);
+    QTest::mouseClick(tile->findChild<QPushButton*>("helpTileAction"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !reasons.empty(); }, std::chrono::seconds(5)));
+    spinEventLoop();
+    EXPECT_EQ(reasons, (std::vector<std::string>{"open products"}));
+    EXPECT_EQ(controller().selectedSectionIndex(), 0);
+    EXPECT_EQ(standInTitle(&screen), "Billing");
+}
+
+TEST_F(DashboardScreenTest, CoachMarkPointsAtTheHelpButtonOnceAndIsRememberedWhenClosed) {
+    seedSettings("{}", false);
+    BillingDashboardScreen& screen = open(1280);
+    QWidget* overlay = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (overlay = findVisible(screen.window(), "guideOverlay")) != nullptr; }, 3000));
+    EXPECT_EQ(overlay->findChild<QLabel*>("guideTitle")->text(), "Guide Mode");
+    EXPECT_TRUE(overlay->findChild<QLabel*>("guideText")
+                    ->text()
+                    .startsWith("Open this help button to search offline instructions."));
+    EXPECT_FALSE(app().settings.getBool("billingGuideToggleIntroShown").has_value());
+    QTest::mouseClick(overlay->findChild<QPushButton*>("guideNext"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !findVisible(screen.window(), "guideOverlay"); }));
+    EXPECT_EQ(app().settings.getBool("billingGuideToggleIntroShown"), true);
+}
+
+// ---- Shared kit parts
+
+TEST_F(DashboardScreenTest, DeleteConfirmationAnswersTrueOnlyForDelete) {
+    BillingDashboardScreen& screen = open(1280);
+    for (const auto& [button, expected] :
+         std::vector<std::pair<QString, bool>>{{"deleteButton", true}, {"cancelButton", false}}) {
+        std::optional<bool> answer;
+        auto asking = [&]() -> QCoro::Task<void> {
+            answer = co_await confirmDeleteAction(&screen, "Remove Tea?", "Delete Product");
+        };
+        auto task = asking();
+        QDialog* dialog = waitForDialog("deleteConfirmDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Delete Product");
+        EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(), "Remove Tea?");
+        QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(*answer, expected) << button.toStdString();
+    }
+    // Escape (the back key) answers false.
+    std::optional<bool> answer;
+    auto asking = [&]() -> QCoro::Task<void> {
+        answer = co_await confirmDeleteAction(&screen, "Remove Tea?", "Delete Product");
+    };
+    auto task = asking();
+    QDialog* dialog = waitForDialog("deleteConfirmDialog");
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(*answer);
+}
+
+TEST_F(DashboardScreenTest, DateFilterPickerOpensInsideItsRange) {
+    BillingDashboardScreen& screen = open(1280);
+    std::optional<std::optional<QDate>> picked;
+    auto picking = [&]() -> QCoro::Task<void> {
+        picked = co_await showBillingDateFilterPicker(&screen, "Select log filter from date",
+                                                      QDate(2020, 5, 5));
+    };
+    auto task = picking();
+    QDialog* dialog = waitForDialog("datePickerDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("datePickerTitle")->text(), "Select log filter from date");
+    auto* calendar = dialog->findChild<QCalendarWidget*>("datePickerCalendar");
+    EXPECT_EQ(calendar->minimumDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2024, 1, 1));
+    calendar->setSelectedDate(QDate(2025, 7, 1));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(*picked, QDate(2025, 7, 1));
+}
+
+TEST(DashboardKitTest, ColoursFollowTheAppearanceExceptTheDarkPanelSet) {
+    const DesktopColors light = desktopColors(true);
+    const DesktopColors dark = desktopColors(false);
+    EXPECT_EQ(light.canvas, QColor(0xF4F7F8));
+    EXPECT_EQ(dark.canvas, QColor(0x070B10));
+    EXPECT_EQ(light.pageHeader, light.header);
+    EXPECT_EQ(dark.softBorder.rgb(), dark.sectionBorder.rgb());
+    EXPECT_NEAR(dark.softBorder.alphaF(), 0.72, 0.01);
+    EXPECT_NEAR(light.focus.alphaF(), 0.12, 0.01);
+    EXPECT_EQ(light.darkPanelWarningText, dark.darkPanelWarningText);
+    EXPECT_NE(dashboardStyleSheet(true), dashboardStyleSheet(false));
 }
 
 TEST(DashboardKitTest, DatePickerRangeRunsFromJanuaryTwoYearsBackToToday) {
