@@ -48,6 +48,11 @@ QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A title as button and menu text, where "&" would mark a mnemonic.
+QString buttonText(std::string_view text) {
+    return qText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // Section icons by index: the outlined form, and the filled form of the
 // selected section.
 struct SectionIcon {
@@ -280,7 +285,7 @@ void BillingDashboardScreen::_buildAppBar() {
     row->addWidget(_brandIcon);
     row->addWidget(_brandText);
     row->addWidget(_compactTitle, 1);
-    row->addWidget(_versionBadge);
+    row->addWidget(_versionBadge, 0, Qt::AlignVCenter);
 
     // The desktop strip: date chip, section selector, Tools.
     _topBar = new QWidget;
@@ -295,6 +300,8 @@ void BillingDashboardScreen::_buildAppBar() {
     chip->setSpacing(8);
     _dateChipIcon = new QLabel;
     _dateChipIcon->setObjectName(QStringLiteral("desktopDateChipIcon"));
+    _dateChipIcon->setFixedSize(20, 20);
+    _dateChipIcon->setAlignment(Qt::AlignCenter);
     _dateChipDate = new QLabel;
     _dateChipDate->setObjectName(QStringLiteral("desktopDateChipDate"));
     _dateChipTime = new QLabel;
@@ -329,7 +336,7 @@ void BillingDashboardScreen::_buildAppBar() {
     _helpAction = appBarAction(QStringLiteral("dashboardHelp"), QStringLiteral("?"));
     _helpAction->setToolTip(QStringLiteral("Help with this screen"));
     connect(_helpAction, &QToolButton::clicked, this, [this] { _run(_openOfflineHelp()); });
-    _alertsAction = appBarAction(QStringLiteral("dashboardAlerts"), QStringLiteral("\u266A"));
+    _alertsAction = appBarAction(QStringLiteral("dashboardAlerts"), QStringLiteral("\u26A0"));
     connect(_alertsAction, &QToolButton::clicked, this, [this] {
         const int count = _options.tools.alertCount ? _options.tools.alertCount(*_context) : 0;
         if (_context->showGuideIfEnabled(DashboardSections::_appBarGuide("alerts", count))) {
@@ -444,8 +451,8 @@ void BillingDashboardScreen::_refreshAppBar(bool failed) {
     _alertsAction->setToolTip(alerts > 0
                                   ? QString::number(alerts) + QStringLiteral(" active alerts")
                                   : QStringLiteral("Alerts"));
-    _alertsAction->setText(alerts > 0 ? QStringLiteral("\u266A %1").arg(alerts)
-                                      : QStringLiteral("\u266A"));
+    _alertsAction->setText(alerts > 0 ? QStringLiteral("\u26A0 %1").arg(alerts)
+                                      : QStringLiteral("\u26A0"));
     _alertsAction->setVisible(!failed);
     _adminAction->setToolTip(c.adminEnabled() ? QStringLiteral("Admin control on")
                                               : QStringLiteral("Admin control"));
@@ -479,11 +486,13 @@ void BillingDashboardScreen::_refreshAppBar(bool failed) {
     _dateChipTime->setText(
         closed ? QStringLiteral("Closed")
                : QString::fromStdString(DashboardFormats::_formatTimeOnly(Timestamp::now())));
+    // A button does not size itself by the labels laid inside it.
+    _dateChip->setMinimumWidth(_dateChip->layout()->sizeHint().width());
     const int selected = c.selectedSectionIndex();
     const DashboardSection& section = DashboardSections::at(selected);
     const int shown = DashboardSections::isValid(selected) ? selected : 0;
     _sectionSelector->setText(qText(kSectionIcons[shown].filled) + QStringLiteral("  ") +
-                              qText(section.title) + QStringLiteral("  \u25BE"));
+                              buttonText(section.title) + QStringLiteral("  \u25BE"));
     _sectionSelectorDot->setVisible(shown == BillingDashboardSection::logs &&
                                     c._hasActiveDateLogs());
 }
@@ -707,7 +716,7 @@ void BillingDashboardScreen::_showSectionMenu() {
         const bool on = section.index == selected;
         QString text = qText(on ? kSectionIcons[section.index].filled
                                 : kSectionIcons[section.index].outlined) +
-                       QStringLiteral("   ") + qText(section.title);
+                       QStringLiteral("   ") + buttonText(section.title);
         if (section.index == BillingDashboardSection::logs && dot) {
             text += QStringLiteral("  \u25CF");
         }
@@ -861,10 +870,10 @@ QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
 }
 
 QCoro::Task<bool> BillingDashboardScreen::_confirmCloseBillingMode() {
-    auto asking = showConfirmDialog(
-        this, QStringLiteral("Close billing mode?"),
+    auto asking = askConfirmation(
+        this, QStringLiteral("confirmDialog"), QStringLiteral("Close billing mode?"),
         QStringLiteral("Any active bills and GTC drafts will stay saved. Close billing mode now?"),
-        QStringLiteral("Cancel"), QStringLiteral("Close"));
+        QStringLiteral("Close"), "primary");
     const bool close = co_await asking;
     co_return close;
 }

@@ -309,22 +309,44 @@ QHBoxLayout* iconTitleMessageRow(const QString& name, const QString& icon, const
 
 }  // namespace
 
-QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString title) {
-    QDialog* dialog = makeDialog(context, QStringLiteral("deleteConfirmDialog"), title);
+namespace {
+
+QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, QString text,
+                                QString confirmName, QString confirmLabel,
+                                const char* confirmRole) {
+    QDialog* dialog = makeDialog(context, name, title);
     auto* layout = new QVBoxLayout(dialog);
     auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-    auto* text = new QLabel(message);
-    text->setObjectName(QStringLiteral("dialogText"));
-    text->setWordWrap(true);
+    auto* textLabel = new QLabel(text);
+    textLabel->setObjectName(QStringLiteral("dialogText"));
+    textLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
-    layout->addWidget(text);
-    addDialogButtons(dialog, layout, QStringLiteral("deleteButton"), QStringLiteral("Delete"),
-                     "danger");
+    layout->addWidget(textLabel);
+    addDialogButtons(dialog, layout, confirmName, confirmLabel, confirmRole);
     dialog->open();
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     co_return result == QDialog::Accepted;
+}
+
+}  // namespace
+
+QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString title) {
+    auto asking = askWithButton(context, QStringLiteral("deleteConfirmDialog"), std::move(title),
+                                std::move(message), QStringLiteral("deleteButton"),
+                                QStringLiteral("Delete"), "danger");
+    const bool confirmed = co_await asking;
+    co_return confirmed;
+}
+
+QCoro::Task<bool> askConfirmation(QWidget* context, QString name, QString title, QString text,
+                                  QString confirmLabel, const char* confirmRole) {
+    auto asking =
+        askWithButton(context, std::move(name), std::move(title), std::move(text),
+                      QStringLiteral("confirmButton"), std::move(confirmLabel), confirmRole);
+    const bool confirmed = co_await asking;
+    co_return confirmed;
 }
 
 DatePickerRange billingDatePickerRange(const QDate& today, const QDate& initial) {
@@ -507,8 +529,7 @@ QString dashboardStyleSheet(bool light) {
     const QString guideFill = light ? QStringLiteral("#FFF1E0") : QStringLiteral("#2A1606");
     const QString guideText = light ? QStringLiteral("#9A3412") : QStringLiteral("#FDBA74");
     QString sheet = QStringLiteral(R"(
-QWidget#billingModeScreen { background: {canvas}; color: {text}; }
-QWidget#billingModeScreen QLabel { color: {text}; background: transparent; }
+QWidget#billingModeScreen { background: {canvas}; }
 QWidget#dashboardBody, QStackedWidget#dashboardPages { background: {canvas}; }
 QWidget#dashboardAppBar { background: {header}; border-bottom: 1px solid {sectionBorder}; }
 QWidget#dashboardAppBar[compact="true"] { background: {compactBar}; border: none; }
@@ -525,7 +546,7 @@ QToolButton#dashboardBack:hover, QToolButton[role="appBarAction"]:hover { backgr
 QToolButton[role="appBarAction"]:focus, QToolButton#dashboardBack:focus { border: 1px solid {accent}; }
 QPushButton#desktopDateChip { border: 1px solid {softBorder}; border-radius: 10px; background: {surfaceAlt};
     min-height: 30px; max-height: 30px; padding: 0px 10px; color: {text}; text-align: left; }
-QLabel#desktopDateChipIcon { background: {accent}; color: #FFFFFF; border-radius: 6px; padding: 1px 4px; }
+QLabel#desktopDateChipIcon { background: {accent}; color: #FFFFFF; border-radius: 6px; font-size: 11px; }
 QLabel#desktopDateChipIcon[closed="true"] { background: {closedFill}; }
 QLabel#desktopDateChipDate { font-weight: 900; }
 QLabel#desktopDateChipTime { font-size: 11px; color: {muted}; }

@@ -46,6 +46,13 @@ QCoro::Task<void> showGuideInfoSheet(QWidget* context, GuideInfo info);
 // "Delete".
 QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString title);
 
+// A titled question with "Cancel" and a confirming button styled by
+// `confirmRole` ("primary" fills it); true only for the confirming button.
+// The dialog is named `name`, its parts "dialogTitle", "dialogText",
+// "cancelButton" and "confirmButton".
+QCoro::Task<bool> askConfirmation(QWidget* context, QString name, QString title, QString text,
+                                  QString confirmLabel, const char* confirmRole);
+
 // The range a date picker of Billing Mode offers: 1 January of the year two
 // before today's, up to today; `initial` is moved into it.
 struct DatePickerRange {

@@ -24,6 +24,7 @@
 
 #include "startup/startup_ui_support.h"
 #include "support/event_loop.h"
+#include "support/scoped_home.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
@@ -79,6 +80,7 @@ protected:
         snapshot.persistenceRevision =
             run(store.load(BillingStoreLoadScope::full)).persistenceRevision;
         run(store.save(std::move(snapshot)));
+        _seededRecords = true;
     }
 
     // Opens Billing Mode in a window `width` pixels wide and waits for the
@@ -107,7 +109,20 @@ protected:
                 return c.storeLoadError() || (c.historyLoaded() && !c.historyLoading());
             },
             std::chrono::seconds(30)));
+        // The day's automatic backup of a store with records follows the
+        // history; a test that ends while it is written would pull the
+        // services from under it.
+        if (_seededRecords && !_screen->controller().storeLoadError()) {
+            EXPECT_TRUE(spinUntil([&] { return hasAutoBackup(); }, std::chrono::seconds(10)));
+        }
         spinEventLoop();
+    }
+
+    bool hasAutoBackup() const {
+        const auto backups = folder() / "home" / "Documents" / "lumbrisk_billing_backups";
+        std::error_code error;
+        return std::filesystem::exists(backups, error) &&
+               !std::filesystem::is_empty(backups, error);
     }
 
     void resizeTo(int width) {
@@ -119,7 +134,9 @@ protected:
     BillingDashboardController& controller() { return _screen->controller(); }
 
     QTemporaryDir _dir;
+    ScopedHome _home{folder() / "home"};
     bool _seeded = false;
+    bool _seededRecords = false;
     ManualClock clock{Timestamp::local(2026, 3, 10, 14, 5, 30).micros(), 5'000'000'000};
     ScopedClock scopedClock{clock};
     std::unique_ptr<AppServices> _services;

@@ -100,7 +100,7 @@ TEST_F(DashboardScreenTest, DesktopSectionMenuListsAndOpensEverySection) {
         return (menu = screen.findChild<QMenu*>("desktopSectionMenu")) && menu->isVisible();
     }));
     ASSERT_EQ(menu->actions().size(), 8);
-    EXPECT_TRUE(menu->actions()[7]->text().endsWith("Reports & Expenses"));
+    EXPECT_TRUE(menu->actions()[7]->text().endsWith("Reports && Expenses"));
     menu->actions()[2]->trigger();
     ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 2; },
                           std::chrono::seconds(5)));
@@ -108,7 +108,7 @@ TEST_F(DashboardScreenTest, DesktopSectionMenuListsAndOpensEverySection) {
     EXPECT_EQ(standInTitle(&screen), "Parties & Ledgers");
     EXPECT_TRUE(findVisible<QPushButton>(&screen, "desktopSectionSelector")
                     ->text()
-                    .contains("Parties & Ledgers"));
+                    .contains("Parties && Ledgers"));
 }
 
 struct KeyCase {
@@ -377,6 +377,7 @@ TEST_F(DashboardScreenTest, LeavingAsksFirstAndCancelKeepsTheSection) {
               "Any active bills and GTC drafts will stay saved. Close billing mode now?");
     EXPECT_EQ(dialog->findChild<QPushButton*>("cancelButton")->text(), "Cancel");
     EXPECT_EQ(dialog->findChild<QPushButton*>("confirmButton")->text(), "Close");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("confirmButton")->property("role"), "primary");
     QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
     spinEventLoop();
     EXPECT_EQ(_navigator->depth(), 2);
