@@ -318,6 +318,48 @@ TEST_F(DashboardScreenTest, ClosedActiveDateShowsClosedOnTheChipAndTheCompactIco
               "Billing date: 10 Mar 2026 (closed)");
 }
 
+TEST_F(DashboardScreenTest, DuringALineWriteClicksKeysAndBackDoNothing) {
+    BillingDashboardScreen& screen = open(1280);
+    bool done = false;
+    auto adding = [&]() -> QCoro::Task<void> {
+        co_await controller()._addItemToSelectedSlot(billLine("Tea", 1), "manual");
+        done = true;
+    };
+    auto task = adding();
+    ASSERT_TRUE(controller().isMutatingDraft());
+    QWidget* blocker = screen.findChild<QWidget*>("dashboardInputBlocker");
+    EXPECT_TRUE(blocker->isVisible());
+    EXPECT_EQ(blocker->geometry(), screen.rect());
+    QTest::keyClick(&screen, Qt::Key_2, Qt::ControlModifier);
+    QTest::mouseClick(findVisible<QToolButton>(&screen, "dashboardBack"), Qt::LeftButton);
+    EXPECT_EQ(controller().selectedSectionIndex(), 0);
+    ASSERT_TRUE(spinUntil([&] { return done; }, std::chrono::seconds(10)));
+    spinEventLoop();
+    EXPECT_EQ(openDialog("confirmDialog"), nullptr);
+    EXPECT_FALSE(blocker->isVisible());
+    QTest::keyClick(&screen, Qt::Key_2, Qt::ControlModifier);
+    spinEventLoop();
+    EXPECT_EQ(controller().selectedSectionIndex(), 1);
+}
+
+TEST_F(DashboardScreenTest, RetryLoadAfterTheDatabaseIsRepairedShowsTheSections) {
+    std::filesystem::create_directories(databaseFile().parent_path());
+    std::ofstream(databaseFile(), std::ios::binary) << std::string(4096, 'x');
+    BillingDashboardScreen& screen = open(1280);
+    ASSERT_NE(findVisible(&screen, "storeLoadFailurePage"), nullptr);
+    run(app().store.close());
+    std::filesystem::remove(databaseFile());  // a restore would put a good file here
+    QTest::mouseClick(findVisible<QPushButton>(&screen, "recoveryRetry"), Qt::LeftButton);
+    ASSERT_TRUE(
+        spinUntil([&] { return !controller().storeLoadError() && controller().historyLoaded(); },
+                  std::chrono::seconds(10)));
+    spinEventLoop();
+    EXPECT_FALSE(controller().storeLoadError().has_value());
+    EXPECT_EQ(findVisible(&screen, "storeLoadFailurePage"), nullptr);
+    EXPECT_EQ(standInTitle(&screen), "Billing");
+    EXPECT_NE(findVisible(&screen, "desktopBillingTopBar"), nullptr);
+}
+
 TEST_F(DashboardScreenTest, ToolsMenuHasSixEntriesOnBillingAndFiveElsewhere) {
     BillingDashboardScreen& screen = open(1280);
     auto entries = [&] {
@@ -336,10 +378,13 @@ TEST_F(DashboardScreenTest, ToolsMenuHasSixEntriesOnBillingAndFiveElsewhere) {
     // Dark is the stored default.
     EXPECT_EQ(labels, (QStringList{"Switch to light mode", "Billing date", "Add purchase",
                                    "Slot settings", "Printer settings", "Backup and restore"}));
+    const QString darkStyle = screen.styleSheet();
     menu->actions()[0]->trigger();
     menu->close();
     ASSERT_TRUE(spinUntil([&] { return app().appearance.lightMode(); }, std::chrono::seconds(5)));
     spinEventLoop();
+    EXPECT_EQ(screen.styleSheet(), dashboardStyleSheet(true));
+    EXPECT_NE(screen.styleSheet(), darkStyle);
     QTest::keyClick(&screen, Qt::Key_4, Qt::ControlModifier);
     spinEventLoop();
     auto [second, others] = entries();
