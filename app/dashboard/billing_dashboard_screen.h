@@ -35,10 +35,15 @@ struct DashboardTools {
     std::function<void(ShellContext&)> openOwnerVerification;
 };
 
+// The tools and dialogs of this build (dashboard_page_factory.cpp, beside
+// the pages): adding one is one line there.
+DashboardTools dashboardTools();
+DashboardDialogHooks dashboardDialogs();
+
 struct BillingDashboardOptions {
     DashboardPageCreators pages = dashboardPageCreators();
-    DashboardDialogHooks dialogs;
-    DashboardTools tools;
+    DashboardDialogHooks dialogs = dashboardDialogs();
+    DashboardTools tools = dashboardTools();
 };
 
 // Billing Mode: one window over one dashboard controller. Eight sections

@@ -1,5 +1,7 @@
 #include "dashboard/dashboard_page_factory.h"
 
+#include "dashboard/billing_dashboard_screen.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,6 +13,20 @@ const DashboardPageCreators& dashboardPageCreators() {
     //   {BillingDashboardSection::tokens, [](ShellContext& c) { return new TokensPage(c); }},
     static const DashboardPageCreators creators{};
     return creators;
+}
+
+DashboardTools dashboardTools() {
+    // One line per tool of this build, e.g.
+    //   tools.openPrinterSettings = [](ShellContext& c) { openPrinterSettingsSheet(c); };
+    DashboardTools tools;
+    return tools;
+}
+
+DashboardDialogHooks dashboardDialogs() {
+    // One line per dialog of this build, e.g.
+    //   dialogs.askAdminPin = [](QWidget* screen, AdminPinRequest r) { return ...; };
+    DashboardDialogHooks dialogs;
+    return dialogs;
 }
 
 QWidget* createDashboardPage(const DashboardPageCreators& creators, int index,
