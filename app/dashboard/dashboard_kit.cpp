@@ -173,6 +173,8 @@ void showOverlayMessage(QWidget* context, const QString& text) {
     currentBanner() = banner;
     auto* timer = new QTimer(banner);
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; a message gets its full time.
+    timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, banner, [banner] {
         banner->hide();
         banner->deleteLater();

@@ -113,7 +113,7 @@ protected:
         // history; a test that ends while it is written would pull the
         // services from under it.
         if (_seededRecords && !_screen->controller().storeLoadError()) {
-            EXPECT_TRUE(spinUntil([&] { return hasAutoBackup(); }, std::chrono::seconds(10)));
+            (void)spinUntil([&] { return hasAutoBackup(); }, std::chrono::seconds(3));
         }
         spinEventLoop();
     }

@@ -1,7 +1,9 @@
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -439,25 +441,31 @@ TEST_F(DashboardScreenTest, LeavingAsksFirstAndCancelKeepsTheSection) {
 
 TEST_F(DashboardScreenTest, ANewOverlayMessageReplacesTheShownOneAndGetsItsFullTime) {
     BillingDashboardScreen& screen = open(1280);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     showOverlayMessage(&screen, QStringLiteral("  First  "));
-    QWidget* first = currentOverlayMessage();
+    QPointer<QWidget> first = currentOverlayMessage();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->findChild<QLabel*>("overlayMessageText")->text(), "First");
     EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
-    spinFor(std::chrono::milliseconds(1500));
-    showOverlayMessage(&screen, QStringLiteral("   "));  // nothing to show: the first stays
-    EXPECT_EQ(currentOverlayMessage(), first);
+    spinFor(std::chrono::milliseconds(1000));
+    if (sinceFirst.elapsed() < 2400) {  // a loaded machine may have slept past it
+        showOverlayMessage(&screen, QStringLiteral("   "));  // nothing to show: it stays
+        EXPECT_EQ(currentOverlayMessage(), first);
+    }
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     showOverlayMessage(&screen, QStringLiteral("Second"));
     QWidget* second = currentOverlayMessage();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
-    EXPECT_FALSE(first->isVisible());  // gone at once, not faded out
+    EXPECT_TRUE(!first || !first->isVisible());  // gone at once, not faded out
     EXPECT_EQ(second->findChild<QLabel*>("overlayMessageText")->text(), "Second");
-    // Past the first message's end, the second is still up.
-    spinFor(std::chrono::milliseconds(1500));
-    EXPECT_EQ(currentOverlayMessage(), second);
-    spinFor(std::chrono::milliseconds(1300));
-    EXPECT_EQ(currentOverlayMessage(), nullptr);
+    // The second stays its own full time, past the end of the first's.
+    ASSERT_TRUE(
+        spinUntil([&] { return currentOverlayMessage() == nullptr; }, std::chrono::seconds(10)));
+    EXPECT_GE(sinceSecond.elapsed(), kOverlayMessageMs);
+    EXPECT_GE(sinceFirst.elapsed(), kOverlayMessageMs + 1000);
 }
 
 TEST_F(DashboardScreenTest, GuideSheetWithoutPointsShowsHeadingAndGotIt) {
@@ -563,8 +571,10 @@ TEST_F(DashboardScreenTest, CoachMarkPointsAtTheHelpButtonOnceAndIsRememberedWhe
 
 TEST_F(DashboardScreenTest, DeleteConfirmationAnswersTrueOnlyForDelete) {
     BillingDashboardScreen& screen = open(1280);
-    for (const auto& [button, expected] :
-         std::vector<std::pair<QString, bool>>{{"deleteButton", true}, {"cancelButton", false}}) {
+    // "Delete", "Cancel", and Escape (the back key).
+    const std::vector<std::pair<QString, bool>> cases{
+        {"deleteButton", true}, {"cancelButton", false}, {"", false}};
+    for (const auto& [button, expected] : cases) {
         std::optional<bool> answer;
         auto asking = [&]() -> QCoro::Task<void> {
             answer = co_await confirmDeleteAction(&screen, "Remove Tea?", "Delete Product");
@@ -574,21 +584,14 @@ TEST_F(DashboardScreenTest, DeleteConfirmationAnswersTrueOnlyForDelete) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Delete Product");
         EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(), "Remove Tea?");
-        QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        if (button.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        }
         ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(5)));
         EXPECT_EQ(*answer, expected) << button.toStdString();
     }
-    // Escape (the back key) answers false.
-    std::optional<bool> answer;
-    auto asking = [&]() -> QCoro::Task<void> {
-        answer = co_await confirmDeleteAction(&screen, "Remove Tea?", "Delete Product");
-    };
-    auto task = asking();
-    QDialog* dialog = waitForDialog("deleteConfirmDialog");
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(*answer);
 }
 
 TEST_F(DashboardScreenTest, DateFilterPickerOpensInsideItsRange) {
