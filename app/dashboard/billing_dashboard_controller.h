@@ -179,6 +179,11 @@ public:
     QCoro::Task<void> _persistSlotLayout(SlotNames names, std::vector<SlotSectionConfig> sections);
     QCoro::Task<void> _openSlotSettings();
 
+    // ---- Guide mode
+
+    // Stores the mode, then applies it with its snack bar.
+    QCoro::Task<void> _setGuideMode(bool on);
+
     // ---- Business preset
 
     QCoro::Task<void> _saveBusinessPreset(std::string preset);

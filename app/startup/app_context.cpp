@@ -5,6 +5,7 @@
 #include "account/security_service.h"
 #include "account/store_service.h"
 #include "account/windows_firebase_rest_service.h"
+#include "dashboard/dashboard_app_ports.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 #include "platform/secret_store.h"
@@ -35,7 +36,8 @@ struct AppServices::Owned {
           storeAccount(settings, cloud, usage, device),
           appearance(settings),
           tokenStore(settings, Folders::documents()),
-          inventory(settings, Folders::documents(), Folders::temporary()) {}
+          inventory(settings, Folders::documents(), Folders::temporary()),
+          dashboardPorts(store, backups, settings, storeAccount, usage) {}
 
     static WindowsPrintService::Config printConfig(SettingsStore& settings) {
         WindowsPrintService::Config config;
@@ -58,6 +60,7 @@ struct AppServices::Owned {
     StartupScreenFactory screens;
     TokenStoreService tokenStore;
     InventoryService inventory;
+    DashboardAppPorts dashboardPorts;
 };
 
 AppServices::AppServices(const std::filesystem::path& settingsFolder)
@@ -65,7 +68,8 @@ AppServices::AppServices(const std::filesystem::path& settingsFolder)
     Owned& o = *_owned;
     _context.reset(new AppContext{o.settings, o.secrets, o.store, o.backups, o.printTransport,
                                   o.printer, o.cloud, o.device, o.usage, o.security, o.storeAccount,
-                                  o.appearance, o.screens, o.tokenStore, o.inventory});
+                                  o.appearance, o.screens, o.tokenStore, o.inventory,
+                                  o.dashboardPorts});
     o.screens = defaultStartupScreens(*_context);
 }
 

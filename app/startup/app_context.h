@@ -9,6 +9,7 @@ class AppConversionTrackingService;
 class AppearanceService;
 class BillingBackupService;
 class BillingStoreService;
+class DashboardAppPorts;
 class DeviceService;
 class InventoryService;
 class PrinterService;
@@ -43,6 +44,8 @@ struct AppContext {
     // Token mode's store and price list (in the documents folder).
     TokenStoreService& tokenStore;
     InventoryService& inventory;
+    // Billing Mode's ports over the services above, for the whole run.
+    DashboardAppPorts& dashboardPorts;
 };
 
 // Owns the services, built in the order they need each other and destroyed

@@ -13,6 +13,7 @@
 #include "account/security_service.h"
 #include "account/store_service.h"
 #include "async/detach.h"
+#include "dashboard/billing_dashboard_screen.h"
 #include "startup/app_context.h"
 #include "startup/pin_setup_screen.h"
 #include "startup/production_setup_actions.h"
@@ -54,10 +55,7 @@ StartupScreenFactory defaultStartupScreens(AppContext& app) {
         [&app](std::function<void()> onSetupComplete) -> QWidget* {
             return new PinSetupScreen(std::move(onSetupComplete), productionPinSecurity(app));
         },
-        [] {
-            return makePlaceholderPage(QStringLiteral("billingModeScreen"),
-                                       QStringLiteral("Billing Mode"));
-        },
+        [&app]() -> QWidget* { return new BillingDashboardScreen(app); },
         [&app]() -> QWidget* { return new TokenModeSelectionScreen(tokenModeEnvironment(app)); },
     };
 }

@@ -7,10 +7,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
 #include "account/app_runtime_config.h"
+#include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "startup/app_context.h"
@@ -19,6 +22,7 @@
 #include "startup/startup_flow.h"
 #include "startup/startup_screen.h"
 #include "store/billing_store_service.h"
+#include "support/scoped_home.h"
 #include "ui/navigator.h"
 
 namespace lumbrisk {
@@ -88,6 +92,8 @@ protected:
     }
 
     QTemporaryDir _dir;
+    // Automatic backups go to the documents folder under this home.
+    testing::ScopedHome _home{fs::path(_dir.path().toStdString()) / "home"};
     // The program's own services (they live with the host); null after the
     // fixed error screen.
     AppServices* _services = nullptr;
@@ -138,8 +144,24 @@ TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
     QWidget* billingPage = waitForScreen("billingModeScreen");
     ASSERT_NE(billingPage, nullptr);
     EXPECT_FALSE(billing->isEnabled());  // busy while Billing Mode is open
-    QTest::mouseClick(billingPage->findChild<QPushButton*>("placeholderBack"), Qt::LeftButton);
+    // Its store loads in the background; the test leaves once it is in.
+    auto* dashboard = qobject_cast<BillingDashboardScreen*>(billingPage);
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->controller().historyLoaded(); }, 10000));
+    // Billing Mode's shell, on the section it starts with.
+    EXPECT_NE(findVisible(billingPage, "desktopBillingTopBar"), nullptr);
+    auto* section = findVisible<QPushButton>(billingPage, "desktopSectionSelector");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->text().contains("Billing"));
+    // Back asks first; "Close" returns to mode selection.
+    QTest::mouseClick(findVisible<QToolButton>(billingPage, "dashboardBack"), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("confirmDialog")) != nullptr; }));
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Close billing mode?");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 5000));
+    EXPECT_NE(waitForScreen("startupScreen"), nullptr);
+    EXPECT_EQ(findVisible(_host.get(), "billingModeScreen"), nullptr);
 }
 
 TEST_F(StartupFlowTest, RootBackAsksBeforeExiting) {

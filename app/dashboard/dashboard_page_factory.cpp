@@ -1,0 +1,62 @@
+#include "dashboard/dashboard_page_factory.h"
+
+#include "dashboard/billing_dashboard_screen.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lumbrisk {
+
+const DashboardPageCreators& dashboardPageCreators() {
+    // One line per section page of this build, e.g.
+    //   {BillingDashboardSection::tokens, [](ShellContext& c) { return new TokensPage(c); }},
+    static const DashboardPageCreators creators{};
+    return creators;
+}
+
+DashboardTools dashboardTools() {
+    // One line per tool of this build, e.g.
+    //   tools.openPrinterSettings = [](ShellContext& c) { openPrinterSettingsSheet(c); };
+    DashboardTools tools;
+    return tools;
+}
+
+DashboardDialogHooks dashboardDialogs() {
+    // One line per dialog of this build, e.g.
+    //   dialogs.askAdminPin = [](QWidget* screen, AdminPinRequest r) { return ...; };
+    DashboardDialogHooks dialogs;
+    return dialogs;
+}
+
+QWidget* createDashboardPage(const DashboardPageCreators& creators, int index,
+                             ShellContext& context) {
+    if (const auto found = creators.find(index); found != creators.end() && found->second) {
+        if (QWidget* page = found->second(context)) {
+            return page;
+        }
+    }
+    return makeStandInPage(index);
+}
+
+QWidget* makeStandInPage(int index) {
+    const DashboardSection& section = DashboardSections::at(index);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("standInPage"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("standInCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* title = new QLabel(
+        QString::fromUtf8(section.title.data(), static_cast<qsizetype>(section.title.size())));
+    title->setObjectName(QStringLiteral("standInTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    outer->addWidget(card);
+    outer->addStretch();
+    return page;
+}
+
+}  // namespace lumbrisk

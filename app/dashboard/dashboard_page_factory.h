@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "dashboard/dashboard_sections.h"
+
+namespace lumbrisk {
+
+struct AppContext;
+class BillingDashboardController;
+class DashboardUiPort;
+
+// What a section page is given. It lives as long as the Billing Mode screen,
+// so a page may keep the reference for its whole life.
+//
+// A page is created when its section is entered (and when the history it
+// waits for arrives) and destroyed when the section is left; while shown it
+// redraws on `controller.changed()`. It reads the controller's state and
+// changes it only through the controller's operations.
+struct ShellContext {
+    // Billing Mode's state and operations; the one open store.
+    BillingDashboardController& controller;
+    // The program's services (settings, printer, appearance, account, ...).
+    AppContext& app;
+    // Messages and dialogs as the controller uses them.
+    DashboardUiPort& ui;
+    // The Billing Mode screen: the parent for dialogs and messages.
+    QWidget* screen = nullptr;
+    // Shows a guide entry in the guide sheet (not waiting for it).
+    std::function<void(const GuideInfo&)> showGuide;
+    // The guide hook: in guide mode shows the entry and answers true, and the
+    // caller does not run its action; otherwise answers false.
+    std::function<bool(const GuideInfo&)> showGuideIfEnabled;
+    // The overlay message of the shared kit, over this screen.
+    std::function<void(const QString&)> showOverlayMessage;
+    // Changes section with every check of the section change (the Bills
+    // page's "Open Billing", for one).
+    std::function<void(int index)> selectSection;
+};
+
+// Makes the page of one section; the screen takes ownership.
+using DashboardPageCreator = std::function<QWidget*(ShellContext&)>;
+using DashboardPageCreators = std::map<int, DashboardPageCreator>;
+
+// The pages of this build by section index. A section without an entry shows
+// a stand-in page with its title.
+const DashboardPageCreators& dashboardPageCreators();
+
+// The page of `index`: its creator's, or the stand-in.
+QWidget* createDashboardPage(const DashboardPageCreators& creators, int index,
+                             ShellContext& context);
+
+// A plain page with the section's title, for a section not built yet.
+QWidget* makeStandInPage(int index);
+
+}  // namespace lumbrisk
