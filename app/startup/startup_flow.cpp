@@ -28,25 +28,6 @@
 
 namespace lumbrisk {
 
-QWidget* makePlaceholderPage(const QString& objectName, const QString& title) {
-    auto* page = new QWidget;
-    page->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(page);
-    auto* back = new QPushButton(QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("placeholderBack"));
-    auto* label = new QLabel(title);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(back, 0, Qt::AlignLeft);
-    layout->addWidget(label, 1);
-    QObject::connect(back, &QPushButton::clicked, page, [page] {
-        if (auto* navigator = Navigator::of(page)) {
-            navigator->back();
-        }
-    });
-    return page;
-}
-
 StartupScreenFactory defaultStartupScreens(AppContext& app) {
     return StartupScreenFactory{
         [&app](std::function<void()> onComplete) -> QWidget* {

@@ -26,13 +26,9 @@ struct StartupScreenFactory {
     std::function<QWidget*()> tokenMode;
 };
 
-// The screens of this build: store setup, PIN setup and placeholders for the
-// modes not built yet.
+// The screens of this build: store setup, PIN setup, Billing Mode and the
+// token mode selection.
 StartupScreenFactory defaultStartupScreens(AppContext& app);
-
-// A page with a title and a way back, standing in for a screen that is not
-// part of this build yet.
-QWidget* makePlaceholderPage(const QString& objectName, const QString& title);
 
 // Set by "Continue This Copy Once"; the launch-copy check is skipped for the
 // rest of the process.
