@@ -79,10 +79,11 @@ TEST(CollectionRulesTest, LimitsAgainstAnOutstandingWithFloatNoise) {
     EXPECT_EQ(CollectionRules::prefill(outstanding), "66.73");
     EXPECT_EQ(CollectionRules::prefill(0), "");
     const BillingParty borrower{"B", "Ravi", "", "borrower"};
+    using Answer = std::variant<double, std::string>;  // the stored amount, or the message
     const struct {
         double outstanding;
         const char* amount;
-        std::variant<double, std::string> expected;  // the stored amount, or the message
+        Answer expected;
     } cases[] = {
         {outstanding, "66.73", 66.73},
         {outstanding, " 10 ", 10.0},
@@ -100,14 +101,13 @@ TEST(CollectionRulesTest, LimitsAgainstAnOutstandingWithFloatNoise) {
         const auto result =
             CollectionRules::save(borrower, c.outstanding, day(5), c.amount, "upi", "  ", "id");
         if (const auto* stored = std::get_if<BillingCollection>(&result)) {
-            EXPECT_EQ(std::variant<double, std::string>(stored->amount), c.expected) << c.amount;
+            EXPECT_EQ(Answer(stored->amount), c.expected) << c.amount;
             EXPECT_EQ(stored->paymentMode, "upi");
             EXPECT_EQ(stored->note, "");
             EXPECT_EQ(stored->borrowerName, "Ravi");
             EXPECT_EQ(stored->date, day(5));
         } else {
-            EXPECT_EQ(std::variant<double, std::string>(std::get<std::string>(result)), c.expected)
-                << c.amount;
+            EXPECT_EQ(Answer(std::get<std::string>(result)), c.expected) << c.amount;
         }
     }
     const auto typed = std::get<BillingCollection>(
