@@ -69,7 +69,7 @@ QComboBox* choice(QVBoxLayout* layout, const QString& caption, const char* objec
 }
 
 // "Cancel" and the filled main button, at the end of the layout.
-std::pair<QPushButton*, QPushButton*> actions(QVBoxLayout* layout, const QString& mainLabel,
+std::pair<QPushButton*, QPushButton*> dialogActions(QVBoxLayout* layout, const QString& mainLabel,
                                               const char* mainName) {
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -157,7 +157,7 @@ PartyDialog::PartyDialog(std::optional<BillingParty> edited, std::string type,
     _phone = field(layout, q(PartyDialogRules::phoneLabel(_type)), "phoneField",
                    _edited ? q(_edited->phone) : "");
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto [cancel, saveButton] = actions(layout, QStringLiteral("Save"), "saveButton");
+    auto [cancel, saveButton] = dialogActions(layout, QStringLiteral("Save"), "saveButton");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &PartyDialog::save);
 }
@@ -215,7 +215,7 @@ BorrowerPickerDialog::BorrowerPickerDialog(std::vector<BillingParty> borrowers,
     _name = field(layout, QStringLiteral("Borrower name"), "nameField");
     _phone = field(layout, QStringLiteral("Mobile number optional"), "phoneField");
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    auto [cancel, saveButton] = actions(layout, QStringLiteral("Save Credit"), "saveButton");
+    auto [cancel, saveButton] = dialogActions(layout, QStringLiteral("Save Credit"), "saveButton");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &BorrowerPickerDialog::save);
     if (_list) {
@@ -346,7 +346,7 @@ CollectionDialog::CollectionDialog(BillingParty borrower, double outstanding, Ti
                    {{QStringLiteral("Cash"), QStringLiteral("cash")},
                     {QStringLiteral("UPI"), QStringLiteral("upi")}});
     _note = field(layout, QStringLiteral("Note optional"), "noteField");
-    auto [cancel, saveButton] = actions(layout, QStringLiteral("Save Collection"), "saveButton");
+    auto [cancel, saveButton] = dialogActions(layout, QStringLiteral("Save Collection"), "saveButton");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &CollectionDialog::save);
 }
@@ -432,7 +432,7 @@ SupplierPaymentDialog::SupplierPaymentDialog(SupplierPaymentSaver::Inputs inputs
     _allocationBox->setVisible(false);
     layout->addWidget(_allocationBox);
     _note = field(layout, QStringLiteral("Note optional"), "noteField");
-    auto [cancel, saveButton] = actions(layout, QStringLiteral("Save Payment"), "saveButton");
+    auto [cancel, saveButton] = dialogActions(layout, QStringLiteral("Save Payment"), "saveButton");
     _cancel = cancel;
     _saveButton = saveButton;
     connect(_toggle, &QPushButton::toggled, this, [this](bool open) {
@@ -538,7 +538,7 @@ PurchaseReturnDialog::PurchaseReturnDialog(BillingParty supplier,
                       {QStringLiteral("Cash refund from supplier"), QStringLiteral("cash")},
                       {QStringLiteral("UPI refund from supplier"), QStringLiteral("upi")}});
     _note = field(layout, QStringLiteral("Note optional"), "noteField");
-    auto [cancel, saveButton] = actions(layout, QStringLiteral("Save Return"), "saveButton");
+    auto [cancel, saveButton] = dialogActions(layout, QStringLiteral("Save Return"), "saveButton");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &PurchaseReturnDialog::save);
     connect(_all, &QPushButton::clicked, this, &PurchaseReturnDialog::fillAll);
