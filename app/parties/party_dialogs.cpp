@@ -70,7 +70,7 @@ QComboBox* choice(QVBoxLayout* layout, const QString& caption, const char* objec
 
 // "Cancel" and the filled main button, at the end of the layout.
 std::pair<QPushButton*, QPushButton*> dialogActions(QVBoxLayout* layout, const QString& mainLabel,
-                                              const char* mainName) {
+                                                    const char* mainName) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -209,9 +209,9 @@ BorrowerPickerDialog::BorrowerPickerDialog(std::vector<BillingParty> borrowers,
             _refilter();
         });
     }
-    layout->addWidget(boldLabel(_offered.empty() ? QStringLiteral("Add borrower")
-                                                 : QStringLiteral("Or add new borrower"),
-                                "newHeading"));
+    layout->addWidget(boldLabel(
+        _offered.empty() ? QStringLiteral("Add borrower") : QStringLiteral("Or add new borrower"),
+        "newHeading"));
     _name = field(layout, QStringLiteral("Borrower name"), "nameField");
     _phone = field(layout, QStringLiteral("Mobile number optional"), "phoneField");
     _phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -346,15 +346,16 @@ CollectionDialog::CollectionDialog(BillingParty borrower, double outstanding, Ti
                    {{QStringLiteral("Cash"), QStringLiteral("cash")},
                     {QStringLiteral("UPI"), QStringLiteral("upi")}});
     _note = field(layout, QStringLiteral("Note optional"), "noteField");
-    auto [cancel, saveButton] = dialogActions(layout, QStringLiteral("Save Collection"), "saveButton");
+    auto [cancel, saveButton] =
+        dialogActions(layout, QStringLiteral("Save Collection"), "saveButton");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &CollectionDialog::save);
 }
 
 void CollectionDialog::save() {
-    auto result = CollectionRules::save(_borrower, _outstanding, _date, s(_amount->text()),
-                                        s(_mode->currentData().toString()), s(_note->text()),
-                                        _ports.newId());
+    auto result =
+        CollectionRules::save(_borrower, _outstanding, _date, s(_amount->text()),
+                              s(_mode->currentData().toString()), s(_note->text()), _ports.newId());
     if (auto* message = std::get_if<std::string>(&result)) {
         showOverlay(_ports, *message);
         return;
@@ -418,8 +419,9 @@ SupplierPaymentDialog::SupplierPaymentDialog(SupplierPaymentSaver::Inputs inputs
                                  "allocationHint"));
     for (const SupplierPaymentInvoice& invoice : SupplierPaymentRules::openInvoices(
              in.purchases, in.supplierPayments, in.purchaseReturns)) {
-        QLineEdit* edit = field(allocations, q(SupplierPaymentRules::invoiceLabel(invoice.purchase)),
-                                "allocationField");
+        QLineEdit* edit =
+            field(allocations, q(SupplierPaymentRules::invoiceLabel(invoice.purchase)),
+                  "allocationField");
         edit->setProperty("purchaseId", q(invoice.purchase.id));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         allocations->addWidget(label(q("Balance Rs " + fixed(invoice.due, 2)), "balanceLine"));
@@ -514,7 +516,8 @@ PurchaseReturnDialog::PurchaseReturnDialog(BillingParty supplier,
         entries.emplace_back(q(PurchaseReturnFormRules::purchaseChoiceLabel(purchase)),
                              q(purchase.id));
     }
-    _purchaseChoice = choice(layout, QStringLiteral("Original purchase"), "purchaseChoice", entries);
+    _purchaseChoice =
+        choice(layout, QStringLiteral("Original purchase"), "purchaseChoice", entries);
     _summary = label({}, "summaryLine");
     layout->addWidget(_summary);
     auto* buttons = new QHBoxLayout;
@@ -602,8 +605,8 @@ void PurchaseReturnDialog::_rebuildLines() {
         auto* emptyLayout = new QVBoxLayout(empty);
         QLabel* title = boldLabel(QStringLiteral("No returnable items"), "emptyTitle");
         title->setAlignment(Qt::AlignCenter);
-        QLabel* message =
-            label(QStringLiteral("All items from this purchase are already returned."), "emptyText");
+        QLabel* message = label(
+            QStringLiteral("All items from this purchase are already returned."), "emptyText");
         message->setAlignment(Qt::AlignCenter);
         emptyLayout->addWidget(title);
         emptyLayout->addWidget(message);
@@ -628,7 +631,8 @@ void PurchaseReturnDialog::_refreshTotal() {
         return;
     }
     const BillingPurchase& purchase = _purchases[static_cast<std::size_t>(_selected)];
-    const double total = PurchaseReturnFormRules::selectedTotal(purchase, _returns, _quantityTexts());
+    const double total =
+        PurchaseReturnFormRules::selectedTotal(purchase, _returns, _quantityTexts());
     _summary->setText(q(PurchaseReturnFormRules::summaryLine(purchase, _returns, total)));
 }
 
@@ -702,8 +706,8 @@ PartyDetailsDialog::PartyDetailsDialog(PartyRecords records, bool deletionPendin
         pending->setPalette(palette);
         layout->addWidget(pending);
     }
-    layout->addWidget(label(supplier ? QStringLiteral("Supplier") : QStringLiteral("Borrower"),
-                            "partyType"));
+    layout->addWidget(
+        label(supplier ? QStringLiteral("Supplier") : QStringLiteral("Borrower"), "partyType"));
     if (!_records.party.phone.empty()) {
         layout->addWidget(label(q(_records.party.phone), "partyPhone"));
     }
@@ -714,10 +718,10 @@ PartyDetailsDialog::PartyDetailsDialog(PartyRecords records, bool deletionPendin
         const SupplierFigures figures = PartyLedger::supplierFigures(_records);
         layout->addWidget(
             label(q("Total purchases: Rs " + fixed(figures.totalPurchases, 2)), "totalLine"));
-        QLabel* line = boldLabel(q("Paid Rs " + fixed(figures.paid, 2) + " | Returned Rs " +
-                                   fixed(figures.returned, 2) + " | Payable Rs " +
-                                   fixed(figures.payable, 2)),
-                                 "figuresLine");
+        QLabel* line =
+            boldLabel(q("Paid Rs " + fixed(figures.paid, 2) + " | Returned Rs " +
+                        fixed(figures.returned, 2) + " | Payable Rs " + fixed(figures.payable, 2)),
+                      "figuresLine");
         QPalette palette = line->palette();
         palette.setColor(QPalette::WindowText,
                          figures.payable > 0 ? QColor(PartyLedger::kRed) : QColor(Qt::gray));
@@ -735,10 +739,10 @@ PartyDetailsDialog::PartyDetailsDialog(PartyRecords records, bool deletionPendin
     layout->addWidget(boldLabel(QStringLiteral("Ledger Flow"), "ledgerHeading"));
     const auto lines = PartyLedger::lines(PartyLedger::entries(_records), supplier);
     if (lines.empty()) {
-        layout->addWidget(label(supplier
-                                    ? QStringLiteral("No purchase or payment entries for this supplier.")
-                                    : QStringLiteral("No credit or collection entries for this borrower."),
-                                "ledgerEmpty"));
+        layout->addWidget(
+            label(supplier ? QStringLiteral("No purchase or payment entries for this supplier.")
+                           : QStringLiteral("No credit or collection entries for this borrower."),
+                  "ledgerEmpty"));
     }
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const PartyLedgerTag tag = PartyLedger::tag(line->entry, supplier);
@@ -832,9 +836,9 @@ QCoro::Task<void> PartyDetailsDialog::printLedger() {
     const double closing = PartyLedger::lines(entries, supplier).back().balance;
     QPointer<PartyDetailsDialog> self(this);
     const auto snackBar = _actions.showSnackBar;
-    auto task = _actions.printLedger(_records.party.name,
-                                     PartyLedger::balanceText(closing, supplier), std::move(rows),
-                                     PartyLedger::printTitle(supplier));
+    auto task =
+        _actions.printLedger(_records.party.name, PartyLedger::balanceText(closing, supplier),
+                             std::move(rows), PartyLedger::printTitle(supplier));
     const bool printed = co_await std::move(task);
     if (self && self->isVisible() && snackBar) {
         snackBar(printed ? "Ledger sent to printer." : "Ledger print failed.");
@@ -870,8 +874,8 @@ QCoro::Task<std::optional<std::string>> PartyDetailsDialog::ask(QWidget* parent,
 
 // ---- The dashboard's record dialogs
 
-QCoro::Task<std::optional<BillingPartyDeletionRequest>>
-PartyRecordDialogs::askPartyDeletionRequest(BillingParty party) {
+QCoro::Task<std::optional<BillingPartyDeletionRequest>> PartyRecordDialogs::askPartyDeletionRequest(
+    BillingParty party) {
     if (!_askDeletion) {
         co_return std::nullopt;
     }

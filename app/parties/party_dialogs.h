@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
 #include <QDialog>
 #include <QPointer>
-#include <qcoro/qcorotask.h>
 
 #include "dashboard/dashboard_record_ports.h"
 #include "parties/party_forms.h"
@@ -113,8 +113,7 @@ public:
     const std::optional<BillingCollection>& collection() const { return _collection; }
     void save();
 
-    static QCoro::Task<std::optional<BillingCollection>> ask(QWidget* parent,
-                                                             BillingParty borrower,
+    static QCoro::Task<std::optional<BillingCollection>> ask(QWidget* parent, BillingParty borrower,
                                                              double outstanding, Timestamp date,
                                                              PartyScreenPorts ports);
 
@@ -135,15 +134,14 @@ class SupplierPaymentDialog final : public QDialog {
     Q_OBJECT
 public:
     SupplierPaymentDialog(SupplierPaymentSaver::Inputs inputs, double payable,
-                          PartyCommits& commits, PartyScreenPorts ports,
-                          QWidget* parent = nullptr);
+                          PartyCommits& commits, PartyScreenPorts ports, QWidget* parent = nullptr);
     const std::optional<BillingSupplierPayment>& payment() const { return _payment; }
     const SupplierPaymentSaver& saver() const { return _saver; }
     QCoro::Task<void> save();
 
     static QCoro::Task<std::optional<BillingSupplierPayment>> ask(
-        QWidget* parent, SupplierPaymentSaver::Inputs inputs, double payable,
-        PartyCommits& commits, PartyScreenPorts ports);
+        QWidget* parent, SupplierPaymentSaver::Inputs inputs, double payable, PartyCommits& commits,
+        PartyScreenPorts ports);
 
 protected:
     void reject() override;

@@ -66,9 +66,9 @@ TEST(PartyViewsTest, PartyDialogRefusesABlankName) {
 
 TEST(PartyViewsTest, BorrowerPickerSelectsAndFilters) {
     Messages messages;
-    BorrowerPickerDialog dialog({{"a", "Ravi Kumar", "98450", "borrower"},
-                                 {"b", "Meena Stores", "", "borrower"}},
-                                messages.ports());
+    BorrowerPickerDialog dialog(
+        {{"a", "Ravi Kumar", "98450", "borrower"}, {"b", "Meena Stores", "", "borrower"}},
+        messages.ports());
     auto* list = child<QListWidget>(dialog, "borrowerList");
     ASSERT_EQ(list->count(), 2);
     QSignalSpy clicked(list, &QListWidget::itemClicked);

@@ -44,11 +44,12 @@ public:
 };
 
 SupplierPaymentSaver::Inputs inputs() {
-    return {{"S", "Sharma", "", "supplier"},
-            test::day(5),
-            {test::purchase("a", test::day(1), 300, 0, "7"), test::purchase("b", test::day(2), 200, 0)},
-            {},
-            {}};
+    return {
+        {"S", "Sharma", "", "supplier"},
+        test::day(5),
+        {test::purchase("a", test::day(1), 300, 0, "7"), test::purchase("b", test::day(2), 200, 0)},
+        {},
+        {}};
 }
 
 TEST(SupplierPaymentSaverTest, ARetryAfterAnErrorIsStoredOnce) {
@@ -82,11 +83,13 @@ TEST(SupplierPaymentSaverTest, RefusalsStayInTheScreen) {
         const char* message;
     } cases[] = {
         {{"abc", "cash", "", {}}, "Enter a valid payment amount."},
-        {{"500.01", "cash", "", {}}, "Payment exceeds the current supplier payable. Review the amount."},
+        {{"500.01", "cash", "", {}},
+         "Payment exceeds the current supplier payable. Review the amount."},
         {{"100", "cash", "", {{"a", std::nan("")}}}, "Enter valid invoice allocations."},
         {{"500", "cash", "", {{"a", 300}, {"b", 250}}},
          "Allocation exceeds the invoice balance. Review the allocation."},
-        {{"400", "cash", "", {{"a", 300}, {"b", 150}}}, "Invoice allocations exceed the payment amount."},
+        {{"400", "cash", "", {{"a", 300}, {"b", 150}}},
+         "Invoice allocations exceed the payment amount."},
     };
     for (const auto& c : cases) {
         messages.clear();
