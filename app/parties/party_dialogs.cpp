@@ -836,9 +836,10 @@ QCoro::Task<void> PartyDetailsDialog::printLedger() {
     const double closing = PartyLedger::lines(entries, supplier).back().balance;
     QPointer<PartyDetailsDialog> self(this);
     const auto snackBar = _actions.showSnackBar;
-    auto task =
-        _actions.printLedger(_records.party.name, PartyLedger::balanceText(closing, supplier),
-                             std::move(rows), PartyLedger::printTitle(supplier));
+    // The print may outlive the dialog: keep its own copy of the call.
+    const auto print = _actions.printLedger;
+    auto task = print(_records.party.name, PartyLedger::balanceText(closing, supplier),
+                      std::move(rows), PartyLedger::printTitle(supplier));
     const bool printed = co_await std::move(task);
     if (self && self->isVisible() && snackBar) {
         snackBar(printed ? "Ledger sent to printer." : "Ledger print failed.");

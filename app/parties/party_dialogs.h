@@ -12,6 +12,7 @@
 #include "dashboard/dashboard_record_ports.h"
 #include "parties/party_forms.h"
 #include "parties/party_ledger.h"
+#include "parties/party_ledger_print.h"
 #include "parties/supplier_payment_saver.h"
 
 class QComboBox;
@@ -203,10 +204,8 @@ private:
 
 // What the party details hand on: the ledger print and the share sheet.
 struct PartyDetailsActions {
-    // Sends the ledger to the printer; true when it went.
-    std::function<QCoro::Task<bool>(std::string subtitle, std::string closingText,
-                                    std::vector<BillingLedgerPrintRow> rows, std::string title)>
-        printLedger;
+    // Sends the ledger to the printer (partyLedgerPrint); true when it went.
+    PartyLedgerPrint printLedger;
     std::function<void(std::string text, std::string subject)> share;
     std::function<void(const std::string&)> showSnackBar;
 };
