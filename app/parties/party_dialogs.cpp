@@ -381,10 +381,15 @@ SupplierPaymentDialog::SupplierPaymentDialog(SupplierPaymentSaver::Inputs inputs
                                              PartyCommits& commits, PartyScreenPorts ports,
                                              QWidget* parent)
     : QDialog(parent),
-      _saver(std::move(inputs), ports.newId(), commits, ports.showOverlay,
-             [this](bool saving) { _setSaving(saving); }) {
+      _saver(std::make_shared<SupplierPaymentSaver>(
+          std::move(inputs), ports.newId(), commits, ports.showOverlay,
+          [self = QPointer<SupplierPaymentDialog>(this)](bool saving) {
+              if (self) {
+                  self->_setSaving(saving);
+              }
+          })) {
     setObjectName(QStringLiteral("supplierPaymentDialog"));
-    const SupplierPaymentSaver::Inputs& in = _saver.inputs();
+    const SupplierPaymentSaver::Inputs& in = _saver->inputs();
     setWindowTitle(q("Pay " + in.supplier.name));
     setFixedWidth(440);
     auto* layout = new QVBoxLayout(this);
@@ -469,7 +474,7 @@ void SupplierPaymentDialog::_setSaving(bool saving) {
 }
 
 void SupplierPaymentDialog::reject() {
-    if (!_saver.saving()) {
+    if (!_saver->saving()) {
         QDialog::reject();
     }
 }
@@ -478,7 +483,8 @@ QCoro::Task<void> SupplierPaymentDialog::save() {
     QPointer<SupplierPaymentDialog> self(this);
     SupplierPaymentEntry entry{s(_amount->text()), s(_mode->currentData().toString()),
                                s(_note->text()), _allocations};
-    auto task = _saver.save(std::move(entry));
+    const std::shared_ptr<SupplierPaymentSaver> saver = _saver;
+    auto task = saver->save(std::move(entry));
     std::optional<BillingSupplierPayment> stored = co_await std::move(task);
     if (self && stored) {
         self->_payment = std::move(stored);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,7 +138,7 @@ public:
     SupplierPaymentDialog(SupplierPaymentSaver::Inputs inputs, double payable,
                           PartyCommits& commits, PartyScreenPorts ports, QWidget* parent = nullptr);
     const std::optional<BillingSupplierPayment>& payment() const { return _payment; }
-    const SupplierPaymentSaver& saver() const { return _saver; }
+    const SupplierPaymentSaver& saver() const { return *_saver; }
     QCoro::Task<void> save();
 
     static QCoro::Task<std::optional<BillingSupplierPayment>> ask(
@@ -151,7 +152,8 @@ private:
     void _refresh();
     void _setSaving(bool saving);
 
-    SupplierPaymentSaver _saver;
+    // Shared with a running save, which may outlast the dialog.
+    std::shared_ptr<SupplierPaymentSaver> _saver;
     QLineEdit* _amount;
     QComboBox* _mode;
     QLineEdit* _note;
