@@ -196,7 +196,7 @@ BillingPurchase taxedPurchase() {
     return p;
 }
 
-TEST(PurchaseReturnFormRulesTest, ReturnLinesArePureRata) {
+TEST(PurchaseReturnFormRulesTest, ReturnLinesAreProRata) {
     const BillingPurchase p = taxedPurchase();
     const BillingPurchaseReturnItem one = PurchaseReturnFormRules::returnLine(p.items[0], 1);
     EXPECT_EQ(one.taxableValue, 100);
