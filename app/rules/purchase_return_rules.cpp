@@ -6,9 +6,7 @@
 namespace lumbrisk {
 namespace {
 
-// A return may exceed the purchased quantity by this much (rounding of
-// typed quantities).
-constexpr double kQuantityTolerance = 0.0000001;
+constexpr double kQuantityTolerance = PurchaseReturnRules::kQuantityTolerance;
 
 constexpr const char* kNoMatch = "A return line does not match the original purchase.";
 

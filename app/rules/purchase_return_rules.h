@@ -19,6 +19,10 @@ using PurchaseReturnedQuantities = std::vector<std::pair<std::string, double>>;
 // are matched to lines by product, rate and tax.
 class PurchaseReturnRules {
 public:
+    // A return may exceed the purchased quantity by this much (rounding of
+    // typed quantities). The return screen holds entries to the same limit.
+    static constexpr double kQuantityTolerance = 0.0000001;
+
     // The line's id, or "legacy:<purchase id>:<position>" for a line without
     // one. The position must exist.
     static std::string lineKey(const BillingPurchase& purchase, std::size_t position);

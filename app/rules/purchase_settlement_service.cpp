@@ -120,8 +120,12 @@ std::optional<std::string> PurchaseSettlementService::validate(
     if (!(std::isfinite(payment.amount) && payment.amount > 0)) {
         return "Enter a valid payment amount.";
     }
+    // The payment screen shows and prefills the payable and the invoice
+    // balances rounded to two decimals, so those figures are the limits: a
+    // prefilled 10.01 against a payable of 10.005 (held as 10.00499…) passes.
     if (payment.amount >
-        payable(payment.supplierId, purchases, supplierPayments, purchaseReturns) + kTolerance) {
+        r2(payable(payment.supplierId, purchases, supplierPayments, purchaseReturns)) +
+            kTolerance) {
         return "Payment exceeds the current supplier payable. Review the amount.";
     }
     double allocatedSum = 0;
@@ -141,7 +145,7 @@ std::optional<std::string> PurchaseSettlementService::validate(
             return "An allocated invoice is no longer available.";
         }
         const double due = invoice(*invoicePurchase, supplierPayments, purchaseReturns).due();
-        if (amount > due + kTolerance) {
+        if (amount > r2(due) + kTolerance) {
             return "Allocation exceeds the invoice balance. Review the allocation.";
         }
         allocatedSum += amount;

@@ -26,7 +26,7 @@ struct PurchaseSettlement {
 };
 
 // What the store owes a supplier in all and per invoice, and whether a new
-// supplier payment may be saved. Nothing here rounds.
+// supplier payment may be saved. Only the save check rounds.
 class PurchaseSettlementService {
 public:
     // The supplier's purchase dues less every payment to it and every
@@ -44,7 +44,9 @@ public:
     static double unallocated(const BillingSupplierPayment& payment);
 
     // Null when the payment may be saved, else the first problem as a
-    // message. `supplierPayments` does not hold the new payment.
+    // message. The amount is held against the payable, and each allocation
+    // against its invoice's due, both rounded to two decimals.
+    // `supplierPayments` does not hold the new payment.
     static std::optional<std::string> validate(
         const BillingSupplierPayment& payment, const RecordView<BillingPurchase>& purchases,
         const RecordView<BillingSupplierPayment>& supplierPayments,

@@ -170,5 +170,30 @@ TEST(PurchaseSettlementServiceTest, Validate) {
     }
 }
 
+// The payment screen prefills the payable and shows invoice balances rounded
+// to two decimals; those figures must pass. Half a unit at 20.01 is held as
+// 10.00499…, which rounds up to 10.01.
+TEST(PurchaseSettlementServiceTest, ValidateHoldsRoundedFigures) {
+    BillingPurchase half = purchase("h", 0, 0);
+    half.items[0].quantity = 0.5;
+    half.items[0].rate = 20.01;
+    ASSERT_GT(10.01, half.total() + 0.000001);  // beyond the payable as held
+    const std::vector<BillingPurchase> purchases{half};
+    const struct {
+        const char* name;
+        BillingSupplierPayment payment;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"prefilled payable", payment(10.01), std::nullopt},
+        {"prefilled payable allocated", payment(10.01, {{"h", 10.01}}), std::nullopt},
+        {"a paisa above", payment(10.02), kAbovePayable},
+        {"allocation a paisa above", payment(10.01, {{"h", 10.02}}), kAboveBalance},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PurchaseSettlementService::validate(c.payment, purchases, {}, {}), c.expected)
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace lumbrisk

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "parties/party_dialogs.h"
+#include "parties/party_records.h"
+
+namespace lumbrisk {
+namespace {
+
+using test::day;
+
+// A picture of the dialog, for looking at by eye, when asked for.
+void keepPicture(QWidget& dialog, const QString& name, QSize size) {
+    dialog.resize(size);
+    const QString dir = qEnvironmentVariable("LUMBRISK_PAGE_PICTURES");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        dialog.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+}
+
+struct Messages {
+    std::vector<std::string> overlay;
+    std::vector<std::string> snackBar;
+
+    PartyScreenPorts ports() {
+        return {[this](const std::string& text) { overlay.push_back(text); },
+                [this](const std::string& text) { snackBar.push_back(text); },
+                [n = 0]() mutable { return "id-" + std::to_string(++n); }};
+    }
+};
+
+template <typename T>
+T* child(QWidget& parent, const char* name) {
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST(PartyViewsTest, PartyDialogRefusesABlankName) {
+    Messages messages;
+    PartyDialog dialog(std::nullopt, "supplier", messages.ports());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add Supplier"));
+    EXPECT_EQ(child<QLabel>(dialog, "typeBanner")->text(), QStringLiteral("Type: Supplier"));
+    EXPECT_EQ(child<QLabel>(dialog, "phoneFieldLabel")->text(), QStringLiteral("Phone optional"));
+    child<QLineEdit>(dialog, "nameField")->setText(QStringLiteral("  "));
+    child<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_EQ(messages.overlay, std::vector<std::string>{"Enter party name."});
+    EXPECT_FALSE(dialog.party());
+    child<QLineEdit>(dialog, "nameField")->setText(QStringLiteral(" Sharma Traders "));
+    child<QLineEdit>(dialog, "phoneField")->setText(QStringLiteral("98450 12345"));
+    keepPicture(dialog, QStringLiteral("party_dialog"), {420, 300});
+    child<QPushButton>(dialog, "saveButton")->click();
+    ASSERT_TRUE(dialog.party());
+    EXPECT_EQ(*dialog.party(), (BillingParty{"id-1", "Sharma Traders", "98450 12345", "supplier"}));
+}
+
+TEST(PartyViewsTest, BorrowerPickerSelectsAndFilters) {
+    Messages messages;
+    BorrowerPickerDialog dialog(
+        {{"a", "Ravi Kumar", "98450", "borrower"}, {"b", "Meena Stores", "", "borrower"}},
+        messages.ports());
+    auto* list = child<QListWidget>(dialog, "borrowerList");
+    ASSERT_EQ(list->count(), 2);
+    QSignalSpy clicked(list, &QListWidget::itemClicked);
+    emit list->itemClicked(list->item(1));
+    EXPECT_EQ(child<QLabel>(dialog, "selectedBorrower")->text(),
+              QStringLiteral("Selected: Meena Stores"));
+    keepPicture(dialog, QStringLiteral("borrower_picker"), {420, 520});
+    child<QLineEdit>(dialog, "searchField")->setText(QStringLiteral("ravi"));
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_TRUE(child<QLabel>(dialog, "selectedBorrower")->isHidden());
+    child<QLineEdit>(dialog, "searchField")->clear();
+    child<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_EQ(messages.overlay, std::vector<std::string>{"Select or add a borrower."});
+
+    BorrowerPickerDialog empty({}, messages.ports());
+    EXPECT_EQ(empty.findChild<QListWidget*>(), nullptr);
+    EXPECT_EQ(child<QLabel>(empty, "newHeading")->text(), QStringLiteral("Add borrower"));
+}
+
+TEST(PartyViewsTest, CollectionDialogPrefillsTheRoundedOutstanding) {
+    Messages messages;
+    CollectionDialog dialog({"B", "Ravi Kumar", "", "borrower"}, 100.0 - 33.27, day(5),
+                            messages.ports());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Collect from Ravi Kumar"));
+    EXPECT_EQ(child<QLabel>(dialog, "outstandingPanel")->text(),
+              QStringLiteral("Outstanding Rs 66.73"));
+    EXPECT_EQ(child<QLineEdit>(dialog, "amountField")->text(), QStringLiteral("66.73"));
+    keepPicture(dialog, QStringLiteral("collection_dialog"), {420, 360});
+    child<QComboBox>(dialog, "modeChoice")->setCurrentIndex(1);
+    child<QPushButton>(dialog, "saveButton")->click();
+    ASSERT_TRUE(dialog.collection());
+    EXPECT_EQ(dialog.collection()->amount, 66.73);
+    EXPECT_EQ(dialog.collection()->paymentMode, "upi");
+
+    CollectionPickerDialog picker({{{"B", "Ravi Kumar", "98450", "borrower"}, 1250.5},
+                                   {{"C", "Meena Stores", "", "borrower"}, 310}});
+    keepPicture(picker, QStringLiteral("collection_picker"), {420, 360});
+    child<QLineEdit>(picker, "searchField")->setText(QStringLiteral("zzzz"));
+    EXPECT_FALSE(child<QLabel>(picker, "noMatch")->isHidden());
+}
+
+class NoCommits final : public PartyCommits {
+public:
+    QCoro::Task<DashboardCommitResult> upsertParty(BillingParty) override {
+        co_return DashboardCommitResult::stored();
+    }
+    QCoro::Task<DashboardCommitResult> saveCollection(BillingCollection) override {
+        co_return DashboardCommitResult::stored();
+    }
+    QCoro::Task<DashboardCommitResult> saveSupplierPayment(BillingSupplierPayment) override {
+        co_return DashboardCommitResult::stored();
+    }
+    QCoro::Task<DashboardCommitResult> savePurchaseReturn(BillingPurchaseReturn) override {
+        co_return DashboardCommitResult::stored();
+    }
+};
+
+TEST(PartyViewsTest, SupplierPaymentAllocationSubtitle) {
+    Messages messages;
+    NoCommits commits;
+    SupplierPaymentSaver::Inputs inputs{
+        {"S", "Sharma Traders", "", "supplier"},
+        day(5),
+        {test::purchase("a", day(1), 300, 0, "INV-7"), test::purchase("b", day(2), 250, 0)},
+        {test::supplierPayment("old", day(3), 200)},
+        {}};
+    SupplierPaymentDialog dialog(inputs, 350, commits, messages.ports());
+    EXPECT_EQ(child<QLineEdit>(dialog, "amountField")->text(), QStringLiteral("350.00"));
+    EXPECT_TRUE(child<QLabel>(dialog, "unallocatedWarning")
+                    ->text()
+                    .startsWith(QStringLiteral("Earlier payments of Rs 200.00 are unallocated.")));
+    child<QPushButton>(dialog, "allocationToggle")->setChecked(true);
+    const auto fields = dialog.findChildren<QLineEdit*>(QStringLiteral("allocationField"));
+    ASSERT_EQ(fields.size(), 2);
+    fields[0]->setText(QStringLiteral("300"));
+    fields[1]->setText(QStringLiteral("100"));
+    EXPECT_TRUE(child<QPushButton>(dialog, "allocationToggle")
+                    ->text()
+                    .endsWith(QStringLiteral("Unallocated Rs -50.00")));
+    keepPicture(dialog, QStringLiteral("supplier_payment"), {440, 620});
+    fields[1]->setText(QStringLiteral("x"));
+    EXPECT_TRUE(child<QPushButton>(dialog, "allocationToggle")
+                    ->text()
+                    .endsWith(QStringLiteral("Check allocation amounts")));
+}
+
+TEST(PartyViewsTest, PurchaseReturnListsReturnableLines) {
+    Messages messages;
+    BillingPurchase purchase = test::purchase("p", day(1), 0, 0, "INV-7");
+    BillingPurchaseItem rice = test::purchaseLine("L1", 10, 52, "kg");
+    rice.productName = "Sona Masoori Rice";
+    BillingPurchaseItem oil = test::purchaseLine("L2", 3, 100, "ltr");
+    oil.productName = "Sunflower Oil";
+    oil.taxIncluded = false;
+    oil.taxableValue = 300;
+    oil.taxAmount = 54;
+    purchase.items = {rice, oil};
+    BillingPurchaseReturn earlier;
+    earlier.supplierId = "S";
+    earlier.originalPurchaseId = "p";
+    earlier.items = {PurchaseReturnFormRules::returnLine(rice, 4)};
+    PurchaseReturnDialog dialog({"S", "Sharma Traders", "", "supplier"}, {purchase}, {earlier},
+                                day(5), messages.ports());
+    const auto quantities = dialog.findChildren<QLineEdit*>(QStringLiteral("quantityField"));
+    ASSERT_EQ(quantities.size(), 2);
+    quantities[1]->setText(QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(dialog, "summaryLine")->text(),
+              QStringLiteral("Godown Stock | Returnable qty 9 | Total Rs 118.00"));
+    quantities[0]->setText(QStringLiteral("7"));
+    keepPicture(dialog, QStringLiteral("purchase_return"), {560, 560});
+    child<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_EQ(messages.overlay,
+              std::vector<std::string>{"Sona Masoori Rice can return only 6 kg."});
+    child<QPushButton>(dialog, "allButton")->click();
+    EXPECT_EQ(quantities[0]->text(), QStringLiteral("6"));
+    child<QComboBox>(dialog, "refundChoice")->setCurrentIndex(1);
+    child<QPushButton>(dialog, "saveButton")->click();
+    ASSERT_TRUE(dialog.purchaseReturn());
+    EXPECT_EQ(dialog.purchaseReturn()->cashRefund, 312 + 354);
+}
+
+PartyRecords borrowerRecords() {
+    PartyRecords records;
+    records.party = {"B", "Ravi Kumar", "98450 12345", "borrower"};
+    records.creditBills = {test::creditBill("b1", 101, day(1, 11, 5), 850, 200),
+                           test::creditBill("b2", 117, day(3, 18, 40), 420)};
+    records.salesReturns = {test::salesReturn("b1", day(2, 12), 50)};
+    records.collections = {test::collection("c1", day(4, 9, 30), 300, "upi")};
+    return records;
+}
+
+TEST(PartyViewsTest, PartyDetailsShareAndPrint) {
+    std::vector<std::pair<std::string, std::string>> shared;
+    std::vector<std::string> snackBars;
+    std::vector<BillingLedgerPrintRow> printed;
+    PartyDetailsActions actions{
+        [&](std::string, std::string closing, std::vector<BillingLedgerPrintRow> rows,
+            std::string) -> QCoro::Task<bool> {
+            printed = std::move(rows);
+            EXPECT_EQ(closing, "Rs 720.00 due");
+            co_return true;
+        },
+        [&](std::string text, std::string subject) { shared.emplace_back(text, subject); },
+        [&](const std::string& text) { snackBars.push_back(text); }};
+    PartyDetailsDialog dialog(borrowerRecords(), true, actions);
+    dialog.show();
+    EXPECT_EQ(child<QLabel>(dialog, "totalLine")->text(),
+              QStringLiteral("Outstanding credit: Rs 720.00"));
+    keepPicture(dialog, QStringLiteral("party_details_borrower"), {560, 900});
+    child<QPushButton>(dialog, "reminderButton")->click();
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].second, "Payment reminder");
+    EXPECT_NE(shared[0].first.find("Rs 720."), std::string::npos);
+    child<QPushButton>(dialog, "printButton")->click();
+    QTest::qWait(10);
+    EXPECT_EQ(printed.size(), 5u);
+    EXPECT_EQ(snackBars, std::vector<std::string>{"Ledger sent to printer."});
+    child<QPushButton>(dialog, "collectButton")->click();
+    EXPECT_EQ(dialog.choice(), "collect");
+
+    PartyRecords supplier;
+    supplier.party = {"S", "Sharma Traders", "", "supplier"};
+    PartyDetailsDialog empty(supplier, false, actions);
+    EXPECT_FALSE(child<QPushButton>(empty, "payButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(empty, "returnButton")->isEnabled());
+    EXPECT_EQ(empty.findChild<QPushButton*>(QStringLiteral("reminderButton")), nullptr);
+    supplier.purchases = {test::purchase("p1", day(1), 1180, 500, "INV-7"),
+                          test::purchase("p2", day(3), 640, 0, "INV-9")};
+    supplier.supplierPayments = {test::supplierPayment("x", day(4), 400, {{"p2", 300}}, "NEFT")};
+    PartyDetailsDialog full(supplier, false, actions);
+    keepPicture(full, QStringLiteral("party_details_supplier"), {560, 900});
+    EXPECT_TRUE(child<QPushButton>(full, "payButton")->isEnabled());
+}
+
+}  // namespace
+}  // namespace lumbrisk
