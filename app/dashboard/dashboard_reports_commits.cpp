@@ -16,13 +16,13 @@ DashboardReportsCommits::DashboardReportsCommits(BillingDashboardController& con
 
 ReportsCommitResult DashboardReportsCommits::toReportsResult(const DashboardCommitResult& result) {
     switch (result.outcome) {
-    case DashboardCommitResult::Outcome::stored:
-    case DashboardCommitResult::Outcome::alreadyStored:
-        return ReportsCommitResult::committed();
-    case DashboardCommitResult::Outcome::refused:
-    case DashboardCommitResult::Outcome::busy:
-    case DashboardCommitResult::Outcome::failed:
-        break;
+        case DashboardCommitResult::Outcome::stored:
+        case DashboardCommitResult::Outcome::alreadyStored:
+            return ReportsCommitResult::committed();
+        case DashboardCommitResult::Outcome::refused:
+        case DashboardCommitResult::Outcome::busy:
+        case DashboardCommitResult::Outcome::failed:
+            break;
     }
     return ReportsCommitResult::refused();
 }
@@ -61,15 +61,13 @@ QCoro::Task<ReportsCommitResult> DashboardReportsCommits::deleteExpense(BillingE
     co_return toReportsResult(result);
 }
 
-QCoro::Task<ReportsCommitResult> DashboardReportsCommits::startStaffShift(
-    BillingStaffShift shift) {
+QCoro::Task<ReportsCommitResult> DashboardReportsCommits::startStaffShift(BillingStaffShift shift) {
     auto committing = _records._startStaffShift(std::move(shift));
     const DashboardCommitResult result = co_await committing;
     co_return toReportsResult(result);
 }
 
-QCoro::Task<ReportsCommitResult> DashboardReportsCommits::closeStaffShift(
-    BillingStaffShift shift) {
+QCoro::Task<ReportsCommitResult> DashboardReportsCommits::closeStaffShift(BillingStaffShift shift) {
     auto committing = _records._closeStaffShift(std::move(shift));
     const DashboardCommitResult result = co_await committing;
     co_return toReportsResult(result);

@@ -25,8 +25,8 @@ QWidget* makeDashboardTokensPage(ShellContext& context) {
         for (const QString& point : guide.points) {
             points.push_back(point.toStdString());
         }
-        context.showGuide(GuideInfo{guide.title.toStdString(), guide.summary.toStdString(),
-                                    std::move(points)});
+        context.showGuide(
+            GuideInfo{guide.title.toStdString(), guide.summary.toStdString(), std::move(points)});
     };
     return makeTokensPage(std::move(dependencies));
 }
