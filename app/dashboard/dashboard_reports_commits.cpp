@@ -33,44 +33,39 @@ void DashboardReportsCommits::showGuide(const ReportsGuideInfo& guide) {
     }
 }
 
-// Each commit names its task before awaiting it (g++ 12) and reads nothing
-// of `this` after the wait: the page may be gone by then.
-
 QCoro::Task<bool> DashboardReportsCommits::requireStaffPermission(std::string key,
                                                                   std::string reason) {
-    auto asking = _controller._requireStaffPermission(std::move(key), std::move(reason));
-    const bool allowed = co_await asking;
-    co_return allowed;
+    return _controller._requireStaffPermission(std::move(key), std::move(reason));
 }
 
-QCoro::Task<ReportsCommitResult> DashboardReportsCommits::saveDayClose(BillingDayClose dayClose) {
-    auto committing = _records._saveDayClose(std::move(dayClose));
+namespace {
+
+// Reads nothing of the port after the wait: the page may be gone by then.
+QCoro::Task<ReportsCommitResult> reportsResultOf(QCoro::Task<DashboardCommitResult> committing) {
     const DashboardCommitResult result = co_await committing;
-    co_return toReportsResult(result);
+    co_return DashboardReportsCommits::toReportsResult(result);
+}
+
+}  // namespace
+
+QCoro::Task<ReportsCommitResult> DashboardReportsCommits::saveDayClose(BillingDayClose dayClose) {
+    return reportsResultOf(_records._saveDayClose(std::move(dayClose)));
 }
 
 QCoro::Task<ReportsCommitResult> DashboardReportsCommits::saveExpense(BillingExpense expense) {
-    auto committing = _records._saveExpense(std::move(expense));
-    const DashboardCommitResult result = co_await committing;
-    co_return toReportsResult(result);
+    return reportsResultOf(_records._saveExpense(std::move(expense)));
 }
 
 QCoro::Task<ReportsCommitResult> DashboardReportsCommits::deleteExpense(BillingExpense expense) {
-    auto committing = _records._deleteExpense(std::move(expense));
-    const DashboardCommitResult result = co_await committing;
-    co_return toReportsResult(result);
+    return reportsResultOf(_records._deleteExpense(std::move(expense)));
 }
 
 QCoro::Task<ReportsCommitResult> DashboardReportsCommits::startStaffShift(BillingStaffShift shift) {
-    auto committing = _records._startStaffShift(std::move(shift));
-    const DashboardCommitResult result = co_await committing;
-    co_return toReportsResult(result);
+    return reportsResultOf(_records._startStaffShift(std::move(shift)));
 }
 
 QCoro::Task<ReportsCommitResult> DashboardReportsCommits::closeStaffShift(BillingStaffShift shift) {
-    auto committing = _records._closeStaffShift(std::move(shift));
-    const DashboardCommitResult result = co_await committing;
-    co_return toReportsResult(result);
+    return reportsResultOf(_records._closeStaffShift(std::move(shift)));
 }
 
 }  // namespace lumbrisk
