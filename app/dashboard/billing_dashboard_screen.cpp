@@ -23,9 +23,11 @@
 #include "async/detach.h"
 #include "core/timestamp.h"
 #include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_kit.h"
+#include "dashboard/dashboard_record_services.h"
 #include "dashboard/dashboard_section_routing.h"
 #include "platform/settings_store.h"
 #include "startup/app_context.h"
@@ -119,6 +121,9 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _ui.setScreen(this);
     _ui.setHooks(_options.dialogs);
     _controller = std::make_unique<BillingDashboardController>(app.dashboardPorts.ports());
+    _recordServices = std::make_unique<DashboardRecordServices>(app, this);
+    // The controller's child: it goes with it.
+    _records = new BillingDashboardRecords(*_controller, _recordServices->ports());
     QPointer<BillingDashboardScreen> self(this);
     _context = std::make_unique<ShellContext>(ShellContext{
         *_controller,
@@ -147,6 +152,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
                 self->_run(self->_selectBottomIndex(index));
             }
         },
+        _records,
     });
 
     auto* root = new QVBoxLayout(this);

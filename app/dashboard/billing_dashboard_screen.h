@@ -19,6 +19,9 @@ class QToolButton;
 
 namespace lumbrisk {
 
+class BillingDashboardRecords;
+class DashboardRecordServices;
+
 // The tools Billing Mode opens that other screens provide. Each gets the
 // shell's context; an empty one opens a stand-in dialog with the tool's
 // title.
@@ -62,6 +65,7 @@ public:
     ~BillingDashboardScreen() override;
 
     BillingDashboardController& controller() { return *_controller; }
+    BillingDashboardRecords& records() { return *_records; }
     ShellContext& context() { return *_context; }
     bool isDesktopLayout() const { return _desktop; }
     // The page on screen (a section page, the warm-up page or the failure
@@ -122,7 +126,10 @@ private:
     AppContext& _app;
     BillingDashboardOptions _options;
     DashboardWidgetUi& _ui;
+    // Before the controller: the record commits (its child) use these ports.
+    std::unique_ptr<DashboardRecordServices> _recordServices;
     std::unique_ptr<BillingDashboardController> _controller;
+    BillingDashboardRecords* _records = nullptr;
     std::unique_ptr<ShellContext> _context;
 
     bool _desktop = true;

@@ -1,6 +1,9 @@
 #include "dashboard/dashboard_page_factory.h"
 
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/dashboard_section_pages.h"
+#include "dashboard/dashboard_slot_dialogs.h"
+#include "rules/dashboard_helpers.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -9,9 +12,11 @@
 namespace lumbrisk {
 
 const DashboardPageCreators& dashboardPageCreators() {
-    // One line per section page of this build, e.g.
-    //   {BillingDashboardSection::tokens, [](ShellContext& c) { return new TokensPage(c); }},
-    static const DashboardPageCreators creators{};
+    // One line per section page of this build.
+    static const DashboardPageCreators creators{
+        {BillingDashboardSection::tokens, makeDashboardTokensPage},
+        {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
+    };
     return creators;
 }
 
@@ -23,9 +28,11 @@ DashboardTools dashboardTools() {
 }
 
 DashboardDialogHooks dashboardDialogs() {
-    // One line per dialog of this build, e.g.
-    //   dialogs.askAdminPin = [](QWidget* screen, AdminPinRequest r) { return ...; };
+    // One line per dialog of this build.
     DashboardDialogHooks dialogs;
+    dialogs.askSlotName = askDashboardSlotName;
+    dialogs.pickSlotTarget = pickDashboardSlotTarget;
+    dialogs.editSlotSettings = editDashboardSlotSettings;
     return dialogs;
 }
 

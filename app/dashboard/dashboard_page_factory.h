@@ -11,6 +11,7 @@ namespace lumbrisk {
 
 struct AppContext;
 class BillingDashboardController;
+class BillingDashboardRecords;
 class DashboardUiPort;
 
 // What a section page is given. It lives as long as the Billing Mode screen,
@@ -39,6 +40,9 @@ struct ShellContext {
     // Changes section with every check of the section change (the Bills
     // page's "Open Billing", for one).
     std::function<void(int index)> selectSection;
+    // The record commits (products, parties, purchases, day closes, ...):
+    // one per screen, shared by every page. Set by the screen.
+    BillingDashboardRecords* records = nullptr;
 };
 
 // Makes the page of one section; the screen takes ownership.

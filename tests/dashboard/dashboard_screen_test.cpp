@@ -72,7 +72,10 @@ TEST_F(DashboardScreenTest, WidthOf980IsDesktopAnd979IsCompact) {
 }
 
 TEST_F(DashboardScreenTest, BottomBarClicksRouteToEverySectionsPage) {
-    BillingDashboardScreen& screen = open(900);
+    // Every section on its stand-in page, which names it.
+    BillingDashboardOptions standIns;
+    standIns.pages = {};
+    BillingDashboardScreen& screen = open(900, std::move(standIns));
     EXPECT_EQ(standInTitle(&screen), "Billing");
     const QStringList titles{"Billing", "Bills & Returns", "Parties & Ledgers", "Products", "Stock",
                              "Logs",    "Tokens",          "Reports & Expenses"};

@@ -1,0 +1,84 @@
+#include "dashboard/dashboard_record_services.h"
+
+#include "account/app_conversion_tracking_service.h"
+#include "async/detach.h"
+#include "printing/printer_service.h"
+#include "startup/app_context.h"
+#include "ui/dialogs.h"
+
+namespace lumbrisk {
+namespace {
+
+// The print service's view of the screen: shown while the screen lives and
+// is visible; its messages are the screen's snack bars.
+class ScreenPrintContext final : public PrintCallerContext {
+public:
+    explicit ScreenPrintContext(QWidget* screen) : _screen(screen) {}
+    bool isShown() const override { return _screen && _screen->isVisible(); }
+    void showSnackBar(const std::string& text) override {
+        if (_screen) {
+            lumbrisk::showSnackBar(_screen, QString::fromStdString(text));
+        }
+    }
+
+private:
+    QPointer<QWidget> _screen;
+};
+
+class TrackingUsageEvents final : public DashboardUsageEvents {
+public:
+    explicit TrackingUsageEvents(AppConversionTrackingService& tracking) : _tracking(tracking) {}
+    void track(std::string eventName, std::string source, std::optional<std::string> status,
+               Json params) override {
+        TrackOptions options;
+        options.status = std::move(status);
+        options.params = std::move(params);
+        // Usage events never hold up or fail a commit.
+        detach(_tracking.track(std::move(eventName), std::move(source), std::move(options)),
+               [](std::exception_ptr) {});
+    }
+
+private:
+    AppConversionTrackingService& _tracking;
+};
+
+// The party and collection dialogs are not in this build: each answers
+// "cancelled", so the flows that need them end without a change.
+class CancelledRecordDialogs final : public DashboardRecordDialogs {
+public:
+    QCoro::Task<std::optional<BillingPartyDeletionRequest>> askPartyDeletionRequest(
+        BillingParty) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BorrowerCollectionOption>> pickBorrowerForCollection(
+        std::vector<BorrowerCollectionOption>) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BillingCollection>> askCollection(BillingParty, double,
+                                                                Timestamp) override {
+        co_return std::nullopt;
+    }
+};
+
+}  // namespace
+
+struct DashboardRecordServices::Owned {
+    Owned(AppContext& app, QWidget* screen)
+        : printContext(screen), gtcPrinter(app.printer, printContext), events(app.usage) {}
+
+    ScreenPrintContext printContext;
+    PrinterServiceGtcPrinter gtcPrinter;
+    TrackingUsageEvents events;
+    CancelledRecordDialogs dialogs;
+};
+
+DashboardRecordServices::DashboardRecordServices(AppContext& app, QWidget* screen)
+    : _owned(std::make_unique<Owned>(app, screen)) {}
+
+DashboardRecordServices::~DashboardRecordServices() = default;
+
+DashboardRecordPorts DashboardRecordServices::ports() {
+    return DashboardRecordPorts{_owned->dialogs, _owned->gtcPrinter, _owned->events};
+}
+
+}  // namespace lumbrisk
