@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "store/format_exception.h"
 #include "store/stored_payload.h"
+#include "store/stored_record_reader.h"
 
 namespace lumbrisk {
 namespace {
@@ -426,12 +427,29 @@ template <typename R>
 void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t to,
                 std::string_view text) {
     const auto decodeRange = [&rows, text](std::size_t first, std::size_t last) {
+        JsonTape tape;
         for (std::size_t i = first; i < last; ++i) {
             LoadedRow<R>& row = rows[i];
             if (row.payloadLength == 0) {
                 continue;
             }
             const std::string_view payload = text.substr(row.payloadStart, row.payloadLength);
+            // Rows in the plain form this program writes are read straight
+            // into records; any other text takes the general parser, which
+            // accepts or refuses it as ever.
+            if constexpr (TapeReadableRecord<R>) {
+                if (tape.read(payload) && tape.root().is_object()) {
+                    try {
+                        row.record =
+                            std::make_shared<const R>(readFromTape(RecordTag<R>{}, tape.root()));
+                        row.hash = hashPayload(payload);
+                        row.state = LoadedRow<R>::State::ok;
+                    } catch (const std::exception&) {
+                        row.state = LoadedRow<R>::State::malformed;
+                    }
+                    continue;
+                }
+            }
             const std::optional<Json> json = parseStoredPayload(payload);
             if (!json) {
                 row.state = LoadedRow<R>::State::malformed;
