@@ -84,6 +84,7 @@ bool wellFormedUtf8(std::string_view text) {
 bool JsonTape::read(std::string_view text) {
     _text = text;
     _nodes.clear();
+    _unescaped.clear();
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
         return false;
     }
@@ -124,9 +125,10 @@ bool JsonTape::_value(std::size_t& at, int depth) {
             for (;;) {
                 std::uint32_t keyStart = 0;
                 std::uint32_t keyLength = 0;
+                bool escapedKey = false;
                 if (object) {
                     if (at >= _text.size() || _text[at] != '"' ||
-                        !_string(at, keyStart, keyLength)) {
+                        !_string(at, keyStart, keyLength, escapedKey) || escapedKey) {
                         return false;
                     }
                     skipSpace(_text, at);
@@ -167,11 +169,13 @@ bool JsonTape::_value(std::size_t& at, int depth) {
     } else if (c == '"') {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
-        if (!_string(at, start, length)) {
+        bool unescaped = false;
+        if (!_string(at, start, length, unescaped)) {
             return false;
         }
         Node& node = _nodes[index];
         node.type = Json::value_t::string;
+        node.unescaped = unescaped;
         node.start = start;
         node.length = length;
     } else if (c == 't' || c == 'f' || c == 'n') {
@@ -194,7 +198,8 @@ bool JsonTape::_value(std::size_t& at, int depth) {
     return true;
 }
 
-bool JsonTape::_string(std::size_t& at, std::uint32_t& start, std::uint32_t& length) {
+bool JsonTape::_string(std::size_t& at, std::uint32_t& start, std::uint32_t& length,
+                       bool& unescaped) {
     ++at;
     const std::size_t begin = at;
     bool ascii = true;
@@ -203,14 +208,140 @@ bool JsonTape::_string(std::size_t& at, std::uint32_t& start, std::uint32_t& len
         if (c == '"') {
             start = static_cast<std::uint32_t>(begin);
             length = static_cast<std::uint32_t>(at - begin);
+            unescaped = false;
             ++at;
             return ascii || wellFormedUtf8(_text.substr(begin, length));
         }
-        // Escapes are left to the full parser; control characters are errors.
-        if (c == '\\' || c < 0x20) {
+        if (c == '\\') {
+            const std::size_t from = _unescaped.size();
+            if (!_unescape(at, begin) ||
+                _unescaped.size() >= std::numeric_limits<std::uint32_t>::max()) {
+                return false;
+            }
+            start = static_cast<std::uint32_t>(from);
+            length = static_cast<std::uint32_t>(_unescaped.size() - from);
+            unescaped = true;
+            return wellFormedUtf8(std::string_view(_unescaped).substr(from));
+        }
+        if (c < 0x20) {
             return false;
         }
         ascii = ascii && c < 0x80;
+    }
+    return false;
+}
+
+namespace {
+
+// The value of four hex digits at `at`, or -1.
+long hexValue(std::string_view text, std::size_t at) {
+    if (at > text.size() || text.size() - at < 4) {
+        return -1;
+    }
+    long value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+// Decodes the string from `begin` (its first character) into _unescaped,
+// `at` being its first backslash; the escapes JSON has, a \u pair for a
+// character beyond the first plane, and no lone surrogate.
+bool JsonTape::_unescape(std::size_t& at, std::size_t begin) {
+    _unescaped.append(_text.substr(begin, at - begin));
+    while (at < _text.size()) {
+        const auto c = static_cast<unsigned char>(_text[at]);
+        if (c == '"') {
+            ++at;
+            return true;
+        }
+        if (c < 0x20) {
+            return false;
+        }
+        if (c != '\\') {
+            _unescaped.push_back(static_cast<char>(c));
+            ++at;
+            continue;
+        }
+        if (++at >= _text.size()) {
+            return false;
+        }
+        const char kind = _text[at++];
+        switch (kind) {
+            case '"':
+            case '\\':
+            case '/':
+                _unescaped.push_back(kind);
+                break;
+            case 'b':
+                _unescaped.push_back('\b');
+                break;
+            case 'f':
+                _unescaped.push_back('\f');
+                break;
+            case 'n':
+                _unescaped.push_back('\n');
+                break;
+            case 'r':
+                _unescaped.push_back('\r');
+                break;
+            case 't':
+                _unescaped.push_back('\t');
+                break;
+            case 'u': {
+                const long unit = hexValue(_text, at);
+                if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
+                    return false;
+                }
+                at += 4;
+                auto cp = static_cast<char32_t>(unit);
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (_text.substr(at, 2) != "\\u") {
+                        return false;
+                    }
+                    const long low = hexValue(_text, at + 2);
+                    if (low < 0xDC00 || low > 0xDFFF) {
+                        return false;
+                    }
+                    at += 6;
+                    cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                         (static_cast<char32_t>(low) - 0xDC00);
+                }
+                appendUtf8(_unescaped, cp);
+                break;
+            }
+            default:
+                return false;
+        }
     }
     return false;
 }
@@ -297,8 +428,6 @@ T arithmetic(const Node* node, Json::value_t type) {
             return static_cast<T>(node->unsignedInteger);
         case Json::value_t::number_float:
             return static_cast<T>(node->real);
-        case Json::value_t::boolean:
-            return static_cast<T>(node->boolean);
         default:
             throw std::domain_error("The JSON value is not a number.");
     }
@@ -325,6 +454,9 @@ template <>
 std::string JsonTapeValue::get<std::string>() const {
     if (!is_string()) {
         throw std::domain_error("The JSON value is not a string.");
+    }
+    if (_node->unescaped) {
+        return _tape->_unescaped.substr(_node->start, _node->length);
     }
     return std::string(_textOf(_node->start, _node->length));
 }

@@ -14,10 +14,11 @@ class JsonTapeValue;
 
 // One JSON text laid out flat, for readers that take fields out of many
 // small objects (a load reads 100k stored rows): no value is allocated,
-// strings are views into the text, and one tape is reused from text to text.
+// strings without escapes are views into the text, and one tape is reused
+// from text to text.
 //
-// It reads only the plain form the program writes itself: no escapes in
-// strings, integers that fit 64 bits, finite numbers written in range, and
+// It reads only the plain form the program writes itself: keys without
+// escapes, integers that fit 64 bits, finite numbers written in range, and
 // nesting up to 64 levels. For any other text, malformed text included,
 // read() says no and the caller parses with parseStoredPayload or parseJson,
 // which decides as ever. Whatever read() takes, parseJson takes too, with
@@ -34,6 +35,8 @@ private:
 
     struct Node {
         Json::value_t type = Json::value_t::null;
+        // A string with escapes lies decoded in _unescaped.
+        bool unescaped = false;
         // Containers: how many elements or members.
         std::uint32_t count = 0;
         // The index after this value and everything inside it.
@@ -41,7 +44,8 @@ private:
         // The member's key, when the value belongs to an object.
         std::uint32_t keyStart = 0;
         std::uint32_t keyLength = 0;
-        // A string's text, or a container's whole text.
+        // A string's text (in _text or _unescaped), or a container's whole
+        // text.
         std::uint32_t start = 0;
         std::uint32_t length = 0;
         union {
@@ -53,11 +57,13 @@ private:
     };
 
     bool _value(std::size_t& at, int depth);
-    bool _string(std::size_t& at, std::uint32_t& start, std::uint32_t& length);
+    bool _string(std::size_t& at, std::uint32_t& start, std::uint32_t& length, bool& unescaped);
+    bool _unescape(std::size_t& at, std::size_t begin);
     bool _number(std::size_t& at, Node& node);
 
     std::string_view _text;
     std::vector<Node> _nodes;
+    std::string _unescaped;
 };
 
 // A value on a tape, with the read-only part of Json's interface that the
@@ -81,9 +87,9 @@ public:
     }
     bool is_number() const { return is_number_integer() || is_number_float(); }
 
-    // As Json's get<T>() for the types the readers take: numbers and flags
-    // converted as static_cast does, a string copied. Throws
-    // std::domain_error where Json would throw its type error.
+    // As Json's get<T>() for the types the readers take: a flag as a flag,
+    // a number as any number type (as static_cast converts), a string
+    // copied. Throws std::domain_error where Json throws its type error.
     template <typename T>
     T get() const;
 
