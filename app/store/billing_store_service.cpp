@@ -414,7 +414,7 @@ enum class LoadedRowState : std::uint8_t { skipped, malformed, ok };
 // One stored row of a batch on its way to a record.
 template <typename R>
 struct LoadedRow {
-    // Where the row key sits in the load's pool of keys.
+    // Where the row key sits in the batch's pool of keys.
     std::uint32_t keyStart = 0;
     std::uint32_t keyLength = 0;
     std::int64_t sortOrder = 0;
@@ -432,8 +432,6 @@ struct LoadedRow {
 // cache entry, so nothing is held twice at the load's peak.
 struct SortRow {
     std::array<OrderValue, 2> order{};
-    std::uint32_t keyStart = 0;
-    std::uint32_t keyLength = 0;
     // The row's cache entry, or (with kRepeatedKey) its place among the
     // rows whose key an earlier row already had.
     std::uint32_t entry = 0;
@@ -536,15 +534,18 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     std::string batch;
     batch.reserve(kDecodeBatchBytes + (64u << 10));
     std::string orderText;
-    // Row keys, one after another: a table's 100k keys in one allocation.
+    // The keys of the batch's rows; the cache keeps those of decoded rows.
     std::string keyText;
     const auto keyOf = [&keyText](std::uint32_t start, std::uint32_t length) {
         return std::string_view(keyText).substr(start, length);
     };
     // Rows whose key an earlier row already had (no table allows that, but
-    // a file may), and the entries those earlier rows had put in the cache.
-    std::vector<CachedRowPayload> repeated;
+    // a file may), with their cache entry, and the entries those earlier rows
+    // had put in the cache.
+    std::vector<std::pair<std::uint32_t, CachedRowPayload>> repeated;
     std::unordered_map<std::uint32_t, CachedRowPayload> shadowed;
+    // The keys of rows that do not decode, for the error.
+    std::unordered_map<std::uint32_t, std::string> malformedKeys;
     const auto decodeBatch = [&] {
         decodeRows(batchRows, 0, batchRows.size(), batch);
         const std::size_t first = rows.size() - batchRows.size();
@@ -552,6 +553,10 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             LoadedRow<R>& loaded = batchRows[i];
             SortRow& row = rows[first + i];
             row.state = loaded.state;
+            if (loaded.state == LoadedRowState::malformed) {
+                malformedKeys.try_emplace(static_cast<std::uint32_t>(first + i),
+                                          keyOf(loaded.keyStart, loaded.keyLength));
+            }
             if (loaded.state != LoadedRowState::ok) {
                 continue;
             }
@@ -565,11 +570,12 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             } else {
                 shadowed.try_emplace(entry, (*placed.first).second);
                 row.entry = SortRow::kRepeatedKey | static_cast<std::uint32_t>(repeated.size());
-                repeated.push_back(std::move(payload));
+                repeated.emplace_back(entry, std::move(payload));
             }
         }
         batchRows.clear();
         batch.clear();
+        keyText.clear();
     };
     executor.forEach(sql, {}, [&](const SqlRow& row) {
         ++rowCount;
@@ -579,8 +585,8 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
         SortRow sortRow;
         LoadedRow<R> loaded;
         const std::string_view key = row.textView(0);
-        loaded.keyStart = sortRow.keyStart = static_cast<std::uint32_t>(keyText.size());
-        loaded.keyLength = sortRow.keyLength = static_cast<std::uint32_t>(key.size());
+        loaded.keyStart = static_cast<std::uint32_t>(keyText.size());
+        loaded.keyLength = static_cast<std::uint32_t>(key.size());
         keyText.append(key);
         loaded.sortOrder = row.integer(1);
         for (std::size_t c = 0; c < order.columns.size(); ++c) {
@@ -620,26 +626,29 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     std::string scratch;
     for (const std::uint32_t at : sorted) {
         const SortRow& row = rows[at];
-        const std::string_view rowKey = keyOf(row.keyStart, row.keyLength);
         if (row.state == LoadedRowState::malformed) {
             throw FormatException("Malformed row payload in " + table + " for id " +
-                                  std::string(rowKey));
+                                  malformedKeys[at]);
         }
         if (row.state == LoadedRowState::skipped) {
             exact = false;
             continue;
         }
         // Of rows sharing a key, the cache keeps the last in load order.
+        std::uint32_t entry = row.entry;
         const CachedRowPayload* payload = nullptr;
         if ((row.entry & SortRow::kRepeatedKey) != 0) {
-            payload = &repeated[row.entry & ~SortRow::kRepeatedKey];
+            const auto& [ownEntry, ownPayload] = repeated[row.entry & ~SortRow::kRepeatedKey];
+            entry = ownEntry;
+            payload = &ownPayload;
         } else if (const auto found = shadowed.find(row.entry); found != shadowed.end()) {
             payload = &found->second;
         }
+        const std::string_view rowKey = (*cache.rows.at(entry)).first;
         if (payload) {
-            cache.rows.insert_or_assign(rowKey, *payload);
+            (*cache.rows.at(entry)).second = *payload;
         } else {
-            payload = &(*cache.rows.at(row.entry)).second;
+            payload = &(*cache.rows.at(entry)).second;
         }
         auto record = std::static_pointer_cast<const R>(payload->record);
         const std::size_t index = records.size();
