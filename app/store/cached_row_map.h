@@ -22,7 +22,6 @@ namespace lumbrisk {
 class CachedRowMap {
     struct Slot {
         CachedRowPayload payload;
-        std::size_t hash = 0;
         std::uint32_t keyStart = 0;
         std::uint32_t keyLength = 0;
     };
@@ -81,15 +80,13 @@ public:
         if (_index.empty()) {
             return end();
         }
-        const std::size_t hash = std::hash<std::string_view>{}(key);
         const std::size_t mask = _index.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = _hash(key) & mask;; at = (at + 1) & mask) {
             const std::uint32_t entry = _index[at];
             if (entry == 0) {
                 return end();
             }
-            const Slot& slot = _slots[entry - 1];
-            if (slot.hash == hash && _keyOf(slot) == key) {
+            if (_keyOf(_slots[entry - 1]) == key) {
                 return {this, entry - 1};
             }
         }
@@ -109,7 +106,6 @@ public:
         }
         Slot slot;
         slot.payload = std::move(payload);
-        slot.hash = std::hash<std::string_view>{}(key);
         slot.keyStart = static_cast<std::uint32_t>(_keys.size());
         slot.keyLength = static_cast<std::uint32_t>(key.size());
         _keys.append(key);
@@ -150,6 +146,12 @@ private:
     std::string_view _keyOf(const Slot& slot) const {
         return std::string_view(_keys).substr(slot.keyStart, slot.keyLength);
     }
+    // Hashes are worked out again when needed rather than kept: a cached
+    // key is short, and 8 bytes an entry add up over 100k rows.
+    static std::size_t _hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    std::size_t _home(std::size_t position) const {
+        return _hash(_keyOf(_slots[position])) & (_index.size() - 1);
+    }
 
     // At most half full.
     static std::size_t _indexSizeFor(std::size_t count) {
@@ -167,7 +169,7 @@ private:
     }
     void _place(std::size_t position) {
         const std::size_t mask = _index.size() - 1;
-        std::size_t at = _slots[position].hash & mask;
+        std::size_t at = _home(position);
         while (_index[at] != 0) {
             at = (at + 1) & mask;
         }
@@ -175,7 +177,7 @@ private:
     }
     std::uint32_t& _slotOfEntry(std::size_t position) {
         const std::size_t mask = _index.size() - 1;
-        std::size_t at = _slots[position].hash & mask;
+        std::size_t at = _home(position);
         while (_index[at] != position + 1) {
             at = (at + 1) & mask;
         }
@@ -188,7 +190,7 @@ private:
         std::size_t hole = static_cast<std::size_t>(&_slotOfEntry(position) - _index.data());
         _index[hole] = 0;
         for (std::size_t at = (hole + 1) & mask; _index[at] != 0; at = (at + 1) & mask) {
-            const std::size_t home = _slots[_index[at] - 1].hash & mask;
+            const std::size_t home = _home(_index[at] - 1);
             // The entry may fill the hole when its home is not within (hole, at].
             const bool homeAfterHole = ((at - home) & mask) < ((at - hole) & mask);
             if (!homeAfterHole) {
