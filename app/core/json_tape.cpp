@@ -115,7 +115,6 @@ bool JsonTape::_value(std::size_t& at, int depth) {
         }
         const bool object = c == '{';
         const char close = object ? '}' : ']';
-        const std::size_t begin = at;
         std::uint32_t count = 0;
         ++at;
         skipSpace(_text, at);
@@ -164,8 +163,6 @@ bool JsonTape::_value(std::size_t& at, int depth) {
         Node& node = _nodes[index];
         node.type = object ? Json::value_t::object : Json::value_t::array;
         node.count = count;
-        node.start = static_cast<std::uint32_t>(begin);
-        node.length = static_cast<std::uint32_t>(at - begin);
     } else if (c == '"') {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
@@ -513,13 +510,22 @@ Json JsonTapeValue::toJson() const {
             return Json(_node->real);
         case Json::value_t::string:
             return Json(get<std::string>());
-        case Json::value_t::array:
-        case Json::value_t::object:
-            // The tape took the text, so the parser takes it too.
-            if (auto parsed = parseJson(_textOf(_node->start, _node->length))) {
-                return std::move(*parsed);
+        case Json::value_t::array: {
+            Json out = Json::array();
+            for (const JsonTapeValue element : *this) {
+                out.push_back(element.toJson());
             }
-            throw std::logic_error("A JSON text the tape read did not parse.");
+            return out;
+        }
+        case Json::value_t::object: {
+            // A repeated key keeps its first place and takes the last value,
+            // as the parser does.
+            Json out = Json::object();
+            for (const JsonTapeValue member : *this) {
+                out[std::string(member.key())] = member.toJson();
+            }
+            return out;
+        }
         default:
             return Json();
     }

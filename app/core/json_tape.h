@@ -44,8 +44,7 @@ private:
         // The member's key, when the value belongs to an object.
         std::uint32_t keyStart = 0;
         std::uint32_t keyLength = 0;
-        // A string's text (in _text or _unescaped), or a container's whole
-        // text.
+        // A string's text, in _text or _unescaped.
         std::uint32_t start = 0;
         std::uint32_t length = 0;
         union {
@@ -103,6 +102,8 @@ public:
     JsonTapeValue field(std::string_view key) const;
     // The value as a Json, for the rare reader that needs a whole container.
     Json toJson() const;
+    // The member's key, when the value belongs to an object.
+    std::string_view key() const { return _node ? _textOf(_node->keyStart, _node->keyLength) : ""; }
 
     // Walks the elements of an array or the member values of an object.
     class Iterator {
