@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text.h"
+
 namespace lumbrisk {
 namespace {
 
@@ -250,24 +252,6 @@ long hexValue(std::string_view text, std::size_t at) {
     return value;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 // Decodes the string from `begin` (its first character) into _unescaped,
@@ -293,52 +277,34 @@ bool JsonTape::_unescape(std::size_t& at, std::size_t begin) {
             return false;
         }
         const char kind = _text[at++];
-        switch (kind) {
-            case '"':
-            case '\\':
-            case '/':
-                _unescaped.push_back(kind);
-                break;
-            case 'b':
-                _unescaped.push_back('\b');
-                break;
-            case 'f':
-                _unescaped.push_back('\f');
-                break;
-            case 'n':
-                _unescaped.push_back('\n');
-                break;
-            case 'r':
-                _unescaped.push_back('\r');
-                break;
-            case 't':
-                _unescaped.push_back('\t');
-                break;
-            case 'u': {
-                const long unit = hexValue(_text, at);
-                if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
-                    return false;
-                }
-                at += 4;
-                auto cp = static_cast<char32_t>(unit);
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (_text.substr(at, 2) != "\\u") {
-                        return false;
-                    }
-                    const long low = hexValue(_text, at + 2);
-                    if (low < 0xDC00 || low > 0xDFFF) {
-                        return false;
-                    }
-                    at += 6;
-                    cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                         (static_cast<char32_t>(low) - 0xDC00);
-                }
-                appendUtf8(_unescaped, cp);
-                break;
-            }
-            default:
-                return false;
+        static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+        static constexpr std::string_view kMeanings = "\"\\/\b\f\n\r\t";
+        if (const std::size_t simple = kEscapes.find(kind); simple != std::string_view::npos) {
+            _unescaped.push_back(kMeanings[simple]);
+            continue;
         }
+        if (kind != 'u') {
+            return false;
+        }
+        const long unit = hexValue(_text, at);
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) {
+            return false;
+        }
+        at += 4;
+        auto cp = static_cast<char32_t>(unit);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (_text.substr(at, 2) != "\\u") {
+                return false;
+            }
+            const long low = hexValue(_text, at + 2);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            at += 6;
+            cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                 (static_cast<char32_t>(low) - 0xDC00);
+        }
+        _unescaped += fromCodePoints(std::u32string_view(&cp, 1));
     }
     return false;
 }

@@ -1,12 +1,5 @@
 #include "store/billing_json.h"
 
-#include <cmath>
-
-#include "core/ids.h"
-#include "core/number_text.h"
-#include "core/numeric.h"
-#include "core/text.h"
-
 namespace lumbrisk {
 
 // The readers are written once, in BillingJsonReader, for Json and for tape
