@@ -63,8 +63,11 @@ public:
     std::size_t size() const { return _slots.size(); }
     bool empty() const { return _slots.empty(); }
 
+    // Room for `count` entries, and for a quarter more in the entry array:
+    // a save after a load then adds its rows without moving every entry
+    // (pages not yet used cost no memory).
     void reserve(std::size_t count) {
-        _slots.reserve(count);
+        _slots.reserve(count + count / 4);
         if (_index.size() < _indexSizeFor(count)) {
             _rebuildIndex(_indexSizeFor(count));
         }
