@@ -1,15 +1,68 @@
 // Whole-store JSON in, snapshot out, written again and read back: reading
 // must never crash, and what it writes must read back to the same text.
+// The flat tape that loads read stored rows with must agree with the parser
+// on the input, and its record readers with the records' Json readers.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/json.h"
+#include "core/json_tape.h"
 #include "store/billing_store_snapshot.h"
+#include "store/stored_record_reader.h"
+
+namespace {
+
+using namespace lumbrisk;
+
+// Each object of the array `key` read both ways must give the same record
+// (a row without an id is given a new one each time: those are set equal).
+template <typename R>
+void compareReaders(const Json& store, std::string_view key, JsonTape& tape) {
+    const Json& rows = jsonField(store, key);
+    if (!rows.is_array()) {
+        return;
+    }
+    for (const Json& row : rows) {
+        if (!row.is_object()) {
+            continue;
+        }
+        const std::string text = writeJson(row);  // the tape reads it in place
+        if (!tape.read(text)) {
+            continue;
+        }
+        R fromTape = readFromTape(RecordTag<R>{}, tape.root());
+        R fromJson = R::fromJson(row);
+        if constexpr (requires { fromTape.id; }) {
+            if (jsonField(row, "id").is_null()) {
+                fromTape.id = fromJson.id;
+            }
+        }
+        try {
+            if (writeJson(fromTape.toJson()) != writeJson(fromJson.toJson())) {
+                std::abort();
+            }
+        } catch (const std::domain_error&) {
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lumbrisk;
-    const auto json = parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    // "Now" stays put, so rows without a time read alike both ways.
+    static const ManualClock fixedClock(1767225600000000);
+    static const ScopedClock scope(fixedClock);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto json = parseJson(text);
+    JsonTape tape;
+    if (tape.read(text) && (!json || writeJson(tape.root().toJson()) != writeJson(*json))) {
+        std::abort();
+    }
     if (!json) {
         return 0;
     }
@@ -26,5 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (writeJson(again.toJson()) != first) {
         std::abort();
     }
+    compareReaders<BillingProduct>(*json, "products", tape);
+    compareReaders<BillingBill>(*json, "bills", tape);
+    compareReaders<BillingDraft>(*json, "drafts", tape);
+    compareReaders<BillingParty>(*json, "parties", tape);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "core/billing_discount_math.h"
 #include "core/money.h"
@@ -10,6 +11,7 @@
 #include "core/numeric.h"
 #include "core/text.h"
 #include "store/billing_json.h"
+#include "store/stored_record_reader.h"
 
 namespace lumbrisk {
 namespace {
@@ -20,9 +22,10 @@ std::int64_t roundedWhole(double value) {
 }
 
 // Printed quantities never exceed the line's whole quantity.
-std::int64_t printedQuantity(const Json& value, double quantity) {
+template <typename V>
+std::int64_t printedQuantity(const V& value, double quantity) {
     const std::int64_t upper = std::max<std::int64_t>(0, roundedWhole(quantity));
-    return clampValue<std::int64_t>(BillingJson::_readInt(value), 0, upper);
+    return clampValue<std::int64_t>(BillingJsonReader<V>::_readInt(value), 0, upper);
 }
 
 // The value written with two fixed decimals and read back.
@@ -50,6 +53,149 @@ double linesGross(const std::vector<BillingBillItem>& items) {
     return sum;
 }
 
+// The readers, written once for Json and for tape values (a load's stored
+// rows).
+
+template <typename V>
+BillingPaymentSwapLog readPaymentSwapLog(const V& map) {
+    if constexpr (std::is_same_v<V, Json>) {
+        return BillingPaymentSwapLog::fromJson(map);
+    } else {
+        return readFromTape(RecordTag<BillingPaymentSwapLog>{}, map);
+    }
+}
+
+template <typename V>
+BillingFrozenStockDeduction readFrozenStockDeduction(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingFrozenStockDeduction d;
+    d.sourceProductId = J::textOr(jsonField(map, "sourceProductId"));
+    d.sourceName = J::textOr(jsonField(map, "sourceName"));
+    d.stockQuantityPerSaleUnit = J::_readDouble(jsonField(map, "stockQuantityPerSaleUnit"));
+    d.ingredientQuantityPerSaleUnit =
+        J::_readDouble(jsonField(map, "ingredientQuantityPerSaleUnit"));
+    d.ingredientUnit = J::textOr(jsonField(map, "ingredientUnit"));
+    const auto& cost = jsonField(map, "unitCostPerStockUnitAtSale");
+    if (!cost.is_null()) {
+        d.unitCostPerStockUnitAtSale = J::_readDouble(cost);
+    }
+    return d;
+}
+
+template <typename V>
+std::vector<BillingFrozenStockDeduction> readFrozenStockDeductions(const V& line) {
+    using J = BillingJsonReader<V>;
+    const auto& stored = jsonField(line, "stockDeductions");
+    if (stored.is_array()) {
+        return J::_decodeList(stored, readFrozenStockDeduction<V>);
+    }
+    const auto& sourceId = jsonField(line, "stockSourceProductId");
+    const auto perUnit =
+        J::_readOptionalNonNegativeDouble(jsonField(line, "stockDeductionPerUnit"));
+    if (J::trimmedTextOr(sourceId).empty() || !perUnit) {
+        return {};
+    }
+    BillingFrozenStockDeduction d;
+    d.sourceProductId = J::textOr(sourceId);
+    d.stockQuantityPerSaleUnit = *perUnit;
+    d.ingredientQuantityPerSaleUnit = 0;
+    d.ingredientUnit = J::textOr(jsonField(line, "unit"), "pcs");
+    return {std::move(d)};
+}
+
+template <typename V>
+BillingQuantityChange readQuantityChange(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingQuantityChange c;
+    c.amount = J::_readInt(jsonField(map, "amount"));
+    c.source = J::textOr(jsonField(map, "source"), "manual");
+    return c;
+}
+
+template <typename V>
+BillingBillItem readBillItem(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingBillItem i;
+    i.productId = J::textOr(jsonField(map, "productId"));
+    i.stockSourceProductId = J::textOr(jsonField(map, "stockSourceProductId"));
+    i.stockDeductionPerUnit =
+        J::_readOptionalNonNegativeDouble(jsonField(map, "stockDeductionPerUnit"));
+    i.stockDeductions = readFrozenStockDeductions(map);
+    i.productName = J::textOr(jsonField(map, "productName"));
+    i.category = J::_readNonEmptyString(jsonField(map, "category"), "General");
+    i.unit = J::textOr(jsonField(map, "unit"), "pcs");
+    i.quantity = J::_readDouble(jsonField(map, "quantity"));
+    i.rate = J::_readDouble(jsonField(map, "rate"));
+    i.lineDiscountType = J::_readDiscountType(jsonField(map, "lineDiscountType"));
+    i.lineDiscountValue =
+        J::_readOptionalNonNegativeDouble(jsonField(map, "lineDiscountValue")).value_or(0);
+    i.allocatedDiscountAmount =
+        J::_readOptionalNonNegativeDouble(jsonField(map, "allocatedDiscountAmount"));
+    i.allocatedGrossAmount =
+        J::_readOptionalNonNegativeDouble(jsonField(map, "allocatedGrossAmount"));
+    i.kotEnabled = J::trueOnlyWhenTrue(jsonField(map, "kotEnabled"));
+    i.kotType = J::_readNonEmptyString(jsonField(map, "kotType"), "Kitchen");
+    i.kotPrintedQuantity = printedQuantity(jsonField(map, "kotPrintedQuantity"), i.quantity);
+    i.tokenEnabled = J::trueOnlyWhenTrue(jsonField(map, "tokenEnabled"));
+    i.tokenPrintedQuantity = printedQuantity(jsonField(map, "tokenPrintedQuantity"), i.quantity);
+    i.quantityChanges = BillingBillItem::_normalizeQuantityChanges(
+        J::_decodeList(jsonField(map, "quantityChanges"), readQuantityChange<V>), i.quantity);
+    J::_readLineTaxFields(i, map);
+    return i;
+}
+
+template <typename V>
+BillingBill readBill(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingBill b;
+    b.items = J::_decodeList(jsonField(map, "items"), readBillItem<V>);
+    b.createdAt = J::timeOrNow(jsonField(map, "createdAt"));
+    b.subtotal = J::_readDouble(jsonField(map, "subtotal"), linesGross(b.items));
+    b.discountType = J::_readDiscountType(jsonField(map, "discountType"));
+    b.discountValue = J::_readDouble(jsonField(map, "discountValue"));
+    b.discountAmount = J::_readDouble(
+        jsonField(map, "discountAmount"),
+        BillingBill::_calculateDiscountAmount(b.discountType, b.discountValue, b.subtotal));
+    // A negative subtotal leaves no range to clamp into: such a row totals 0.
+    b.total = J::_readDouble(jsonField(map, "total"),
+                             safeClamp(b.subtotal - b.discountAmount, 0, b.subtotal));
+    b.waiterTip = atLeastZero(J::_readDouble(jsonField(map, "waiterTip")));
+    b.status = J::textOr(jsonField(map, "status"), "saved");
+    b.cashPaid = J::_readDouble(jsonField(map, "cashPaid"));
+    b.upiPaid = J::_readDouble(jsonField(map, "upiPaid"));
+    // Paid bills of older versions kept no split: the whole amount was cash.
+    if (b.status == "paid" && b.cashPaid <= 0 && b.upiPaid <= 0) {
+        b.cashPaid = finite(b.waiterTip + b.total);
+    }
+    b.id = J::idOrNew(jsonField(map, "id"));
+    b.billNumber = J::_readInt(jsonField(map, "billNumber"));
+    b.slotNumber = J::_readInt(jsonField(map, "slotNumber"));
+    b.paidAt = J::optionalTime(jsonField(map, "paidAt"));
+    if (!b.paidAt && b.status == "paid") {
+        b.paidAt = b.createdAt;
+    }
+    b.partyId = J::optionalText(jsonField(map, "partyId"));
+    b.partyName = J::optionalText(jsonField(map, "partyName"));
+    b.staffShiftId = J::textOr(jsonField(map, "staffShiftId"));
+    b.staffName = J::textOr(jsonField(map, "staffName"));
+    b.paymentSwapLogs = J::_decodeList(jsonField(map, "paymentSwapLogs"), readPaymentSwapLog<V>);
+    return b;
+}
+
+template <typename V>
+BillingDraft readDraft(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingDraft d;
+    d.slotNumber = J::_readInt(jsonField(map, "slotNumber"));
+    d.updatedAt = J::timeOrNow(jsonField(map, "updatedAt"));
+    d.items = J::_decodeList(jsonField(map, "items"), readBillItem<V>);
+    d.discountType = J::_readDiscountType(jsonField(map, "discountType"));
+    d.discountValue = J::_readDouble(jsonField(map, "discountValue"));
+    d.waiterTip = atLeastZero(J::_readDouble(jsonField(map, "waiterTip")));
+    d.estimatePrinted = J::trueOnlyWhenTrue(jsonField(map, "estimatePrinted"));
+    return d;
+}
+
 }  // namespace
 
 // --- BillingFrozenStockDeduction ---------------------------------------------
@@ -66,40 +212,12 @@ Json BillingFrozenStockDeduction::toJson() const {
 }
 
 BillingFrozenStockDeduction BillingFrozenStockDeduction::fromJson(const Json& map) {
-    using J = BillingJson;
-    BillingFrozenStockDeduction d;
-    d.sourceProductId = J::textOr(jsonField(map, "sourceProductId"));
-    d.sourceName = J::textOr(jsonField(map, "sourceName"));
-    d.stockQuantityPerSaleUnit = J::_readDouble(jsonField(map, "stockQuantityPerSaleUnit"));
-    d.ingredientQuantityPerSaleUnit =
-        J::_readDouble(jsonField(map, "ingredientQuantityPerSaleUnit"));
-    d.ingredientUnit = J::textOr(jsonField(map, "ingredientUnit"));
-    const Json& cost = jsonField(map, "unitCostPerStockUnitAtSale");
-    if (!cost.is_null()) {
-        d.unitCostPerStockUnitAtSale = J::_readDouble(cost);
-    }
-    return d;
+    return readFrozenStockDeduction(map);
 }
 
 std::vector<BillingFrozenStockDeduction> BillingFrozenStockDeduction::_readFrozenStockDeductions(
     const Json& line) {
-    using J = BillingJson;
-    const Json& stored = jsonField(line, "stockDeductions");
-    if (stored.is_array()) {
-        return J::_decodeList(stored, BillingFrozenStockDeduction::fromJson);
-    }
-    const Json& sourceId = jsonField(line, "stockSourceProductId");
-    const auto perUnit =
-        J::_readOptionalNonNegativeDouble(jsonField(line, "stockDeductionPerUnit"));
-    if (J::trimmedTextOr(sourceId).empty() || !perUnit) {
-        return {};
-    }
-    BillingFrozenStockDeduction d;
-    d.sourceProductId = J::textOr(sourceId);
-    d.stockQuantityPerSaleUnit = *perUnit;
-    d.ingredientQuantityPerSaleUnit = 0;
-    d.ingredientUnit = J::textOr(jsonField(line, "unit"), "pcs");
-    return {std::move(d)};
+    return readFrozenStockDeductions(line);
 }
 
 // --- BillingQuantityChange ---------------------------------------------------
@@ -112,10 +230,7 @@ Json BillingQuantityChange::toJson() const {
 }
 
 BillingQuantityChange BillingQuantityChange::fromJson(const Json& map) {
-    BillingQuantityChange c;
-    c.amount = BillingJson::_readInt(jsonField(map, "amount"));
-    c.source = BillingJson::textOr(jsonField(map, "source"), "manual");
-    return c;
+    return readQuantityChange(map);
 }
 
 // --- BillingBillItem -----------------------------------------------------------
@@ -175,35 +290,7 @@ Json BillingBillItem::toJson() const {
 }
 
 BillingBillItem BillingBillItem::fromJson(const Json& map) {
-    using J = BillingJson;
-    BillingBillItem i;
-    i.productId = J::textOr(jsonField(map, "productId"));
-    i.stockSourceProductId = J::textOr(jsonField(map, "stockSourceProductId"));
-    i.stockDeductionPerUnit =
-        J::_readOptionalNonNegativeDouble(jsonField(map, "stockDeductionPerUnit"));
-    i.stockDeductions = BillingFrozenStockDeduction::_readFrozenStockDeductions(map);
-    i.productName = J::textOr(jsonField(map, "productName"));
-    i.category = J::_readNonEmptyString(jsonField(map, "category"), "General");
-    i.unit = J::textOr(jsonField(map, "unit"), "pcs");
-    i.quantity = J::_readDouble(jsonField(map, "quantity"));
-    i.rate = J::_readDouble(jsonField(map, "rate"));
-    i.lineDiscountType = J::_readDiscountType(jsonField(map, "lineDiscountType"));
-    i.lineDiscountValue =
-        J::_readOptionalNonNegativeDouble(jsonField(map, "lineDiscountValue")).value_or(0);
-    i.allocatedDiscountAmount =
-        J::_readOptionalNonNegativeDouble(jsonField(map, "allocatedDiscountAmount"));
-    i.allocatedGrossAmount =
-        J::_readOptionalNonNegativeDouble(jsonField(map, "allocatedGrossAmount"));
-    i.kotEnabled = J::trueOnlyWhenTrue(jsonField(map, "kotEnabled"));
-    i.kotType = J::_readNonEmptyString(jsonField(map, "kotType"), "Kitchen");
-    i.kotPrintedQuantity = printedQuantity(jsonField(map, "kotPrintedQuantity"), i.quantity);
-    i.tokenEnabled = J::trueOnlyWhenTrue(jsonField(map, "tokenEnabled"));
-    i.tokenPrintedQuantity = printedQuantity(jsonField(map, "tokenPrintedQuantity"), i.quantity);
-    i.quantityChanges = _normalizeQuantityChanges(
-        J::_decodeList(jsonField(map, "quantityChanges"), BillingQuantityChange::fromJson),
-        i.quantity);
-    J::_readLineTaxFields(i, map);
-    return i;
+    return readBillItem(map);
 }
 
 double BillingBillItem::lineDiscountAmount() const {
@@ -254,41 +341,7 @@ Json BillingBill::toJson() const {
 }
 
 BillingBill BillingBill::fromJson(const Json& map) {
-    using J = BillingJson;
-    BillingBill b;
-    b.items = J::_decodeList(jsonField(map, "items"), BillingBillItem::fromJson);
-    b.createdAt = J::timeOrNow(jsonField(map, "createdAt"));
-    b.subtotal = J::_readDouble(jsonField(map, "subtotal"), linesGross(b.items));
-    b.discountType = J::_readDiscountType(jsonField(map, "discountType"));
-    b.discountValue = J::_readDouble(jsonField(map, "discountValue"));
-    b.discountAmount =
-        J::_readDouble(jsonField(map, "discountAmount"),
-                       _calculateDiscountAmount(b.discountType, b.discountValue, b.subtotal));
-    // A negative subtotal leaves no range to clamp into: such a row totals 0.
-    b.total = J::_readDouble(jsonField(map, "total"),
-                             safeClamp(b.subtotal - b.discountAmount, 0, b.subtotal));
-    b.waiterTip = atLeastZero(J::_readDouble(jsonField(map, "waiterTip")));
-    b.status = J::textOr(jsonField(map, "status"), "saved");
-    b.cashPaid = J::_readDouble(jsonField(map, "cashPaid"));
-    b.upiPaid = J::_readDouble(jsonField(map, "upiPaid"));
-    // Paid bills of older versions kept no split: the whole amount was cash.
-    if (b.status == "paid" && b.cashPaid <= 0 && b.upiPaid <= 0) {
-        b.cashPaid = finite(b.waiterTip + b.total);
-    }
-    b.id = J::idOrNew(jsonField(map, "id"));
-    b.billNumber = J::_readInt(jsonField(map, "billNumber"));
-    b.slotNumber = J::_readInt(jsonField(map, "slotNumber"));
-    b.paidAt = J::optionalTime(jsonField(map, "paidAt"));
-    if (!b.paidAt && b.status == "paid") {
-        b.paidAt = b.createdAt;
-    }
-    b.partyId = J::optionalText(jsonField(map, "partyId"));
-    b.partyName = J::optionalText(jsonField(map, "partyName"));
-    b.staffShiftId = J::textOr(jsonField(map, "staffShiftId"));
-    b.staffName = J::textOr(jsonField(map, "staffName"));
-    b.paymentSwapLogs =
-        J::_decodeList(jsonField(map, "paymentSwapLogs"), BillingPaymentSwapLog::fromJson);
-    return b;
+    return readBill(map);
 }
 
 BillingBill BillingBill::copyWith(const BillingBillChanges& changes) const {
@@ -365,16 +418,15 @@ Json BillingDraft::toJson() const {
 }
 
 BillingDraft BillingDraft::fromJson(const Json& map) {
-    using J = BillingJson;
-    BillingDraft d;
-    d.slotNumber = J::_readInt(jsonField(map, "slotNumber"));
-    d.updatedAt = J::timeOrNow(jsonField(map, "updatedAt"));
-    d.items = J::_decodeList(jsonField(map, "items"), BillingBillItem::fromJson);
-    d.discountType = J::_readDiscountType(jsonField(map, "discountType"));
-    d.discountValue = J::_readDouble(jsonField(map, "discountValue"));
-    d.waiterTip = atLeastZero(J::_readDouble(jsonField(map, "waiterTip")));
-    d.estimatePrinted = J::trueOnlyWhenTrue(jsonField(map, "estimatePrinted"));
-    return d;
+    return readDraft(map);
+}
+
+BillingBill readFromTape(RecordTag<BillingBill>, const JsonTapeValue& map) {
+    return readBill(map);
+}
+
+BillingDraft readFromTape(RecordTag<BillingDraft>, const JsonTapeValue& map) {
+    return readDraft(map);
 }
 
 }  // namespace lumbrisk

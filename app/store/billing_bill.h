@@ -60,17 +60,19 @@ struct BillingBillItem {
     // Set together when a bill with line discounts is saved.
     std::optional<double> allocatedDiscountAmount;
     std::optional<double> allocatedGrossAmount;
+    // The line's three flags sit together: a bill of history holds
+    // hundreds of thousands of lines.
     bool kotEnabled = false;
+    bool tokenEnabled = false;
+    bool taxIncluded = true;  // one of the tax fields below
     std::string kotType = "Kitchen";
     std::int64_t kotPrintedQuantity = 0;
-    bool tokenEnabled = false;
     std::int64_t tokenPrintedQuantity = 0;
     std::vector<BillingQuantityChange> quantityChanges;
     std::string hsnCode;
     std::string taxCategory = "none";  // "gst", "vat" or "none"
     double taxRate = 0;
     double cessRate = 0;
-    bool taxIncluded = true;
     // Tax snapshot; 0 on draft lines until the bill is saved.
     double taxableValue = 0;
     double taxAmount = 0;

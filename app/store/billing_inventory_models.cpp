@@ -2,12 +2,14 @@
 
 #include "core/text.h"
 #include "store/billing_json.h"
+#include "store/stored_record_reader.h"
 
 namespace lumbrisk {
 namespace {
 
-std::string storedWordOf(const Json& value) {
-    const auto text = BillingJson::_textForm(value);
+template <typename V>
+std::string storedWordOf(const V& value) {
+    const auto text = BillingJsonReader<V>::_textForm(value);
     return text ? toLower(trim(*text)) : std::string();
 }
 
@@ -48,7 +50,10 @@ std::string_view billingInventoryBehaviorStorageValue(BillingInventoryBehavior b
     return "tracked";
 }
 
-BillingItemRole billingItemRoleFromStorage(const Json& value) {
+namespace {
+
+template <typename V>
+BillingItemRole itemRoleFromStorage(const V& value) {
     const std::string word = storedWordOf(value);
     if (word == "raw_material") {
         return BillingItemRole::rawMaterial;
@@ -62,7 +67,8 @@ BillingItemRole billingItemRoleFromStorage(const Json& value) {
     return BillingItemRole::stockedProduct;
 }
 
-BillingInventoryBehavior billingInventoryBehaviorFromStorage(const Json& value) {
+template <typename V>
+BillingInventoryBehavior inventoryBehaviorFromStorage(const V& value) {
     const std::string word = storedWordOf(value);
     if (word == "non_stock") {
         return BillingInventoryBehavior::nonStock;
@@ -74,6 +80,24 @@ BillingInventoryBehavior billingInventoryBehaviorFromStorage(const Json& value) 
         return BillingInventoryBehavior::deductFromSource;
     }
     return BillingInventoryBehavior::tracked;
+}
+
+}  // namespace
+
+BillingItemRole billingItemRoleFromStorage(const Json& value) {
+    return itemRoleFromStorage(value);
+}
+
+BillingItemRole billingItemRoleFromStorage(const JsonTapeValue& value) {
+    return itemRoleFromStorage(value);
+}
+
+BillingInventoryBehavior billingInventoryBehaviorFromStorage(const Json& value) {
+    return inventoryBehaviorFromStorage(value);
+}
+
+BillingInventoryBehavior billingInventoryBehaviorFromStorage(const JsonTapeValue& value) {
+    return inventoryBehaviorFromStorage(value);
 }
 
 std::string toString(BillingItemRole value) {

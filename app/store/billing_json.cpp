@@ -1,180 +1,94 @@
 #include "store/billing_json.h"
 
-#include <cmath>
-
-#include "core/ids.h"
-#include "core/number_text.h"
-#include "core/numeric.h"
-#include "core/text.h"
-
 namespace lumbrisk {
+
+// The readers are written once, in BillingJsonReader, for Json and for tape
+// values alike.
+using Reader = BillingJsonReader<Json>;
+
 std::string BillingJson::_readWord(const Json& value, std::initializer_list<std::string_view> kept,
                                    std::string_view fallback) {
-    if (const auto text = _textForm(value)) {
-        for (const auto word : kept) {
-            if (*text == word) {
-                return std::string(word);
-            }
-        }
-    }
-    return std::string(fallback);
+    return Reader::_readWord(value, kept, fallback);
 }
 
 std::optional<std::string> BillingJson::_textForm(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null:
-        case Json::value_t::discarded:
-            return std::nullopt;
-        case Json::value_t::string:
-            return value.get<std::string>();
-        case Json::value_t::boolean:
-            return std::string(value.get<bool>() ? "true" : "false");
-        case Json::value_t::number_integer:
-            return std::to_string(value.get<std::int64_t>());
-        case Json::value_t::number_unsigned:
-            return std::to_string(value.get<std::uint64_t>());
-        case Json::value_t::number_float:
-            return numberText(value.get<double>());
-        default:
-            try {
-                return writeJson(value);
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
-    }
+    return Reader::_textForm(value);
 }
 
 double BillingJson::_readDouble(const Json& value, double fallback) {
-    if (value.is_number()) {
-        return value.get<double>();
-    }
-    if (value.is_boolean()) {
-        return fallback;
-    }
-    const auto text = _textForm(value);
-    if (!text) {
-        return fallback;
-    }
-    return parseDouble(*text).value_or(fallback);
+    return Reader::_readDouble(value, fallback);
 }
 
 std::int64_t BillingJson::_readInt(const Json& value, std::int64_t fallback) {
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_unsigned()) {
-        return saturatingToInt64(static_cast<double>(value.get<std::uint64_t>()));
-    }
-    if (value.is_number_float()) {
-        return saturatingToInt64(std::trunc(value.get<double>()));
-    }
-    if (value.is_boolean()) {
-        return fallback;
-    }
-    const auto text = _textForm(value);
-    if (!text) {
-        return fallback;
-    }
-    return parseInt(*text).value_or(fallback);
+    return Reader::_readInt(value, fallback);
 }
 
 std::string BillingJson::_readNonEmptyString(const Json& value, std::string_view fallback) {
-    const auto text = _textForm(value);
-    if (!text) {
-        return std::string(fallback);
-    }
-    std::string trimmed = trim(*text);
-    return trimmed.empty() ? std::string(fallback) : trimmed;
+    return Reader::_readNonEmptyString(value, fallback);
 }
 
 std::optional<double> BillingJson::_readOptionalNonNegativeDouble(const Json& value) {
-    if (value.is_null()) {
-        return std::nullopt;
-    }
-    const double number = _readDouble(value, std::nan(""));
-    if (!std::isfinite(number) || number < 0) {
-        return std::nullopt;
-    }
-    return number;
+    return Reader::_readOptionalNonNegativeDouble(value);
 }
 
 std::string BillingJson::_readTaxCategory(const Json& value) {
-    return _readWord(value, {"gst", "vat"}, "none");
+    return Reader::_readTaxCategory(value);
 }
 
 std::string BillingJson::_readDiscountType(const Json& value) {
-    return _readWord(value, {"percent"}, "amount");
+    return Reader::_readDiscountType(value);
 }
 
 std::string BillingJson::_readProductStockMode(const Json& value) {
-    return _readWord(value, {"loose"}, "pack");
+    return Reader::_readProductStockMode(value);
 }
 
 std::string BillingJson::_readStockLocation(const Json& value) {
-    return _readWord(value, {"purchase", "counter"}, "godown");
+    return Reader::_readStockLocation(value);
 }
 
 std::string BillingJson::_readPurchasePaymentMode(const Json& value) {
-    return _readWord(value, {"upi", "credit"}, "cash");
+    return Reader::_readPurchasePaymentMode(value);
 }
 
 std::string BillingJson::_readCollectionMode(const Json& value) {
-    return _readWord(value, {"upi"}, "cash");
+    return Reader::_readCollectionMode(value);
 }
 
 std::string BillingJson::_readRefundMode(const Json& value) {
-    return _readWord(value, {"none", "upi", "split", "credit_adjustment"}, "cash");
+    return Reader::_readRefundMode(value);
 }
 
 std::string BillingJson::_readPartyType(const Json& value) {
-    return _readWord(value, {"supplier"}, "borrower");
+    return Reader::_readPartyType(value);
 }
 
 std::string BillingJson::textOr(const Json& value, std::string_view fallback) {
-    const auto text = _textForm(value);
-    return text ? *text : std::string(fallback);
+    return Reader::textOr(value, fallback);
 }
 
 std::string BillingJson::trimmedTextOr(const Json& value, std::string_view fallback) {
-    const auto text = _textForm(value);
-    return text ? trim(*text) : std::string(fallback);
+    return Reader::trimmedTextOr(value, fallback);
 }
 
 std::optional<std::string> BillingJson::optionalText(const Json& value) {
-    return _textForm(value);
+    return Reader::optionalText(value);
 }
 
 Timestamp BillingJson::timeOrNow(const Json& value) {
-    if (auto parsed = optionalTime(value)) {
-        return *parsed;
-    }
-    return Timestamp::now();
+    return Reader::timeOrNow(value);
 }
 
 std::optional<Timestamp> BillingJson::optionalTime(const Json& value) {
-    const auto text = _textForm(value);
-    if (!text) {
-        return std::nullopt;
-    }
-    return Timestamp::parse(*text);
+    return Reader::optionalTime(value);
 }
 
 std::string BillingJson::idOrNew(const Json& value) {
-    const auto text = _textForm(value);
-    return text ? *text : newId();
+    return Reader::idOrNew(value);
 }
 
 std::vector<std::string> BillingJson::stringList(const Json& value) {
-    std::vector<std::string> out;
-    if (!value.is_array()) {
-        return out;
-    }
-    for (const auto& element : value) {
-        if (element.is_string()) {
-            out.push_back(element.get<std::string>());
-        }
-    }
-    return out;
+    return Reader::stringList(value);
 }
 
 Json BillingJson::optionalTimeJson(const std::optional<Timestamp>& value) {

@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "core/numeric.h"
 #include "core/timestamp.h"
+#include "store/billing_json_reader.h"
 
 namespace lumbrisk {
 
@@ -54,17 +55,7 @@ public:
     template <typename Reader>
     static auto _decodeList(const Json& value, Reader reader)
         -> std::vector<decltype(reader(value))> {
-        std::vector<decltype(reader(value))> out;
-        if (!value.is_array()) {
-            return out;
-        }
-        out.reserve(value.size());
-        for (const auto& element : value) {
-            if (element.is_object()) {
-                out.push_back(reader(element));
-            }
-        }
-        return out;
+        return BillingJsonReader<Json>::_decodeList(value, reader);
     }
 
     // The tax fields of a bill, return or purchase line, from `hsnCode` to
@@ -73,14 +64,7 @@ public:
     // at or above 0.
     template <typename Line>
     static void _readLineTaxFields(Line& line, const Json& map) {
-        line.hsnCode = trimmedTextOr(jsonField(map, "hsnCode"));
-        line.taxCategory = _readTaxCategory(jsonField(map, "taxCategory"));
-        line.taxRate = safeClamp(_readDouble(jsonField(map, "taxRate")), 0, 100);
-        line.cessRate = safeClamp(_readDouble(jsonField(map, "cessRate")), 0, 100);
-        line.taxIncluded = falseOnlyWhenFalse(jsonField(map, "taxIncluded"));
-        line.taxableValue = atLeastZero(_readDouble(jsonField(map, "taxableValue")));
-        line.taxAmount = atLeastZero(_readDouble(jsonField(map, "taxAmount")));
-        line.cessAmount = atLeastZero(_readDouble(jsonField(map, "cessAmount")));
+        BillingJsonReader<Json>::_readLineTaxFields(line, map);
     }
     template <typename Line>
     static void _writeLineTaxFields(const Line& line, Json& out) {
@@ -103,10 +87,10 @@ public:
     static std::optional<std::string> optionalText(const Json& value);
     // "true only when true" / "false only when false".
     static bool trueOnlyWhenTrue(const Json& value) {
-        return value.is_boolean() && value.get<bool>();
+        return BillingJsonReader<Json>::trueOnlyWhenTrue(value);
     }
     static bool falseOnlyWhenFalse(const Json& value) {
-        return !(value.is_boolean() && !value.get<bool>());
+        return BillingJsonReader<Json>::falseOnlyWhenFalse(value);
     }
     // "time or now": the parsed time stamp, else the current local time.
     static Timestamp timeOrNow(const Json& value);

@@ -4,8 +4,24 @@
 #include <utility>
 
 #include "store/billing_json.h"
+#include "store/stored_record_reader.h"
 
 namespace lumbrisk {
+namespace {
+
+// Written once for Json and for tape values.
+template <typename V>
+BillingParty readParty(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingParty p;
+    p.id = J::idOrNew(jsonField(map, "id"));
+    p.name = J::textOr(jsonField(map, "name"));
+    p.phone = J::textOr(jsonField(map, "phone"));
+    p.type = J::_readPartyType(jsonField(map, "type"));
+    return p;
+}
+
+}  // namespace
 
 Json BillingParty::toJson() const {
     Json out = Json::object();
@@ -17,12 +33,11 @@ Json BillingParty::toJson() const {
 }
 
 BillingParty BillingParty::fromJson(const Json& map) {
-    BillingParty p;
-    p.id = BillingJson::idOrNew(jsonField(map, "id"));
-    p.name = BillingJson::textOr(jsonField(map, "name"));
-    p.phone = BillingJson::textOr(jsonField(map, "phone"));
-    p.type = BillingJson::_readPartyType(jsonField(map, "type"));
-    return p;
+    return readParty(map);
+}
+
+BillingParty readFromTape(RecordTag<BillingParty>, const JsonTapeValue& map) {
+    return readParty(map);
 }
 
 Json BillingCollection::toJson() const {

@@ -6,25 +6,40 @@
 #include "core/numeric.h"
 #include "core/text.h"
 #include "store/billing_json.h"
+#include "store/stored_record_reader.h"
 
 namespace lumbrisk {
 namespace {
 
-bool hasKey(const Json& map, std::string_view key) {
+template <typename V>
+bool hasKey(const V& map, std::string_view key) {
     return map.is_object() && map.contains(key);
 }
 
 // Kitchen KOT items of older rows were prepared dishes without stock.
-bool storedKitchenFlag(const Json& map) {
-    if (!BillingJson::trueOnlyWhenTrue(jsonField(map, "kotEnabled"))) {
+template <typename V>
+bool storedKitchenFlag(const V& map) {
+    using J = BillingJsonReader<V>;
+    if (!J::trueOnlyWhenTrue(jsonField(map, "kotEnabled"))) {
         return false;
     }
-    const auto kotType = BillingJson::_textForm(jsonField(map, "kotType"));
+    const auto kotType = J::_textForm(jsonField(map, "kotType"));
     return !kotType || toLower(trim(*kotType)) == "kitchen";
 }
 
-std::vector<std::string> storedAliases(const Json& value) {
-    return BillingProduct::uniqueBarcodes(BillingJson::stringList(value));
+template <typename V>
+std::vector<std::string> storedAliases(const V& value) {
+    return BillingProduct::uniqueBarcodes(BillingJsonReader<V>::stringList(value));
+}
+
+template <typename V>
+BillingRecipeComponent readRecipeComponent(const V& map) {
+    using J = BillingJsonReader<V>;
+    BillingRecipeComponent c;
+    c.sourceProductId = J::textOr(jsonField(map, "sourceProductId"));
+    c.quantityPerSaleUnit = J::_readDouble(jsonField(map, "quantityPerSaleUnit"));
+    c.unit = J::textOr(jsonField(map, "unit"));
+    return c;
 }
 
 }  // namespace
@@ -38,11 +53,7 @@ Json BillingRecipeComponent::toJson() const {
 }
 
 BillingRecipeComponent BillingRecipeComponent::fromJson(const Json& map) {
-    BillingRecipeComponent c;
-    c.sourceProductId = BillingJson::textOr(jsonField(map, "sourceProductId"));
-    c.quantityPerSaleUnit = BillingJson::_readDouble(jsonField(map, "quantityPerSaleUnit"));
-    c.unit = BillingJson::textOr(jsonField(map, "unit"));
-    return c;
+    return readRecipeComponent(map);
 }
 
 Json BillingProduct::toJson() const {
@@ -88,13 +99,17 @@ Json BillingProduct::toJson() const {
     return out;
 }
 
-BillingProduct BillingProduct::fromJson(const Json& map) {
-    using J = BillingJson;
+namespace {
+
+// Written once for Json and for tape values (a load's stored rows).
+template <typename V>
+BillingProduct readProduct(const V& map) {
+    using J = BillingJsonReader<V>;
     BillingProduct p;
     const bool kitchen = storedKitchenFlag(map);
 
-    const Json& storedSourceId = jsonField(map, "stockSourceProductId");
-    const Json& storedDeduction = jsonField(map, "stockDeductionQuantity");
+    const auto& storedSourceId = jsonField(map, "stockSourceProductId");
+    const auto& storedDeduction = jsonField(map, "stockDeductionQuantity");
     const std::string trimmedSourceId = J::trimmedTextOr(storedSourceId);
     const double deductionQuantity = J::_readDouble(storedDeduction);
 
@@ -105,9 +120,9 @@ BillingProduct BillingProduct::fromJson(const Json& map) {
     }
     const bool loose = p.stockMode == "loose";
 
-    const Json& storedRecipe = jsonField(map, "recipeComponents");
+    const auto& storedRecipe = jsonField(map, "recipeComponents");
     if (storedRecipe.is_array()) {
-        p.recipeComponents = J::_decodeList(storedRecipe, BillingRecipeComponent::fromJson);
+        p.recipeComponents = J::_decodeList(storedRecipe, readRecipeComponent<V>);
     } else if (!trimmedSourceId.empty() && deductionQuantity > 0) {
         p.recipeComponents.push_back(BillingRecipeComponent{
             trimmedSourceId, deductionQuantity, J::textOr(jsonField(map, "unit"), "pcs")});
@@ -142,7 +157,7 @@ BillingProduct BillingProduct::fromJson(const Json& map) {
     p.barcode = J::trimmedTextOr(jsonField(map, "barcode"));
     p.barcodeAliases = storedAliases(jsonField(map, "barcodeAliases"));
     p.salePrice = J::_readDouble(jsonField(map, "salePrice"));
-    const Json& storedPurchasePrice = jsonField(map, "purchasePrice");
+    const auto& storedPurchasePrice = jsonField(map, "purchasePrice");
     if (!storedPurchasePrice.is_null()) {
         p.purchasePrice = J::_readDouble(storedPurchasePrice);
     }
@@ -164,6 +179,16 @@ BillingProduct BillingProduct::fromJson(const Json& map) {
     p.taxIncluded = J::falseOnlyWhenFalse(jsonField(map, "taxIncluded"));
     p.isSellable = J::falseOnlyWhenFalse(jsonField(map, "isSellable"));
     return p;
+}
+
+}  // namespace
+
+BillingProduct BillingProduct::fromJson(const Json& map) {
+    return readProduct(map);
+}
+
+BillingProduct readFromTape(RecordTag<BillingProduct>, const JsonTapeValue& map) {
+    return readProduct(map);
 }
 
 std::string BillingProduct::normalizeBarcode(std::string_view text) {

@@ -4,6 +4,9 @@
 #include <any>
 #include <array>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -15,8 +18,10 @@
 #include "core/json.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "store/cached_row_map.h"
 #include "store/format_exception.h"
 #include "store/stored_payload.h"
+#include "store/stored_record_reader.h"
 
 namespace lumbrisk {
 namespace {
@@ -30,14 +35,13 @@ struct KeyHash {
         return std::hash<std::string_view>{}(key);
     }
 };
-using CachedRows = std::unordered_map<std::string, CachedRowPayload, KeyHash, std::equal_to<>>;
 
 // What the store knows of one table since the last database read. Every part
 // of it is only ever set from rows read or written in this process, and all
 // of it is dropped with the cache when a write fails.
 struct TableCache {
     // One entry per row read or written, keyed by the row key.
-    CachedRows rows;
+    CachedRowMap rows;
     // How many rows the table holds, when known.
     std::optional<std::int64_t> rowCount;
     // The list (a RecordList of the table's records) last read from or
@@ -405,18 +409,34 @@ struct LoadOrder {
     }
 };
 
-// One stored row on its way to a record.
+enum class LoadedRowState : std::uint8_t { skipped, malformed, ok };
+
+// One stored row of a batch on its way to a record.
 template <typename R>
 struct LoadedRow {
-    std::string key;
+    // Where the row key sits in the batch's pool of keys.
+    std::uint32_t keyStart = 0;
+    std::uint32_t keyLength = 0;
     std::int64_t sortOrder = 0;
-    std::array<OrderValue, 2> order{};
     // Where the payload sits in the batch's text while it waits for decoding.
     std::uint32_t payloadStart = 0;
     std::uint32_t payloadLength = 0;
-    enum class State { skipped, malformed, ok } state = State::skipped;
+    using State = LoadedRowState;
+    State state = State::skipped;
     std::shared_ptr<const R> record;
     PayloadHash hash;
+};
+
+// What a table's load keeps of every row until the rows are in order: the
+// decoded record, its fingerprint and stored position wait in the row's
+// cache entry, so nothing is held twice at the load's peak.
+struct SortRow {
+    std::array<OrderValue, 2> order{};
+    // The row's cache entry, or (with kRepeatedKey) its place among the
+    // rows whose key an earlier row already had.
+    std::uint32_t entry = 0;
+    LoadedRowState state = LoadedRowState::skipped;
+    static constexpr std::uint32_t kRepeatedKey = 0x80000000u;
 };
 
 // Decodes the payloads of rows [from, to), which lie in `text`; a large
@@ -426,15 +446,32 @@ template <typename R>
 void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t to,
                 std::string_view text) {
     const auto decodeRange = [&rows, text](std::size_t first, std::size_t last) {
+        JsonTape tape;
         for (std::size_t i = first; i < last; ++i) {
             LoadedRow<R>& row = rows[i];
             if (row.payloadLength == 0) {
                 continue;
             }
             const std::string_view payload = text.substr(row.payloadStart, row.payloadLength);
+            // Rows in the plain form this program writes are read straight
+            // into records; any other text takes the general parser, which
+            // accepts or refuses it as ever.
+            if constexpr (TapeReadableRecord<R>) {
+                if (tape.read(payload) && tape.root().is_object()) {
+                    try {
+                        row.record =
+                            std::make_shared<const R>(readFromTape(RecordTag<R>{}, tape.root()));
+                        row.hash = hashPayload(payload);
+                        row.state = LoadedRowState::ok;
+                    } catch (const std::exception&) {
+                        row.state = LoadedRowState::malformed;
+                    }
+                    continue;
+                }
+            }
             const std::optional<Json> json = parseStoredPayload(payload);
             if (!json) {
-                row.state = LoadedRow<R>::State::malformed;
+                row.state = LoadedRowState::malformed;
                 continue;
             }
             if (!json->is_object()) {
@@ -443,9 +480,9 @@ void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t t
             try {
                 row.record = std::make_shared<const R>(R::fromJson(*json));
                 row.hash = hashPayload(payload);
-                row.state = LoadedRow<R>::State::ok;
+                row.state = LoadedRowState::ok;
             } catch (const std::exception&) {
-                row.state = LoadedRow<R>::State::malformed;
+                row.state = LoadedRowState::malformed;
             }
         }
     };
@@ -469,8 +506,9 @@ void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t t
 }
 
 // Payload text read ahead of decoding, at most about this much at a time, so
-// a load never holds a table's payloads whole.
-constexpr std::size_t kDecodeBatchBytes = 8u << 20;
+// a load never holds a table's payloads whole: enough rows to keep the
+// decoding threads busy, little enough to stay out of the load's peak.
+constexpr std::size_t kDecodeBatchBytes = 1u << 20;
 
 // Reads a table in its natural order (SQLite would otherwise sort every
 // payload through a temporary B-tree), decodes the payloads batch by batch
@@ -487,41 +525,86 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
 
     TableCache& cache = caches[table];
     std::int64_t rowCount = 0;
-    std::vector<LoadedRow<R>> rows;
+    std::vector<SortRow> rows;
     executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
         rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
     });
     cache.rows.reserve(cache.rows.size() + rows.capacity());
+    std::vector<LoadedRow<R>> batchRows;
     std::string batch;
+    batch.reserve(kDecodeBatchBytes + (64u << 10));
     std::string orderText;
-    std::size_t batchFrom = 0;
+    // The keys of the batch's rows; the cache keeps those of decoded rows.
+    std::string keyText;
+    const auto keyOf = [&keyText](std::uint32_t start, std::uint32_t length) {
+        return std::string_view(keyText).substr(start, length);
+    };
+    // Rows whose key an earlier row already had (no table allows that, but
+    // a file may), with their cache entry, and the entries those earlier rows
+    // had put in the cache.
+    std::vector<std::pair<std::uint32_t, CachedRowPayload>> repeated;
+    std::unordered_map<std::uint32_t, CachedRowPayload> shadowed;
+    // The keys of rows that do not decode, for the error.
+    std::unordered_map<std::uint32_t, std::string> malformedKeys;
     const auto decodeBatch = [&] {
-        decodeRows(rows, batchFrom, rows.size(), batch);
+        decodeRows(batchRows, 0, batchRows.size(), batch);
+        const std::size_t first = rows.size() - batchRows.size();
+        for (std::size_t i = 0; i < batchRows.size(); ++i) {
+            LoadedRow<R>& loaded = batchRows[i];
+            SortRow& row = rows[first + i];
+            row.state = loaded.state;
+            if (loaded.state == LoadedRowState::malformed) {
+                malformedKeys.try_emplace(static_cast<std::uint32_t>(first + i),
+                                          keyOf(loaded.keyStart, loaded.keyLength));
+            }
+            if (loaded.state != LoadedRowState::ok) {
+                continue;
+            }
+            CachedRowPayload payload{std::move(loaded.record), loaded.hash, loaded.sortOrder, 0};
+            const auto placed =
+                cache.rows.emplace(keyOf(loaded.keyStart, loaded.keyLength), CachedRowPayload{});
+            const auto entry = static_cast<std::uint32_t>(placed.first.position());
+            if (placed.second) {
+                (*placed.first).second = std::move(payload);
+                row.entry = entry;
+            } else {
+                shadowed.try_emplace(entry, (*placed.first).second);
+                row.entry = SortRow::kRepeatedKey | static_cast<std::uint32_t>(repeated.size());
+                repeated.emplace_back(entry, std::move(payload));
+            }
+        }
+        batchRows.clear();
         batch.clear();
-        batchFrom = rows.size();
+        keyText.clear();
     };
     executor.forEach(sql, {}, [&](const SqlRow& row) {
         ++rowCount;
         if (row.isNull(0) || row.isNull(2)) {
             return;
         }
+        SortRow sortRow;
         LoadedRow<R> loaded;
-        loaded.key = std::string(row.textView(0));
+        const std::string_view key = row.textView(0);
+        loaded.keyStart = static_cast<std::uint32_t>(keyText.size());
+        loaded.keyLength = static_cast<std::uint32_t>(key.size());
+        keyText.append(key);
         loaded.sortOrder = row.integer(1);
         for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            loaded.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
+            sortRow.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
         }
         const std::string_view payload = row.textView(2);
         loaded.payloadStart = static_cast<std::uint32_t>(batch.size());
         loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
         batch.append(payload);
-        rows.push_back(std::move(loaded));
+        rows.push_back(sortRow);
+        batchRows.push_back(std::move(loaded));
         if (batch.size() >= kDecodeBatchBytes) {
             decodeBatch();
         }
     });
     decodeBatch();
     batch.shrink_to_fit();
+    batchRows.shrink_to_fit();
 
     std::vector<std::uint32_t> sorted(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -542,24 +625,40 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     bool exact = rowCount == static_cast<std::int64_t>(rows.size());  // rows stand for records
     std::string scratch;
     for (const std::uint32_t at : sorted) {
-        LoadedRow<R>& row = rows[at];
-        if (row.state == LoadedRow<R>::State::malformed) {
-            throw FormatException("Malformed row payload in " + table + " for id " + row.key);
+        const SortRow& row = rows[at];
+        if (row.state == LoadedRowState::malformed) {
+            throw FormatException("Malformed row payload in " + table + " for id " +
+                                  malformedKeys[at]);
         }
-        if (row.state == LoadedRow<R>::State::skipped) {
+        if (row.state == LoadedRowState::skipped) {
             exact = false;
             continue;
         }
+        // Of rows sharing a key, the cache keeps the last in load order.
+        std::uint32_t entry = row.entry;
+        const CachedRowPayload* payload = nullptr;
+        if ((row.entry & SortRow::kRepeatedKey) != 0) {
+            const auto& [ownEntry, ownPayload] = repeated[row.entry & ~SortRow::kRepeatedKey];
+            entry = ownEntry;
+            payload = &ownPayload;
+        } else if (const auto found = shadowed.find(row.entry); found != shadowed.end()) {
+            payload = &found->second;
+        }
+        const std::string_view rowKey = (*cache.rows.at(entry)).first;
+        if (payload) {
+            (*cache.rows.at(entry)).second = *payload;
+        } else {
+            payload = &(*cache.rows.at(entry)).second;
+        }
+        auto record = std::static_pointer_cast<const R>(payload->record);
         const std::size_t index = records.size();
-        const std::string_view ownKey = spec.key(*row.record, index, scratch);
-        if (ownKey != row.key || madeKey(spec, ownKey, scratch) ||
+        const std::string_view ownKey = spec.key(*record, index, scratch);
+        if (ownKey != rowKey || madeKey(spec, ownKey, scratch) ||
             (spec.updateWhenSortOrderChanges &&
-             row.sortOrder != static_cast<std::int64_t>(index))) {
+             payload->sortOrder != static_cast<std::int64_t>(index))) {
             exact = false;
         }
-        records.push_back(row.record);
-        cache.rows.insert_or_assign(std::move(row.key),
-                                    CachedRowPayload{row.record, row.hash, row.sortOrder, 0});
+        records.push_back(std::move(record));
     }
     cache.rowCount = rowCount;
     if (exact && cache.rows.size() == records.size()) {
@@ -1190,6 +1289,12 @@ BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor&
             list = readRows(executor, spec, _state->payloadCache);
         }
     });
+#ifdef __GLIBC__
+    // The load's working memory (row tables, payload batches) lies freed
+    // between the records now: give those pages back, so the process holds
+    // what the store holds.
+    malloc_trim(0);
+#endif
     return snapshot;
 }
 
