@@ -127,6 +127,15 @@ void BM_FilterChange(benchmark::State& state, bool missing) {
     }
 }
 
+// A new catalogue from the dashboard (after a commit): the index and flags
+// made again, once per commit rather than per keystroke.
+void BM_CatalogueBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        lumbrisk::ProductsCatalogue built(products());
+        benchmark::DoNotOptimize(built);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +166,12 @@ int main(int argc, char** argv) {
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark("catalogue/build", BM_CatalogueBuild)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
     lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -190,6 +205,8 @@ int main(int argc, char** argv) {
                     worstBaseline > 0 ? worst / worstBaseline : 0.0);
         std::printf("filter change    category %.2f ms  missing barcodes %.2f ms\n",
                     reporter.medians["filter/category"], reporter.medians["filter/missing"]);
+        std::printf("new catalogue    %.0f ms (once per commit)\n",
+                    reporter.medians["catalogue/build"]);
         std::printf("budget: a keystroke or filter change <= 50 ms (aim 10 ms)\n");
     }
     benchmark::Shutdown();

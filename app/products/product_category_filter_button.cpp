@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "ui/glyph_icon.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -29,6 +30,15 @@ void ProductCategoryFilterButton::setOptions(const QStringList& options, const Q
     setIcon(glyphIcon(QStringLiteral("▦")));
     setText(label(_selected) + QStringLiteral("  ▾"));
     _rebuildMenu();
+}
+
+void ProductCategoryFilterButton::setOptions(const std::vector<std::string>& options,
+                                             const std::string& selected) {
+    QStringList list;
+    for (const std::string& option : options) {
+        list << qtext(option);
+    }
+    setOptions(list, qtext(selected));
 }
 
 void ProductCategoryFilterButton::_rebuildMenu() {

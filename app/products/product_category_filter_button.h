@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -18,6 +21,8 @@ public:
     explicit ProductCategoryFilterButton(QWidget* parent = nullptr);
 
     void setOptions(const QStringList& options, const QString& selected);
+    // The same from the UTF-8 option lists of the Qt-free cores.
+    void setOptions(const std::vector<std::string>& options, const std::string& selected);
     QStringList options() const { return _options; }
     // What the button shows as selected ("All" when the value is no option).
     QString selected() const { return _selected; }

@@ -76,6 +76,9 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* source = new QComboBox;
         source->setObjectName(QStringLiteral("recipeSource"));
+        // One line per name, cut with an ellipsis.
+        source->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        source->setMinimumContentsLength(24);
         source->addItem(QString(), QString());
         for (const auto& product : _form._sources()) {
             source->addItem(qtext(product->name), qtext(product->id));
@@ -142,12 +145,8 @@ public:
         layout->addWidget(search);
         _filter = new ProductCategoryFilterButton;
         layout->addWidget(_filter);
-        QStringList options;
         const ProductsCatalogue catalogue(ProductList(_candidates.begin(), _candidates.end()));
-        for (const std::string& option : catalogue.categoryOptions()) {
-            options << qtext(option);
-        }
-        _filter->setOptions(options, _category);
+        _filter->setOptions(catalogue.categoryOptions(), std::string("All"));
         _list = new QListWidget;
         _list->setObjectName(QStringLiteral("sourceList"));
         _list->setMaximumHeight(360);
@@ -373,6 +372,7 @@ ProductDialog::ProductDialog(ProductDialogRequest request,
     _looseChip->setObjectName(QStringLiteral("looseChip"));
     for (QPushButton* chip : {_packChip, _looseChip}) {
         chip->setCheckable(true);
+        setRole(chip, "tab");
         connect(chip, &QPushButton::clicked, this, [this, chip] {
             _form.chooseLoose(chip == _looseChip);
             _sync();
@@ -674,8 +674,19 @@ void ProductDialog::_sync() {
     _packSizeLabel->setText(qtext(ProductFormTexts::sizeLabel(kind, _form.unit())));
     _packSizeHelp->setText(qtext(ProductFormTexts::sizeHelp(kind, _form.unit())));
     if (kind == ProductStockBlockKind::loose) {
-        const bool hasCandidates = !_form.sourceCandidates().empty();
-        const auto selected = _form.selectedSource();
+        // The candidates follow only the unit: not worked out again per keystroke.
+        if (!_candidatesUnit || *_candidatesUnit != _form.unit()) {
+            _candidatesUnit = _form.unit();
+            _candidates = _form.sourceCandidates();
+        }
+        const bool hasCandidates = !_candidates.empty();
+        std::shared_ptr<const BillingProduct> selected;
+        for (const auto& candidate : _candidates) {
+            if (!_form.stockSourceProductId().empty() &&
+                candidate->id == _form.stockSourceProductId()) {
+                selected = candidate;
+            }
+        }
         _sourceLine->setText(qtext(ProductFormTexts::sourceLine(selected.get())));
         _sourceButton->setText(
             qtext(ProductFormTexts::sourceButton(hasCandidates, selected != nullptr)));

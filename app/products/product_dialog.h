@@ -58,6 +58,8 @@ private:
     std::function<std::string()> _newId;
     std::optional<BillingProduct> _result;
     std::vector<BillingRecipeComponent> _shownRecipe;
+    std::optional<std::string> _candidatesUnit;
+    std::vector<std::shared_ptr<const BillingProduct>> _candidates;
 
     QComboBox* _itemType = nullptr;
     QCheckBox* _sellable = nullptr;

@@ -266,6 +266,7 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     _missingChip = new QPushButton(QStringLiteral("Missing"));
     _missingChip->setObjectName(QStringLiteral("missingChip"));
     _missingChip->setCheckable(true);
+    setRole(_missingChip, "tab");
     connect(_missingChip, &QPushButton::clicked, _controller,
             &ProductsPageController::setMissingBarcodeFilter);
     actionsLayout->addWidget(_missingChip);
@@ -375,11 +376,7 @@ void ProductsPageView::_refresh() {
     _missingChip->setEnabled(coverage.chipEnabled(filter.missingBarcodes));
     setPill(_withBarcode, QStringLiteral("With barcode"), coverage.ready, colors.billingAccent);
     setPill(_missingBarcode, QStringLiteral("Missing barcode"), coverage.missing(), colors.error);
-    QStringList options;
-    for (const std::string& option : catalogue.categoryOptions()) {
-        options << qtext(option);
-    }
-    _category->setOptions(options, qtext(filter.category));
+    _category->setOptions(catalogue.categoryOptions(), filter.category);
     _model->reload();
     if (_controller->visible().empty()) {
         const ProductsEmptyState state = _controller->emptyState();

@@ -139,10 +139,10 @@ TEST(ProductsViewsTest, LooseFormShowsTheSourceSelector) {
 
 TEST(ProductsViewsTest, CategoryButtonOptionsAndChoice) {
     ProductCategoryFilterButton button;
-    button.setOptions({"All"}, "Food");
+    button.setOptions(QStringList{"All"}, QStringLiteral("Food"));
     EXPECT_FALSE(button.isEnabled());
     EXPECT_TRUE(button.text().startsWith("All Categories"));
-    button.setOptions({"All", "Food", "Liquor"}, "Food");
+    button.setOptions(QStringList{"All", "Food", "Liquor"}, QStringLiteral("Food"));
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.selected(), "Food");
     EXPECT_EQ(button.toolTip(), "Select category");
