@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 #include "core/number_text.h"
@@ -32,13 +33,19 @@ ProductsCatalogue::ProductsCatalogue(ProductList products) : _products(std::move
     const std::size_t count = _products.size();
     _missingBarcode.resize(count);
     _categoryLower.reserve(count);
+    // A catalogue has few categories: each is folded once, and the options
+    // are made from the distinct labels in first-seen order.
     std::vector<std::string> labels;
-    labels.reserve(count);
+    std::unordered_map<std::string, std::string> lowerByLabel;
     for (std::size_t i = 0; i < count; ++i) {
         const BillingProduct& product = *_products[i];
         std::string label = DashboardProducts::_normalizeProductCategory(product.category);
-        _categoryLower.push_back(toLower(label));
-        labels.push_back(std::move(label));
+        auto found = lowerByLabel.find(label);
+        if (found == lowerByLabel.end()) {
+            found = lowerByLabel.emplace(label, toLower(label)).first;
+            labels.push_back(std::move(label));
+        }
+        _categoryLower.push_back(found->second);
         if (DashboardStockUnits::_isStockManagedProduct(product)) {
             ++_coverage.total;
             const bool hasBarcode = !product.allBarcodes().empty();

@@ -78,7 +78,11 @@ ProductsPageController::ProductsPageController(ProductsPagePorts ports, QObject*
 }
 
 void ProductsPageController::setProducts(ProductList products) {
-    _catalogue = ProductsCatalogue(std::move(products));
+    // Most commits leave the catalogue alone: its records keep their
+    // identity, and the search index is not made again.
+    if (!(products == _catalogue.products()) || _catalogue.products().empty()) {
+        _catalogue = ProductsCatalogue(std::move(products));
+    }
     _filter.category = _catalogue.effectiveCategory(_filter.category);
     _refresh();
 }

@@ -148,6 +148,15 @@ TEST(ProductsPageControllerTest, FiltersSurviveANewCatalogueUnlessTheCategoryIsG
     EXPECT_EQ(page.filter().search, "cof");
     EXPECT_EQ(page.visible().size(), 1u);
     EXPECT_GE(changes, 4);
+
+    // A list that differs only in one record's content still replaces the
+    // catalogue (the reuse of an unchanged one goes by record identity).
+    ProductList changed = page.catalogue().products();
+    page.setProducts(changed);
+    EXPECT_EQ(page.visible().size(), 1u);
+    changed[0] = make("2", "Rock salt", "Grocery");
+    page.setProducts(changed);
+    EXPECT_EQ(page.catalogue().products()[0]->name, "Rock salt");
 }
 
 }  // namespace
