@@ -6,22 +6,15 @@
 
 #include "products/products_catalogue.h"
 
+#include "products/product_samples.h"
+
 namespace lumbrisk {
 namespace {
 
-std::shared_ptr<const BillingProduct> make(std::string id, std::string name, std::string category,
-                                           std::string barcode = {}) {
-    auto p = std::make_shared<BillingProduct>();
-    p->id = std::move(id);
-    p->name = std::move(name);
-    p->category = std::move(category);
-    p->barcode = std::move(barcode);
-    p->salePrice = 10;
-    return p;
-}
+using testing::sampleProduct;
 
 std::shared_ptr<const BillingProduct> kitchen(std::string id, std::string name) {
-    auto p = std::make_shared<BillingProduct>(*make(id, name, "Food", "777"));
+    auto p = std::make_shared<BillingProduct>(*sampleProduct(id, name, "Food", "777"));
     p->kotEnabled = true;
     p->kotType = " kitchen ";
     return p;
@@ -48,7 +41,7 @@ TEST(ProductsCatalogueTest, CoverageLines) {
         EXPECT_EQ(coverage.line(), c.line);
     }
     // Only stock products count: the kitchen item and the loose one do not.
-    auto loose = std::make_shared<BillingProduct>(*make("l", "Loose", "Oil"));
+    auto loose = std::make_shared<BillingProduct>(*sampleProduct("l", "Loose", "Oil"));
     loose->stockMode = "loose";
     const ProductsCatalogue onlyKitchen({kitchen("k", "Curry"), loose});
     EXPECT_EQ(onlyKitchen.coverage().total, 0u);
@@ -59,13 +52,14 @@ TEST(ProductsCatalogueTest, CoverageLines) {
 }
 
 TEST(ProductsCatalogueTest, SearchFiltersAndMissingBarcodes) {
-    auto loose = std::make_shared<BillingProduct>(*make("l", "Loose rice", "Grocery", "999"));
+    auto loose =
+        std::make_shared<BillingProduct>(*sampleProduct("l", "Loose rice", "Grocery", "999"));
     loose->stockMode = "loose";
-    auto priced = std::make_shared<BillingProduct>(*make("p", "Pen", "Stationery"));
+    auto priced = std::make_shared<BillingProduct>(*sampleProduct("p", "Pen", "Stationery"));
     priced->salePrice = 12.5;
-    const ProductsCatalogue catalogue({make("1", "Tea", "Drinks", "111"), make("2", "Sugar", ""),
-                                       make("3", "Salt", "grocery"), loose, priced,
-                                       kitchen("k", "Curry")});
+    const ProductsCatalogue catalogue(
+        {sampleProduct("1", "Tea", "Drinks", "111"), sampleProduct("2", "Sugar", ""),
+         sampleProduct("3", "Salt", "grocery"), loose, priced, kitchen("k", "Curry")});
     ProductsFilter filter;
     EXPECT_EQ(catalogue._visibleProducts(filter).size(), 6u);
     filter.search = "111";
@@ -93,9 +87,10 @@ TEST(ProductsCatalogueTest, SearchFiltersAndMissingBarcodes) {
 }
 
 TEST(ProductsCatalogueTest, CategoryOptionsAndFallback) {
-    const ProductsCatalogue catalogue({make("1", "A", " Snacks "), make("2", "B", "Snacks"),
-                                       make("3", "C", "snacks"), make("4", "D", ""),
-                                       make("5", "E", "ALL")});
+    const ProductsCatalogue catalogue(
+        {sampleProduct("1", "A", " Snacks "), sampleProduct("2", "B", "Snacks"),
+         sampleProduct("3", "C", "snacks"), sampleProduct("4", "D", ""),
+         sampleProduct("5", "E", "ALL")});
     EXPECT_EQ(catalogue.categoryOptions(),
               (std::vector<std::string>{"All", "General", "Snacks", "snacks"}));
     EXPECT_EQ(catalogue.effectiveCategory("snacks"), "snacks");
@@ -103,7 +98,7 @@ TEST(ProductsCatalogueTest, CategoryOptionsAndFallback) {
 }
 
 TEST(ProductsCatalogueTest, TileSubtitles) {
-    auto stock = std::make_shared<BillingProduct>(*make("1", "Rum", "Liquor", "A1"));
+    auto stock = std::make_shared<BillingProduct>(*sampleProduct("1", "Rum", "Liquor", "A1"));
     stock->barcodeAliases = {"a1", "B2"};
     stock->unit = "ml";
     stock->packUnit = "ml";
@@ -115,7 +110,7 @@ TEST(ProductsCatalogueTest, TileSubtitles) {
     EXPECT_EQ(ProductsCatalogue::tileSubtitle(*stock),
               "Liquor | Unit: ml | Barcodes A1, B2 | Purchase Rs 400.00 | Pack 750 ml | Min C 2 / "
               "G 10.50 | Token");
-    auto loose = std::make_shared<BillingProduct>(*make("2", "Peg", "Liquor"));
+    auto loose = std::make_shared<BillingProduct>(*sampleProduct("2", "Peg", "Liquor"));
     loose->stockMode = "loose";
     loose->unit = "ml";
     loose->stockDeductionQuantity = 30;
@@ -124,9 +119,9 @@ TEST(ProductsCatalogueTest, TileSubtitles) {
     loose->kotType = "Bar";
     EXPECT_EQ(ProductsCatalogue::tileSubtitle(*loose),
               "Liquor | Unit: ml | Loose 30 ml | Default source | KOT Bar");
-    EXPECT_EQ(ProductsCatalogue::tileSubtitle(*make("3", "Pen", "")),
+    EXPECT_EQ(ProductsCatalogue::tileSubtitle(*sampleProduct("3", "Pen", "")),
               " | Unit: pcs | Barcode missing | Pack/Stock | Alerts off");
-    EXPECT_EQ(ProductsCatalogue::priceText(*make("3", "Pen", "")), "Rs 10.00");
+    EXPECT_EQ(ProductsCatalogue::priceText(*sampleProduct("3", "Pen", "")), "Rs 10.00");
 }
 
 TEST(ProductsCatalogueTest, EmptyStates) {

@@ -9,6 +9,8 @@
 #include "products/products_page_controller.h"
 #include "support/task_runner.h"
 
+#include "products/product_samples.h"
+
 namespace lumbrisk {
 namespace {
 
@@ -60,13 +62,7 @@ ProductsPagePorts ports(FakeCommits& commits, Script& script) {
     return p;
 }
 
-std::shared_ptr<const BillingProduct> make(std::string id, std::string name, std::string category) {
-    auto p = std::make_shared<BillingProduct>();
-    p->id = std::move(id);
-    p->name = std::move(name);
-    p->category = std::move(category);
-    return p;
-}
+using testing::sampleProduct;
 
 TEST(ProductsPageControllerTest, AddRunsGateDialogAndCommitInOrder) {
     FakeCommits commits;
@@ -116,7 +112,7 @@ TEST(ProductsPageControllerTest, GuideModeShowsEntriesAndChangesNothing) {
     FakeCommits commits;
     Script script;
     ProductsPageController page(ports(commits, script));
-    page.setProducts({make("1", "Tea", "Drinks"), make("2", "Salt", "Grocery")});
+    page.setProducts({sampleProduct("1", "Tea", "Drinks"), sampleProduct("2", "Salt", "Grocery")});
     page.setGuideMode(true);
     BillingProduct tea = *page.catalogue().products()[0];
     run(page._openProductDialog(std::nullopt));
@@ -137,13 +133,14 @@ TEST(ProductsPageControllerTest, FiltersSurviveANewCatalogueUnlessTheCategoryIsG
     ProductsPageController page(ports(commits, script));
     int changes = 0;
     QObject::connect(&page, &ProductsPageController::changed, [&changes] { ++changes; });
-    page.setProducts(
-        {make("1", "Tea", "Drinks"), make("2", "Salt", "Grocery"), make("3", "Coffee", "drinks ")});
+    page.setProducts({sampleProduct("1", "Tea", "Drinks"), sampleProduct("2", "Salt", "Grocery"),
+                      sampleProduct("3", "Coffee", "drinks ")});
     page.chooseCategory("Drinks");
     EXPECT_EQ(page.visible().size(), 2u);
     page.setSearch("cof");
     EXPECT_EQ(page.visible().size(), 1u);
-    page.setProducts({make("2", "Salt", "Grocery"), make("3", "Coffee", "Grocery")});
+    page.setProducts(
+        {sampleProduct("2", "Salt", "Grocery"), sampleProduct("3", "Coffee", "Grocery")});
     EXPECT_EQ(page.filter().category, "All");
     EXPECT_EQ(page.filter().search, "cof");
     EXPECT_EQ(page.visible().size(), 1u);
@@ -154,7 +151,7 @@ TEST(ProductsPageControllerTest, FiltersSurviveANewCatalogueUnlessTheCategoryIsG
     ProductList changed = page.catalogue().products();
     page.setProducts(changed);
     EXPECT_EQ(page.visible().size(), 1u);
-    changed[0] = make("2", "Rock salt", "Grocery");
+    changed[0] = sampleProduct("2", "Rock salt", "Grocery");
     page.setProducts(changed);
     EXPECT_EQ(page.catalogue().products()[0]->name, "Rock salt");
 }

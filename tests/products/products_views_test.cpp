@@ -17,30 +17,24 @@
 #include "products/product_dialog.h"
 #include "products/products_page_view.h"
 
+#include "products/product_samples.h"
+
 namespace lumbrisk {
 namespace {
 
-std::shared_ptr<const BillingProduct> make(std::string id, std::string name, std::string category,
-                                           std::string barcode = {}) {
-    auto p = std::make_shared<BillingProduct>();
-    p->id = std::move(id);
-    p->name = std::move(name);
-    p->category = std::move(category);
-    p->barcode = std::move(barcode);
-    p->salePrice = 45;
-    return p;
-}
+using testing::sampleProduct;
 
 ProductList sampleCatalogue() {
-    auto rum =
-        std::make_shared<BillingProduct>(*make("rum", "Old Monk Rum 750ml", "Liquor", "8901"));
+    auto rum = std::make_shared<BillingProduct>(
+        *sampleProduct("rum", "Old Monk Rum 750ml", "Liquor", "8901"));
     rum->unit = "ml";
     rum->packUnit = "ml";
     rum->packSize = 750;
     rum->salePrice = 640;
     rum->purchasePrice = 520;
     rum->counterMinimumStock = 2;
-    auto peg = std::make_shared<BillingProduct>(*make("peg", "Old Monk Peg 30ml", "Liquor"));
+    auto peg =
+        std::make_shared<BillingProduct>(*sampleProduct("peg", "Old Monk Peg 30ml", "Liquor"));
     peg->unit = "ml";
     peg->stockMode = "loose";
     peg->inventoryBehavior = BillingInventoryBehavior::deductFromSource;
@@ -48,16 +42,16 @@ ProductList sampleCatalogue() {
     peg->stockSourceProductId = "rum";
     peg->kotEnabled = true;
     peg->kotType = "Bar";
-    auto tikka = std::make_shared<BillingProduct>(*make("tikka", "Paneer Tikka", "Food"));
+    auto tikka = std::make_shared<BillingProduct>(*sampleProduct("tikka", "Paneer Tikka", "Food"));
     tikka->kotEnabled = true;
     tikka->tokenEnabled = true;
     tikka->salePrice = 220;
     return {rum,
             peg,
             tikka,
-            make("tea", "Tata Tea Gold 500g", "Grocery", "8902"),
-            make("soap", "Dettol Soap", "Personal Care"),
-            make("salt", "Tata Salt 1kg", "")};
+            sampleProduct("tea", "Tata Tea Gold 500g", "Grocery", "8902"),
+            sampleProduct("soap", "Dettol Soap", "Personal Care"),
+            sampleProduct("salt", "Tata Salt 1kg", "")};
 }
 
 // Saves a picture of the widget for review when LUMBRISK_PRODUCTS_PNG names a folder.
