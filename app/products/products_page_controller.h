@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include "dashboard/dashboard_record_ports.h"
+#include "products/products_catalogue.h"
+
+namespace lumbrisk {
+
+class BillingDashboardRecords;
+
+// The guide entry an action shows in guide mode instead of running.
+struct ProductsGuideInfo {
+    std::string title;
+    std::string summary;
+    std::vector<std::string> points;
+
+    bool operator==(const ProductsGuideInfo&) const = default;
+};
+
+class ProductsGuides {
+public:
+    static ProductsGuideInfo page();
+    static ProductsGuideInfo categoryFilter();
+    static ProductsGuideInfo addProduct();
+    static ProductsGuideInfo editProduct();
+    static ProductsGuideInfo deleteProduct();
+};
+
+// The catalogue commits the page hands its changes to. Each result arrives
+// after the dashboard has told the user what went wrong; the page shows
+// nothing again.
+class ProductCommitPort {
+public:
+    virtual ~ProductCommitPort() = default;
+    virtual QCoro::Task<DashboardCommitResult> upsertProduct(BillingProduct product) = 0;
+    virtual QCoro::Task<DashboardCommitResult> deleteProduct(std::string productId) = 0;
+};
+
+// The commit port over the dashboard's record commits. Answers a refusal
+// without a message once the dashboard has gone.
+class DashboardProductCommits final : public ProductCommitPort {
+public:
+    explicit DashboardProductCommits(BillingDashboardRecords& records);
+    QCoro::Task<DashboardCommitResult> upsertProduct(BillingProduct product) override;
+    QCoro::Task<DashboardCommitResult> deleteProduct(std::string productId) override;
+
+private:
+    QPointer<BillingDashboardRecords> _records;
+};
+
+// What the product form is opened with.
+struct ProductDialogRequest {
+    std::optional<BillingProduct> product;  // none for "Add Product"
+    ProductList products;
+    std::string preset;
+};
+
+// The dashboard's parts the page calls, as plain callbacks.
+struct ProductsPagePorts {
+    ProductCommitPort* commits = nullptr;
+    std::function<void(const ProductsGuideInfo&)> showGuide;
+    // The staff permission gate; a refusal has been told to the user.
+    std::function<QCoro::Task<bool>(std::string key, std::string reason)> requireStaffPermission;
+    // The product form; nothing when cancelled or dismissed.
+    std::function<QCoro::Task<std::optional<BillingProduct>>(ProductDialogRequest)>
+        openProductDialog;
+    // "Delete Product" with its message; yes only for "Delete".
+    std::function<QCoro::Task<bool>(std::string title, std::string message)> confirmDelete;
+    std::function<void(std::string preset)> saveBusinessPreset;
+    // Quick barcode assignment; absent disables "Assign".
+    std::function<void()> openQuickBarcodeAssign;
+};
+
+// The Products page's state and actions, without widgets: the catalogue the
+// dashboard handed over, the search, category and missing-barcode filters,
+// the visible list, and the add, edit and delete actions in their order
+// (guide hook, permission gate, confirmation, dialog, commit). Every step
+// after a wait goes on only while the controller lives.
+class ProductsPageController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProductsPageController(ProductsPagePorts ports, QObject* parent = nullptr);
+
+    // A new catalogue from the dashboard (after every commit); the filters
+    // stay, a category that is gone falls back to "All".
+    void setProducts(ProductList products);
+    void setPreset(std::string preset) { _preset = std::move(preset); }
+    void setGuideMode(bool on) { _guideMode = on; }
+
+    const ProductsCatalogue& catalogue() const { return _catalogue; }
+    const ProductsFilter& filter() const { return _filter; }
+    const std::string& preset() const { return _preset; }
+    bool guideMode() const { return _guideMode; }
+    // Positions in catalogue().products() that the list shows.
+    const std::vector<std::uint32_t>& visible() const { return _visible; }
+    ProductsEmptyState emptyState() const;
+    bool assignAvailable() const { return static_cast<bool>(_ports.openQuickBarcodeAssign); }
+
+    void setSearch(std::string text);
+    void chooseCategory(std::string category);
+    void setMissingBarcodeFilter(bool on);
+    void openQuickBarcodeAssign();
+    void showPageGuide();
+    void saveBusinessPreset(std::string preset);
+
+    // "Add Product" (no product) or a tile's edit.
+    QCoro::Task<void> _openProductDialog(std::optional<BillingProduct> product);
+    QCoro::Task<void> _confirmDeleteProduct(BillingProduct product);
+
+    // "Delete \"Tea\"? This removes it ..."
+    static std::string deleteMessage(const BillingProduct& product);
+
+signals:
+    // The visible list or a filter changed.
+    void changed();
+
+private:
+    // Shows the guide entry and answers yes in guide mode.
+    bool _guideHook(const ProductsGuideInfo& info);
+    void _refresh();
+
+    ProductsPagePorts _ports;
+    ProductsCatalogue _catalogue;
+    ProductsFilter _filter;
+    std::string _preset = "general";
+    bool _guideMode = false;
+    std::vector<std::uint32_t> _visible;
+};
+
+}  // namespace lumbrisk

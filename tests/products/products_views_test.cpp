@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "products/product_category_filter_button.h"
+#include "products/product_dialog.h"
+#include "products/products_page_view.h"
+
+#include "products/product_samples.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::sampleProduct;
+
+ProductList sampleCatalogue() {
+    auto rum = std::make_shared<BillingProduct>(
+        *sampleProduct("rum", "Old Monk Rum 750ml", "Liquor", "8901"));
+    rum->unit = "ml";
+    rum->packUnit = "ml";
+    rum->packSize = 750;
+    rum->salePrice = 640;
+    rum->purchasePrice = 520;
+    rum->counterMinimumStock = 2;
+    auto peg =
+        std::make_shared<BillingProduct>(*sampleProduct("peg", "Old Monk Peg 30ml", "Liquor"));
+    peg->unit = "ml";
+    peg->stockMode = "loose";
+    peg->inventoryBehavior = BillingInventoryBehavior::deductFromSource;
+    peg->stockDeductionQuantity = 30;
+    peg->stockSourceProductId = "rum";
+    peg->kotEnabled = true;
+    peg->kotType = "Bar";
+    auto tikka = std::make_shared<BillingProduct>(*sampleProduct("tikka", "Paneer Tikka", "Food"));
+    tikka->kotEnabled = true;
+    tikka->tokenEnabled = true;
+    tikka->salePrice = 220;
+    return {rum,
+            peg,
+            tikka,
+            sampleProduct("tea", "Tata Tea Gold 500g", "Grocery", "8902"),
+            sampleProduct("soap", "Dettol Soap", "Personal Care"),
+            sampleProduct("salt", "Tata Salt 1kg", "")};
+}
+
+// Saves a picture of the widget for review when LUMBRISK_PRODUCTS_PNG names a folder.
+void grabFor(QWidget& widget, const char* name) {
+    if (const char* folder = std::getenv("LUMBRISK_PRODUCTS_PNG")) {
+        widget.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+    }
+}
+
+bool shown(QWidget& root, const char* objectName) {
+    auto* widget = root.findChild<QWidget*>(QString::fromLatin1(objectName));
+    return widget && widget->isVisibleTo(&root);
+}
+
+TEST(ProductsViewsTest, FormShowsTheBlocksOfItsRoleAndPreset) {
+    std::vector<std::string> messages;
+    const auto remember = [&messages](const std::string& text) { messages.push_back(text); };
+    ProductDialog form({std::nullopt, sampleCatalogue(), "restaurant"}, remember,
+                       [] { return std::string("n1"); });
+    form.resize(560, 1400);
+    EXPECT_TRUE(shown(form, "kotBlock"));
+    EXPECT_TRUE(shown(form, "barcodeBlock"));
+    EXPECT_TRUE(shown(form, "productTypeSection"));
+    EXPECT_TRUE(shown(form, "purchaseBlock"));
+    EXPECT_FALSE(shown(form, "recipeBlock"));
+    EXPECT_FALSE(shown(form, "productTaxRate"));
+    grabFor(form, "product_form_new");
+
+    // A prepared item: recipe shown, no purchase block; a kitchen KOT item
+    // still holding a barcode shows the notice.
+    auto* type = form.findChild<QComboBox*>("productItemType");
+    type->setCurrentIndex(2);
+    emit type->activated(2);
+    EXPECT_TRUE(shown(form, "recipeBlock"));
+    EXPECT_FALSE(shown(form, "purchaseBlock"));
+    EXPECT_FALSE(shown(form, "stockBlock"));
+    form.findChild<QCheckBox*>("productKot")->click();
+    EXPECT_FALSE(shown(form, "barcodeBlock"));
+    EXPECT_FALSE(shown(form, "barcodeNotNeeded"));
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    form.findChild<QLineEdit*>("productBarcode")->setText("123");
+    EXPECT_TRUE(shown(form, "barcodeNotNeeded"));
+
+    // Save shows the first refusal and keeps the form open.
+    form.save();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Enter item name and sale price.");
+    EXPECT_FALSE(form.result());
+}
+
+TEST(ProductsViewsTest, ClothingFormHidesTypeSectionAndShowsRetailNote) {
+    ProductDialog form(
+        {std::nullopt, sampleCatalogue(), "clothing"}, [](const std::string&) {},
+        [] { return std::string("n1"); });
+    form.resize(560, 1200);
+    EXPECT_FALSE(shown(form, "productTypeSection"));
+    EXPECT_FALSE(shown(form, "kotBlock"));
+    EXPECT_TRUE(shown(form, "retailStockNote"));
+    form.findChild<QLineEdit*>("productName")->setText("Shirt");
+    form.findChild<QLineEdit*>("productSalePrice")->setText("499");
+    form.save();
+    ASSERT_TRUE(form.result());
+    EXPECT_EQ(form.result()->unit, "pcs");
+}
+
+TEST(ProductsViewsTest, LooseFormShowsTheSourceSelector) {
+    BillingProduct peg = *sampleCatalogue()[1];
+    ProductDialog form(
+        {peg, sampleCatalogue(), "liquor"}, [](const std::string&) {},
+        [] { return std::string("n1"); });
+    form.resize(560, 1500);
+    EXPECT_TRUE(shown(form, "defaultSourceSelector"));
+    EXPECT_EQ(form.findChild<QLabel*>("defaultSourceLine")->text(), "Old Monk Rum 750ml - 750 ml");
+    EXPECT_EQ(form.findChild<QPushButton*>("chooseSource")->text(), "Change Source");
+    EXPECT_FALSE(shown(form, "noSourcePacks"));
+    grabFor(form, "product_form_loose");
+}
+
+TEST(ProductsViewsTest, CategoryButtonOptionsAndChoice) {
+    ProductCategoryFilterButton button;
+    button.setOptions(QStringList{"All"}, QStringLiteral("Food"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_TRUE(button.text().startsWith("All Categories"));
+    button.setOptions(QStringList{"All", "Food", "Liquor"}, QStringLiteral("Food"));
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.selected(), "Food");
+    EXPECT_EQ(button.toolTip(), "Select category");
+    QStringList chosen;
+    QObject::connect(&button, &ProductCategoryFilterButton::categoryChosen,
+                     [&chosen](const QString& c) { chosen << c; });
+    const auto actions = button.menu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), "All Categories");
+    actions[1]->trigger();
+    EXPECT_EQ(chosen, QStringList{"Food"});
+}
+
+TEST(ProductsViewsTest, PageListsFiltersAndShowsEmptyStates) {
+    ProductsPageInputs inputs;
+    inputs.products = sampleCatalogue();
+    inputs.preset = "liquor";
+    ProductsPageView page(std::move(inputs));
+    page.resize(1100, 760);
+    page.show();
+    QCoreApplication::processEvents();
+    auto* list = page.findChild<QListView*>("productList");
+    EXPECT_EQ(list->model()->rowCount(), 6);
+    EXPECT_EQ(page.findChild<QLabel*>("coverageLine")->text(), "2 of 4 stock products ready - 50%");
+    EXPECT_FALSE(page.findChild<QPushButton*>("assignBarcodes")->isEnabled());
+    grabFor(page, "products_page");
+
+    page.findChild<QLineEdit*>("productSearch")->setText("dettol");
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    page.findChild<QLineEdit*>("productSearch")->setText("zzzz");
+    EXPECT_EQ(page.findChild<QLabel*>("emptyTitle")->text(), "No matching products");
+    page.findChild<QLineEdit*>("productSearch")->clear();
+    page.findChild<QPushButton*>("missingChip")->click();
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Dettol Soap");
+
+    page.setProducts({});
+    EXPECT_EQ(page.findChild<QLabel*>("emptyTitle")->text(), "No products yet");
+    EXPECT_FALSE(page.findChild<QLineEdit*>("productSearch")->isVisibleTo(&page));
+    grabFor(page, "products_page_empty");
+}
+
+}  // namespace
+}  // namespace lumbrisk
