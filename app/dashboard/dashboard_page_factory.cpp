@@ -1,6 +1,9 @@
 #include "dashboard/dashboard_page_factory.h"
 
+#include "async/detach.h"
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/dashboard_printer_host.h"
+#include "designer/designer_launchers.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -19,6 +22,9 @@ DashboardTools dashboardTools() {
     // One line per tool of this build, e.g.
     //   tools.openPrinterSettings = [](ShellContext& c) { openPrinterSettingsSheet(c); };
     DashboardTools tools;
+    tools.openPrinterSettings = [](ShellContext& c) {
+        detach(openDashboardPrinterSettings(c, openReceiptDesigner));
+    };
     return tools;
 }
 
