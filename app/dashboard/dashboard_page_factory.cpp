@@ -2,6 +2,7 @@
 
 #include "async/detach.h"
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_printer_host.h"
 #include "designer/designer_launchers.h"
 
@@ -24,6 +25,12 @@ DashboardTools dashboardTools() {
     DashboardTools tools;
     tools.openPrinterSettings = [](ShellContext& c) {
         detach(openDashboardPrinterSettings(c, openReceiptDesigner));
+    };
+    tools.openBackupRestore = [](ShellContext& c) {
+        detach(openDashboardBackupSheet(c, desktopBackupSheetFiles()));
+    };
+    tools.openRestoreTools = [](ShellContext& c) {
+        detach(restoreDashboardBackup(c, desktopBackupSheetFiles()));
     };
     return tools;
 }
