@@ -84,6 +84,7 @@ QWidget* metricTile(const QString& label, std::int64_t count) {
 QWidget* summaryPanel(const QString& title, const BillingBackupSummary& s) {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("backupSummaryPanel"));
+    setRole(panel, "card");
     auto* column = new QVBoxLayout(panel);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("backupSummaryTitle"));
@@ -314,6 +315,7 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
 
     auto* autoPanel = new QFrame;
     autoPanel->setObjectName(QStringLiteral("autoBackupPanel"));
+    setRole(autoPanel, "card");
     auto* autoRow = new QHBoxLayout(autoPanel);
     auto* autoText = new QVBoxLayout;
     auto* autoTitle = new QLabel(QStringLiteral("Auto Daily Backup"));
@@ -339,15 +341,15 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
     auto* buttons = new QHBoxLayout;
     auto* manual = new QPushButton(QStringLiteral("\u2B06  Manual Backup"));
     manual->setObjectName(QStringLiteral("manualBackupButton"));
-    setRole(manual, "filled");
+    setRole(manual, "primary");
     auto* restore = new QPushButton(QStringLiteral("\u21BA  Restore"));
     restore->setObjectName(QStringLiteral("restoreBackupButton"));
-    setRole(restore, "outlined");
     buttons->addWidget(manual);
     buttons->addWidget(restore);
     actionColumn->addLayout(buttons);
     auto* notice = new QFrame;
     notice->setObjectName(QStringLiteral("restoreNotice"));
+    setRole(notice, "card");
     auto* noticeColumn = new QVBoxLayout(notice);
     auto* noticeTitle = new QLabel(QStringLiteral("\u26A0  Restore replaces current data"));
     noticeTitle->setFont(bold);
