@@ -1,8 +1,12 @@
 #include "dashboard/dashboard_page_factory.h"
 
+#include "async/detach.h"
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/dashboard_backup_sheet.h"
+#include "dashboard/dashboard_printer_host.h"
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
+#include "designer/designer_launchers.h"
 #include "rules/dashboard_helpers.h"
 
 #include <QFrame>
@@ -24,6 +28,15 @@ DashboardTools dashboardTools() {
     // One line per tool of this build, e.g.
     //   tools.openPrinterSettings = [](ShellContext& c) { openPrinterSettingsSheet(c); };
     DashboardTools tools;
+    tools.openPrinterSettings = [](ShellContext& c) {
+        detach(openDashboardPrinterSettings(c, openReceiptDesigner));
+    };
+    tools.openBackupRestore = [](ShellContext& c) {
+        detach(openDashboardBackupSheet(c, desktopBackupSheetFiles()));
+    };
+    tools.openRestoreTools = [](ShellContext& c) {
+        detach(restoreDashboardBackup(c, desktopBackupSheetFiles()));
+    };
     return tools;
 }
 

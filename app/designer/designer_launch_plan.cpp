@@ -2,7 +2,6 @@
 
 #include "core/text.h"
 #include "printing/billing_print_design_template.h"
-#include "store/billing_json.h"
 
 namespace lumbrisk {
 namespace {
@@ -117,58 +116,6 @@ std::optional<BillingPrinterSettings> DesignerLaunchPlan::withSavedDesign(
     }
     settings.templateField(kind, wide(paperSize)) = Template::enableWindowsDesigner(*designJson);
     return settings;
-}
-
-std::string DesignerLaunchPlan::stockChooserTitle(std::string_view paperSize) {
-    return "Stock report layout (" + std::string(paperSize) + ")";
-}
-
-bool DesignerLaunchPlan::stockCustomDesignSelected(const BillingPrinterSettings& settings,
-                                                   std::string_view paperSize) {
-    const Json decoded =
-        Template::decode(heldTemplate(settings, DesignTemplateKind::StockReport, paperSize));
-    return BillingJson::trueOnlyWhenTrue(jsonField(decoded, "windowsDesignerEnabled"));
-}
-
-std::string DesignerLaunchPlan::stockChooserIntro(bool customSelected) {
-    return customSelected
-               ? "Custom design selected. Only stock reports for this paper size are affected."
-               : "App default / existing printer settings. Your saved design is kept separately.";
-}
-
-const std::array<StockLayoutOption, 4>& DesignerLaunchPlan::stockLayoutOptions() {
-    static const std::array<StockLayoutOption, 4> options = {{
-        {StockLayoutChoice::Default, "Use app default",
-         "Use recommended stock printing. Keep your custom design for later."},
-        {StockLayoutChoice::Custom, "Use saved custom design",
-         "Switch back without editing the saved layout."},
-        {StockLayoutChoice::Edit, "Edit custom design",
-         "Opens your saved design. Saving selects it for stock reports only."},
-        {StockLayoutChoice::New, "Start from app default layout",
-         "Start a fresh editable stock layout. Your saved design is replaced only if you save."},
-    }};
-    return options;
-}
-
-BillingPrinterSettings DesignerLaunchPlan::withStockMark(BillingPrinterSettings settings,
-                                                         std::string_view paperSize, bool enabled) {
-    std::string& held = settings.templateField(DesignTemplateKind::StockReport, wide(paperSize));
-    const std::string current =
-        trim(held).empty() ? Template::defaultStockReportJsonForPaperSize(paperSize) : held;
-    held = enabled ? Template::enableWindowsDesigner(current)
-                   : Template::disableWindowsDesigner(current);
-    return settings;
-}
-
-PrintTemplateDesignerOptions DesignerLaunchPlan::stockOptionsFor(
-    StockLayoutChoice choice, const BillingPrinterSettings& settings, std::string_view paperSize) {
-    PrintTemplateDesignerOptions o = kindDefaults(DesignTemplateKind::StockReport);
-    o.paperSize = Template::normalizePaperSize(paperSize);
-    const std::string& held = heldTemplate(settings, DesignTemplateKind::StockReport, paperSize);
-    const bool editHeld = choice == StockLayoutChoice::Edit && !trim(held).empty() &&
-                          !Template::isBuiltInStockReportTemplate(held, paperSize);
-    o.templateJson = editHeld ? held : Template::defaultStockReportJsonForPaperSize(o.paperSize);
-    return o;
 }
 
 }  // namespace lumbrisk

@@ -83,46 +83,5 @@ TEST(DesignerLaunchers, SavedKotDesignOn80mmChangesOnlyThatEntryAndIsMarked) {
     }
 }
 
-TEST(DesignerLaunchers, StockChooserSwitchesTheMarkAndKeepsTheDesign) {
-    BillingPrinterSettings settings = BillingPrinterSettings::defaults();
-    const std::string custom =
-        R"({"pageWidth":576,"pageHeight":400,"elements":[{"id":"t","type":"text","text":"Mine"}]})";
-    settings.stockReportTemplate80mm = Template::enableWindowsDesigner(custom);
-    EXPECT_TRUE(DesignerLaunchPlan::stockCustomDesignSelected(settings, "80mm"));
-    EXPECT_EQ(DesignerLaunchPlan::stockChooserTitle("80mm"), "Stock report layout (80mm)");
-    EXPECT_EQ(DesignerLaunchPlan::stockChooserIntro(true),
-              "Custom design selected. Only stock reports for this paper size are affected.");
-
-    const auto standard = DesignerLaunchPlan::withStockMark(settings, "80mm", false);
-    EXPECT_FALSE(marked(standard.stockReportTemplate80mm));
-    EXPECT_FALSE(DesignerLaunchPlan::stockCustomDesignSelected(standard, "80mm"));
-    EXPECT_EQ(Template::decode(standard.stockReportTemplate80mm)["elements"][0]["text"], "Mine");
-    EXPECT_EQ(standard.stockReportTemplate58mm, settings.stockReportTemplate58mm);
-    const auto back = DesignerLaunchPlan::withStockMark(standard, "80mm", true);
-    EXPECT_EQ(back.stockReportTemplate80mm, settings.stockReportTemplate80mm);
-
-    // Editing opens the saved design; starting afresh opens the built-in one.
-    EXPECT_EQ(
-        DesignerLaunchPlan::stockOptionsFor(StockLayoutChoice::Edit, settings, "80mm").templateJson,
-        settings.stockReportTemplate80mm);
-    EXPECT_EQ(
-        DesignerLaunchPlan::stockOptionsFor(StockLayoutChoice::New, settings, "80mm").templateJson,
-        Template::defaultStockReportJsonForPaperSize("80mm"));
-}
-
-TEST(DesignerLaunchers, EditingABuiltInStockTemplateOpensTheCurrentBuiltIn) {
-    BillingPrinterSettings settings = BillingPrinterSettings::defaults();
-    for (const std::string& held :
-         {Template::enableWindowsDesigner(Template::defaultStockReportJsonForPaperSize("58mm")),
-          Template::legacyStockReportJson(), std::string()}) {
-        settings.stockReportTemplate58mm = held;
-        const auto o =
-            DesignerLaunchPlan::stockOptionsFor(StockLayoutChoice::Edit, settings, "58mm");
-        EXPECT_EQ(o.templateJson, Template::defaultStockReportJsonForPaperSize("58mm"));
-        EXPECT_TRUE(o.stockReportMode);
-        EXPECT_EQ(o.title, "Stock Report Designer");
-    }
-}
-
 }  // namespace
 }  // namespace lumbrisk

@@ -211,40 +211,61 @@ void pressLater(const QString& window, const QString& button) {
     QTimer::singleShot(0, *attempt);
 }
 
-// A save that keeps the value it was given.
-SavePrinterSettings recordingSave(std::optional<BillingPrinterSettings>& into) {
-    return [&into](BillingPrinterSettings value) -> QCoro::Task<bool> {
-        into = std::move(value);
-        co_return true;
-    };
+// The designer window shown now, if any.
+PrintTemplateDesignerScreen* openDesigner() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(top)) {
+            if (designer->isVisible()) {
+                return designer;
+            }
+        }
+    }
+    return nullptr;
 }
 
-TEST(DesignerLaunch, SavingTheKotDesignOn80mmStoresItMarkedAndSaves) {
+TEST(DesignerLaunch, SavingHandsBackTheDesignOfTheGivenTemplate) {
     QWidget sheet;
     sheet.show();
-    BillingPrinterSettings settings = BillingPrinterSettings::defaults();
-    std::optional<BillingPrinterSettings> handed;
-    const SavePrinterSettings save = recordingSave(handed);
+    const std::string mine = Template::enableWindowsDesigner(
+        R"({"pageWidth":576,"elements":[{"id":"t","type":"text","text":"Mine"}]})");
+    std::optional<PrintTemplateDesignerOptions> seen;
+    QTimer::singleShot(0, [&seen] {
+        if (auto* designer = openDesigner()) {
+            seen = designer->state().options();
+        }
+    });
     pressLater("printTemplateDesigner", "designerSave");
-    const auto updated = testing::run(
-        launchReceiptDesigner(&sheet, DesignTemplateKind::Kot, "80mm", settings, save));
-    ASSERT_TRUE(updated);
-    ASSERT_TRUE(handed);
-    EXPECT_EQ(*handed, *updated);
-    EXPECT_TRUE(Template::decode(updated->kotTemplate80mm)["windowsDesignerEnabled"].get<bool>());
-    EXPECT_EQ(updated->kotTemplate58mm, settings.kotTemplate58mm);
+    const auto design =
+        testing::run(openReceiptDesigner(&sheet, DesignTemplateKind::StockReport, "80mm", mine));
+    ASSERT_TRUE(design);
+    const Json saved = Template::decode(*design);
+    EXPECT_EQ(saved["elements"][0]["text"], "Mine");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->paperSize, "80mm");
+    EXPECT_EQ(seen->title, "Stock Report Designer");
+    EXPECT_TRUE(seen->stockReportMode);
 }
 
-TEST(DesignerLaunch, LeavingWithoutSavingChangesNothing) {
+TEST(DesignerLaunch, ABlankTemplateOpensTheBuiltInDesignOfTheKindAndPaper) {
     QWidget sheet;
     sheet.show();
-    std::optional<BillingPrinterSettings> handed;
+    for (const std::string& blank : {std::string(), std::string(" \n ")}) {
+        pressLater("printTemplateDesigner", "designerSave");
+        const auto design =
+            testing::run(openReceiptDesigner(&sheet, DesignTemplateKind::Kot, "58mm", blank));
+        ASSERT_TRUE(design);
+        EXPECT_EQ(Template::decode(*design)["elements"],
+                  Template::decode(Template::defaultKotJsonForPaperSize("58mm"))["elements"]);
+    }
+}
+
+TEST(DesignerLaunch, LeavingWithoutSavingGivesNothing) {
+    QWidget sheet;
+    sheet.show();
     pressLater("printTemplateDesigner", "designerBack");
-    const auto updated = testing::run(
-        launchReceiptDesigner(&sheet, DesignTemplateKind::Bill, "58mm",
-                              BillingPrinterSettings::defaults(), recordingSave(handed)));
-    EXPECT_FALSE(updated);
-    EXPECT_FALSE(handed);
+    const auto design =
+        testing::run(openReceiptDesigner(&sheet, DesignTemplateKind::Bill, "58mm", std::string()));
+    EXPECT_FALSE(design);
 }
 
 TEST(DesignerLaunch, InsideANavigatorTheDesignerIsAPageThatLeavesOnSave) {
@@ -256,52 +277,26 @@ TEST(DesignerLaunch, InsideANavigatorTheDesignerIsAPageThatLeavesOnSave) {
     QObject::connect(&navigator, &QStackedWidget::currentChanged, [&] {
         pushed = pushed || qobject_cast<PrintTemplateDesignerScreen*>(navigator.top()) != nullptr;
     });
-    std::optional<BillingPrinterSettings> handed;
     pressLater(QString(), "designerSave");
-    const auto updated = testing::run(launchReceiptDesigner(sheet, DesignTemplateKind::Gtc, "58mm",
-                                                            BillingPrinterSettings::defaults(),
-                                                            recordingSave(handed)));
+    const auto design =
+        testing::run(openReceiptDesigner(sheet, DesignTemplateKind::Gtc, "58mm", std::string()));
     EXPECT_TRUE(pushed);
     EXPECT_EQ(navigator.depth(), 1);
-    ASSERT_TRUE(updated);
-    EXPECT_TRUE(Template::decode(updated->gtcTemplate58mm)["windowsDesignerEnabled"].get<bool>());
+    EXPECT_TRUE(design);
 }
 
 TEST(DesignerLaunch, ASheetClosedWhileTheDesignerIsOpenIgnoresTheResult) {
     auto* sheet = new QWidget;
     sheet->show();
-    std::optional<BillingPrinterSettings> handed;
     QTimer::singleShot(0, [sheet] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(top)) {
-                designer->findChild<QPushButton*>("designerSave")->click();
-            }
+        if (auto* designer = openDesigner()) {
+            designer->findChild<QPushButton*>("designerSave")->click();
         }
         delete sheet;
     });
-    const auto updated = testing::run(launchReceiptDesigner(sheet, DesignTemplateKind::Kot, "58mm",
-                                                            BillingPrinterSettings::defaults(),
-                                                            recordingSave(handed)));
-    EXPECT_FALSE(updated);
-    EXPECT_FALSE(handed);
-}
-
-TEST(DesignerLaunch, StockChooserAppDefaultUnmarksTheSavedDesignWithoutTheDesigner) {
-    QWidget sheet;
-    sheet.show();
-    BillingPrinterSettings settings = BillingPrinterSettings::defaults();
-    settings.stockReportTemplate80mm = Template::enableWindowsDesigner(
-        R"({"pageWidth":576,"elements":[{"id":"t","type":"text","text":"Mine"}]})");
-    std::optional<BillingPrinterSettings> handed;
-    const SavePrinterSettings save = recordingSave(handed);
-    pressLater("stockLayoutChooser", "stockChoice0");
-    const auto updated = testing::run(
-        launchReceiptDesigner(&sheet, DesignTemplateKind::StockReport, "80mm", settings, save));
-    ASSERT_TRUE(updated);
-    ASSERT_TRUE(handed);
-    const Json stock = Template::decode(updated->stockReportTemplate80mm);
-    EXPECT_FALSE(stock["windowsDesignerEnabled"].get<bool>());
-    EXPECT_EQ(stock["elements"][0]["text"], "Mine");
+    const auto design =
+        testing::run(openReceiptDesigner(sheet, DesignTemplateKind::Kot, "58mm", std::string()));
+    EXPECT_FALSE(design);
 }
 
 }  // namespace

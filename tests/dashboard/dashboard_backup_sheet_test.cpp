@@ -1,0 +1,205 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "async/detach.h"
+#include "dashboard/dashboard_backup_sheet.h"
+#include "dashboard/dashboard_page_factory.h"
+#include "dashboard_screen_support.h"
+#include "dashboard_test_records.h"
+#include "store/billing_backup_service.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+QString snackText(QWidget* screen) {
+    auto* snack = screen->window()->findChild<QLabel*>("snackBar");
+    return snack ? snack->text() : QString();
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        found.push_back(entry.path());
+    }
+    return found;
+}
+
+class BackupSheetTest : public DashboardScreenTest {
+protected:
+    std::filesystem::path backupsFolder() const {
+        return folder() / "home" / "Documents" / "lumbrisk_billing_backups";
+    }
+    bool hasSafetyFile() const {
+        for (const auto& file : filesIn(backupsFolder())) {
+            if (file.filename().string().starts_with("lumbrisk_restore_safety_")) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Files answering with `savePath` and `restorePath`, a preview that
+    // answers `confirm` and records what it was shown.
+    BackupSheetFiles files(std::optional<std::string> savePath,
+                           std::optional<std::string> restorePath, bool confirm = true) {
+        BackupSheetFiles f;
+        f.chooseSavePath = [savePath](QWidget*,
+                                      std::string) -> QCoro::Task<std::optional<std::string>> {
+            co_return savePath;
+        };
+        f.chooseRestoreFile = [restorePath](QWidget*) -> QCoro::Task<std::optional<std::string>> {
+            co_return restorePath;
+        };
+        f.confirmRestore = [this, confirm](QWidget*, std::optional<BillingBackupSummary> current,
+                                           BillingBackupPreview preview) -> QCoro::Task<bool> {
+            shownCurrent = current;
+            shownPreview = preview.summary;
+            co_return confirm;
+        };
+        return f;
+    }
+
+    std::optional<BillingBackupSummary> shownCurrent;
+    std::optional<BillingBackupSummary> shownPreview;
+};
+
+BillingStoreSnapshot storeWithProducts(std::vector<std::string> names) {
+    BillingStoreSnapshot snapshot;
+    std::vector<BillingProduct> products;
+    for (const auto& name : names) {
+        products.push_back(test::product("p-" + name, name));
+    }
+    snapshot.products = test::records(products);
+    return snapshot;
+}
+
+// Runs a manual backup; gives the text of the "Backup saved" dialog it
+// showed (closed with "Done"), or nothing.
+std::optional<std::string> manualBackup(ShellContext& context, BackupSheetFiles files) {
+    std::optional<std::string> shown;
+    bool done = false;
+    detach([](ShellContext& c, BackupSheetFiles f, bool& finished) -> QCoro::Task<void> {
+        auto creating = createDashboardManualBackup(c, std::move(f));
+        co_await creating;
+        finished = true;
+    }(context, std::move(files), done));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            if (QDialog* saved = openDialog("backupSavedDialog")) {
+                shown = saved->findChild<QLabel*>("backupSavedPath")->text().toStdString();
+                saved->findChild<QPushButton*>("backupSavedDone")->click();
+            }
+            return done;
+        },
+        std::chrono::seconds(10)));
+    spinEventLoop();
+    return shown;
+}
+
+TEST_F(BackupSheetTest, ManualBackupAddsJsonAndNeverReplacesAFileItNamedItself) {
+    seed(storeWithProducts({"Tea"}));
+    BillingDashboardScreen& screen = open();
+    const auto chosen = folder() / "mine";
+    const auto written = folder() / "mine.json";
+    EXPECT_EQ(manualBackup(screen.context(), files(chosen.string(), std::nullopt)),
+              "Your backup was saved to:\n\n" + written.string());
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(run(BillingBackupService::previewFile(written)).summary.products, 1);
+
+    // The same name again: the file we would name exists, so nothing is written.
+    std::filesystem::resize_file(written, 3);
+    EXPECT_FALSE(manualBackup(screen.context(), files(chosen.string(), std::nullopt)));
+    EXPECT_EQ(std::filesystem::file_size(written), 3u);
+    EXPECT_EQ(snackText(&screen).toStdString(),
+              "That .json backup already exists. Select its full name to confirm replacement, or "
+              "choose another name.");
+
+    // Named in full, in any case, it is replaced.
+    const auto full = folder() / "mine.JSON";
+    std::ofstream(full) << "old";
+    EXPECT_TRUE(manualBackup(screen.context(), files(full.string(), std::nullopt)));
+    EXPECT_GT(std::filesystem::file_size(full), 3u);
+}
+
+TEST_F(BackupSheetTest, AJsonListIsRefusedWithItsMessageAndNoSafetyFile) {
+    BillingDashboardScreen& screen = open();
+    const auto list = folder() / "list.json";
+    std::ofstream(list) << "[1, 2]";
+    run(restoreDashboardBackup(screen.context(), files(std::nullopt, list.string())));
+    spinEventLoop();
+    EXPECT_EQ(snackText(&screen), "Backup file must contain a JSON object.");
+    EXPECT_FALSE(hasSafetyFile());
+    EXPECT_FALSE(shownPreview);
+}
+
+TEST_F(BackupSheetTest, CancellingThePreviewChangesNothing) {
+    seed(storeWithProducts({"Tea"}));
+    BillingDashboardScreen& screen = open();
+    const auto file = folder() / "other.json";
+    run(app().backups.createManualBackup(storeWithProducts({"A", "B"}), file));
+    run(restoreDashboardBackup(screen.context(), files(std::nullopt, file.string(), false)));
+    spinEventLoop();
+    ASSERT_TRUE(shownPreview);
+    EXPECT_EQ(shownPreview->products, 2);
+    ASSERT_TRUE(shownCurrent);
+    EXPECT_EQ(shownCurrent->products, 1);
+    EXPECT_FALSE(hasSafetyFile());
+    EXPECT_EQ(controller().storeSnapshot().products.size(), 1u);
+}
+
+TEST_F(BackupSheetTest, RestoreReplacesTheStoreKeepsASafetyCopyAndSelectsSlotOne) {
+    seed(storeWithProducts({"Tea"}));
+    BillingDashboardScreen& screen = open();
+    run(controller()._selectSlot(0));  // the transfer slot
+    ASSERT_EQ(controller().selectedSlot(), 0);
+    const auto file = folder() / "other.json";
+    run(app().backups.createManualBackup(storeWithProducts({"A", "B"}), file));
+    run(restoreDashboardBackup(screen.context(), files(std::nullopt, file.string())));
+    waitForHistory();
+    EXPECT_EQ(controller().storeSnapshot().products.size(), 2u);
+    EXPECT_EQ(controller().selectedSlot(), 1);
+    EXPECT_TRUE(hasSafetyFile());
+    EXPECT_EQ(snackText(&screen), "Restored other.json.");
+    // The store itself holds the backup's data.
+    EXPECT_EQ(run(app().store.load(BillingStoreLoadScope::full)).products.size(), 2u);
+}
+
+TEST_F(BackupSheetTest, RestoreFromTheRecoveryPageNeedsNoCurrentStore) {
+    std::filesystem::create_directories(databaseFile().parent_path());
+    std::ofstream(databaseFile(), std::ios::binary) << std::string(4096, 'x');
+    const auto file = folder() / "good.json";
+    run(app().backups.createManualBackup(storeWithProducts({"A"}), file));
+    BillingDashboardScreen& screen = open();
+    ASSERT_TRUE(controller().storeLoadError());
+    run(restoreDashboardBackup(screen.context(), files(std::nullopt, file.string())));
+    spinEventLoop();
+    // The preview came without current data, and there was none to keep.
+    ASSERT_TRUE(shownPreview);
+    EXPECT_EQ(shownPreview->products, 1);
+    EXPECT_FALSE(shownCurrent);
+    EXPECT_FALSE(hasSafetyFile());
+}
+
+TEST_F(BackupSheetTest, SheetShowsTheCountsAndNoAutoBackupYet) {
+    seed(storeWithProducts({"Tea", "Rusk"}));
+    BillingDashboardScreen& screen = open();
+    // The seeded store wrote today's automatic backup: remove it.
+    std::filesystem::remove_all(backupsFolder());
+    detach(openDashboardBackupSheet(screen.context(), files(std::nullopt, std::nullopt)));
+    QDialog* sheet = waitForDialog("backupRestoreSheet");
+    ASSERT_NE(sheet, nullptr);
+    auto* line = sheet->findChild<QLabel*>("autoBackupLine");
+    ASSERT_TRUE(spinUntil([&] { return line->text() != "Checking latest backup..."; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(line->text(), "No auto backup yet");
+    EXPECT_FALSE(sheet->findChild<QToolButton*>("autoBackupShare")->isEnabled());
+    EXPECT_EQ(sheet->findChildren<QWidget*>("backupMetric").size(), 10);
+    EXPECT_EQ(sheet->findChildren<QLabel*>("backupMetricCount").front()->text(), "2");
+    sheet->reject();
+    spinEventLoop();
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
