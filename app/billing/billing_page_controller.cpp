@@ -26,6 +26,52 @@ const char* const kDiscountMessage = "Reduce the item discount before reducing t
 
 }  // namespace
 
+std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (held == Qt::NoModifier) {
+        switch (key) {
+            case Qt::Key_F2:
+                return BillingIntent::focusProduct;
+            case Qt::Key_F4:
+                return BillingIntent::addItem;
+            case Qt::Key_F6:
+                return BillingIntent::printToken;
+            case Qt::Key_F7:
+                return BillingIntent::printKot;
+            case Qt::Key_F8:
+                return BillingIntent::printEstimate;
+            case Qt::Key_F9:
+                return BillingIntent::savePaid;
+            case Qt::Key_F10:
+                return BillingIntent::saveCredit;
+            case Qt::Key_F11:
+                return BillingIntent::collect;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (held == Qt::AltModifier) {
+        if (enter) {
+            return BillingIntent::addItem;
+        }
+        if (key == Qt::Key_Up) {
+            return BillingIntent::increaseQty;
+        }
+        if (key == Qt::Key_Down) {
+            return BillingIntent::decreaseQty;
+        }
+    }
+    if (held == Qt::ControlModifier && enter) {
+        return BillingIntent::savePaid;
+    }
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && enter) {
+        return BillingIntent::saveCredit;
+    }
+    return std::nullopt;
+}
+
 BillingPageController::BillingPageController(BillingPagePort port, QObject* parent)
     : QObject(parent), _port(std::move(port)), _knownSlot(_port.selectedSlot()) {
     _lastAddedTimer.setSingleShot(true);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <Qt>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -63,6 +64,12 @@ enum class BillingIntent {
     increaseQty,
     decreaseQty,
 };
+
+// The page's key map: F2, F4, F6 to F11, Alt+Enter, Ctrl+Enter,
+// Ctrl+Shift+Enter, Alt+Up and Alt+Down, each only with exactly its
+// modifiers; the keypad flag is ignored, so both Enter keys and the keypad
+// arrows count whatever the NumLock state.
+std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers modifiers);
 
 // The checkout actions that the bar and the keys start.
 enum class BillingCheckoutAction {

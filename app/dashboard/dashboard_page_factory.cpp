@@ -1,5 +1,6 @@
 #include "dashboard/dashboard_page_factory.h"
 
+#include "billing/billing_page.h"
 #include "dashboard/billing_dashboard_screen.h"
 
 #include <QFrame>
@@ -11,7 +12,9 @@ namespace lumbrisk {
 const DashboardPageCreators& dashboardPageCreators() {
     // One line per section page of this build, e.g.
     //   {BillingDashboardSection::tokens, [](ShellContext& c) { return new TokensPage(c); }},
-    static const DashboardPageCreators creators{};
+    static const DashboardPageCreators creators{
+        {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
+    };
     return creators;
 }
 

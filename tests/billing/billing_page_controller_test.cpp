@@ -444,6 +444,46 @@ TEST_F(BillingPageControllerTest, GuideModeShowsEntriesInsteadOfActions) {
     EXPECT_TRUE(dash.overlays.empty());
 }
 
+TEST(BillingKeyMapTest, ExactModifiersAndBothEnterKeys) {
+    using M = Qt::KeyboardModifiers;
+    const M none = Qt::NoModifier, alt = Qt::AltModifier, ctrl = Qt::ControlModifier,
+            pad = Qt::KeypadModifier;
+    struct Case {
+        int key;
+        M modifiers;
+        std::optional<BillingIntent> intent;
+    };
+    const Case cases[] = {
+        {Qt::Key_F2, none, BillingIntent::focusProduct},
+        {Qt::Key_F4, none, BillingIntent::addItem},
+        {Qt::Key_F6, none, BillingIntent::printToken},
+        {Qt::Key_F7, none, BillingIntent::printKot},
+        {Qt::Key_F8, none, BillingIntent::printEstimate},
+        {Qt::Key_F9, none, BillingIntent::savePaid},
+        {Qt::Key_F10, none, BillingIntent::saveCredit},
+        {Qt::Key_F11, none, BillingIntent::collect},
+        {Qt::Key_F9, ctrl, std::nullopt},
+        {Qt::Key_F9, M(Qt::ShiftModifier), std::nullopt},
+        {Qt::Key_Return, alt, BillingIntent::addItem},
+        {Qt::Key_Enter, alt | pad, BillingIntent::addItem},
+        {Qt::Key_Return, ctrl, BillingIntent::savePaid},
+        {Qt::Key_Enter, ctrl | pad, BillingIntent::savePaid},
+        {Qt::Key_Return, ctrl | M(Qt::ShiftModifier), BillingIntent::saveCredit},
+        {Qt::Key_Return, ctrl | alt, std::nullopt},
+        {Qt::Key_Return, none, std::nullopt},
+        {Qt::Key_Up, alt, BillingIntent::increaseQty},
+        {Qt::Key_Up, alt | pad, BillingIntent::increaseQty},
+        {Qt::Key_Down, alt, BillingIntent::decreaseQty},
+        {Qt::Key_Up, ctrl, std::nullopt},
+        {Qt::Key_Up, none, std::nullopt},
+        {Qt::Key_1, ctrl | pad, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(billingIntentForKey(c.key, c.modifiers), c.intent)
+            << c.key << " " << c.modifiers.toInt();
+    }
+}
+
 }  // namespace
 }  // namespace lumbrisk
 
