@@ -97,6 +97,7 @@ BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const BillingProduct& product = *_items[i];
         _byName[_nameKey(product.name)].push_back(i);
+        _byId[product.id] = i;
         if (DashboardStockUnits::_isStockManagedProduct(product)) {
             for (const std::string& code : product.allBarcodes()) {
                 auto& hits = _byBarcode[toLower(code)];
@@ -120,6 +121,11 @@ const std::vector<std::size_t>* BillingProductCatalog::_barcodeHits(std::string_
 const std::vector<std::size_t>* BillingProductCatalog::_nameHits(std::string_view name) const {
     const auto found = _byName.find(_nameKey(name));
     return found == _byName.end() ? nullptr : &found->second;
+}
+
+BillingProductRef BillingProductCatalog::byId(std::string_view id) const {
+    const auto found = _byId.find(std::string(id));
+    return found == _byId.end() ? nullptr : _items[found->second];
 }
 
 bool BillingProductCatalog::isBarcode(std::string_view text) const {
@@ -235,9 +241,13 @@ BillingProductRef BillingProductCatalog::findForAdd(std::string_view text,
 }
 
 std::vector<std::string> BillingProductCatalog::categoryOptions(EntrySlotMode mode) const {
-    RecordList<BillingProduct> pool(_searchIndex(mode).items().begin(),
-                                    _searchIndex(mode).items().end());
-    return DashboardProducts::_productCategoryOptions(pool);
+    auto& options = _categoryOptions[static_cast<int>(mode)];
+    if (options.empty()) {
+        const auto& items = _searchIndex(mode).items();
+        options = DashboardProducts::_productCategoryOptions(
+            RecordList<BillingProduct>(items.begin(), items.end()));
+    }
+    return options;
 }
 
 std::vector<BillingProductRef> BillingProductCatalog::looseSourceCandidates(
@@ -311,7 +321,7 @@ std::optional<std::size_t> BillingEntryRules::matchingCorrectionIndex(
 }
 
 BillItemRef BillingEntryRules::buildLine(const EntryLineRequest& request,
-                                         const RecordList<BillingProduct>& products) {
+                                         const BillingProductCatalog& catalog) {
     BillItemFields fields;
     fields.rate = request.rate;
     const BillingProduct* product = request.product;
@@ -347,6 +357,25 @@ BillItemRef BillingEntryRules::buildLine(const EntryLineRequest& request,
         request.sourceId.empty() ? product->stockSourceProductId : request.sourceId;
     fields.stockDeductionPerUnit = 0;
     if (billSlot) {
+        // The product and what it can draw from: its packs and ingredients.
+        RecordList<BillingProduct> products;
+        BillingProductRef own = catalog.byId(product->id);
+        if (own.get() != product) {
+            own = std::make_shared<const BillingProduct>(*product);
+        }
+        products.push_back(own);
+        const auto addSource = [&](const std::string& id) {
+            if (BillingProductRef source = catalog.byId(id); source && source != own) {
+                products.push_back(std::move(source));
+            }
+        };
+        addSource(fields.stockSourceProductId);
+        if (request.sourceId != product->stockSourceProductId) {
+            addSource(product->stockSourceProductId);
+        }
+        for (const auto& component : product->recipeComponents) {
+            addSource(component.sourceProductId);
+        }
         const auto byId = DashboardStockUnits::_productsById(products);
         const StockDeduction one = DashboardStockUnits::_stockDeductionForSoldProduct(
             fields.stockSourceProductId, byId, *product, 1);

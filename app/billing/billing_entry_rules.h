@@ -63,6 +63,8 @@ public:
     std::vector<BillingProductRef> looseSourceCandidates(const BillingProduct& product) const;
 
     static bool inPool(const BillingProduct& product, EntrySlotMode mode);
+    // The product of an id (the last one of a repeated id), or none.
+    BillingProductRef byId(std::string_view id) const;
 
 private:
     const FuzzySearchIndex<BillingProductRef>& _searchIndex(EntrySlotMode mode) const;
@@ -74,7 +76,9 @@ private:
     std::vector<BillingProductRef> _items;  // _products, for indexed reads
     std::unordered_map<std::string, std::vector<std::size_t>> _byBarcode;  // stock products only
     std::unordered_map<std::string, std::vector<std::size_t>> _byName;     // trimmed lower case
+    std::unordered_map<std::string, std::size_t> _byId;
     mutable std::unordered_map<int, std::unique_ptr<FuzzySearchIndex<BillingProductRef>>> _indexes;
+    mutable std::unordered_map<int, std::vector<std::string>> _categoryOptions;
 };
 
 // What the next line is made from.
@@ -117,8 +121,10 @@ public:
         const BillDraft* draft, std::int64_t selectedSlot,
         const std::optional<CorrectionSelection>& selection, std::string_view name, double rate);
     // The line an add commits (quantity history from "manual").
+    // Only the products the line can draw from are looked at, so an add
+    // does not walk the catalogue.
     static BillItemRef buildLine(const EntryLineRequest& request,
-                                 const RecordList<BillingProduct>& products);
+                                 const BillingProductCatalog& catalog);
     // Which line of `after` grew against `before`, when exactly one did.
     static std::optional<std::size_t> singleGrownLine(const std::vector<BillItemRef>& before,
                                                       const std::vector<BillItemRef>& after);

@@ -404,7 +404,8 @@ void BillingPage::_refreshEntry() {
     EntryStatusInputs inputs;
     inputs.keyboardHighlight = _page->highlightActive();
     inputs.exactProduct = exact.get();
-    inputs.highlightedSuggestion = _desktop ? highlighted.get() : nullptr;
+    const BillingProductRef offered = _page->suggestionAtHighlight();
+    inputs.highlightedSuggestion = _desktop ? offered.get() : nullptr;
     inputs.transfer = transfer;
     inputs.kot = BusinessPresets::_businessPresetUsesKot(_context.controller.businessPreset());
     inputs.hasEntryText = !blank;

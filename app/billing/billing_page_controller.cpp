@@ -100,13 +100,16 @@ void BillingPageController::_refreshCatalog() {
 }
 
 const BillDraft& BillingPageController::selectedDraft() const {
-    static thread_local std::optional<BillDraft> empty;
     const std::int64_t slot = selectedSlot();
     if (const BillDraft* draft = _port.drafts().find(slot)) {
         return *draft;
     }
-    empty.emplace(slot);
-    return *empty;
+    // An empty draft of the slot, stored nowhere; made again only for
+    // another slot, so a reference to it stays good.
+    if (!_emptyDraft || _emptyDraft->slotNumber() != slot) {
+        _emptyDraft.emplace(slot);
+    }
+    return *_emptyDraft;
 }
 
 ProductEntryCommand BillingPageController::entryCommand() {
@@ -127,8 +130,12 @@ const std::vector<BillingProductRef>& BillingPageController::suggestions() {
 }
 
 BillingProductRef BillingPageController::highlightedSuggestion() {
+    return _highlightActive ? suggestionAtHighlight() : nullptr;
+}
+
+BillingProductRef BillingPageController::suggestionAtHighlight() {
     const auto& list = suggestions();
-    if (!_highlightActive || list.empty()) {
+    if (list.empty()) {
         return nullptr;
     }
     return list[static_cast<std::size_t>(
@@ -494,7 +501,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     request.quantity = quantity;
     request.mode = slotMode;
     request.sourceId = sourceId;
-    const BillItemRef line = BillingEntryRules::buildLine(request, _catalog.products());
+    const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
     auto adding = _port.addLine(line, "manual");
     co_await adding;
     if (!self) {
@@ -601,7 +608,7 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
             request.quantity = 1;
             request.mode = slotMode;
             request.sourceId = sourceId;
-            const BillItemRef line = BillingEntryRules::buildLine(request, _catalog.products());
+            const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
             auto adding = _port.addLine(line, "quick");
             co_await adding;
             if (self) {

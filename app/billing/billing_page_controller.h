@@ -123,6 +123,9 @@ public:
     const std::vector<BillingProductRef>& suggestions();
     // The highlighted suggestion while the highlight is active.
     BillingProductRef highlightedSuggestion();
+    // The suggestion at the highlight's place, active or not (what the
+    // status line offers); none without suggestions.
+    BillingProductRef suggestionAtHighlight();
     // The last added line, while it is still in the selected draft.
     std::optional<std::size_t> lastAddedIndex() const;
     bool showLastAdded() const { return _showLastAdded; }
@@ -235,6 +238,7 @@ private:
     std::optional<std::int64_t> _discountSyncedSlot;
     std::optional<bool> _discountSyncedEmpty;
     std::int64_t _knownSlot;
+    mutable std::optional<BillDraft> _emptyDraft;
 
     // Caches: the catalog per product list, the suggestions per query.
     void _refreshCatalog();
