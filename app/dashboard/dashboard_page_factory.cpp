@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_page_factory.h"
 
 #include "async/detach.h"
+#include "billing/billing_page.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_printer_host.h"
@@ -20,6 +21,7 @@ const DashboardPageCreators& dashboardPageCreators() {
     static const DashboardPageCreators creators{
         {BillingDashboardSection::tokens, makeDashboardTokensPage},
         {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
+        {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;
 }

@@ -16,7 +16,12 @@
 namespace lumbrisk::testing {
 namespace {
 
+// The section on screen by its title: the Billing section's own page, or
+// the stand-in of a section not built yet.
 QString standInTitle(QWidget* screen) {
+    if (findVisible<QWidget>(screen, "billingPage")) {
+        return QStringLiteral("Billing");
+    }
     auto* title = findVisible<QLabel>(screen, "standInTitle");
     return title ? title->text() : QString();
 }

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "billing/bill_draft.h"
+#include "rules/fuzzy_search.h"
+#include "store/billing_product.h"
+#include "store/billing_purchase.h"
+#include "store/billing_store_snapshot.h"
+
+namespace lumbrisk {
+
+using BillingProductRef = std::shared_ptr<const BillingProduct>;
+
+// Which pool of products the selected slot works with.
+enum class EntrySlotMode { bill, transfer, purchase };
+EntrySlotMode entrySlotModeFor(std::int64_t slot);
+
+// The product text as typed: "3x Milk" is three of "Milk".
+struct ProductEntryCommand {
+    std::string name;
+    std::int64_t quantity = 1;
+    bool hasQuantity = false;
+    bool operator==(const ProductEntryCommand&) const = default;
+};
+
+// The saved products of one snapshot, indexed once so a scan or a keystroke
+// never walks the whole list: barcodes and names by hash, suggestions
+// through a prepared fuzzy index per slot pool. Built when the product list
+// changes; read-only afterwards apart from its lazily made search indexes.
+class BillingProductCatalog {
+public:
+    BillingProductCatalog() = default;
+    explicit BillingProductCatalog(RecordList<BillingProduct> products);
+
+    const RecordList<BillingProduct>& products() const { return _products; }
+
+    // Whether `text` is a code of a stock-managed product (only those answer
+    // to a scan).
+    bool isBarcode(std::string_view text) const;
+    // Barcode first, then "<count> x|* <name>", else the text as a name.
+    ProductEntryCommand entryCommand(std::string_view text) const;
+    // The product the command names exactly over every saved product: a
+    // stock product's code first, then a name (case ignored).
+    BillingProductRef exactProduct(const ProductEntryCommand& command) const;
+    // Barcode matches of the pool, else (unless the name is all digits) the
+    // pool's products of `category` ranked by the fuzzy search.
+    std::vector<BillingProductRef> suggestions(const ProductEntryCommand& command,
+                                               EntrySlotMode mode, std::string_view category) const;
+    // The product an add names: the first product of stored order that the
+    // slot may use whose name equals the text (case ignored) or which is a
+    // stock product with that code.
+    BillingProductRef findForAdd(std::string_view text, EntrySlotMode mode) const;
+    // "All", then the pool's categories.
+    std::vector<std::string> categoryOptions(EntrySlotMode mode) const;
+    // Stock packs other than `product` whose pack unit can give its unit.
+    std::vector<BillingProductRef> looseSourceCandidates(const BillingProduct& product) const;
+
+    static bool inPool(const BillingProduct& product, EntrySlotMode mode);
+    // The product of an id (the last one of a repeated id), or none.
+    BillingProductRef byId(std::string_view id) const;
+
+private:
+    const FuzzySearchIndex<BillingProductRef>& _searchIndex(EntrySlotMode mode) const;
+    // Stored positions of the products holding a code / bearing a name.
+    const std::vector<std::size_t>* _barcodeHits(std::string_view code) const;
+    const std::vector<std::size_t>* _nameHits(std::string_view name) const;
+
+    RecordList<BillingProduct> _products;
+    std::vector<BillingProductRef> _items;  // _products, for indexed reads
+    std::unordered_map<std::string, std::vector<std::size_t>> _byBarcode;  // stock products only
+    std::unordered_map<std::string, std::vector<std::size_t>> _byName;     // trimmed lower case
+    std::unordered_map<std::string, std::size_t> _byId;
+    mutable std::unordered_map<int, std::unique_ptr<FuzzySearchIndex<BillingProductRef>>> _indexes;
+    mutable std::unordered_map<int, std::vector<std::string>> _categoryOptions;
+};
+
+// What the next line is made from.
+struct EntryLineRequest {
+    const BillingProduct* product = nullptr;  // none: a manual item
+    std::string name;
+    double rate = 0;
+    std::int64_t quantity = 1;
+    EntrySlotMode mode = EntrySlotMode::bill;
+    std::string sourceId;  // the pack a loose item draws from
+    // Pending tax details of a purchase line, used instead of the product's.
+    const BillingPurchaseItem* purchaseDetails = nullptr;
+};
+
+class BillingEntryRules {
+public:
+    static constexpr std::int64_t kMaxQuantity = 999999;
+    static constexpr std::int64_t kLargeQuantity = 1000;
+
+    // 0 becomes 1; within -999999..999999.
+    static std::int64_t clampEntryQuantity(std::int64_t value);
+    static bool needsLargeQuantityConfirmation(std::int64_t quantity);
+    // The rate a product takes on the slot: the purchase price in the
+    // purchase slot when it has one, else the sale price.
+    static double defaultRate(const BillingProduct& product, EntrySlotMode mode);
+    // The bill discount as typed: not a number, or negative, is 0.
+    static double discountValueFromText(std::string_view text);
+    // Whole when it equals its rounded value, else two decimals.
+    static std::string formatCompactNumber(double value);
+    // The line a correction hits: the clicked line while it still bears the
+    // clicked name and exact rate, else the first line of that name and
+    // exact rate; none when there is no such line.
+    struct CorrectionSelection {
+        std::int64_t index = -1;
+        std::int64_t slot = 0;
+        std::string name;
+        double rate = 0;
+    };
+    static std::optional<std::size_t> matchingCorrectionIndex(
+        const BillDraft* draft, std::int64_t selectedSlot,
+        const std::optional<CorrectionSelection>& selection, std::string_view name, double rate);
+    // The line an add commits (quantity history from "manual").
+    // Only the products the line can draw from are looked at, so an add
+    // does not walk the catalogue.
+    static BillItemRef buildLine(const EntryLineRequest& request,
+                                 const BillingProductCatalog& catalog);
+    // Which line of `after` grew against `before`, when exactly one did.
+    static std::optional<std::size_t> singleGrownLine(const std::vector<BillItemRef>& before,
+                                                      const std::vector<BillItemRef>& after);
+};
+
+}  // namespace lumbrisk

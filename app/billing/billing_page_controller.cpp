@@ -1,0 +1,1063 @@
+#include "billing/billing_page_controller.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+#include "async/detach.h"
+#include "core/billing_discount_math.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "dashboard/business_presets.h"
+#include "dashboard/dashboard_products.h"
+#include "dashboard/dashboard_stock_units.h"
+#include "rules/billing_quantity_rules.h"
+#include "store/billing_store_service.h"
+
+namespace lumbrisk {
+
+namespace {
+
+const char* const kQuantityRangeMessage =
+    "Enter a quantity from 1 to 999999 (negative for correction).";
+const char* const kConflictMessage =
+    "Item not added. Billing data changed; reopen billing before retrying.";
+const char* const kDiscountMessage = "Reduce the item discount before reducing this quantity.";
+
+}  // namespace
+
+std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (held == Qt::NoModifier) {
+        switch (key) {
+            case Qt::Key_F2:
+                return BillingIntent::focusProduct;
+            case Qt::Key_F4:
+                return BillingIntent::addItem;
+            case Qt::Key_F6:
+                return BillingIntent::printToken;
+            case Qt::Key_F7:
+                return BillingIntent::printKot;
+            case Qt::Key_F8:
+                return BillingIntent::printEstimate;
+            case Qt::Key_F9:
+                return BillingIntent::savePaid;
+            case Qt::Key_F10:
+                return BillingIntent::saveCredit;
+            case Qt::Key_F11:
+                return BillingIntent::collect;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (held == Qt::AltModifier) {
+        if (enter) {
+            return BillingIntent::addItem;
+        }
+        if (key == Qt::Key_Up) {
+            return BillingIntent::increaseQty;
+        }
+        if (key == Qt::Key_Down) {
+            return BillingIntent::decreaseQty;
+        }
+    }
+    if (held == Qt::ControlModifier && enter) {
+        return BillingIntent::savePaid;
+    }
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && enter) {
+        return BillingIntent::saveCredit;
+    }
+    return std::nullopt;
+}
+
+BillingPageController::BillingPageController(BillingPagePort port, QObject* parent)
+    : QObject(parent), _port(std::move(port)), _knownSlot(_port.selectedSlot()) {
+    _lastAddedTimer.setSingleShot(true);
+    _lastAddedTimer.setInterval(kLastAddedMs);
+    connect(&_lastAddedTimer, &QTimer::timeout, this, [this] {
+        _showLastAdded = false;
+        emit changed();
+    });
+    _refreshCatalog();
+    syncDiscountFromDraft();
+}
+
+void BillingPageController::_refreshCatalog() {
+    static const RecordList<BillingProduct> none;
+    const RecordList<BillingProduct>& products = _port.products ? _port.products() : none;
+    const auto& held = _catalog.products();
+    const bool same = held.size() == products.size() &&
+                      std::equal(held.begin(), held.end(), products.begin(),
+                                 [](const auto& a, const auto& b) { return a.get() == b.get(); });
+    if (same && _catalogSerial != 0) {
+        return;
+    }
+    _catalog = BillingProductCatalog(products);
+    ++_catalogSerial;
+    _suggestionKey.reset();
+}
+
+const BillDraft& BillingPageController::selectedDraft() const {
+    const std::int64_t slot = selectedSlot();
+    if (const BillDraft* draft = _port.drafts().find(slot)) {
+        return *draft;
+    }
+    // An empty draft of the slot, stored nowhere; made again only for
+    // another slot, so a reference to it stays good.
+    if (!_emptyDraft || _emptyDraft->slotNumber() != slot) {
+        _emptyDraft.emplace(slot);
+    }
+    return *_emptyDraft;
+}
+
+ProductEntryCommand BillingPageController::entryCommand() {
+    return _catalog.entryCommand(_productText);
+}
+
+BillingProductRef BillingPageController::exactProduct() {
+    return _catalog.exactProduct(entryCommand());
+}
+
+const std::vector<BillingProductRef>& BillingPageController::suggestions() {
+    SuggestionKey key{_catalogSerial, _productText, mode(), _selectedCategory};
+    if (!_suggestionKey || !(*_suggestionKey == key)) {
+        _suggestions = _catalog.suggestions(entryCommand(), key.mode, _selectedCategory);
+        _suggestionKey = std::move(key);
+    }
+    return _suggestions;
+}
+
+BillingProductRef BillingPageController::highlightedSuggestion() {
+    return _highlightActive ? suggestionAtHighlight() : nullptr;
+}
+
+BillingProductRef BillingPageController::suggestionAtHighlight() {
+    const auto& list = suggestions();
+    if (list.empty()) {
+        return nullptr;
+    }
+    return list[static_cast<std::size_t>(
+        std::clamp(_highlightedIndex, 0, static_cast<int>(list.size()) - 1))];
+}
+
+std::optional<std::size_t> BillingPageController::lastAddedIndex() const {
+    if (!_lastAddedItem || _lastAddedSlot != selectedSlot()) {
+        return std::nullopt;
+    }
+    const auto& items = selectedDraft().items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == _lastAddedItem) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> BillingPageController::categoryOptions() {
+    auto options = _catalog.categoryOptions(mode());
+    if (std::find(options.begin(), options.end(), _selectedCategory) == options.end()) {
+        _selectedCategory = "All";
+    }
+    return options;
+}
+
+// ---- Entry card
+
+void BillingPageController::_refreshHighlight() {
+    const std::string query = toLower(trim(_productText));
+    if (query != _lastQuery) {
+        _highlightActive = false;
+        _highlightedIndex = 0;
+        _lastQuery = query;
+    }
+    const int count = static_cast<int>(suggestions().size());
+    if (_highlightedIndex >= count) {
+        _highlightedIndex = count - 1;
+    }
+    if (count == 0 || _highlightedIndex < 0) {
+        _highlightedIndex = 0;
+    }
+}
+
+void BillingPageController::setProductText(const std::string& text) {
+    if (text == _productText) {
+        return;
+    }
+    _productText = text;
+    _refreshHighlight();
+    emit changed();
+}
+
+void BillingPageController::moveHighlight(int step) {
+    const int count = static_cast<int>(suggestions().size());
+    if (count == 0) {
+        return;
+    }
+    if (!_highlightActive) {
+        _highlightActive = true;
+        _highlightedIndex = step > 0 ? 0 : count - 1;
+    } else {
+        const int index = std::clamp(_highlightedIndex, 0, count - 1);
+        _highlightedIndex = ((index + step) % count + count) % count;
+    }
+    emit changed();
+}
+
+void BillingPageController::_applyCommandQuantity(const ProductEntryCommand& command) {
+    if (command.hasQuantity) {
+        onQuantityChanged(command.quantity);
+        _syncQuantityText(command.quantity);
+    }
+}
+
+void BillingPageController::_syncQuantityText(std::int64_t value) {
+    _quantityText = std::to_string(BillingEntryRules::clampEntryQuantity(value));
+}
+
+void BillingPageController::onQuantityChanged(std::int64_t value) {
+    _entryQuantity = BillingEntryRules::clampEntryQuantity(value);
+    emit changed();
+}
+
+void BillingPageController::selectSuggestedProduct(const BillingProductRef& product) {
+    if (!product) {
+        return;
+    }
+    _applyCommandQuantity(entryCommand());
+    if (_guide(GuideInfo{
+            "Product Suggestion",
+            "Selects " + product->name + " from saved products and fills its billing rate.",
+            {BusinessPresets::_businessPresetUsesKot(_port.businessPreset())
+                 ? "Saved product selection is better than manual entry because stock, KOT and "
+                   "token rules can apply."
+                 : "Saved product selection is better than manual entry because stock and token "
+                   "rules can apply.",
+             "Search supports spelling mistakes and similar product names."}})) {
+        return;
+    }
+    _productText = product->name;
+    _refreshHighlight();
+    _rateText = fixed(BillingEntryRules::defaultRate(*product, mode()), 2);
+    emit changed();
+    if (_desktop) {
+        emit focusQuantityRequested();
+    } else {
+        emit focusProductRequested(false);
+    }
+}
+
+void BillingPageController::handleProductSubmitted() {
+    const ProductEntryCommand command = entryCommand();
+    const BillingProductRef exact = exactProduct();
+    const std::vector<BillingProductRef> list = suggestions();
+    if (exact && DashboardProducts::_barcodeMatches(*exact, command.name)) {
+        // A scan: added at once, the field keeps the focus for the next one.
+        selectSuggestedProduct(exact);
+        addItem();
+        return;
+    }
+    if (exact) {
+        if (_desktop) {
+            selectSuggestedProduct(exact);
+        } else if (command.hasQuantity) {
+            selectSuggestedProduct(exact);
+            addItem();
+        } else {
+            addItem();
+        }
+        return;
+    }
+    if (_highlightActive && !list.empty()) {
+        selectSuggestedProduct(list[static_cast<std::size_t>(
+            std::clamp(_highlightedIndex, 0, static_cast<int>(list.size()) - 1))]);
+        return;
+    }
+    _rateText.clear();
+    _syncQuantityText(1);
+    onQuantityChanged(1);
+    emit focusProductRequested(true);
+    _snack(list.empty()
+               ? "No exact product or barcode found. Add this barcode to the correct product."
+               : "Suggestions are not selected yet. Press Down then Enter, or click the product.");
+}
+
+bool BillingPageController::handleProductEscape() {
+    if (trim(_productText).empty()) {
+        return false;
+    }
+    clearProduct();
+    return true;
+}
+
+void BillingPageController::clearProduct() {
+    if (_guide({"Clear Product",
+                "Clears the current product search and rate fields.",
+                {"Use this when the wrong product was typed or selected.",
+                 "It does not remove items already added to the bill."}})) {
+        return;
+    }
+    _productText.clear();
+    _rateText.clear();
+    _refreshHighlight();
+    _syncQuantityText(1);
+    onQuantityChanged(1);
+    emit focusProductRequested(false);
+}
+
+void BillingPageController::changeCategory(const std::string& category) {
+    if (_guide({"Billing Category Filter",
+                "Shows product suggestions from one product category.",
+                {"Use All Categories to bring every saved product back.",
+                 "Barcode scanner matching still works for saved stock barcodes."}})) {
+        return;
+    }
+    _selectedCategory = category;
+    _highlightedIndex = 0;
+    _highlightActive = false;
+    emit changed();
+}
+
+void BillingPageController::toggleAdvancedTools() {
+    _advancedTools = !_advancedTools;
+    emit changed();
+}
+
+bool BillingPageController::validateQuantityForAdd() {
+    if (!_desktop) {
+        return true;
+    }
+    const std::string typed = trim(_quantityText);
+    const auto value = parseBillingEntryQuantity(typed, true);
+    const std::string_view unsigned_ =
+        startsWith(typed, "-") ? std::string_view(typed).substr(1) : std::string_view(typed);
+    if (!value || _catalog.isBarcode(unsigned_)) {
+        _snack(
+            "Not added. Enter a quantity from 1 to 999999 (negative for correction). Scan "
+            "barcodes in Product / Barcode.");
+        emit focusQuantityRequested();
+        return false;
+    }
+    _syncQuantityText(*value);
+    onQuantityChanged(*value);
+    return true;
+}
+
+void BillingPageController::changeQuantity(std::int64_t delta) {
+    if (_guide(quantityGuide(false))) {
+        return;
+    }
+    const std::int64_t next = BillingEntryRules::clampEntryQuantity(_entryQuantity + delta);
+    _entryQuantity = next;
+    _syncQuantityText(next);
+    emit changed();
+    emit focusProductRequested(false);
+}
+
+void BillingPageController::stepEntryQuantity(std::int64_t delta) {
+    if (validateQuantityForAdd()) {
+        changeQuantity(delta);
+    }
+}
+
+// ---- Add pipeline
+
+BillingPageController::EntrySnapshot BillingPageController::_entrySnapshot() const {
+    return {selectedSlot(), _productText, _rateText, _entryQuantity};
+}
+
+void BillingPageController::addItem() {
+    if (_guide(addItemGuide())) {
+        return;
+    }
+    if (!validateQuantityForAdd()) {
+        return;
+    }
+    detach(addItemAsync());
+}
+
+QCoro::Task<bool> BillingPageController::addItemAsync() {
+    if (_isAddingItem) {
+        co_return false;
+    }
+    QPointer<BillingPageController> self(this);
+    _isAddingItem = true;
+    std::string failure;
+    bool added = false;
+    try {
+        auto once = _addItemOnce();
+        added = co_await once;
+    } catch (const BillingStoreConflictException&) {
+        failure = kConflictMessage;
+    } catch (const BillingDiscountValidationException&) {
+        failure = kDiscountMessage;
+    } catch (...) {
+        failure = "Item not added: saving failed. Your entry is kept. Please retry.";
+    }
+    if (!self) {
+        co_return false;
+    }
+    _isAddingItem = false;
+    if (!failure.empty()) {
+        _overlay(failure);
+        emit changed();
+        co_return false;
+    }
+    co_return added;
+}
+
+QCoro::Task<bool> BillingPageController::_addItemOnce() {
+    QPointer<BillingPageController> self(this);
+    const EntrySnapshot start = _entrySnapshot();
+    const EntrySlotMode slotMode = mode();
+    if (_port.isSavingPurchase && _port.isSavingPurchase()) {
+        co_return false;
+    }
+    const BillingProductRef product = _catalog.findForAdd(start.product, slotMode);
+    const std::string name = product ? product->name : trim(start.product);
+    std::optional<double> rate = parseDouble(trim(start.rate));
+    if (rate && !std::isfinite(*rate)) {
+        rate.reset();
+    }
+    if (!rate && product) {
+        rate = BillingEntryRules::defaultRate(*product, slotMode);
+    }
+    const std::int64_t quantity = start.quantity;
+    if (quantity == 0 || quantity > BillingEntryRules::kMaxQuantity ||
+        quantity < -BillingEntryRules::kMaxQuantity) {
+        _overlay(kQuantityRangeMessage);
+        co_return false;
+    }
+    if (BillingEntryRules::needsLargeQuantityConfirmation(quantity)) {
+        bool confirmed = false;
+        if (_port.confirmLargeQuantity) {
+            auto asking = _port.confirmLargeQuantity(name, quantity);
+            confirmed = co_await asking;
+        }
+        if (!confirmed || !self || !(_entrySnapshot() == start)) {
+            co_return false;
+        }
+    }
+    if (quantity < 0) {
+        auto correcting = _correct(name, rate);
+        co_return co_await correcting;
+    }
+    if (slotMode != EntrySlotMode::bill && !product) {
+        _overlay(slotMode == EntrySlotMode::transfer
+                     ? "Select a saved product for GTC."
+                     : "Select a saved stock product for purchase.");
+        co_return false;
+    }
+    if (slotMode != EntrySlotMode::bill && !DashboardStockUnits::_isStockManagedProduct(*product)) {
+        _overlay(slotMode == EntrySlotMode::transfer
+                     ? "GTC should use pack/stock products."
+                     : "Purchase should use stock-managed products.");
+        co_return false;
+    }
+    if (name.empty() || !rate || *rate <= 0) {
+        _overlay("Enter product name and valid rate.");
+        co_return false;
+    }
+    if (slotMode == EntrySlotMode::bill && !product) {
+        bool allowed = true;
+        if (_port.requirePermission) {
+            auto asking = _port.requirePermission("addManualItems", "add manual billing item");
+            allowed = co_await asking;
+        }
+        if (!allowed || !self) {
+            co_return false;
+        }
+    }
+    std::string sourceId = product ? product->stockSourceProductId : std::string();
+    if (slotMode == EntrySlotMode::bill && product && product->stockMode == "loose" &&
+        trim(sourceId).empty()) {
+        const auto candidates = _catalog.looseSourceCandidates(*product);
+        if (candidates.empty()) {
+            _overlay(
+                "No compatible source pack found. Use the same unit, or kg/gram compatible "
+                "packs.");
+            co_return false;
+        }
+        std::optional<BillingProductRef> chosen;
+        if (_port.pickLooseSource) {
+            auto picking = _port.pickLooseSource(product, candidates);
+            chosen = co_await picking;
+        }
+        if (!self || !chosen || !*chosen) {
+            co_return false;
+        }
+        sourceId = (*chosen)->id;
+    }
+    if (!self || !(_entrySnapshot() == start)) {
+        co_return false;
+    }
+    const std::vector<BillItemRef> before = selectedDraft().items();
+    const std::int64_t sequence = ++_addSequence;
+    EntryLineRequest request;
+    request.product = product.get();
+    request.name = name;
+    request.rate = *rate;
+    request.quantity = quantity;
+    request.mode = slotMode;
+    request.sourceId = sourceId;
+    const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
+    auto adding = _port.addLine(line, "manual");
+    co_await adding;
+    if (!self) {
+        co_return true;
+    }
+    if (selectedSlot() == start.slot && _addSequence == sequence) {
+        const auto& after = selectedDraft().items();
+        if (const auto grown = BillingEntryRules::singleGrownLine(before, after)) {
+            _lastAddedItem = after[*grown];
+            _lastAddedSlot = start.slot;
+            _showLastAdded = true;
+            _lastAddedTimer.start();
+            emit lastAddedMarked();
+        }
+    }
+    if (_entrySnapshot() == start) {
+        _resetEntryAfterAdd();
+    }
+    emit changed();
+    co_return true;
+}
+
+QCoro::Task<bool> BillingPageController::_correct(const std::string& name,
+                                                  std::optional<double> rate) {
+    QPointer<BillingPageController> self(this);
+    if (name.empty() || !rate || *rate <= 0) {
+        _overlay("Click an item first, then enter -qty.");
+        co_return false;
+    }
+    const BillDraft* draft = _port.drafts().find(selectedSlot());
+    const auto index =
+        BillingEntryRules::matchingCorrectionIndex(draft, selectedSlot(), _correction, name, *rate);
+    if (!index) {
+        _overlay("No matching item found in this bill.");
+        co_return false;
+    }
+    auto stepping = _port.stepLine(static_cast<std::int64_t>(*index), _entryQuantity);
+    co_await stepping;
+    if (self) {
+        _resetEntryAfterAdd();
+        emit changed();
+    }
+    co_return true;
+}
+
+void BillingPageController::_resetEntryAfterAdd() {
+    _productText.clear();
+    _rateText.clear();
+    _refreshHighlight();
+    _clearCorrectionSelection();
+    _entryQuantity = 1;
+    _syncQuantityText(1);
+    emit focusProductRequested(false);
+}
+
+void BillingPageController::quickAddProduct(BillingProductRef product) {
+    if (!product || _guide(quickAddGuide(*product))) {
+        return;
+    }
+    detach(quickAddProductAsync(std::move(product)));
+}
+
+QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef product) {
+    if (_isAddingItem) {
+        co_return;
+    }
+    QPointer<BillingPageController> self(this);
+    _isAddingItem = true;
+    bool failed = false;
+    try {
+        const EntrySlotMode slotMode = mode();
+        const std::int64_t slot = selectedSlot();
+        bool go = !(_port.isSavingPurchase && _port.isSavingPurchase());
+        if (go && slotMode != EntrySlotMode::bill &&
+            !DashboardStockUnits::_isStockManagedProduct(*product)) {
+            _overlay(slotMode == EntrySlotMode::transfer
+                         ? "GTC should use pack/stock products."
+                         : "Purchase should use stock-managed products.");
+            go = false;
+        }
+        std::string sourceId = product->stockSourceProductId;
+        if (go && slotMode == EntrySlotMode::bill && product->stockMode == "loose" &&
+            trim(sourceId).empty()) {
+            const auto candidates = _catalog.looseSourceCandidates(*product);
+            std::optional<BillingProductRef> chosen;
+            if (candidates.empty()) {
+                _overlay(
+                    "No compatible source pack found. Use the same unit, or kg/gram compatible "
+                    "packs.");
+            } else if (_port.pickLooseSource) {
+                auto picking = _port.pickLooseSource(product, candidates);
+                chosen = co_await picking;
+            }
+            go = self && chosen && *chosen;
+            if (go) {
+                sourceId = (*chosen)->id;
+            }
+        }
+        if (go && self && selectedSlot() == slot) {
+            EntryLineRequest request;
+            request.product = product.get();
+            request.name = product->name;
+            request.rate = BillingEntryRules::defaultRate(*product, slotMode);
+            request.quantity = 1;
+            request.mode = slotMode;
+            request.sourceId = sourceId;
+            const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
+            auto adding = _port.addLine(line, "quick");
+            co_await adding;
+            if (self) {
+                emit focusProductRequested(false);
+            }
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    _isAddingItem = false;
+    if (failed) {
+        _overlay(
+            "Item not added: saving failed. Please retry after reopening billing if the problem "
+            "continues.");
+    }
+    emit changed();
+}
+
+QCoro::Task<void> BillingPageController::stepBillItemQuantity(std::int64_t index,
+                                                              std::int64_t delta) {
+    if (_isSteppingQuantity || _isAddingItem || _guide(quantityGuide(true))) {
+        co_return;
+    }
+    QPointer<BillingPageController> self(this);
+    _isSteppingQuantity = true;
+    std::string failure;
+    try {
+        auto stepping = _port.stepLine(index, delta);
+        co_await stepping;
+    } catch (const BillingDiscountValidationException&) {
+        failure = kDiscountMessage;
+    } catch (...) {
+        failure = "Quantity was not saved. Please retry.";
+    }
+    if (!self) {
+        co_return;
+    }
+    _isSteppingQuantity = false;
+    if (!failure.empty()) {
+        _overlay(failure);
+    } else {
+        emit focusProductRequested(false);
+    }
+    emit changed();
+}
+
+void BillingPageController::loadItemForCorrection(std::size_t index) {
+    if (_guide(quantityGuide(true))) {
+        return;
+    }
+    const auto& items = selectedDraft().items();
+    if (index >= items.size()) {
+        return;
+    }
+    const BillItem& line = *items[index];
+    _productText = line.productName();
+    _refreshHighlight();
+    _rateText = fixed(line.rate(), 2);
+    _entryQuantity = 1;
+    _syncQuantityText(1);
+    _correction = BillingEntryRules::CorrectionSelection{
+        static_cast<std::int64_t>(index), selectedSlot(), line.productName(), line.rate()};
+    ++_correctionLoadCount;
+    emit changed();
+    emit focusQuantityRequested();
+}
+
+// ---- Slots and discount
+
+QCoro::Task<void> BillingPageController::handleSlotTap(std::int64_t slot) {
+    if (slot == selectedSlot()) {
+        emit focusProductRequested(true);
+        co_return;
+    }
+    QPointer<BillingPageController> self(this);
+    auto selecting = _port.selectSlot(slot);
+    co_await selecting;
+    if (self) {
+        dashboardChanged();
+    }
+}
+
+void BillingPageController::_resetProductEntryAfterSlotChange() {
+    _syncQuantityText(1);
+    _productText.clear();
+    _rateText.clear();
+    _refreshHighlight();
+    _entryQuantity = 1;
+    _clearCorrectionSelection();
+}
+
+void BillingPageController::dashboardChanged() {
+    _refreshCatalog();
+    const std::int64_t slot = selectedSlot();
+    if (slot != _knownSlot) {
+        _knownSlot = slot;
+        _lastAddedItem.reset();
+        _showLastAdded = false;
+        _lastAddedTimer.stop();
+        _resetProductEntryAfterSlotChange();
+        emit focusProductRequested(false);
+    }
+    syncDiscountFromDraft();
+    emit changed();
+}
+
+void BillingPageController::syncDiscountFromDraft() {
+    const std::int64_t slot = selectedSlot();
+    if (slot < 1) {
+        return;
+    }
+    const BillDraft& draft = selectedDraft();
+    if (_discountSyncedSlot == slot && _discountSyncedEmpty == draft.isEmpty()) {
+        return;
+    }
+    _discountSyncedSlot = slot;
+    _discountSyncedEmpty = draft.isEmpty();
+    _discountType = draft.discountType();
+    _discountText = draft.discountValue() > 0
+                        ? BillingEntryRules::formatCompactNumber(draft.discountValue())
+                        : std::string();
+}
+
+QCoro::Task<void> BillingPageController::commitDiscount(std::string text) {
+    QPointer<BillingPageController> self(this);
+    _discountText = text;
+    const double value = BillingEntryRules::discountValueFromText(text);
+    const std::int64_t slot = selectedSlot();
+    bool failed = false;
+    try {
+        auto updating = _port.updateDiscount(_discountType, value);
+        co_await updating;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || selectedSlot() != slot) {
+        co_return;
+    }
+    // A refused or failed change: the field shows what the draft holds.
+    const BillDraft& draft = selectedDraft();
+    if (failed || draft.discountValue() != value || draft.discountType() != _discountType) {
+        _discountType = draft.discountType();
+        _discountText = draft.discountValue() > 0
+                            ? BillingEntryRules::formatCompactNumber(draft.discountValue())
+                            : std::string();
+        emit changed();
+    }
+}
+
+QCoro::Task<void> BillingPageController::changeDiscountType(std::string type) {
+    _discountType = type == "percent" ? "percent" : "amount";
+    emit changed();
+    auto committing = commitDiscount(_discountText);
+    co_await committing;
+}
+
+// ---- Keys and checkout
+
+void BillingPageController::_guardedBillAction(BillingCheckoutAction action) {
+    const std::int64_t slot = selectedSlot();
+    if (slot == -1) {
+        _overlay("Use Save Purchase in purchase mode.");
+        return;
+    }
+    const bool transferAction = action == BillingCheckoutAction::transferPrintOnly ||
+                                action == BillingCheckoutAction::transferSave ||
+                                action == BillingCheckoutAction::transferSaveAndPrint;
+    // Bill actions never run on the transfer draft, nor transfer actions on a bill.
+    if ((slot == 0) != transferAction) {
+        _overlay("Select a " + BusinessPresets::_businessPresetSlotTerm(_port.businessPreset()) +
+                 " first.");
+        return;
+    }
+    const BillDraft* draft = _port.drafts().find(slot);
+    if (!draft || draft->isEmpty()) {
+        _overlay("Add at least one item first.");
+        return;
+    }
+    if (const auto& hook = _actionHook(action)) {
+        hook();
+    }
+}
+
+const std::function<void()>& BillingPageController::_actionHook(
+    BillingCheckoutAction action) const {
+    switch (action) {
+        case BillingCheckoutAction::paid:
+            return _port.paid;
+        case BillingCheckoutAction::credit:
+            return _port.credit;
+        case BillingCheckoutAction::estimate:
+            return _port.estimate;
+        case BillingCheckoutAction::token:
+            return _port.token;
+        case BillingCheckoutAction::kot:
+            return _port.kot;
+        case BillingCheckoutAction::shift:
+            return _port.shift;
+        case BillingCheckoutAction::merge:
+            return _port.merge;
+        case BillingCheckoutAction::transferPrintOnly:
+            return _port.transferPrintOnly;
+        case BillingCheckoutAction::transferSave:
+            return _port.transferSave;
+        case BillingCheckoutAction::transferSaveAndPrint:
+            return _port.transferSaveAndPrint;
+    }
+    return _port.paid;
+}
+
+void BillingPageController::runIntent(BillingIntent intent) {
+    const bool purchase = selectedSlot() == -1;
+    const auto checkout = [this](BillingCheckoutAction action) {
+        if (!_guide(keyGuide(action))) {
+            _guardedBillAction(action);
+        }
+    };
+    switch (intent) {
+        case BillingIntent::focusProduct:
+            emit focusProductRequested(true);
+            return;
+        case BillingIntent::addItem:
+            addItem();
+            return;
+        case BillingIntent::increaseQty:
+            changeQuantity(1);
+            return;
+        case BillingIntent::decreaseQty:
+            changeQuantity(-1);
+            return;
+        case BillingIntent::printToken:
+            purchase ? _overlay("Token is not used in purchase mode.")
+                     : checkout(BillingCheckoutAction::token);
+            return;
+        case BillingIntent::printKot:
+            purchase ? _overlay("KOT is not used in purchase mode.")
+                     : checkout(BillingCheckoutAction::kot);
+            return;
+        case BillingIntent::printEstimate:
+            purchase ? _overlay("Use Save Purchase in purchase mode.")
+                     : checkout(BillingCheckoutAction::estimate);
+            return;
+        case BillingIntent::savePaid:
+            if (purchase) {
+                if (_port.savePurchase) {
+                    _port.savePurchase();
+                }
+            } else {
+                checkout(BillingCheckoutAction::paid);
+            }
+            return;
+        case BillingIntent::saveCredit:
+            if (purchase) {
+                if (_port.savePurchase) {
+                    _port.savePurchase();
+                }
+            } else {
+                checkout(BillingCheckoutAction::credit);
+            }
+            return;
+        case BillingIntent::collect:
+            if (purchase) {
+                _overlay("Collections are not used in purchase mode.");
+            } else if (_port.collect) {
+                _port.collect();
+            }
+            return;
+    }
+}
+
+void BillingPageController::runCheckoutButton(BillingCheckoutAction action) {
+    // Token and KOT buttons show their own guide entries in the bar.
+    if (action != BillingCheckoutAction::token && action != BillingCheckoutAction::kot &&
+        _guide(buttonGuide(action))) {
+        return;
+    }
+    _guardedBillAction(action);
+}
+
+void BillingPageController::openCameraScanner() {
+    if (_guide({"Camera Scanner",
+                "Opens the phone camera for repeat product barcode scans.",
+                {"The scanned barcode is matched with saved product barcodes.",
+                 "Matching products are added to the bill while the camera stays open.",
+                 "Unknown barcodes stay in the field so you can create or correct the "
+                 "product."}})) {
+        return;
+    }
+    _overlay(
+        "Camera barcode scanning is Android-only in this build. On PC, use a USB/Bluetooth HID "
+        "barcode scanner or type the barcode.");
+}
+
+// ---- Guide entries
+
+bool BillingPageController::_guide(const GuideInfo& entry) const {
+    return _port.guideTap && _port.guideMode && _port.guideMode() && _port.guideTap(entry);
+}
+
+GuideInfo BillingPageController::addItemGuide() const {
+    const std::string repeat =
+        "Repeated adds of the same item increase quantity instead of creating duplicate rows.";
+    switch (mode()) {
+        case EntrySlotMode::purchase:
+            return {"Purchase Product",
+                    "Adds the selected stock product to the purchase draft.",
+                    {"Only saved stock products can be used here.", repeat,
+                     "Purchase is finalized when you Save Purchase."}};
+        case EntrySlotMode::transfer:
+            return {"Transfer Product",
+                    "Adds the selected stock product to the stock transfer draft.",
+                    {"Only saved stock products can be used here.", repeat,
+                     "Stock transfer is finalized when you Save or Save & Print."}};
+        case EntrySlotMode::bill:
+            break;
+    }
+    return {
+        "Add Product",
+        "Adds the selected product, quantity and rate to the active bill.",
+        {BusinessPresets::_businessPresetUsesKot(_port.businessPreset())
+             ? "Saved products can update stock, KOT and token settings automatically."
+             : "Saved products can update stock and token settings automatically.",
+         repeat, "The bill is not finalized until Paid, Credit, or another save action is used."}};
+}
+
+GuideInfo BillingPageController::quickAddGuide(const BillingProduct& product) const {
+    const std::string best = "Quick Add is best for high-selling products.";
+    switch (mode()) {
+        case EntrySlotMode::purchase:
+            return {"Quick Purchase",
+                    "Adds quantity 1 of " + product.name + " to the purchase draft.",
+                    {best, "It uses the saved purchase rate for supplier stock entry."}};
+        case EntrySlotMode::transfer:
+            return {"Quick Transfer",
+                    "Adds quantity 1 of " + product.name + " to the transfer draft.",
+                    {best, "It uses godown stock as the source for transfer."}};
+        case EntrySlotMode::bill:
+            break;
+    }
+    return {"Quick Add",
+            "Adds quantity 1 of " + product.name + " to the current bill instantly.",
+            {best, "It uses the saved product rate and product rules."}};
+}
+
+GuideInfo BillingPageController::quantityGuide(bool line) const {
+    if (line) {
+        return {"Current Item Quantity",
+                "Changes the quantity of an item already added to the active bill.",
+                {"Plus increases the existing item quantity.",
+                 "Minus reduces quantity and can create kitchen cancellation logs for Kitchen KOT "
+                 "items."}};
+    }
+    return {
+        "Entry Quantity",
+        "Sets how many items will be added next.",
+        {"Use plus/minus before pressing Add.", "For Quick Add, each tap adds 1 item directly."}};
+}
+
+GuideInfo BillingPageController::keyGuide(BillingCheckoutAction action) const {
+    switch (action) {
+        case BillingCheckoutAction::token:
+            return {"Token", "Prints old token format for token-enabled items.", {}};
+        case BillingCheckoutAction::kot:
+            return {"KOT", "Prints kitchen/bar preparation order for KOT-enabled items.", {}};
+        case BillingCheckoutAction::estimate:
+            return {"Estimate",
+                    "Prints a temporary customer bill without closing the active slot.",
+                    {}};
+        case BillingCheckoutAction::credit:
+            return {"Credit Bill",
+                    "Saves the bill under a borrower when the customer has not paid fully.",
+                    {"Borrower name is required. Mobile number is optional.",
+                     "The amount appears in borrower ledger and outstanding balance."}};
+        default:
+            return {"Paid Bill",
+                    "Saves the bill after customer payment.",
+                    {"You can choose Cash, UPI, or split payment.",
+                     "Paid bills update sales reports, payment totals and stock."}};
+    }
+}
+
+GuideInfo BillingPageController::buttonGuide(BillingCheckoutAction action) const {
+    const std::string preset = _port.businessPreset();
+    const std::string term = BusinessPresets::_businessPresetSlotTerm(preset);
+    const std::string label = BusinessPresets::_businessPresetTransferLabel(preset);
+    switch (action) {
+        case BillingCheckoutAction::paid: {
+            GuideInfo entry = keyGuide(action);
+            entry.points.push_back("The app can ask whether to print the final receipt.");
+            return entry;
+        }
+        case BillingCheckoutAction::credit: {
+            GuideInfo entry = keyGuide(action);
+            entry.points.push_back("Collection can be recorded later.");
+            return entry;
+        }
+        case BillingCheckoutAction::estimate:
+            return {"Estimate",
+                    "Prints a temporary customer bill without closing the active " + term + ".",
+                    {"Use this when the customer wants to check the bill before paying.",
+                     "Estimate can include a dynamic UPI QR when printer settings are "
+                     "configured.",
+                     "It does not save the bill as paid or credit."}};
+        case BillingCheckoutAction::shift:
+            return {"Shift Slot",
+                    "Moves the current active bill from one " + term + " to another empty " + term +
+                        ".",
+                    {"Use when the bill was started on the wrong " + term + ".",
+                     "Target " + term + " must be available."}};
+        case BillingCheckoutAction::merge:
+            return {"Merge Slot",
+                    "Combines the current bill into another active " + term + ".",
+                    {"Use when two bills should be paid together.",
+                     "Items and totals are merged into the target " + term + "."}};
+        case BillingCheckoutAction::transferPrintOnly:
+            return {"Print " + label + " Only",
+                    "Prints the current " + toLower(label) + " draft without saving it.",
+                    {"Use this only when someone needs a paper check before final save.",
+                     "Stock transfer is not finalized by print-only action."}};
+        case BillingCheckoutAction::transferSave:
+            return {"Save " + label,
+                    "Finalizes godown to counter transfer without printing.",
+                    {"Moves selected product quantities from godown stock to counter stock.",
+                     "Creates a stock transfer record visible in Bills and Logs."}};
+        case BillingCheckoutAction::transferSaveAndPrint:
+            return {"Save & Print " + label,
+                    "Finalizes godown to counter transfer and prints a saved transfer slip.",
+                    {"Use this when stock transfer should be saved and physically verified.",
+                     "Creates the same saved stock transfer record as Save."}};
+        case BillingCheckoutAction::token:
+        case BillingCheckoutAction::kot:
+            break;
+    }
+    return keyGuide(action);
+}
+
+void BillingPageController::_overlay(const std::string& text) const {
+    if (_port.showOverlayMessage) {
+        _port.showOverlayMessage(text);
+    }
+}
+
+void BillingPageController::_snack(const std::string& text) const {
+    if (_port.showSnackBar) {
+        _port.showSnackBar(text);
+    }
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,258 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <Qt>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "billing/bill_draft.h"
+#include "billing/billing_entry_rules.h"
+#include "dashboard/dashboard_sections.h"
+
+namespace lumbrisk {
+
+// What the Billing page reads and calls outside itself: the dashboard's
+// state and operations, the dialogs and the messages. The page's view binds
+// it to the dashboard controller; tests bind it to fakes. An unset action
+// does nothing (the checkout actions not built yet stay inert).
+struct BillingPagePort {
+    std::function<std::int64_t()> selectedSlot;
+    std::function<const BillDrafts&()> drafts;
+    std::function<const RecordList<BillingProduct>&()> products;
+    std::function<std::string()> businessPreset;
+    std::function<bool()> guideMode;
+    std::function<bool()> isSavingPurchase;
+
+    std::function<QCoro::Task<void>(BillItemRef, std::string)> addLine;
+    std::function<QCoro::Task<void>(std::int64_t, std::int64_t)> stepLine;
+    std::function<QCoro::Task<void>(std::string, double)> updateDiscount;
+    std::function<QCoro::Task<void>(std::int64_t)> selectSlot;
+    std::function<QCoro::Task<bool>(std::string, std::string)> requirePermission;
+    // The large quantity confirmation: true lets the add go on.
+    std::function<QCoro::Task<bool>(std::string, std::int64_t)> confirmLargeQuantity;
+    // The source pack of a loose item; none when cancelled.
+    std::function<QCoro::Task<std::optional<BillingProductRef>>(BillingProductRef,
+                                                                std::vector<BillingProductRef>)>
+        pickLooseSource;
+
+    std::function<void(const std::string&)> showOverlayMessage;
+    std::function<void(const std::string&)> showSnackBar;
+    // In guide mode shows the entry and answers true.
+    std::function<bool(const GuideInfo&)> guideTap;
+
+    // Checkout actions, started without waiting.
+    std::function<void()> paid, credit, estimate, token, kot, collect, shift, merge;
+    std::function<void()> transferPrintOnly, transferSave, transferSaveAndPrint, savePurchase;
+};
+
+// The page's keyboard intents.
+enum class BillingIntent {
+    focusProduct,
+    addItem,
+    savePaid,
+    saveCredit,
+    printEstimate,
+    printKot,
+    printToken,
+    collect,
+    increaseQty,
+    decreaseQty,
+};
+
+// The page's key map: F2, F4, F6 to F11, Alt+Enter, Ctrl+Enter,
+// Ctrl+Shift+Enter, Alt+Up and Alt+Down, each only with exactly its
+// modifiers; the keypad flag is ignored, so both Enter keys and the keypad
+// arrows count whatever the NumLock state.
+std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers modifiers);
+
+// The checkout actions that the bar and the keys start.
+enum class BillingCheckoutAction {
+    paid,
+    credit,
+    estimate,
+    token,
+    kot,
+    shift,
+    merge,
+    transferPrintOnly,
+    transferSave,
+    transferSaveAndPrint,
+};
+
+// The Billing page without a display: the product entry (text, rate,
+// quantity, suggestions and their highlight), the add pipeline with its
+// corrections and last-added marker, the bill discount field and the guarded
+// checkout actions. The view shows its state and forwards input; `changed()`
+// asks it to redraw, the focus signals say where the keyboard goes next.
+class BillingPageController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kLastAddedMs = 3000;
+
+    explicit BillingPageController(BillingPagePort port, QObject* parent = nullptr);
+
+    // ---- State
+    const std::string& productText() const { return _productText; }
+    const std::string& rateText() const { return _rateText; }
+    const std::string& quantityText() const { return _quantityText; }
+    std::int64_t entryQuantity() const { return _entryQuantity; }
+    bool desktopLayout() const { return _desktop; }
+    bool highlightActive() const { return _highlightActive; }
+    int highlightedIndex() const { return _highlightedIndex; }
+    const std::string& selectedCategory() const { return _selectedCategory; }
+    bool advancedTools() const { return _advancedTools; }
+    bool isAddingItem() const { return _isAddingItem; }
+    bool isSteppingQuantity() const { return _isSteppingQuantity; }
+    int correctionLoadCount() const { return _correctionLoadCount; }
+    const std::string& discountText() const { return _discountText; }
+    const std::string& discountType() const { return _discountType; }
+    std::int64_t selectedSlot() const { return _port.selectedSlot(); }
+    EntrySlotMode mode() const { return entrySlotModeFor(selectedSlot()); }
+    const BillingProductCatalog& catalog() const { return _catalog; }
+    // The selected draft, or an empty one of the slot.
+    const BillDraft& selectedDraft() const;
+    ProductEntryCommand entryCommand();
+    BillingProductRef exactProduct();
+    const std::vector<BillingProductRef>& suggestions();
+    // The highlighted suggestion while the highlight is active.
+    BillingProductRef highlightedSuggestion();
+    // The suggestion at the highlight's place, active or not (what the
+    // status line offers); none without suggestions.
+    BillingProductRef suggestionAtHighlight();
+    // The last added line, while it is still in the selected draft.
+    std::optional<std::size_t> lastAddedIndex() const;
+    bool showLastAdded() const { return _showLastAdded; }
+    std::vector<std::string> categoryOptions();
+
+    // ---- Entry card
+    void setDesktopLayout(bool desktop) { _desktop = desktop; }
+    void setProductText(const std::string& text);
+    void setRateText(const std::string& text) { _rateText = text; }
+    // The typed desktop quantity; it reaches the entry only through
+    // validateQuantityForAdd.
+    void setQuantityText(const std::string& text) { _quantityText = text; }
+    void moveHighlight(int step);
+    // Enter in the product field.
+    void handleProductSubmitted();
+    // Escape in the product field: false (left to the page) when it is blank.
+    bool handleProductEscape();
+    void selectSuggestedProduct(const BillingProductRef& product);
+    void clearProduct();
+    void changeCategory(const std::string& category);
+    void toggleAdvancedTools();
+    bool validateQuantityForAdd();
+    void changeQuantity(std::int64_t delta);
+    // The quantity buttons of the desktop card: the typed value first.
+    void stepEntryQuantity(std::int64_t delta);
+    void onQuantityChanged(std::int64_t value);
+
+    // ---- Add pipeline
+    void addItem();
+    QCoro::Task<bool> addItemAsync();
+    void quickAddProduct(BillingProductRef product);
+    QCoro::Task<void> quickAddProductAsync(BillingProductRef product);
+    QCoro::Task<void> stepBillItemQuantity(std::int64_t index, std::int64_t delta);
+    void loadItemForCorrection(std::size_t index);
+
+    // ---- Slots and discount
+    QCoro::Task<void> handleSlotTap(std::int64_t slot);
+    // The dashboard changed: follows a new selected slot and the discount.
+    void dashboardChanged();
+    QCoro::Task<void> commitDiscount(std::string text);
+    QCoro::Task<void> changeDiscountType(std::string type);
+    void syncDiscountFromDraft();
+
+    // ---- Keys and checkout
+    void runIntent(BillingIntent intent);
+    void runCheckoutButton(BillingCheckoutAction action);
+    // Camera button: there is no camera scanning on the PC.
+    void openCameraScanner();
+
+    // Guide entries.
+    GuideInfo addItemGuide() const;
+    GuideInfo quantityGuide(bool line) const;
+    GuideInfo quickAddGuide(const BillingProduct& product) const;
+    GuideInfo keyGuide(BillingCheckoutAction action) const;
+    GuideInfo buttonGuide(BillingCheckoutAction action) const;
+
+signals:
+    void changed();
+    // Focus the product field after the frame; `selectAll` selects its text.
+    void focusProductRequested(bool selectAll);
+    void focusQuantityRequested();
+    // A new line was marked: bring the bill list to its start.
+    void lastAddedMarked();
+
+private:
+    struct EntrySnapshot {
+        std::int64_t slot;
+        std::string product;
+        std::string rate;
+        std::int64_t quantity;
+        bool operator==(const EntrySnapshot&) const = default;
+    };
+    EntrySnapshot _entrySnapshot() const;
+    QCoro::Task<bool> _addItemOnce();
+    QCoro::Task<bool> _correct(const std::string& name, std::optional<double> rate);
+    void _resetEntryAfterAdd();
+    void _resetProductEntryAfterSlotChange();
+    void _syncQuantityText(std::int64_t value);
+    void _applyCommandQuantity(const ProductEntryCommand& command);
+    void _refreshHighlight();
+    bool _guide(const GuideInfo& entry) const;
+    void _guardedBillAction(BillingCheckoutAction action);
+    const std::function<void()>& _actionHook(BillingCheckoutAction action) const;
+    void _overlay(const std::string& text) const;
+    void _snack(const std::string& text) const;
+    void _clearCorrectionSelection() { _correction.reset(); }
+
+    BillingPagePort _port;
+    bool _desktop = true;
+    std::string _productText;
+    std::string _rateText;
+    std::string _quantityText = "1";
+    std::int64_t _entryQuantity = 1;
+    std::string _selectedCategory = "All";
+    bool _advancedTools = false;
+    int _highlightedIndex = 0;
+    std::string _lastQuery;
+    bool _highlightActive = false;
+    std::optional<BillingEntryRules::CorrectionSelection> _correction;
+    int _correctionLoadCount = 0;
+    bool _isAddingItem = false;
+    bool _isSteppingQuantity = false;
+    std::int64_t _addSequence = 0;
+    BillItemRef _lastAddedItem;
+    std::int64_t _lastAddedSlot = 0;
+    bool _showLastAdded = false;
+    QTimer _lastAddedTimer;
+    std::string _discountText;
+    std::string _discountType = "amount";
+    std::optional<std::int64_t> _discountSyncedSlot;
+    std::optional<bool> _discountSyncedEmpty;
+    std::int64_t _knownSlot;
+    mutable std::optional<BillDraft> _emptyDraft;
+
+    // Caches: the catalog per product list, the suggestions per query.
+    void _refreshCatalog();
+    BillingProductCatalog _catalog;
+    std::uint64_t _catalogSerial = 0;
+    struct SuggestionKey {
+        std::uint64_t serial;
+        std::string text;
+        EntrySlotMode mode;
+        std::string category;
+        bool operator==(const SuggestionKey&) const = default;
+    };
+    std::optional<SuggestionKey> _suggestionKey;
+    std::vector<BillingProductRef> _suggestions;
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,190 @@
+// Billing page benchmarks over 100k products, each beside a baseline
+// measured in the same run:
+//  a_Scan: a barcode and Enter through the page controller until the line is
+//    in the draft (written to its stored form) and the rows of the current
+//    bill are worked out again; baseline: a bare hash lookup of the code and
+//    the same draft write. The SQLite part of the drafts write is measured by
+//    dashboard_bench (b_AddLineToSlot).
+//  b_Keystroke: one character typed into the product field until the
+//    suggestions are ready; baseline: a plain substring scan of the 100k
+//    product names.
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "bench_support.h"
+#include "billing/bill_line_tiles.h"
+#include "billing/billing_page_controller.h"
+
+namespace lumbrisk {
+namespace {
+
+constexpr int kProducts = 100000;
+constexpr int kScanned = 20;  // codes scanned in turn, so lines grow
+
+std::string barcodeOf(int i) {
+    return "89" + std::to_string(10000000 + i);
+}
+
+struct Fixture {
+    RecordList<BillingProduct> products;
+    BillDrafts drafts;
+    std::int64_t slot = 1;
+    std::unique_ptr<BillingPageController> page;
+    std::unordered_map<std::string, BillingProductRef> byCode;  // the baseline's
+    std::vector<std::string> names;
+
+    Fixture() {
+        const char* words[] = {"Milk", "Bread", "Soap", "Rice", "Dal", "Tea", "Oil", "Salt"};
+        for (int i = 0; i < kProducts; ++i) {
+            BillingProduct p;
+            p.id = "p" + std::to_string(i);
+            p.name = std::string(words[i % 8]) + " " + words[(i / 8) % 8] + " " + std::to_string(i);
+            p.category = words[(i / 64) % 8];
+            p.barcode = barcodeOf(i);
+            p.salePrice = 10 + i % 90;
+            p.counterStock = 100;
+            auto shared = std::make_shared<const BillingProduct>(std::move(p));
+            byCode[shared->barcode] = shared;
+            names.push_back(shared->name);
+            products.push_back(std::move(shared));
+        }
+        BillingPagePort port;
+        port.selectedSlot = [this] { return slot; };
+        port.drafts = [this]() -> const BillDrafts& { return drafts; };
+        port.products = [this]() -> const RecordList<BillingProduct>& { return products; };
+        port.businessPreset = [] { return std::string("general"); };
+        port.guideMode = [] { return false; };
+        port.addLine = [this](BillItemRef line, std::string source) -> QCoro::Task<void> {
+            writeDraft(line, source);
+            co_return;
+        };
+        page = std::make_unique<BillingPageController>(std::move(port));
+    }
+
+    void writeDraft(const BillItemRef& line, std::string_view source) {
+        BillDraft* draft = drafts.find(slot);
+        if (!draft) {
+            draft = &drafts.set(slot, BillDraft(slot));
+        }
+        draft->addItem(line, source);
+        benchmark::DoNotOptimize(draft->toStoredDraft());
+    }
+};
+
+Fixture* gFixture = nullptr;
+
+template <typename T>
+T finish(QCoro::Task<T> task) {
+    while (!task.isReady()) {
+        QCoreApplication::processEvents();
+    }
+    return QCoro::waitFor(std::move(task));
+}
+
+void BM_a_Scan_Page(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    f.drafts = BillDrafts();
+    int i = 0;
+    for (auto _ : state) {
+        f.page->setProductText(barcodeOf((i++ % kScanned) * 4999));
+        benchmark::DoNotOptimize(finish(f.page->addItemAsync()));
+        // The rows the view draws again.
+        const BillDraft& draft = f.page->selectedDraft();
+        for (const auto& line : draft.items()) {
+            benchmark::DoNotOptimize(BillLineTiles::tileText(*line, false, true));
+        }
+    }
+}
+
+void BM_a_Scan_Baseline(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    f.drafts = BillDrafts();
+    int i = 0;
+    for (auto _ : state) {
+        const BillingProductRef& product = f.byCode.at(barcodeOf((i++ % kScanned) * 4999));
+        BillItemFields fields;
+        fields.productId = product->id;
+        fields.productName = product->name;
+        fields.rate = product->salePrice;
+        f.writeDraft(BillItem::create(std::move(fields), 1), "manual");
+    }
+}
+
+void BM_b_Keystroke_Page(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    int i = 0;
+    for (auto _ : state) {
+        // Alternate texts, so every keystroke searches.
+        f.page->setProductText((i++ % 2) ? "soap ric" : "soap rice");
+        benchmark::DoNotOptimize(f.page->suggestions().size());
+    }
+}
+
+void BM_b_Keystroke_Baseline(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    int i = 0;
+    for (auto _ : state) {
+        const std::string query = (i++ % 2) ? "Soap Ric" : "Soap Rice";
+        std::size_t hits = 0;
+        for (const auto& name : f.names) {
+            hits += name.find(query) != std::string::npos;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+int main(int argc, char** argv) {
+    using namespace lumbrisk;
+    QCoreApplication app(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    std::fprintf(stderr, "Preparing 100k products...\n");
+    Fixture fixture;
+    gFixture = &fixture;
+    // The suggestion index is made once per product list, before typing.
+    fixture.page->setProductText("x");
+
+    const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    };
+    add("a_Scan/page", BM_a_Scan_Page, 200);
+    add("a_Scan/baseline", BM_a_Scan_Baseline, 200);
+    add("b_Keystroke/page", BM_b_Keystroke_Page, 20);
+    add("b_Keystroke/baseline", BM_b_Keystroke_Baseline, 20);
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nMedians of 5 runs (per scan / per keystroke):\n");
+    for (const char* name : {"a_Scan", "b_Keystroke"}) {
+        const std::string base = name;
+        double measured = 0;
+        double baseline = 0;
+        for (const auto& [key, value] : reporter.medians) {
+            if (key.rfind(base + "/page", 0) == 0) {
+                measured = value;
+            } else if (key.rfind(base + "/baseline", 0) == 0) {
+                baseline = value;
+            }
+        }
+        if (measured > 0 && baseline > 0) {
+            std::printf("%-12s page %9.3f ms  baseline %9.3f ms  ratio %.2fx\n", name, measured,
+                        baseline, measured / baseline);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

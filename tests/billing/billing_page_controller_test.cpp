@@ -1,0 +1,494 @@
+// The Billing page without a display: the entry parser, the catalogue's
+// exact matches and suggestions, the add pipeline with corrections and the
+// large-quantity rule, the discount field and the guarded checkout keys.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+#include "billing/billing_page_controller.h"
+#include "store/billing_store_service.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::run;
+
+BillingProductRef product(std::string id, std::string name, double price,
+                          std::string barcode = {}) {
+    BillingProduct p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    p.salePrice = price;
+    p.barcode = std::move(barcode);
+    p.category = "Dairy";
+    return std::make_shared<const BillingProduct>(std::move(p));
+}
+
+BillingProductRef kitchenProduct(std::string id, std::string name, double price) {
+    BillingProduct p = *product(std::move(id), std::move(name), price);
+    p.inventoryBehavior = BillingInventoryBehavior::nonStock;
+    return std::make_shared<const BillingProduct>(std::move(p));
+}
+
+// The dashboard as the page sees it: drafts written at once, scripted
+// answers to the dialogs and a log of messages.
+struct FakeDashboard {
+    std::int64_t slot = 1;
+    BillDrafts drafts;
+    RecordList<BillingProduct> products;
+    bool guide = false;
+    std::deque<bool> confirmAnswers;
+    std::deque<bool> permissionAnswers;
+    std::vector<std::int64_t> confirmedQuantities;
+    std::vector<std::string> overlays;
+    std::vector<std::string> snacks;
+    std::vector<std::string> guides;
+    std::vector<std::string> actions;
+    bool refuseDiscount = false;
+    bool failAdd = false;
+    bool conflictAdd = false;
+
+    BillingPagePort port() {
+        BillingPagePort p;
+        p.selectedSlot = [this] { return slot; };
+        p.drafts = [this]() -> const BillDrafts& { return drafts; };
+        p.products = [this]() -> const RecordList<BillingProduct>& { return products; };
+        p.businessPreset = [] { return std::string("general"); };
+        p.guideMode = [this] { return guide; };
+        p.addLine = [this](BillItemRef line, std::string source) -> QCoro::Task<void> {
+            if (conflictAdd) {
+                throw BillingStoreConflictException();
+            }
+            if (failAdd) {
+                throw std::runtime_error("disk full");
+            }
+            BillDraft* draft = drafts.find(slot);
+            if (!draft) {
+                draft = &drafts.set(slot, BillDraft(slot));
+            }
+            draft->addItem(line, source);
+            co_return;
+        };
+        p.stepLine = [this](std::int64_t index, std::int64_t delta) -> QCoro::Task<void> {
+            drafts.find(slot)->changeQuantity(index, delta);
+            co_return;
+        };
+        p.updateDiscount = [this](std::string type, double value) -> QCoro::Task<void> {
+            if (!refuseDiscount) {
+                BillDraft* draft = drafts.find(slot);
+                if (!draft) {
+                    draft = &drafts.set(slot, BillDraft(slot));
+                }
+                draft->setDiscount(type, value);
+            }
+            co_return;
+        };
+        p.selectSlot = [this](std::int64_t s) -> QCoro::Task<void> {
+            slot = s;
+            co_return;
+        };
+        p.requirePermission = [this](std::string, std::string) -> QCoro::Task<bool> {
+            bool answer = permissionAnswers.empty() ? true : permissionAnswers.front();
+            if (!permissionAnswers.empty()) {
+                permissionAnswers.pop_front();
+            }
+            co_return answer;
+        };
+        p.confirmLargeQuantity = [this](std::string, std::int64_t q) -> QCoro::Task<bool> {
+            confirmedQuantities.push_back(q);
+            bool answer = confirmAnswers.empty() ? false : confirmAnswers.front();
+            if (!confirmAnswers.empty()) {
+                confirmAnswers.pop_front();
+            }
+            co_return answer;
+        };
+        p.showOverlayMessage = [this](const std::string& t) { overlays.push_back(t); };
+        p.showSnackBar = [this](const std::string& t) { snacks.push_back(t); };
+        p.guideTap = [this](const GuideInfo& g) {
+            guides.push_back(g.title + "/" + std::to_string(g.points.size()));
+            return true;
+        };
+        p.paid = [this] { actions.push_back("paid"); };
+        p.credit = [this] { actions.push_back("credit"); };
+        p.collect = [this] { actions.push_back("collect"); };
+        p.savePurchase = [this] { actions.push_back("savePurchase"); };
+        p.transferSave = [this] { actions.push_back("transferSave"); };
+        return p;
+    }
+};
+
+class BillingPageControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dash.products = {product("p1", "Milk", 30, "8901"), product("p2", "Bread", 45.5, "2x5"),
+                         product("p3", "Milk Shake", 60), kitchenProduct("p4", "Tea", 12)};
+        page = std::make_unique<BillingPageController>(dash.port());
+    }
+    // Types the entry and adds it, waiting for the add.
+    bool add(const std::string& text, const std::string& rate = {},
+             const std::string& quantity = "1") {
+        page->setProductText(text);
+        page->setRateText(rate);
+        page->setQuantityText(quantity);
+        if (!page->validateQuantityForAdd()) {
+            return false;
+        }
+        return run(page->addItemAsync());
+    }
+    const BillDraft* draft() { return dash.drafts.find(dash.slot); }
+
+    FakeDashboard dash;
+    std::unique_ptr<BillingPageController> page;
+};
+
+TEST_F(BillingPageControllerTest, EntryCommandParsesCountsButLetsBarcodesWin) {
+    struct Case {
+        const char* text;
+        ProductEntryCommand expected;
+    };
+    const Case cases[] = {
+        {"3x Milk", {"Milk", 3, true}},
+        {" 3 X milk ", {"milk", 3, true}},
+        {"3 * milk", {"milk", 3, true}},
+        {"999999x tea", {"tea", 999999, true}},
+        {"0x milk", {"0x milk", 1, false}},
+        {"1234567 x milk", {"1234567 x milk", 1, false}},
+        {"12x", {"12x", 1, false}},
+        {"2x5", {"2x5", 1, false}},  // a stock product's barcode
+        {"3x8901", {"8901", 3, true}},
+        {"milk", {"milk", 1, false}},
+    };
+    for (const Case& c : cases) {
+        page->setProductText(c.text);
+        EXPECT_EQ(page->entryCommand(), c.expected) << c.text;
+    }
+}
+
+TEST_F(BillingPageControllerTest, ExactMatchAndSuggestions) {
+    page->setProductText("milk");
+    ASSERT_TRUE(page->exactProduct());
+    EXPECT_EQ(page->exactProduct()->id, "p1");
+    page->setProductText("mlk");
+    EXPECT_FALSE(page->exactProduct());
+    ASSERT_FALSE(page->suggestions().empty());
+    EXPECT_EQ(page->suggestions().front()->name, "Milk");
+    // Digits that are no code suggest nothing; a code suggests its product.
+    page->setProductText("12345");
+    EXPECT_TRUE(page->suggestions().empty());
+    page->setProductText("8901");
+    ASSERT_EQ(page->suggestions().size(), 1u);
+    EXPECT_EQ(page->exactProduct()->id, "p1");
+    // A kitchen item keeps no stock: its code would not match, and the
+    // transfer pool leaves it out.
+    dash.slot = 0;
+    page->dashboardChanged();
+    page->setProductText("tea");
+    EXPECT_TRUE(page->suggestions().empty());
+}
+
+TEST_F(BillingPageControllerTest, HighlightWrapsAndResetsOnNewText) {
+    page->setProductText("milk");  // exact, but the list still has both milks
+    page->setProductText("mil");
+    const int count = static_cast<int>(page->suggestions().size());
+    ASSERT_GE(count, 2);
+    page->moveHighlight(-1);
+    EXPECT_TRUE(page->highlightActive());
+    EXPECT_EQ(page->highlightedIndex(), count - 1);
+    page->moveHighlight(+1);
+    EXPECT_EQ(page->highlightedIndex(), 0);
+    page->setProductText("milk s");
+    EXPECT_FALSE(page->highlightActive());
+    EXPECT_EQ(page->highlightedIndex(), 0);
+}
+
+TEST_F(BillingPageControllerTest, EnterHintsWhenNothingIsSelected) {
+    page->setProductText("mlk");
+    page->setRateText("5");
+    page->handleProductSubmitted();
+    ASSERT_EQ(dash.snacks.size(), 1u);
+    EXPECT_EQ(dash.snacks.back(),
+              "Suggestions are not selected yet. Press Down then Enter, or click the product.");
+    EXPECT_EQ(page->rateText(), "");
+    page->setProductText("12345");
+    page->handleProductSubmitted();
+    EXPECT_EQ(dash.snacks.back(),
+              "No exact product or barcode found. Add this barcode to the correct product.");
+    // Down then Enter takes the first suggestion with the typed count.
+    page->setProductText("3x mil");
+    page->moveHighlight(+1);
+    page->handleProductSubmitted();
+    EXPECT_EQ(page->productText(), "Milk");
+    EXPECT_EQ(page->entryQuantity(), 3);
+    EXPECT_EQ(page->quantityText(), "3");
+    EXPECT_EQ(page->rateText(), "30.00");
+}
+
+TEST_F(BillingPageControllerTest, ScanAddsAtOnceAndRepeatsGrowOneLine) {
+    for (int i = 0; i < 2; ++i) {
+        page->setProductText("8901");
+        page->handleProductSubmitted();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(draft());
+    ASSERT_EQ(draft()->items().size(), 1u);
+    EXPECT_EQ(draft()->items()[0]->quantity(), 2);
+    EXPECT_EQ(page->productText(), "");
+    EXPECT_EQ(page->lastAddedIndex(), 0u);
+    EXPECT_TRUE(page->showLastAdded());
+    // Three, x, the code: three more.
+    page->setProductText("3x8901");
+    page->handleProductSubmitted();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(draft()->items()[0]->quantity(), 5);
+}
+
+TEST_F(BillingPageControllerTest, AddsManualItemsOnlyWithPermissionAndARate) {
+    EXPECT_FALSE(add("Cake", ""));
+    EXPECT_EQ(dash.overlays.back(), "Enter product name and valid rate.");
+    EXPECT_FALSE(add("Cake", "0"));
+    dash.permissionAnswers = {false};
+    EXPECT_FALSE(add("Cake", "50"));
+    EXPECT_EQ(page->productText(), "Cake");  // the entry is kept
+    EXPECT_TRUE(add("Cake", "50"));
+    ASSERT_EQ(draft()->items().size(), 1u);
+    EXPECT_EQ(draft()->items()[0]->productId(), "");
+    EXPECT_EQ(draft()->items()[0]->category(), "General");
+    EXPECT_EQ(page->productText(), "");
+    EXPECT_EQ(page->entryQuantity(), 1);
+}
+
+TEST_F(BillingPageControllerTest, TransferAndPurchaseSlotsNeedSavedStockProducts) {
+    struct Case {
+        std::int64_t slot;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "Cake", "Select a saved product for GTC."},
+        {-1, "Cake", "Select a saved stock product for purchase."},
+        {0, "Tea", "GTC should use pack/stock products."},
+        {-1, "Tea", "Purchase should use stock-managed products."},
+    };
+    for (const Case& c : cases) {
+        dash.slot = c.slot;
+        page->dashboardChanged();
+        EXPECT_FALSE(add(c.text, "10")) << c.text;
+        EXPECT_EQ(dash.overlays.back(), c.message);
+    }
+    dash.slot = 0;
+    page->dashboardChanged();
+    EXPECT_TRUE(add("Milk"));
+    EXPECT_FALSE(draft()->items()[0]->kotEnabled());
+}
+
+TEST_F(BillingPageControllerTest, QuantityFieldRefusesWhatIsNoCount) {
+    for (const char* typed : {"0", "0012", "1234567", "+5", "1.5", "8901", "-8901"}) {
+        page->setQuantityText(typed);
+        EXPECT_FALSE(page->validateQuantityForAdd()) << typed;
+    }
+    EXPECT_EQ(dash.snacks.back(),
+              "Not added. Enter a quantity from 1 to 999999 (negative for correction). Scan "
+              "barcodes in Product / Barcode.");
+    page->setQuantityText(" -3 ");
+    EXPECT_TRUE(page->validateQuantityForAdd());
+    EXPECT_EQ(page->entryQuantity(), -3);
+}
+
+TEST_F(BillingPageControllerTest, LargeQuantitiesAskAndADeclineKeepsTheEntry) {
+    EXPECT_TRUE(add("Milk", "", "999"));
+    EXPECT_TRUE(dash.confirmedQuantities.empty());
+    dash.confirmAnswers = {false};
+    EXPECT_FALSE(add("Milk", "", "1000"));
+    EXPECT_EQ(dash.confirmedQuantities, std::vector<std::int64_t>{1000});
+    EXPECT_EQ(page->productText(), "Milk");
+    EXPECT_EQ(page->entryQuantity(), 1000);
+    EXPECT_EQ(draft()->items()[0]->quantity(), 999);
+    dash.confirmAnswers = {true};
+    EXPECT_TRUE(add("Milk", "", "1000"));
+    EXPECT_EQ(draft()->items()[0]->quantity(), 1999);
+    dash.confirmAnswers = {true};
+    EXPECT_TRUE(add("Milk", "", "-1000"));
+    EXPECT_EQ(dash.confirmedQuantities.back(), -1000);
+    EXPECT_EQ(draft()->items()[0]->quantity(), 999);
+}
+
+TEST_F(BillingPageControllerTest, CorrectionsHitTheClickedLineOrAnExactRate) {
+    ASSERT_TRUE(add("Cake", "10.125", "2"));
+    ASSERT_TRUE(add("Milk", "", "3"));
+    EXPECT_FALSE(add("Cake", "10.13", "-1"));
+    EXPECT_EQ(dash.overlays.back(), "No matching item found in this bill.");
+    // A click loads the exact rate although the field shows two decimals.
+    page->loadItemForCorrection(0);
+    EXPECT_EQ(page->rateText(), "10.13");
+    EXPECT_EQ(page->correctionLoadCount(), 1);
+    page->setQuantityText("-1");
+    ASSERT_TRUE(page->validateQuantityForAdd());
+    EXPECT_TRUE(run(page->addItemAsync()));
+    EXPECT_EQ(draft()->items()[0]->quantity(), 1);
+    // The history of the corrected line records the step.
+    EXPECT_EQ(draft()->items()[0]->quantityChanges().back().source, "step");
+    EXPECT_FALSE(add("", "", "-1"));
+    EXPECT_EQ(dash.overlays.back(), "Click an item first, then enter -qty.");
+    // -5 on a line of 3 removes it.
+    EXPECT_TRUE(add("Milk", "30", "-5"));
+    ASSERT_EQ(draft()->items().size(), 1u);
+}
+
+TEST_F(BillingPageControllerTest, AddFailuresKeepTheEntryAndSayWhy) {
+    dash.conflictAdd = true;
+    EXPECT_FALSE(add("Milk"));
+    EXPECT_EQ(dash.overlays.back(),
+              "Item not added. Billing data changed; reopen billing before retrying.");
+    dash.conflictAdd = false;
+    dash.failAdd = true;
+    EXPECT_FALSE(add("Milk"));
+    EXPECT_EQ(dash.overlays.back(),
+              "Item not added: saving failed. Your entry is kept. Please retry.");
+    EXPECT_EQ(page->productText(), "Milk");
+    EXPECT_FALSE(page->isAddingItem());
+}
+
+TEST_F(BillingPageControllerTest, EntryQuantityStepsSkipZero) {
+    struct Case {
+        std::int64_t start, delta, expected;
+    };
+    for (const Case& c : {Case{1, -1, 1}, Case{-1, -1, -2}, Case{-1, +1, 1},
+                          Case{999999, +1, 999999}, Case{5, +1, 6}}) {
+        page->onQuantityChanged(c.start);
+        page->changeQuantity(c.delta);
+        EXPECT_EQ(page->entryQuantity(), c.expected) << c.start << " " << c.delta;
+    }
+}
+
+TEST_F(BillingPageControllerTest, DiscountCommitsAndFollowsTheStoredValue) {
+    ASSERT_TRUE(add("Milk"));
+    page->dashboardChanged();
+    struct Case {
+        const char* typed;
+        double committed;
+    };
+    for (const Case& c : {Case{"12.5", 12.5}, Case{"abc", 0}, Case{"-3", 0}, Case{"1e999", 0}}) {
+        run(page->commitDiscount(c.typed));
+        EXPECT_EQ(draft()->discountValue(), c.committed) << c.typed;
+    }
+    // A refused change puts the field back to what is stored.
+    run(page->commitDiscount("10"));
+    dash.refuseDiscount = true;
+    run(page->commitDiscount("25"));
+    EXPECT_EQ(page->discountText(), "10");
+    // Another slot's draft shows its own value.
+    dash.drafts.set(2, BillDraft(2)).setDiscount("amount", 2.5);
+    dash.drafts.find(2)->addItem(draft()->items()[0], "manual");
+    run(page->handleSlotTap(2));
+    EXPECT_EQ(page->discountText(), "2.50");
+}
+
+TEST_F(BillingPageControllerTest, SlotChangeResetsTheEntry) {
+    page->setProductText("Milk");
+    page->setRateText("30");
+    page->onQuantityChanged(4);
+    run(page->handleSlotTap(1));  // the same slot only focuses
+    EXPECT_EQ(page->productText(), "Milk");
+    run(page->handleSlotTap(3));
+    EXPECT_EQ(page->productText(), "");
+    EXPECT_EQ(page->rateText(), "");
+    EXPECT_EQ(page->entryQuantity(), 1);
+}
+
+TEST_F(BillingPageControllerTest, CheckoutKeysAreGuardedBySlotAndLines) {
+    page->runIntent(BillingIntent::savePaid);
+    EXPECT_EQ(dash.overlays.back(), "Add at least one item first.");
+    page->runIntent(BillingIntent::collect);  // no test of the draft
+    EXPECT_EQ(dash.actions, std::vector<std::string>{"collect"});
+    ASSERT_TRUE(add("Milk"));
+    page->runIntent(BillingIntent::savePaid);
+    page->runIntent(BillingIntent::saveCredit);
+    EXPECT_EQ(dash.actions, (std::vector<std::string>{"collect", "paid", "credit"}));
+    // The transfer slot refuses bill actions; its own buttons run.
+    dash.slot = 0;
+    page->dashboardChanged();
+    ASSERT_TRUE(add("Milk"));
+    page->runIntent(BillingIntent::savePaid);
+    EXPECT_EQ(dash.overlays.back(), "Select a hold bill first.");
+    page->runCheckoutButton(BillingCheckoutAction::transferSave);
+    EXPECT_EQ(dash.actions.back(), "transferSave");
+    // The purchase slot.
+    dash.slot = -1;
+    page->dashboardChanged();
+    const std::pair<BillingIntent, const char*> refusals[] = {
+        {BillingIntent::printToken, "Token is not used in purchase mode."},
+        {BillingIntent::printKot, "KOT is not used in purchase mode."},
+        {BillingIntent::printEstimate, "Use Save Purchase in purchase mode."},
+        {BillingIntent::collect, "Collections are not used in purchase mode."},
+    };
+    for (const auto& [intent, message] : refusals) {
+        page->runIntent(intent);
+        EXPECT_EQ(dash.overlays.back(), message);
+    }
+    page->runIntent(BillingIntent::savePaid);
+    EXPECT_EQ(dash.actions.back(), "savePurchase");
+}
+
+TEST_F(BillingPageControllerTest, GuideModeShowsEntriesInsteadOfActions) {
+    dash.guide = true;
+    page->runIntent(BillingIntent::savePaid);
+    page->runCheckoutButton(BillingCheckoutAction::paid);
+    page->runIntent(BillingIntent::addItem);
+    EXPECT_EQ(dash.guides,
+              (std::vector<std::string>{"Paid Bill/2", "Paid Bill/3", "Add Product/3"}));
+    EXPECT_TRUE(dash.actions.empty());
+    EXPECT_TRUE(dash.overlays.empty());
+}
+
+TEST(BillingKeyMapTest, ExactModifiersAndBothEnterKeys) {
+    using M = Qt::KeyboardModifiers;
+    const M none = Qt::NoModifier, alt = Qt::AltModifier, ctrl = Qt::ControlModifier,
+            pad = Qt::KeypadModifier;
+    struct Case {
+        int key;
+        M modifiers;
+        std::optional<BillingIntent> intent;
+    };
+    const Case cases[] = {
+        {Qt::Key_F2, none, BillingIntent::focusProduct},
+        {Qt::Key_F4, none, BillingIntent::addItem},
+        {Qt::Key_F6, none, BillingIntent::printToken},
+        {Qt::Key_F7, none, BillingIntent::printKot},
+        {Qt::Key_F8, none, BillingIntent::printEstimate},
+        {Qt::Key_F9, none, BillingIntent::savePaid},
+        {Qt::Key_F10, none, BillingIntent::saveCredit},
+        {Qt::Key_F11, none, BillingIntent::collect},
+        {Qt::Key_F9, ctrl, std::nullopt},
+        {Qt::Key_F9, M(Qt::ShiftModifier), std::nullopt},
+        {Qt::Key_Return, alt, BillingIntent::addItem},
+        {Qt::Key_Enter, alt | pad, BillingIntent::addItem},
+        {Qt::Key_Return, ctrl, BillingIntent::savePaid},
+        {Qt::Key_Enter, ctrl | pad, BillingIntent::savePaid},
+        {Qt::Key_Return, ctrl | M(Qt::ShiftModifier), BillingIntent::saveCredit},
+        {Qt::Key_Return, ctrl | alt, std::nullopt},
+        {Qt::Key_Return, none, std::nullopt},
+        {Qt::Key_Up, alt, BillingIntent::increaseQty},
+        {Qt::Key_Up, alt | pad, BillingIntent::increaseQty},
+        {Qt::Key_Down, alt, BillingIntent::decreaseQty},
+        {Qt::Key_Up, ctrl, std::nullopt},
+        {Qt::Key_Up, none, std::nullopt},
+        {Qt::Key_1, ctrl | pad, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(billingIntentForKey(c.key, c.modifiers), c.intent)
+            << c.key << " " << c.modifiers.toInt();
+    }
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,123 @@
+// The Billing page on the real Billing Mode screen, offscreen: the key map
+// reaches the page wherever the focus is, the focus returns to the product
+// field after an add, and the large quantity dialog starts on "Cancel".
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "billing/billing_page.h"
+#include "billing/billing_quantity_confirmation.h"
+#include "dashboard_screen_support.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string name, double price,
+                                                   std::string barcode) {
+    BillingProduct p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    p.salePrice = price;
+    p.barcode = std::move(barcode);
+    p.counterStock = 50;
+    return std::make_shared<const BillingProduct>(std::move(p));
+}
+
+class BillingPageViewTest : public DashboardScreenTest {
+protected:
+    BillingPage& openPage(int width = 1280) {
+        BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+        snapshot.products = {stockProduct("p1", "Milk", 30, "8901"),
+                             stockProduct("p2", "Bread", 45, "7702")};
+        seed(std::move(snapshot));
+        BillingDashboardScreen& screen = open(width);
+        auto* page = findVisible<BillingPage>(&screen, "billingPage");
+        EXPECT_NE(page, nullptr);
+        spinEventLoop();
+        return *page;
+    }
+    const BillDraft* draft() { return controller().drafts().find(controller().selectedSlot()); }
+    // Types into the product field and presses Enter, as a scanner does.
+    void scan(BillingPage& page, const QString& code, Qt::KeyboardModifiers pad = {}) {
+        page.productField()->setFocus();
+        QTest::keyClicks(page.productField(), code);
+        QTest::keyClick(page.productField(), pad ? Qt::Key_Enter : Qt::Key_Return, pad);
+        ASSERT_TRUE(
+            spinUntil([&] { return !page.controller().isAddingItem(); }, std::chrono::seconds(5)));
+        spinEventLoop();
+    }
+};
+
+TEST_F(BillingPageViewTest, ScansAddLinesAndTheFocusComesBack) {
+    BillingPage& page = openPage();
+    EXPECT_TRUE(page.desktop());
+    scan(page, "8901");
+    scan(page, "8901", Qt::KeypadModifier);
+    ASSERT_TRUE(draft());
+    ASSERT_EQ(draft()->items().size(), 1u);
+    EXPECT_EQ(draft()->items()[0]->quantity(), 2);
+    EXPECT_TRUE(page.productField()->hasFocus());
+    EXPECT_EQ(page.productField()->text(), "");
+    EXPECT_EQ(page.productField()->placeholderText(),
+              "Type product or scan barcode, then press Enter");
+}
+
+TEST_F(BillingPageViewTest, ShortcutsWorkFromAnyFieldWithExactModifiers) {
+    BillingPage& page = openPage();
+    page.rateField()->setFocus();
+    spinEventLoop();
+    // Alt+Up steps the entry quantity; keypad digits with Ctrl do nothing.
+    QTest::keyClick(page.rateField(), Qt::Key_Up, Qt::AltModifier);
+    QTest::keyClick(page.rateField(), Qt::Key_Up, Qt::AltModifier | Qt::KeypadModifier);
+    spinEventLoop();
+    EXPECT_EQ(page.controller().entryQuantity(), 3);
+    QTest::keyClick(page.rateField(), Qt::Key_Down, Qt::AltModifier);
+    spinEventLoop();
+    EXPECT_EQ(page.controller().entryQuantity(), 2);
+    // F2 takes the focus to the product field.
+    QTest::keyClick(page.rateField(), Qt::Key_F2);
+    spinEventLoop();
+    EXPECT_TRUE(page.productField()->hasFocus());
+    // Alt+Enter adds what the entry holds.
+    QTest::keyClicks(page.productField(), "Bread");
+    QTest::keyClick(page.productField(), Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(draft()->items()[0]->productName(), "Bread");
+    EXPECT_EQ(draft()->items()[0]->quantity(), 2);
+}
+
+TEST_F(BillingPageViewTest, LargeQuantityDialogStartsOnCancel) {
+    QWidget parent;
+    parent.show();
+    LargeQuantityDialog dialog("Milk", -1200, &parent);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    dialog.cancelButton()->setFocus();
+    spinEventLoop();
+    EXPECT_EQ(dialog.windowTitle(), "Confirm large quantity");
+    EXPECT_TRUE(dialog.cancelButton()->hasFocus());
+    EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+    dialog.checkBox()->setChecked(true);
+    EXPECT_TRUE(dialog.confirmButton()->isEnabled());
+    dialog.checkBox()->setChecked(false);
+    EXPECT_FALSE(dialog.confirmButton()->isEnabled());
+    // The Enter a scanner sends goes to the focused button: Cancel.
+    QTest::keyClick(dialog.cancelButton(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(run(confirmLargeBillingQuantity(&parent, "Milk", 999)));
+    EXPECT_TRUE(run(confirmLargeBillingQuantity(&parent, "Milk", -999)));
+}
+
+TEST_F(BillingPageViewTest, NarrowWindowsGetTheCompactLayout) {
+    BillingPage& page = openPage(1100);
+    EXPECT_FALSE(page.desktop());
+    EXPECT_EQ(page.quantityField(), nullptr);
+    EXPECT_EQ(page.productField()->placeholderText(), "Product / Barcode");
+    resizeTo(1280);
+    EXPECT_TRUE(page.desktop());
+    EXPECT_NE(page.quantityField(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
