@@ -191,6 +191,7 @@ private:
     // The record commits work on this state as part of the dashboard.
     friend class BillingDashboardRecords;
     friend class DashboardAdminControl;
+    friend class DashboardSalesAdjustments;
     class BusyFlag;
 
     void _rebuild() { emit changed(); }
