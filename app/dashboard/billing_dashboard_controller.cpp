@@ -15,6 +15,7 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "dashboard/business_presets.h"
+#include "dashboard/dashboard_admin_control.h"
 #include "dashboard/dashboard_formats.h"
 #include "rules/billing_staff_shift_report_service.h"
 #include "rules/dashboard_helpers.h"
@@ -694,7 +695,15 @@ QCoro::Task<bool> BillingDashboardController::_requireAdminAccess(std::string re
     const std::int64_t epoch = _sectionAccess.grantEpoch();
     BusyFlag prompt(this, &BillingDashboardController::_isAdminPromptOpen);
     QPointer<BillingDashboardController> self(this);
-    AdminPinRequest request{std::move(reason), _adminPin};
+    AdminPinRequest request{std::move(reason), _adminPin, {}, {}};
+    if (_adminControl) {
+        QPointer<DashboardAdminControl> admin(
+            static_cast<DashboardAdminControl*>(_adminControl.data()));
+        request.verify = [admin](std::string entry) {
+            return DashboardAdminControl::_verifyVia(admin, std::move(entry));
+        };
+        request.reset = [admin] { return DashboardAdminControl::_recoverVia(admin); };
+    }
     auto asking = ui.askAdminPin(std::move(request));
     const bool accepted = co_await asking;
     // A clearing of the unlocks while the prompt was open (the app left the

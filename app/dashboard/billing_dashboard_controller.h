@@ -195,6 +195,8 @@ signals:
 private:
     // The record commits work on this state as part of the dashboard.
     friend class BillingDashboardRecords;
+    friend class DashboardAdminControl;
+    friend class DashboardSalesAdjustments;
     class BusyFlag;
 
     void _rebuild() { emit changed(); }
@@ -244,6 +246,8 @@ private:
     StaffPermissionMap _staffPermissions = StaffPermissions::_recommendedStaffPermissions();
     AdminSectionAccess _sectionAccess;
     bool _isAdminPromptOpen = false;
+    // The DashboardAdminControl attached to this dashboard, while it lives.
+    QPointer<QObject> _adminControl;
     bool _guideMode = false;
     std::optional<std::string> _storeLoadError;
     std::optional<std::string> _storeLoadDatabasePath;

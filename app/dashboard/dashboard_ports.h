@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/timestamp.h"
+#include "dashboard/admin_pin_rules.h"
 #include "dashboard/slot_layout.h"
 #include "printing/billing_printer_settings.h"
 #include "store/billing_store_service.h"
@@ -98,6 +100,11 @@ public:
 struct AdminPinRequest {
     std::string reason;     // "Required to " + reason + "."
     std::string storedPin;  // the stored PIN value the prompt checks against
+    // Set while Admin Control is attached: the prompt checks an entry with
+    // `verify` (lock-out, rehash of a plain stored PIN) and its reset button
+    // runs `reset`, which answers true when the PIN was reset.
+    std::function<QCoro::Task<AdminPinCheck>(std::string entry)> verify;
+    std::function<QCoro::Task<bool>()> reset;
 };
 
 struct BillingDatePickerRequest {

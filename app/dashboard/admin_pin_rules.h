@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumbrisk {
+
+// The answer to an entry in the admin PIN prompt.
+struct AdminPinCheck {
+    enum class Outcome { accepted, wrong, locked };
+    Outcome outcome = Outcome::wrong;
+    std::string message;  // "" when accepted, else the text under the field
+};
+
+// The admin PIN: what a valid PIN is, its stored form and the check of an
+// entry against it. Hashing is slow on purpose (libsodium's interactive
+// limits): callers run `_hashAdminPin` and `_adminPinMatches` off the UI
+// thread.
+//
+// Stored form: libsodium's `crypto_pwhash_str` text ("$argon2id$..."), which
+// holds its own random salt and never consists of digits alone. A stored
+// value of digits alone is a PIN kept before hashing was used: it is
+// compared in constant time and replaced by its hash once it unlocked.
+class AdminPinRules {
+public:
+    // Four or more ASCII digits after trimming ("0007" and "12345678" are
+    // valid; "123", "12a4" and "" are not).
+    static bool _isValidAdminPin(std::string_view pin);
+    // A PIN stored before hashing was used: one or more ASCII digits.
+    static bool _isLegacyStoredPin(std::string_view stored);
+    // The salted hash of `pin`; throws std::runtime_error when the hashing
+    // library cannot start or runs out of memory.
+    static std::string _hashAdminPin(std::string_view pin);
+    // The trimmed entry against the stored value; false for an empty stored
+    // value or an empty entry.
+    static bool _adminPinMatches(std::string_view entry, std::string_view stored);
+};
+
+// Wrong admin PINs slow the next tries down, as the app PIN does: five
+// failures lock the prompt for 60 s, the next five for 5 min, then 15 min,
+// then an hour each time; a right PIN clears the count and the level. Timed
+// on the monotonic clock (microseconds), so moving the wall clock frees
+// nothing. Kept in memory for the run.
+class AdminPinLockout {
+public:
+    static constexpr int kMaxAttempts = 5;
+
+    // Microseconds left while locked, else nothing.
+    std::optional<std::int64_t> remaining(std::int64_t monotonicMicros) const;
+    // Counts a wrong PIN; answers the lock-out length (microseconds) when
+    // this failure started one.
+    std::optional<std::int64_t> recordFailure(std::int64_t monotonicMicros);
+    void recordSuccess();
+    int failures() const { return _failures; }
+
+    static std::int64_t lockoutMicros(int level);
+    // "Too many wrong PINs. Try again in 1 min." (whole minutes, rounded up;
+    // seconds under a minute).
+    static std::string lockedText(std::int64_t remainingMicros);
+
+private:
+    int _failures = 0;
+    int _level = 0;
+    std::optional<std::int64_t> _lockedUntil;
+};
+
+}  // namespace lumbrisk
