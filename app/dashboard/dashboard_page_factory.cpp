@@ -21,6 +21,7 @@ const DashboardPageCreators& dashboardPageCreators() {
     static const DashboardPageCreators creators{
         {BillingDashboardSection::tokens, makeDashboardTokensPage},
         {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
+        {BillingDashboardSection::products, makeDashboardProductsPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;

@@ -2,8 +2,11 @@
 
 #include "account/app_conversion_tracking_service.h"
 #include "async/detach.h"
+#include "dashboard/dashboard_kit.h"
+#include "parties/party_dialogs.h"
 #include "printing/printer_service.h"
 #include "startup/app_context.h"
+#include "store/billing_store_service.h"
 #include "ui/dialogs.h"
 
 namespace lumbrisk {
@@ -42,34 +45,38 @@ private:
     AppConversionTrackingService& _tracking;
 };
 
-// The party and collection dialogs are not in this build: each answers
-// "cancelled", so the flows that need them end without a change.
-class CancelledRecordDialogs final : public DashboardRecordDialogs {
-public:
-    QCoro::Task<std::optional<BillingPartyDeletionRequest>> askPartyDeletionRequest(
-        BillingParty) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<BorrowerCollectionOption>> pickBorrowerForCollection(
-        std::vector<BorrowerCollectionOption>) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<BillingCollection>> askCollection(BillingParty, double,
-                                                                Timestamp) override {
-        co_return std::nullopt;
-    }
-};
-
 }  // namespace
 
 struct DashboardRecordServices::Owned {
     Owned(AppContext& app, QWidget* screen)
-        : printContext(screen), gtcPrinter(app.printer, printContext), events(app.usage) {}
+        : printContext(screen),
+          gtcPrinter(app.printer, printContext),
+          events(app.usage),
+          dialogs(screen, partyPorts(screen), {}) {}
+
+    // The deletion request dialog belongs to the party deletion screens; until
+    // they are in, a deletion request answers "cancelled".
+    static PartyScreenPorts partyPorts(QWidget* screen) {
+        const QPointer<QWidget> guarded(screen);
+        return PartyScreenPorts{
+            [guarded](const std::string& text) {
+                if (guarded) {
+                    showOverlayMessage(guarded, QString::fromStdString(text));
+                }
+            },
+            [guarded](const std::string& text) {
+                if (guarded) {
+                    lumbrisk::showSnackBar(guarded, QString::fromStdString(text));
+                }
+            },
+            [] { return BillingStoreService::newId(); },
+        };
+    }
 
     ScreenPrintContext printContext;
     PrinterServiceGtcPrinter gtcPrinter;
     TrackingUsageEvents events;
-    CancelledRecordDialogs dialogs;
+    PartyRecordDialogs dialogs;
 };
 
 DashboardRecordServices::DashboardRecordServices(AppContext& app, QWidget* screen)

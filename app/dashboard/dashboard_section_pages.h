@@ -16,4 +16,9 @@ QWidget* makeDashboardTokensPage(ShellContext& context);
 // profile and guide mode now and on each change of the dashboard.
 QWidget* makeDashboardReportsPage(ShellContext& context);
 
+// The Products page: saves and deletes go through the screen's record
+// commits; it is handed the dashboard's products, business preset and guide
+// mode now and on each change of the dashboard.
+QWidget* makeDashboardProductsPage(ShellContext& context);
+
 }  // namespace lumbrisk

@@ -18,9 +18,14 @@ namespace {
 
 // The section on screen by its title: the Billing section's own page, or
 // the stand-in of a section not built yet.
+// The title of the section shown: a built page by its name, else the
+// stand-in's title.
 QString standInTitle(QWidget* screen) {
-    if (findVisible<QWidget>(screen, "billingPage")) {
-        return QStringLiteral("Billing");
+    for (const auto& [page, title] :
+         {std::pair{"billingPage", "Billing"}, std::pair{"productsPage", "Products"}}) {
+        if (findVisible<QWidget>(screen, page)) {
+            return QString::fromUtf8(title);
+        }
     }
     auto* title = findVisible<QLabel>(screen, "standInTitle");
     return title ? title->text() : QString();

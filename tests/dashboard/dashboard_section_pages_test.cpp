@@ -5,6 +5,7 @@
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_reports_commits.h"
 #include "dashboard_screen_support.h"
+#include "products/products_page_view.h"
 #include "reports/reports_page_view.h"
 #include "rules/dashboard_helpers.h"
 #include "tokens/tokens_page.h"
@@ -66,6 +67,22 @@ TEST_F(DashboardSectionPagesTest, ExpenseSavedOnTheReportsPageReachesTheStoreAnd
     EXPECT_FALSE(stored.expenses.front()->id.empty());
     // The dashboard's change reached the page through its inputs.
     EXPECT_EQ(reports->controller().model().data().expenses.size(), 1u);
+}
+
+TEST_F(DashboardSectionPagesTest, ProductsPageFollowsTheProductsTheRecordCommitsStore) {
+    BillingDashboardScreen& screen = open();
+    select(BillingDashboardSection::products);
+    auto* page = findVisible<ProductsPageView>(&screen, "productsPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->controller().catalogue().products().empty());
+
+    BillingProduct tea;
+    tea.id = "tea";
+    tea.name = "Tea";
+    ASSERT_TRUE(run(screen.records()._upsertProduct(tea)).ok());
+    ASSERT_TRUE(spinUntil([&] { return page->controller().catalogue().products().size() == 1; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(page->controller().catalogue().products().front()->name, "Tea");
 }
 
 TEST(DashboardReportsCommitsTest, OnlyStoredChangesCountAndNoFailureIsToldTwice) {
