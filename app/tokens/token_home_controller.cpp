@@ -360,7 +360,8 @@ QCoro::Task<bool> TokenHomeController::_ensureSessionAccess(bool force) {
     if (run->error) {
         std::rethrow_exception(run->error);
     }
-    co_return self && run->ready;
+    const bool ready = self && run->ready;
+    co_return ready;
 }
 
 void TokenHomeController::applicationResumed() {
