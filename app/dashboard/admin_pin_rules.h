@@ -25,6 +25,10 @@ struct AdminPinCheck {
 // compared in constant time and replaced by its hash once it unlocked.
 class AdminPinRules {
 public:
+    // Where Admin Control keeps its switch and the stored PIN.
+    static constexpr const char* kAdminEnabledKey = "billingAdminEnabled";
+    static constexpr const char* kAdminPinKey = "billingAdminPin";
+
     // Four or more ASCII digits after trimming ("0007" and "12345678" are
     // valid; "123", "12a4" and "" are not).
     static bool _isValidAdminPin(std::string_view pin);

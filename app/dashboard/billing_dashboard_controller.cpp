@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "dashboard/admin_pin_rules.h"
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_admin_control.h"
 #include "dashboard/dashboard_formats.h"
@@ -31,8 +32,8 @@ constexpr const char* kSlotNamesKey = "billingSlotNames";
 constexpr const char* kSlotSectionsKey = "billingSlotSections";
 constexpr const char* kVerticalSlotsKey = "billingVerticalSlots";
 constexpr const char* kBusinessPresetKey = "billingBusinessPreset";
-constexpr const char* kAdminEnabledKey = "billingAdminEnabled";
-constexpr const char* kAdminPinKey = "billingAdminPin";
+constexpr const char* kAdminEnabledKey = AdminPinRules::kAdminEnabledKey;
+constexpr const char* kAdminPinKey = AdminPinRules::kAdminPinKey;
 constexpr const char* kStaffPermissionsKey = "billingStaffPermissions";
 constexpr const char* kGuideModeKey = "billingGuideMode";
 

@@ -17,8 +17,8 @@ using dashboard_records::logFailure;
 
 namespace {
 
-constexpr const char* kAdminEnabledKey = "billingAdminEnabled";
-constexpr const char* kAdminPinKey = "billingAdminPin";
+constexpr const char* kAdminEnabledKey = AdminPinRules::kAdminEnabledKey;
+constexpr const char* kAdminPinKey = AdminPinRules::kAdminPinKey;
 constexpr const char* kStaffPermissionsKey = "billingStaffPermissions";
 constexpr const char* kWrongPinText = "Wrong PIN";
 constexpr const char* kUnverifiedText = "Unable to verify store account.";
