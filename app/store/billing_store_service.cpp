@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -18,6 +19,7 @@
 #include "core/json.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "core/timestamp.h"
 #include "store/cached_row_map.h"
 #include "store/format_exception.h"
 #include "store/stored_payload.h"
@@ -1439,9 +1441,75 @@ BillingStoreService::loadDayClosesAndStaffShifts() {
     co_return tables;
 }
 
+std::filesystem::path unreadableDatabaseAsidePath(const std::filesystem::path& path) {
+    const DateTimeFields now = Timestamp::now().fields();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    const std::string base = path.string() + ".unreadable-" + std::string(stamp);
+    std::filesystem::path aside = base;
+    for (int n = 2;
+         std::filesystem::exists(aside) || std::filesystem::exists(aside.string() + "-wal"); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    return aside;
+}
+
+QCoro::Task<bool> BillingStoreService::_databaseReadable() {
+    try {
+        auto database = co_await _openDatabase();
+        auto probing = database->run([](SqlExecutor& executor) {
+            // quick_check reads every page, so a torn or truncated file is
+            // found here rather than halfway through the write.
+            const SqlRows check = executor.rawQuery("PRAGMA quick_check(1)");
+            const bool intact = !check.empty() && !check.rows.front().empty() &&
+                                sqlText(check.rows.front().front()) == std::string("ok");
+            if (intact) {
+                _readStoredRevision(executor);
+            }
+            return intact;
+        });
+        auto guarded = unlessBusy(probing);
+        const bool readable = co_await guarded;
+        co_return readable;
+    } catch (const BillingStoreBusyException&) {
+        throw;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> BillingStoreService::_setAsideUnreadableDatabase() {
+    if (_state->database) {
+        co_await _state->database->close();
+    }
+    _state->database.reset();
+    _state->legacyMoveDone = false;
+    _state->knownRevision.reset();
+    _state->clearPayloadCache();
+    const std::filesystem::path path = _databaseFilePath();
+    const std::filesystem::path aside = unreadableDatabaseAsidePath(path);
+    // The journal files belong to the broken file: they go with it, or SQLite
+    // would replay them into the new one.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path from = path.string() + suffix;
+        if (std::filesystem::exists(from)) {
+            std::filesystem::rename(from, aside.string() + suffix);
+        }
+    }
+}
+
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
                                                             bool replaceForRestore) {
     auto guard = co_await _storeLock().lock();
+    if (replaceForRestore && std::filesystem::exists(_databaseFilePath())) {
+        // A restore is the way out of a database that cannot be read: the
+        // broken file is kept beside the new one, never overwritten.
+        const bool readable = co_await _databaseReadable();
+        if (!readable) {
+            co_await _setAsideUnreadableDatabase();
+        }
+    }
     auto database = co_await _openDatabase();
     co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {

@@ -73,6 +73,10 @@ public:
     const char* what() const noexcept override { return kText; }
 };
 
+// Where a database file that cannot be read is kept when a restore replaces
+// it: "<file>.unreadable-<yyyyMMdd-HHmmss>", with "-2", "-3", ... when taken.
+std::filesystem::path unreadableDatabaseAsidePath(const std::filesystem::path& path);
+
 // The record object last read from or written to a row, with the
 // fingerprint of the payload text stored for it (the text itself stays in
 // the database). Holding the record keeps its address from being reused by
@@ -128,6 +132,10 @@ public:
     // its history, BillingStoreBusyException while another program keeps the
     // database locked; any other failure of the write passes on. Either way
     // nothing of it stays.
+    //
+    // With `replaceForRestore` a database file that cannot be opened or read
+    // is first moved aside (see unreadableDatabaseAsidePath), with its
+    // journal files, and the snapshot is written to a new file.
     QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
                                            bool replaceForRestore = false);
 
@@ -169,6 +177,11 @@ public:
     // committed since this process last read or wrote it.
     std::int64_t _storedRevision(SqlExecutor& executor);
     static std::int64_t _safeReadNextBillNumber(SqlExecutor& executor);
+    // Whether the database opens, passes a quick check and has a readable
+    // revision. Busy passes on as BillingStoreBusyException.
+    QCoro::Task<bool> _databaseReadable();
+    // Closes the database and renames its file (and journal files) aside.
+    QCoro::Task<void> _setAsideUnreadableDatabase();
 
     // Runs on the database worker.
     BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,

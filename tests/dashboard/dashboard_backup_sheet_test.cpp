@@ -180,6 +180,19 @@ TEST_F(BackupSheetTest, RestoreFromTheRecoveryPageNeedsNoCurrentStore) {
     EXPECT_EQ(shownPreview->products, 1);
     EXPECT_FALSE(shownCurrent);
     EXPECT_FALSE(hasSafetyFile());
+    // The broken file is kept aside; the store now holds the backup and the
+    // recovery page gives way to the sections.
+    ASSERT_TRUE(
+        spinUntil([&] { return !controller().storeLoadError() && controller().historyLoaded(); },
+                  std::chrono::seconds(10)));
+    spinEventLoop();
+    EXPECT_EQ(controller().storeSnapshot().products.size(), 1u);
+    EXPECT_EQ(findVisible(&screen, "storeLoadFailurePage"), nullptr);
+    bool keptAside = false;
+    for (const auto& file : filesIn(databaseFile().parent_path())) {
+        keptAside = keptAside || file.filename().string().find(".unreadable-") != std::string::npos;
+    }
+    EXPECT_TRUE(keptAside);
 }
 
 TEST_F(BackupSheetTest, SheetShowsTheCountsAndNoAutoBackupYet) {

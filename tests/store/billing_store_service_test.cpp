@@ -656,6 +656,58 @@ TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten
     }
 }
 
+// A restore is the way out of a file that cannot be read: the broken file
+// and its journals are kept aside, byte for byte, and the backup is written
+// to a new file.
+TEST_F(StoreServiceTest, RestoreSetsAnUnreadableFileAsideAndWritesTheBackup) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < 400; ++i) {
+        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1).addSeconds(i))));
+    }
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const std::string whole = testing::fileBytes(dbPath());
+
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"truncated to half", whole.substr(0, whole.size() / 2)},
+        {"not SQLite at all", std::string(whole.size(), 'z')},
+        {"text file", "{\"products\": []}\n"},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        for (const auto& entry : std::filesystem::directory_iterator(dbPath().parent_path())) {
+            if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        std::filesystem::remove(dbPath().string() + "-wal");
+        std::filesystem::remove(dbPath().string() + "-shm");
+        testing::writeBytes(dbPath(), bytes);
+        EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
+
+        BillingStoreSnapshot backup;
+        backup.bills = {share(bill("restored", 7, at(3)))};
+        runTask(store().save(backup, true));
+        EXPECT_EQ(ids(loadFull(store()).bills), (std::vector<std::string>{"restored"}));
+        closeStore();
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dbPath().parent_path())) {
+            const std::string file = entry.path().filename().string();
+            if (file.find(".unreadable-") != std::string::npos &&
+                file.find("-wal") == std::string::npos && file.find("-shm") == std::string::npos) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(testing::fileBytes(aside.front()), bytes);
+    }
+}
+
 TEST_F(StoreServiceTest, NewerDatabaseIsRefusedWithoutChangingIt) {
     BillingStoreSnapshot s;
     s.products = {share(product("p1", "Tea"))};
