@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "store/billing_bill.h"
 #include "store/billing_party.h"
 
 namespace lumbrisk {
@@ -15,5 +16,10 @@ std::string formatShareMoney(double amount);
 // supplier, three for a borrower; "Customer" stands in for a blank name.
 std::string buildPaymentReminderShareText(bool isSupplier, const BillingParty& party,
                                           double balance);
+
+// A saved bill as plain text for sharing, headed "LUMBRISK Bill #" and its
+// number; `slotLabel` is the slot's name as the caller shows it. Trimmed, so
+// it ends without a line break.
+std::string buildBillShareText(const BillingBill& bill, const std::string& slotLabel);
 
 }  // namespace lumbrisk
