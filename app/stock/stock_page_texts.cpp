@@ -188,14 +188,6 @@ GuideInfo StockPageTexts::locationGuide() {
              "Use GTC from Billing Home to transfer godown stock to counter stock."}};
 }
 
-GuideInfo StockPageTexts::dateFilterGuide() {
-    return {"Stock Date Filter",
-            "Filters stock report and purchase history for a selected date range.",
-            {"Stock report calculates opening, received, sale and closing for the range.",
-             "Purchase history shows purchases inside the same selected date range.",
-             "Without filter it uses the active billing date."}};
-}
-
 GuideInfo StockPageTexts::hideZeroGuide() {
     return {"Hide Zero Stock",
             "Hides products with zero closing stock from the visible report.",

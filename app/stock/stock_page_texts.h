@@ -73,7 +73,6 @@ public:
 
     static GuideInfo stockGuide();
     static GuideInfo locationGuide();
-    static GuideInfo dateFilterGuide();
     static GuideInfo hideZeroGuide();
     static GuideInfo categoryGuide();
     static GuideInfo printGuide();
