@@ -39,6 +39,56 @@ Movements* spanOf(ProductMovements& sums, const Timestamp& time, const StockPeri
     return time < period.toExclusive ? &sums.inPeriod : &sums.after;
 }
 
+// The stock sold lines take, as `_lineDeductions` works it out, for a pass
+// over many lines. A line without frozen deductions, source or per-unit
+// override takes its product's deduction of one unit times its quantity:
+// that deduction is q, a x q or (a / b) x q, so working out the one-unit
+// figure once per product and multiplying gives the very same double.
+class LineDeducer {
+public:
+    explicit LineDeducer(const StockReport::ProductLookup& lookup) : _lookup(lookup) {}
+
+    // Calls `take(sourceId, quantity)` for each deduction of the line.
+    template <typename Line, typename Take>
+    void forEach(const Line& line, Take&& take) {
+        if (!line.stockDeductions.empty()) {
+            for (const BillingFrozenStockDeduction& frozen : line.stockDeductions) {
+                if (!frozen.sourceProductId.empty() && frozen.stockQuantityPerSaleUnit > 0) {
+                    take(std::string_view(frozen.sourceProductId),
+                         frozen.stockQuantityPerSaleUnit * line.quantity);
+                }
+            }
+            return;
+        }
+        const BillingProduct* product =
+            _lookup.resolve(line.productId, line.productName, line.unit);
+        if (!product) {
+            return;
+        }
+        if (!line.stockSourceProductId.empty() || line.stockDeductionPerUnit) {
+            for (const StockDeduction& deduction : StockReport::_lineDeductions(_lookup, line)) {
+                take(std::string_view(deduction.productId), deduction.quantity);
+            }
+            return;
+        }
+        auto unit = _units.find(product);
+        if (unit == _units.end()) {
+            unit = _units
+                       .emplace(product, DashboardStockUnits::_stockDeductionForSoldProduct(
+                                             {}, _lookup.byId(), *product, 1.0))
+                       .first;
+        }
+        const double quantity = unit->second.quantity * line.quantity;
+        if (!unit->second.productId.empty() && quantity > 0) {
+            take(std::string_view(unit->second.productId), quantity);
+        }
+    }
+
+private:
+    const StockReport::ProductLookup& _lookup;
+    std::unordered_map<const BillingProduct*, StockDeduction> _units;
+};
+
 std::int64_t lineQuantity(const BillItem& line) {
     std::int64_t sum = 0;
     for (const BillingQuantityChange& change : line.quantityChanges()) {
@@ -54,9 +104,18 @@ std::int64_t lineQuantity(const BillItem& line) {
 StockReport::ProductLookup::ProductLookup(const RecordView<BillingProduct>& products)
     : _byId(DashboardStockUnits::_productsById(products)) {
     _byKey.reserve(products.size());
+    _byIdView.reserve(_byId.size());
+    for (const auto& [id, product] : _byId) {
+        _byIdView.emplace(id, product);
+    }
     for (const BillingProduct& product : products) {
         _byKey.insert_or_assign(key(product.name, product.unit), &product);
     }
+}
+
+const BillingProduct* StockReport::ProductLookup::withId(std::string_view productId) const {
+    const auto found = _byIdView.find(productId);
+    return found == _byIdView.end() ? nullptr : found->second;
 }
 
 std::string StockReport::ProductLookup::key(std::string_view name, std::string_view unit) {
@@ -69,8 +128,8 @@ std::string StockReport::ProductLookup::key(std::string_view name, std::string_v
 const BillingProduct* StockReport::ProductLookup::resolve(std::string_view productId,
                                                           std::string_view name,
                                                           std::string_view unit) const {
-    if (const auto found = _byId.find(std::string(productId)); found != _byId.end()) {
-        return found->second;
+    if (const BillingProduct* product = withId(productId)) {
+        return product;
     }
     const auto found = _byKey.find(key(name, unit));
     return found == _byKey.end() ? nullptr : found->second;
@@ -228,13 +287,14 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
         }
         if (counter) {
             const ProductLookup lookup(inputs.products);
+            LineDeducer deducer(lookup);
             const auto addDeductions = [&](const auto& line, const Timestamp& time,
                                            double Movements::*field) {
-                for (const StockDeduction& deduction : _lineDeductions(lookup, line)) {
-                    if (ProductMovements* s = sumsOf(deduction.productId)) {
-                        spanOf(*s, time, period)->*field += deduction.quantity;
+                deducer.forEach(line, [&](std::string_view source, double quantity) {
+                    if (ProductMovements* s = sumsOf(source)) {
+                        spanOf(*s, time, period)->*field += quantity;
                     }
-                }
+                });
             };
             for (const BillingBill& bill : inputs.bills) {
                 if (bill.createdAt < period.from) {
@@ -442,10 +502,10 @@ double StockReport::_purchaseReturnQuantityForProduct(const StockReportInputs& i
 
 namespace {
 
+// Adds the line's deductions from the product to `sum`, one by one.
 template <typename Line>
-double deductionsFrom(const StockReport::ProductLookup& lookup, const std::vector<Line>& lines,
-                      const std::string& productId) {
-    double sum = 0;
+void addDeductionsFrom(const StockReport::ProductLookup& lookup, const std::vector<Line>& lines,
+                       const std::string& productId, double& sum) {
     for (const Line& line : lines) {
         for (const StockDeduction& deduction : StockReport::_lineDeductions(lookup, line)) {
             if (deduction.productId == productId) {
@@ -453,7 +513,6 @@ double deductionsFrom(const StockReport::ProductLookup& lookup, const std::vecto
             }
         }
     }
-    return sum;
 }
 
 }  // namespace
@@ -465,7 +524,7 @@ double StockReport::_saleQuantityForProduct(const StockReportInputs& inputs,
     double sum = 0;
     for (const BillingBill& bill : inputs.bills) {
         if (_inSpan(bill.createdAt, from, toExclusive)) {
-            sum += deductionsFrom(lookup, bill.items, product.id);
+            addDeductionsFrom(lookup, bill.items, product.id, sum);
         }
     }
     return sum;
@@ -482,7 +541,7 @@ double salesReturnLines(const StockReportInputs& inputs, const BillingProduct& p
     double sum = 0;
     for (const BillingSalesReturn& salesReturn : inputs.salesReturns) {
         if (StockReport::_inSpan(salesReturn.date, from, toExclusive)) {
-            sum += deductionsFrom(lookup, salesReturn.*lines, product.id);
+            addDeductionsFrom(lookup, salesReturn.*lines, product.id, sum);
         }
     }
     return sum;

@@ -182,6 +182,7 @@ public:
     public:
         explicit ProductLookup(const RecordView<BillingProduct>& products);
         const DashboardProductsById& byId() const { return _byId; }
+        const BillingProduct* withId(std::string_view productId) const;
         // By id, else by the line's name and unit.
         const BillingProduct* resolve(std::string_view productId, std::string_view name,
                                       std::string_view unit) const;
@@ -189,6 +190,8 @@ public:
 
     private:
         DashboardProductsById _byId;
+        // The same index by view, so a line's id is looked up without a copy.
+        std::unordered_map<std::string_view, const BillingProduct*> _byIdView;
         std::unordered_map<std::string, const BillingProduct*> _byKey;
     };
 

@@ -263,6 +263,16 @@ TEST(StockReportTest, OnePassFiguresEqualThePerProductCounters) {
         store.products.push_back(StockFixture::product(
             "p" + std::to_string(i), "Item " + std::to_string(i), i * 1.3, i * 0.7));
     }
+    // A bottle kept in 750 ml packs and a loose peg drawn from it.
+    store.products[1].unit = "ml";
+    store.products[1].packSize = 750;
+    BillingProduct peg = StockFixture::product("peg", "Peg", 0, 0);
+    peg.unit = "ml";
+    peg.stockMode = "loose";
+    peg.inventoryBehavior = BillingInventoryBehavior::deductFromSource;
+    peg.stockSourceProductId = "p1";
+    peg.stockDeductionQuantity = 30;
+    store.products.push_back(peg);
     const auto qty = [&] { return tenths(random) / 10.0; };
     for (int i = 0; i < 200; ++i) {
         const auto& p = store.products[static_cast<std::size_t>(pick(random))];
@@ -274,6 +284,20 @@ TEST(StockReportTest, OnePassFiguresEqualThePerProductCounters) {
         line.productName = p.name;
         line.quantity = qty();
         bill.items.push_back(line);
+        // Lines of every kind: a loose peg, frozen deductions, a per-unit
+        // override, a named source.
+        BillingBillItem odd = line;
+        odd.productId = "peg";
+        odd.productName = "Peg";
+        odd.unit = "ml";
+        if (i % 3 == 1) {
+            odd.stockDeductions = {BillingFrozenStockDeduction{.sourceProductId = "p2",
+                                                               .stockQuantityPerSaleUnit = 0.3}};
+        } else if (i % 3 == 2) {
+            odd.stockDeductionPerUnit = 0.7;
+            odd.stockSourceProductId = "p3";
+        }
+        bill.items.push_back(odd);
         store.bills.push_back(bill);
         BillingPurchase purchase;
         purchase.date = when;
