@@ -94,11 +94,10 @@ void StockPageController::_rebuild() {
         model.healthTitle = model.locationLabel + " purchase control";
         const bool owing = model.purchases.due > 0;
         model.health = {
-            {"Purchases", std::to_string(listed.size()), "receipt", "#E87922"},
-            {"Total", "Rs " + PurchaseHistory::wholeRupees(model.purchases.total), "payments",
-             "#063B35"},
-            {"Due", "Rs " + PurchaseHistory::wholeRupees(model.purchases.due),
-             owing ? "warning" : "check", owing ? "#D8452F" : "#0F7B5F"},
+            {"Purchases", std::to_string(listed.size()), "▤", "#E87922"},
+            {"Total", "Rs " + PurchaseHistory::wholeRupees(model.purchases.total), "₹", "#063B35"},
+            {"Due", "Rs " + PurchaseHistory::wholeRupees(model.purchases.due), owing ? "⚠" : "✓",
+             owing ? "#D8452F" : "#0F7B5F"},
         };
         model.dateCard.chips = PurchaseHistory::chips(model.purchases);
         model.dateCard.offerClear = range.hasDates() || searching;
@@ -137,12 +136,12 @@ void StockPageController::_rebuild() {
     const bool alerts = model.figures.alertCount > 0;
     const bool negative = model.figures.negativeCount > 0;
     model.health = {
-        {"Items", std::to_string(model.rows.size()), "inventory", "#063B35"},
-        {"Total Qty", formatStockQty(locationTotal), "bar_chart", "#2F6FED"},
-        {"Alerts", std::to_string(model.figures.alertCount),
-         alerts ? "notifications_active" : "notifications", alerts ? "#E87922" : "#0F7B5F"},
-        {"Negative", std::to_string(model.figures.negativeCount),
-         negative ? "trending_down" : "check", negative ? "#D8452F" : "#0F7B5F"},
+        {"Items", std::to_string(model.rows.size()), "▤", "#063B35"},
+        {"Total Qty", formatStockQty(locationTotal), "▥", "#2F6FED"},
+        {"Alerts", std::to_string(model.figures.alertCount), alerts ? "⚑" : "⚐",
+         alerts ? "#E87922" : "#0F7B5F"},
+        {"Negative", std::to_string(model.figures.negativeCount), negative ? "↘" : "✓",
+         negative ? "#D8452F" : "#0F7B5F"},
     };
     model.dateCard.chips = StockPageTexts::reportChips(_location, model.figures);
     // The switch is on when the page opens, so Clear is offered from the start.

@@ -77,7 +77,7 @@ struct StockPagePorts {
 struct StockHealthMetric {
     std::string label;
     std::string value;
-    std::string icon;    // a glyph
+    std::string icon;    // a glyph (see glyphIcon)
     std::string colour;  // #RRGGBB
     bool operator==(const StockHealthMetric&) const = default;
 };

@@ -338,7 +338,8 @@ QRect StockReportRowDelegate::pendingRect(const QRect& row) {
 QSize StockReportRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
     const bool pending = !index.data(StockReportListModel::pendingRole).toString().isEmpty();
-    return QSize(option.rect.width(), kRowHeight + (pending ? 20 : 0));
+    // As wide as the view: the list never scrolls sideways.
+    return QSize(1, kRowHeight + (pending ? 20 : 0));
 }
 
 void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -404,7 +405,7 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         const QColor colour = highlighted      ? palette::pendingOnHighlight
                               : isLightTheme() ? palette::pendingLight
                                                : palette::pendingDark;
-        glyphIcon(QStringLiteral("pending"), colour, 16)
+        glyphIcon(QStringLiteral("◷"), colour, 16)
             .paint(painter, QRect(line.left(), line.top() + 2, 16, 16));
         painter->setPen(colour);
         painter->drawText(line.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -418,7 +419,7 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                              : colors.primary);
     painter->drawText(closingBox, Qt::AlignRight | Qt::AlignVCenter,
                       index.data(StockReportListModel::closingRole).toString());
-    glyphIcon(QStringLiteral("print"), text, 20).paint(painter, ledger.adjusted(6, 6, -6, -6));
+    glyphIcon(QStringLiteral("⎙"), text, 20).paint(painter, ledger.adjusted(6, 6, -6, -6));
     painter->setPen(colors.border);
     painter->drawLine(row.bottomLeft(), row.bottomRight());
     painter->restore();
@@ -486,10 +487,11 @@ void StockLocationCard::show(const QString& total, bool chosen) {
     _check->setVisible(chosen);
     const QColor fill =
         chosen ? over(_colour, 0x30, currentTheme().surface) : currentTheme().surface;
-    setStyleSheet(QStringLiteral("StockLocationCard { background: %1; border: %2px solid %3; "
-                                 "border-radius: 12px; }")
-                      .arg(rgb(fill), chosen ? QStringLiteral("3") : QStringLiteral("1"),
-                           rgb(chosen ? _colour : currentTheme().border)));
+    // By name: a style sheet's type selector does not see classes in a namespace.
+    setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
+            .arg(objectName(), rgb(fill), chosen ? QStringLiteral("3") : QStringLiteral("1"),
+                 rgb(chosen ? _colour : currentTheme().border)));
     setProperty("chosen", chosen);
 }
 
@@ -532,7 +534,18 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
     }
     _controller = new StockPageController(std::move(inputs), std::move(ports), purchasesOnly, this);
 
-    auto* outer = new QVBoxLayout(this);
+    // One scrolling column; the report list inside keeps a useful height and
+    // scrolls its own rows, so a long report costs no widgets.
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* pageScroll = new QScrollArea;
+    pageScroll->setObjectName(QStringLiteral("stockPageScroll"));
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    auto* column = new QWidget;
+    pageScroll->setWidget(column);
+    pageLayout->addWidget(pageScroll);
+    auto* outer = new QVBoxLayout(column);
     outer->setContentsMargins(16, 12, 16, 12);
     outer->setSpacing(10);
 
@@ -541,7 +554,7 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
         tile->setObjectName(QStringLiteral("openingStockTile"));
         auto* tileLayout = new QHBoxLayout(tile);
         auto* icon = new QLabel;
-        icon->setPixmap(glyphIcon(QStringLiteral("inventory"), {}, 22).pixmap(22, 22));
+        icon->setPixmap(glyphIcon(QStringLiteral("▦"), {}, 22).pixmap(22, 22));
         tileLayout->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->addWidget(boldLabel(QStringLiteral("Opening stock — owner approval")));
@@ -568,11 +581,11 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
     auto* locations = new QHBoxLayout;
     _counterCard =
         new StockLocationCard(QStringLiteral("Counter Stock"), QStringLiteral("Sale stock"),
-                              QStringLiteral("storefront"), palette::counter);
+                              QStringLiteral("store"), palette::counter);
     _counterCard->setObjectName(QStringLiteral("counterStockCard"));
     _godownCard =
         new StockLocationCard(QStringLiteral("Godown Stock"), QStringLiteral("Storage stock"),
-                              QStringLiteral("warehouse"), palette::godown);
+                              QStringLiteral("⌂"), palette::godown);
     _godownCard->setObjectName(QStringLiteral("godownStockCard"));
     connect(_counterCard, &StockLocationCard::clicked, this,
             [this] { _controller->_selectLocation("counter"); });
@@ -611,15 +624,11 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
     outer->addWidget(_search);
 
     if (purchasesOnly) {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("purchaseList"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
         _purchaseColumn = new QWidget;
+        _purchaseColumn->setObjectName(QStringLiteral("purchaseList"));
         _purchaseLayout = new QVBoxLayout(_purchaseColumn);
         _purchaseLayout->setContentsMargins(0, 0, 0, 0);
-        scroll->setWidget(_purchaseColumn);
-        outer->addWidget(scroll, 1);
+        outer->addWidget(_purchaseColumn, 1);
     } else {
         _alert = label({}, QStringLiteral("stockAlertBanner"));
         _alert->setWordWrap(true);
@@ -652,12 +661,12 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
         heading->setContentsMargins(0, 0, 0, 0);
         _reportTitle = boldLabel({}, QStringLiteral("stockReportTitle"));
         heading->addWidget(_reportTitle, 1);
-        _print = new QPushButton(glyphIcon(QStringLiteral("print")), QStringLiteral("Print"));
+        _print = new QPushButton(glyphIcon(QStringLiteral("⎙")), QStringLiteral("Print"));
         _print->setObjectName(QStringLiteral("printStockReport"));
         connect(_print, &QPushButton::clicked, this,
                 [this] { detach(_controller->_printStockReport()); });
         heading->addWidget(_print);
-        _export = new QPushButton(glyphIcon(QStringLiteral("download")), QStringLiteral("Export"));
+        _export = new QPushButton(glyphIcon(QStringLiteral("↓")), QStringLiteral("Export"));
         _export->setObjectName(QStringLiteral("exportStockReport"));
         setRole(_export, "primary");
         connect(_export, &QPushButton::clicked, this,
@@ -674,6 +683,8 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
         _list->setFrameShape(QFrame::NoFrame);
         _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         _list->setSelectionMode(QAbstractItemView::NoSelection);
+        _list->setMinimumHeight(520);
+        _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* delegate = new StockReportRowDelegate(_list);
         _list->setItemDelegate(delegate);
         connect(delegate, &StockReportRowDelegate::ledgerRequested, this, [this](int row) {
@@ -712,7 +723,9 @@ void StockPageView::setInputs(StockPageInputs inputs) {
 
 void StockPageView::_redraw() {
     const StockPageModel& model = _controller->model();
-    _guideBanner->setVisible(_controller->inputs().guideMode);
+    // Over the dashboard the shell draws the banner; the pushed purchase
+    // history page covers the shell and draws its own.
+    _guideBanner->setVisible(model.purchasesOnly && _controller->inputs().guideMode);
     const bool counter = model.location == StockReport::kCounter;
     _counterCard->show(qtext(formatStockQty(model.totals.counter)), counter);
     _godownCard->show(qtext(formatStockQty(model.totals.godown)), !counter);
@@ -755,8 +768,7 @@ void StockPageView::_redraw() {
     }
     const bool noProducts = model.noProducts;
     _emptyIcon->setPixmap(
-        glyphIcon(noProducts ? QStringLiteral("warehouse") : QStringLiteral("filter_off"), {}, 40)
-            .pixmap(40, 40));
+        glyphIcon(noProducts ? QStringLiteral("⌂") : QStringLiteral("⊘"), {}, 40).pixmap(40, 40));
     _emptyTitle->setText(noProducts ? QStringLiteral("No stock items yet")
                                     : QStringLiteral("No stock rows found"));
     _emptyMessage->setText(

@@ -117,7 +117,7 @@ TEST(StockPageControllerTest, OpensOnTheCounterForTheActiveDateWithClearOffered)
     EXPECT_EQ(m.dateCard.chips, (std::vector<std::string>{"Received 0", "GTC In 0", "Sale 3"}));
     EXPECT_EQ(m.reportTitle, "Counter Stock Report");
     EXPECT_EQ(m.healthTitle, "Counter Stock health");
-    EXPECT_EQ(m.health.at(1), (StockHealthMetric{"Total Qty", "5", "bar_chart", "#2F6FED"}));
+    EXPECT_EQ(m.health.at(1), (StockHealthMetric{"Total Qty", "5", "▥", "#2F6FED"}));
 
     page._selectLocation("godown");
     EXPECT_EQ(page.model().reportTitle, "Godown Stock Report");
@@ -262,6 +262,8 @@ TEST(StockPageViewTest, MainPathSwitchesLocationHidesZeroAndShowsAlerts) {
     auto* list = qobject_cast<QListView*>(visible(page, "stockReportList"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->model()->rowCount(), 2);  // Atta has nothing and is hidden
+    // Rows span the list's width; it never scrolls sideways.
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).width(), list->viewport()->width() - 1);
     auto* alert = qobject_cast<QLabel*>(visible(page, "stockAlertBanner"));
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), "⚠ Counter Stock alert: 1 item below minimum. Oil (1/3)");
