@@ -22,6 +22,7 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::tokens, makeDashboardTokensPage},
         {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
         {BillingDashboardSection::products, makeDashboardProductsPage},
+        {BillingDashboardSection::stock, makeDashboardStockPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;

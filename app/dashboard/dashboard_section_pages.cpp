@@ -2,14 +2,28 @@
 
 #include "async/detach.h"
 #include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
+#include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_reports_commits.h"
 #include "products/products_page_controller.h"
 #include "products/products_page_view.h"
 #include "reports/reports_page_view.h"
 #include "startup/app_context.h"
+#include "stock/stock_page_view.h"
 #include "tokens/tokens_page.h"
+#include "ui/dialogs.h"
+#include "ui/navigator.h"
+#include "ui/qt_text.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
 
 namespace lumbrisk {
 
@@ -101,6 +115,158 @@ QWidget* makeDashboardProductsPage(ShellContext& context) {
                          page->setGuideMode(controller.guideMode());
                      });
     return page;
+}
+
+namespace {
+
+// The Stock page as the print service sees it: shown while the page lives.
+class StockPagePrintContext final : public PrintCallerContext {
+public:
+    explicit StockPagePrintContext(QWidget* screen) : _screen(screen) {}
+    void setPage(QWidget* page) { _page = page; }
+    bool isShown() const override { return !_page.isNull(); }
+    void showSnackBar(const std::string& text) override {
+        if (_page && _screen) {
+            lumbrisk::showSnackBar(_screen, qtext(text));
+        }
+    }
+
+private:
+    QPointer<QWidget> _screen;
+    QPointer<QWidget> _page;
+};
+
+// The shared date filter picker, as days.
+QCoro::Task<std::optional<Timestamp>> pickStockDate(QPointer<QWidget> screen, std::string help,
+                                                    Timestamp initial) {
+    if (!screen) {
+        co_return std::nullopt;
+    }
+    const DateTimeFields day = initial.toLocal().fields();
+    auto picking =
+        showBillingDateFilterPicker(screen, qtext(help), QDate(day.year, day.month, day.day));
+    const std::optional<QDate> picked = co_await picking;
+    std::optional<Timestamp> out;
+    if (picked) {
+        out = Timestamp::local(picked->year(), picked->month(), picked->day());
+    }
+    co_return out;
+}
+
+// The prints keep the page's print context alive while they run, so a page
+// left meanwhile is told apart from one still shown.
+QCoro::Task<bool> printStockReport(PrinterService& printer,
+                                   std::shared_ptr<StockPagePrintContext> print,
+                                   std::optional<BillingPrintProfile> profile, std::string period,
+                                   std::vector<BillingStockPrintRow> rows, std::string title) {
+    auto printing = printer.printBillingStockReport(*print, std::move(profile), std::move(period),
+                                                    std::move(rows), std::move(title));
+    const bool printed = co_await printing;
+    co_return printed;
+}
+
+QCoro::Task<bool> printStockLedger(PrinterService& printer,
+                                   std::shared_ptr<StockPagePrintContext> print,
+                                   StockLedgerPrintRequest r) {
+    auto printing = printer.printBillingLedger(
+        *print, std::move(r.subtitle), std::move(r.closingText), std::move(r.periodText),
+        std::move(r.profile), std::move(r.rows), std::move(r.title), std::move(r.debitLabel),
+        std::move(r.creditLabel));
+    const bool printed = co_await printing;
+    co_return printed;
+}
+
+StockPageInputs stockPageInputs(BillingDashboardController& controller) {
+    return {controller.storeSnapshot(),     controller.drafts(),
+            controller.activeBillingDate(), controller.slotNames(),
+            controller.guideMode(),         controller.printerSettings().printProfile()};
+}
+
+// The ports over the dashboard: its guide hook, permission gate, print
+// service and date picker. The page fills its own dialogs and file write.
+StockPagePorts stockPagePorts(ShellContext& context,
+                              const std::shared_ptr<StockPagePrintContext>& print) {
+    BillingDashboardController& controller = context.controller;
+    PrinterService& printer = context.app.printer;
+    StockPagePorts ports;
+    ports.guide = context.showGuideIfEnabled;
+    ports.showGuide = context.showGuide;
+    ports.requireStaffPermission = [&controller](std::string key, std::string reason) {
+        return controller._requireStaffPermission(std::move(key), std::move(reason));
+    };
+    ports.printStockReport = [&printer, print](
+                                 std::optional<BillingPrintProfile> profile, std::string period,
+                                 std::vector<BillingStockPrintRow> rows, std::string title) {
+        return printStockReport(printer, print, std::move(profile), std::move(period),
+                                std::move(rows), std::move(title));
+    };
+    ports.printLedger = [&printer, print](StockLedgerPrintRequest request) {
+        return printStockLedger(printer, print, std::move(request));
+    };
+    const QPointer<QWidget> screen = context.screen;
+    ports.dateFilter.pickDate = [screen](std::string help, Timestamp initial) {
+        return pickStockDate(screen, std::move(help), initial);
+    };
+    ports.dateFilter.now = [] { return Timestamp::now(); };
+    return ports;
+}
+
+}  // namespace
+
+QWidget* makeDashboardStockPage(ShellContext& context) {
+    BillingDashboardController& controller = context.controller;
+    auto print = std::make_shared<StockPagePrintContext>(context.screen);
+    auto* page =
+        new StockPageView(stockPageInputs(controller), stockPagePorts(context, print), false);
+    print->setPage(page);
+    QObject::connect(&controller, &BillingDashboardController::changed, page,
+                     [page, &controller] { page->setInputs(stockPageInputs(controller)); });
+    return page;
+}
+
+QWidget* makePurchaseHistoryPage(ShellContext& context) {
+    auto print = std::make_shared<StockPagePrintContext>(context.screen);
+    auto* screen = new QWidget;
+    screen->setObjectName(QStringLiteral("purchaseHistoryScreen"));
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("appBar"));
+    auto* barLayout = new QHBoxLayout(bar);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setText(QStringLiteral("←"));
+    back->setToolTip(QStringLiteral("Back"));
+    auto* title = new QLabel(QStringLiteral("Purchase History"));
+    title->setObjectName(QStringLiteral("appBarTitle"));
+    barLayout->addWidget(back);
+    barLayout->addWidget(title, 1);
+    layout->addWidget(bar);
+    // The lists of the moment it opens: later commits do not rebuild it.
+    auto* page = new StockPageView(stockPageInputs(context.controller),
+                                   stockPagePorts(context, print), true);
+    print->setPage(page);
+    layout->addWidget(page, 1);
+    QObject::connect(back, &QToolButton::clicked, screen, [screen] {
+        if (Navigator* navigator = Navigator::of(screen)) {
+            navigator->back();
+        }
+    });
+    return screen;
+}
+
+QCoro::Task<void> openPurchaseHistoryPage(ShellContext& context) {
+    if (!context.records) {
+        co_return;
+    }
+    const QPointer<QWidget> screen = context.screen;
+    auto opening = context.records->_openPurchaseHistory();
+    const bool allowed = co_await opening;
+    Navigator* navigator = screen ? Navigator::of(screen) : nullptr;
+    if (!allowed || !navigator) {
+        co_return;
+    }
+    navigator->push(makePurchaseHistoryPage(context));
 }
 
 }  // namespace lumbrisk

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 namespace lumbrisk {
 
 struct ShellContext;
@@ -20,5 +22,18 @@ QWidget* makeDashboardReportsPage(ShellContext& context);
 // commits; it is handed the dashboard's products, business preset and guide
 // mode now and on each change of the dashboard.
 QWidget* makeDashboardProductsPage(ShellContext& context);
+
+// The Stock page: handed the dashboard's lists, open bills, business date,
+// slot names, print profile and guide mode now and on each change.
+QWidget* makeDashboardStockPage(ShellContext& context);
+
+// The purchase history page: the Stock page in its purchases-only mode under
+// a "Purchase History" bar, over the lists of the moment it opens.
+QWidget* makePurchaseHistoryPage(ShellContext& context);
+
+// Asks the permission and waits for the full history (the dashboard's
+// `_openPurchaseHistory`), then pushes the purchase history page over Billing
+// Mode. The Billing page's purchase slot runs it.
+QCoro::Task<void> openPurchaseHistoryPage(ShellContext& context);
 
 }  // namespace lumbrisk

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <memory>
+#include <stdexcept>
+
+#include "history/date_range_views.h"
+#include "stock/stock_page_view.h"
+#include "stock_fixture.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using testing::StockFixture;
+
+template <typename T>
+RecordList<T> listOf(const std::vector<T>& items) {
+    std::vector<std::shared_ptr<const T>> shared;
+    for (const T& item : items) {
+        shared.push_back(std::make_shared<const T>(item));
+    }
+    return RecordList<T>(shared.begin(), shared.end());
+}
+
+StockPageInputs inputsOf(const StockFixture& store) {
+    StockPageInputs in;
+    in.snapshot.products = listOf(store.products);
+    in.snapshot.bills = listOf(store.bills);
+    in.snapshot.purchases = listOf(store.purchases);
+    in.snapshot.purchaseReturns = listOf(store.purchaseReturns);
+    in.snapshot.gtcTransfers = listOf(store.transfers);
+    in.snapshot.productLogs = listOf(store.productLogs);
+    in.drafts = store.drafts;
+    in.activeDate = StockFixture::at(5, 0);
+    return in;
+}
+
+// Scripted answers and a log of what the page asked and said.
+struct Script {
+    bool guideMode = false;
+    bool allow = true;
+    bool printed = true;
+    std::optional<StockExportFormat> format = StockExportFormat::csv;
+    std::optional<std::string> path = "/exports/counter";
+    bool writeFails = false;
+
+    std::vector<std::string> guides;
+    std::vector<std::string> permissions;
+    std::vector<std::string> snacks;
+    std::vector<std::vector<BillingStockPrintRow>> stockPrints;
+    std::vector<std::string> printTitles;
+    std::vector<StockLedgerPrintRequest> ledgers;
+    std::vector<std::string> saveDialogs;
+    std::vector<std::pair<std::string, std::string>> written;
+
+    StockPagePorts ports() {
+        StockPagePorts p;
+        p.guide = [this](const GuideInfo& info) {
+            if (guideMode) {
+                guides.push_back(info.title);
+            }
+            return guideMode;
+        };
+        p.showGuide = [this](const GuideInfo& info) { guides.push_back(info.title); };
+        p.requireStaffPermission = [this](std::string key, std::string reason) {
+            permissions.push_back(key + ": " + reason);
+            return answer(allow);
+        };
+        p.showSnackBar = [this](const std::string& text) { snacks.push_back(text); };
+        p.printStockReport = [this](std::optional<BillingPrintProfile>, std::string period,
+                                    std::vector<BillingStockPrintRow> rows, std::string title) {
+            stockPrints.push_back(std::move(rows));
+            printTitles.push_back(title + " | " + period);
+            return answer(printed);
+        };
+        p.printLedger = [this](StockLedgerPrintRequest request) {
+            ledgers.push_back(std::move(request));
+            return answer(printed);
+        };
+        p.chooseExportFormat =
+            [this](std::string title) -> QCoro::Task<std::optional<StockExportFormat>> {
+            saveDialogs.push_back(title);
+            co_return format;
+        };
+        p.chooseSavePath = [this](
+                               std::string title, std::string name,
+                               std::string extension) -> QCoro::Task<std::optional<std::string>> {
+            saveDialogs.push_back(title + " | " + name + " | " + extension);
+            co_return path;
+        };
+        p.writeFile = [this](std::string target, std::string bytes) -> QCoro::Task<void> {
+            if (writeFails) {
+                throw std::runtime_error("disk full");
+            }
+            written.emplace_back(std::move(target), std::move(bytes));
+            co_return;
+        };
+        return p;
+    }
+    static QCoro::Task<bool> answer(bool value) { co_return value; }
+};
+
+TEST(StockPageControllerTest, OpensOnTheCounterForTheActiveDateWithClearOffered) {
+    const StockFixture store;
+    Script script;
+    StockPageController page(inputsOf(store), script.ports(), false);
+    const StockPageModel& m = page.model();
+    EXPECT_EQ(m.location, "counter");
+    EXPECT_EQ(m.category, "All");
+    EXPECT_TRUE(m.hideZero);
+    EXPECT_EQ(m.dateCard.title, "05 Mar 2026 active date");
+    EXPECT_TRUE(m.dateCard.offerClear);
+    EXPECT_EQ(m.dateCard.chips, (std::vector<std::string>{"Received 0", "GTC In 0", "Sale 3"}));
+    EXPECT_EQ(m.reportTitle, "Counter Stock Report");
+    EXPECT_EQ(m.healthTitle, "Counter Stock health");
+    EXPECT_EQ(m.health.at(1), (StockHealthMetric{"Total Qty", "5", "▥", "#2F6FED"}));
+
+    page._selectLocation("godown");
+    EXPECT_EQ(page.model().reportTitle, "Godown Stock Report");
+    EXPECT_EQ(page.model().rows.at(0).closing, 10);
+    page._setHideZero(false);
+    page._setSearch("zzz");
+    EXPECT_TRUE(page.model().rows.empty());
+    EXPECT_FALSE(page.model().noProducts);
+    page._clearFilter();
+    EXPECT_TRUE(page.model().hideZero);
+    EXPECT_EQ(page.search(), "");
+    EXPECT_EQ(page.model().rows.size(), 1u);
+    EXPECT_EQ(page.model().location, "godown");  // Clear leaves the location
+}
+
+TEST(StockPageControllerTest, GuideModeShowsEntriesAndChangesNothing) {
+    const StockFixture store;
+    Script script;
+    script.guideMode = true;
+    StockPageController page(inputsOf(store), script.ports(), false);
+    page._selectLocation("godown");
+    page._setHideZero(false);
+    page._clearFilter();
+    ::lumbrisk::testing::run(page._printStockReport());
+    ::lumbrisk::testing::run(page._printProductLedger(0));
+    EXPECT_EQ(page.model().location, "counter");
+    EXPECT_TRUE(page.model().hideZero);
+    EXPECT_EQ(script.guides, (std::vector<std::string>{"Counter / Godown Stock", "Hide Zero Stock",
+                                                       "Stock Date Filter", "Print Stock Report",
+                                                       "Product Stock Ledger"}));
+    EXPECT_TRUE(script.permissions.empty());
+    EXPECT_TRUE(script.stockPrints.empty());
+}
+
+TEST(StockPageControllerTest, PrintsTheReportAndTheLedgerBehindThePermission) {
+    const StockFixture store;
+    Script script;
+    StockPageController page(inputsOf(store), script.ports(), false);
+
+    script.allow = false;
+    ::lumbrisk::testing::run(page._printStockReport());
+    EXPECT_TRUE(script.stockPrints.empty());
+    EXPECT_TRUE(script.snacks.empty());
+
+    script.allow = true;
+    ::lumbrisk::testing::run(page._printStockReport());
+    ASSERT_EQ(script.stockPrints.size(), 1u);
+    EXPECT_EQ(script.stockPrints[0],
+              (std::vector<BillingStockPrintRow>{{"Rice", "pcs", "8", "0", "3", "5"}}));
+    EXPECT_EQ(script.printTitles[0], "Counter Stock Report | 05 Mar 2026 active date");
+    script.printed = false;
+    ::lumbrisk::testing::run(page._printProductLedger(0));
+    ASSERT_EQ(script.ledgers.size(), 1u);
+    const StockLedgerPrintRequest& ledger = script.ledgers[0];
+    EXPECT_EQ(ledger.subtitle, "Rice (Counter Stock)");
+    EXPECT_EQ(ledger.title, "Product Stock Ledger");
+    EXPECT_EQ(ledger.debitLabel, "Out");
+    EXPECT_EQ(ledger.creditLabel, "In");
+    EXPECT_EQ(ledger.closingText, "5");
+    EXPECT_EQ(ledger.rows.size(), 1u);
+    EXPECT_EQ(script.permissions,
+              (std::vector<std::string>{"printStockReport: print stock report",
+                                        "printStockReport: print stock report",
+                                        "printStockReport: print product stock ledger"}));
+    EXPECT_EQ(script.snacks, (std::vector<std::string>{"Counter Stock report sent to printer.",
+                                                       "Rice ledger print failed."}));
+
+    // Two days back nothing moved: no rows, nothing to print.
+    script.snacks.clear();
+    page._setSearch("nothing like it");
+    ::lumbrisk::testing::run(page._printStockReport());
+    EXPECT_EQ(script.snacks, (std::vector<std::string>{"No stock rows to print."}));
+}
+
+TEST(StockPageControllerTest, ExportsAndSaysWhenTheWriteFails) {
+    const StockFixture store;
+    Script script;
+    StockPageController page(inputsOf(store), script.ports(), false);
+    ::lumbrisk::testing::run(page._exportStockReport());
+    EXPECT_EQ(script.saveDialogs,
+              (std::vector<std::string>{
+                  "Export Counter Stock Report",
+                  "Save Counter Stock Stock Report | counter_stock_stock_report.csv | csv"}));
+    ASSERT_EQ(script.written.size(), 1u);
+    EXPECT_EQ(script.written[0].first, "/exports/counter.csv");
+    EXPECT_EQ(script.written[0].second,
+              "Product,Category,Unit,Opening,Received,Sale/Out,Closing\n"
+              "Rice,Grains,pcs,8.00,0.00,3.00,5.00");
+    EXPECT_EQ(script.snacks.back(), "Counter Stock report saved to /exports/counter.csv");
+
+    script.writeFails = true;
+    ::lumbrisk::testing::run(page._exportStockReport());
+    EXPECT_EQ(script.snacks.back(), "Failed to export stock report.");
+
+    // A cancelled format or save dialog does nothing.
+    script.snacks.clear();
+    script.path.reset();
+    ::lumbrisk::testing::run(page._exportStockReport());
+    script.format.reset();
+    ::lumbrisk::testing::run(page._exportStockReport());
+    EXPECT_TRUE(script.snacks.empty());
+}
+
+TEST(StockPageControllerTest, PurchaseHistoryModeListsTheLocationsPurchases) {
+    const StockFixture store;
+    Script script;
+    StockPageInputs in = inputsOf(store);
+    in.activeDate = StockFixture::at(4, 0);
+    StockPageController page(std::move(in), script.ports(), true);
+    EXPECT_EQ(page.model().searchLabel, "Search purchase by supplier or item");
+    EXPECT_TRUE(page.model().purchases.tiles.empty());  // the counter had none
+    EXPECT_FALSE(page.model().dateCard.offerClear);
+    page._selectLocation("godown");
+    ASSERT_EQ(page.model().purchases.tiles.size(), 1u);
+    EXPECT_EQ(page.model().healthTitle, "Godown Stock purchase control");
+    EXPECT_EQ(page.model().dateCard.chips,
+              (std::vector<std::string>{"1 purchases", "Qty 20", "Rs 800"}));
+}
+
+// ---- The page offscreen
+
+QWidget* visible(QWidget& root, const char* name) {
+    for (QWidget* widget : root.findChildren<QWidget*>(QString::fromUtf8(name))) {
+        if (widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+TEST(StockPageViewTest, MainPathSwitchesLocationHidesZeroAndShowsAlerts) {
+    StockFixture store;
+    BillingProduct oil = StockFixture::product("p2", "Oil", 1, 0);
+    oil.counterMinimumStock = 3;
+    store.products.push_back(oil);
+    store.products.push_back(StockFixture::product("p3", "Atta", 0, 0));
+    Script script;
+    StockPageView page(inputsOf(store), script.ports(), false);
+    page.resize(1100, 900);
+    page.show();
+
+    auto* list = qobject_cast<QListView*>(visible(page, "stockReportList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 2);  // Atta has nothing and is hidden
+    // Rows span the list's width; it never scrolls sideways.
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).width(), list->viewport()->width() - 1);
+    auto* alert = qobject_cast<QLabel*>(visible(page, "stockAlertBanner"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "⚠ Counter Stock alert: 1 item below minimum. Oil (1/3)");
+    EXPECT_EQ(qobject_cast<QLabel*>(visible(page, "stockReportTitle"))->text(),
+              "Counter Stock Report");
+
+    auto* hideZero = qobject_cast<QCheckBox*>(visible(page, "hideZeroSwitch"));
+    ASSERT_NE(hideZero, nullptr);
+    hideZero->click();
+    EXPECT_EQ(list->model()->rowCount(), 3);
+
+    auto* godown = visible(page, "godownStockCard");
+    ASSERT_NE(godown, nullptr);
+    emit static_cast<StockLocationCard*>(godown)->clicked();
+    EXPECT_EQ(qobject_cast<QLabel*>(visible(page, "stockReportTitle"))->text(),
+              "Godown Stock Report");
+    EXPECT_EQ(visible(page, "stockAlertBanner"), nullptr);
+    auto* card = static_cast<DateRangeFilterCard*>(visible(page, "stockDateCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->content().chips,
+              (std::vector<std::string>{"Received 0", "GTC Out 0", "Return 2", "Sale 0"}));
+
+    // A search that finds nothing shows the filtered empty state.
+    page.controller()._setSearch("zzz");
+    auto* empty = qobject_cast<QLabel*>(visible(page, "emptyTitle"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), "No stock rows found");
+    EXPECT_FALSE(qobject_cast<QPushButton*>(visible(page, "printStockReport"))->isEnabled());
+}
+
+}  // namespace
+}  // namespace lumbrisk
