@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "async/detach.h"
+#include "billing/slot_navigator_rules.h"
 #include "core/billing_discount_math.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -682,6 +683,9 @@ void BillingPageController::loadItemForCorrection(std::size_t index) {
 // ---- Slots and discount
 
 QCoro::Task<void> BillingPageController::handleSlotTap(std::int64_t slot) {
+    if (slotGuideShown(slot)) {
+        co_return;
+    }
     if (slot == selectedSlot()) {
         emit focusProductRequested(true);
         co_return;
@@ -1046,6 +1050,52 @@ GuideInfo BillingPageController::buttonGuide(BillingCheckoutAction action) const
             break;
     }
     return keyGuide(action);
+}
+
+// ---- Product grid and slot navigators
+
+std::shared_ptr<const PosProductGridIndex> BillingPageController::productGridIndex() {
+    _refreshCatalog();
+    if (_gridSerial != _catalogSerial) {
+        _gridSerial = _catalogSerial;
+        for (auto& index : _gridIndexes) {
+            index.reset();
+        }
+    }
+    const EntrySlotMode slotMode = mode();
+    auto& index = _gridIndexes[static_cast<int>(slotMode)];
+    if (!index) {
+        std::vector<BillingProductRef> pool;
+        for (const auto& product : _catalog.products()) {
+            if (BillingProductCatalog::inPool(*product, slotMode)) {
+                pool.push_back(product);
+            }
+        }
+        index = std::make_shared<const PosProductGridIndex>(std::move(pool));
+    }
+    return index;
+}
+
+std::vector<BillingProductRef> BillingPageController::popularPool() {
+    std::vector<BillingProductRef> out;
+    if (!_port.popularProducts) {
+        return out;
+    }
+    const EntrySlotMode slotMode = mode();
+    for (const auto& product : _port.popularProducts()) {
+        if (product && BillingProductCatalog::inPool(*product, slotMode)) {
+            out.push_back(product);
+        }
+    }
+    return out;
+}
+
+bool BillingPageController::productGridGuideShown() const {
+    return _guide(PosProductGridTexts::guide());
+}
+
+bool BillingPageController::slotGuideShown(std::int64_t slot) const {
+    return _guide(SlotNavigatorRules::slotGuide(slot, _port.businessPreset()));
 }
 
 void BillingPageController::_overlay(const std::string& text) const {
