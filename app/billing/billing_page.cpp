@@ -205,6 +205,7 @@ void BillingPage::_build() {
         leftHost->setLayout(left);
         left->setContentsMargins(0, 0, 0, 0);
         row->addWidget(leftHost);
+        leftHost->setObjectName(QStringLiteral("billingLeftColumn"));
         _leftColumn = leftHost;
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
@@ -504,8 +505,8 @@ void BillingPage::_refreshBill() {
         _compactBoard->setValues(board);
     }
     if (_sideRail) {
-        const bool rail = SlotNavigatorRules::usesSideRail(_desktop, dashboard.verticalSlots(),
-                                                           board.slotCount);
+        const bool rail =
+            SlotNavigatorRules::usesSideRail(_desktop, dashboard.verticalSlots(), board.slotCount);
         _sideRail->setVisible(rail);
         if (rail) {
             _sideRail->setValues(board);
@@ -538,9 +539,9 @@ void BillingPage::openProductGrid() {
     }
     // The card waits for the sheet; a tapped product is added once it is gone.
     const auto run = [](QPointer<BillingPage> self) -> QCoro::Task<void> {
-        auto opening = openPosProductGrid(self, self->_page->productGridIndex(),
-                                          self->_page->popularPool(),
-                                          self->_page->mode() == EntrySlotMode::transfer);
+        auto opening =
+            openPosProductGrid(self, self->_page->productGridIndex(), self->_page->popularPool(),
+                               self->_page->mode() == EntrySlotMode::transfer);
         const std::optional<BillingProductRef> chosen = co_await opening;
         if (self && chosen) {
             self->_page->quickAddProduct(*chosen);

@@ -24,8 +24,8 @@ bool MouseDragScroller::eventFilter(QObject* watched, QEvent* event) {
     if (!_area) {
         return QObject::eventFilter(watched, event);
     }
-    QScrollBar* bar = _orientation == Qt::Vertical ? _area->verticalScrollBar()
-                                                   : _area->horizontalScrollBar();
+    QScrollBar* bar =
+        _orientation == Qt::Vertical ? _area->verticalScrollBar() : _area->horizontalScrollBar();
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);

@@ -61,8 +61,7 @@ public:
         p->drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
                     Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(small).elidedText(index.data(kSubtitleRole).toString(),
-                                                   Qt::ElideRight,
-                                                   static_cast<int>(text.width())));
+                                                   Qt::ElideRight, static_cast<int>(text.width())));
         if (index.row() + 1 < index.model()->rowCount()) {
             p->setPen(QPen(c.slotBorder, 1));
             p->drawLine(QPointF(option.rect.left() + 8, option.rect.bottom()),
@@ -91,8 +90,8 @@ LooseSourcePickerDialog::LooseSourcePickerDialog(BillingProductRef product,
     auto* column = new QVBoxLayout(card());
     column->setContentsMargins(20, 18, 20, 14);
     column->setSpacing(10);
-    auto* title = billingLabel(QStringLiteral("dialogTitle"), QStringLiteral("Choose Pack Source"),
-                               16, true);
+    auto* title =
+        billingLabel(QStringLiteral("dialogTitle"), QStringLiteral("Choose Pack Source"), 16, true);
     column->addWidget(title);
     auto* heading =
         billingLabel(QStringLiteral("looseSourceHeading"), qtext(_picker.heading()), 0, true);

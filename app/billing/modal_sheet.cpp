@@ -17,10 +17,10 @@ ModalSheet::ModalSheet(Placement placement, QWidget* parent)
     setModal(true);
     const BillingDeskColorsStandIn c = billingDeskColors();
     _card->setObjectName(QStringLiteral("modalSheetCard"));
-    const QString radius = placement == Placement::centred
-                               ? QStringLiteral("border-radius: 16px;")
-                               : QStringLiteral("border-top-left-radius: 22px; "
-                                                "border-top-right-radius: 22px;");
+    const QString radius = placement == Placement::centred ? QStringLiteral("border-radius: 16px;")
+                                                           : QStringLiteral(
+                                                                 "border-top-left-radius: 22px; "
+                                                                 "border-top-right-radius: 22px;");
     _card->setStyleSheet(QStringLiteral("QFrame#modalSheetCard { background: %1; border: 1px "
                                         "solid %2; %3 }")
                              .arg(c.surface.name(), c.slotBorder.name(), radius));

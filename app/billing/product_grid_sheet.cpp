@@ -65,8 +65,8 @@ ProductGridSheet::ProductGridSheet(std::shared_ptr<const PosProductGridIndex> in
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(billingLabel(QStringLiteral("dialogTitle"),
-                                   QStringLiteral("POS Product Grid"), 16, true));
+    header->addWidget(
+        billingLabel(QStringLiteral("dialogTitle"), QStringLiteral("POS Product Grid"), 16, true));
     header->addStretch();
     _close = new QToolButton;
     _close->setObjectName(QStringLiteral("productGridClose"));

@@ -117,6 +117,47 @@ SlotTileView* makeSlotTile(SlotTileView::Kind kind, std::int64_t slot, const Slo
                             slot == v.selectedSlot, tap, longPress);
 }
 
+// A group's heading in the desktop grid: a dark bar 24 high with the title
+// on one line (cut with an ellipsis) and the group's slot count at its
+// right. Its text reads both, for screen readers.
+class SlotGroupHeading : public QLabel {
+public:
+    SlotGroupHeading(const QString& title, int count)
+        : QLabel(title + QStringLiteral("  ") + QString::number(count)),
+          _title(title),
+          _count(QString::number(count)) {
+        setObjectName(QStringLiteral("slotGroupHeader"));
+        setFixedHeight(24);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(billingColor(boardFrom));
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        p.setFont(font);
+        const QFontMetrics metrics(font);
+        const QRect inner = rect().adjusted(10, 0, -10, 0);
+        const int countWidth = metrics.horizontalAdvance(_count);
+        p.setPen(QColor(255, 255, 255, 200));
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, _count);
+        p.setPen(Qt::white);
+        p.drawText(inner.adjusted(0, 0, -countWidth - 10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(_title, Qt::ElideRight, inner.width() - countWidth - 10));
+    }
+
+private:
+    QString _title;
+    QString _count;
+};
+
 }  // namespace
 
 // ---- SlotTileView ----
@@ -314,8 +355,7 @@ bool SlotPathDragScope::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
             // The host itself only carries a drag that began on the path.
-            if (watched != _host &&
-                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (watched != _host && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 _end();
                 _last = static_cast<QMouseEvent*>(event)->globalPosition();
                 _pressedAt = _last;
@@ -708,32 +748,15 @@ void DesktopSlotBoard::_rebuildGrid() {
     column->setContentsMargins(5, 5, 5, 5);
     column->setSpacing(6);
     for (const SlotGroup& group : groups) {
-        // A dark bar: the heading on one line, the group's slot count at its right.
-        auto* bar = new QFrame;
-        bar->setObjectName(QStringLiteral("slotGroupHeader"));
-        bar->setFixedHeight(24);
-        bar->setStyleSheet(QStringLiteral("QFrame#slotGroupHeader { background: %1; "
-                                          "border-radius: 7px; }")
-                               .arg(billingColor(boardFrom).name()));
-        auto* barRow = new QHBoxLayout(bar);
-        barRow->setContentsMargins(10, 0, 10, 0);
-        auto* heading = billingLabel(QStringLiteral("slotGroupTitle"), qtext(group.title), 10, true);
-        heading->setMinimumWidth(10);
-        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setLabelColor(heading, Qt::white);
-        auto* count = billingLabel(QStringLiteral("slotGroupCount"),
-                                   QString::number(group.slotNumbers.size()), 10, true);
-        setLabelColor(count, QColor(255, 255, 255, 200));
-        barRow->addWidget(heading, 1);
-        barRow->addWidget(count);
-        column->addWidget(bar);
+        column->addWidget(
+            new SlotGroupHeading(qtext(group.title), static_cast<int>(group.slotNumbers.size())));
         // The tiles of a row share its width, so a short last row has wider tiles.
         for (const auto& rowSlots : SlotNavigatorRules::groupRows(group, _gridColumns)) {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             for (const std::int64_t slot : rowSlots) {
-                row->addWidget(
-                    makeSlotTile(SlotTileView::Kind::desktop, slot, v, _callbacks, true), 1);
+                row->addWidget(makeSlotTile(SlotTileView::Kind::desktop, slot, v, _callbacks, true),
+                               1);
             }
             column->addLayout(row);
         }

@@ -94,8 +94,7 @@ class SlotPathDragScope : public QObject {
     Q_OBJECT
 public:
     static constexpr double kStepPixels = 42;
-    SlotPathDragScope(Qt::Orientation axis, std::function<void(std::int64_t)> shift,
-                      QWidget* host);
+    SlotPathDragScope(Qt::Orientation axis, std::function<void(std::int64_t)> shift, QWidget* host);
     void watch(QWidget* widget);
     double accumulated() const { return _accumulator; }
     bool dragging() const { return _grabbed; }

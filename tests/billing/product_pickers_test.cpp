@@ -2,7 +2,9 @@
 // which products show in which order, and the picker's keys.
 #include <gtest/gtest.h>
 
+#include "billing/billing_page_controller.h"
 #include "billing/product_pickers.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk {
 namespace {
@@ -49,14 +51,26 @@ TEST_F(PosProductGridTest, TilesByCategorySearchAndBestSellers) {
         Names expected;
     };
     const Case cases[] = {
-        {"popular of the pool, best first, as the pool holds them", "All", "", {gone, tea, samosa},
+        {"popular of the pool, best first, as the pool holds them",
+         "All",
+         "",
+         {gone, tea, samosa},
          {"Tea", "samosa"}},
-        {"no best seller in the pool: the first by name", "All", "", {gone},
+        {"no best seller in the pool: the first by name",
+         "All",
+         "",
+         {gone},
          {"Banana Chips", "Chips Masala", "coffee", "Milk", "samosa", "Tea"}},
-        {"a category by name, case ignored", "Snacks", "", {tea},
+        {"a category by name, case ignored",
+         "Snacks",
+         "",
+         {tea},
          {"Banana Chips", "Chips Masala", "samosa"}},
         {"uncategorised products fall under General", "General", "", {}, {"Milk"}},
-        {"a search ranks inside the category only", "Snacks", "chips", {},
+        {"a search ranks inside the category only",
+         "Snacks",
+         "chips",
+         {},
          {"Chips Masala", "Banana Chips"}},
         {"the search looks at barcodes and prices too", "All", "4401", {}, {"Tea"}},
         {"and at the price with two decimals", "All", "30.00", {}, {"coffee"}},
@@ -123,10 +137,10 @@ protected:
         p.stockDeductionQuantity = 500;
         return std::make_shared<const BillingProduct>(std::move(p));
     }
-    LooseSourcePicker picker{loose(),
-                             {pack("r", "Rice Bag", "Grains", 25, "kg", "777"),
-                              pack("a", "atta sack", "Flour", 10, "kg"),
-                              pack("b", "Basmati Pack", "Grains", 5, "kg")}};
+    LooseSourcePicker picker{
+        loose(),
+        {pack("r", "Rice Bag", "Grains", 25, "kg", "777"),
+         pack("a", "atta sack", "Flour", 10, "kg"), pack("b", "Basmati Pack", "Grains", 5, "kg")}};
     std::string highlighted() const {
         const auto option = picker.highlightedOption();
         return option ? option->name : std::string("(none)");
@@ -202,6 +216,88 @@ TEST_F(LooseSourcePickerTest, HighlightFollowsTheQueryAndCategory) {
     EXPECT_EQ(picker.categoryOptions(), (Names{"All", "Flour", "Grains"}));
     picker.changeCategory("Gone");
     EXPECT_EQ(picker.category(), "All");
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// The page controller's part: the grid over the selected slot's pool, the
+// best sellers it may use and the guide entries of the grid and the slots.
+struct GridPort {
+    std::int64_t slot = 1;
+    bool guide = false;
+    BillDrafts drafts;
+    RecordList<BillingProduct> products;
+    RecordList<BillingProduct> popular;
+    std::vector<std::string> guides;
+    std::vector<std::int64_t> selected;
+
+    BillingPagePort port() {
+        BillingPagePort p;
+        p.selectedSlot = [this] { return slot; };
+        p.drafts = [this]() -> const BillDrafts& { return drafts; };
+        p.products = [this]() -> const RecordList<BillingProduct>& { return products; };
+        p.popularProducts = [this]() -> const RecordList<BillingProduct>& { return popular; };
+        p.businessPreset = [] { return std::string("restaurant"); };
+        p.guideMode = [this] { return guide; };
+        p.guideTap = [this](const GuideInfo& g) {
+            guides.push_back(g.title);
+            return true;
+        };
+        p.selectSlot = [this](std::int64_t s) -> QCoro::Task<void> {
+            selected.push_back(s);
+            slot = s;
+            co_return;
+        };
+        return p;
+    }
+};
+
+TEST(BillingPageGrid, PoolsFollowTheSlotAndTheProductList) {
+    GridPort dash;
+    const auto milk = item("m", "Milk", "Dairy", 30, "8901");
+    BillingProduct tea = *item("t", "Tea", "Drinks", 12);
+    tea.inventoryBehavior = BillingInventoryBehavior::nonStock;
+    BillingProduct hidden = *item("h", "Staff Meal", "Food", 0);
+    hidden.isSellable = false;
+    dash.products = {milk, std::make_shared<const BillingProduct>(tea),
+                     std::make_shared<const BillingProduct>(hidden)};
+    dash.popular = {dash.products[1], dash.products[2], milk};
+    BillingPageController page(dash.port());
+
+    const auto billIndex = page.productGridIndex();
+    EXPECT_EQ(names(billIndex->byName()), (Names{"Milk", "Tea"}));
+    EXPECT_EQ(names(page.popularPool()), (Names{"Tea", "Milk"}));
+    EXPECT_EQ(page.productGridIndex(), billIndex);  // made once
+
+    dash.slot = 0;  // the transfer slot takes stock products only
+    EXPECT_EQ(names(page.productGridIndex()->byName()), (Names{"Milk", "Staff Meal"}));
+    EXPECT_EQ(names(page.popularPool()), (Names{"Staff Meal", "Milk"}));
+
+    dash.slot = 1;
+    dash.products = {milk};
+    EXPECT_NE(page.productGridIndex(), billIndex);
+    EXPECT_EQ(names(page.productGridIndex()->byName()), (Names{"Milk"}));
+}
+
+TEST(BillingPageGrid, GuideModeExplainsTheGridAndTheSlots) {
+    GridPort dash;
+    BillingPageController page(dash.port());
+    EXPECT_FALSE(page.productGridGuideShown());
+    EXPECT_FALSE(page.slotGuideShown(3));
+    dash.guide = true;
+    EXPECT_TRUE(page.productGridGuideShown());
+    // A slot tap in guide mode explains the slot and selects nothing.
+    testing::run(page.handleSlotTap(3));
+    testing::run(page.handleSlotTap(0));
+    EXPECT_TRUE(dash.selected.empty());
+    EXPECT_EQ(dash.guides, (Names{"POS Product Grid", "Table Slot", "GTC"}));
+    dash.guide = false;
+    testing::run(page.handleSlotTap(3));
+    EXPECT_EQ(dash.selected, (std::vector<std::int64_t>{3}));
 }
 
 }  // namespace

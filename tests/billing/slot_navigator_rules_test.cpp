@@ -102,7 +102,8 @@ TEST(SlotNavigatorRules, SlotGuideEntries) {
     const GuideInfo gtc = SlotNavigatorRules::slotGuide(0, "restaurant");
     EXPECT_EQ(gtc.title, "GTC");
     EXPECT_EQ(gtc.purpose, "Use GTC for godown to counter stock transfer.");
-    EXPECT_EQ(gtc.points[1], "GTC changes stock count like active bills, but it is not a customer bill.");
+    EXPECT_EQ(gtc.points[1],
+              "GTC changes stock count like active bills, but it is not a customer bill.");
     EXPECT_EQ(SlotNavigatorRules::slotGuide(0, "general").title, "Stock Transfer");
 
     const GuideInfo table = SlotNavigatorRules::slotGuide(3, "restaurant");
