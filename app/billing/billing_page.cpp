@@ -539,9 +539,13 @@ void BillingPage::openProductGrid() {
     }
     // The card waits for the sheet; a tapped product is added once it is gone.
     const auto run = [](QPointer<BillingPage> self) -> QCoro::Task<void> {
-        auto opening =
-            openPosProductGrid(self, self->_page->productGridIndex(), self->_page->popularPool(),
-                               self->_page->mode() == EntrySlotMode::transfer);
+        auto preparing = self->_page->productGridIndexAsync();
+        std::shared_ptr<const PosProductGridIndex> index = co_await preparing;
+        if (!self || !self->isVisible()) {
+            co_return;
+        }
+        auto opening = openPosProductGrid(self, std::move(index), self->_page->popularPool(),
+                                          self->_page->mode() == EntrySlotMode::transfer);
         const std::optional<BillingProductRef> chosen = co_await opening;
         if (self && chosen) {
             self->_page->quickAddProduct(*chosen);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "async/detach.h"
+#include "async/thread_call.h"
 #include "billing/slot_navigator_rules.h"
 #include "core/billing_discount_math.h"
 #include "core/number_text.h"
@@ -1054,7 +1055,8 @@ GuideInfo BillingPageController::buttonGuide(BillingCheckoutAction action) const
 
 // ---- Product grid and slot navigators
 
-std::shared_ptr<const PosProductGridIndex> BillingPageController::productGridIndex() {
+// The selected slot's pool; forgets the indexes of an older product list.
+std::vector<BillingProductRef> BillingPageController::_gridPool() {
     _refreshCatalog();
     if (_gridSerial != _catalogSerial) {
         _gridSerial = _catalogSerial;
@@ -1062,18 +1064,49 @@ std::shared_ptr<const PosProductGridIndex> BillingPageController::productGridInd
             index.reset();
         }
     }
+    std::vector<BillingProductRef> pool;
     const EntrySlotMode slotMode = mode();
-    auto& index = _gridIndexes[static_cast<int>(slotMode)];
-    if (!index) {
-        std::vector<BillingProductRef> pool;
-        for (const auto& product : _catalog.products()) {
-            if (BillingProductCatalog::inPool(*product, slotMode)) {
-                pool.push_back(product);
-            }
+    for (const auto& product : _catalog.products()) {
+        if (BillingProductCatalog::inPool(*product, slotMode)) {
+            pool.push_back(product);
         }
-        index = std::make_shared<const PosProductGridIndex>(std::move(pool));
     }
-    return index;
+    return pool;
+}
+
+std::shared_ptr<const PosProductGridIndex> BillingPageController::productGridIndex() {
+    _refreshCatalog();
+    const int slot = static_cast<int>(mode());
+    if (_gridIndexes[slot] && _gridSerial == _catalogSerial) {
+        return _gridIndexes[slot];
+    }
+    auto made = std::make_shared<const PosProductGridIndex>(_gridPool());
+    _gridIndexes[slot] = made;
+    return made;
+}
+
+QCoro::Task<std::shared_ptr<const PosProductGridIndex>>
+BillingPageController::productGridIndexAsync() {
+    _refreshCatalog();
+    const int slot = static_cast<int>(mode());
+    if (_gridIndexes[slot] && _gridSerial == _catalogSerial) {
+        auto ready = _gridIndexes[slot];
+        co_return ready;
+    }
+    std::vector<BillingProductRef> pool = _gridPool();
+    const std::uint64_t serial = _gridSerial;
+    QPointer<BillingPageController> self(this);
+    // The products are immutable and shared: the worker only reads them.
+    auto building = onWorker([pool = std::move(pool)]() mutable {
+        auto index = std::make_shared<const PosProductGridIndex>(std::move(pool));
+        index->prepareSearch();
+        return index;
+    });
+    std::shared_ptr<const PosProductGridIndex> index = co_await building;
+    if (self && self->_gridSerial == serial && !self->_gridIndexes[slot]) {
+        self->_gridIndexes[slot] = index;
+    }
+    co_return index;
 }
 
 std::vector<BillingProductRef> BillingPageController::popularPool() {

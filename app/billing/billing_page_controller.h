@@ -182,6 +182,9 @@ public:
     // The grid over the selected slot's pool; made once per product list
     // and slot kind.
     std::shared_ptr<const PosProductGridIndex> productGridIndex();
+    // The same, with its search prepared on a worker when it is not made
+    // yet: a large catalogue keeps the screen responsive meanwhile.
+    QCoro::Task<std::shared_ptr<const PosProductGridIndex>> productGridIndexAsync();
     // The best sellers that the selected slot may use, best first.
     std::vector<BillingProductRef> popularPool();
     // In guide mode shows the grid's entry and answers true.
@@ -268,6 +271,7 @@ private:
     };
     std::optional<SuggestionKey> _suggestionKey;
     std::vector<BillingProductRef> _suggestions;
+    std::vector<BillingProductRef> _gridPool();
     std::uint64_t _gridSerial = 0;
     std::shared_ptr<const PosProductGridIndex> _gridIndexes[3];
 };

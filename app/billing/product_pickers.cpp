@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "dashboard/dashboard_products.h"
+#include "rules/code_unit_order.h"
 #include "rules/stock_quantity_formatter.h"
 
 namespace lumbrisk {
@@ -19,8 +20,9 @@ std::vector<BillingProductRef> sortedByName(std::vector<BillingProductRef> produ
     for (auto& product : products) {
         keyed.emplace_back(toLower(product->name), std::move(product));
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return compareCodeUnits(a.first, b.first) < 0;
+    });
     std::vector<BillingProductRef> out;
     out.reserve(keyed.size());
     for (auto& entry : keyed) {

@@ -39,6 +39,9 @@ public:
         const std::vector<BillingProductRef>& popular) const;
 
     const std::vector<BillingProductRef>& byName() const { return _byName; }
+    // Prepares the search now rather than on the first keystroke; call it
+    // before the index is shared (it may run on a worker).
+    void prepareSearch() const { _searchIndex(); }
 
 private:
     const FuzzySearchIndex<BillingProductRef>& _searchIndex() const;

@@ -268,8 +268,11 @@ TEST(BillingPageGrid, PoolsFollowTheSlotAndTheProductList) {
     dash.popular = {dash.products[1], dash.products[2], milk};
     BillingPageController page(dash.port());
 
-    const auto billIndex = page.productGridIndex();
+    // Made on a worker, then kept for the product list.
+    const auto billIndex = testing::run(page.productGridIndexAsync());
     EXPECT_EQ(names(billIndex->byName()), (Names{"Milk", "Tea"}));
+    EXPECT_EQ(page.productGridIndex(), billIndex);
+    EXPECT_EQ(testing::run(page.productGridIndexAsync()), billIndex);
     EXPECT_EQ(names(page.popularPool()), (Names{"Tea", "Milk"}));
     EXPECT_EQ(page.productGridIndex(), billIndex);  // made once
 
