@@ -70,8 +70,9 @@ public:
         p->restore();
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kRowHeight};
+    // Rows take the list's width; only their height counts.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {1, kRowHeight};
     }
 };
 
@@ -127,6 +128,8 @@ LooseSourcePickerDialog::LooseSourcePickerDialog(BillingProductRef product,
     _options->setFocusPolicy(Qt::NoFocus);
     _options->setFrameShape(QFrame::NoFrame);
     _options->setUniformItemSizes(true);
+    _options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _options->setResizeMode(QListView::Adjust);
     _options->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(_options, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = _options->row(item);
