@@ -571,7 +571,7 @@ void SlotSideRail::_rebuild() {
                                           "border-radius: 14px; }")
                                .arg(billingColor(boardTo).name(), billingColor(boardFrom).name()));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(6, 6, 6, 6);
+    column->setContentsMargins(5, 6, 5, 6);
     column->setSpacing(7);
     _drag->watch(content);
     for (std::size_t i = 0; i < rail.slotNumbers.size(); ++i) {
