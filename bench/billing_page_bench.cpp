@@ -8,7 +8,14 @@
 //  b_Keystroke: one character typed into the product field until the
 //    suggestions are ready; baseline: a plain substring scan of the 100k
 //    product names.
+//  c_GridOpen: the POS product grid's first opening after the product list
+//    changed, with its first keystroke (the name order, the category chips,
+//    the search index and the tiles); baseline: a plain sort of the 100k
+//    product pointers by name.
+//  d_GridKeystroke: one character typed into the grid's search, in "All"
+//    and in one category, until the tiles are ready; baseline: as b.
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,6 +24,7 @@
 #include "bench_support.h"
 #include "billing/bill_line_tiles.h"
 #include "billing/billing_page_controller.h"
+#include "billing/product_pickers.h"
 
 namespace lumbrisk {
 namespace {
@@ -136,6 +144,38 @@ void BM_b_Keystroke_Baseline(benchmark::State& state) {
     }
 }
 
+void BM_c_GridOpen_Page(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    const std::vector<BillingProductRef> pool(f.products.begin(), f.products.end());
+    for (auto _ : state) {
+        const PosProductGridIndex index(pool);
+        benchmark::DoNotOptimize(index.visibleProducts("All", "", {}).size());
+        benchmark::DoNotOptimize(index.visibleProducts("All", "s", {}).size());
+    }
+}
+
+void BM_c_GridOpen_Baseline(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    for (auto _ : state) {
+        std::vector<BillingProductRef> sorted(f.products.begin(), f.products.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a->name < b->name; });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+}
+
+void BM_d_GridKeystroke_Page(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    const auto index = f.page->productGridIndex();
+    int i = 0;
+    for (auto _ : state) {
+        const bool odd = (i++ % 2) != 0;
+        benchmark::DoNotOptimize(
+            index->visibleProducts(odd ? "Soap" : "All", odd ? "soap ric" : "soap rice", {})
+                .size());
+    }
+}
+
 }  // namespace
 }  // namespace lumbrisk
 
@@ -152,6 +192,7 @@ int main(int argc, char** argv) {
     gFixture = &fixture;
     // The suggestion index is made once per product list, before typing.
     fixture.page->setProductText("x");
+    fixture.page->productGridIndex()->visibleProducts("All", "x", {});
 
     const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
         benchmark::RegisterBenchmark(name, fn)
@@ -165,11 +206,15 @@ int main(int argc, char** argv) {
     add("a_Scan/baseline", BM_a_Scan_Baseline, 200);
     add("b_Keystroke/page", BM_b_Keystroke_Page, 20);
     add("b_Keystroke/baseline", BM_b_Keystroke_Baseline, 20);
+    add("c_GridOpen/page", BM_c_GridOpen_Page, 3);
+    add("c_GridOpen/baseline", BM_c_GridOpen_Baseline, 3);
+    add("d_GridKeystroke/page", BM_d_GridKeystroke_Page, 20);
+    add("d_GridKeystroke/baseline", BM_b_Keystroke_Baseline, 20);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nMedians of 5 runs (per scan / per keystroke):\n");
-    for (const char* name : {"a_Scan", "b_Keystroke"}) {
+    std::printf("\nMedians of 5 runs (per scan / keystroke / grid opening):\n");
+    for (const char* name : {"a_Scan", "b_Keystroke", "c_GridOpen", "d_GridKeystroke"}) {
         const std::string base = name;
         double measured = 0;
         double baseline = 0;
@@ -181,7 +226,7 @@ int main(int argc, char** argv) {
             }
         }
         if (measured > 0 && baseline > 0) {
-            std::printf("%-12s page %9.3f ms  baseline %9.3f ms  ratio %.2fx\n", name, measured,
+            std::printf("%-16s page %9.3f ms  baseline %9.3f ms  ratio %.2fx\n", name, measured,
                         baseline, measured / baseline);
         }
     }

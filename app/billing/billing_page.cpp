@@ -18,6 +18,8 @@
 #include "billing/current_bill_panel.h"
 #include "billing/entry_status_model.h"
 #include "billing/entry_status_views.h"
+#include "billing/loose_source_picker_dialog.h"
+#include "billing/product_grid_sheet.h"
 #include "billing/slot_board_model.h"
 #include "billing/slot_boards.h"
 #include "dashboard/billing_dashboard_controller.h"
@@ -70,6 +72,13 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
     };
     port.confirmLargeQuantity = [self](std::string name, std::int64_t quantity) {
         return confirmLargeBillingQuantity(self, std::move(name), quantity);
+    };
+    port.popularProducts = [&dashboard]() -> const RecordList<BillingProduct>& {
+        return dashboard.index().topSoldProducts();
+    };
+    port.pickLooseSource = [self](BillingProductRef product,
+                                  std::vector<BillingProductRef> sources) {
+        return pickLooseSourcePack(self, std::move(product), std::move(sources));
     };
     port.showOverlayMessage = [&context](const std::string& text) {
         if (context.showOverlayMessage) {
@@ -148,8 +157,13 @@ void BillingPage::_build() {
         }
     };
     slotCallbacks.longPress = [self](std::int64_t slot) {
-        if (self) {
+        if (self && !self->_page->slotGuideShown(slot)) {
             detach(self->_context.controller._renameSlot(slot));
+        }
+    };
+    slotCallbacks.shift = [self](std::int64_t delta) {
+        if (self) {
+            self->_scrollReverseLSlots(delta);
         }
     };
 
@@ -191,26 +205,35 @@ void BillingPage::_build() {
         leftHost->setLayout(left);
         left->setContentsMargins(0, 0, 0, 0);
         row->addWidget(leftHost);
+        leftHost->setObjectName(QStringLiteral("billingLeftColumn"));
+        _leftColumn = leftHost;
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         row->addWidget(divider);
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
         row->addWidget(_desktopBoard, 1);
         column->addLayout(row, 1);
-        // The left column: 590 from 1220, 540 from 1080, else 44 % within 450..520.
-        const int width = std::max(0, this->width() - 24);
-        const int leftWidth = width >= 1220   ? 590
-                              : width >= 1080 ? 540
-                                              : std::clamp(int(width * 0.44), 450, 520);
-        leftHost->setFixedWidth(leftWidth);
+        _fitLeftColumn();
     } else {
         _compactBoard = new CompactSlotBoard(slotCallbacks);
         column->addWidget(_compactBoard);
-        column->addWidget(entry);
+        // The main column beside the reverse-L rail, which hides when the
+        // slots do not run along a reversed L.
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* main = new QVBoxLayout;
+        main->setSpacing(10);
+        // The rail starts 6 above the main column, closing up to the board.
+        main->setContentsMargins(0, 6, 0, 0);
+        main->addWidget(entry);
         _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
         _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
-        column->addWidget(_currentItemsTitle);
-        column->addWidget(_billList, 1);
+        main->addWidget(_currentItemsTitle);
+        main->addWidget(_billList, 1);
+        row->addLayout(main, 1);
+        _sideRail = new SlotSideRail(slotCallbacks);
+        row->addWidget(_sideRail);
+        column->addLayout(row, 1);
     }
 
     CheckoutBarCallbacks bar;
@@ -290,6 +313,12 @@ QWidget* BillingPage::_buildEntryCard() {
     _clearButton->setToolTip(QStringLiteral("Clear product"));
     connect(_clearButton, &QToolButton::clicked, this, [this] { _page->clearProduct(); });
     fieldRow->addWidget(_clearButton);
+    auto* grid = new QToolButton;
+    grid->setObjectName(QStringLiteral("productGridButton"));
+    grid->setText(QStringLiteral("\u25A6"));
+    grid->setToolTip(QStringLiteral("POS product grid"));
+    connect(grid, &QToolButton::clicked, this, [this] { openProductGrid(); });
+    fieldRow->addWidget(grid);
     _toolsButton = new QToolButton;
     _toolsButton->setObjectName(QStringLiteral("toolsButton"));
     _toolsButton->setText(QStringLiteral("\u2699"));
@@ -466,11 +495,22 @@ void BillingPage::_refreshBill() {
     board.dateClosed = dashboard._isBusinessDateClosed(dashboard.activeBillingDate());
     board.drafts = dashboard.drafts();
     board.counts = SlotBoardModel::counts(dashboard.drafts());
+    _reverseL.fitTo(board.slotCount);
+    board.reverseLStart = _reverseL.start();
+    board.slideDirection = _reverseL.direction();
     if (_desktopBoard) {
         _desktopBoard->setValues(board);
     }
     if (_compactBoard) {
         _compactBoard->setValues(board);
+    }
+    if (_sideRail) {
+        const bool rail =
+            SlotNavigatorRules::usesSideRail(_desktop, dashboard.verticalSlots(), board.slotCount);
+        _sideRail->setVisible(rail);
+        if (rail) {
+            _sideRail->setValues(board);
+        }
     }
 
     CheckoutBarValues values;
@@ -490,6 +530,41 @@ void BillingPage::_refreshBill() {
     if (_checkout->discountText() != qtext(_page->discountText()) &&
         !(_checkout->discountField() && _checkout->discountField()->hasFocus())) {
         _checkout->setDiscountText(qtext(_page->discountText()));
+    }
+}
+
+void BillingPage::openProductGrid() {
+    if (_page->productGridGuideShown()) {
+        return;
+    }
+    // The card waits for the sheet; a tapped product is added once it is gone.
+    const auto run = [](QPointer<BillingPage> self) -> QCoro::Task<void> {
+        auto preparing = self->_page->productGridIndexAsync();
+        std::shared_ptr<const PosProductGridIndex> index = co_await preparing;
+        if (!self || !self->isVisible()) {
+            co_return;
+        }
+        auto opening = openPosProductGrid(self, std::move(index), self->_page->popularPool(),
+                                          self->_page->mode() == EntrySlotMode::transfer);
+        const std::optional<BillingProductRef> chosen = co_await opening;
+        if (self && chosen) {
+            self->_page->quickAddProduct(*chosen);
+        }
+    };
+    detach(run(QPointer<BillingPage>(this)));
+}
+
+void BillingPage::_scrollReverseLSlots(std::int64_t delta) {
+    if (_reverseL.scroll(delta, _context.controller.slotCount())) {
+        _refreshBill();
+    }
+}
+
+void BillingPage::_fitLeftColumn() {
+    if (_leftColumn) {
+        const double main = std::max(0, width() - 24);
+        _leftColumn->setFixedWidth(
+            static_cast<int>(SlotNavigatorRules::desktopLeftColumnWidth(main)));
     }
 }
 
@@ -583,10 +658,13 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         _billPanel = nullptr;
         _desktopBoard = nullptr;
         _compactBoard = nullptr;
+        _sideRail = nullptr;
+        _leftColumn = nullptr;
         _currentItemsTitle = nullptr;
         _build();
         _refresh();
     }
+    _fitLeftColumn();
 }
 
 void BillingPage::showEvent(QShowEvent* event) {

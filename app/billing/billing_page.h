@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "billing/billing_page_controller.h"
+#include "billing/slot_navigator_rules.h"
 
 class QComboBox;
 class QLabel;
@@ -22,6 +23,7 @@ class DesktopQuantityStepper;
 class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
+class SlotSideRail;
 
 // The Billing section: the product entry card, the current bill, the slot
 // board and the checkout bar over the page controller. A thin view: it
@@ -41,6 +43,9 @@ public:
     QLineEdit* quantityField() const;
     QLineEdit* rateField() const { return _rateField; }
     bool desktop() const { return _desktop; }
+    const ReverseLPath& reverseLPath() const { return _reverseL; }
+    // Opens the POS product grid (its guide entry in guide mode).
+    void openProductGrid();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +62,8 @@ private:
     void _focusProductAfterFrame(bool selectAll);
     void _focusQuantityAfterFrame();
     bool _handleProductKey(QKeyEvent* event);
+    void _scrollReverseLSlots(std::int64_t delta);
+    void _fitLeftColumn();
 
     ShellContext& _context;
     BillingPageController* _page = nullptr;
@@ -80,6 +87,9 @@ private:
     QLabel* _currentItemsTitle = nullptr;
     DesktopSlotBoard* _desktopBoard = nullptr;
     CompactSlotBoard* _compactBoard = nullptr;
+    SlotSideRail* _sideRail = nullptr;
+    QWidget* _leftColumn = nullptr;
+    ReverseLPath _reverseL;
     CheckoutBar* _checkout = nullptr;
 };
 

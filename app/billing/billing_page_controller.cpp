@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "async/detach.h"
+#include "async/thread_call.h"
+#include "billing/slot_navigator_rules.h"
 #include "core/billing_discount_math.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -682,6 +684,9 @@ void BillingPageController::loadItemForCorrection(std::size_t index) {
 // ---- Slots and discount
 
 QCoro::Task<void> BillingPageController::handleSlotTap(std::int64_t slot) {
+    if (slotGuideShown(slot)) {
+        co_return;
+    }
     if (slot == selectedSlot()) {
         emit focusProductRequested(true);
         co_return;
@@ -1046,6 +1051,84 @@ GuideInfo BillingPageController::buttonGuide(BillingCheckoutAction action) const
             break;
     }
     return keyGuide(action);
+}
+
+// ---- Product grid and slot navigators
+
+// The selected slot's pool; forgets the indexes of an older product list.
+std::vector<BillingProductRef> BillingPageController::_gridPool() {
+    _refreshCatalog();
+    if (_gridSerial != _catalogSerial) {
+        _gridSerial = _catalogSerial;
+        for (auto& index : _gridIndexes) {
+            index.reset();
+        }
+    }
+    std::vector<BillingProductRef> pool;
+    const EntrySlotMode slotMode = mode();
+    for (const auto& product : _catalog.products()) {
+        if (BillingProductCatalog::inPool(*product, slotMode)) {
+            pool.push_back(product);
+        }
+    }
+    return pool;
+}
+
+std::shared_ptr<const PosProductGridIndex> BillingPageController::productGridIndex() {
+    _refreshCatalog();
+    const int slot = static_cast<int>(mode());
+    if (_gridIndexes[slot] && _gridSerial == _catalogSerial) {
+        return _gridIndexes[slot];
+    }
+    auto made = std::make_shared<const PosProductGridIndex>(_gridPool());
+    _gridIndexes[slot] = made;
+    return made;
+}
+
+QCoro::Task<std::shared_ptr<const PosProductGridIndex>>
+BillingPageController::productGridIndexAsync() {
+    _refreshCatalog();
+    const int slot = static_cast<int>(mode());
+    if (_gridIndexes[slot] && _gridSerial == _catalogSerial) {
+        auto ready = _gridIndexes[slot];
+        co_return ready;
+    }
+    std::vector<BillingProductRef> pool = _gridPool();
+    const std::uint64_t serial = _gridSerial;
+    QPointer<BillingPageController> self(this);
+    // The products are immutable and shared: the worker only reads them.
+    auto building = onWorker([pool = std::move(pool)]() mutable {
+        auto index = std::make_shared<const PosProductGridIndex>(std::move(pool));
+        index->prepareSearch();
+        return index;
+    });
+    std::shared_ptr<const PosProductGridIndex> index = co_await building;
+    if (self && self->_gridSerial == serial && !self->_gridIndexes[slot]) {
+        self->_gridIndexes[slot] = index;
+    }
+    co_return index;
+}
+
+std::vector<BillingProductRef> BillingPageController::popularPool() {
+    std::vector<BillingProductRef> out;
+    if (!_port.popularProducts) {
+        return out;
+    }
+    const EntrySlotMode slotMode = mode();
+    for (const auto& product : _port.popularProducts()) {
+        if (product && BillingProductCatalog::inPool(*product, slotMode)) {
+            out.push_back(product);
+        }
+    }
+    return out;
+}
+
+bool BillingPageController::productGridGuideShown() const {
+    return _guide(PosProductGridTexts::guide());
+}
+
+bool BillingPageController::slotGuideShown(std::int64_t slot) const {
+    return _guide(SlotNavigatorRules::slotGuide(slot, _port.businessPreset()));
 }
 
 void BillingPageController::_overlay(const std::string& text) const {

@@ -13,6 +13,7 @@
 
 #include "billing/bill_draft.h"
 #include "billing/billing_entry_rules.h"
+#include "billing/product_pickers.h"
 #include "dashboard/dashboard_sections.h"
 
 namespace lumbrisk {
@@ -25,6 +26,8 @@ struct BillingPagePort {
     std::function<std::int64_t()> selectedSlot;
     std::function<const BillDrafts&()> drafts;
     std::function<const RecordList<BillingProduct>&()> products;
+    // The dashboard index's best sellers, best first.
+    std::function<const RecordList<BillingProduct>&()> popularProducts;
     std::function<std::string()> businessPreset;
     std::function<bool()> guideMode;
     std::function<bool()> isSavingPurchase;
@@ -175,6 +178,21 @@ public:
     // Camera button: there is no camera scanning on the PC.
     void openCameraScanner();
 
+    // ---- Product grid and slot navigators
+    // The grid over the selected slot's pool; made once per product list
+    // and slot kind.
+    std::shared_ptr<const PosProductGridIndex> productGridIndex();
+    // The same, with its search prepared on a worker when it is not made
+    // yet: a large catalogue keeps the screen responsive meanwhile.
+    QCoro::Task<std::shared_ptr<const PosProductGridIndex>> productGridIndexAsync();
+    // The best sellers that the selected slot may use, best first.
+    std::vector<BillingProductRef> popularPool();
+    // In guide mode shows the grid's entry and answers true.
+    bool productGridGuideShown() const;
+    // In guide mode shows the slot's entry and answers true (a slot's long
+    // press then renames nothing).
+    bool slotGuideShown(std::int64_t slot) const;
+
     // Guide entries.
     GuideInfo addItemGuide() const;
     GuideInfo quantityGuide(bool line) const;
@@ -253,6 +271,9 @@ private:
     };
     std::optional<SuggestionKey> _suggestionKey;
     std::vector<BillingProductRef> _suggestions;
+    std::vector<BillingProductRef> _gridPool();
+    std::uint64_t _gridSerial = 0;
+    std::shared_ptr<const PosProductGridIndex> _gridIndexes[3];
 };
 
 }  // namespace lumbrisk

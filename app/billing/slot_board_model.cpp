@@ -104,7 +104,8 @@ SlotRailContent SlotBoardModel::railContent(std::int64_t slotCount, std::int64_t
     const std::int64_t capacity = std::max((height - 12 + 7) / 53, 1);
     std::int64_t shown = remaining;
     if (remaining > capacity) {
-        shown = capacity - 1;
+        // One row goes to the "More" hint, unless only one row fits.
+        shown = capacity > 1 ? capacity - 1 : capacity;
         out.hint = SlotRailContent::Hint::more;
     }
     for (std::int64_t i = 0; i < shown; ++i) {

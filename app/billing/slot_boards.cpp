@@ -15,6 +15,8 @@
 
 #include "billing/billing_colors.h"
 #include "billing/billing_widget_kit.h"
+#include "billing/drag_scroller.h"
+#include "billing/slot_navigator_rules.h"
 #include "billing/smooth_wheel_scroller.h"
 #include "dashboard/business_presets.h"
 #include "ui/qt_text.h"
@@ -114,6 +116,47 @@ SlotTileView* makeSlotTile(SlotTileView::Kind kind, std::int64_t slot, const Slo
     return new SlotTileView(kind, slot, text, SlotBoardModel::tileState(slot, draft),
                             slot == v.selectedSlot, tap, longPress);
 }
+
+// A group's heading in the desktop grid: a dark bar 24 high with the title
+// on one line (cut with an ellipsis) and the group's slot count at its
+// right. Its text reads both, for screen readers.
+class SlotGroupHeading : public QLabel {
+public:
+    SlotGroupHeading(const QString& title, int count)
+        : QLabel(title + QStringLiteral("  ") + QString::number(count)),
+          _title(title),
+          _count(QString::number(count)) {
+        setObjectName(QStringLiteral("slotGroupHeader"));
+        setFixedHeight(24);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(billingColor(boardFrom));
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        p.setFont(font);
+        const QFontMetrics metrics(font);
+        const QRect inner = rect().adjusted(10, 0, -10, 0);
+        const int countWidth = metrics.horizontalAdvance(_count);
+        p.setPen(QColor(255, 255, 255, 200));
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, _count);
+        p.setPen(Qt::white);
+        p.drawText(inner.adjusted(0, 0, -countWidth - 10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(_title, Qt::ElideRight, inner.width() - countWidth - 10));
+    }
+
+private:
+    QString _title;
+    QString _count;
+};
 
 }  // namespace
 
@@ -289,24 +332,46 @@ void SlotTileView::keyPressEvent(QKeyEvent* event) {
 // ---- SlotPathDragScope ----
 
 SlotPathDragScope::SlotPathDragScope(Qt::Orientation axis, std::function<void(std::int64_t)> shift,
-                                     QObject* parent)
-    : QObject(parent), _axis(axis), _shift(std::move(shift)) {}
+                                     QWidget* host)
+    : QObject(host), _host(host), _axis(axis), _shift(std::move(shift)) {
+    host->installEventFilter(this);
+}
 
 void SlotPathDragScope::watch(QWidget* widget) {
     widget->installEventFilter(this);
 }
 
+void SlotPathDragScope::_end() {
+    if (_grabbed) {
+        _grabbed = false;
+        _host->releaseMouse();
+    }
+    _last.reset();
+    _pressedAt.reset();
+    _accumulator = 0;
+}
+
 bool SlotPathDragScope::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            _last = static_cast<QMouseEvent*>(event)->globalPosition();
-            _accumulator = 0;
+            // The host itself only carries a drag that began on the path.
+            if (watched != _host && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                _end();
+                _last = static_cast<QMouseEvent*>(event)->globalPosition();
+                _pressedAt = _last;
+            }
             break;
         case QEvent::MouseMove:
-            if (_last) {
+            if (_last && (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
                 const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
                 const QPointF moved = at - *_last;
                 _last = at;
+                if (!_grabbed && _pressedAt &&
+                    (at - *_pressedAt).manhattanLength() > QApplication::startDragDistance()) {
+                    // The tiles under the pointer are rebuilt by each step.
+                    _grabbed = true;
+                    _host->grabMouse();
+                }
                 // Dragging left (or up) moves forwards through the slots.
                 _accumulator -= _axis == Qt::Horizontal ? moved.x() : moved.y();
                 while (std::abs(_accumulator) >= kStepPixels) {
@@ -318,10 +383,19 @@ bool SlotPathDragScope::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::MouseButtonRelease:
-        case QEvent::Leave:
-            if (event->type() == QEvent::MouseButtonRelease) {
-                _last.reset();
-                _accumulator = 0;
+            if (_last) {
+                const bool dragged = _grabbed;
+                _end();
+                // A drag is no tap.
+                if (dragged) {
+                    return true;
+                }
+            }
+            break;
+        case QEvent::UngrabMouse:
+            if (watched == _host && _grabbed) {
+                _grabbed = false;
+                _end();
             }
             break;
         default:
@@ -335,6 +409,7 @@ bool SlotPathDragScope::eventFilter(QObject* watched, QEvent* event) {
 CompactSlotBoard::CompactSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent)
     : QFrame(parent), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("compactSlotBoard"));
+    _drag = new SlotPathDragScope(Qt::Horizontal, _callbacks.shift, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
 }
@@ -409,12 +484,11 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
         auto* row = new QHBoxLayout(band);
         row->setContentsMargins(3, 3, 3, 3);
         row->setSpacing(3);
-        auto* scope = new SlotPathDragScope(Qt::Horizontal, _callbacks.shift, band);
-        scope->watch(band);
+        _drag->watch(band);
         std::vector<std::int64_t> shown;
         for (std::size_t i = 0; i < positions.size(); ++i) {
             SlotTileView* tile = tileFor(positions[i]);
-            scope->watch(tile);
+            _drag->watch(tile);
             row->addWidget(tile, 1);
             shown.push_back(tile->slot());
             if (i < _shownSlots.size() && _shownSlots[i] != tile->slot()) {
@@ -465,6 +539,7 @@ SlotSideRail::SlotSideRail(SlotBoardCallbacks callbacks, QWidget* parent)
     : QWidget(parent), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("slotSideRail"));
     setFixedWidth(kWidth);
+    _drag = new SlotPathDragScope(Qt::Vertical, _callbacks.shift, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The rail's height decides how many tiles it shows, not the other way.
@@ -496,14 +571,13 @@ void SlotSideRail::_rebuild() {
                                           "border-radius: 14px; }")
                                .arg(billingColor(boardTo).name(), billingColor(boardFrom).name()));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(6, 6, 6, 6);
+    column->setContentsMargins(5, 6, 5, 6);
     column->setSpacing(7);
-    auto* scope = new SlotPathDragScope(Qt::Vertical, _callbacks.shift, content);
-    scope->watch(content);
+    _drag->watch(content);
     for (std::size_t i = 0; i < rail.slotNumbers.size(); ++i) {
         const std::int64_t slot = rail.slotNumbers[i];
         SlotTileView* tile = makeSlotTile(SlotTileView::Kind::compact, slot, v, _callbacks, true);
-        scope->watch(tile);
+        _drag->watch(tile);
         column->addWidget(tile);
         if (i < _shownSlots.size() && _shownSlots[i] != slot) {
             tile->animateEntrance(Qt::Vertical, v.slideDirection);
@@ -549,7 +623,11 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     _grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _grid->viewport()->setAutoFillBackground(false);
+    _grid->setStyleSheet(QStringLiteral("QScrollArea#desktopSlotScroller { border: 1px solid %1; "
+                                        "border-radius: 10px; }")
+                             .arg(c.slotBorder.name()));
     _gridScroller = new SmoothWheelScroller(_grid, Qt::Vertical, QStringLiteral("desktop slots"));
+    _gridDrag = new MouseDragScroller(_grid, Qt::Vertical);
 }
 
 void DesktopSlotBoard::setValues(const SlotBoardValues& values) {
@@ -629,6 +707,7 @@ void DesktopSlotBoard::_rebuild() {
     items->setAutoFillBackground(false);
     strip->setMinimumWidth(qMin(items->sizeHint().width(), 520));
     new SmoothWheelScroller(strip, Qt::Horizontal, QString());
+    (new MouseDragScroller(strip, Qt::Horizontal))->watchTree(items);
     row->addWidget(strip, 1);
 
     auto* divider = new QFrame;
@@ -657,7 +736,6 @@ void DesktopSlotBoard::_rebuild() {
 }
 
 void DesktopSlotBoard::_rebuildGrid() {
-    const BillingDeskColorsStandIn c = billingDeskColors();
     const SlotBoardValues& v = _values;
     const int viewportWidth = _grid->viewport()->width();
     _gridColumns = SlotBoardModel::tilesPerRow(
@@ -667,34 +745,22 @@ void DesktopSlotBoard::_rebuildGrid() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("slotGridContent"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(5, 5, 5, 5);
     column->setSpacing(6);
     for (const SlotGroup& group : groups) {
-        auto* title = billingLabel(
-            QStringLiteral("slotGroupHeader"),
-            qtext(group.title) + QStringLiteral("  ") + QString::number(group.slotNumbers.size()),
-            11, true);
-        title->setFixedHeight(24);
-        setLabelColor(title, c.muted);
-        column->addWidget(title);
-        auto* grid = new QGridLayout;
-        grid->setSpacing(6);
-        for (int i = 0; i < _gridColumns; ++i)
-            grid->setColumnStretch(i, 1);
-        for (std::size_t i = 0; i < group.slotNumbers.size(); ++i) {
-            SlotTileView* tile = makeSlotTile(SlotTileView::Kind::desktop, group.slotNumbers[i], v,
-                                              _callbacks, true);
-            grid->addWidget(tile, static_cast<int>(i) / _gridColumns,
-                            static_cast<int>(i) % _gridColumns);
+        column->addWidget(
+            new SlotGroupHeading(qtext(group.title), static_cast<int>(group.slotNumbers.size())));
+        // The tiles of a row share its width, so a short last row has wider tiles.
+        for (const auto& rowSlots : SlotNavigatorRules::groupRows(group, _gridColumns)) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(6);
+            for (const std::int64_t slot : rowSlots) {
+                row->addWidget(makeSlotTile(SlotTileView::Kind::desktop, slot, v, _callbacks, true),
+                               1);
+            }
+            column->addLayout(row);
         }
-        // Empty cells keep a short last row's tiles as wide as the others.
-        for (std::size_t i = group.slotNumbers.size(); i % _gridColumns != 0; ++i) {
-            auto* filler = new QWidget;
-            filler->setFixedHeight(46);
-            grid->addWidget(filler, static_cast<int>(i) / _gridColumns,
-                            static_cast<int>(i) % _gridColumns);
-        }
-        column->addLayout(grid);
+        column->addSpacing(2);
     }
     column->addStretch();
     const int offset = _grid->verticalScrollBar()->value();
@@ -703,6 +769,12 @@ void DesktopSlotBoard::_rebuildGrid() {
     content->setAutoFillBackground(false);
     _grid->verticalScrollBar()->setValue(offset);
     _grid->setFixedHeight(SlotBoardModel::sectionGridHeight(groups, _gridColumns));
+    // Past the tallest panel the scroll bar stays in view; below it, none.
+    _grid->setVerticalScrollBarPolicy(
+        SlotNavigatorRules::gridScrollBarAlwaysShown(groups, _gridColumns)
+            ? Qt::ScrollBarAlwaysOn
+            : Qt::ScrollBarAlwaysOff);
+    _gridDrag->watchTree(content);
     if (old) {
         old->hide();
         old->deleteLater();

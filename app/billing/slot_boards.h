@@ -16,6 +16,7 @@
 
 namespace lumbrisk {
 
+class MouseDragScroller;
 class SmoothWheelScroller;
 
 // What the page hands the slot boards on every build.
@@ -86,24 +87,31 @@ private:
 
 // Turns a drag along one axis into reverse-L shifts: every 42 pixels
 // collected ask for +1 (forwards) or -1; the rest is dropped when the drag
-// ends. Watches the widgets it is installed on.
+// ends or is cancelled. Watches the widgets it is installed on (the tiles,
+// which still get their taps). Once a press moves, `host` takes the mouse,
+// so the drag goes on while each step rebuilds the tiles under it.
 class SlotPathDragScope : public QObject {
     Q_OBJECT
 public:
     static constexpr double kStepPixels = 42;
-    SlotPathDragScope(Qt::Orientation axis, std::function<void(std::int64_t)> shift,
-                      QObject* parent);
+    SlotPathDragScope(Qt::Orientation axis, std::function<void(std::int64_t)> shift, QWidget* host);
     void watch(QWidget* widget);
     double accumulated() const { return _accumulator; }
+    bool dragging() const { return _grabbed; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _end();
+
+    QWidget* _host;
     Qt::Orientation _axis;
     std::function<void(std::int64_t)> _shift;
     double _accumulator = 0;
     std::optional<QPointF> _last;
+    std::optional<QPointF> _pressedAt;
+    bool _grabbed = false;
 };
 
 // The compact board: the dark teal card with the date, the open total and
@@ -122,6 +130,7 @@ private:
     SlotBoardCallbacks _callbacks;
     bool _reverseL = false;
     QWidget* _content = nullptr;
+    SlotPathDragScope* _drag = nullptr;
     std::vector<std::int64_t> _shownSlots;  // the reverse-L cells, for the slide
 };
 
@@ -142,6 +151,7 @@ private:
     SlotBoardCallbacks _callbacks;
     SlotBoardValues _values;
     QWidget* _content = nullptr;
+    SlotPathDragScope* _drag = nullptr;
     int _builtHeight = -1;
     std::vector<std::int64_t> _shownSlots;  // for the slide
 };
@@ -166,6 +176,7 @@ private:
     QWidget* _header = nullptr;
     QScrollArea* _grid = nullptr;
     SmoothWheelScroller* _gridScroller = nullptr;
+    MouseDragScroller* _gridDrag = nullptr;
     int _gridColumns = 0;
 };
 
