@@ -22,6 +22,7 @@ class DesktopQuantityStepper;
 class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
+class PurchaseSlotView;
 
 // The Billing section: the product entry card, the current bill, the slot
 // board and the checkout bar over the page controller. A thin view: it
@@ -40,6 +41,7 @@ public:
     QLineEdit* productField() const { return _productField; }
     QLineEdit* quantityField() const;
     QLineEdit* rateField() const { return _rateField; }
+    PurchaseSlotView* purchaseSlot() const { return _purchaseSlot; }
     bool desktop() const { return _desktop; }
 
 protected:
@@ -81,6 +83,7 @@ private:
     DesktopSlotBoard* _desktopBoard = nullptr;
     CompactSlotBoard* _compactBoard = nullptr;
     CheckoutBar* _checkout = nullptr;
+    PurchaseSlotView* _purchaseSlot = nullptr;
 };
 
 }  // namespace lumbrisk
