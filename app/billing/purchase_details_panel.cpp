@@ -69,11 +69,11 @@ PurchaseDateFields::PurchaseDateFields(QWidget* parent) : QWidget(parent) {
     _invoiceButton = new QPushButton;
     _invoiceButton->setObjectName("purchaseInvoiceDateButton");
     _invoiceButton->setFlat(true);
-    _invoiceButton->setIcon(glyphIcon(QString::fromUtf8("\U0001F4C5")));
+    _invoiceButton->setIcon(glyphIcon(QString::fromUtf8("\U0001F5D3")));
     _dueButton = new QPushButton;
     _dueButton->setObjectName("purchaseDueDateButton");
     _dueButton->setFlat(true);
-    _dueButton->setIcon(glyphIcon(QString::fromUtf8("\u23F0")));
+    _dueButton->setIcon(glyphIcon(QString::fromUtf8("\u23F1")));
     _clearDue = new QToolButton;
     _clearDue->setObjectName("purchaseDueDateClear");
     _clearDue->setText(QString::fromUtf8("\u2715"));
@@ -382,9 +382,19 @@ void PurchaseDetailsPanel::_refresh() {
     }
 
     _supplier->blockSignals(true);
-    _supplier->clear();
-    for (const BillingParty& party : _suppliers) {
-        _supplier->addItem(qtext(party.name), qtext(party.id));
+    // Refilled only when the suppliers changed: the page redraws on every
+    // keystroke.
+    bool same = _supplier->count() == static_cast<int>(_suppliers.size());
+    for (int i = 0; same && i < _supplier->count(); ++i) {
+        const BillingParty& party = _suppliers[static_cast<std::size_t>(i)];
+        same = _supplier->itemData(i).toString() == qtext(party.id) &&
+               _supplier->itemText(i) == qtext(party.name);
+    }
+    if (!same) {
+        _supplier->clear();
+        for (const BillingParty& party : _suppliers) {
+            _supplier->addItem(qtext(party.name), qtext(party.id));
+        }
     }
     _supplier->setCurrentIndex(supplier ? _supplier->findData(qtext(supplier->id)) : -1);
     _supplier->blockSignals(false);

@@ -15,11 +15,12 @@ namespace lumbrisk {
 PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
     : QWidget(parent), _page(page) {
     setObjectName(QStringLiteral("purchaseSlotView"));
+    // "&&": a single ampersand would mark a mnemonic and not show.
     _bulkTotal = new QPushButton(
-        QString::fromUtf8("Bulk total & tax \u2014 enter supplier\u2019s total for this product"));
+        QString::fromUtf8("Bulk total && tax \u2014 enter supplier\u2019s total for this product"));
     _bulkTotal->setObjectName(QStringLiteral("purchaseBulkTotalButton"));
     _bulkTotal->setFlat(true);
-    _bulkTotal->setIcon(glyphIcon(QString::fromUtf8("\U0001F9EE")));
+    _bulkTotal->setIcon(glyphIcon(QStringLiteral("\u229E")));
     _panel = new PurchaseDetailsPanel;
 
     auto* column = new QVBoxLayout(this);

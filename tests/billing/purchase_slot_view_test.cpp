@@ -66,8 +66,9 @@ TEST_F(PurchaseSlotViewTest, APurchaseEnteredOnThePageMovesGodownStock) {
     spinEventLoop();
     PurchaseSlotView* slot = page.purchaseSlot();
     ASSERT_TRUE(slot->isVisible());
+    // What the button shows: "&&" is a plain ampersand there.
     EXPECT_EQ(
-        slot->bulkTotalButton()->text(),
+        slot->bulkTotalButton()->text().replace("&&", "&"),
         QString::fromUtf8("Bulk total & tax \u2014 enter supplier\u2019s total for this product"));
     PurchaseDetailsPanel* panel = slot->panel();
     EXPECT_EQ(panel->subtitle(),
