@@ -61,6 +61,7 @@ struct FakeDashboard {
     std::vector<PurchaseTableFields> purchaseSaves;
     std::deque<bool> purchaseAnswers;
     int purchaseSaveDelayMs = 0;
+    bool purchaseSaveThrows = false;
     std::optional<BillingPurchaseItem> lineDetailsAnswer;
     std::vector<BillingPurchaseItem> lineDetailsAsked;
     int historyOpened = 0;
@@ -138,6 +139,9 @@ struct FakeDashboard {
                 timer.setSingleShot(true);
                 timer.start(purchaseSaveDelayMs);
                 co_await timer;
+            }
+            if (purchaseSaveThrows) {
+                throw std::runtime_error("disk full");
             }
             const bool stored = purchaseAnswers.empty() ? false : purchaseAnswers.front();
             if (!purchaseAnswers.empty()) {
@@ -632,12 +636,22 @@ TEST_F(PurchaseTableTest, ASavedPurchaseClearsTheTableAndARefusedOneKeepsEveryth
     EXPECT_FALSE(page->isSavingPurchaseDraft());
     EXPECT_TRUE(dash.overlays.empty());
 
+    // A save that throws passes the error on to whoever started it, shows
+    // nothing and keeps the entry too.
+    dash.purchaseSaveThrows = true;
+    EXPECT_THROW(run(page->savePurchaseDraftAsync()), std::runtime_error);
+    dash.purchaseSaveThrows = false;
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_EQ(page->purchaseDetails(), typed);
+    EXPECT_EQ(page->purchaseId(), firstId);
+    EXPECT_TRUE(dash.overlays.empty());
+
     // Stored: one save with the same id, the slot cleared, the details
     // reset but the supplier kept, and a new id for the next purchase.
     dash.purchaseAnswers = {true};
     run(page->savePurchaseDraftAsync());
-    ASSERT_EQ(dash.purchaseSaves.size(), 2u);
-    EXPECT_EQ(dash.purchaseSaves[1].purchaseId, firstId);
+    ASSERT_EQ(dash.purchaseSaves.size(), 3u);
+    EXPECT_EQ(dash.purchaseSaves[2].purchaseId, firstId);
     EXPECT_EQ(purchaseDraft(), nullptr);
     EXPECT_EQ(dash.overlays, std::vector<std::string>{"Purchase saved."});
     PurchaseDetails expected;

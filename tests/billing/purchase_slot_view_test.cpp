@@ -32,7 +32,7 @@ std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string n
 
 class PurchaseSlotViewTest : public DashboardScreenTest {
 protected:
-    BillingPage& openPage() {
+    BillingPage& openPage(int width = 1280) {
         BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
         snapshot.products = {stockProduct("p1", "Milk", 30, 22),
                              stockProduct("p2", "Bread", 45, std::nullopt)};
@@ -42,7 +42,7 @@ protected:
         metro.type = "supplier";
         snapshot.parties = {std::make_shared<const BillingParty>(metro)};
         seed(std::move(snapshot));
-        BillingDashboardScreen& screen = open(1280);
+        BillingDashboardScreen& screen = open(width);
         auto* page = findVisible<BillingPage>(&screen, "billingPage");
         EXPECT_NE(page, nullptr);
         spinEventLoop();
@@ -150,6 +150,27 @@ TEST_F(PurchaseSlotViewTest, APurchaseEnteredOnThePageMovesGodownStock) {
     for (const auto& draft : stored.drafts) {
         EXPECT_NE(draft->slotNumber, -1) << "the purchase table was cleared";
     }
+}
+
+TEST_F(PurchaseSlotViewTest, BothLayoutsShowTheTableOnlyInItsSlot) {
+    BillingPage& page = openPage(1100);
+    EXPECT_FALSE(page.desktop());
+    run(page.controller().handleSlotTap(-1));
+    spinEventLoop();
+    EXPECT_TRUE(page.purchaseSlot()->isVisible());
+    // Back on a bill slot the table goes; its details stay for later.
+    PurchaseDetails details = page.controller().purchaseDetails();
+    details.noteText = "Evening delivery";
+    page.controller().setPurchaseDetails(details);
+    run(page.controller().handleSlotTap(1));
+    spinEventLoop();
+    EXPECT_FALSE(page.purchaseSlot()->isVisible());
+    resizeTo(1280);
+    ASSERT_TRUE(page.desktop());
+    run(page.controller().handleSlotTap(-1));
+    spinEventLoop();
+    ASSERT_TRUE(page.purchaseSlot()->isVisible());
+    EXPECT_EQ(child<QLineEdit>(page.purchaseSlot(), "purchaseNote")->text(), "Evening delivery");
 }
 
 TEST_F(PurchaseSlotViewTest, QuickPurchaseEntryAndHistoryHook) {
