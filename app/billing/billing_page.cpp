@@ -20,9 +20,12 @@
 #include "billing/entry_status_views.h"
 #include "billing/loose_source_picker_dialog.h"
 #include "billing/product_grid_sheet.h"
+#include "billing/purchase_line_dialog.h"
+#include "billing/purchase_slot_view.h"
 #include "billing/slot_board_model.h"
 #include "billing/slot_boards.h"
 #include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/billing_dashboard_records.h"
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_page_factory.h"
@@ -91,6 +94,21 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
     };
     port.shift = [&dashboard] { detach(dashboard._shiftSelectedSlot()); };
     port.merge = [&dashboard] { detach(dashboard._mergeSelectedSlot()); };
+    // The purchase table (slot -1).
+    port.businessDate = [&dashboard] { return dashboard.activeBillingDate(); };
+    port.parties = [&dashboard]() -> const RecordList<BillingParty>& {
+        return dashboard.storeSnapshot().parties;
+    };
+    port.isSavingPurchase = [&context] {
+        return context.records && context.records->isSavingPurchase();
+    };
+    port.savePurchase = [&context](PurchaseTableFields fields) {
+        return savePurchaseTable(context, std::move(fields));
+    };
+    port.askPurchaseLineDetails = [self](BillingPurchaseItem line) {
+        return PurchaseLineDialog::ask(self.data(), std::move(line));
+    };
+    port.openPurchaseHistory = [&context] { detach(openPurchaseHistoryPage(context)); };
     // Saving, printing, collections and the purchase save are wired when
     // their dashboard operations exist; until then the guarded keys and
     // buttons stop after their checks.
@@ -199,6 +217,8 @@ void BillingPage::_build() {
         auto* left = new QVBoxLayout;
         left->setSpacing(10);
         left->addWidget(entry);
+        _purchaseSlot = new PurchaseSlotView(*_page);
+        left->addWidget(_purchaseSlot);
         _billPanel = new DesktopCurrentBillPanel(_billList);
         left->addWidget(_billPanel, 1);
         auto* leftHost = new QWidget;
@@ -226,6 +246,8 @@ void BillingPage::_build() {
         // The rail starts 6 above the main column, closing up to the board.
         main->setContentsMargins(0, 6, 0, 0);
         main->addWidget(entry);
+        _purchaseSlot = new PurchaseSlotView(*_page);
+        main->addWidget(_purchaseSlot);
         _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
         _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
         main->addWidget(_currentItemsTitle);
@@ -254,6 +276,11 @@ void BillingPage::_build() {
     bar.transferPrintOnly = button(BillingCheckoutAction::transferPrintOnly);
     bar.transferSave = button(BillingCheckoutAction::transferSave);
     bar.transferSaveAndPrint = button(BillingCheckoutAction::transferSaveAndPrint);
+    bar.savePurchase = [self] {
+        if (self) {
+            self->_page->runSavePurchaseButton();
+        }
+    };
     bar.collect = [self] {
         if (self) {
             self->_page->runIntent(BillingIntent::collect);
@@ -478,6 +505,12 @@ void BillingPage::_refreshBill() {
         banner = BillLineTiles::lastAddedBanner(*draft.items()[*recent]);
     }
     _billList->setLines(lines, BusinessPresets::_businessPresetSlotTerm(preset), banner);
+    _purchaseSlot->setVisible(purchase);
+    if (purchase) {
+        _purchaseSlot->refresh(dashboard.activeBillingDate());
+    }
+    // While the purchase table saves, the page takes no input.
+    _content->setEnabled(!_page->isSavingPurchaseDraft());
     if (_billPanel) {
         _billPanel->setHeader(
             BillLineTiles::header(label, static_cast<std::int64_t>(draft.items().size()),

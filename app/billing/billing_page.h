@@ -24,6 +24,7 @@ class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
 class SlotSideRail;
+class PurchaseSlotView;
 
 // The Billing section: the product entry card, the current bill, the slot
 // board and the checkout bar over the page controller. A thin view: it
@@ -42,6 +43,7 @@ public:
     QLineEdit* productField() const { return _productField; }
     QLineEdit* quantityField() const;
     QLineEdit* rateField() const { return _rateField; }
+    PurchaseSlotView* purchaseSlot() const { return _purchaseSlot; }
     bool desktop() const { return _desktop; }
     const ReverseLPath& reverseLPath() const { return _reverseL; }
     // Opens the POS product grid (its guide entry in guide mode).
@@ -91,6 +93,7 @@ private:
     QWidget* _leftColumn = nullptr;
     ReverseLPath _reverseL;
     CheckoutBar* _checkout = nullptr;
+    PurchaseSlotView* _purchaseSlot = nullptr;
 };
 
 }  // namespace lumbrisk

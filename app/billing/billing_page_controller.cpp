@@ -13,6 +13,7 @@
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_products.h"
 #include "dashboard/dashboard_stock_units.h"
+#include "dashboard/slot_layout.h"
 #include "rules/billing_quantity_rules.h"
 #include "store/billing_store_service.h"
 
@@ -82,6 +83,7 @@ BillingPageController::BillingPageController(BillingPagePort port, QObject* pare
         _showLastAdded = false;
         emit changed();
     });
+    _purchaseId = BillingStoreService::newId();
     _refreshCatalog();
     syncDiscountFromDraft();
 }
@@ -413,10 +415,18 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     QPointer<BillingPageController> self(this);
     const EntrySnapshot start = _entrySnapshot();
     const EntrySlotMode slotMode = mode();
-    if (_port.isSavingPurchase && _port.isSavingPurchase()) {
+    if (_isSavingPurchaseDraft || (_port.isSavingPurchase && _port.isSavingPurchase())) {
         co_return false;
     }
     const BillingProductRef product = _catalog.findForAdd(start.product, slotMode);
+    // The bulk total and tax details waiting for this product's next line.
+    std::optional<BillingPurchaseItem> pending;
+    if (slotMode == EntrySlotMode::purchase && product) {
+        if (const auto found = _purchaseLineDetails.find(product->id);
+            found != _purchaseLineDetails.end()) {
+            pending = found->second;
+        }
+    }
     const std::string name = product ? product->name : trim(start.product);
     std::optional<double> rate = parseDouble(trim(start.rate));
     if (rate && !std::isfinite(*rate)) {
@@ -503,11 +513,15 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     request.quantity = quantity;
     request.mode = slotMode;
     request.sourceId = sourceId;
+    request.purchaseDetails = pending ? &*pending : nullptr;
     const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
     auto adding = _port.addLine(line, "manual");
     co_await adding;
     if (!self) {
         co_return true;
+    }
+    if (start.slot == SlotLayout::kPurchaseSlot && product) {
+        _purchaseLineDetails.erase(product->id);
     }
     if (selectedSlot() == start.slot && _addSequence == sequence) {
         const auto& after = selectedDraft().items();
@@ -576,7 +590,7 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
     try {
         const EntrySlotMode slotMode = mode();
         const std::int64_t slot = selectedSlot();
-        bool go = !(_port.isSavingPurchase && _port.isSavingPurchase());
+        bool go = !_isSavingPurchaseDraft && !(_port.isSavingPurchase && _port.isSavingPurchase());
         if (go && slotMode != EntrySlotMode::bill &&
             !DashboardStockUnits::_isStockManagedProduct(*product)) {
             _overlay(slotMode == EntrySlotMode::transfer
@@ -773,6 +787,142 @@ QCoro::Task<void> BillingPageController::changeDiscountType(std::string type) {
     co_await committing;
 }
 
+// ---- Purchase table
+
+std::vector<BillingParty> BillingPageController::purchaseSuppliers() const {
+    static const RecordList<BillingParty> none;
+    return PurchaseTableEntry::_suppliers(_port.parties ? _port.parties() : none);
+}
+
+std::optional<BillingParty> BillingPageController::purchaseSupplier() const {
+    return PurchaseTableEntry::_purchaseSupplier(_purchaseDetails.supplierId, purchaseSuppliers());
+}
+
+double BillingPageController::purchaseTotal() const {
+    const BillDraft* draft = _port.drafts().find(SlotLayout::kPurchaseSlot);
+    if (!draft || draft->isEmpty()) {
+        return 0;
+    }
+    return PurchaseTableEntry::_purchaseTotal(
+        PurchaseTableEntry::_purchaseItemsFromDraft(_purchaseId, draft->toStoredDraft().items));
+}
+
+void BillingPageController::setPurchaseDetails(PurchaseDetails details) {
+    if (details == _purchaseDetails) {
+        return;
+    }
+    _purchaseDetails = std::move(details);
+    emit changed();
+}
+
+void BillingPageController::runSavePurchaseButton() {
+    if (_guide(PurchaseTableEntry::_savePurchaseGuide())) {
+        return;
+    }
+    savePurchaseDraft();
+}
+
+void BillingPageController::savePurchaseDraft() {
+    detach(savePurchaseDraftAsync());
+}
+
+QCoro::Task<void> BillingPageController::savePurchaseDraftAsync() {
+    if (_isSavingPurchaseDraft) {
+        co_return;
+    }
+    QPointer<BillingPageController> self(this);
+    _isSavingPurchaseDraft = true;
+    emit changed();
+    std::exception_ptr failure;
+    try {
+        auto committing = _commitPurchaseDraft();
+        co_await committing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        _isSavingPurchaseDraft = false;
+        emit changed();
+    }
+    // Passed on to whoever started the save; nothing is shown for it.
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> BillingPageController::_commitPurchaseDraft() {
+    QPointer<BillingPageController> self(this);
+    if (!_port.savePurchase) {
+        co_return;
+    }
+    PurchaseTableFields fields =
+        PurchaseTableEntry::_tableFields(_purchaseDetails, _purchaseId, purchaseSuppliers());
+    auto saving = _port.savePurchase(std::move(fields));
+    const bool stored = co_await saving;
+    // A refused or failed save keeps every field, the lines and the id.
+    if (!self || !stored) {
+        co_return;
+    }
+    _purchaseDetails = PurchaseTableEntry::_detailsAfterSave(_purchaseDetails);
+    _purchaseLineDetails.clear();
+    _purchaseId = BillingStoreService::newId();
+    emit changed();
+    _overlay("Purchase saved.");
+    emit focusProductRequested(true);
+}
+
+QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
+    QPointer<BillingPageController> self(this);
+    const BillingProductRef product =
+        _catalog.findForAdd(trim(_productText), EntrySlotMode::purchase);
+    if (!product || !DashboardStockUnits::_isStockManagedProduct(*product)) {
+        _overlay("Select a stock product in the search field first.");
+        co_return;
+    }
+    if (!_port.askPurchaseLineDetails) {
+        co_return;
+    }
+    BillingPurchaseItem line;
+    line.productId = product->id;
+    line.productName = product->name;
+    line.unit = product->unit;
+    line.hsnCode = product->hsnCode;
+    line.quantity = static_cast<double>(_entryQuantity);
+    const std::optional<double> typed = parseDouble(trim(_rateText));
+    line.rate = typed && std::isfinite(*typed)
+                    ? *typed
+                    : BillingEntryRules::defaultRate(*product, EntrySlotMode::purchase);
+    if (const auto found = _purchaseLineDetails.find(product->id);
+        found != _purchaseLineDetails.end()) {
+        line.taxCategory = found->second.taxCategory;
+        line.taxRate = found->second.taxRate;
+        line.cessRate = found->second.cessRate;
+        line.taxIncluded = found->second.taxIncluded;
+    } else {
+        line.taxCategory = product->taxCategory;
+        line.taxRate = product->taxRate;
+        line.cessRate = product->cessRate;
+        line.taxIncluded = product->taxIncluded;
+    }
+    auto asking = _port.askPurchaseLineDetails(std::move(line));
+    const std::optional<BillingPurchaseItem> answer = co_await asking;
+    if (!self || !answer) {
+        co_return;
+    }
+    const auto quantity = static_cast<std::int64_t>(answer->quantity);
+    _entryQuantity = BillingEntryRules::clampEntryQuantity(quantity);
+    _syncQuantityText(_entryQuantity);
+    _rateText = numberText(answer->rate);
+    _purchaseLineDetails[answer->productId] = *answer;
+    emit changed();
+}
+
+void BillingPageController::openPurchaseHistory() {
+    if (_port.openPurchaseHistory) {
+        _port.openPurchaseHistory();
+    }
+}
+
 // ---- Keys and checkout
 
 void BillingPageController::_guardedBillAction(BillingCheckoutAction action) {
@@ -861,18 +1011,17 @@ void BillingPageController::runIntent(BillingIntent intent) {
             return;
         case BillingIntent::savePaid:
             if (purchase) {
-                if (_port.savePurchase) {
-                    _port.savePurchase();
-                }
+                savePurchaseDraft();
             } else {
                 checkout(BillingCheckoutAction::paid);
             }
             return;
         case BillingIntent::saveCredit:
             if (purchase) {
-                if (_port.savePurchase) {
-                    _port.savePurchase();
-                }
+                // The credit keys choose credit first, whatever the save says.
+                _purchaseDetails.paymentMode = "credit";
+                emit changed();
+                savePurchaseDraft();
             } else {
                 checkout(BillingCheckoutAction::credit);
             }

@@ -5,6 +5,7 @@
 #include <Qt>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "billing/billing_entry_rules.h"
 #include "billing/product_pickers.h"
 #include "dashboard/dashboard_sections.h"
+#include "dashboard/purchase_table_entry.h"
 
 namespace lumbrisk {
 
@@ -30,7 +32,12 @@ struct BillingPagePort {
     std::function<const RecordList<BillingProduct>&()> popularProducts;
     std::function<std::string()> businessPreset;
     std::function<bool()> guideMode;
+    // The dashboard's purchase save is running.
     std::function<bool()> isSavingPurchase;
+    // The active business date and the stored parties (the purchase table
+    // offers the suppliers among them).
+    std::function<Timestamp()> businessDate;
+    std::function<const RecordList<BillingParty>&()> parties;
 
     std::function<QCoro::Task<void>(BillItemRef, std::string)> addLine;
     std::function<QCoro::Task<void>(std::int64_t, std::int64_t)> stepLine;
@@ -51,7 +58,17 @@ struct BillingPagePort {
 
     // Checkout actions, started without waiting.
     std::function<void()> paid, credit, estimate, token, kot, collect, shift, merge;
-    std::function<void()> transferPrintOnly, transferSave, transferSaveAndPrint, savePurchase;
+    std::function<void()> transferPrintOnly, transferSave, transferSaveAndPrint;
+
+    // The purchase table (slot -1): saves its lines with these details and,
+    // once the purchase is stored, clears the slot; true then. Every refusal
+    // has been shown when it answers false.
+    std::function<QCoro::Task<bool>(PurchaseTableFields)> savePurchase;
+    // The bulk total and tax dialog: the pending line, or none.
+    std::function<QCoro::Task<std::optional<BillingPurchaseItem>>(BillingPurchaseItem)>
+        askPurchaseLineDetails;
+    // The purchase history page (its gates are the dashboard's).
+    std::function<void()> openPurchaseHistory;
 };
 
 // The page's keyboard intents.
@@ -172,6 +189,31 @@ public:
     QCoro::Task<void> changeDiscountType(std::string type);
     void syncDiscountFromDraft();
 
+    // ---- Purchase table (slot -1)
+    const PurchaseDetails& purchaseDetails() const { return _purchaseDetails; }
+    // The id the next saved purchase takes; kept until a save succeeds, so a
+    // repeated save is known as the same submission.
+    const std::string& purchaseId() const { return _purchaseId; }
+    bool isSavingPurchaseDraft() const { return _isSavingPurchaseDraft; }
+    // Pending bulk total and tax details per product id, for its next add.
+    const std::map<std::string, BillingPurchaseItem>& purchaseLineDetails() const {
+        return _purchaseLineDetails;
+    }
+    std::vector<BillingParty> purchaseSuppliers() const;
+    // The chosen supplier while it is still a supplier.
+    std::optional<BillingParty> purchaseSupplier() const;
+    // The purchase total of slot -1's lines.
+    double purchaseTotal() const;
+    // An edit of the details panel.
+    void setPurchaseDetails(PurchaseDetails details);
+    // Save Purchase: the bar's button (its guide entry first) and the keys.
+    void runSavePurchaseButton();
+    void savePurchaseDraft();
+    QCoro::Task<void> savePurchaseDraftAsync();
+    // "Bulk total & tax" for the product in the search field.
+    QCoro::Task<void> editPurchaseLineDetails();
+    void openPurchaseHistory();
+
     // ---- Keys and checkout
     void runIntent(BillingIntent intent);
     void runCheckoutButton(BillingCheckoutAction action);
@@ -219,6 +261,7 @@ private:
     EntrySnapshot _entrySnapshot() const;
     QCoro::Task<bool> _addItemOnce();
     QCoro::Task<bool> _correct(const std::string& name, std::optional<double> rate);
+    QCoro::Task<void> _commitPurchaseDraft();
     void _resetEntryAfterAdd();
     void _resetProductEntryAfterSlotChange();
     void _syncQuantityText(std::int64_t value);
@@ -257,6 +300,10 @@ private:
     std::optional<bool> _discountSyncedEmpty;
     std::int64_t _knownSlot;
     mutable std::optional<BillDraft> _emptyDraft;
+    PurchaseDetails _purchaseDetails;
+    std::string _purchaseId;
+    bool _isSavingPurchaseDraft = false;
+    std::map<std::string, BillingPurchaseItem> _purchaseLineDetails;
 
     // Caches: the catalog per product list, the suggestions per query.
     void _refreshCatalog();

@@ -69,11 +69,11 @@ PurchaseDateFields::PurchaseDateFields(QWidget* parent) : QWidget(parent) {
     _invoiceButton = new QPushButton;
     _invoiceButton->setObjectName("purchaseInvoiceDateButton");
     _invoiceButton->setFlat(true);
-    _invoiceButton->setIcon(glyphIcon(QString::fromUtf8("\U0001F4C5")));
+    _invoiceButton->setIcon(glyphIcon(QString::fromUtf8("\U0001F5D3")));
     _dueButton = new QPushButton;
     _dueButton->setObjectName("purchaseDueDateButton");
     _dueButton->setFlat(true);
-    _dueButton->setIcon(glyphIcon(QString::fromUtf8("\u23F0")));
+    _dueButton->setIcon(glyphIcon(QString::fromUtf8("\u23F1")));
     _clearDue = new QToolButton;
     _clearDue->setObjectName("purchaseDueDateClear");
     _clearDue->setText(QString::fromUtf8("\u2715"));
@@ -283,26 +283,35 @@ PurchaseDetailsPanel::PurchaseDetailsPanel(QWidget* parent) : QFrame(parent) {
     });
     connect(_supplier, &QComboBox::activated, this, [this](int index) {
         const QString id = _supplier->itemData(index).toString();
-        _supplierId = utf8(id);
+        _details.supplierId = utf8(id);
         _changed();
     });
-    connect(_invoice, &QLineEdit::textEdited, this, [this] { _changed(); });
-    connect(_note, &QLineEdit::textEdited, this, [this] { _changed(); });
-    connect(_paidNow, &QLineEdit::textEdited, this, [this] { _changed(); });
+    connect(_invoice, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _details.invoiceText = utf8(text);
+        _changed();
+    });
+    connect(_note, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _details.noteText = utf8(text);
+        _changed();
+    });
+    connect(_paidNow, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _details.paidNowText = utf8(text);
+        _changed();
+    });
     connect(_locations, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
-        _stockLocation = utf8(button->property("value").toString());
+        _details.stockLocation = utf8(button->property("value").toString());
         _changed();
     });
     connect(_payments, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
-        _paymentMode = utf8(button->property("value").toString());
+        _details.paymentMode = utf8(button->property("value").toString());
         _changed();
     });
     _dates->setOnInvoiceDatePicked([this](Timestamp date) {
-        _invoiceDate = date;
+        _details.invoiceDate = date;
         _changed();
     });
     _dates->setOnDueDateChanged([this](std::optional<Timestamp> date) {
-        _dueDate = date;
+        _details.dueDate = date;
         _changed();
     });
     setContext(Timestamp::now(), {}, 0);
@@ -317,51 +326,33 @@ void PurchaseDetailsPanel::setContext(Timestamp businessDate, std::vector<Billin
 }
 
 std::optional<BillingParty> PurchaseDetailsPanel::purchaseSupplier() const {
-    if (!_supplierId) {
-        return std::nullopt;
-    }
-    for (const BillingParty& supplier : _suppliers) {
-        if (supplier.id == *_supplierId) {
-            return supplier;
-        }
-    }
-    return std::nullopt;
+    return PurchaseTableEntry::_purchaseSupplier(_details.supplierId, _suppliers);
+}
+
+void PurchaseDetailsPanel::setDetails(const PurchaseDetails& details) {
+    _details = details;
+    _refresh();
 }
 
 void PurchaseDetailsPanel::setPaymentMode(const std::string& mode) {
-    _paymentMode = mode;
+    _details.paymentMode = mode;
     _changed();
 }
 
 void PurchaseDetailsPanel::setStockLocation(const std::string& location) {
-    _stockLocation = location;
+    _details.stockLocation = location;
     _changed();
 }
 
 PurchaseTableFields PurchaseDetailsPanel::fields(std::string purchaseId, Timestamp date) const {
-    PurchaseTableFields fields;
-    fields.purchaseId = std::move(purchaseId);
+    PurchaseTableFields fields =
+        PurchaseTableEntry::_tableFields(_details, std::move(purchaseId), _suppliers);
     fields.date = date;
-    fields.supplier = purchaseSupplier();
-    fields.hasSuppliers = !_suppliers.empty();
-    fields.stockLocation = _stockLocation;
-    fields.paymentMode = _paymentMode;
-    fields.paidNowText = utf8(_paidNow->text());
-    fields.invoiceText = utf8(_invoice->text());
-    fields.invoiceDate = _invoiceDate;
-    fields.dueDate = _dueDate;
-    fields.noteText = utf8(_note->text());
     return fields;
 }
 
 void PurchaseDetailsPanel::resetAfterSave() {
-    _invoice->clear();
-    _paidNow->clear();
-    _note->clear();
-    _invoiceDate.reset();
-    _dueDate.reset();
-    _paymentMode = "cash";
-    _stockLocation = "godown";
+    _details = PurchaseTableEntry::_detailsAfterSave(_details);
     _changed();
 }
 
@@ -378,23 +369,42 @@ void PurchaseDetailsPanel::_changed() {
 
 void PurchaseDetailsPanel::_refresh() {
     const std::optional<BillingParty> supplier = purchaseSupplier();
-    const double due = PurchaseTableEntry::_dueAmount(_paymentMode, utf8(_paidNow->text()), _total);
-    _subtitle->setText(qtext(PurchaseTableEntry::_detailsSubtitle(supplier, _paymentMode, due)));
+    const double due =
+        PurchaseTableEntry::_dueAmount(_details.paymentMode, _details.paidNowText, _total);
+    _subtitle->setText(
+        qtext(PurchaseTableEntry::_detailsSubtitle(supplier, _details.paymentMode, due)));
+    for (auto [field, text] :
+         {std::pair{_invoice, &_details.invoiceText}, std::pair{_paidNow, &_details.paidNowText},
+          std::pair{_note, &_details.noteText}}) {
+        if (utf8(field->text()) != *text) {
+            field->setText(qtext(*text));
+        }
+    }
 
     _supplier->blockSignals(true);
-    _supplier->clear();
-    for (const BillingParty& party : _suppliers) {
-        _supplier->addItem(qtext(party.name), qtext(party.id));
+    // Refilled only when the suppliers changed: the page redraws on every
+    // keystroke.
+    bool same = _supplier->count() == static_cast<int>(_suppliers.size());
+    for (int i = 0; same && i < _supplier->count(); ++i) {
+        const BillingParty& party = _suppliers[static_cast<std::size_t>(i)];
+        same = _supplier->itemData(i).toString() == qtext(party.id) &&
+               _supplier->itemText(i) == qtext(party.name);
+    }
+    if (!same) {
+        _supplier->clear();
+        for (const BillingParty& party : _suppliers) {
+            _supplier->addItem(qtext(party.name), qtext(party.id));
+        }
     }
     _supplier->setCurrentIndex(supplier ? _supplier->findData(qtext(supplier->id)) : -1);
     _supplier->blockSignals(false);
 
     _dates->setDates(_businessDate,
-                     _invoiceDate.value_or(BillingDashboardKit::_dateOnly(_businessDate)),
-                     _dueDate);
-    checkValue(_locations, _stockLocation);
-    checkValue(_payments, _paymentMode);
-    const bool credit = _paymentMode == "credit";
+                     _details.invoiceDate.value_or(BillingDashboardKit::_dateOnly(_businessDate)),
+                     _details.dueDate);
+    checkValue(_locations, _details.stockLocation);
+    checkValue(_payments, _details.paymentMode);
+    const bool credit = _details.paymentMode == "credit";
     _paidNowLabel->parentWidget()->setVisible(credit);
     _paidNowLabel->setText(qtext("Paid now \u2014 due Rs " + fixed(due, 2)));
 

@@ -72,9 +72,9 @@ private:
 
 // "Purchase details": the supplier, invoice number and dates, stock
 // location, payment and note of the purchase table (slot -1), in a card that
-// opens and closes (its fields keep their content while closed). It holds
-// these values for the page across slot changes and builds the fields of the
-// save from them.
+// opens and closes (its fields keep their content while closed). It shows
+// the details it is given and reports every edit; on its own it also holds
+// them and builds the fields of the save from them.
 //
 // Object names: purchaseDetailsTitle, purchaseDetailsSubtitle,
 // purchaseDetailsToggle, purchaseHistoryButton, purchaseSupplier,
@@ -91,12 +91,17 @@ public:
     // purchase total of the table's lines.
     void setContext(Timestamp businessDate, std::vector<BillingParty> suppliers, double total);
     void setOnHistory(std::function<void()> callback) { _onHistory = std::move(callback); }
-    // Any change of a value (the page redraws what depends on it).
+    // Any change of a value by the user (the page takes `details()`).
     void setOnChanged(std::function<void()> callback) { _onChanged = std::move(callback); }
+
+    const PurchaseDetails& details() const { return _details; }
+    // Shows the page's details; typing in progress keeps its caret. Not an
+    // edit: the change callback stays quiet.
+    void setDetails(const PurchaseDetails& details);
 
     // The chosen supplier while it is still among the suppliers.
     std::optional<BillingParty> purchaseSupplier() const;
-    const std::string& paymentMode() const { return _paymentMode; }
+    const std::string& paymentMode() const { return _details.paymentMode; }
     // The credit keys choose credit before they save.
     void setPaymentMode(const std::string& mode);
     void setStockLocation(const std::string& location);
@@ -116,11 +121,7 @@ private:
     Timestamp _businessDate;
     std::vector<BillingParty> _suppliers;
     double _total = 0;
-    std::optional<std::string> _supplierId;
-    std::optional<Timestamp> _invoiceDate;
-    std::optional<Timestamp> _dueDate;
-    std::string _stockLocation = "godown";
-    std::string _paymentMode = "cash";
+    PurchaseDetails _details;
     std::function<void()> _onHistory;
     std::function<void()> _onChanged;
 

@@ -28,6 +28,7 @@
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_record_services.h"
+#include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_section_routing.h"
 #include "platform/settings_store.h"
 #include "startup/app_context.h"
@@ -154,6 +155,13 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         },
         _records,
     });
+    // The Billing page's purchase slot has passed the history checks.
+    _context->pushPurchaseHistory = [self] {
+        Navigator* navigator = self ? Navigator::of(self) : nullptr;
+        if (navigator) {
+            navigator->push(makePurchaseHistoryPage(*self->_context));
+        }
+    };
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "async/detach.h"
 #include "billing/billing_page.h"
+#include "billing/purchase_slot_view.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_printer_host.h"
@@ -41,6 +42,7 @@ DashboardTools dashboardTools() {
     tools.openRestoreTools = [](ShellContext& c) {
         detach(restoreDashboardBackup(c, desktopBackupSheetFiles()));
     };
+    tools.openQuickPurchase = [](ShellContext& c) { detach(openQuickPurchaseEntry(c)); };
     return tools;
 }
 

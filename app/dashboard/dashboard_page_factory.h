@@ -43,6 +43,9 @@ struct ShellContext {
     // The record commits (products, parties, purchases, day closes, ...):
     // one per screen, shared by every page. Set by the screen.
     BillingDashboardRecords* records = nullptr;
+    // Pushes the full page "Purchase History" (the Stock page showing
+    // purchases only) over the screen; the caller has passed the gates.
+    std::function<void()> pushPurchaseHistory = {};
 };
 
 // Makes the page of one section; the screen takes ownership.

@@ -255,18 +255,4 @@ QWidget* makePurchaseHistoryPage(ShellContext& context) {
     return screen;
 }
 
-QCoro::Task<void> openPurchaseHistoryPage(ShellContext& context) {
-    if (!context.records) {
-        co_return;
-    }
-    const QPointer<QWidget> screen = context.screen;
-    auto opening = context.records->_openPurchaseHistory();
-    const bool allowed = co_await opening;
-    Navigator* navigator = screen ? Navigator::of(screen) : nullptr;
-    if (!allowed || !navigator) {
-        co_return;
-    }
-    navigator->push(makePurchaseHistoryPage(context));
-}
-
 }  // namespace lumbrisk

@@ -31,9 +31,4 @@ QWidget* makeDashboardStockPage(ShellContext& context);
 // a "Purchase History" bar, over the lists of the moment it opens.
 QWidget* makePurchaseHistoryPage(ShellContext& context);
 
-// Asks the permission and waits for the full history (the dashboard's
-// `_openPurchaseHistory`), then pushes the purchase history page over Billing
-// Mode. The Billing page's purchase slot runs it.
-QCoro::Task<void> openPurchaseHistoryPage(ShellContext& context);
-
 }  // namespace lumbrisk

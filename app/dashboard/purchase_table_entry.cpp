@@ -36,6 +36,69 @@ std::vector<BillingPurchaseItem> PurchaseTableEntry::_purchaseItemsFromDraft(
     return items;
 }
 
+std::vector<BillingParty> PurchaseTableEntry::_suppliers(const RecordList<BillingParty>& parties) {
+    std::vector<BillingParty> suppliers;
+    for (const auto& party : parties) {
+        if (party && party->type == "supplier") {
+            suppliers.push_back(*party);
+        }
+    }
+    return suppliers;
+}
+
+std::optional<BillingParty> PurchaseTableEntry::_purchaseSupplier(
+    const std::optional<std::string>& id, const std::vector<BillingParty>& suppliers) {
+    if (!id) {
+        return std::nullopt;
+    }
+    for (const BillingParty& supplier : suppliers) {
+        if (supplier.id == *id) {
+            return supplier;
+        }
+    }
+    return std::nullopt;
+}
+
+PurchaseTableFields PurchaseTableEntry::_tableFields(const PurchaseDetails& details,
+                                                     std::string purchaseId,
+                                                     const std::vector<BillingParty>& suppliers) {
+    PurchaseTableFields fields;
+    fields.purchaseId = std::move(purchaseId);
+    fields.supplier = _purchaseSupplier(details.supplierId, suppliers);
+    fields.hasSuppliers = !suppliers.empty();
+    fields.stockLocation = details.stockLocation;
+    fields.paymentMode = details.paymentMode;
+    fields.paidNowText = details.paidNowText;
+    fields.invoiceText = details.invoiceText;
+    fields.invoiceDate = details.invoiceDate;
+    fields.dueDate = details.dueDate;
+    fields.noteText = details.noteText;
+    return fields;
+}
+
+PurchaseDetails PurchaseTableEntry::_detailsAfterSave(const PurchaseDetails& details) {
+    PurchaseDetails next;
+    next.supplierId = details.supplierId;
+    return next;
+}
+
+GuideInfo PurchaseTableEntry::_quickPurchaseGuide() {
+    return {"Purchase",
+            "Opens purchase entry over the current billing work so the active bill can continue "
+            "after saving purchase.",
+            {"Use this when stock arrives while billing is still active.",
+             "The current bill slot and typed billing items are kept as they are.",
+             "Saved purchase updates stock and supplier ledger normally."}};
+}
+
+GuideInfo PurchaseTableEntry::_savePurchaseGuide() {
+    return {"Save Purchase",
+            "Saves purchase items to stock and supplier ledger without leaving Billing.",
+            {"Stock updates in the selected godown or counter location.",
+             "Credit purchase creates supplier payable balance.",
+             "Switching slots before saving keeps this purchase draft active."}};
+}
+
 double PurchaseTableEntry::_purchaseTotal(const std::vector<BillingPurchaseItem>& items) {
     double total = 0;
     for (const BillingPurchaseItem& item : items) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/timestamp.h"
+#include "dashboard/dashboard_sections.h"
 #include "store/billing_bill.h"
 #include "store/billing_party.h"
 #include "store/billing_purchase.h"
+#include "store/record_list.h"
 
 namespace lumbrisk {
 
@@ -28,6 +30,21 @@ struct PurchaseTableFields {
     std::optional<Timestamp> invoiceDate;  // none: the business date's day
     std::optional<Timestamp> dueDate;
     std::string noteText;
+};
+
+// The purchase details the page keeps for the purchase table while it is
+// shown, across slot changes: what the details panel edits.
+struct PurchaseDetails {
+    std::optional<std::string> supplierId;  // the chosen supplier
+    std::string invoiceText;
+    std::optional<Timestamp> invoiceDate;  // none: the business date's day
+    std::optional<Timestamp> dueDate;
+    std::string stockLocation = "godown";  // "godown" or "counter"
+    std::string paymentMode = "cash";      // "cash", "upi" or "credit"
+    std::string paidNowText;
+    std::string noteText;
+
+    bool operator==(const PurchaseDetails&) const = default;
 };
 
 // The editable texts of the bulk total and tax dialog when it opens.
@@ -55,6 +72,18 @@ public:
     // unreadable as none), else the total.
     static std::optional<double> _paidAmount(std::string_view paymentMode,
                                              std::string_view paidNowText, double total);
+    // The parties a purchase may name: the suppliers, in stored order.
+    static std::vector<BillingParty> _suppliers(const RecordList<BillingParty>& parties);
+    // The chosen supplier while it is still among `suppliers`.
+    static std::optional<BillingParty> _purchaseSupplier(
+        const std::optional<std::string>& id, const std::vector<BillingParty>& suppliers);
+    // What the save reads from the page's details (the date is the
+    // dashboard's to set).
+    static PurchaseTableFields _tableFields(const PurchaseDetails& details, std::string purchaseId,
+                                            const std::vector<BillingParty>& suppliers);
+    // After a saved purchase: texts and dates cleared, cash and godown; the
+    // supplier stays chosen.
+    static PurchaseDetails _detailsAfterSave(const PurchaseDetails& details);
     // The purchase to hand to the dashboard, or the refusal to show.
     static std::variant<BillingPurchase, std::string> _buildPurchase(
         const PurchaseTableFields& fields, const std::vector<BillingBillItem>& draftLines);
@@ -66,6 +95,13 @@ public:
     // "Supplier • credit • Due Rs 120.00".
     static std::string _detailsSubtitle(const std::optional<BillingParty>& supplier,
                                         std::string_view paymentMode, double due);
+
+    // ---- Guide entries
+
+    // The tools menu's quick purchase entry.
+    static GuideInfo _quickPurchaseGuide();
+    // The checkout bar's "Save Purchase".
+    static GuideInfo _savePurchaseGuide();
 
     // ---- The bulk total and tax dialog
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "billing/billing_page_controller.h"
 #include "store/billing_store_service.h"
 #include "support/task_runner.h"
+
+#include <qcoro/qcorotimer.h>
 
 namespace lumbrisk {
 namespace {
@@ -51,6 +54,17 @@ struct FakeDashboard {
     bool refuseDiscount = false;
     bool failAdd = false;
     bool conflictAdd = false;
+    // The purchase table: the parties, the saves asked for and their
+    // answers (true clears slot -1 as the dashboard does), the bulk total
+    // dialog's scripted answer and the line it was opened with.
+    RecordList<BillingParty> parties;
+    std::vector<PurchaseTableFields> purchaseSaves;
+    std::deque<bool> purchaseAnswers;
+    int purchaseSaveDelayMs = 0;
+    bool purchaseSaveThrows = false;
+    std::optional<BillingPurchaseItem> lineDetailsAnswer;
+    std::vector<BillingPurchaseItem> lineDetailsAsked;
+    int historyOpened = 0;
 
     BillingPagePort port() {
         BillingPagePort p;
@@ -115,7 +129,36 @@ struct FakeDashboard {
         p.paid = [this] { actions.push_back("paid"); };
         p.credit = [this] { actions.push_back("credit"); };
         p.collect = [this] { actions.push_back("collect"); };
-        p.savePurchase = [this] { actions.push_back("savePurchase"); };
+        p.businessDate = [] { return Timestamp::local(2026, 3, 10); };
+        p.parties = [this]() -> const RecordList<BillingParty>& { return parties; };
+        p.savePurchase = [this](PurchaseTableFields fields) -> QCoro::Task<bool> {
+            actions.push_back("savePurchase");
+            purchaseSaves.push_back(fields);
+            if (purchaseSaveDelayMs > 0) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(purchaseSaveDelayMs);
+                co_await timer;
+            }
+            if (purchaseSaveThrows) {
+                throw std::runtime_error("disk full");
+            }
+            const bool stored = purchaseAnswers.empty() ? false : purchaseAnswers.front();
+            if (!purchaseAnswers.empty()) {
+                purchaseAnswers.pop_front();
+            }
+            if (stored) {
+                drafts.erase(-1);
+            }
+            co_return stored;
+        };
+        p.askPurchaseLineDetails =
+            [this](BillingPurchaseItem line) -> QCoro::Task<std::optional<BillingPurchaseItem>> {
+            lineDetailsAsked.push_back(line);
+            std::optional<BillingPurchaseItem> answer = lineDetailsAnswer;
+            co_return answer;
+        };
+        p.openPurchaseHistory = [this] { ++historyOpened; };
         p.transferSave = [this] { actions.push_back("transferSave"); };
         return p;
     }
@@ -482,6 +525,235 @@ TEST(BillingKeyMapTest, ExactModifiersAndBothEnterKeys) {
         EXPECT_EQ(billingIntentForKey(c.key, c.modifiers), c.intent)
             << c.key << " " << c.modifiers.toInt();
     }
+}
+
+// ---- The purchase table (slot -1)
+
+class PurchaseTableTest : public BillingPageControllerTest {
+protected:
+    void SetUp() override {
+        BillingPageControllerTest::SetUp();
+        dash.parties = {party("s1", "Metro", "supplier"), party("b1", "Ravi", "borrower"),
+                        party("s2", "Fresh", "supplier")};
+        dash.slot = -1;
+        page->dashboardChanged();
+    }
+    static std::shared_ptr<const BillingParty> party(std::string id, std::string name,
+                                                     std::string type) {
+        BillingParty p;
+        p.id = std::move(id);
+        p.name = std::move(name);
+        p.type = std::move(type);
+        return std::make_shared<const BillingParty>(std::move(p));
+    }
+    const BillDraft* purchaseDraft() { return dash.drafts.find(-1); }
+    void chooseMetroOnCredit() {
+        PurchaseDetails details = page->purchaseDetails();
+        details.supplierId = "s1";
+        details.invoiceText = " INV-7 ";
+        details.paymentMode = "credit";
+        details.paidNowText = "20";
+        details.stockLocation = "counter";
+        details.dueDate = Timestamp::local(2026, 4, 1);
+        page->setPurchaseDetails(details);
+    }
+};
+
+TEST_F(PurchaseTableTest, OnlySuppliersAreOfferedAndARemovedOneIsNoLongerChosen) {
+    const auto suppliers = page->purchaseSuppliers();
+    ASSERT_EQ(suppliers.size(), 2u);
+    EXPECT_EQ(suppliers[0].name, "Metro");
+    EXPECT_EQ(suppliers[1].name, "Fresh");
+    chooseMetroOnCredit();
+    ASSERT_TRUE(page->purchaseSupplier());
+    dash.parties.erase(dash.parties.begin());
+    EXPECT_FALSE(page->purchaseSupplier());
+    page->runIntent(BillingIntent::savePaid);
+    ASSERT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_FALSE(dash.purchaseSaves[0].supplier) << "the save asks for a supplier again";
+    EXPECT_TRUE(dash.purchaseSaves[0].hasSuppliers);
+}
+
+TEST_F(PurchaseTableTest, KeysSaveThePurchaseOnlyInItsSlotAndCreditKeysChooseCredit) {
+    // A bill slot never reaches the purchase save.
+    dash.slot = 1;
+    page->dashboardChanged();
+    page->runIntent(BillingIntent::savePaid);
+    page->runIntent(BillingIntent::saveCredit);
+    EXPECT_TRUE(dash.purchaseSaves.empty());
+    EXPECT_EQ(page->purchaseDetails().paymentMode, "cash");
+    dash.slot = -1;
+    page->dashboardChanged();
+
+    // F10 switches to credit even though the save is refused; the bill
+    // buttons of the bar refuse the purchase slot.
+    ASSERT_TRUE(add("Milk", "25", "2"));
+    page->runIntent(BillingIntent::saveCredit);
+    ASSERT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_EQ(dash.purchaseSaves[0].paymentMode, "credit");
+    EXPECT_EQ(page->purchaseDetails().paymentMode, "credit");
+    page->runCheckoutButton(BillingCheckoutAction::paid);
+    EXPECT_EQ(dash.overlays.back(), "Use Save Purchase in purchase mode.");
+    EXPECT_EQ(dash.purchaseSaves.size(), 1u);
+
+    // In guide mode the keys still save; the bar's button shows its entry.
+    dash.guide = true;
+    page->runIntent(BillingIntent::savePaid);
+    EXPECT_EQ(dash.purchaseSaves.size(), 2u);
+    page->runSavePurchaseButton();
+    EXPECT_EQ(dash.purchaseSaves.size(), 2u);
+    EXPECT_EQ(dash.guides.back(), "Save Purchase/3");
+    dash.guide = false;
+    page->runSavePurchaseButton();
+    EXPECT_EQ(dash.purchaseSaves.size(), 3u);
+}
+
+TEST_F(PurchaseTableTest, ASavedPurchaseClearsTheTableAndARefusedOneKeepsEverything) {
+    ASSERT_TRUE(add("Milk", "25", "2"));
+    ASSERT_TRUE(add("Bread", "40", "3"));
+    chooseMetroOnCredit();
+    const std::string firstId = page->purchaseId();
+    const PurchaseDetails typed = page->purchaseDetails();
+    EXPECT_DOUBLE_EQ(page->purchaseTotal(), 170);
+
+    // Refused: the lines, the details and the id stay for the retry.
+    dash.purchaseAnswers = {false};
+    run(page->savePurchaseDraftAsync());
+    ASSERT_EQ(dash.purchaseSaves.size(), 1u);
+    const PurchaseTableFields& sent = dash.purchaseSaves[0];
+    EXPECT_EQ(sent.purchaseId, firstId);
+    ASSERT_TRUE(sent.supplier);
+    EXPECT_EQ(sent.supplier->name, "Metro");
+    EXPECT_EQ(sent.paymentMode, "credit");
+    EXPECT_EQ(sent.paidNowText, "20");
+    EXPECT_EQ(sent.stockLocation, "counter");
+    EXPECT_EQ(sent.invoiceText, " INV-7 ");
+    EXPECT_EQ(sent.dueDate, Timestamp::local(2026, 4, 1));
+    ASSERT_TRUE(purchaseDraft());
+    EXPECT_EQ(purchaseDraft()->items().size(), 2u);
+    EXPECT_EQ(page->purchaseDetails(), typed);
+    EXPECT_EQ(page->purchaseId(), firstId);
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_TRUE(dash.overlays.empty());
+
+    // A save that throws passes the error on to whoever started it, shows
+    // nothing and keeps the entry too.
+    dash.purchaseSaveThrows = true;
+    EXPECT_THROW(run(page->savePurchaseDraftAsync()), std::runtime_error);
+    dash.purchaseSaveThrows = false;
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_EQ(page->purchaseDetails(), typed);
+    EXPECT_EQ(page->purchaseId(), firstId);
+    EXPECT_TRUE(dash.overlays.empty());
+
+    // Stored: one save with the same id, the slot cleared, the details
+    // reset but the supplier kept, and a new id for the next purchase.
+    dash.purchaseAnswers = {true};
+    run(page->savePurchaseDraftAsync());
+    ASSERT_EQ(dash.purchaseSaves.size(), 3u);
+    EXPECT_EQ(dash.purchaseSaves[2].purchaseId, firstId);
+    EXPECT_EQ(purchaseDraft(), nullptr);
+    EXPECT_EQ(dash.overlays, std::vector<std::string>{"Purchase saved."});
+    PurchaseDetails expected;
+    expected.supplierId = "s1";
+    EXPECT_EQ(page->purchaseDetails(), expected);
+    EXPECT_NE(page->purchaseId(), firstId);
+    EXPECT_DOUBLE_EQ(page->purchaseTotal(), 0);
+}
+
+TEST_F(PurchaseTableTest, OneSaveAtATimeAndNoAddsWhileItRuns) {
+    ASSERT_TRUE(add("Milk", "25"));
+    chooseMetroOnCredit();
+    dash.purchaseAnswers = {true};
+    dash.purchaseSaveDelayMs = 50;
+    auto first = page->savePurchaseDraftAsync();
+    EXPECT_TRUE(page->isSavingPurchaseDraft());
+    run(page->savePurchaseDraftAsync());
+    page->setProductText("Bread");
+    page->setRateText("40");
+    EXPECT_FALSE(run(page->addItemAsync()));
+    run(std::move(first));
+    EXPECT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_EQ(purchaseDraft(), nullptr) << "Bread was never added";
+}
+
+TEST_F(PurchaseTableTest, BulkTotalAndTaxGoToTheNextLineOfItsProductOnly) {
+    // Only a stock product named in the search field opens the dialog.
+    for (const char* text : {"", "Unknown", "Tea"}) {
+        page->setProductText(text);
+        run(page->editPurchaseLineDetails());
+        EXPECT_EQ(dash.overlays.back(), "Select a stock product in the search field first.");
+    }
+    EXPECT_TRUE(dash.lineDetailsAsked.empty());
+
+    // The dialog starts from the entry: quantity, typed rate, product tax.
+    page->setProductText(" Milk ");
+    page->onQuantityChanged(3);
+    page->setRateText("28.5");
+    BillingPurchaseItem answer;
+    answer.productId = "p1";
+    answer.productName = "Milk";
+    answer.quantity = 200;
+    answer.rate = 150;
+    answer.taxCategory = "gst";
+    answer.taxRate = 18;
+    answer.cessRate = 1;
+    answer.taxIncluded = false;
+    dash.lineDetailsAnswer = answer;
+    run(page->editPurchaseLineDetails());
+    ASSERT_EQ(dash.lineDetailsAsked.size(), 1u);
+    EXPECT_EQ(dash.lineDetailsAsked[0].productId, "p1");
+    EXPECT_EQ(dash.lineDetailsAsked[0].quantity, 3);
+    EXPECT_EQ(dash.lineDetailsAsked[0].rate, 28.5);
+    EXPECT_EQ(dash.lineDetailsAsked[0].taxCategory, "none");
+    EXPECT_EQ(page->entryQuantity(), 200);
+    EXPECT_EQ(page->quantityText(), "200");
+    EXPECT_EQ(page->rateText(), "150.0");
+
+    // Opened again, it starts from the pending details; without a typed
+    // rate from the product's sale price.
+    page->setRateText("");
+    dash.lineDetailsAnswer.reset();
+    run(page->editPurchaseLineDetails());
+    ASSERT_EQ(dash.lineDetailsAsked.size(), 2u);
+    EXPECT_EQ(dash.lineDetailsAsked[1].taxCategory, "gst");
+    EXPECT_EQ(dash.lineDetailsAsked[1].taxRate, 18);
+    EXPECT_FALSE(dash.lineDetailsAsked[1].taxIncluded);
+    EXPECT_EQ(dash.lineDetailsAsked[1].rate, 30);
+    EXPECT_EQ(page->purchaseLineDetails().count("p1"), 1u) << "a cancel keeps them";
+
+    // The next add takes them and drops them; the one after uses the product's.
+    page->setRateText("150.0");
+    page->setQuantityText("200");
+    ASSERT_TRUE(page->validateQuantityForAdd());
+    ASSERT_TRUE(run(page->addItemAsync()));
+    EXPECT_TRUE(page->purchaseLineDetails().empty());
+    ASSERT_TRUE(purchaseDraft());
+    const BillItemFields& taxed = purchaseDraft()->items()[0]->fields();
+    EXPECT_EQ(purchaseDraft()->items()[0]->quantity(), 200);
+    EXPECT_EQ(taxed.rate, 150);
+    EXPECT_EQ(taxed.taxCategory, "gst");
+    EXPECT_EQ(taxed.taxRate, 18);
+    EXPECT_EQ(taxed.cessRate, 1);
+    EXPECT_FALSE(taxed.taxIncluded);
+    ASSERT_TRUE(add("Bread", "40"));
+    EXPECT_EQ(purchaseDraft()->items()[1]->fields().taxCategory, "none");
+
+    // A saved purchase forgets pending details too.
+    page->setProductText("Milk");
+    dash.lineDetailsAnswer = answer;
+    run(page->editPurchaseLineDetails());
+    ASSERT_FALSE(page->purchaseLineDetails().empty());
+    chooseMetroOnCredit();
+    dash.purchaseAnswers = {true};
+    run(page->savePurchaseDraftAsync());
+    EXPECT_TRUE(page->purchaseLineDetails().empty());
+}
+
+TEST_F(PurchaseTableTest, HistoryGoesToTheDashboard) {
+    page->openPurchaseHistory();
+    EXPECT_EQ(dash.historyOpened, 1);
 }
 
 }  // namespace

@@ -11,25 +11,14 @@
 #include "billing/purchase_details_panel.h"
 #include "billing/purchase_line_dialog.h"
 #include "support/task_runner.h"
+#include "widget_input.h"
 
 namespace lumbrisk {
 namespace {
 
+using testing::child;
+using testing::retype;
 using testing::run;
-
-template <typename W>
-W* child(QWidget* root, const char* name) {
-    W* found = root->findChild<W*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-// Types into a field as the user does, replacing its text.
-void retype(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
 BillingPurchaseItem whiskyLine() {
     BillingPurchaseItem line;
