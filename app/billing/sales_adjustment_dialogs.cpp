@@ -644,6 +644,7 @@ void SalesExchangeDialog::_refresh() {
 void SalesExchangeDialog::_refreshLines() {
     while (QLayoutItem* item = _linesLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
         }
         delete item;
