@@ -13,10 +13,22 @@
 
 namespace lumbrisk {
 
+OwnerAccountCalls OwnerAccountCalls::of(SecurityService& security) {
+    OwnerAccountCalls calls;
+    calls.signedInEmail = [&security] { return security.getSignedInEmailAsync(); };
+    calls.verifyStoreAccountCredentials = [&security](std::string email, std::string password) {
+        return security.verifyStoreAccountCredentials(std::move(email), std::move(password));
+    };
+    return calls;
+}
+
 QCoro::Task<std::optional<std::string>> SecurityAdminAccount::signedInEmail() {
     std::optional<std::string> email;
     try {
-        auto reading = _security.getSignedInEmailAsync();
+        if (!_calls.signedInEmail) {
+            co_return email;
+        }
+        auto reading = _calls.signedInEmail();
         email = co_await reading;
     } catch (...) {
         email.reset();
@@ -26,10 +38,13 @@ QCoro::Task<std::optional<std::string>> SecurityAdminAccount::signedInEmail() {
 
 QCoro::Task<OwnerAccountCheck> SecurityAdminAccount::verifyStoreAccountCredentials(
     std::string email, std::string password) {
-    OwnerAccountCheck check;
+    OwnerAccountCheck check{false, std::string(kUnverifiedText)};
     try {
+        if (!_calls.verifyStoreAccountCredentials) {
+            co_return check;
+        }
         auto verifying =
-            _security.verifyStoreAccountCredentials(std::move(email), std::move(password));
+            _calls.verifyStoreAccountCredentials(std::move(email), std::move(password));
         const PinRecoveryResult result = co_await verifying;
         check.ok = result.ok;
         check.message = result.message;
@@ -45,7 +60,7 @@ QCoro::Task<OwnerAccountCheck> SecurityAdminAccount::verifyStoreAccountCredentia
 DashboardFlowServices::DashboardFlowServices(AppContext& app, QWidget* screen,
                                              BillingOverlayCallback overlay,
                                              std::function<void()> openOwnerVerification)
-    : _account(app.security),
+    : _account(OwnerAccountCalls::of(app.security)),
       _adminUi(screen, overlay, std::move(openOwnerVerification)),
       _salesUi(screen, overlay) {}
 

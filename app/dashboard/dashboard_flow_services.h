@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,23 +17,32 @@ namespace lumbrisk {
 class BillingDashboardController;
 class SecurityService;
 struct AppContext;
+struct PinRecoveryResult;
 struct ShellContext;
 
-// The owner account as Admin Control's PIN reset needs it, over the
-// program's security service. Nothing here throws: a failure is an absent
-// e-mail or a failed check with its text.
+// The two calls of the owner account that a PIN reset makes.
+struct OwnerAccountCalls {
+    std::function<QCoro::Task<std::optional<std::string>>()> signedInEmail;
+    std::function<QCoro::Task<PinRecoveryResult>(std::string email, std::string password)>
+        verifyStoreAccountCredentials;
+    // The program's security service; it must outlive the calls.
+    static OwnerAccountCalls of(SecurityService& security);
+};
+
+// The owner account as Admin Control's PIN reset needs it. Nothing here
+// throws: a failure is an absent e-mail, or a failed check with its text.
 class SecurityAdminAccount final : public AdminAccountPort {
 public:
     static constexpr const char* kUnverifiedText = "Unable to verify store account.";
 
-    explicit SecurityAdminAccount(SecurityService& security) : _security(security) {}
+    explicit SecurityAdminAccount(OwnerAccountCalls calls) : _calls(std::move(calls)) {}
 
     QCoro::Task<std::optional<std::string>> signedInEmail() override;
     QCoro::Task<OwnerAccountCheck> verifyStoreAccountCredentials(std::string email,
                                                                  std::string password) override;
 
 private:
-    SecurityService& _security;
+    OwnerAccountCalls _calls;
 };
 
 // Billing Mode's Admin Control and its return and exchange flows with the
