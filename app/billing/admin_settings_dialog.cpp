@@ -11,6 +11,7 @@
 
 #include "billing/admin_pin_dialogs.h"
 #include "billing/billing_colors.h"
+#include "billing/dialog_parts.h"
 #include "dashboard/staff_permissions.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/qt_text.h"
@@ -20,32 +21,9 @@ namespace lumbrisk {
 namespace {
 
 QLabel* textLabel(const QString& objectName, const QString& text, const char* role = nullptr) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
+    QLabel* label = dialogLabel(objectName, text, role);
     label->setWordWrap(true);
-    if (role != nullptr) {
-        setRole(label, role);
-    }
     return label;
-}
-
-QLabel* boldLabel(const QString& objectName, const QString& text) {
-    QLabel* label = textLabel(objectName, text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-QPushButton* actionButton(const QString& objectName, const QString& text, bool primary = false) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    if (primary) {
-        setRole(button, "primary");
-    }
-    return button;
 }
 
 // The owner verification notice: the pending count, what it means, the
@@ -55,10 +33,10 @@ QFrame* ownerVerificationNotice(std::int64_t pending, QPushButton** open) {
     card->setObjectName(QStringLiteral("ownerVerificationNotice"));
     setRole(card, "card");
     auto* column = new QVBoxLayout(card);
-    QLabel* title =
-        boldLabel(QStringLiteral("ownerVerificationTitle"),
-                  pending > 0 ? QStringLiteral("Owner Verification \u2014 %1 pending").arg(pending)
-                              : QStringLiteral("Owner Verification"));
+    QLabel* title = boldDialogLabel(
+        QStringLiteral("ownerVerificationTitle"),
+        pending > 0 ? QStringLiteral("Owner Verification \u2014 %1 pending").arg(pending)
+                    : QStringLiteral("Owner Verification"));
     setLabelColor(
         title, billingColor(pending > 0 ? billing_colors::manualAmber : billing_colors::okGreen));
     column->addWidget(title);
@@ -72,7 +50,7 @@ QFrame* ownerVerificationNotice(std::int64_t pending, QPushButton** open) {
     column->addWidget(textLabel(
         QStringLiteral("ownerVerificationHint"),
         QStringLiteral("Save any Admin Control changes before opening review."), "muted"));
-    *open = actionButton(QStringLiteral("openOwnerVerification"),
+    *open = dialogButton(QStringLiteral("openOwnerVerification"),
                          QStringLiteral("Open Owner Verification"));
     column->addWidget(*open, 0, Qt::AlignLeft);
     return card;
@@ -121,10 +99,10 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
     column->addWidget(_pin);
 
     auto* heading = new QHBoxLayout;
-    heading->addWidget(
-        boldLabel(QStringLiteral("staffPermissionsHeading"), QStringLiteral("Staff Permissions")),
-        1);
-    auto* recommended = actionButton(QStringLiteral("recommendedPermissions"),
+    heading->addWidget(boldDialogLabel(QStringLiteral("staffPermissionsHeading"),
+                                       QStringLiteral("Staff Permissions")),
+                       1);
+    auto* recommended = dialogButton(QStringLiteral("recommendedPermissions"),
                                      QStringLiteral("\u21BA Recommended"));
     recommended->setFlat(true);
     heading->addWidget(recommended);
@@ -141,15 +119,16 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
         card->setObjectName(QStringLiteral("permissionGroupCard"));
         setRole(card, "card");
         auto* cardColumn = new QVBoxLayout(card);
-        cardColumn->addWidget(
-            boldLabel(QStringLiteral("permissionGroupTitle"), qtext(std::string(group.title))));
+        cardColumn->addWidget(boldDialogLabel(QStringLiteral("permissionGroupTitle"),
+                                              qtext(std::string(group.title))));
         for (const StaffPermissionSpec& spec : group.permissions) {
             const std::string key(spec.key);
             auto* row = new QHBoxLayout;
             auto* texts = new QVBoxLayout;
             auto* top = new QHBoxLayout;
             top->addWidget(
-                boldLabel(QStringLiteral("permissionLabel"), qtext(std::string(spec.label))), 1);
+                boldDialogLabel(QStringLiteral("permissionLabel"), qtext(std::string(spec.label))),
+                1);
             QLabel* badge = textLabel(QStringLiteral("permissionBadge"),
                                       spec.recommended ? QStringLiteral("Recommended ON")
                                                        : QStringLiteral("Recommended OFF"),
@@ -185,8 +164,8 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* save = actionButton(QStringLiteral("saveButton"), QStringLiteral("Save"), true);
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* save = dialogButton(QStringLiteral("saveButton"), QStringLiteral("Save"), true);
     actions->addWidget(cancel);
     actions->addWidget(save);
     layout->addLayout(actions);

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "billing/dialog_parts.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -35,17 +36,6 @@ QString stockQty(double quantity) {
     return qtext(formatStockQty(quantity));
 }
 
-QPushButton* actionButton(const QString& objectName, const QString& text, bool primary = false) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    if (primary) {
-        setRole(button, "primary");
-    }
-    return button;
-}
-
 QToolButton* iconButton(const QString& objectName, const QString& glyph, const QString& tip) {
     auto* button = new QToolButton;
     button->setObjectName(objectName);
@@ -54,15 +44,6 @@ QToolButton* iconButton(const QString& objectName, const QString& glyph, const Q
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
     return button;
-}
-
-QLabel* label(const QString& objectName, const QString& text, const char* role = nullptr) {
-    auto* shown = new QLabel(text);
-    shown->setObjectName(objectName);
-    if (role != nullptr) {
-        setRole(shown, role);
-    }
-    return shown;
 }
 
 QPlainTextEdit* noteField(const QString& objectName, const QString& placeholder) {
@@ -127,7 +108,7 @@ SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
                                   : request.title;
     setWindowTitle(qtext(title));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("dialogTitle"), windowTitle(), "title"));
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -136,8 +117,8 @@ SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
     summary->setObjectName(QStringLiteral("returnSummary"));
     setRole(summary, "errorBox");
     auto* summaryColumn = new QVBoxLayout(summary);
-    _available = label(QStringLiteral("returnAvailable"), QString());
-    _amount = label(QStringLiteral("returnAmount"), QString(), "error");
+    _available = dialogLabel(QStringLiteral("returnAvailable"), QString());
+    _amount = dialogLabel(QStringLiteral("returnAmount"), QString(), "error");
     summaryColumn->addWidget(_available);
     summaryColumn->addWidget(_amount);
     column->addWidget(summary);
@@ -152,25 +133,25 @@ SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
         setRole(frame, "card");
         auto* rowColumn = new QVBoxLayout(frame);
         auto* top = new QHBoxLayout;
-        auto* name = label(QStringLiteral("returnRowName"), QString());
+        auto* name = dialogLabel(QStringLiteral("returnRowName"), QString());
         name->setText(name->fontMetrics().elidedText(qtext(line.productName), Qt::ElideRight, 320));
         name->setToolTip(qtext(line.productName));
-        row.amount = label(QStringLiteral("returnRowAmount"), QString());
+        row.amount = dialogLabel(QStringLiteral("returnRowAmount"), QString());
         top->addWidget(name, 1);
         top->addWidget(row.amount);
         rowColumn->addLayout(top);
-        row.figures = label(QStringLiteral("returnRowFigures"), QString(), "muted");
+        row.figures = dialogLabel(QStringLiteral("returnRowFigures"), QString(), "muted");
         row.figures->setWordWrap(true);
         rowColumn->addWidget(row.figures);
         auto* controls = new QHBoxLayout;
         row.minus = iconButton(QStringLiteral("returnMinus"), QStringLiteral("\u2212"),
                                QStringLiteral("Decrease return quantity"));
-        row.quantity = label(QStringLiteral("returnQuantity"), QString());
+        row.quantity = dialogLabel(QStringLiteral("returnQuantity"), QString());
         row.quantity->setAlignment(Qt::AlignCenter);
         row.quantity->setMinimumWidth(48);
         row.plus = iconButton(QStringLiteral("returnPlus"), QStringLiteral("+"),
                               QStringLiteral("Increase return quantity"));
-        row.all = actionButton(QStringLiteral("returnAll"), QStringLiteral("All"));
+        row.all = dialogButton(QStringLiteral("returnAll"), QStringLiteral("All"));
         controls->addWidget(row.minus);
         controls->addWidget(row.quantity);
         controls->addWidget(row.plus);
@@ -193,7 +174,7 @@ SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
         column->addWidget(frame);
         _rows.push_back(row);
     }
-    _discount = label(QStringLiteral("returnDiscount"), QString());
+    _discount = dialogLabel(QStringLiteral("returnDiscount"), QString());
     _discount->setVisible(bill.discountAmount > 0);
     column->addWidget(_discount);
     _note = noteField(QStringLiteral("returnNote"), QStringLiteral("Return note"));
@@ -210,8 +191,8 @@ SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    _confirm = actionButton(
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    _confirm = dialogButton(
         QStringLiteral("returnConfirm"),
         QStringLiteral("\u21A9 ") +
             qtext(request.buttonLabel.empty() ? std::string("Continue") : request.buttonLabel),
@@ -278,14 +259,10 @@ ModeChoiceDialog::ModeChoiceDialog(const QString& objectName, const QString& tit
     setObjectName(objectName);
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("dialogTitle"), title, "title"));
-    auto* bold = label(QStringLiteral("modeAmount"), line);
-    QFont font = bold->font();
-    font.setBold(true);
-    bold->setFont(font);
-    layout->addWidget(bold);
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), title, "title"));
+    layout->addWidget(boldDialogLabel(QStringLiteral("modeAmount"), line));
     for (const ModeChoice& choice : choices) {
-        auto* button = actionButton(choice.objectName, choice.label, choice.filled);
+        auto* button = dialogButton(choice.objectName, choice.label, choice.filled);
         if (!choice.filled) {
             setRole(button, "outlined");
         }
@@ -298,7 +275,7 @@ ModeChoiceDialog::ModeChoiceDialog(const QString& objectName, const QString& tit
     }
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     layout->addLayout(actions);
@@ -337,36 +314,35 @@ UpiPaymentSplitDialog::UpiPaymentSplitDialog(const PaymentSplitRequest& request,
     setObjectName(QStringLiteral("upiPaymentSplitDialog"));
     setWindowTitle(qtext(request.title));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("dialogTitle"), windowTitle(), "title"));
-    auto* total = label(QStringLiteral("splitTotal"),
-                        qtext(request.amountLabel) + QStringLiteral(": ") + rupees(_total));
-    QFont bold = total->font();
-    bold.setBold(true);
-    total->setFont(bold);
-    layout->addWidget(total);
-    auto* cash = new FormField(QStringLiteral("splitCashField"), qtext(request.cashLabel),
-                               QStringLiteral("payments"));
-    _cash = cash->edit();
-    _cash->setText(QStringLiteral("0"));
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
+    layout->addWidget(
+        boldDialogLabel(QStringLiteral("splitTotal"),
+                        qtext(request.amountLabel) + QStringLiteral(": ") + rupees(_total)));
+    layout->addWidget(dialogLabel(QStringLiteral("splitCashLabel"), qtext(request.cashLabel)));
+    auto* cashRow = new QHBoxLayout;
+    cashRow->addWidget(dialogLabel(QStringLiteral("splitCashPrefix"), QStringLiteral("Rs ")));
+    _cash = new QLineEdit(QStringLiteral("0"));
+    _cash->setObjectName(QStringLiteral("splitCashField"));
+    _cash->setAccessibleName(qtext(request.cashLabel));
     _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    layout->addWidget(cash);
+    cashRow->addWidget(_cash, 1);
+    layout->addLayout(cashRow);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("splitUpiBox"));
     setRole(box, "card");
     auto* boxRow = new QHBoxLayout(box);
-    auto* upiLabel = label(QStringLiteral("splitUpiLabel"), qtext(request.upiLabel));
-    upiLabel->setFont(bold);
-    _upi = label(QStringLiteral("splitUpiAmount"), QString());
+    auto* upiLabel = boldDialogLabel(QStringLiteral("splitUpiLabel"), qtext(request.upiLabel));
+    _upi = dialogLabel(QStringLiteral("splitUpiAmount"), QString());
     boxRow->addWidget(upiLabel, 1);
     boxRow->addWidget(_upi);
     layout->addWidget(box);
-    auto* hint = label(QStringLiteral("splitHint"), qtext(request.hint), "muted");
+    auto* hint = dialogLabel(QStringLiteral("splitHint"), qtext(request.hint), "muted");
     hint->setWordWrap(true);
     layout->addWidget(hint);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* go = actionButton(QStringLiteral("splitContinue"), QStringLiteral("Continue"), true);
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* go = dialogButton(QStringLiteral("splitContinue"), QStringLiteral("Continue"), true);
     actions->addWidget(cancel);
     actions->addWidget(go);
     layout->addLayout(actions);
@@ -503,7 +479,7 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
     setObjectName(QStringLiteral("salesExchangeDialog"));
     setWindowTitle(QStringLiteral("Select exchange items"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("dialogTitle"), windowTitle(), "title"));
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
 
     auto* searchRow = new QHBoxLayout;
     _search = new QLineEdit;
@@ -512,14 +488,14 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
     _search->setAccessibleName(QStringLiteral("Search exchange product"));
     _clear = iconButton(QStringLiteral("exchangeClearSearch"), QStringLiteral("\u2715"),
                         QStringLiteral("Clear search"));
-    _category = actionButton(QStringLiteral("exchangeCategory"), QString());
+    _category = dialogButton(QStringLiteral("exchangeCategory"), QString());
     searchRow->addWidget(_search, 1);
     searchRow->addWidget(_clear);
     searchRow->addWidget(_category);
     layout->addLayout(searchRow);
 
     auto* entry = new QHBoxLayout;
-    _pickedText = label(QStringLiteral("exchangePicked"), QString());
+    _pickedText = dialogLabel(QStringLiteral("exchangePicked"), QString());
     _pickedText->setWordWrap(true);
     _quantity = new QLineEdit(QStringLiteral("1"));
     _quantity->setObjectName(QStringLiteral("exchangeQuantity"));
@@ -528,7 +504,7 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
     _quantity->setAlignment(Qt::AlignCenter);
     _quantity->setFixedWidth(90);
     _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto* add = actionButton(QStringLiteral("exchangeAdd"), QStringLiteral("\U0001F6D2 Add"), true);
+    auto* add = dialogButton(QStringLiteral("exchangeAdd"), QStringLiteral("+ Add"), true);
     entry->addWidget(_pickedText, 1);
     entry->addWidget(_quantity);
     entry->addWidget(add);
@@ -545,16 +521,16 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
     _list->setUniformItemSizes(true);
     _list->setFocusPolicy(Qt::NoFocus);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
-    _emptyList = label(QStringLiteral("exchangeNoProducts"),
-                       QString::fromUtf8(SalesExchangeSelection::kNoProductText), "muted");
+    _emptyList = dialogLabel(QStringLiteral("exchangeNoProducts"),
+                             QString::fromUtf8(SalesExchangeSelection::kNoProductText), "muted");
     _emptyList->setAlignment(Qt::AlignCenter);
     left->addWidget(_list, 1);
     left->addWidget(_emptyList);
     panels->addLayout(left, 3);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(
-        label(QStringLiteral("exchangeBillHeading"), QStringLiteral("Exchange bill"), "title"));
+    right->addWidget(dialogLabel(QStringLiteral("exchangeBillHeading"),
+                                 QStringLiteral("Exchange bill"), "title"));
     _linesBox = new QWidget;
     _linesLayout = new QVBoxLayout(_linesBox);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
@@ -567,8 +543,8 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
     right->addWidget(_note);
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(
-        label(QStringLiteral("exchangeTotalLabel"), QStringLiteral("Exchange total")));
-    _total = label(QStringLiteral("exchangeTotal"), QString(), "title");
+        dialogLabel(QStringLiteral("exchangeTotalLabel"), QStringLiteral("Exchange total")));
+    _total = dialogLabel(QStringLiteral("exchangeTotal"), QString(), "title");
     totalRow->addStretch();
     totalRow->addWidget(_total);
     right->addLayout(totalRow);
@@ -577,8 +553,8 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* save = actionButton(QStringLiteral("exchangeSave"),
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* save = dialogButton(QStringLiteral("exchangeSave"),
                               QStringLiteral("\u21C4 Save exchange items"), true);
     actions->addWidget(cancel);
     actions->addWidget(save);
@@ -651,8 +627,9 @@ void SalesExchangeDialog::_refreshLines() {
     }
     const auto& lines = _selection.lines();
     if (lines.empty()) {
-        _linesLayout->addWidget(label(QStringLiteral("exchangeNoLines"),
-                                      QStringLiteral("No exchange items added yet."), "muted"));
+        _linesLayout->addWidget(dialogLabel(QStringLiteral("exchangeNoLines"),
+                                            QStringLiteral("No exchange items added yet."),
+                                            "muted"));
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const BillItem& line = *lines[i];
@@ -661,16 +638,16 @@ void SalesExchangeDialog::_refreshLines() {
         setRole(tile, "card");
         auto* row = new QHBoxLayout(tile);
         auto* texts = new QVBoxLayout;
-        auto* name = label(QStringLiteral("exchangeLineName"), qtext(line.productName()));
+        auto* name = dialogLabel(QStringLiteral("exchangeLineName"), qtext(line.productName()));
         texts->addWidget(name);
-        texts->addWidget(
-            label(QStringLiteral("exchangeLineFigures"),
-                  QStringLiteral("Qty %1 x ").arg(line.quantity()) + rupees(line.rate()), "muted"));
+        texts->addWidget(dialogLabel(
+            QStringLiteral("exchangeLineFigures"),
+            QStringLiteral("Qty %1 x ").arg(line.quantity()) + rupees(line.rate()), "muted"));
         row->addLayout(texts, 1);
         auto* minus = iconButton(QStringLiteral("exchangeLineMinus"), QStringLiteral("\u2212"),
                                  QStringLiteral("Decrease quantity"));
         auto* quantity =
-            label(QStringLiteral("exchangeLineQuantity"), QString::number(line.quantity()));
+            dialogLabel(QStringLiteral("exchangeLineQuantity"), QString::number(line.quantity()));
         auto* plus = iconButton(QStringLiteral("exchangeLinePlus"), QStringLiteral("+"),
                                 QStringLiteral("Increase quantity"));
         auto* remove = iconButton(QStringLiteral("exchangeLineRemove"), QStringLiteral("\u2715"),
@@ -679,8 +656,8 @@ void SalesExchangeDialog::_refreshLines() {
         row->addWidget(quantity);
         row->addWidget(plus);
         row->addWidget(remove);
-        row->addWidget(label(QStringLiteral("exchangeLineAmount"),
-                             rupees(static_cast<double>(line.quantity()) * line.rate())));
+        row->addWidget(dialogLabel(QStringLiteral("exchangeLineAmount"),
+                                   rupees(static_cast<double>(line.quantity()) * line.rate())));
         connect(minus, &QToolButton::clicked, this,
                 [this, i] { _afterOutcome(_selection.changeQuantity(i, -1)); });
         connect(plus, &QToolButton::clicked, this,
