@@ -8,9 +8,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -223,7 +226,11 @@ void SalesReturnDialog::_refresh() {
         row.minus->setEnabled(chosen > 0);
         row.plus->setEnabled(available > 0 && chosen < available);
         row.all->setEnabled(available > 0);
-        row.frame->setProperty("exhausted", !(available > 0));
+        // A line with nothing left sits on the alternate surface.
+        const char* surface = available > 0 ? "card" : "boardSmallMetric";
+        if (row.frame->property("role").toString() != QLatin1String(surface)) {
+            setRole(row.frame, surface);
+        }
     }
     const double availableTotal = _selection.availableTotal();
     _available->setText(QStringLiteral("Available return qty ") + stockQty(availableTotal));
@@ -384,6 +391,14 @@ public:
         _picked = picked;
         endResetModel();
     }
+    // The highlight or the picked product moved; the rows stay.
+    void setMarks(std::size_t highlight, const BillingProduct* picked) {
+        _highlight = highlight;
+        _picked = picked;
+        if (!_rows.empty()) {
+            emit dataChanged(index(0), index(rowCount() - 1), {pickedRole, highlightRole});
+        }
+    }
     const BillingProduct* at(int row) const {
         return row >= 0 && static_cast<std::size_t>(row) < _rows.size()
                    ? _rows[static_cast<std::size_t>(row)]
@@ -428,7 +443,7 @@ namespace {
 class ExchangeProductDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int kRowHeight = 56;
+    static constexpr int kRowHeight = 72;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {option.rect.width(), kRowHeight};
@@ -519,6 +534,7 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
     _list->setModel(_model);
     _list->setItemDelegate(new ExchangeProductDelegate(_list));
     _list->setUniformItemSizes(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setFocusPolicy(Qt::NoFocus);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _emptyList = dialogLabel(QStringLiteral("exchangeNoProducts"),
@@ -597,15 +613,16 @@ SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
 
 SalesExchangeDialog::~SalesExchangeDialog() = default;
 
-void SalesExchangeDialog::_refresh() {
+void SalesExchangeDialog::_refresh(bool listChanged) {
     const BillingProduct* picked = _selection.picked();
-    _model->reset(_selection.visibleProducts(), _selection.highlight(), picked);
+    if (listChanged) {
+        _model->reset(_selection.visibleProducts(), _selection.highlight(), picked);
+    } else {
+        _model->setMarks(_selection.highlight(), picked);
+    }
     const bool empty = _model->rowCount() == 0;
     _list->setVisible(!empty);
     _emptyList->setVisible(empty);
-    if (!empty) {
-        _list->scrollTo(_model->index(static_cast<int>(_selection.highlight())));
-    }
     _clear->setVisible(_selection.hasSearchOrPick());
     _category->setText(QStringLiteral("\u25BE ") + qtext(_selection.category()));
     _pickedText->setText(
@@ -615,6 +632,32 @@ void SalesExchangeDialog::_refresh() {
     if (utf8(_search->text()) != _selection.searchText()) {
         _search->setText(qtext(_selection.searchText()));
     }
+}
+
+void SalesExchangeDialog::_ensureHighlightVisible() {
+    if (!_list->isVisible()) {
+        return;
+    }
+    const int row = ExchangeProductDelegate::kRowHeight;
+    const int top = static_cast<int>(_selection.highlight()) * row;
+    const int view = _list->viewport()->height();
+    QScrollBar* bar = _list->verticalScrollBar();
+    int target = bar->value();
+    if (top < target) {
+        target = top;
+    } else if (top + row > target + view) {
+        target = std::max(0, top + row - view);
+    } else {
+        return;
+    }
+    if (_scrolling) {
+        _scrolling->stop();
+    }
+    _scrolling = new QPropertyAnimation(bar, "value", this);
+    _scrolling->setDuration(120);
+    _scrolling->setEasingCurve(QEasingCurve::OutCubic);
+    _scrolling->setEndValue(target);
+    _scrolling->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SalesExchangeDialog::_refreshLines() {
@@ -685,7 +728,7 @@ void SalesExchangeDialog::_pickRow(int row) {
     if (const BillingProduct* product = _model->at(row)) {
         _selection.pick(*product);
         _quantity->setText(QStringLiteral("1"));
-        _refresh();
+        _refresh(false);
         focusSoon(_quantity);
     }
 }
@@ -698,7 +741,7 @@ void SalesExchangeDialog::_add() {
     }
     if (outcome.pickedOnly) {
         _quantity->setText(QStringLiteral("1"));
-        _refresh();
+        _refresh(false);
         focusSoon(_quantity);
         return;
     }
@@ -758,7 +801,8 @@ bool SalesExchangeDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     if (code == Qt::Key_Up || code == Qt::Key_Down) {
         _selection.moveHighlight(code == Qt::Key_Down ? 1 : -1);
-        _refresh();
+        _refresh(false);
+        _ensureHighlightVisible();
     } else if (isEnter(code)) {
         if (_selection.picked() || _model->rowCount() > 0) {
             _add();

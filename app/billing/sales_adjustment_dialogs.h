@@ -17,6 +17,7 @@
 
 class QLineEdit;
 class QListView;
+class QPropertyAnimation;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -133,8 +134,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _refresh();
+    // `listChanged`: the rows themselves changed (search, category, add),
+    // not only the highlight or the picked product.
+    void _refresh(bool listChanged = true);
     void _refreshLines();
+    // Scrolls the highlighted row into view (rows are 72 high), gliding.
+    void _ensureHighlightVisible();
     void _afterOutcome(const SalesExchangeSelection::Outcome& outcome);
     void _escapeSearch();
     void _pickRow(int row);
@@ -153,6 +158,7 @@ private:
     QVBoxLayout* _linesLayout = nullptr;
     QPlainTextEdit* _note = nullptr;
     QLabel* _total = nullptr;
+    QPointer<QPropertyAnimation> _scrolling;
     std::optional<ExchangeSelectionDraft> _draft;
 };
 

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <string>
@@ -292,6 +293,29 @@ TEST_F(SalesExchangeDialogView, QuantityBoundsAndEmptyRefusals) {
     key(search, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(SalesExchangeDialogScroll, TheHighlightedRowGlidesIntoView) {
+    std::vector<BillingProduct> many;
+    for (int i = 0; i < 30; ++i) {
+        many.push_back(stocked("p" + std::to_string(i), "Item " + std::to_string(100 + i), 5, 1));
+    }
+    SalesExchangeDialog dialog(SalesExchangeRequest{records<BillingProduct>(many)}, {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QListView* list = dialog.productList();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    QTest::keyClick(dialog.searchField(), Qt::Key_Up);  // wraps to the last row
+    ASSERT_EQ(dialog.selection().highlight(), 29u);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const QRect row = list->visualRect(list->model()->index(29, 0));
+            return list->viewport()->rect().contains(row);
+        },
+        std::chrono::seconds(3)));
+    QTest::keyClick(dialog.searchField(), Qt::Key_Down);  // back to the first
+    EXPECT_TRUE(spinUntil([&] { return list->verticalScrollBar()->value() == 0; },
+                          std::chrono::seconds(3)));
 }
 
 }  // namespace
