@@ -9,6 +9,7 @@
 
 #include "async/detach.h"
 #include "async/thread_call.h"
+#include "billing/dialog_parts.h"
 #include "core/log.h"
 #include "dashboard/admin_pin_rules.h"
 #include "ui/dialog_awaiters.h"
@@ -17,17 +18,6 @@
 
 namespace lumbrisk {
 namespace {
-
-QPushButton* actionButton(const QString& objectName, const QString& text, bool primary = false) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    if (primary) {
-        setRole(button, "primary");
-    }
-    return button;
-}
 
 QLabel* textLabel(const QString& objectName, const QString& text, const char* role = nullptr) {
     auto* label = new QLabel(text);
@@ -81,14 +71,14 @@ AdminPinDialog::AdminPinDialog(AdminPinRequest request, QWidget* parent)
     layout->addWidget(_pin);
     _error = new ErrorLine(QStringLiteral("adminPinError"));
     layout->addWidget(_error);
-    _reset = actionButton(QStringLiteral("adminPinResetButton"),
+    _reset = dialogButton(QStringLiteral("adminPinResetButton"),
                           QStringLiteral("Forgot Admin PIN? Reset with owner password"));
     setRole(_reset, "outlined");
     layout->addWidget(_reset);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    _cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    _unlock = actionButton(QStringLiteral("unlockButton"), QStringLiteral("Unlock"), true);
+    _cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    _unlock = dialogButton(QStringLiteral("unlockButton"), QStringLiteral("Unlock"), true);
     actions->addWidget(_cancel);
     actions->addWidget(_unlock);
     layout->addLayout(actions);
@@ -210,8 +200,8 @@ AdminPinRecoveryDialog::AdminPinRecoveryDialog(AdminPinResetRequest request, QWi
     layout->addWidget(_error);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    _cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    _submitButton = actionButton(QStringLiteral("resetAdminPinButton"),
+    _cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    _submitButton = dialogButton(QStringLiteral("resetAdminPinButton"),
                                  QStringLiteral("Reset Admin PIN"), true);
     actions->addWidget(_cancel);
     actions->addWidget(_submitButton);

@@ -25,6 +25,7 @@
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
+#include "dashboard/dashboard_flow_services.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_record_services.h"
@@ -162,6 +163,14 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
             navigator->push(makePurchaseHistoryPage(*self->_context));
         }
     };
+    _flowServices =
+        std::make_unique<DashboardFlowServices>(app, this, _context->showOverlayMessage, [self] {
+            if (self) {
+                self->_openTool(self->_options.tools.openOwnerVerification,
+                                QStringLiteral("Owner Verification"));
+            }
+        });
+    _flowServices->attach(*_controller, *_context);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,7 @@ class QToolButton;
 namespace lumbrisk {
 
 class BillingDashboardRecords;
+class DashboardFlowServices;
 class DashboardRecordServices;
 
 // The tools Billing Mode opens that other screens provide. Each gets the
@@ -128,6 +129,9 @@ private:
     DashboardWidgetUi& _ui;
     // Before the controller: the record commits (its child) use these ports.
     std::unique_ptr<DashboardRecordServices> _recordServices;
+    // Admin Control's and the return flows' ports: the flows (the
+    // controller's children) use them until they go.
+    std::unique_ptr<DashboardFlowServices> _flowServices;
     std::unique_ptr<BillingDashboardController> _controller;
     BillingDashboardRecords* _records = nullptr;
     std::unique_ptr<ShellContext> _context;

@@ -1,10 +1,12 @@
 #include "dashboard/dashboard_page_factory.h"
 
 #include "async/detach.h"
+#include "billing/admin_pin_dialogs.h"
 #include "billing/billing_page.h"
 #include "billing/purchase_slot_view.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
+#include "dashboard/dashboard_flow_services.h"
 #include "dashboard/dashboard_printer_host.h"
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
@@ -43,12 +45,14 @@ DashboardTools dashboardTools() {
         detach(restoreDashboardBackup(c, desktopBackupSheetFiles()));
     };
     tools.openQuickPurchase = [](ShellContext& c) { detach(openQuickPurchaseEntry(c)); };
+    tools.openAdminSettings = openAdminSettings;
     return tools;
 }
 
 DashboardDialogHooks dashboardDialogs() {
     // One line per dialog of this build.
     DashboardDialogHooks dialogs;
+    dialogs.askAdminPin = askAdminPin;
     dialogs.askSlotName = askDashboardSlotName;
     dialogs.pickSlotTarget = pickDashboardSlotTarget;
     dialogs.editSlotSettings = editDashboardSlotSettings;

@@ -12,6 +12,8 @@ namespace lumbrisk {
 struct AppContext;
 class BillingDashboardController;
 class BillingDashboardRecords;
+class DashboardAdminControl;
+class DashboardSalesAdjustments;
 class DashboardUiPort;
 
 // What a section page is given. It lives as long as the Billing Mode screen,
@@ -46,6 +48,11 @@ struct ShellContext {
     // Pushes the full page "Purchase History" (the Stock page showing
     // purchases only) over the screen; the caller has passed the gates.
     std::function<void()> pushPurchaseHistory = {};
+    // Admin Control and the sales return and exchange flows (returns and
+    // exchanges start with openSalesReturn / openSalesExchange of
+    // dashboard_flow_services.h). Set by the screen.
+    DashboardAdminControl* adminControl = nullptr;
+    DashboardSalesAdjustments* salesAdjustments = nullptr;
 };
 
 // Makes the page of one section; the screen takes ownership.

@@ -1,0 +1,878 @@
+#include "billing/sales_adjustment_dialogs.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "billing/dialog_parts.h"
+#include "core/money.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "dashboard/dashboard_products.h"
+#include "rules/stock_quantity_formatter.h"
+#include "ui/dialog_awaiters.h"
+#include "ui/form_field.h"
+#include "ui/qt_text.h"
+#include "ui/theme.h"
+
+namespace lumbrisk {
+namespace {
+
+QString rupees(double amount) {
+    return qtext("Rs " + fixed(amount, 2));
+}
+
+QString stockQty(double quantity) {
+    return qtext(formatStockQty(quantity));
+}
+
+QToolButton* iconButton(const QString& objectName, const QString& glyph, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(glyph);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QPlainTextEdit* noteField(const QString& objectName, const QString& placeholder) {
+    auto* note = new QPlainTextEdit;
+    note->setObjectName(objectName);
+    note->setPlaceholderText(placeholder);
+    note->setAccessibleName(placeholder);
+    note->setTabChangesFocus(true);
+    const int line = note->fontMetrics().lineSpacing();
+    note->setFixedHeight(line * 2 + 18);
+    return note;
+}
+
+void overlayOrStandIn(const BillingOverlayCallback& overlay, QWidget* over, const QString& text) {
+    if (overlay) {
+        overlay(text);
+    } else {
+        showBillingOverlayStandIn(over, text);
+    }
+}
+
+bool carriesCommandModifier(const QKeyEvent& event) {
+    return (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0;
+}
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Opens `dialog` (owned by the screen), waits for it and hands it to `read`
+// while it still exists; nothing when it went first.
+template <typename Dialog, typename Read>
+auto awaitDialog(Dialog* dialog, Read read) -> QCoro::Task<std::decay_t<decltype(read(*dialog))>> {
+    QPointer<Dialog> guard(dialog);
+    dialog->open();
+    auto finishing = dialogFinished(dialog);
+    const std::optional<int> result = co_await finishing;
+    std::decay_t<decltype(read(*dialog))> answer{};
+    if (guard) {
+        if (result && *result == QDialog::Accepted) {
+            answer = read(*guard);
+        }
+        guard->deleteLater();
+    }
+    co_return answer;
+}
+
+}  // namespace
+
+// ---- Sales return dialog
+
+SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
+                                     BillingOverlayCallback overlay, QWidget* parent)
+    : QDialog(parent),
+      _selection(request.bill, request.returnableLines, request.earlierReturns),
+      _overlay(std::move(overlay)),
+      _amountLabel(request.amountLabel.empty() ? std::string("Refund amount")
+                                               : request.amountLabel) {
+    setObjectName(QStringLiteral("salesReturnDialog"));
+    const std::string title = request.title.empty()
+                                  ? "Return Bill #" + std::to_string(request.bill.billNumber)
+                                  : request.title;
+    setWindowTitle(qtext(title));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* summary = new QFrame;
+    summary->setObjectName(QStringLiteral("returnSummary"));
+    setRole(summary, "errorBox");
+    auto* summaryColumn = new QVBoxLayout(summary);
+    _available = dialogLabel(QStringLiteral("returnAvailable"), QString());
+    _amount = dialogLabel(QStringLiteral("returnAmount"), QString(), "error");
+    summaryColumn->addWidget(_available);
+    summaryColumn->addWidget(_amount);
+    column->addWidget(summary);
+
+    const BillingBill& bill = _selection.bill();
+    for (const std::size_t index : _selection.indices()) {
+        const BillingBillItem& line = bill.items[index];
+        Row row;
+        row.index = index;
+        auto* frame = new QFrame;
+        frame->setObjectName(QStringLiteral("returnRow%1").arg(index));
+        setRole(frame, "card");
+        auto* rowColumn = new QVBoxLayout(frame);
+        auto* top = new QHBoxLayout;
+        auto* name = dialogLabel(QStringLiteral("returnRowName"), QString());
+        name->setText(name->fontMetrics().elidedText(qtext(line.productName), Qt::ElideRight, 320));
+        name->setToolTip(qtext(line.productName));
+        row.amount = dialogLabel(QStringLiteral("returnRowAmount"), QString());
+        top->addWidget(name, 1);
+        top->addWidget(row.amount);
+        rowColumn->addLayout(top);
+        row.figures = dialogLabel(QStringLiteral("returnRowFigures"), QString(), "muted");
+        row.figures->setWordWrap(true);
+        rowColumn->addWidget(row.figures);
+        auto* controls = new QHBoxLayout;
+        row.minus = iconButton(QStringLiteral("returnMinus"), QStringLiteral("\u2212"),
+                               QStringLiteral("Decrease return quantity"));
+        row.quantity = dialogLabel(QStringLiteral("returnQuantity"), QString());
+        row.quantity->setAlignment(Qt::AlignCenter);
+        row.quantity->setMinimumWidth(48);
+        row.plus = iconButton(QStringLiteral("returnPlus"), QStringLiteral("+"),
+                              QStringLiteral("Increase return quantity"));
+        row.all = dialogButton(QStringLiteral("returnAll"), QStringLiteral("All"));
+        controls->addWidget(row.minus);
+        controls->addWidget(row.quantity);
+        controls->addWidget(row.plus);
+        controls->addWidget(row.all);
+        controls->addStretch();
+        rowColumn->addLayout(controls);
+        row.frame = frame;
+        connect(row.minus, &QToolButton::clicked, this, [this, index] {
+            _selection.decrease(index);
+            _refresh();
+        });
+        connect(row.plus, &QToolButton::clicked, this, [this, index] {
+            _selection.increase(index);
+            _refresh();
+        });
+        connect(row.all, &QPushButton::clicked, this, [this, index] {
+            _selection.takeAll(index);
+            _refresh();
+        });
+        column->addWidget(frame);
+        _rows.push_back(row);
+    }
+    _discount = dialogLabel(QStringLiteral("returnDiscount"), QString());
+    _discount->setVisible(bill.discountAmount > 0);
+    column->addWidget(_discount);
+    _note = noteField(QStringLiteral("returnNote"), QStringLiteral("Return note"));
+    column->addWidget(_note);
+    column->addStretch();
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("returnScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    scroll->setMaximumHeight(560);
+    layout->addWidget(scroll, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    _confirm = dialogButton(
+        QStringLiteral("returnConfirm"),
+        QStringLiteral("\u21A9 ") +
+            qtext(request.buttonLabel.empty() ? std::string("Continue") : request.buttonLabel),
+        true);
+    actions->addWidget(cancel);
+    actions->addWidget(_confirm);
+    layout->addLayout(actions);
+    setMinimumWidth(480);
+    resize(560, 640);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_confirm, &QPushButton::clicked, this, [this] { _submit(); });
+    _refresh();
+}
+
+void SalesReturnDialog::_refresh() {
+    const BillingBill& bill = _selection.bill();
+    for (const Row& row : _rows) {
+        const BillingBillItem& line = bill.items[row.index];
+        const double available = _selection.available(row.index);
+        const double chosen = _selection.selected(row.index);
+        row.amount->setText(rupees(line.rate * chosen));
+        row.figures->setText(QStringLiteral("Sold %1 | Returned %2 | Available %3")
+                                 .arg(stockQty(line.quantity),
+                                      stockQty(_selection.returned(row.index)),
+                                      stockQty(available)));
+        row.quantity->setText(stockQty(chosen));
+        row.minus->setEnabled(chosen > 0);
+        row.plus->setEnabled(available > 0 && chosen < available);
+        row.all->setEnabled(available > 0);
+        // A line with nothing left sits on the alternate surface.
+        const char* surface = available > 0 ? "card" : "boardSmallMetric";
+        if (row.frame->property("role").toString() != QLatin1String(surface)) {
+            setRole(row.frame, surface);
+        }
+    }
+    const double availableTotal = _selection.availableTotal();
+    _available->setText(QStringLiteral("Available return qty ") + stockQty(availableTotal));
+    _amount->setText(qtext(_amountLabel) + QStringLiteral(" ") + rupees(_selection.total()));
+    _discount->setText(QStringLiteral("Discount reversed on selected items: ") +
+                       rupees(_selection.discount()));
+    _confirm->setEnabled(availableTotal > 0);
+}
+
+void SalesReturnDialog::_submit() {
+    std::vector<BillingSalesReturnItem> items = _selection.selectedItems();
+    if (items.empty()) {
+        overlayOrStandIn(_overlay, this,
+                         QString::fromUtf8(SalesReturnSelection::kNothingSelectedText));
+        return;
+    }
+    SalesReturnDraft draft;
+    draft.items = std::move(items);
+    draft.subtotal = r2(_selection.subtotal());
+    draft.discountAmount = _selection.discount();
+    draft.total = _selection.total();
+    draft.note = trimmedUtf8(_note->toPlainText());
+    _draft = std::move(draft);
+    accept();
+}
+
+// ---- Mode choices
+
+ModeChoiceDialog::ModeChoiceDialog(const QString& objectName, const QString& title,
+                                   const QString& line, const std::vector<ModeChoice>& choices,
+                                   QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(objectName);
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), title, "title"));
+    layout->addWidget(boldDialogLabel(QStringLiteral("modeAmount"), line));
+    for (const ModeChoice& choice : choices) {
+        auto* button = dialogButton(choice.objectName, choice.label, choice.filled);
+        if (!choice.filled) {
+            setRole(button, "outlined");
+        }
+        const std::string value = choice.value;
+        connect(button, &QPushButton::clicked, this, [this, value] {
+            _choice = value;
+            accept();
+        });
+        layout->addWidget(button);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    actions->addWidget(cancel);
+    layout->addLayout(actions);
+    setMinimumWidth(320);
+}
+
+ModeChoiceDialog* makeRefundModeDialog(double amount, bool allowCreditAdjustment, QWidget* parent) {
+    std::vector<ModeChoice> choices;
+    if (allowCreditAdjustment) {
+        choices.push_back({QStringLiteral("refundCredit"),
+                           QStringLiteral("\u25A3 Credit adjustment"), "credit_adjustment", true});
+    }
+    choices.push_back({QStringLiteral("refundCash"), QStringLiteral("Cash refund"), "cash"});
+    choices.push_back({QStringLiteral("refundUpi"), QStringLiteral("UPI refund"), "upi"});
+    choices.push_back({QStringLiteral("refundSplit"), QStringLiteral("Split refund"), "split"});
+    return new ModeChoiceDialog(QStringLiteral("refundModeDialog"), QStringLiteral("Refund mode"),
+                                QStringLiteral("Refund: ") + rupees(amount), choices, parent);
+}
+
+ModeChoiceDialog* makeExchangeReceiveModeDialog(double amount, QWidget* parent) {
+    const std::vector<ModeChoice> choices{
+        {QStringLiteral("receiveCash"), QStringLiteral("Cash"), "cash", true},
+        {QStringLiteral("receiveUpi"), QStringLiteral("UPI"), "upi"},
+        {QStringLiteral("receiveSplit"), QStringLiteral("Split Cash / UPI"), "split"},
+    };
+    return new ModeChoiceDialog(QStringLiteral("exchangeReceiveModeDialog"),
+                                QStringLiteral("Extra payment received by"),
+                                QStringLiteral("Extra amount: ") + rupees(amount), choices, parent);
+}
+
+// ---- Split dialog
+
+UpiPaymentSplitDialog::UpiPaymentSplitDialog(const PaymentSplitRequest& request,
+                                             BillingOverlayCallback overlay, QWidget* parent)
+    : QDialog(parent), _total(request.amount), _overlay(std::move(overlay)) {
+    setObjectName(QStringLiteral("upiPaymentSplitDialog"));
+    setWindowTitle(qtext(request.title));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
+    layout->addWidget(
+        boldDialogLabel(QStringLiteral("splitTotal"),
+                        qtext(request.amountLabel) + QStringLiteral(": ") + rupees(_total)));
+    layout->addWidget(dialogLabel(QStringLiteral("splitCashLabel"), qtext(request.cashLabel)));
+    auto* cashRow = new QHBoxLayout;
+    cashRow->addWidget(dialogLabel(QStringLiteral("splitCashPrefix"), QStringLiteral("Rs ")));
+    _cash = new QLineEdit(QStringLiteral("0"));
+    _cash->setObjectName(QStringLiteral("splitCashField"));
+    _cash->setAccessibleName(qtext(request.cashLabel));
+    _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    cashRow->addWidget(_cash, 1);
+    layout->addLayout(cashRow);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("splitUpiBox"));
+    setRole(box, "card");
+    auto* boxRow = new QHBoxLayout(box);
+    auto* upiLabel = boldDialogLabel(QStringLiteral("splitUpiLabel"), qtext(request.upiLabel));
+    _upi = dialogLabel(QStringLiteral("splitUpiAmount"), QString());
+    boxRow->addWidget(upiLabel, 1);
+    boxRow->addWidget(_upi);
+    layout->addWidget(box);
+    auto* hint = dialogLabel(QStringLiteral("splitHint"), qtext(request.hint), "muted");
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* go = dialogButton(QStringLiteral("splitContinue"), QStringLiteral("Continue"), true);
+    actions->addWidget(cancel);
+    actions->addWidget(go);
+    layout->addLayout(actions);
+    setMinimumWidth(360);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(go, &QPushButton::clicked, this, [this] { _submit(); });
+    connect(_cash, &QLineEdit::textChanged, this, [this] { _refresh(); });
+    _refresh();
+}
+
+void UpiPaymentSplitDialog::_refresh() {
+    const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
+    _upi->setText(rupees(PaymentSplitRules::_upiPart(_total, cash)));
+}
+
+void UpiPaymentSplitDialog::_submit() {
+    const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
+    if (!PaymentSplitRules::_isValidSplit(_total, cash)) {
+        overlayOrStandIn(_overlay, this,
+                         QStringLiteral("Cash amount cannot be more than the payable total."));
+        return;
+    }
+    _answer = PaymentSplitAnswer{cash, PaymentSplitRules::_upiPart(_total, cash)};
+    accept();
+}
+
+// ---- Exchange item picker
+
+// The visible products of the picker, drawn by ExchangeProductDelegate.
+class ExchangeProductModel : public QAbstractListModel {
+public:
+    enum Role { subtitleRole = Qt::UserRole + 1, priceRole, pickedRole, highlightRole };
+
+    void reset(std::vector<const BillingProduct*> rows, std::size_t highlight,
+               const BillingProduct* picked) {
+        beginResetModel();
+        _rows = std::move(rows);
+        _highlight = highlight;
+        _picked = picked;
+        endResetModel();
+    }
+    // The highlight or the picked product moved; the rows stay.
+    void setMarks(std::size_t highlight, const BillingProduct* picked) {
+        _highlight = highlight;
+        _picked = picked;
+        if (!_rows.empty()) {
+            emit dataChanged(index(0), index(rowCount() - 1), {pickedRole, highlightRole});
+        }
+    }
+    const BillingProduct* at(int row) const {
+        return row >= 0 && static_cast<std::size_t>(row) < _rows.size()
+                   ? _rows[static_cast<std::size_t>(row)]
+                   : nullptr;
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const BillingProduct* product = at(index.row());
+        if (!product) {
+            return {};
+        }
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::AccessibleTextRole:
+                return qtext(product->name);
+            case subtitleRole:
+                return qtext(
+                    DashboardProducts::_normalizeProductCategory(product->category) +
+                    " | Counter " +
+                    DashboardProducts::_formatProductStockQty(*product, product->counterStock));
+            case priceRole:
+                return rupees(product->salePrice);
+            case pickedRole:
+                return product == _picked;
+            case highlightRole:
+                return static_cast<std::size_t>(index.row()) == _highlight;
+            default:
+                return {};
+        }
+    }
+
+private:
+    std::vector<const BillingProduct*> _rows;
+    std::size_t _highlight = 0;
+    const BillingProduct* _picked = nullptr;
+};
+
+namespace {
+
+class ExchangeProductDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kRowHeight = 72;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), kRowHeight};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const ThemeColors& theme = currentTheme();
+        const bool picked = index.data(ExchangeProductModel::pickedRole).toBool();
+        const bool highlighted = index.data(ExchangeProductModel::highlightRole).toBool();
+        painter->save();
+        const QRect box = option.rect.adjusted(2, 2, -2, -2);
+        if (picked) {
+            painter->fillRect(box, theme.primary);
+        } else if (highlighted) {
+            painter->fillRect(box, theme.primaryTint);
+        }
+        const QColor text = picked ? theme.onPrimary : theme.onSurface;
+        const QColor muted = picked ? theme.onPrimary : theme.muted;
+        const QRect inner = box.adjusted(10, 6, -10, -6);
+        const QString price = index.data(ExchangeProductModel::priceRole).toString();
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(text);
+        const int priceWidth = QFontMetrics(bold).horizontalAdvance(price) + 8;
+        painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter, price);
+        const QRect texts = inner.adjusted(0, 0, -priceWidth, 0);
+        const QRect top(texts.left(), texts.top(), texts.width(), texts.height() / 2);
+        const QRect bottom(texts.left(), top.bottom(), texts.width(), texts.height() / 2);
+        painter->drawText(
+            top, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(bold).elidedText(index.data().toString(), Qt::ElideRight, top.width()));
+        painter->setFont(option.font);
+        painter->setPen(muted);
+        painter->drawText(
+            bottom, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(index.data(ExchangeProductModel::subtitleRole).toString(),
+                                          Qt::ElideRight, bottom.width()));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
+                                         BillingOverlayCallback overlay, QWidget* parent)
+    : QDialog(parent), _selection(request.products), _overlay(std::move(overlay)) {
+    setObjectName(QStringLiteral("salesExchangeDialog"));
+    setWindowTitle(QStringLiteral("Select exchange items"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
+
+    auto* searchRow = new QHBoxLayout;
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("exchangeSearch"));
+    _search->setPlaceholderText(QStringLiteral("\u2315  Search exchange product"));
+    _search->setAccessibleName(QStringLiteral("Search exchange product"));
+    _clear = iconButton(QStringLiteral("exchangeClearSearch"), QStringLiteral("\u2715"),
+                        QStringLiteral("Clear search"));
+    _category = dialogButton(QStringLiteral("exchangeCategory"), QString());
+    searchRow->addWidget(_search, 1);
+    searchRow->addWidget(_clear);
+    searchRow->addWidget(_category);
+    layout->addLayout(searchRow);
+
+    auto* entry = new QHBoxLayout;
+    _pickedText = dialogLabel(QStringLiteral("exchangePicked"), QString());
+    _pickedText->setWordWrap(true);
+    _quantity = new QLineEdit(QStringLiteral("1"));
+    _quantity->setObjectName(QStringLiteral("exchangeQuantity"));
+    _quantity->setPlaceholderText(QStringLiteral("Qty"));
+    _quantity->setAccessibleName(QStringLiteral("Qty"));
+    _quantity->setAlignment(Qt::AlignCenter);
+    _quantity->setFixedWidth(90);
+    _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* add = dialogButton(QStringLiteral("exchangeAdd"), QStringLiteral("+ Add"), true);
+    entry->addWidget(_pickedText, 1);
+    entry->addWidget(_quantity);
+    entry->addWidget(add);
+    layout->addLayout(entry);
+
+    auto* panels = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    _model = new ExchangeProductModel;
+    _model->setParent(this);
+    _list = new QListView;
+    _list->setObjectName(QStringLiteral("exchangeProducts"));
+    _list->setModel(_model);
+    _list->setItemDelegate(new ExchangeProductDelegate(_list));
+    _list->setUniformItemSizes(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setFocusPolicy(Qt::NoFocus);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _emptyList = dialogLabel(QStringLiteral("exchangeNoProducts"),
+                             QString::fromUtf8(SalesExchangeSelection::kNoProductText), "muted");
+    _emptyList->setAlignment(Qt::AlignCenter);
+    left->addWidget(_list, 1);
+    left->addWidget(_emptyList);
+    panels->addLayout(left, 3);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(dialogLabel(QStringLiteral("exchangeBillHeading"),
+                                 QStringLiteral("Exchange bill"), "title"));
+    _linesBox = new QWidget;
+    _linesLayout = new QVBoxLayout(_linesBox);
+    _linesLayout->setContentsMargins(0, 0, 0, 0);
+    auto* linesScroll = new QScrollArea;
+    linesScroll->setWidgetResizable(true);
+    linesScroll->setFrameShape(QFrame::NoFrame);
+    linesScroll->setWidget(_linesBox);
+    right->addWidget(linesScroll, 1);
+    _note = noteField(QStringLiteral("exchangeNote"), QStringLiteral("Exchange note"));
+    right->addWidget(_note);
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(
+        dialogLabel(QStringLiteral("exchangeTotalLabel"), QStringLiteral("Exchange total")));
+    _total = dialogLabel(QStringLiteral("exchangeTotal"), QString(), "title");
+    totalRow->addStretch();
+    totalRow->addWidget(_total);
+    right->addLayout(totalRow);
+    panels->addLayout(right, 2);
+    layout->addLayout(panels, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* save = dialogButton(QStringLiteral("exchangeSave"),
+                              QStringLiteral("\u21C4 Save exchange items"), true);
+    actions->addWidget(cancel);
+    actions->addWidget(save);
+    layout->addLayout(actions);
+    resize(860, 640);
+    setMaximumHeight(640);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] { _submit(); });
+    connect(add, &QPushButton::clicked, this, [this] { _add(); });
+    connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        _selection.setSearchText(utf8(text));
+        _refresh();
+    });
+    connect(_clear, &QToolButton::clicked, this, [this] {
+        _escapeSearch();
+        focusSoon(_search);
+    });
+    connect(_list, &QListView::clicked, this,
+            [this](const QModelIndex& index) { _pickRow(index.row()); });
+    connect(_category, &QPushButton::clicked, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const std::string& option : _selection.categoryOptions()) {
+            QAction* action = menu->addAction(qtext(option));
+            connect(action, &QAction::triggered, this, [this, option] {
+                _selection.setCategory(option);
+                _refresh();
+                focusSoon(_search);
+            });
+        }
+        menu->popup(_category->mapToGlobal(QPoint(0, _category->height())));
+    });
+    _search->installEventFilter(this);
+    _quantity->installEventFilter(this);
+    _refresh();
+    _refreshLines();
+    focusSoon(_search);
+}
+
+SalesExchangeDialog::~SalesExchangeDialog() = default;
+
+void SalesExchangeDialog::_refresh(bool listChanged) {
+    const BillingProduct* picked = _selection.picked();
+    if (listChanged) {
+        _model->reset(_selection.visibleProducts(), _selection.highlight(), picked);
+    } else {
+        _model->setMarks(_selection.highlight(), picked);
+    }
+    const bool empty = _model->rowCount() == 0;
+    _list->setVisible(!empty);
+    _emptyList->setVisible(empty);
+    _clear->setVisible(_selection.hasSearchOrPick());
+    _category->setText(QStringLiteral("\u25BE ") + qtext(_selection.category()));
+    _pickedText->setText(
+        picked ? qtext(picked->name + " | Stock " +
+                       DashboardProducts::_formatProductStockQty(*picked, picked->counterStock))
+               : QStringLiteral("Select a stock product from the list below."));
+    if (utf8(_search->text()) != _selection.searchText()) {
+        _search->setText(qtext(_selection.searchText()));
+    }
+}
+
+void SalesExchangeDialog::_ensureHighlightVisible() {
+    if (!_list->isVisible()) {
+        return;
+    }
+    const int row = ExchangeProductDelegate::kRowHeight;
+    const int top = static_cast<int>(_selection.highlight()) * row;
+    const int view = _list->viewport()->height();
+    QScrollBar* bar = _list->verticalScrollBar();
+    int target = bar->value();
+    if (top < target) {
+        target = top;
+    } else if (top + row > target + view) {
+        target = std::max(0, top + row - view);
+    } else {
+        return;
+    }
+    if (_scrolling) {
+        _scrolling->stop();
+    }
+    _scrolling = new QPropertyAnimation(bar, "value", this);
+    _scrolling->setDuration(120);
+    _scrolling->setEasingCurve(QEasingCurve::OutCubic);
+    _scrolling->setEndValue(target);
+    _scrolling->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SalesExchangeDialog::_refreshLines() {
+    while (QLayoutItem* item = _linesLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const auto& lines = _selection.lines();
+    if (lines.empty()) {
+        _linesLayout->addWidget(dialogLabel(QStringLiteral("exchangeNoLines"),
+                                            QStringLiteral("No exchange items added yet."),
+                                            "muted"));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const BillItem& line = *lines[i];
+        auto* tile = new QFrame;
+        tile->setObjectName(QStringLiteral("exchangeLine%1").arg(i));
+        setRole(tile, "card");
+        auto* row = new QHBoxLayout(tile);
+        auto* texts = new QVBoxLayout;
+        auto* name = dialogLabel(QStringLiteral("exchangeLineName"), qtext(line.productName()));
+        texts->addWidget(name);
+        texts->addWidget(dialogLabel(
+            QStringLiteral("exchangeLineFigures"),
+            QStringLiteral("Qty %1 x ").arg(line.quantity()) + rupees(line.rate()), "muted"));
+        row->addLayout(texts, 1);
+        auto* minus = iconButton(QStringLiteral("exchangeLineMinus"), QStringLiteral("\u2212"),
+                                 QStringLiteral("Decrease quantity"));
+        auto* quantity =
+            dialogLabel(QStringLiteral("exchangeLineQuantity"), QString::number(line.quantity()));
+        auto* plus = iconButton(QStringLiteral("exchangeLinePlus"), QStringLiteral("+"),
+                                QStringLiteral("Increase quantity"));
+        auto* remove = iconButton(QStringLiteral("exchangeLineRemove"), QStringLiteral("\u2715"),
+                                  QStringLiteral("Remove item"));
+        row->addWidget(minus);
+        row->addWidget(quantity);
+        row->addWidget(plus);
+        row->addWidget(remove);
+        row->addWidget(dialogLabel(QStringLiteral("exchangeLineAmount"),
+                                   rupees(static_cast<double>(line.quantity()) * line.rate())));
+        connect(minus, &QToolButton::clicked, this,
+                [this, i] { _afterOutcome(_selection.changeQuantity(i, -1)); });
+        connect(plus, &QToolButton::clicked, this,
+                [this, i] { _afterOutcome(_selection.changeQuantity(i, 1)); });
+        connect(remove, &QToolButton::clicked, this, [this, i] {
+            _selection.remove(i);
+            _refreshLines();
+        });
+        _linesLayout->addWidget(tile);
+    }
+    _linesLayout->addStretch();
+    _total->setText(rupees(_selection.subtotal()));
+}
+
+void SalesExchangeDialog::_afterOutcome(const SalesExchangeSelection::Outcome& outcome) {
+    if (outcome.message) {
+        overlayOrStandIn(_overlay, this, qtext(*outcome.message));
+    }
+    if (outcome.changed) {
+        _refreshLines();
+    }
+}
+
+void SalesExchangeDialog::_pickRow(int row) {
+    if (const BillingProduct* product = _model->at(row)) {
+        _selection.pick(*product);
+        _quantity->setText(QStringLiteral("1"));
+        _refresh(false);
+        focusSoon(_quantity);
+    }
+}
+
+void SalesExchangeDialog::_add() {
+    const SalesExchangeSelection::Outcome outcome = _selection.add(utf8(_quantity->text()));
+    if (outcome.message) {
+        overlayOrStandIn(_overlay, this, qtext(*outcome.message));
+        return;
+    }
+    if (outcome.pickedOnly) {
+        _quantity->setText(QStringLiteral("1"));
+        _refresh(false);
+        focusSoon(_quantity);
+        return;
+    }
+    _quantity->setText(QStringLiteral("1"));
+    _search->clear();
+    _refresh();
+    _refreshLines();
+    focusSoon(_search);
+}
+
+void SalesExchangeDialog::_escapeSearch() {
+    _selection.clearSearch();
+    _search->clear();
+    _quantity->setText(QStringLiteral("1"));
+    _refresh();
+}
+
+void SalesExchangeDialog::_submit() {
+    if (_selection.lines().empty()) {
+        overlayOrStandIn(_overlay, this, QString::fromUtf8(SalesExchangeSelection::kNoLinesText));
+        return;
+    }
+    ExchangeSelectionDraft draft;
+    draft.items = _selection.storedLines();
+    draft.subtotal = _selection.subtotal();
+    draft.total = draft.subtotal;
+    draft.note = trimmedUtf8(_note->toPlainText());
+    _draft = std::move(draft);
+    accept();
+}
+
+bool SalesExchangeDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched != _search && watched != _quantity) || event->type() != QEvent::KeyPress) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (carriesCommandModifier(key)) {
+        return false;
+    }
+    const int code = key.key();
+    const bool handled = isEnter(code) || code == Qt::Key_Escape ||
+                         (watched == _search && (code == Qt::Key_Up || code == Qt::Key_Down));
+    if (!handled) {
+        return false;
+    }
+    // A held key acts once.
+    if (key.isAutoRepeat()) {
+        return true;
+    }
+    if (watched == _quantity) {
+        if (isEnter(code)) {
+            _add();
+        } else {
+            focusSoon(_search);
+        }
+        return true;
+    }
+    if (code == Qt::Key_Up || code == Qt::Key_Down) {
+        _selection.moveHighlight(code == Qt::Key_Down ? 1 : -1);
+        _refresh(false);
+        _ensureHighlightVisible();
+    } else if (isEnter(code)) {
+        if (_selection.picked() || _model->rowCount() > 0) {
+            _add();
+        }
+    } else if (_selection.hasSearchOrPick()) {
+        _escapeSearch();
+    } else {
+        reject();
+    }
+    return true;
+}
+
+// ---- The widget port
+
+SalesAdjustmentWidgetUi::SalesAdjustmentWidgetUi(QWidget* screen, BillingOverlayCallback overlay)
+    : _screen(screen), _overlay(std::move(overlay)) {}
+
+QCoro::Task<std::optional<SalesReturnDraft>> SalesAdjustmentWidgetUi::selectReturnItems(
+    SalesReturnRequest request) {
+    if (!_screen) {
+        co_return std::nullopt;
+    }
+    auto* dialog = new SalesReturnDialog(request, _overlay, _screen);
+    auto waiting = awaitDialog(dialog, [](SalesReturnDialog& shown) { return shown.draft(); });
+    std::optional<SalesReturnDraft> draft = co_await waiting;
+    co_return draft;
+}
+
+QCoro::Task<std::optional<ExchangeSelectionDraft>> SalesAdjustmentWidgetUi::selectExchangeItems(
+    SalesExchangeRequest request) {
+    if (!_screen) {
+        co_return std::nullopt;
+    }
+    auto* dialog = new SalesExchangeDialog(request, _overlay, _screen);
+    auto waiting = awaitDialog(dialog, [](SalesExchangeDialog& shown) { return shown.draft(); });
+    std::optional<ExchangeSelectionDraft> draft = co_await waiting;
+    co_return draft;
+}
+
+QCoro::Task<std::optional<std::string>> SalesAdjustmentWidgetUi::pickRefundMode(
+    double amount, bool allowCreditAdjustment) {
+    if (!_screen) {
+        co_return std::nullopt;
+    }
+    auto* dialog = makeRefundModeDialog(amount, allowCreditAdjustment, _screen);
+    auto waiting = awaitDialog(dialog, [](ModeChoiceDialog& shown) { return shown.choice(); });
+    std::optional<std::string> mode = co_await waiting;
+    co_return mode;
+}
+
+QCoro::Task<std::optional<std::string>> SalesAdjustmentWidgetUi::pickExchangeReceiveMode(
+    double amount) {
+    if (!_screen) {
+        co_return std::nullopt;
+    }
+    auto* dialog = makeExchangeReceiveModeDialog(amount, _screen);
+    auto waiting = awaitDialog(dialog, [](ModeChoiceDialog& shown) { return shown.choice(); });
+    std::optional<std::string> mode = co_await waiting;
+    co_return mode;
+}
+
+QCoro::Task<std::optional<PaymentSplitAnswer>> SalesAdjustmentWidgetUi::splitPayment(
+    PaymentSplitRequest request) {
+    if (!_screen) {
+        co_return std::nullopt;
+    }
+    auto* dialog = new UpiPaymentSplitDialog(request, _overlay, _screen);
+    auto waiting = awaitDialog(dialog, [](UpiPaymentSplitDialog& shown) { return shown.answer(); });
+    std::optional<PaymentSplitAnswer> answer = co_await waiting;
+    co_return answer;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "billing/admin_settings_dialog.h"
+#include "billing/billing_views_support.h"
+#include "dashboard/admin_pin_rules.h"
+#include "dashboard/staff_permissions.h"
+
+namespace lumbrisk::testing {
+
+using billing_views_test::grabIfAsked;
+namespace {
+
+struct Overlays {
+    std::vector<std::string> texts;
+    BillingOverlayCallback callback() {
+        return [this](const QString& text) { texts.push_back(text.toStdString()); };
+    }
+};
+
+AdminSettingsRequest request(bool enabled, std::string storedPin, std::int64_t pending = 0) {
+    AdminSettingsRequest r;
+    r.pendingPartyDeletionRequests = pending;
+    r.enabled = enabled;
+    r.storedPin = std::move(storedPin);
+    r.permissions = StaffPermissions::_recommendedStaffPermissions();
+    return r;
+}
+
+TEST(AdminSettingsDialogView, TurningOnNeedsAValidPinTypedOrStored) {
+    struct Case {
+        bool enabled;
+        const char* stored;
+        const char* typed;
+        bool accepted;
+        const char* pinHandedOn;
+    };
+    for (const Case& c : std::vector<Case>{
+             {true, "", "", false, ""},
+             {true, "", "123", false, ""},
+             {true, "", "0007", true, "0007"},
+             {true, "", "12345678", true, "12345678"},
+             {true, "1234", "", true, ""},  // the stored PIN stays
+             {false, "", "", true, ""},
+             {false, "", "12", true, ""},  // never stored while off
+         }) {
+        Overlays overlays;
+        AdminSettingsDialog dialog(request(false, c.stored), {}, overlays.callback());
+        dialog.show();
+        EXPECT_FALSE(dialog.pinField()->edit()->isEnabled());
+        dialog.enabledSwitch()->setChecked(true);
+        EXPECT_TRUE(dialog.pinField()->edit()->isEnabled());
+        QTest::keyClicks(dialog.pinField()->edit(), c.typed);
+        dialog.enabledSwitch()->setChecked(c.enabled);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+        EXPECT_EQ(dialog.answer().has_value(), c.accepted) << c.typed;
+        if (c.accepted) {
+            EXPECT_EQ(dialog.answer()->enabled, c.enabled);
+            EXPECT_EQ(dialog.answer()->pin, c.pinHandedOn) << c.typed;
+            EXPECT_TRUE(overlays.texts.empty());
+        } else {
+            EXPECT_EQ(overlays.texts,
+                      (std::vector<std::string>{"Admin PIN must be at least 4 digits."}));
+            EXPECT_TRUE(dialog.isVisible());
+        }
+    }
+}
+
+TEST(AdminSettingsDialogView, PermissionCardsBadgesAndRecommended) {
+    AdminSettingsRequest r = request(true, "1234");
+    r.permissions.set("salesReturns", !*r.permissions.find("salesReturns"));
+    AdminSettingsDialog dialog(r, {}, {});
+    dialog.resize(520, 680);
+    dialog.show();
+    const auto& specs = StaffPermissions::_staffPermissionSpecs();
+    EXPECT_EQ(dialog.findChildren<QFrame*>("permissionGroupCard").size(),
+              static_cast<int>(StaffPermissions::_staffPermissionGroups().size()));
+    const QList<QLabel*> badges = dialog.findChildren<QLabel*>("permissionBadge");
+    ASSERT_EQ(badges.size(), static_cast<int>(specs.size()));
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        // The badge tells the table default, not the current value.
+        EXPECT_EQ(badges[static_cast<int>(i)]->text(),
+                  specs[i].recommended ? "Recommended ON" : "Recommended OFF");
+    }
+    QCheckBox* returns = dialog.permissionSwitch("salesReturns");
+    ASSERT_NE(returns, nullptr);
+    const bool recommended = *StaffPermissions::_recommendedStaffPermissions().find("salesReturns");
+    EXPECT_EQ(returns->isChecked(), !recommended);
+    // Switches stay usable with Admin Control off.
+    dialog.enabledSwitch()->setChecked(false);
+    EXPECT_TRUE(returns->isEnabled());
+    returns->setChecked(!returns->isChecked());
+    returns->setChecked(!returns->isChecked());
+    QTest::mouseClick(dialog.findChild<QPushButton*>("recommendedPermissions"), Qt::LeftButton);
+    EXPECT_EQ(returns->isChecked(), recommended);
+    EXPECT_FALSE(dialog.enabledSwitch()->isChecked());  // the switch is not touched
+    grabIfAsked(&dialog, QStringLiteral("admin_settings_dialog"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(dialog.answer()->permissions, StaffPermissions::_recommendedStaffPermissions());
+}
+
+TEST(AdminSettingsDialogView, OwnerVerificationClosesWithoutSaving) {
+    int opened = 0;
+    AdminSettingsDialog dialog(request(false, "", 2), [&] { ++opened; }, {});
+    dialog.show();
+    EXPECT_EQ(dialog.findChild<QLabel*>("ownerVerificationTitle")->text(),
+              "Owner Verification \u2014 2 pending");
+    EXPECT_EQ(dialog.findChild<QLabel*>("ownerVerificationHint")->text(),
+              "Save any Admin Control changes before opening review.");
+    dialog.enabledSwitch()->setChecked(true);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("openOwnerVerification"), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.answer());
+
+    AdminSettingsDialog none(request(false, ""), {}, {});
+    EXPECT_EQ(none.findChild<QLabel*>("ownerVerificationTitle")->text(), "Owner Verification");
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
