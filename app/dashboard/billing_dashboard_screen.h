@@ -21,6 +21,7 @@ namespace lumbrisk {
 
 class BillingDashboardRecords;
 class DashboardRecordServices;
+class DashboardSlotPrintHost;
 
 // The tools Billing Mode opens that other screens provide. Each gets the
 // shell's context; an empty one opens a stand-in dialog with the tool's
@@ -128,6 +129,8 @@ private:
     DashboardWidgetUi& _ui;
     // Before the controller: the record commits (its child) use these ports.
     std::unique_ptr<DashboardRecordServices> _recordServices;
+    // Before the controller too: the slot prints (its child) use these.
+    std::unique_ptr<DashboardSlotPrintHost> _slotPrintHost;
     std::unique_ptr<BillingDashboardController> _controller;
     BillingDashboardRecords* _records = nullptr;
     std::unique_ptr<ShellContext> _context;
