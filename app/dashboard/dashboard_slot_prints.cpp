@@ -162,15 +162,32 @@ std::optional<std::int64_t> DashboardSlotPrints::_startSlotPrint(const char* emp
     return slot;
 }
 
-std::vector<DashboardSlotPrints::SentLine> DashboardSlotPrints::_sentLines(
-    const BillDraft& draft, const std::vector<BillItemRef>& pending) {
-    std::vector<SentLine> sent;
-    const auto& items = draft.items();
-    for (const BillItemRef& line : pending) {
-        const auto at = std::find(items.begin(), items.end(), line);
-        sent.push_back({line, static_cast<std::size_t>(at - items.begin()), line->quantity()});
+std::optional<DashboardSlotPrints::PendingPrint> DashboardSlotPrints::_pendingPrint(
+    Mark mark, const char* emptyText, const char* noneText) {
+    // A second press while the printer runs would send the same lines again.
+    if (_printInProgress) {
+        return std::nullopt;
     }
-    return sent;
+    const std::optional<std::int64_t> slot = _startSlotPrint(emptyText);
+    if (!slot) {
+        return std::nullopt;
+    }
+    const BillDraft& draft = *_dashboard._drafts.find(*slot);
+    PendingPrint print{*slot,
+                       mark == Mark::kot ? draft.pendingKotItems() : draft.pendingTokenItems(),
+                       _dashboard._slotLabel(*slot),
+                       {}};
+    if (print.pending.empty()) {
+        _dashboard._ports.ui.showSnackBar(noneText);
+        return std::nullopt;
+    }
+    const auto& items = draft.items();
+    for (const BillItemRef& line : print.pending) {
+        const auto at = std::find(items.begin(), items.end(), line);
+        print.sent.push_back(
+            {line, static_cast<std::size_t>(at - items.begin()), line->quantity()});
+    }
+    return print;
 }
 
 bool DashboardSlotPrints::_markSent(std::int64_t slot, const std::vector<SentLine>& sent,
@@ -256,24 +273,13 @@ QCoro::Task<void> DashboardSlotPrints::_printSelectedKot() {
 }
 
 QCoro::Task<void> DashboardSlotPrints::_kot() {
-    // A second press while the printer runs would send the same lines again.
-    if (_printInProgress) {
-        co_return;
-    }
-    const std::optional<std::int64_t> started =
-        _startSlotPrint("Add at least one item before KOT.");
+    std::optional<PendingPrint> started = _pendingPrint(
+        Mark::kot, "Add at least one item before KOT.", "No new KOT items for this slot.");
     if (!started) {
         co_return;
     }
-    const std::int64_t slot = *started;
-    const std::vector<BillItemRef> pending = _dashboard._drafts.find(slot)->pendingKotItems();
-    if (pending.empty()) {
-        _dashboard._ports.ui.showSnackBar("No new KOT items for this slot.");
-        co_return;
-    }
     QPointer<DashboardSlotPrints> self(this);
-    const std::string label = _dashboard._slotLabel(slot);
-    const std::vector<SentLine> sent = _sentLines(*_dashboard._drafts.find(slot), pending);
+    const auto& [slot, pending, label, sent] = *started;
     std::vector<BillingBillItem> lines;
     lines.reserve(pending.size());
     for (const BillItemRef& line : pending) {
@@ -322,23 +328,13 @@ QCoro::Task<void> DashboardSlotPrints::_printSelectedBillingToken() {
 }
 
 QCoro::Task<void> DashboardSlotPrints::_token() {
-    if (_printInProgress) {
-        co_return;
-    }
-    const std::optional<std::int64_t> started =
-        _startSlotPrint("Add at least one item before token.");
+    std::optional<PendingPrint> started = _pendingPrint(
+        Mark::token, "Add at least one item before token.", "No new token-enabled items.");
     if (!started) {
         co_return;
     }
-    const std::int64_t slot = *started;
-    const std::vector<BillItemRef> pending = _dashboard._drafts.find(slot)->pendingTokenItems();
-    if (pending.empty()) {
-        _dashboard._ports.ui.showSnackBar("No new token-enabled items.");
-        co_return;
-    }
     QPointer<DashboardSlotPrints> self(this);
-    const std::string label = _dashboard._slotLabel(slot);
-    const std::vector<SentLine> sent = _sentLines(*_dashboard._drafts.find(slot), pending);
+    const auto& [slot, pending, label, sent] = *started;
     const Timestamp time = _dashboard._activeDateTimeNow();
     const std::string tokenId = TokenEntry::buildTokenId(time);
     std::vector<SlotPrintRules::TokenQrLine> qrLines;

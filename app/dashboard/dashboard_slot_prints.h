@@ -186,8 +186,16 @@ private:
     void _endPrintProgress();
     // The selected slot and its draft with lines, or nothing after `emptyText`.
     std::optional<std::int64_t> _startSlotPrint(const char* emptyText);
-    static std::vector<SentLine> _sentLines(const BillDraft& draft,
-                                            const std::vector<BillItemRef>& pending);
+    // The lines a KOT or token would print now, with what marks them
+    // later; nothing after the message when there are none.
+    struct PendingPrint {
+        std::int64_t slot = 0;
+        std::vector<BillItemRef> pending;
+        std::string label;
+        std::vector<SentLine> sent;
+    };
+    std::optional<PendingPrint> _pendingPrint(Mark mark, const char* emptyText,
+                                              const char* noneText);
     // Marks what was sent as printed on the slot's draft as it is now; true
     // when any line changed.
     bool _markSent(std::int64_t slot, const std::vector<SentLine>& sent, Mark mark);

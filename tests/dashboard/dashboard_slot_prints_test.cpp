@@ -64,27 +64,14 @@ public:
     QCoro::Task<bool> printToken(PrintCallerContext&, std::string itemName, std::int64_t quantity,
                                  Timestamp, std::string tokenId, double amount,
                                  std::optional<std::string> qrData, BillingPrintProfile) override {
-        Printed p = _started("token");
-        p.tokenItems = {TokenItem{std::move(itemName), quantity, amount, false}};
-        p.tokenId = std::move(tokenId);
-        p.qrData = std::move(qrData);
-        printed.push_back(std::move(p));
-        _maybeThrow();
-        const bool result = answer;
-        co_return result;
+        return _token("token", {TokenItem{std::move(itemName), quantity, amount, false}},
+                      std::move(tokenId), std::move(qrData));
     }
     QCoro::Task<bool> printMultiItemToken(PrintCallerContext&, std::vector<TokenItem> items,
                                           Timestamp, std::string tokenId,
                                           std::optional<std::string> qrData,
                                           BillingPrintProfile) override {
-        Printed p = _started("multiToken");
-        p.tokenItems = std::move(items);
-        p.tokenId = std::move(tokenId);
-        p.qrData = std::move(qrData);
-        printed.push_back(std::move(p));
-        _maybeThrow();
-        const bool result = answer;
-        co_return result;
+        return _token("multiToken", std::move(items), std::move(tokenId), std::move(qrData));
     }
     QCoro::Task<bool> printStatusBadge(PrintCallerContext&, std::string word) override {
         badges.push_back(std::move(word));
@@ -117,6 +104,17 @@ public:
     }
 
 private:
+    QCoro::Task<bool> _token(std::string kind, std::vector<TokenItem> items, std::string tokenId,
+                             std::optional<std::string> qrData) {
+        Printed p = _started(std::move(kind));
+        p.tokenItems = std::move(items);
+        p.tokenId = std::move(tokenId);
+        p.qrData = std::move(qrData);
+        printed.push_back(std::move(p));
+        _maybeThrow();
+        const bool result = answer;
+        co_return result;
+    }
     Printed _started(std::string kind) const {
         Printed p;
         p.kind = std::move(kind);
