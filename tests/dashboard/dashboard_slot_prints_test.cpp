@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 
 #include "dashboard/dashboard_slot_prints.h"
 #include "printing/printer_settings_keys.h"
+#include "printing/windows_print_service.h"
 #include "tokens/token_store_codec.h"
+#include "tokens/token_store_service.h"
+
+#include "printing/print_service_test_support.h"
 
 #include "dashboard/dashboard_controller_support.h"
 
@@ -542,6 +547,50 @@ TEST_F(SlotPrintsTest, ReprintAsksThenPrintsTheStoredBillUnderTheSlotsCurrentLab
     EXPECT_EQ(std::vector<std::string>(ui.snacks.end() - 2, ui.snacks.end()),
               (std::vector<std::string>{"Select a Windows printer in Printer Settings first.",
                                         "Bill was not printed."}));
+}
+
+TEST_F(DashboardControllerTest, SlotPrintsReachThePrinterAndTheTokenStoreOfTheProgram) {
+    BillingStoreSnapshot initial;
+    initial.drafts = {
+        storedDraft(1, {billLine("Dal", 2, 40, "Kitchen"), tokenLine("Lassi", 1, 40)})};
+    seed(std::move(initial));
+    BillingDashboardController& c = open();
+    auto spooler = std::make_shared<FakeSpooler>();
+    WindowsPrintService::Config config;
+    config.spooler = spooler;
+    config.settings = &settingsStore();
+    WindowsPrintService transport(config);
+    PrinterService printer(transport);
+    ASSERT_TRUE(transport.saveSelectedPrinterName("POS-58 Thermal"));
+    TokenStoreService tokenStore(settingsStore(), folder() / "documents");
+    PrinterSlotPrintServices services(printer, tokenStore);
+    ScriptedTips tips;
+    auto* prints = new DashboardSlotPrints(c, services, tips);
+
+    run(prints->_printSelectedKot());
+    const std::vector<std::uint8_t> received = spooler->received();
+    const std::string bytes(received.begin(), received.end());
+    EXPECT_NE(bytes.find("KOT - KITCHEN"), std::string::npos);
+    EXPECT_NE(bytes.find("DAL"), std::string::npos);
+    EXPECT_NE(bytes.find(" Qty 2"), std::string::npos);
+    EXPECT_EQ(prints->printerLabel(), "POS-58 Thermal");
+    EXPECT_EQ(c.drafts().find(1)->items()[0]->kotPrintedQuantity(), 2);
+
+    ui.confirms = {true};
+    run(prints->_printSelectedBillingToken());
+    const TokenStoreSnapshot tokens = run(tokenStore.load());
+    ASSERT_EQ(tokens.history.size(), 1u);
+    EXPECT_EQ(tokens.history[0]->mode(), "From Billing");
+    EXPECT_EQ(tokens.history[0]->items()[0].liquor, "Lassi");
+    EXPECT_EQ(ui.snacks.back(), "Token printed and saved from billing.");
+    // The badge print runs on after the token, as a third job; it ends
+    // before the test does.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const auto calls = spooler->calls();
+            return std::count(calls.begin(), calls.end(), "close") == 3;
+        },
+        std::chrono::seconds(5)));
 }
 
 }  // namespace
