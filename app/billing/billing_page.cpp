@@ -29,6 +29,7 @@
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_page_factory.h"
+#include "dashboard/dashboard_slot_prints.h"
 #include "dashboard/slot_layout.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
@@ -109,6 +110,11 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
         return PurchaseLineDialog::ask(self.data(), std::move(line));
     };
     port.openPurchaseHistory = [&context] { detach(openPurchaseHistoryPage(context)); };
+    if (DashboardSlotPrints* prints = context.slotPrints) {
+        port.estimate = [prints] { detach(prints->_printSelectedEstimate()); };
+        port.token = [prints] { detach(prints->_printSelectedBillingToken()); };
+        port.kot = [prints] { detach(prints->_printSelectedKot()); };
+    }
     // Saving, printing, collections and the purchase save are wired when
     // their dashboard operations exist; until then the guarded keys and
     // buttons stop after their checks.

@@ -31,6 +31,7 @@
 #include "dashboard/dashboard_record_services.h"
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_section_routing.h"
+#include "dashboard/dashboard_slot_print_views.h"
 #include "platform/settings_store.h"
 #include "startup/app_context.h"
 #include "startup/appearance_service.h"
@@ -171,6 +172,10 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
             }
         });
     _flowServices->attach(*_controller, *_context);
+    _slotPrintHost = std::make_unique<DashboardSlotPrintHost>(*_controller, app.printer,
+                                                              app.tokenStore, app.appearance, this,
+                                                              _options.dialogs.askWaiterTip);
+    _context->slotPrints = &_slotPrintHost->prints();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

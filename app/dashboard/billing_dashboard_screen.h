@@ -22,6 +22,7 @@ namespace lumbrisk {
 class BillingDashboardRecords;
 class DashboardFlowServices;
 class DashboardRecordServices;
+class DashboardSlotPrintHost;
 
 // The tools Billing Mode opens that other screens provide. Each gets the
 // shell's context; an empty one opens a stand-in dialog with the tool's
@@ -132,6 +133,8 @@ private:
     // Admin Control's and the return flows' ports: the flows (the
     // controller's children) use them until they go.
     std::unique_ptr<DashboardFlowServices> _flowServices;
+    // Before the controller too: the slot prints (its child) use these.
+    std::unique_ptr<DashboardSlotPrintHost> _slotPrintHost;
     std::unique_ptr<BillingDashboardController> _controller;
     BillingDashboardRecords* _records = nullptr;
     std::unique_ptr<ShellContext> _context;

@@ -14,6 +14,7 @@ class BillingDashboardController;
 class BillingDashboardRecords;
 class DashboardAdminControl;
 class DashboardSalesAdjustments;
+class DashboardSlotPrints;
 class DashboardUiPort;
 
 // What a section page is given. It lives as long as the Billing Mode screen,
@@ -53,6 +54,9 @@ struct ShellContext {
     // dashboard_flow_services.h). Set by the screen.
     DashboardAdminControl* adminControl = nullptr;
     DashboardSalesAdjustments* salesAdjustments = nullptr;
+    // The slot prints (KOT, token, estimate, duplicate bill) and the print
+    // progress every print runs under: one per screen. Set by the screen.
+    DashboardSlotPrints* slotPrints = nullptr;
 };
 
 // Makes the page of one section; the screen takes ownership.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "dashboard/dashboard_ports.h"
+#include "dashboard/dashboard_slot_print_views.h"
 
 namespace lumbrisk {
 
@@ -21,6 +22,8 @@ struct DashboardDialogHooks {
         editItemDiscount;
     std::function<QCoro::Task<std::optional<SlotSettingsAnswer>>(QWidget*, SlotSettingsRequest)>
         editSlotSettings;
+    // The estimate's tip dialog.
+    WaiterTipDialog askWaiterTip;
 };
 
 // The dashboard controller's screen port over widgets: overlay messages and

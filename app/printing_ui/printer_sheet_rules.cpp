@@ -6,18 +6,10 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "dashboard/dashboard_formats.h"
+#include "dashboard/dashboard_slot_print_rules.h"
 
 namespace lumbrisk::PrinterSheetRules {
 namespace {
-
-bool isUpiCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == '_';
-}
-
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 std::string onOff(bool on, std::string_view yes, std::string_view no) {
     return std::string(on ? yes : no);
@@ -47,21 +39,8 @@ std::string logoFileName(std::string_view extension) {
 }
 
 bool isValidUpiId(std::string_view text) {
-    const std::string id = trim(text);
-    const auto at = id.find('@');
-    if (at == std::string::npos) {
-        return false;
-    }
-    const std::string_view user = std::string_view(id).substr(0, at);
-    const std::string_view handle = std::string_view(id).substr(at + 1);
-    if (user.size() < 2 || user.size() > 256 ||
-        !std::all_of(user.begin(), user.end(), isUpiCharacter)) {
-        return false;
-    }
-    if (handle.size() < 3 || handle.size() > 65 || !isAsciiLetter(handle.front())) {
-        return false;
-    }
-    return std::all_of(handle.begin() + 1, handle.end(), isUpiCharacter);
+    // The sheet accepts exactly the ids the estimate's payment QR uses.
+    return SlotPrintRules::_isValidUpiId(text);
 }
 
 std::string lineWidthLabel(std::int64_t width, std::string_view paperSize) {
