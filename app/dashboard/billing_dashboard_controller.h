@@ -197,6 +197,7 @@ private:
     friend class BillingDashboardRecords;
     friend class DashboardAdminControl;
     friend class DashboardSalesAdjustments;
+    friend class DashboardCheckout;
     class BusyFlag;
 
     void _rebuild() { emit changed(); }
