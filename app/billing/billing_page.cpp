@@ -21,6 +21,7 @@
 #include "billing/slot_board_model.h"
 #include "billing/slot_boards.h"
 #include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/dashboard_checkout.h"
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_page_factory.h"
@@ -82,6 +83,18 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
     };
     port.shift = [&dashboard] { detach(dashboard._shiftSelectedSlot()); };
     port.merge = [&dashboard] { detach(dashboard._mergeSelectedSlot()); };
+    if (QPointer<DashboardCheckout> checkout = context.checkout) {
+        port.paid = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("paid"));
+            }
+        };
+        port.credit = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("unpaid"));
+            }
+        };
+    }
     // Saving, printing, collections and the purchase save are wired when
     // their dashboard operations exist; until then the guarded keys and
     // buttons stop after their checks.

@@ -68,6 +68,19 @@ struct CreditBillSelection {
     bool operator==(const CreditBillSelection&) const = default;
 };
 
+// The save confirmation's answer; never stored.
+enum class BillSaveAction { saveOnly, saveAndPrint };
+
+// What the save confirmation shows: the title, the bold heading, the lines
+// below it and, for a paid bill, the note on printing and the third button.
+struct SaveBillConfirmation {
+    std::string title;    // "Save paid bill?" or "Save credit bill?"
+    std::string heading;  // "Bill #12 for Table 3"
+    std::vector<std::string> lines;
+    std::string note;  // paid bills only
+    bool paid = true;
+};
+
 // A dialog's answer, or the message it shows while staying open.
 template <typename T>
 using PaymentFormResult = std::variant<T, std::string>;

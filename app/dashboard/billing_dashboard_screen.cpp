@@ -23,6 +23,7 @@
 #include "async/detach.h"
 #include "core/timestamp.h"
 #include "dashboard/billing_dashboard_controller.h"
+#include "billing/checkout_widget_ui.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_formats.h"
@@ -154,6 +155,8 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         },
         _records,
     });
+    _context->checkout = attachDashboardCheckout(*_controller, this, _context->showOverlayMessage,
+                                                 printerServiceCheckoutPrinting(app.printer, this));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

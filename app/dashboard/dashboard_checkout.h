@@ -23,19 +23,6 @@ namespace lumbrisk {
 
 class BillingDashboardController;
 
-// The save confirmation's answer; never stored.
-enum class BillSaveAction { saveOnly, saveAndPrint };
-
-// What the save confirmation shows: the title, the bold heading, the lines
-// below it and, for a paid bill, the note on printing and the third button.
-struct SaveBillConfirmation {
-    std::string title;    // "Save paid bill?" or "Save credit bill?"
-    std::string heading;  // "Bill #12 for Table 3"
-    std::vector<std::string> lines;
-    std::string note;  // paid bills only
-    bool paid = true;
-};
-
 // The dialogs of the sale checkout; each answers nothing when cancelled or
 // when its screen goes.
 class CheckoutUiPort {

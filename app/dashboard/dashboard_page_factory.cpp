@@ -2,6 +2,7 @@
 
 #include "async/detach.h"
 #include "billing/billing_page.h"
+#include "billing/checkout_widget_ui.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_printer_host.h"
@@ -49,6 +50,7 @@ DashboardDialogHooks dashboardDialogs() {
     dialogs.askSlotName = askDashboardSlotName;
     dialogs.pickSlotTarget = pickDashboardSlotTarget;
     dialogs.editSlotSettings = editDashboardSlotSettings;
+    dialogs.editItemDiscount = askDashboardItemDiscount;
     return dialogs;
 }
 

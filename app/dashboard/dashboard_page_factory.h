@@ -12,6 +12,7 @@ namespace lumbrisk {
 struct AppContext;
 class BillingDashboardController;
 class BillingDashboardRecords;
+class DashboardCheckout;
 class DashboardUiPort;
 
 // What a section page is given. It lives as long as the Billing Mode screen,
@@ -43,6 +44,8 @@ struct ShellContext {
     // The record commits (products, parties, purchases, day closes, ...):
     // one per screen, shared by every page. Set by the screen.
     BillingDashboardRecords* records = nullptr;
+    // The sale checkout (Paid and Credit): one per screen. Set by the screen.
+    DashboardCheckout* checkout = nullptr;
 };
 
 // Makes the page of one section; the screen takes ownership.
