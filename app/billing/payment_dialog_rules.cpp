@@ -188,7 +188,10 @@ std::string ItemDiscountRules::discountLine(std::string_view type, double gross,
 
 std::string ItemDiscountRules::afterLine(std::string_view type, double gross,
                                          std::string_view text) {
-    return "After item discount: " + fixed(r2(gross - discountFor(type, gross, text)), 2);
+    // The discount may reach the gross rounded up (100.005 -> 100.01); what
+    // is left never shows below zero.
+    return "After item discount: " +
+           fixed(std::max(0.0, r2(gross - discountFor(type, gross, text))), 2);
 }
 
 PaymentFormResult<ItemDiscountChoice> ItemDiscountRules::submit(std::string_view type, double gross,

@@ -165,6 +165,7 @@ TEST(ItemDiscountRules, EditsKeepTwoDecimalsAndSubmitChecksTheLimits) {
               "Item discount: \u2212100.00");
     EXPECT_EQ(ItemDiscountRules::afterLine("percent", 200, "100"), "After item discount: 0.00");
     EXPECT_EQ(ItemDiscountRules::afterLine("amount", 200, "x"), "After item discount: 200.00");
+    EXPECT_EQ(ItemDiscountRules::afterLine("percent", gross, "100"), "After item discount: 0.00");
 }
 
 }  // namespace
