@@ -28,6 +28,8 @@ namespace lumbrisk {
 
 namespace {
 
+constexpr int kDialogWidth = 380;
+
 std::string s(const QString& text) {
     return text.toStdString();
 }
@@ -226,6 +228,7 @@ PaidPaymentDialog::PaidPaymentDialog(PaidPaymentRequest request, BillingOverlayC
                                      QWidget* parent)
     : QDialog(parent), _request(request), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("paidPaymentDialog"));
+    setMinimumWidth(kDialogWidth);
     setWindowTitle(QStringLiteral("Payment received by?"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel("dialogTitle", windowTitle()));
@@ -264,6 +267,7 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
                                QWidget* parent)
     : QDialog(parent), _request(std::move(request)), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("upiSplitDialog"));
+    setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(_request.title));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel("dialogTitle", windowTitle()));
@@ -308,6 +312,7 @@ WaiterTipDialog::WaiterTipDialog(WaiterTipRequest request, BillingOverlayCallbac
                                  QWidget* parent)
     : QDialog(parent), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("waiterTipDialog"));
+    setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(request.title));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel("dialogTitle", windowTitle()));
@@ -400,6 +405,7 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
           std::tuple{"split", "Split", "modeSplit"}}) {
         QPushButton* segment = actionButton(name, QString::fromLatin1(text));
         segment->setCheckable(true);
+        setRole(segment, "tab");
         segment->setChecked(_mode == value);
         _modes->addButton(segment);
         modeLayout->addWidget(segment);
@@ -425,7 +431,7 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
     QPushButton* saveButton = actionButton("saveButton", QStringLiteral("Save Credit"), true);
     actions->addWidget(saveButton);
     connect(saveButton, &QPushButton::clicked, this, &CreditBillDialog::save);
-    resize(440, 620);
+    resize(440, _request.borrowers.empty() ? 500 : 660);
     if (_list) {
         _refilter();
     }
@@ -623,6 +629,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
                                                        QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("saveBillConfirmation"));
+    setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(confirmation.title));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel("dialogTitle", windowTitle()));
@@ -645,7 +652,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
     });
     if (confirmation.paid) {
         QPushButton* print =
-            actionButton("saveAndPrintButton", QStringLiteral("Save & Print"), true);
+            actionButton("saveAndPrintButton", QStringLiteral("Save && Print"), true);
         print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
         actions->addWidget(print);
         connect(print, &QPushButton::clicked, this, [this] {
@@ -711,6 +718,7 @@ QCoro::Task<std::optional<BillSaveAction>> askSaveBillConfirmation(
 QCoro::Task<void> showSavedPaidPrintFailureDialog(QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("savedPrintFailureDialog"));
+    dialog->setMinimumWidth(kDialogWidth);
     dialog->setWindowTitle(QStringLiteral("Bill saved; receipt not printed"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(boldLabel("dialogTitle", dialog->windowTitle()));

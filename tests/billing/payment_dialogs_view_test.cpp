@@ -276,7 +276,8 @@ TEST(SaveBillConfirmationView, PaidBillsOfferPrintingAndEscapeSavesNothing) {
             EXPECT_EQ(visibleTexts(d, "confirmLine"),
                       (QStringList{"Items: 1", "Qty: 2", "Total: Rs 480.00", "Type: Cash"}));
             EXPECT_EQ(button(d, "saveOnlyButton")->text(), "Save Paid");
-            EXPECT_EQ(button(d, "saveAndPrintButton")->text(), "Save & Print");
+            // "&&" is how a button writes "&" rather than a shortcut mark.
+            EXPECT_EQ(button(d, "saveAndPrintButton")->text(), "Save && Print");
             button(d, "saveAndPrintButton")->click();
         });
     auto printing = askSaveBillConfirmation(&window, paid);
