@@ -131,8 +131,8 @@ QCoro::Task<std::optional<ItemDiscountAnswer>> askDashboardItemDiscount(
     if (!choice) {
         co_return std::nullopt;
     }
-    std::optional<ItemDiscountAnswer> answer = ItemDiscountAnswer{choice->discountType,
-                                                                  choice->discountValue};
+    std::optional<ItemDiscountAnswer> answer =
+        ItemDiscountAnswer{choice->discountType, choice->discountValue};
     co_return answer;
 }
 

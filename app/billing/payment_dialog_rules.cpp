@@ -152,8 +152,8 @@ bool ItemDiscountRules::acceptsEdit(std::string_view text) {
         return false;
     }
     const std::string_view decimals = text.substr(i + 1);
-    return decimals.size() <= 2 &&
-           std::all_of(decimals.begin(), decimals.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return decimals.size() <= 2 && std::all_of(decimals.begin(), decimals.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string ItemDiscountRules::initialText(double value) {

@@ -63,7 +63,7 @@ struct CreditBillRequest {
 };
 
 struct CreditBillSelection {
-    BillingParty borrower;  // an offered one, or a new one not yet stored
+    BillingParty borrower;                // an offered one, or a new one not yet stored
     std::optional<PaymentSplit> paidNow;  // none when nothing was paid now
     bool operator==(const CreditBillSelection&) const = default;
 };

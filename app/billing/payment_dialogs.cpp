@@ -11,8 +11,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QValidator>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <memory>
 #include <tuple>
@@ -194,7 +195,8 @@ TipEditor::TipEditor(double billTotal, double initialTip, QWidget* parent)
     auto* chips = new QHBoxLayout;
     for (const double amount : PaymentDialogRules::kTipChips) {
         const std::string name = "tipChip" + fixed(amount, 0);
-        QPushButton* chip = actionButton(name.c_str(), qtext(PaymentDialogRules::chipLabel(amount)));
+        QPushButton* chip =
+            actionButton(name.c_str(), qtext(PaymentDialogRules::chipLabel(amount)));
         connect(chip, &QPushButton::clicked, this, [this, amount] { setTip(amount); });
         chips->addWidget(chip);
     }
@@ -271,8 +273,8 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
     setWindowTitle(qtext(_request.title));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(boldLabel("dialogTitle", windowTitle()));
-    layout->addWidget(boldLabel(
-        "payableLine", qtext(_request.totalLabel + ": ") + rupees(_request.payable)));
+    layout->addWidget(
+        boldLabel("payableLine", qtext(_request.totalLabel + ": ") + rupees(_request.payable)));
     _cash = moneyField(layout, "cashField", qtext(_request.cashLabel), QStringLiteral("0"));
     QFrame* box = framedBox();
     auto* row = new QHBoxLayout(box);
@@ -318,9 +320,8 @@ WaiterTipDialog::WaiterTipDialog(WaiterTipRequest request, BillingOverlayCallbac
     layout->addWidget(boldLabel("dialogTitle", windowTitle()));
     _tips = new TipEditor(request.billTotal, request.currentTip);
     layout->addWidget(_tips);
-    layout->addWidget(
-        label("tipNote", QStringLiteral("Tip is kept separate from sales and stock reports."),
-              "muted"));
+    layout->addWidget(label(
+        "tipNote", QStringLiteral("Tip is kept separate from sales and stock reports."), "muted"));
     QHBoxLayout* actions = actionRow(layout);
     cancelButton(this, actions);
     QPushButton* confirm = actionButton("confirmButton", qtext(request.confirmLabel), true);
@@ -417,8 +418,8 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
     _splitBox = new QWidget;
     auto* splitLayout = new QVBoxLayout(_splitBox);
     splitLayout->setContentsMargins(0, 0, 0, 0);
-    _splitCash = moneyField(splitLayout, "splitCashField", QStringLiteral("Cash part"),
-                            QStringLiteral("0"));
+    _splitCash =
+        moneyField(splitLayout, "splitCashField", QStringLiteral("Cash part"), QStringLiteral("0"));
     _splitUpi = label("splitUpiLine", {});
     splitLayout->addWidget(_splitUpi);
     layout->addWidget(_splitBox);
@@ -501,16 +502,15 @@ void CreditBillDialog::_refresh() {
                   rupees(PaymentDialogRules::dueAmount(_request.billTotal, paid)));
     _modeRow->setVisible(received > 0);
     _splitBox->setVisible(received > 0 && _mode == "split");
-    _splitUpi->setText(
-        QStringLiteral("UPI part: ") +
-        rupees(PaymentDialogRules::upiPart(
-            received, PaymentDialogRules::readAmount(s(_splitCash->text())))));
+    _splitUpi->setText(QStringLiteral("UPI part: ") +
+                       rupees(PaymentDialogRules::upiPart(
+                           received, PaymentDialogRules::readAmount(s(_splitCash->text())))));
 }
 
 void CreditBillDialog::save() {
-    auto result = PaymentDialogRules::submitCreditBill(
-        _request, _selectedId, s(_name->text()), s(_phone->text()), s(_paidNow->text()), _mode,
-        s(_splitCash->text()), _newId);
+    auto result = PaymentDialogRules::submitCreditBill(_request, _selectedId, s(_name->text()),
+                                                       s(_phone->text()), s(_paidNow->text()),
+                                                       _mode, s(_splitCash->text()), _newId);
     if (const auto* message = std::get_if<std::string>(&result)) {
         showOverlay(_overlay, this, *message);
         return;
@@ -536,6 +536,8 @@ ItemDiscountDialog::ItemDiscountDialog(ItemDiscountInputs inputs, QWidget* paren
     content->setFixedWidth(360);
     auto* layout = new QVBoxLayout(content);
     scroll->setWidget(content);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(content->width() + scroll->verticalScrollBar()->sizeHint().width());
     outer->addWidget(scroll, 1);
 
     QLabel* name = boldLabel("itemName", qtext(_inputs.productName));
@@ -543,9 +545,9 @@ ItemDiscountDialog::ItemDiscountDialog(ItemDiscountInputs inputs, QWidget* paren
     big.setPointSizeF(big.pointSizeF() * 1.25);
     name->setFont(big);
     layout->addWidget(name);
-    layout->addWidget(label(
-        "discountScope",
-        QStringLiteral("This bill only. Product price and stock quantity stay unchanged.")));
+    layout->addWidget(
+        label("discountScope",
+              QStringLiteral("This bill only. Product price and stock quantity stay unchanged.")));
     layout->addWidget(label("discountTypeLabel", QStringLiteral("Discount type"), "fieldLabel"));
     _typeChoice = new QComboBox;
     _typeChoice->setObjectName(QStringLiteral("discountTypeChoice"));
@@ -601,6 +603,7 @@ ItemDiscountDialog::ItemDiscountDialog(ItemDiscountInputs inputs, QWidget* paren
         _refresh();
     });
     _refresh();
+    resize(sizeHint().width(), 560);
     focusSoon(_value);
 }
 
@@ -689,9 +692,10 @@ QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipReques
     co_return answer;
 }
 
-QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(
-    QWidget* parent, CreditBillRequest request, BillingOverlayCallback overlay,
-    std::function<std::string()> newId) {
+QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(QWidget* parent,
+                                                              CreditBillRequest request,
+                                                              BillingOverlayCallback overlay,
+                                                              std::function<std::string()> newId) {
     auto* dialog =
         new CreditBillDialog(std::move(request), std::move(overlay), std::move(newId), parent);
     auto running = runDialog<CreditBillDialog, CreditBillSelection>(dialog);
@@ -722,10 +726,10 @@ QCoro::Task<void> showSavedPaidPrintFailureDialog(QWidget* parent) {
     dialog->setWindowTitle(QStringLiteral("Bill saved; receipt not printed"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(boldLabel("dialogTitle", dialog->windowTitle()));
-    layout->addWidget(label("failureText",
-                            QStringLiteral("The paid bill and stock changes are already saved. "
-                                           "Open Bills and reprint this saved bill. Do not "
-                                           "create it again.")));
+    layout->addWidget(
+        label("failureText", QStringLiteral("The paid bill and stock changes are already saved. "
+                                            "Open Bills and reprint this saved bill. Do not "
+                                            "create it again.")));
     QHBoxLayout* actions = actionRow(layout);
     QPushButton* ok = actionButton("okButton", QStringLiteral("OK"), true);
     actions->addWidget(ok);

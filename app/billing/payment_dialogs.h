@@ -185,9 +185,10 @@ QCoro::Task<std::optional<PaymentSplit>> askUpiSplit(QWidget* parent, UpiSplitRe
                                                      BillingOverlayCallback overlay);
 QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipRequest request,
                                                 BillingOverlayCallback overlay);
-QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(
-    QWidget* parent, CreditBillRequest request, BillingOverlayCallback overlay,
-    std::function<std::string()> newId);
+QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(QWidget* parent,
+                                                              CreditBillRequest request,
+                                                              BillingOverlayCallback overlay,
+                                                              std::function<std::string()> newId);
 QCoro::Task<std::optional<ItemDiscountChoice>> askItemDiscount(QWidget* parent,
                                                                ItemDiscountInputs inputs);
 QCoro::Task<std::optional<BillSaveAction>> askSaveBillConfirmation(

@@ -21,9 +21,9 @@
 
 #include "account/account_config.h"
 #include "async/detach.h"
+#include "billing/checkout_widget_ui.h"
 #include "core/timestamp.h"
 #include "dashboard/billing_dashboard_controller.h"
-#include "billing/checkout_widget_ui.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_formats.h"

@@ -250,8 +250,8 @@ std::vector<BillingInventorySaleLine> DashboardCheckout::_inventoryLinesForDraft
         const BillingProduct* product = nullptr;
         if (const auto found = byId.find(item.productId()); found != byId.end()) {
             product = found->second;
-        } else if (const auto named =
-                       byKey.find(SalesAdjustmentRules::_productKey(item.productName(), item.unit()));
+        } else if (const auto named = byKey.find(
+                       SalesAdjustmentRules::_productKey(item.productName(), item.unit()));
                    named != byKey.end()) {
             product = named->second;
         }

@@ -82,8 +82,8 @@ public:
 
     // ---- Stock plan
 
-    BillingInventoryPlan _inventoryPlanForDraft(
-        const BillDraft& draft, const BillingStockReservations& reservations) const;
+    BillingInventoryPlan _inventoryPlanForDraft(const BillDraft& draft,
+                                                const BillingStockReservations& reservations) const;
     std::vector<BillingInventorySaleLine> _inventoryLinesForDraft(const BillDraft& draft) const;
     static std::vector<BillingFrozenStockDeduction> _draftFrozenDeductions(
         const BillItem& line, const BillingProduct& product,

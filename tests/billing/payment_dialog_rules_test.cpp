@@ -17,9 +17,10 @@ std::string messageOf(const PaymentFormResult<T>& result) {
 
 TEST(PaymentDialogRules, AmountFieldsReadFiniteDecimalsOnly) {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"", 0},        {"  ", 0},          {"abc", 0},   {"12abc", 0},   {"inf", 0},
-        {"nan", 0},     {"0x10", 0},        {"1e999", 0}, {"-5", -1},     {"-0.001", -1},
-        {" 12.345 ", 12.35}, {"2.675", 2.68}, {"1e2", 100}, {"0.004", 0}, {"50", 50}};
+        {"", 0},      {"  ", 0},      {"abc", 0},          {"12abc", 0},
+        {"inf", 0},   {"nan", 0},     {"0x10", 0},         {"1e999", 0},
+        {"-5", -1},   {"-0.001", -1}, {" 12.345 ", 12.35}, {"2.675", 2.68},
+        {"1e2", 100}, {"0.004", 0},   {"50", 50}};
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(PaymentDialogRules::readAmount(text), expected) << '"' << text << '"';
     }
@@ -40,8 +41,9 @@ TEST(PaymentDialogRules, TipChipsTextsAndThePayable) {
 }
 
 TEST(PaymentDialogRules, PaidPaymentChoiceRefusesANegativeTipOnly) {
-    EXPECT_EQ(std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("cash", true, "20")),
-              (PaidPaymentChoice{"cash", 20}));
+    EXPECT_EQ(
+        std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("cash", true, "20")),
+        (PaidPaymentChoice{"cash", 20}));
     EXPECT_EQ(std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("upi", true, "ab")),
               (PaidPaymentChoice{"upi", 0}));
     // Tips off: whatever the field holds, no tip.
@@ -64,10 +66,10 @@ TEST(PaymentDialogRules, UpiSplitLimits) {
         std::optional<PaymentSplit> split;
     };
     const std::vector<Case> cases = {
-        {"0", PaymentSplit{0, 500, 20}},        {"", PaymentSplit{0, 500, 20}},
-        {"text", PaymentSplit{0, 500, 20}},     {"100", PaymentSplit{100, 400, 20}},
-        {"500", PaymentSplit{500, 0, 20}},      {"99.999", PaymentSplit{100, 400, 20}},
-        {"500.01", std::nullopt},               {"-1", std::nullopt}};
+        {"0", PaymentSplit{0, 500, 20}},    {"", PaymentSplit{0, 500, 20}},
+        {"text", PaymentSplit{0, 500, 20}}, {"100", PaymentSplit{100, 400, 20}},
+        {"500", PaymentSplit{500, 0, 20}},  {"99.999", PaymentSplit{100, 400, 20}},
+        {"500.01", std::nullopt},           {"-1", std::nullopt}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.cash);
         const auto result = PaymentDialogRules::submitUpiSplit(request, test.cash);
@@ -95,9 +97,18 @@ TEST(PaymentDialogRules, CreditBillChecksTheBorrowerFirstThenThePaidNowAmount) {
         std::optional<PaymentSplit> split;
     };
     const std::vector<Case> cases = {
-        {"nobody, and a bad amount", {}, "", "", "-1", "cash", "0", "Select or add a borrower.", std::nullopt},
+        {"nobody, and a bad amount",
+         {},
+         "",
+         "",
+         "-1",
+         "cash",
+         "0",
+         "Select or add a borrower.",
+         std::nullopt},
         {"phone only", "b-1", "", "555", "", "cash", "0", "Enter borrower name.", std::nullopt},
-        {"negative", "b-1", "", "", "-5", "cash", "0", "Paid now amount cannot be negative.", std::nullopt},
+        {"negative", "b-1", "", "", "-5", "cash", "0", "Paid now amount cannot be negative.",
+         std::nullopt},
         {"everything", "b-1", "", "", "1000", "cash", "0",
          "Use Paid when the full bill amount is received.", std::nullopt},
         {"split above", "b-1", "", "", "300", "split", "300.01",
@@ -126,8 +137,8 @@ TEST(PaymentDialogRules, CreditBillChecksTheBorrowerFirstThenThePaidNowAmount) {
         EXPECT_EQ(selection.paidNow, test.split);
     }
     // A typed name makes a new borrower even over a selection.
-    const auto typed = PaymentDialogRules::submitCreditBill(request, "b-1", "  Asha ", " 123 ",
-                                                            "", "cash", "0", newId);
+    const auto typed = PaymentDialogRules::submitCreditBill(request, "b-1", "  Asha ", " 123 ", "",
+                                                            "cash", "0", newId);
     EXPECT_EQ(std::get<CreditBillSelection>(typed).borrower,
               (BillingParty{"new-id", "Asha", "123", "borrower"}));
     EXPECT_EQ(PaymentDialogRules::dueAmount(1000, 300), 700);
@@ -161,8 +172,7 @@ TEST(ItemDiscountRules, EditsKeepTwoDecimalsAndSubmitChecksTheLimits) {
     EXPECT_EQ(ItemDiscountRules::initialType("flat"), "amount");
     EXPECT_EQ(ItemDiscountRules::beforeLine(200), "Before discount: 200.00");
     EXPECT_EQ(ItemDiscountRules::discountLine("amount", 200, "50"), "Item discount: \u221250.00");
-    EXPECT_EQ(ItemDiscountRules::discountLine("percent", 200, "50"),
-              "Item discount: \u2212100.00");
+    EXPECT_EQ(ItemDiscountRules::discountLine("percent", 200, "50"), "Item discount: \u2212100.00");
     EXPECT_EQ(ItemDiscountRules::afterLine("percent", 200, "100"), "After item discount: 0.00");
     EXPECT_EQ(ItemDiscountRules::afterLine("amount", 200, "x"), "After item discount: 200.00");
     EXPECT_EQ(ItemDiscountRules::afterLine("percent", gross, "100"), "After item discount: 0.00");

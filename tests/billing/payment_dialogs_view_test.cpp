@@ -76,6 +76,7 @@ TEST(PaidPaymentDialogView, WithoutTipsOnlyTheModesAndEscapeAnswersNothing) {
     whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [](PaidPaymentDialog* d) {
         EXPECT_EQ(d->findChild<QLineEdit*>("tipField"), nullptr);
         EXPECT_EQ(text(d, "paymentHint"), "Choose how the payment was received.");
+        EXPECT_GE(d->width(), 380);
         button(d, "cashButton")->click();
     });
     auto cash = askPaidPayment(&window, PaidPaymentRequest{480, 25, false}, {});
@@ -143,8 +144,8 @@ TEST(WaiterTipDialogView, AnswersTheTypedTip) {
         button(d, "tipChip50")->click();
         button(d, "confirmButton")->click();
     });
-    auto task = askWaiterTip(&window, WaiterTipRequest{300, 25, "Estimate tip", "Print Estimate"},
-                             {});
+    auto task =
+        askWaiterTip(&window, WaiterTipRequest{300, 25, "Estimate tip", "Print Estimate"}, {});
     EXPECT_EQ(testing::run(std::move(task)), 50);
 }
 
@@ -264,7 +265,8 @@ TEST(ItemDiscountDialogView, RemoveDiscountAnswersAZeroAmount) {
 TEST(SaveBillConfirmationView, PaidBillsOfferPrintingAndEscapeSavesNothing) {
     QWidget window;
     window.show();
-    SaveBillConfirmation paid{"Save paid bill?", "Bill #7 for Bill 1",
+    SaveBillConfirmation paid{"Save paid bill?",
+                              "Bill #7 for Bill 1",
                               {"Items: 1", "Qty: 2", "Total: Rs 480.00", "Type: Cash"},
                               "Save Paid saves only. Save & Print also prints the paid receipt.",
                               true};
@@ -283,17 +285,17 @@ TEST(SaveBillConfirmationView, PaidBillsOfferPrintingAndEscapeSavesNothing) {
     auto printing = askSaveBillConfirmation(&window, paid);
     EXPECT_EQ(testing::run(std::move(printing)), BillSaveAction::saveAndPrint);
 
-    whenDialogShown<SaveBillConfirmationDialog>(
-        "saveBillConfirmation", [](SaveBillConfirmationDialog* d) {
-            QTest::keyClick(d, Qt::Key_Return);
-            EXPECT_TRUE(d->isVisible());
-            QTest::keyClick(d, Qt::Key_Escape);
-        });
+    whenDialogShown<SaveBillConfirmationDialog>("saveBillConfirmation",
+                                                [](SaveBillConfirmationDialog* d) {
+                                                    QTest::keyClick(d, Qt::Key_Return);
+                                                    EXPECT_TRUE(d->isVisible());
+                                                    QTest::keyClick(d, Qt::Key_Escape);
+                                                });
     auto escaped = askSaveBillConfirmation(&window, paid);
     EXPECT_FALSE(testing::run(std::move(escaped)).has_value());
 
-    SaveBillConfirmation credit{"Save credit bill?", "Bill #8 for Bill 2", {"Due: Rs 700.00"},
-                                "", false};
+    SaveBillConfirmation credit{
+        "Save credit bill?", "Bill #8 for Bill 2", {"Due: Rs 700.00"}, "", false};
     whenDialogShown<SaveBillConfirmationDialog>(
         "saveBillConfirmation", [](SaveBillConfirmationDialog* d) {
             EXPECT_EQ(d->findChild<QPushButton*>("saveAndPrintButton"), nullptr);

@@ -200,7 +200,8 @@ TEST_F(DashboardCheckoutTest, PaidInCashWithATipSavesOneSnapshotAndEmptiesTheSlo
     EXPECT_NE(c.drafts().find(2), nullptr);
     EXPECT_FALSE(c.isSavingBill());
     EXPECT_TRUE(jobs.empty());
-    EXPECT_EQ(ui.snacks.back(), "Bill #7 saved as paid. 1 product stock below minimum counter stock.");
+    EXPECT_EQ(ui.snacks.back(),
+              "Bill #7 saved as paid. 1 product stock below minimum counter stock.");
 }
 
 TEST_F(DashboardCheckoutTest, UpiSplitCarriesTheTipAndTheSplitParts) {
@@ -271,10 +272,9 @@ TEST_F(DashboardCheckoutTest, CreditToANewBorrowerWithPartPaidNow) {
     EXPECT_EQ(confirm.title, "Save credit bill?");
     EXPECT_FALSE(confirm.paid);
     EXPECT_EQ(confirm.note, "");
-    EXPECT_EQ(confirm.lines,
-              (std::vector<std::string>{"Items: 1", "Qty: 2", "Total: Rs 1000.00",
-                                        "Type: Part Paid UPI", "UPI received: Rs 300.00",
-                                        "Due: Rs 700.00", "Borrower: Ravi"}));
+    EXPECT_EQ(confirm.lines, (std::vector<std::string>{
+                                 "Items: 1", "Qty: 2", "Total: Rs 1000.00", "Type: Part Paid UPI",
+                                 "UPI received: Rs 300.00", "Due: Rs 700.00", "Borrower: Ravi"}));
     const BillingStoreSnapshot s = stored();
     ASSERT_EQ(s.bills.size(), 1u);
     const BillingBill& bill = *s.bills[0];
@@ -453,7 +453,8 @@ TEST_F(DashboardCheckoutTest, ThePrinterNameGoesIntoTheMessageAndCreditNeverPrin
     EXPECT_EQ(jobs[0].progressText, "Sending paid bill to Counter TM-T82...");
 
     run(dashboard->_selectSlot(2));
-    checkoutUi.credits.push_back(CreditBillSelection{{"b-9", "Ravi", "", "borrower"}, std::nullopt});
+    checkoutUi.credits.push_back(
+        CreditBillSelection{{"b-9", "Ravi", "", "borrower"}, std::nullopt});
     checkoutUi.actions.push_back(BillSaveAction::saveAndPrint);
     save("unpaid");
     EXPECT_EQ(jobs.size(), 1u);
