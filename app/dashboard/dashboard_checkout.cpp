@@ -338,15 +338,16 @@ RecordList<BillingProduct> DashboardCheckout::_productsAfterInventoryPlan(
 QCoro::Task<std::optional<PaymentSplit>> DashboardCheckout::_collectPaidPayment(double total,
                                                                                 double draftTip) {
     QPointer<DashboardCheckout> self(this);
-    PaidPaymentRequest request{
-        total, draftTip,
-        BusinessPresets::_businessPresetCapabilities(_dashboard._businessPreset).waiterTips};
+    const bool tipsEnabled =
+        BusinessPresets::_businessPresetCapabilities(_dashboard._businessPreset).waiterTips;
+    PaidPaymentRequest request{total, draftTip, tipsEnabled};
     auto choosing = _ui.choosePaidPayment(request);
     const std::optional<PaidPaymentChoice> choice = co_await choosing;
     if (!choice || !self) {
         co_return std::nullopt;
     }
-    const double tip = r2(safeClamp(choice->tip, 0, kMaxTip));
+    // Only presets with waiter tips take one.
+    const double tip = tipsEnabled ? r2(safeClamp(choice->tip, 0, kMaxTip)) : 0.0;
     const double payable = r2(total + tip);
     if (choice->mode == "cash") {
         std::optional<PaymentSplit> split = PaymentSplit{payable, 0, tip};
@@ -420,7 +421,7 @@ BillingBill DashboardCheckout::_buildBillFromDraft(const BillDraft& draft,
     BillingBill bill;
     bill.id = _dashboard._ports.store.newId();
     bill.billNumber = _dashboard._storeSnapshot.nextBillNumber;
-    bill.slotNumber = _dashboard._selectedSlot;
+    bill.slotNumber = draft.slotNumber();
     bill.createdAt = extras.createdAt;
     bill.items = BillingTaxService::applyTaxSnapshots(
         lines, r2(draft.itemDiscountAmount() + draft.billDiscountAmount()), draft.subtotal());

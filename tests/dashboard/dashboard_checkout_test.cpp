@@ -243,7 +243,7 @@ TEST_F(DashboardCheckoutTest, ASplitThatDoesNotAddUpToThePayableIsNeverSaved) {
 
 TEST_F(DashboardCheckoutTest, TipsAreOffOutsideTipPresetsAndTheDraftTipIsNotSaved) {
     openWith("general");
-    checkoutUi.paid.push_back(PaidPaymentChoice{"cash", 0});
+    checkoutUi.paid.push_back(PaidPaymentChoice{"cash", 30});
     checkoutUi.actions.push_back(BillSaveAction::saveOnly);
     save("paid");
     EXPECT_FALSE(checkoutUi.paidRequests[0].tipsEnabled);
