@@ -27,6 +27,7 @@
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/business_presets.h"
+#include "dashboard/dashboard_checkout.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_slot_prints.h"
@@ -115,9 +116,20 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
         port.token = [prints] { detach(prints->_printSelectedBillingToken()); };
         port.kot = [prints] { detach(prints->_printSelectedKot()); };
     }
-    // Saving, printing, collections and the purchase save are wired when
-    // their dashboard operations exist; until then the guarded keys and
-    // buttons stop after their checks.
+    if (QPointer<DashboardCheckout> checkout = context.checkout) {
+        port.paid = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("paid"));
+            }
+        };
+        port.credit = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("unpaid"));
+            }
+        };
+    }
+    // Collections and transfers are wired when their dashboard operations
+    // exist; until then their keys and buttons stop after their checks.
     return port;
 }
 

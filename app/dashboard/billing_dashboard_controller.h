@@ -198,6 +198,7 @@ private:
     friend class DashboardAdminControl;
     friend class DashboardSalesAdjustments;
     friend class DashboardSlotPrints;
+    friend class DashboardCheckout;
     class BusyFlag;
 
     void _rebuild() { emit changed(); }

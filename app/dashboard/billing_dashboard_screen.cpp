@@ -21,6 +21,7 @@
 
 #include "account/account_config.h"
 #include "async/detach.h"
+#include "billing/checkout_widget_ui.h"
 #include "core/timestamp.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
@@ -176,6 +177,8 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
                                                               app.tokenStore, app.appearance, this,
                                                               _options.dialogs.askWaiterTip);
     _context->slotPrints = &_slotPrintHost->prints();
+    _context->checkout = attachDashboardCheckout(*_controller, this, _context->showOverlayMessage,
+                                                 printerServiceCheckoutPrinting(app.printer, this));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "billing/admin_pin_dialogs.h"
 #include "billing/billing_page.h"
 #include "billing/purchase_slot_view.h"
+#include "billing/checkout_widget_ui.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_flow_services.h"
@@ -56,6 +57,7 @@ DashboardDialogHooks dashboardDialogs() {
     dialogs.askSlotName = askDashboardSlotName;
     dialogs.pickSlotTarget = pickDashboardSlotTarget;
     dialogs.editSlotSettings = editDashboardSlotSettings;
+    dialogs.editItemDiscount = askDashboardItemDiscount;
     return dialogs;
 }
 

@@ -15,6 +15,7 @@ class BillingDashboardRecords;
 class DashboardAdminControl;
 class DashboardSalesAdjustments;
 class DashboardSlotPrints;
+class DashboardCheckout;
 class DashboardUiPort;
 
 // What a section page is given. It lives as long as the Billing Mode screen,
@@ -57,6 +58,8 @@ struct ShellContext {
     // The slot prints (KOT, token, estimate, duplicate bill) and the print
     // progress every print runs under: one per screen. Set by the screen.
     DashboardSlotPrints* slotPrints = nullptr;
+    // The sale checkout (Paid and Credit): one per screen. Set by the screen.
+    DashboardCheckout* checkout = nullptr;
 };
 
 // Makes the page of one section; the screen takes ownership.

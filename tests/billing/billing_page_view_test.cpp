@@ -7,6 +7,8 @@
 
 #include "billing/billing_page.h"
 #include "billing/billing_quantity_confirmation.h"
+#include "billing/billing_views_support.h"
+#include "billing/payment_dialogs.h"
 #include "dashboard_screen_support.h"
 
 namespace lumbrisk::testing {
@@ -117,6 +119,31 @@ TEST_F(BillingPageViewTest, NarrowWindowsGetTheCompactLayout) {
     resizeTo(1280);
     EXPECT_TRUE(page.desktop());
     EXPECT_NE(page.quantityField(), nullptr);
+}
+
+TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {
+    BillingPage& page = openPage();
+    scan(page, "8901");
+    scan(page, "8901");
+    ASSERT_TRUE(draft());
+    using billing_views_test::whenDialogShown;
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [](PaidPaymentDialog* d) {
+        whenDialogShown<SaveBillConfirmationDialog>(
+            "saveBillConfirmation", [](SaveBillConfirmationDialog* confirm) {
+                confirm->findChild<QPushButton*>("saveOnlyButton")->click();
+            });
+        d->findChild<QPushButton*>("cashButton")->click();
+    });
+    QTest::keyClick(page.productField(), Qt::Key_F9);
+    ASSERT_TRUE(spinUntil([&] { return !draft() && !controller().isSavingBill(); },
+                          std::chrono::seconds(10)));
+    const BillingStoreSnapshot stored = run(app().store.load(BillingStoreLoadScope::full));
+    ASSERT_EQ(stored.bills.size(), 1u);
+    EXPECT_EQ(stored.bills[0]->status, "paid");
+    EXPECT_EQ(stored.bills[0]->total, 60);
+    EXPECT_EQ(stored.bills[0]->cashPaid, 60);
+    EXPECT_TRUE(stored.drafts.empty());
+    EXPECT_EQ(stored.products[0]->counterStock, 48);
 }
 
 }  // namespace

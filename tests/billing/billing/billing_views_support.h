@@ -6,7 +6,10 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 namespace lumbrisk::billing_views_test {
 
@@ -37,6 +40,23 @@ inline QStringList visibleTexts(const QWidget* root, const QString& name) {
         }
     }
     return out;
+}
+
+// Runs `script` on the first visible top-level widget named `name` once it
+// shows (a dialog a task opens).
+template <typename Dialog>
+void whenDialogShown(const QString& name, std::function<void(Dialog*)> script) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [name, script, poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == name && w->isVisible()) {
+                script(static_cast<Dialog*>(w));
+                return;
+            }
+        }
+        QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 }  // namespace lumbrisk::billing_views_test

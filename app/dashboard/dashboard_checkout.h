@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include "billing/bill_draft.h"
+#include "billing/payment_dialog_rules.h"
+#include "dashboard/dashboard_stock_units.h"
+#include "printing/billing_print_profile.h"
+#include "rules/billing_inventory_engine.h"
+#include "store/billing_bill.h"
+#include "store/billing_party.h"
+
+namespace lumbrisk {
+
+class BillingDashboardController;
+
+// The dialogs of the sale checkout; each answers nothing when cancelled or
+// when its screen goes.
+class CheckoutUiPort {
+public:
+    virtual ~CheckoutUiPort() = default;
+    virtual QCoro::Task<std::optional<PaidPaymentChoice>> choosePaidPayment(
+        PaidPaymentRequest request) = 0;
+    virtual QCoro::Task<std::optional<PaymentSplit>> splitUpiPayment(UpiSplitRequest request) = 0;
+    virtual QCoro::Task<std::optional<CreditBillSelection>> selectCreditBill(
+        CreditBillRequest request) = 0;
+    virtual QCoro::Task<std::optional<BillSaveAction>> confirmSaveBill(
+        SaveBillConfirmation request) = 0;
+    // "Bill saved; receipt not printed", until its OK closes it.
+    virtual QCoro::Task<void> showSavedPaidPrintFailure() = 0;
+};
+
+// One paid receipt to print after its bill was saved.
+struct PaidBillPrintJob {
+    BillingBill bill;
+    BillingPrintProfile profile;
+    std::string slotLabel;
+    std::string title;         // "Paid Bill"
+    std::string progressText;  // "Sending paid bill to <printer>..."
+};
+
+// How the checkout reaches the printer: the selected printer's name for
+// its message, and the print of one saved paid bill (true when it went; it
+// checks the printer access itself). The screen wires the print under its
+// print progress layer.
+struct CheckoutPrinting {
+    std::function<std::optional<std::string>()> selectedPrinterName;
+    std::function<QCoro::Task<bool>(PaidBillPrintJob)> printPaidBill;
+};
+
+// The sale checkout of the selected slot: the business-day and permission
+// gates, the stock plan against what the other open bills hold, the payment
+// dialogs, the bill built from the draft, the confirmation, one snapshot
+// commit (bill, counter stock, new borrower, draft removed, bill number
+// advanced) and the optional paid receipt print.
+//
+// Made by the screen right after the dashboard, as its child.
+class DashboardCheckout : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kAlreadySavingText = "Please wait, bill is already being saved.";
+    static constexpr const char* kNoItemsText = "Add at least one item before saving.";
+    static constexpr const char* kNotSavedText =
+        "Bill not saved. The open bill is kept; please try again.";
+    static constexpr double kMaxTip = 999999;
+
+    DashboardCheckout(BillingDashboardController& dashboard, CheckoutUiPort& ui,
+                      CheckoutPrinting printing);
+
+    // `status` is "paid" or "unpaid".
+    QCoro::Task<void> _saveSelectedBill(std::string status);
+
+    // ---- Stock plan
+
+    BillingInventoryPlan _inventoryPlanForDraft(const BillDraft& draft,
+                                                const BillingStockReservations& reservations) const;
+    std::vector<BillingInventorySaleLine> _inventoryLinesForDraft(const BillDraft& draft) const;
+    static std::vector<BillingFrozenStockDeduction> _draftFrozenDeductions(
+        const BillItem& line, const BillingProduct& product,
+        const DashboardProductsById& productsById);
+    BillingStockReservations _inventoryReservationsForOtherDrafts(std::int64_t slot) const;
+    static std::vector<BillingInventoryIssue> _blockingInventoryIssues(
+        const BillingInventoryPlan& plan);
+    RecordList<BillingProduct> _productsAfterInventoryPlan(const BillingInventoryPlan& plan) const;
+
+    // ---- Payment
+
+    QCoro::Task<std::optional<PaymentSplit>> _collectPaidPayment(double total, double draftTip);
+    QCoro::Task<std::optional<CreditBillSelection>> _collectCreditBillSelection(double total);
+
+    // ---- The bill
+
+    struct BillExtras {
+        Timestamp createdAt;
+        std::optional<BillingParty> creditParty;
+        std::optional<PaymentSplit> paymentSplit;
+        std::optional<BillingStaffShift> staffShift;
+    };
+    BillingBill _buildBillFromDraft(const BillDraft& draft, const BillingInventoryPlan& plan,
+                                    const std::string& status, std::optional<double> tip,
+                                    const BillExtras& extras) const;
+    // Open-bill lines as stored bill lines with their tax frozen, without a
+    // discount; the exchange's new lines are made this way.
+    static std::vector<BillingBillItem> _buildStoredBillItemsFromDraftItems(
+        const std::vector<BillItemRef>& items);
+    SaveBillConfirmation _saveConfirmationFor(const BillingBill& bill) const;
+    QCoro::Task<std::optional<BillSaveAction>> _confirmSaveBill(BillingBill bill);
+    // The snack bar after a save.
+    static std::string _savedText(const BillingBill& bill,
+                                  const RecordList<BillingProduct>& products);
+
+    QCoro::Task<bool> _printPaidBill(BillingBill bill);
+
+private:
+    class SavingFlag;
+    QCoro::Task<void> _checkout(std::string status);
+
+    BillingDashboardController& _dashboard;
+    CheckoutUiPort& _ui;
+    CheckoutPrinting _printing;
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "billing/billing_views_support.h"
+#include "billing/payment_dialogs.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace billing_views_test;
+
+QPushButton* button(QWidget* root, const char* name) {
+    return root->findChild<QPushButton*>(name);
+}
+QString text(QWidget* root, const char* name) {
+    return root->findChild<QLabel*>(name)->text();
+}
+QLineEdit* edit(QWidget* root, const char* name) {
+    return root->findChild<QLineEdit*>(name);
+}
+
+struct Overlays {
+    std::vector<QString> seen;
+    BillingOverlayCallback callback() {
+        return [this](const QString& t) { seen.push_back(t); };
+    }
+};
+
+TEST(PaidPaymentDialogView, TipChipsReplaceTheTipAndANegativeTipStaysOpen) {
+    QWidget window;
+    window.show();
+    Overlays overlays;
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [&](PaidPaymentDialog* d) {
+        grabIfAsked(d, QStringLiteral("dialog_paid_payment"));
+        EXPECT_EQ(text(d, "dialogTitle"), "Payment received by?");
+        QLineEdit* tip = edit(d, "tipField");
+        EXPECT_EQ(tip->text(), "12.50");
+        EXPECT_EQ(text(d, "tipSummaryBillTotal"), "Rs 480.00");
+        tip->clear();
+        QTest::keyClicks(tip, "35");
+        button(d, "tipChip20")->click();
+        EXPECT_EQ(tip->text(), "20");
+        EXPECT_EQ(text(d, "tipSummaryTip"), "Rs 20.00");
+        EXPECT_EQ(text(d, "tipSummaryPayable"), "Rs 500.00");
+        button(d, "tipChip0")->click();
+        EXPECT_EQ(tip->text(), "");
+        EXPECT_EQ(button(d, "tipChip10")->text(), "+Rs 10");
+        EXPECT_EQ(button(d, "tipChip0")->text(), "No tip");
+        QTest::keyClicks(tip, "-5");
+        EXPECT_EQ(text(d, "tipSummaryTip"), "Rs 0.00");
+        button(d, "cashButton")->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(tip->text(), "-5");
+        tip->setText("12.345");
+        EXPECT_EQ(text(d, "tipSummaryPayable"), "Rs 492.35");
+        button(d, "upiButton")->click();
+    });
+    auto task = askPaidPayment(&window, PaidPaymentRequest{480, 12.5, true}, overlays.callback());
+    EXPECT_EQ(testing::run(std::move(task)), (PaidPaymentChoice{"upi", 12.35}));
+    EXPECT_EQ(overlays.seen, (std::vector<QString>{"Tip amount cannot be negative."}));
+}
+
+TEST(PaidPaymentDialogView, WithoutTipsOnlyTheModesAndEscapeAnswersNothing) {
+    QWidget window;
+    window.show();
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [](PaidPaymentDialog* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("tipField"), nullptr);
+        EXPECT_EQ(text(d, "paymentHint"), "Choose how the payment was received.");
+        EXPECT_GE(d->width(), 380);
+        button(d, "cashButton")->click();
+    });
+    auto cash = askPaidPayment(&window, PaidPaymentRequest{480, 25, false}, {});
+    EXPECT_EQ(testing::run(std::move(cash)), (PaidPaymentChoice{"cash", 0}));
+
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [](PaidPaymentDialog* d) {
+        // Enter presses no button.
+        QTest::keyClick(d, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    auto escaped = askPaidPayment(&window, PaidPaymentRequest{480, 0, true}, {});
+    EXPECT_FALSE(testing::run(std::move(escaped)).has_value());
+}
+
+TEST(UpiSplitDialogView, TheCashPartLeavesTheRestAsUpiWithinThePayable) {
+    QWidget window;
+    window.show();
+    Overlays overlays;
+    UpiSplitRequest request{500,
+                            20,
+                            "UPI / Split Payment",
+                            "Payable",
+                            "Cash paid",
+                            "UPI / Online paid",
+                            "Enter cash received, if any. The remaining amount is counted as "
+                            "UPI/online."};
+    whenDialogShown<UpiSplitDialog>("upiSplitDialog", [&](UpiSplitDialog* d) {
+        grabIfAsked(d, QStringLiteral("dialog_upi_split"));
+        EXPECT_EQ(text(d, "dialogTitle"), "UPI / Split Payment");
+        EXPECT_EQ(text(d, "payableLine"), "Payable: Rs 500.00");
+        EXPECT_EQ(text(d, "cashFieldLabel"), "Cash paid");
+        EXPECT_EQ(text(d, "upiLabel"), "UPI / Online paid");
+        EXPECT_EQ(text(d, "upiPartValue"), "Rs 500.00");
+        QLineEdit* cash = edit(d, "cashField");
+        EXPECT_EQ(cash->text(), "0");
+        cash->setText("-3");
+        EXPECT_EQ(text(d, "upiPartValue"), "Rs 500.00");
+        button(d, "continueButton")->click();
+        cash->setText("500.5");
+        button(d, "continueButton")->click();
+        EXPECT_TRUE(d->isVisible());
+        cash->setText("100");
+        EXPECT_EQ(text(d, "upiPartValue"), "Rs 400.00");
+        QTest::keyClick(cash, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        button(d, "continueButton")->click();
+    });
+    auto task = askUpiSplit(&window, request, overlays.callback());
+    EXPECT_EQ(testing::run(std::move(task)), (PaymentSplit{100, 400, 20}));
+    EXPECT_EQ(overlays.seen,
+              (std::vector<QString>{"Cash amount cannot be more than the payable total.",
+                                    "Cash amount cannot be more than the payable total."}));
+}
+
+TEST(WaiterTipDialogView, AnswersTheTypedTip) {
+    QWidget window;
+    window.show();
+    whenDialogShown<WaiterTipDialog>("waiterTipDialog", [](WaiterTipDialog* d) {
+        EXPECT_EQ(text(d, "dialogTitle"), "Estimate tip");
+        EXPECT_EQ(button(d, "confirmButton")->text(), "Print Estimate");
+        EXPECT_EQ(text(d, "tipNote"), "Tip is kept separate from sales and stock reports.");
+        EXPECT_EQ(edit(d, "tipField")->text(), "25");
+        button(d, "tipChip10")->click();
+        button(d, "tipChip50")->click();
+        button(d, "confirmButton")->click();
+    });
+    auto task =
+        askWaiterTip(&window, WaiterTipRequest{300, 25, "Estimate tip", "Print Estimate"}, {});
+    EXPECT_EQ(testing::run(std::move(task)), 50);
+}
+
+TEST(CreditBillDialogView, PicksABorrowerAndSplitsWhatWasPaidNow) {
+    QWidget window;
+    window.show();
+    Overlays overlays;
+    CreditBillRequest request;
+    request.billTotal = 1000;
+    request.borrowers = {{"b-1", "Asha", "98765", "borrower"}, {"b-2", "Ravi", "", "borrower"}};
+    whenDialogShown<CreditBillDialog>("creditBillDialog", [&](CreditBillDialog* d) {
+        grabIfAsked(d, QStringLiteral("dialog_credit_bill"));
+        EXPECT_EQ(text(d, "billTotalLine"), "Bill total Rs 1000.00");
+        auto* list = d->findChild<QListWidget*>("borrowerList");
+        ASSERT_EQ(list->count(), 2);
+        button(d, "saveButton")->click();
+        // A tile picks its borrower.
+        d->selectBorrower("b-1");
+        EXPECT_EQ(text(d, "selectedBorrower"), "Selected: Asha");
+        // A search that drops the borrower clears the selection.
+        edit(d, "searchField")->setText("Ravi");
+        EXPECT_FALSE(d->selectedId().has_value());
+        edit(d, "searchField")->setText("zzzzzz");
+        EXPECT_TRUE(d->findChild<QLabel*>("noMatch")->isVisibleTo(d));
+        edit(d, "searchField")->clear();
+        list->itemClicked(list->item(0));
+        EXPECT_EQ(d->selectedId(), "b-1");
+        QWidget* modes = d->findChild<QPushButton*>("modeSplit")->parentWidget();
+        EXPECT_FALSE(modes->isVisibleTo(d));
+        QLineEdit* paid = edit(d, "paidNowField");
+        QTest::keyClicks(paid, "300");
+        EXPECT_EQ(text(d, "receivedLine"), "Received now: Rs 300.00");
+        EXPECT_EQ(text(d, "dueLine"), "Remaining due: Rs 700.00");
+        EXPECT_TRUE(modes->isVisibleTo(d));
+        button(d, "modeSplit")->click();
+        EXPECT_EQ(d->mode(), "split");
+        edit(d, "splitCashField")->setText("100");
+        EXPECT_EQ(text(d, "splitUpiLine"), "UPI part: Rs 200.00");
+        edit(d, "splitCashField")->setText("400");
+        button(d, "saveButton")->click();
+        EXPECT_TRUE(d->isVisible());
+        edit(d, "splitCashField")->setText("100");
+        button(d, "saveButton")->click();
+    });
+    auto task = askCreditBill(&window, request, overlays.callback(), [] { return "new"; });
+    const std::optional<CreditBillSelection> answer = testing::run(std::move(task));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->borrower.id, "b-1");
+    EXPECT_EQ(answer->paidNow, (PaymentSplit{100, 200, 0}));
+    EXPECT_EQ(overlays.seen, (std::vector<QString>{"Select or add a borrower.",
+                                                   "Cash part cannot be more than paid now "
+                                                   "amount."}));
+}
+
+TEST(CreditBillDialogView, WithoutBorrowersOnlyANewOneCanBeEntered) {
+    QWidget window;
+    window.show();
+    whenDialogShown<CreditBillDialog>("creditBillDialog", [](CreditBillDialog* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>("searchField"), nullptr);
+        QTest::keyClicks(edit(d, "nameField"), "Ravi");
+        button(d, "saveButton")->click();
+    });
+    auto task = askCreditBill(&window, CreditBillRequest{500, {}}, {}, [] { return "new"; });
+    const std::optional<CreditBillSelection> answer = testing::run(std::move(task));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->borrower, (BillingParty{"new", "Ravi", "", "borrower"}));
+    EXPECT_FALSE(answer->paidNow.has_value());
+}
+
+TEST(ItemDiscountDialogView, TypingIsLimitedToTwoDecimalsAndEnterApplies) {
+    QWidget window;
+    window.show();
+    whenDialogShown<ItemDiscountDialog>("itemDiscountDialog", [](ItemDiscountDialog* d) {
+        grabIfAsked(d, QStringLiteral("dialog_item_discount"));
+        EXPECT_EQ(text(d, "dialogTitle"), "Item discount");
+        EXPECT_EQ(text(d, "itemName"), "Shirt");
+        EXPECT_EQ(d->findChild<QPushButton*>("removeDiscountButton"), nullptr);
+        EXPECT_EQ(text(d, "discountValueLabel"), "Line discount amount");
+        QLineEdit* value = edit(d, "discountValueField");
+        EXPECT_EQ(value->text(), "");
+        QTest::keyClick(value, Qt::Key_Return);
+        EXPECT_EQ(text(d, "discountError"), "Enter an amount from 0 to 100.01.");
+        QTest::keyClicks(value, "12.345");
+        EXPECT_EQ(value->text(), "12.34");
+        EXPECT_TRUE(text(d, "discountError").isEmpty());
+        QTest::keyClicks(value, ".a");
+        EXPECT_EQ(value->text(), "12.34");
+        value->selectAll();
+        QTest::keyClicks(value, "50");
+        EXPECT_EQ(text(d, "previewDiscount"), "Item discount: \u221250.00");
+        d->findChild<QComboBox*>("discountTypeChoice")->setCurrentIndex(1);
+        EXPECT_EQ(text(d, "discountValueLabel"), "Discount %");
+        EXPECT_EQ(value->text(), "50");
+        // Half of the gross now, not 50 rupees.
+        EXPECT_EQ(text(d, "previewDiscount"), "Item discount: \u221250.00");
+        value->setText("100");
+        EXPECT_EQ(text(d, "previewAfter"), "After item discount: 0.00");
+        value->setText("50");
+        QTest::keyClick(value, Qt::Key_Enter);
+    });
+    auto task = askItemDiscount(&window, ItemDiscountInputs{"Shirt", 3 * 33.335, "amount", 0});
+    EXPECT_EQ(testing::run(std::move(task)), (ItemDiscountChoice{"percent", 50}));
+}
+
+TEST(ItemDiscountDialogView, RemoveDiscountAnswersAZeroAmount) {
+    QWidget window;
+    window.show();
+    whenDialogShown<ItemDiscountDialog>("itemDiscountDialog", [](ItemDiscountDialog* d) {
+        EXPECT_EQ(edit(d, "discountValueField")->text(), "10.00");
+        EXPECT_EQ(text(d, "discountValueLabel"), "Discount %");
+        button(d, "removeDiscountButton")->click();
+    });
+    auto task = askItemDiscount(&window, ItemDiscountInputs{"Shirt", 200, "percent", 10});
+    EXPECT_EQ(testing::run(std::move(task)), (ItemDiscountChoice{"amount", 0}));
+}
+
+TEST(SaveBillConfirmationView, PaidBillsOfferPrintingAndEscapeSavesNothing) {
+    QWidget window;
+    window.show();
+    SaveBillConfirmation paid{"Save paid bill?",
+                              "Bill #7 for Bill 1",
+                              {"Items: 1", "Qty: 2", "Total: Rs 480.00", "Type: Cash"},
+                              "Save Paid saves only. Save & Print also prints the paid receipt.",
+                              true};
+    whenDialogShown<SaveBillConfirmationDialog>(
+        "saveBillConfirmation", [](SaveBillConfirmationDialog* d) {
+            grabIfAsked(d, QStringLiteral("dialog_save_paid"));
+            EXPECT_EQ(text(d, "dialogTitle"), "Save paid bill?");
+            EXPECT_EQ(text(d, "confirmHeading"), "Bill #7 for Bill 1");
+            EXPECT_EQ(visibleTexts(d, "confirmLine"),
+                      (QStringList{"Items: 1", "Qty: 2", "Total: Rs 480.00", "Type: Cash"}));
+            EXPECT_EQ(button(d, "saveOnlyButton")->text(), "Save Paid");
+            // "&&" is how a button writes "&" rather than a shortcut mark.
+            EXPECT_EQ(button(d, "saveAndPrintButton")->text(), "Save && Print");
+            button(d, "saveAndPrintButton")->click();
+        });
+    auto printing = askSaveBillConfirmation(&window, paid);
+    EXPECT_EQ(testing::run(std::move(printing)), BillSaveAction::saveAndPrint);
+
+    whenDialogShown<SaveBillConfirmationDialog>("saveBillConfirmation",
+                                                [](SaveBillConfirmationDialog* d) {
+                                                    QTest::keyClick(d, Qt::Key_Return);
+                                                    EXPECT_TRUE(d->isVisible());
+                                                    QTest::keyClick(d, Qt::Key_Escape);
+                                                });
+    auto escaped = askSaveBillConfirmation(&window, paid);
+    EXPECT_FALSE(testing::run(std::move(escaped)).has_value());
+
+    SaveBillConfirmation credit{
+        "Save credit bill?", "Bill #8 for Bill 2", {"Due: Rs 700.00"}, "", false};
+    whenDialogShown<SaveBillConfirmationDialog>(
+        "saveBillConfirmation", [](SaveBillConfirmationDialog* d) {
+            EXPECT_EQ(d->findChild<QPushButton*>("saveAndPrintButton"), nullptr);
+            EXPECT_EQ(d->findChild<QLabel*>("confirmNote"), nullptr);
+            EXPECT_EQ(button(d, "saveOnlyButton")->text(), "Save Credit");
+            EXPECT_EQ(d->findChildren<QPushButton*>().size(), 2);
+            button(d, "saveOnlyButton")->click();
+        });
+    auto saving = askSaveBillConfirmation(&window, credit);
+    EXPECT_EQ(testing::run(std::move(saving)), BillSaveAction::saveOnly);
+}
+
+TEST(SavedPrintFailureView, SaysTheBillIsSavedUntilOk) {
+    QWidget window;
+    window.show();
+    whenDialogShown<QDialog>("savedPrintFailureDialog", [](QDialog* d) {
+        EXPECT_EQ(text(d, "dialogTitle"), "Bill saved; receipt not printed");
+        EXPECT_EQ(text(d, "failureText"),
+                  "The paid bill and stock changes are already saved. Open Bills and reprint "
+                  "this saved bill. Do not create it again.");
+        button(d, "okButton")->click();
+    });
+    testing::run(showSavedPaidPrintFailureDialog(&window));
+}
+
+}  // namespace
+}  // namespace lumbrisk
