@@ -4,6 +4,7 @@
 #include "billing/billing_page.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
+#include "dashboard/dashboard_owner_verification.h"
 #include "dashboard/dashboard_printer_host.h"
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
@@ -39,6 +40,9 @@ DashboardTools dashboardTools() {
     };
     tools.openRestoreTools = [](ShellContext& c) {
         detach(restoreDashboardBackup(c, desktopBackupSheetFiles()));
+    };
+    tools.openOwnerVerification = [](ShellContext& c) {
+        detach(openDashboardOwnerVerification(c));
     };
     return tools;
 }
