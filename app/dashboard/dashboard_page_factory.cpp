@@ -5,6 +5,7 @@
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_owner_verification.h"
+#include "dashboard/dashboard_parties_page.h"
 #include "dashboard/dashboard_printer_host.h"
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
@@ -23,6 +24,7 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::tokens, makeDashboardTokensPage},
         {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
         {BillingDashboardSection::products, makeDashboardProductsPage},
+        {BillingDashboardSection::partiesAndLedgers, makeDashboardPartiesPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;

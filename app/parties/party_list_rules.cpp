@@ -127,4 +127,72 @@ std::string PartyListRules::subtitle(const PartyListRow& row) {
     return text;
 }
 
+std::string PartiesPageFigures::borrowerBadge() const {
+    return std::to_string(borrowers) + " parties";
+}
+
+std::string PartiesPageFigures::supplierBadge() const {
+    return std::to_string(suppliers) + " parties";
+}
+
+std::string PartiesPageFigures::borrowerFigures() const {
+    return "Outstanding Rs " + fixed(outstanding, 2);
+}
+
+std::string PartiesPageFigures::supplierFigures() const {
+    return "Payable Rs " + fixed(payable, 2) + " | Purchased Rs " + fixed(purchased, 2);
+}
+
+PartiesPageFigures PartiesPageFigures::of(
+    const std::vector<BillingParty>& parties,
+    const std::unordered_map<std::string, double>& outstanding,
+    const std::unordered_map<std::string, double>& purchased,
+    const std::unordered_map<std::string, double>& payable) {
+    PartiesPageFigures out;
+    for (const auto& party : parties) {
+        if (party.type == "borrower") {
+            ++out.borrowers;
+            out.outstanding += entry(outstanding, party.id);
+        } else if (party.type == "supplier") {
+            ++out.suppliers;
+            out.purchased += entry(purchased, party.id);
+            out.payable += entry(payable, party.id);
+        }
+    }
+    return out;
+}
+
+PartiesGuide PartiesGuide::page() {
+    return {"Parties Guide",
+            "This screen manages borrowers, suppliers, ledgers, collections and supplier payments.",
+            {"Borrowers are customers who owe money from credit bills.",
+             "Suppliers are people/businesses you purchase stock from.",
+             "Ledgers show credit, collections, purchases and payments in one flow."}};
+}
+
+PartiesGuide PartiesGuide::borrowersCard() {
+    return {"Borrowers",
+            "Opens borrower list with credit bills and collection ledger.",
+            {"Use borrower ledger to see borrowed and collected amount in one flow.",
+             "Non-admin users can see and collect; edit/delete needs admin.",
+             "Borrower list can be printed."}};
+}
+
+PartiesGuide PartiesGuide::suppliersCard() {
+    return {"Suppliers",
+            "Opens supplier list with purchase and payment ledger.",
+            {"Suppliers are used when adding purchases.",
+             "Supplier ledger shows purchases, paid amount and payable balance.",
+             "Viewing suppliers may require admin access."}};
+}
+
+PartiesGuide PartiesGuide::addParty(bool supplier) {
+    return {supplier ? "Add Supplier" : "Add Borrower",
+            supplier ? "Adds a supplier for purchase and payable tracking."
+                     : "Adds a borrower for credit bills and collection tracking.",
+            {"Admin access is required for adding or editing parties.",
+             "Borrowers are used by Credit bills and Collections.",
+             "Suppliers are used by Purchases and supplier payment ledgers."}};
+}
+
 }  // namespace lumbrisk

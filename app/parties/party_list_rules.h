@@ -68,4 +68,37 @@ public:
     static std::string subtitle(const PartyListRow& row);
 };
 
+// The Parties page's two cards.
+struct PartiesPageFigures {
+    std::size_t borrowers = 0;
+    std::size_t suppliers = 0;
+    double outstanding = 0;
+    double purchased = 0;
+    double payable = 0;
+
+    std::string borrowerBadge() const;  // "3 parties" (no singular)
+    std::string supplierBadge() const;
+    std::string borrowerFigures() const;  // "Outstanding Rs 1250.00"
+    std::string supplierFigures() const;  // "Payable Rs 0.00 | Purchased Rs 10.00"
+
+    // The parties by type in snapshot order; a party without a map entry
+    // adds 0.
+    static PartiesPageFigures of(const std::vector<BillingParty>& parties,
+                                 const std::unordered_map<std::string, double>& outstanding,
+                                 const std::unordered_map<std::string, double>& purchased,
+                                 const std::unordered_map<std::string, double>& payable);
+};
+
+// A guide entry of the party screens.
+struct PartiesGuide {
+    std::string title;
+    std::string summary;
+    std::vector<std::string> points;
+
+    static PartiesGuide page();
+    static PartiesGuide borrowersCard();
+    static PartiesGuide suppliersCard();
+    static PartiesGuide addParty(bool supplier);
+};
+
 }  // namespace lumbrisk
