@@ -75,8 +75,8 @@ QCoro::Task<void> DashboardOwnerApprovals::approveOpeningStock(Timestamp effecti
     if (!self) {
         throw OwnerApprovalError(kBillingClosed);
     }
-    if (auto refusal = OpeningStockRules::validate(effectiveDate, lines, now(), snapshot,
-                                                   _liveDrafts())) {
+    if (auto refusal =
+            OpeningStockRules::validate(effectiveDate, lines, now(), snapshot, _liveDrafts())) {
         throw OwnerApprovalError(*refusal);
     }
     const std::int64_t revision = dashboard.localStoreRevision();
@@ -184,7 +184,7 @@ QCoro::Task<void> DashboardOwnerApprovals::_openOwnerVerification() {
 }
 
 QCoro::Task<void> DashboardOwnerApprovals::_keepVia(QPointer<DashboardOwnerApprovals> self,
-                                                   std::string partyId) {
+                                                    std::string partyId) {
     if (!self) {
         throw OwnerApprovalError(kBillingClosed);
     }
@@ -203,9 +203,9 @@ QCoro::Task<PartyDeletionOtpChallenge> DashboardOwnerApprovals::_requestCodeVia(
 }
 
 QCoro::Task<void> DashboardOwnerApprovals::_deleteVia(QPointer<DashboardOwnerApprovals> self,
-                                                     std::shared_ptr<const Reviewed> reviewed,
-                                                     std::string challengeId, std::string code,
-                                                     std::vector<std::string> partyIds) {
+                                                      std::shared_ptr<const Reviewed> reviewed,
+                                                      std::string challengeId, std::string code,
+                                                      std::vector<std::string> partyIds) {
     if (!self) {
         throw OwnerApprovalError(kBillingClosed);
     }
@@ -217,9 +217,9 @@ QCoro::Task<void> DashboardOwnerApprovals::_deleteVia(QPointer<DashboardOwnerApp
 QCoro::Task<void> DashboardOwnerApprovals::_keepPartyDeletionRequest(std::string partyId) {
     const BillingStoreSnapshot& current = _dashboard.storeSnapshot();
     BillingStoreSnapshot::Changes changes;
-    changes.partyDeletionRequests =
-        withoutRecords(current.partyDeletionRequests,
-                       [&partyId](const BillingPartyDeletionRequest& r) { return r.partyId == partyId; });
+    changes.partyDeletionRequests = withoutRecords(
+        current.partyDeletionRequests,
+        [&partyId](const BillingPartyDeletionRequest& r) { return r.partyId == partyId; });
     auto committing = _dashboard._saveBillingStore(current.copyWith(std::move(changes)));
     co_await committing;
 }

@@ -106,8 +106,7 @@ public:
     PartyDeletionOtpService& otpService() { return _otp; }
 
 private:
-    static QCoro::Task<void> _keepVia(QPointer<DashboardOwnerApprovals> self,
-                                      std::string partyId);
+    static QCoro::Task<void> _keepVia(QPointer<DashboardOwnerApprovals> self, std::string partyId);
     static QCoro::Task<PartyDeletionOtpChallenge> _requestCodeVia(
         QPointer<DashboardOwnerApprovals> self, std::vector<std::string> partyIds);
     static QCoro::Task<void> _deleteVia(QPointer<DashboardOwnerApprovals> self,

@@ -20,11 +20,12 @@ class OwnerApprovalsHost final : public QObject {
 public:
     OwnerApprovalsHost(ShellContext& context)
         : QObject(&context.controller),
-          _ui(context.screen, [screen = QPointer<QWidget>(context.screen)](const std::string& text) {
-              if (screen) {
-                  showOverlayMessage(screen, QString::fromStdString(text));
-              }
-          }) {
+          _ui(context.screen,
+              [screen = QPointer<QWidget>(context.screen)](const std::string& text) {
+                  if (screen) {
+                      showOverlayMessage(screen, QString::fromStdString(text));
+                  }
+              }) {
         WindowsFirebaseRestService& cloud = context.app.cloud;
         approvals = new DashboardOwnerApprovals(
             context.controller, _ui, context.app.dashboardPorts.ports().clock,

@@ -44,10 +44,9 @@ std::vector<R> values(const RecordList<R>& list) {
 
 PartiesPageFigures figuresOf(const BillingDashboardController& controller) {
     const auto& index = controller.index();
-    return PartiesPageFigures::of(values(controller.storeSnapshot().parties),
-                                  amounts(index.borrowerOutstandingByParty()),
-                                  amounts(index.supplierPurchaseTotalByParty()),
-                                  amounts(index.supplierPayableByParty()));
+    return PartiesPageFigures::of(
+        values(controller.storeSnapshot().parties), amounts(index.borrowerOutstandingByParty()),
+        amounts(index.supplierPurchaseTotalByParty()), amounts(index.supplierPayableByParty()));
 }
 
 // The list screen, once it exists: the parent of the list's dialogs and
@@ -97,8 +96,8 @@ struct ListServices {
                                       {},
                                       [screen](const std::string& text) {
                                           if (*screen) {
-                                              lumbrisk::showSnackBar(
-                                                  *screen, QString::fromStdString(text));
+                                              lumbrisk::showSnackBar(*screen,
+                                                                     QString::fromStdString(text));
                                           }
                                       }}) {}
 
@@ -175,7 +174,7 @@ QCoro::Task<void> pushPartyList(ShellContext& context, QPointer<QWidget> page, s
     PrinterService& printer = context.app.printer;
     ListPrintContext* printContext = &services->printContext;
     ports.printList = [&printer, printContext, profile](std::vector<BillingPartyPrintRow> rows,
-                                                         std::string filter, std::string title) {
+                                                        std::string filter, std::string title) {
         return printer.printBillingPartyList(*printContext, profile, std::move(rows),
                                              std::move(filter), std::move(title));
     };
@@ -232,10 +231,9 @@ QWidget* makeDashboardPartiesPage(ShellContext& context) {
     };
     auto* page = new PartiesPage(std::move(inputs));
     *pageSlot = page;
-    QObject::connect(&controller, &BillingDashboardController::changed, page,
-                     [page, &controller] {
-                         page->setFigures(figuresOf(controller), controller.guideMode());
-                     });
+    QObject::connect(&controller, &BillingDashboardController::changed, page, [page, &controller] {
+        page->setFigures(figuresOf(controller), controller.guideMode());
+    });
     return page;
 }
 

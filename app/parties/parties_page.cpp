@@ -48,19 +48,20 @@ QLabel* label(const QString& text, const char* objectName, bool bold = false) {
     return result;
 }
 
+// The screens' style sheet sets label colours, so a kit colour is set the
+// same way.
 void paintWith(QWidget* widget, const QColor& text) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    widget->setPalette(palette);
+    widget->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
 }
 
-// The tinted panel of a party type: its fill and a border in its accent.
-void tint(QFrame* frame, const PartyColours& colours) {
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, colours.panel);
-    frame->setPalette(palette);
+// The tinted panel of a party type: its fill and a border in its accent
+// (the dashboard kit's colours, handed in).
+void tint(QWidget* panel, const PartyColours& colours, const char* objectName) {
+    panel->setObjectName(QString::fromLatin1(objectName));
+    panel->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
+                       "border-radius: 12px; text-align: left; }")
+            .arg(QString::fromLatin1(objectName), colours.panel.name(), colours.accent.name()));
 }
 
 QRect actionRect(const QRect& row) {
@@ -89,9 +90,9 @@ public:
         painter->setPen(palette.color(QPalette::Mid));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
 
-        const QIcon icon = glyphIcon(_type == "supplier" ? QStringLiteral("\U0001F69A")
-                                                         : QStringLiteral("\U0001F45B"),
-                                     _colours.accent, 22);
+        const QIcon icon =
+            glyphIcon(_type == "supplier" ? QStringLiteral("\u25A3") : QStringLiteral("\u20B9"),
+                      _colours.accent, 22);
         icon.paint(painter, QRect(r.left(), r.top() + 6, 24, 24));
 
         const bool pending = index.data(PartyListModel::pendingRole).toBool();
@@ -208,8 +209,8 @@ void PartyListModel::reload() {
 
 // ---- List screen
 
-PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports,
-                                 PartyColours colours, QWidget* parent)
+PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, PartyColours colours,
+                                 QWidget* parent)
     : QWidget(parent), _colours(std::move(colours)) {
     setObjectName(QStringLiteral("partyListScreen"));
     const bool supplier = inputs.data.isSupplier();
@@ -232,7 +233,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports,
     _title = label({}, "partyListTitle", true);
     auto* print = new QToolButton;
     print->setObjectName(QStringLiteral("partyListPrint"));
-    print->setIcon(glyphIcon(QStringLiteral("\U0001F5A8")));
+    print->setIcon(glyphIcon(QStringLiteral("\u2399")));
     print->setToolTip(QStringLiteral("Print list"));
     bar->addWidget(back);
     bar->addWidget(_title, 1);
@@ -240,11 +241,10 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports,
     layout->addLayout(bar);
 
     auto* header = new QFrame;
-    header->setObjectName(QStringLiteral("partyListHeader"));
-    tint(header, _colours);
+    tint(header, _colours, "partyListHeader");
     auto* headerRow = new QHBoxLayout(header);
     auto* icon = new QLabel;
-    icon->setPixmap(glyphIcon(supplier ? QStringLiteral("\U0001F69A") : QStringLiteral("\U0001F45B"),
+    icon->setPixmap(glyphIcon(supplier ? QStringLiteral("\u25A3") : QStringLiteral("\u20B9"),
                               _colours.accent, 26)
                         .pixmap(26, 26));
     QLabel* heading = label(q(title), "partyListHeading", true);
@@ -252,7 +252,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports,
     auto* add = new QPushButton(QStringLiteral("Add"));
     add->setObjectName(QStringLiteral("partyListAdd"));
     add->setIcon(glyphIcon(QStringLiteral("+")));
-    add->setProperty("filled", true);
+    add->setProperty("role", "primary");
     headerRow->addWidget(icon);
     headerRow->addWidget(heading, 1);
     headerRow->addWidget(add);
@@ -263,7 +263,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports,
     auto* summaryRow = new QHBoxLayout(_summary);
     const auto metric = [&](QLabel*& value, QLabel*& caption, const char* name) {
         auto* box = new QFrame;
-        tint(box, _colours);
+        tint(box, _colours, "summaryMetric");
         auto* column = new QVBoxLayout(box);
         value = label({}, name, true);
         caption = label({}, (std::string(name) + "Caption").c_str());
@@ -297,7 +297,8 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports,
     _list = new QListView;
     _list->setObjectName(QStringLiteral("partyList"));
     _list->setModel(_model);
-    _list->setItemDelegate(new PartyTileDelegate(_colours, supplier ? "supplier" : "borrower", _list));
+    _list->setItemDelegate(
+        new PartyTileDelegate(_colours, supplier ? "supplier" : "borrower", _list));
     _list->setUniformItemSizes(true);
     _list->setMouseTracking(true);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -439,13 +440,9 @@ QPushButton* categoryCard(const QString& title, QLabel*& badge, QLabel*& figures
                           const QString& description, const QString& glyph,
                           const PartyColours& colours, const char* objectName) {
     auto* card = new QPushButton;
-    card->setObjectName(QString::fromLatin1(objectName));
+    tint(card, colours, objectName);
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(108);
-    card->setAutoFillBackground(true);
-    QPalette palette = card->palette();
-    palette.setColor(QPalette::Button, colours.panel);
-    card->setPalette(palette);
     auto* row = new QHBoxLayout(card);
     auto* icon = new QLabel;
     icon->setPixmap(glyphIcon(glyph, colours.accent, 30).pixmap(30, 30));
@@ -483,22 +480,22 @@ PartiesPage::PartiesPage(PartiesPageInputs inputs, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* addBorrower = new QPushButton(QStringLiteral("Borrower"));
     addBorrower->setObjectName(QStringLiteral("addBorrower"));
-    addBorrower->setProperty("filled", true);
+    addBorrower->setProperty("role", "primary");
     addBorrower->setIcon(glyphIcon(QStringLiteral("+")));
     auto* addSupplier = new QPushButton(QStringLiteral("Supplier"));
     addSupplier->setObjectName(QStringLiteral("addSupplier"));
-    addSupplier->setIcon(glyphIcon(QStringLiteral("\U0001F69A")));
+    addSupplier->setIcon(glyphIcon(QStringLiteral("\u25A3")));
     buttons->addWidget(addBorrower, 1);
     buttons->addWidget(addSupplier, 1);
     layout->addLayout(buttons);
-    QPushButton* borrowers = categoryCard(
-        QStringLiteral("Borrowers"), _borrowerBadge, _borrowerFigures,
-        QStringLiteral("Credit customers and pending unpaid bills."), QStringLiteral("\U0001F45B"),
-        _inputs.borrowerColours, "borrowersCard");
-    QPushButton* suppliers = categoryCard(
-        QStringLiteral("Suppliers"), _supplierBadge, _supplierFigures,
-        QStringLiteral("Supplier names and purchase history from them."),
-        QStringLiteral("\U0001F69A"), _inputs.supplierColours, "suppliersCard");
+    QPushButton* borrowers =
+        categoryCard(QStringLiteral("Borrowers"), _borrowerBadge, _borrowerFigures,
+                     QStringLiteral("Credit customers and pending unpaid bills."),
+                     QStringLiteral("\u20B9"), _inputs.borrowerColours, "borrowersCard");
+    QPushButton* suppliers =
+        categoryCard(QStringLiteral("Suppliers"), _supplierBadge, _supplierFigures,
+                     QStringLiteral("Supplier names and purchase history from them."),
+                     QStringLiteral("\u25A3"), _inputs.supplierColours, "suppliersCard");
     layout->addWidget(borrowers);
     layout->addWidget(suppliers);
     layout->addStretch();

@@ -45,7 +45,7 @@ QPushButton* button(const QString& text, const char* objectName, bool filled = f
     auto* result = new QPushButton(text);
     result->setObjectName(QString::fromLatin1(objectName));
     if (filled) {
-        result->setProperty("filled", true);
+        result->setProperty("role", "primary");
     }
     return result;
 }
@@ -58,8 +58,8 @@ QLineEdit* countedField(QVBoxLayout* layout, const QString& caption, const char*
     edit->setObjectName(QString::fromLatin1(objectName));
     edit->setMaxLength(limit);
     layout->addWidget(edit);
-    QLabel* counter = label(QStringLiteral("0/%1").arg(limit),
-                            (std::string(objectName) + "Counter").c_str());
+    QLabel* counter =
+        label(QStringLiteral("0/%1").arg(limit), (std::string(objectName) + "Counter").c_str());
     counter->setAlignment(Qt::AlignRight);
     layout->addWidget(counter);
     QObject::connect(edit, &QLineEdit::textChanged, counter, [counter, limit](const QString& text) {
@@ -180,11 +180,11 @@ OwnerPartyVerificationDialog::OwnerPartyVerificationDialog(OwnerPartyVerificatio
     _code->setObjectName(QStringLiteral("otpField"));
     _code->setMaxLength(6);
     _code->setInputMethodHints(Qt::ImhDigitsOnly);
-    _code->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,6}")), _code));
+    _code->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), _code));
     codeLayout->addWidget(_code);
-    QLabel* hint = label(QStringLiteral("Email not found? Check your Spam or Junk folder."),
-                         "otpHint");
+    QLabel* hint =
+        label(QStringLiteral("Email not found? Check your Spam or Junk folder."), "otpHint");
     codeLayout->addWidget(hint);
     _change = button(QStringLiteral("Change selection / generate a new OTP"), "changeSelection");
     codeLayout->addWidget(_change);
@@ -295,8 +295,7 @@ void OwnerPartyVerificationDialog::setTicked(const std::string& partyId, bool ti
     _refresh();
 }
 
-QCoro::Task<bool> OwnerPartyVerificationDialog::_run(
-    std::function<QCoro::Task<void>()> operation) {
+QCoro::Task<bool> OwnerPartyVerificationDialog::_run(std::function<QCoro::Task<void>()> operation) {
     if (_busy) {
         co_return false;
     }
@@ -320,7 +319,7 @@ QCoro::Task<bool> OwnerPartyVerificationDialog::_run(
         }
         _refresh();
     }
-    co_return ok && self;
+    co_return ok&& self;
 }
 
 QCoro::Task<void> OwnerPartyVerificationDialog::keep(std::string partyId) {
@@ -345,7 +344,8 @@ QCoro::Task<void> OwnerPartyVerificationDialog::generateOtp() {
     const std::vector<std::string> ids = PartyDeletionOtpService::normalizePartyIds(_selection);
     auto requestCode = _ports.requestCode;
     auto answer = std::make_shared<std::optional<PartyDeletionOtpChallenge>>();
-    auto running = _run([requestCode, ids, answer]() { return requestInto(requestCode, ids, answer); });
+    auto running =
+        _run([requestCode, ids, answer]() { return requestInto(requestCode, ids, answer); });
     const bool issued = co_await running;
     if (!issued || !self || !*answer) {
         co_return;
@@ -376,9 +376,8 @@ QCoro::Task<void> OwnerPartyVerificationDialog::verifyAndDelete() {
     const std::string challengeId = _challenge->challengeId;
     const std::string code = _code->text().toStdString();
     const std::vector<std::string> ids = _codeIds;
-    auto running = _run([deleting, challengeId, code, ids]() {
-        return deleting(challengeId, code, ids);
-    });
+    auto running =
+        _run([deleting, challengeId, code, ids]() { return deleting(challengeId, code, ids); });
     const bool deleted = co_await running;
     if (deleted && self) {
         accept();
@@ -439,7 +438,8 @@ OwnerVerificationNotice::OwnerVerificationNotice(std::int64_t pendingCount,
             label(QStringLiteral("Save any Admin Control changes before opening review."),
                   "noticeSaveHint"));
     }
-    QPushButton* openButton = button(QStringLiteral("Open Owner Verification"), "openOwnerVerification");
+    QPushButton* openButton =
+        button(QStringLiteral("Open Owner Verification"), "openOwnerVerification");
     openButton->setEnabled(static_cast<bool>(open));
     if (open) {
         connect(openButton, &QPushButton::clicked, this, [open] { open(); });

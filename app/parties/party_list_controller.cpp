@@ -53,8 +53,8 @@ QCoro::Task<void> PartyListController::_openPartyDialog(std::optional<BillingPar
     QPointer<PartyListController> self(this);
     PartyListPorts ports = _ports;
     const std::string type = _inputs.data.type;
-    auto gate = ports.requireStaffPermission(
-        "manageParties", party ? "edit party details" : "add a party");
+    auto gate =
+        ports.requireStaffPermission("manageParties", party ? "edit party details" : "add a party");
     const bool allowed = co_await gate;
     if (!allowed || !self) {
         co_return;
@@ -170,8 +170,8 @@ QCoro::Task<void> PartyListController::_openSupplierPaymentDialog(BillingParty p
     const auto& data = _inputs.data;
     SupplierPaymentSaver::Inputs inputs{party, ports.dateWithCurrentTime(), _purchasesOf(party.id),
                                         data.supplierPayments, data.purchaseReturns};
-    auto paying = ports.dialogs->paySupplier(std::move(inputs),
-                                             _entry(data.supplierPayable, party.id));
+    auto paying =
+        ports.dialogs->paySupplier(std::move(inputs), _entry(data.supplierPayable, party.id));
     std::optional<BillingSupplierPayment> payment = co_await paying;
     if (!payment || !self) {
         co_return;

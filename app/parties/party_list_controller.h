@@ -105,8 +105,7 @@ signals:
 
 private:
     void _rebuild();
-    double _entry(const std::unordered_map<std::string, double>& map,
-                  const std::string& id) const;
+    double _entry(const std::unordered_map<std::string, double>& map, const std::string& id) const;
     std::vector<BillingPurchase> _purchasesOf(const std::string& partyId) const;
 
     PartyListInputs _inputs;

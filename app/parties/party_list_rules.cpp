@@ -45,17 +45,16 @@ PartyListRow rowFor(const PartyListData& data, const PartySums& sums, const Bill
     f.returned = entry(sums.returned, party.id);
     f.collected = entry(sums.collected, party.id);
     f.creditTotal = std::max(0.0, entry(data.borrowerOutstanding, party.id) + f.collected);
-    f.activity = supplier
-                     ? std::max(0.0, entry(data.supplierPurchaseTotal, party.id) - f.returned)
-                     : f.creditTotal;
+    f.activity = supplier ? std::max(0.0, entry(data.supplierPurchaseTotal, party.id) - f.returned)
+                          : f.creditTotal;
     if (const auto found = sums.purchases.find(party.id); found != sums.purchases.end()) {
         f.purchaseCount = found->second;
     }
     if (supplier) {
         row.metricText = "Payable Rs " + fixed(f.balance, 2) + " | Purchased Rs " +
-                         fixed(entry(data.supplierPurchaseTotal, party.id), 2) +
-                         " | Returned Rs " + fixed(f.returned, 2) + " | " +
-                         std::to_string(f.purchaseCount) + " purchases";
+                         fixed(entry(data.supplierPurchaseTotal, party.id), 2) + " | Returned Rs " +
+                         fixed(f.returned, 2) + " | " + std::to_string(f.purchaseCount) +
+                         " purchases";
         row.amountText = "Payable Rs " + fixed(f.balance, 0);
     } else {
         row.metricText = "Credit Rs " + fixed(f.balance, 2);
@@ -74,7 +73,9 @@ std::vector<PartyListRow> PartyListRules::visibleRows(const PartyListData& data,
         matches = data.parties;
     } else {
         FuzzySearchOptions<BillingParty> options;
-        options.extraTerms = [](const BillingParty& p) { return std::vector<std::string>{p.phone}; };
+        options.extraTerms = [](const BillingParty& p) {
+            return std::vector<std::string>{p.phone};
+        };
         matches = fuzzySearch(
             data.parties, query, [](const BillingParty& p) -> const std::string& { return p.name; },
             options);

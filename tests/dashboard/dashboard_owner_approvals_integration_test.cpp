@@ -108,9 +108,10 @@ TEST_F(OwnerVerificationDevCloudTest, RightCodeDeletesTheRequestedPartiesAndAWro
     BillingDashboardController& c = open();
     WindowsFirebaseRestService& rest = account.rest();
     StepOwnerUi ownerUi;
-    auto* approvals = new DashboardOwnerApprovals(
-        c, ownerUi, clock,
-        [&rest](std::string name, Json data) { return rest.callFunction(std::move(name), std::move(data)); });
+    auto* approvals =
+        new DashboardOwnerApprovals(c, ownerUi, clock, [&rest](std::string name, Json data) {
+            return rest.callFunction(std::move(name), std::move(data));
+        });
 
     std::optional<PartyDeletionOtpChallenge> challenge;
     std::string code;

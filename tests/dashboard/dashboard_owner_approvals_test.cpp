@@ -157,8 +157,9 @@ TEST_F(DashboardOwnerApprovalsTest, AdminControlOffOpensNothing) {
     run(approvals()._openOwnerVerification());
     EXPECT_EQ(ownerUi.opened, 0);
     EXPECT_TRUE(ui.pinRequests.empty());
-    EXPECT_EQ(ownerUi.snacks, std::vector<std::string>{
-                                  "Enable and save Admin Control before using Owner Verification."});
+    EXPECT_EQ(
+        ownerUi.snacks,
+        std::vector<std::string>{"Enable and save Admin Control before using Owner Verification."});
 
     try {
         run(owner->approveOpeningStock(Timestamp::local(2026, 3, 10), {{"x", 1, 1, 1}}, "c", "1"));
@@ -285,7 +286,8 @@ protected:
     void SetUp() override {
         DashboardOwnerApprovalsTest::SetUp();
         auto s = BillingStoreSnapshot::empty();
-        s.products = {shared(test::product("p-Atta", "Atta")), shared(test::product("b", "Basmati"))};
+        s.products = {shared(test::product("p-Atta", "Atta")),
+                      shared(test::product("b", "Basmati"))};
         seed(std::move(s));
     }
     const Timestamp today = Timestamp::local(2026, 3, 10);

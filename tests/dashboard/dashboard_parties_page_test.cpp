@@ -63,16 +63,16 @@ TEST_F(DashboardPartiesPageTest, AddOpenListAndRequestDeletion) {
     EXPECT_EQ(list->list()->model()->index(1, 0).data().toString(), QStringLiteral("bina"));
 
     list->activateRow(1, true);
-    auto* request = waitForDialog<PartyDeletionRequestDialog>(
-        QStringLiteral("partyDeletionRequestDialog"));
+    auto* request =
+        waitForDialog<PartyDeletionRequestDialog>(QStringLiteral("partyDeletionRequestDialog"));
     ASSERT_NE(request, nullptr);
     request->findChild<QLineEdit*>(QStringLiteral("managerField"))->setText("Ravi");
     request->findChild<QLineEdit*>(QStringLiteral("reasonField"))->setText("Duplicate");
     QTest::mouseClick(request->findChild<QPushButton*>(QStringLiteral("sendButton")),
                       Qt::LeftButton);
-    ASSERT_TRUE(spinUntil(
-        [&] { return controller().storeSnapshot().partyDeletionRequests.size() == 1; },
-        std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        spinUntil([&] { return controller().storeSnapshot().partyDeletionRequests.size() == 1; },
+                  std::chrono::seconds(5)));
     spinEventLoop();
     EXPECT_EQ(controller().storeSnapshot().partyDeletionRequests.front()->partyId, "b-1");
     EXPECT_TRUE(list->list()->model()->index(1, 0).data(PartyListModel::pendingRole).toBool());

@@ -71,15 +71,20 @@ TEST(PartyDeletionOtpServiceTest, RequestRefusals) {
         {{"a"}, R"({"ok": 1})", "Unable to send OTP.", 1},
         {{"a"},
          R"({"ok": true, "challengeId": "c", "maskedEmail": "m", "expiresInSeconds": 0})",
-         invalid, 1},
+         invalid,
+         1},
         {{"a"},
          R"({"ok": true, "challengeId": "c", "maskedEmail": "  ", "expiresInSeconds": 60})",
-         invalid, 1},
+         invalid,
+         1},
         {{"a"},
          R"({"ok": true, "challengeId": 7, "maskedEmail": "m", "expiresInSeconds": 60})",
-         invalid, 1},
-        {{"a"}, R"({"ok": true, "challengeId": "c", "maskedEmail": "m", "expiresInSeconds": "60"})",
-         invalid, 1},
+         invalid,
+         1},
+        {{"a"},
+         R"({"ok": true, "challengeId": "c", "maskedEmail": "m", "expiresInSeconds": "60"})",
+         invalid,
+         1},
     };
     for (const auto& c : cases) {
         FakeCloud cloud;
@@ -97,8 +102,8 @@ TEST(PartyDeletionOtpServiceTest, VerifySendsTheTrimmedCodeOnlyWhenItIsSixDigits
         const char* code;
         std::string message;
     } refused[] = {
-        {"ch", "12345", required},  {"ch", "1234567", required}, {"ch", "12a456", required},
-        {"ch", "123 456", required}, {"  ", "123456", required}, {"ch", "١٢٣٤٥٦", required},
+        {"ch", "12345", required},   {"ch", "1234567", required}, {"ch", "12a456", required},
+        {"ch", "123 456", required}, {"  ", "123456", required},  {"ch", "١٢٣٤٥٦", required},
     };
     for (const auto& c : refused) {
         FakeCloud cloud;

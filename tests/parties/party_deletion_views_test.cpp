@@ -41,8 +41,9 @@ TEST(PartyDeletionViewsTest, RequestDialogNeedsBothFieldsAndTrimsThem) {
     party.name = "Apex Traders";
     party.type = "supplier";
     PartyDeletionRequestDialog dialog(party);
-    EXPECT_EQ(child<QLabel>(dialog, "requestIntro")->text(),
-              QStringLiteral("Apex Traders will be sent to Owner Verification. Nothing is deleted now."));
+    EXPECT_EQ(
+        child<QLabel>(dialog, "requestIntro")->text(),
+        QStringLiteral("Apex Traders will be sent to Owner Verification. Nothing is deleted now."));
     child<QLineEdit>(dialog, "managerField")->setText(QStringLiteral("   "));
     child<QLineEdit>(dialog, "reasonField")->setText(QStringLiteral("Duplicate entry"));
     child<QPushButton>(dialog, "sendButton")->click();
@@ -188,11 +189,13 @@ TEST(PartyDeletionViewsTest, NoticeStates) {
     auto* title = none.findChild<QLabel*>(QStringLiteral("dialogTitle"));
     EXPECT_EQ(title->text(), QStringLiteral("Owner Verification"));
     EXPECT_FALSE(none.property("pending").toBool());
-    EXPECT_FALSE(none.findChild<QPushButton*>(QStringLiteral("openOwnerVerification"))->isEnabled());
+    EXPECT_FALSE(
+        none.findChild<QPushButton*>(QStringLiteral("openOwnerVerification"))->isEnabled());
     EXPECT_EQ(none.findChild<QLabel*>(QStringLiteral("noticeSaveHint")), nullptr);
 
     int opened = 0;
-    OwnerVerificationNotice three(3, [&opened] { ++opened; }, true);
+    OwnerVerificationNotice three(
+        3, [&opened] { ++opened; }, true);
     EXPECT_EQ(three.findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
               QString::fromUtf8("Owner Verification \u2014 3 pending"));
     EXPECT_TRUE(three.property("pending").toBool());

@@ -43,8 +43,10 @@ BillingStoreSnapshot store() {
     for (const auto& p : {a, b, c}) {
         s.parties.push_back(std::make_shared<const BillingParty>(p));
     }
-    s.partyDeletionRequests.push_back(std::make_shared<const BillingPartyDeletionRequest>(requestFor(b)));
-    s.partyDeletionRequests.push_back(std::make_shared<const BillingPartyDeletionRequest>(requestFor(a)));
+    s.partyDeletionRequests.push_back(
+        std::make_shared<const BillingPartyDeletionRequest>(requestFor(b)));
+    s.partyDeletionRequests.push_back(
+        std::make_shared<const BillingPartyDeletionRequest>(requestFor(a)));
     auto bill = test::creditBill("bill-1", 1, test::day(2), 500);
     bill.partyId = "B";
     s.bills.push_back(std::make_shared<const BillingBill>(bill));

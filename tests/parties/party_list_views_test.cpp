@@ -92,7 +92,8 @@ struct ListFixture {
 
     PartyListPorts ports() {
         PartyListPorts p;
-        p.requireStaffPermission = [this](std::string key, std::string reason) -> QCoro::Task<bool> {
+        p.requireStaffPermission = [this](std::string key,
+                                          std::string reason) -> QCoro::Task<bool> {
             permissions.push_back(key + ": " + reason);
             co_return true;
         };
@@ -272,10 +273,10 @@ TEST(PartyListViewsTest, CollectionThroughTheDetails) {
 TEST(PartiesPageTest, CardsAndActions) {
     std::vector<std::string> log;
     PartiesPageInputs inputs;
-    inputs.figures = PartiesPageFigures::of(
-        {party("B1", "Bina", "borrower"), party("S1", "Apex", "supplier"),
-         party("B2", "Ravi", "borrower")},
-        {{"B1", 1250}}, {{"S1", 500.5}}, {});
+    inputs.figures =
+        PartiesPageFigures::of({party("B1", "Bina", "borrower"), party("S1", "Apex", "supplier"),
+                                party("B2", "Ravi", "borrower")},
+                               {{"B1", 1250}}, {{"S1", 500.5}}, {});
     bool guideMode = true;
     FakeCommits commits;
     inputs.ports.showGuideIfEnabled = [&](const PartiesGuide& guide) {
