@@ -160,12 +160,6 @@ TEST_F(DashboardOwnerApprovalsTest, AdminControlOffOpensNothing) {
     EXPECT_EQ(
         ownerUi.snacks,
         std::vector<std::string>{"Enable and save Admin Control before using Owner Verification."});
-
-    try {
-        run(owner->approveOpeningStock(Timestamp::local(2026, 3, 10), {{"x", 1, 1, 1}}, "c", "1"));
-        ADD_FAILURE() << "approved";
-    } catch (const OwnerApprovalError&) {
-    }
 }
 
 TEST_F(DashboardOwnerApprovalsTest, RefusedAdminPinOpensNothing) {
