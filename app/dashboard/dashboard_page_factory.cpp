@@ -8,6 +8,8 @@
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_flow_services.h"
+#include "dashboard/dashboard_owner_verification.h"
+#include "dashboard/dashboard_parties_page.h"
 #include "dashboard/dashboard_printer_host.h"
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
@@ -27,6 +29,7 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
         {BillingDashboardSection::products, makeDashboardProductsPage},
         {BillingDashboardSection::stock, makeDashboardStockPage},
+        {BillingDashboardSection::partiesAndLedgers, makeDashboardPartiesPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;
@@ -47,6 +50,9 @@ DashboardTools dashboardTools() {
     };
     tools.openQuickPurchase = [](ShellContext& c) { detach(openQuickPurchaseEntry(c)); };
     tools.openAdminSettings = openAdminSettings;
+    tools.openOwnerVerification = [](ShellContext& c) {
+        detach(openDashboardOwnerVerification(c));
+    };
     return tools;
 }
 

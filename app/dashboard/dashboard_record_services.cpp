@@ -3,6 +3,7 @@
 #include "account/app_conversion_tracking_service.h"
 #include "async/detach.h"
 #include "dashboard/dashboard_kit.h"
+#include "parties/party_deletion_dialogs.h"
 #include "parties/party_dialogs.h"
 #include "printing/printer_service.h"
 #include "startup/app_context.h"
@@ -52,10 +53,15 @@ struct DashboardRecordServices::Owned {
         : printContext(screen),
           gtcPrinter(app.printer, printContext),
           events(app.usage),
-          dialogs(screen, partyPorts(screen), {}) {}
+          dialogs(screen, partyPorts(screen), askDeletion(screen)) {}
 
-    // The deletion request dialog belongs to the party deletion screens; until
-    // they are in, a deletion request answers "cancelled".
+    static PartyRecordDialogs::AskDeletionRequest askDeletion(QWidget* screen) {
+        const QPointer<QWidget> guarded(screen);
+        return [guarded](BillingParty party) {
+            return PartyDeletionRequestDialog::ask(guarded, std::move(party));
+        };
+    }
+
     static PartyScreenPorts partyPorts(QWidget* screen) {
         const QPointer<QWidget> guarded(screen);
         return PartyScreenPorts{

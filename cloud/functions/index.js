@@ -101,3 +101,149 @@ exports.trackAppConversionEvent = onCall((request) => {
   }
   return { ok: true, analyticsUid: uid };
 });
+
+// ---- Owner approvals by a one-time code mailed to the owner.
+//
+// There is no mail here: the "mail" is a line in the emulator's log, so a
+// developer reads the code there; tests read it through ownerOtpForTests,
+// which exists only inside the emulator.
+
+const crypto = require("crypto");
+
+const challengeFile = path.join(path.dirname(stateFile), "owner-otp-challenges.json");
+const otpLifetimeSeconds = 600;
+const otpMaxTries = 5;
+
+function readChallenges() {
+  try {
+    const challenges = JSON.parse(fs.readFileSync(challengeFile, "utf8"));
+    return isObject(challenges) ? challenges : {};
+  } catch (error) {
+    return {};
+  }
+}
+
+function writeChallenges(challenges) {
+  fs.mkdirSync(path.dirname(challengeFile), { recursive: true });
+  const temp = `${challengeFile}.${process.pid}.tmp`;
+  fs.writeFileSync(temp, JSON.stringify(challenges, null, 2), { mode: 0o600 });
+  fs.renameSync(temp, challengeFile);
+}
+
+function maskedEmail(request) {
+  const email = (request.auth && request.auth.token && request.auth.token.email) || "";
+  const at = email.indexOf("@");
+  if (at < 1) {
+    return "owner e-mail";
+  }
+  return `${email[0]}***${email.slice(at)}`;
+}
+
+function partyIdsOf(data) {
+  const ids = Array.isArray(data.partyIds) ? data.partyIds : [];
+  if (ids.length < 1 || ids.length > 100 || ids.some((id) => typeof id !== "string" || id === "")) {
+    return null;
+  }
+  return [...ids].sort();
+}
+
+// Files a new challenge bound to `subject` and "mails" its code.
+function issueChallenge(request, kind, subject) {
+  const uid = ownerUid(request);
+  const challenges = readChallenges();
+  const now = Date.now();
+  for (const [id, challenge] of Object.entries(challenges)) {
+    if (challenge.expiresAt < now) {
+      delete challenges[id];
+    }
+  }
+  const challengeId = `${kind}-${crypto.randomUUID()}`;
+  const code = String(crypto.randomInt(0, 1000000)).padStart(6, "0");
+  challenges[challengeId] = {
+    uid,
+    kind,
+    subject,
+    code,
+    tries: 0,
+    used: false,
+    expiresAt: now + otpLifetimeSeconds * 1000,
+  };
+  writeChallenges(challenges);
+  console.log(`[owner mail] ${kind} code ${code} for challenge ${challengeId}`);
+  return { ok: true, challengeId, maskedEmail: maskedEmail(request), expiresInSeconds: otpLifetimeSeconds };
+}
+
+// Checks a typed code against the caller's challenge for the same subject;
+// a challenge takes five tries and one success.
+function checkChallenge(request, kind, challengeId, otp, subject) {
+  const uid = ownerUid(request);
+  const challenges = readChallenges();
+  const challenge = challenges[challengeId];
+  if (!challenge || challenge.uid !== uid || challenge.kind !== kind) {
+    return { ok: false, message: "This OTP request was not found. Generate a new OTP." };
+  }
+  if (challenge.used || challenge.expiresAt < Date.now() || challenge.tries >= otpMaxTries) {
+    return { ok: false, message: "This OTP has expired. Generate a new OTP." };
+  }
+  if (challenge.subject !== subject) {
+    return { ok: false, message: "This OTP was issued for a different selection." };
+  }
+  challenge.tries += 1;
+  const right =
+    typeof otp === "string" &&
+    otp.length === challenge.code.length &&
+    crypto.timingSafeEqual(Buffer.from(otp), Buffer.from(challenge.code));
+  if (right) {
+    challenge.used = true;
+  }
+  writeChallenges(challenges);
+  return right ? { ok: true, uid } : { ok: false, message: "Incorrect OTP. Check the code and try again." };
+}
+
+exports.requestPartyDeletionOtp = onCall((request) => {
+  const data = isObject(request.data) ? request.data : {};
+  const ids = partyIdsOf(data);
+  if (!ids) {
+    return { ok: false, message: "Select 1 to 100 parties." };
+  }
+  return issueChallenge(request, "party-deletion", JSON.stringify(ids));
+});
+
+exports.verifyPartyDeletionOtp = onCall((request) => {
+  const data = isObject(request.data) ? request.data : {};
+  const ids = partyIdsOf(data);
+  if (!ids) {
+    return { ok: false, message: "Select 1 to 100 parties." };
+  }
+  const result = checkChallenge(request, "party-deletion", String(data.challengeId || ""), data.otp, JSON.stringify(ids));
+  return result.ok ? { ok: true } : result;
+});
+
+exports.requestOpeningStockOtp = onCall((request) => {
+  const data = isObject(request.data) ? request.data : {};
+  if (!isObject(data.payload)) {
+    return { ok: false, message: "The opening stock lines are missing." };
+  }
+  return issueChallenge(request, "opening-stock", JSON.stringify(data.payload));
+});
+
+exports.verifyOpeningStockOtp = onCall((request) => {
+  const data = isObject(request.data) ? request.data : {};
+  const challengeId = String(data.challengeId || "");
+  const result = checkChallenge(request, "opening-stock", challengeId, data.otp, JSON.stringify(data.payload));
+  return result.ok ? { ok: true, approvalId: challengeId, ownerUid: result.uid } : result;
+});
+
+// Test-only: the code of one of the caller's challenges. The functions
+// emulator sets FUNCTIONS_EMULATOR; a deployed service never has it.
+if (process.env.FUNCTIONS_EMULATOR === "true") {
+  exports.ownerOtpForTests = onCall((request) => {
+    const uid = ownerUid(request);
+    const data = isObject(request.data) ? request.data : {};
+    const challenge = readChallenges()[String(data.challengeId || "")];
+    if (!challenge || challenge.uid !== uid) {
+      return { ok: false };
+    }
+    return { ok: true, otp: challenge.code };
+  });
+}

@@ -23,7 +23,8 @@ namespace {
 QString standInTitle(QWidget* screen) {
     for (const auto& [page, title] :
          {std::pair{"billingPage", "Billing"}, std::pair{"productsPage", "Products"},
-          std::pair{"stockPage", "Stock"}}) {
+          std::pair{"stockPage", "Stock"},
+          std::pair{"partiesPage", "Parties & Ledgers"}}) {
         if (findVisible<QWidget>(screen, page)) {
             return QString::fromUtf8(title);
         }

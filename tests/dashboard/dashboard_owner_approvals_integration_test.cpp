@@ -1,0 +1,167 @@
+// Owner verification of party deletions against the development cloud
+// (scripts/dev-cloud.sh start): a real owner account, the one-time code
+// stand-ins and the real store. The code is read from the stand-in's
+// test-only function, never from the program.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "account/account_config.h"
+#include "dashboard/dashboard_owner_approvals.h"
+#include "parties/party_deletion_workflow.h"
+
+#include "account/account_test_support.h"
+#include "dashboard/dashboard_controller_support.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+AccountConfig devCloud() {
+    AccountConfig config;
+    config.identityServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "identitytoolkit.googleapis.com/";
+    config.tokenServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "securetoken.googleapis.com/";
+    config.functionsBaseUrl = LUMBRISK_DEV_CLOUD_FUNCTIONS_URL;
+    config.connectivityProbeUrl = LUMBRISK_DEV_CLOUD_AUTH_URL;
+    config.identityApiKey = "lumbrisk-dev-cloud-key";
+    config.productWebAddress = "https://lumbrisk.example";
+    return config;
+}
+
+std::string uniqueEmail() {
+    static std::mt19937_64 random{std::random_device{}()};
+    std::string letters;
+    std::uint64_t n = random();
+    for (int i = 0; i < 10; ++i, n /= 26) {
+        letters.push_back(static_cast<char>('a' + n % 26));
+    }
+    return "owner." + letters + "@lumbrisk.test";
+}
+
+// The owner dialog: runs the test's steps against the request it got.
+class StepOwnerUi final : public OwnerApprovalUiPort {
+public:
+    using Step = std::function<QCoro::Task<void>(OwnerPartyVerificationRequest&)>;
+    void showOverlayMessage(const std::string&) override {}
+    void showSnackBar(const std::string& text, int) override { snacks.push_back(text); }
+    QCoro::Task<std::optional<bool>> verifyOwnerParties(
+        OwnerPartyVerificationRequest request) override {
+        std::optional<bool> deleted;
+        for (auto& step : steps) {
+            try {
+                auto running = step(request);
+                co_await running;
+                errors.push_back("");
+                deleted = true;
+            } catch (...) {
+                errors.push_back(PartyDeletionOtpService::errorMessage(std::current_exception()));
+                deleted.reset();
+            }
+        }
+        co_return deleted;
+    }
+    std::vector<Step> steps;
+    std::vector<std::string> errors;
+    std::vector<std::string> snacks;
+};
+
+BillingParty party(std::string id, std::string name, std::string type) {
+    BillingParty p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    p.type = std::move(type);
+    return p;
+}
+
+class OwnerVerificationDevCloudTest : public DashboardControllerTest {
+protected:
+    OwnerVerificationDevCloudTest() : _config(devCloud()) {}
+
+    TempStores account;
+
+private:
+    ScopedAccountConfig _config;
+};
+
+TEST_F(OwnerVerificationDevCloudTest, RightCodeDeletesTheRequestedPartiesAndAWrongOneIsRefused) {
+    run(account.rest().signUp(uniqueEmail(), "secret1"));
+    settingsStore().setBool("billingAdminEnabled", true);
+    settingsStore().setString("billingAdminPin", "4321");
+    auto s = BillingStoreSnapshot::empty();
+    std::vector<BillingParty> parties{party("S1", "Apex Traders", "supplier"),
+                                      party("B1", "Bina", "borrower"),
+                                      party("K1", "Kept", "borrower")};
+    for (const auto& p : parties) {
+        s.parties.push_back(shared(p));
+    }
+    for (const auto& p : {parties[0], parties[1]}) {
+        BillingPartyDeletionRequest r;
+        r.partyId = p.id;
+        r.partyName = p.name;
+        r.partyType = p.type;
+        r.reason = "Duplicate";
+        r.requestedAt = Timestamp::local(2026, 3, 9, 12, 0);
+        s.partyDeletionRequests.push_back(shared(r));
+    }
+    seed(std::move(s));
+    ui.pinAnswers = {true};
+
+    BillingDashboardController& c = open();
+    WindowsFirebaseRestService& rest = account.rest();
+    StepOwnerUi ownerUi;
+    auto* approvals =
+        new DashboardOwnerApprovals(c, ownerUi, clock, [&rest](std::string name, Json data) {
+            return rest.callFunction(std::move(name), std::move(data));
+        });
+
+    std::optional<PartyDeletionOtpChallenge> challenge;
+    std::string code;
+    const std::vector<std::string> ids{"S1", "B1"};
+    ownerUi.steps.push_back([&](OwnerPartyVerificationRequest& r) -> QCoro::Task<void> {
+        auto requesting = r.requestCode(ids);
+        challenge = co_await requesting;
+        // The owner reads the mail: the stand-in's test-only function.
+        Json data = Json::object();
+        data["challengeId"] = challenge->challengeId;
+        auto reading = rest.callFunction("ownerOtpForTests", std::move(data));
+        const Json mail = co_await reading;
+        code = mail.value("otp", std::string());
+    });
+    ownerUi.steps.push_back([&](OwnerPartyVerificationRequest& r) -> QCoro::Task<void> {
+        const std::string wrong = code == "000000" ? "111111" : "000000";
+        auto deleting = r.deleteParties(challenge->challengeId, wrong, {"B1", "S1"});
+        co_await deleting;
+    });
+    ownerUi.steps.push_back([&](OwnerPartyVerificationRequest& r) -> QCoro::Task<void> {
+        auto deleting = r.deleteParties(challenge->challengeId, code, {"B1", "S1"});
+        co_await deleting;
+    });
+
+    run(approvals->_openOwnerVerification());
+
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(code.size(), 6u);
+    EXPECT_GE(challenge->expiresInSeconds, 1);
+    EXPECT_NE(challenge->maskedEmail.find("@lumbrisk.test"), std::string::npos);
+    ASSERT_EQ(ownerUi.errors.size(), 3u);
+    EXPECT_EQ(ownerUi.errors[0], "");
+    EXPECT_EQ(ownerUi.errors[1], "Incorrect OTP. Check the code and try again.");
+    EXPECT_EQ(ownerUi.errors[2], "");
+    EXPECT_EQ(ownerUi.snacks,
+              std::vector<std::string>{"Selected parties deleted. Saved transactions retained."});
+    const auto after = stored();
+    ASSERT_EQ(after.parties.size(), 1u);
+    EXPECT_EQ(after.parties[0]->id, "K1");
+    EXPECT_TRUE(after.partyDeletionRequests.empty());
+    EXPECT_EQ(after.productLogs.size(), 2u);
+
+    // The code is spent: it does not delete again.
+    try {
+        run(approvals->otpService().verifyOtp(challenge->challengeId, code, ids));
+        ADD_FAILURE() << "a spent code was accepted";
+    } catch (const OwnerApprovalError& e) {
+        EXPECT_EQ(std::string(e.what()), "This OTP has expired. Generate a new OTP.");
+    }
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
