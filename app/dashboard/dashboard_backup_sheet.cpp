@@ -24,9 +24,9 @@
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 #include "store/format_exception.h"
-#include "tokens/token_view_kit.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/qt_text.h"
+#include "ui/share_sheet.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {

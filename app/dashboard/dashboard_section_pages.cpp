@@ -7,6 +7,7 @@
 #include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_reports_commits.h"
+#include "platform/folders.h"
 #include "products/products_page_controller.h"
 #include "products/products_page_view.h"
 #include "reports/reports_page_view.h"
@@ -99,6 +100,12 @@ QWidget* makeDashboardProductsPage(ShellContext& context) {
         context.showOverlayMessage(QString::fromStdString(text));
     };
     inputs.newId = [&store] { return store.newId(); };
+    inputs.ports.showSnackBar = [&context](std::string text) { context.ui.showSnackBar(text); };
+    inputs.ports.showOverlayMessage = [&context](std::string text) {
+        context.showOverlayMessage(QString::fromStdString(text));
+    };
+    inputs.ports.temporaryFolder = [] { return Folders::temporary(); };
+    inputs.ports.now = [] { return Timestamp::now(); };
     ProductsPageView* page = createProductsPage(std::move(inputs));
 
     // A new catalogue only when the products changed: building its search

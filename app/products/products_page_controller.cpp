@@ -3,10 +3,26 @@
 #include <utility>
 
 #include "dashboard/billing_dashboard_records.h"
+#include "platform/atomic_file.h"
+#include "platform/whole_file.h"
+#include "products/product_catalogue_exchange.h"
+#include "store/format_exception.h"
 
 namespace lumbrisk {
-
 namespace {
+
+// The import file's text; a file over the limit is refused before it is
+// read, as a format error the user is shown.
+std::string readImportFile(const std::filesystem::path& path) {
+    try {
+        return readWholeFile(path, ProductCatalogueExchange::kImportSizeLimit);
+    } catch (const FileReadError& error) {
+        if (error.step() == FileReadError::Step::TooLarge) {
+            throw FormatException(ProductCatalogueExchange::kTooLargeText);
+        }
+        throw;
+    }
+}
 
 const std::vector<std::string>& productEditPoints() {
     static const std::vector<std::string> points{
@@ -53,6 +69,22 @@ ProductsGuideInfo ProductsGuides::deleteProduct() {
              "Use edit instead of delete when only price/category needs correction."}};
 }
 
+ProductsGuideInfo ProductsGuides::exportProducts() {
+    return {"Export Products",
+            "Creates a backup/share file containing all billing product details.",
+            {"Export includes prices, categories, stock, minimum alerts, KOT/token settings and "
+             "loose/pack links.",
+             "Use it before replacing phone or making big product changes."}};
+}
+
+ProductsGuideInfo ProductsGuides::importProducts() {
+    return {"Import Products",
+            "Loads products from a LUMBRISK product backup JSON file.",
+            {"Import replaces the current product list.",
+             "Use only trusted/exported LUMBRISK product files.",
+             "This is useful for restoring products or moving setup to another device."}};
+}
+
 DashboardProductCommits::DashboardProductCommits(BillingDashboardRecords& records)
     : _records(&records) {}
 
@@ -69,6 +101,16 @@ QCoro::Task<DashboardCommitResult> DashboardProductCommits::deleteProduct(std::s
         co_return DashboardCommitResult::refused();
     }
     DashboardCommitResult result = co_await _records->_deleteProduct(std::move(productId));
+    co_return result;
+}
+
+QCoro::Task<DashboardCommitResult> DashboardProductCommits::replaceProducts(
+    std::vector<BillingProduct> products) {
+    if (!_records) {
+        co_return DashboardCommitResult::refused();
+    }
+    auto replacing = _records->_replaceBillingProducts(std::move(products));
+    DashboardCommitResult result = co_await replacing;
     co_return result;
 }
 
@@ -198,6 +240,105 @@ QCoro::Task<void> ProductsPageController::_confirmDeleteProduct(BillingProduct p
     }
     auto deleting = _ports.commits->deleteProduct(product.id);
     co_await deleting;
+}
+
+bool ProductsPageController::exchangeAvailable() const {
+    return _ports.commits && _ports.showSnackBar && _ports.showOverlayMessage &&
+           _ports.confirmImport && _ports.pickImportFile && _ports.shareFile &&
+           _ports.temporaryFolder && _ports.now;
+}
+
+std::string ProductsPageController::importMessage(std::size_t currentCount) {
+    return "This will replace all " + std::to_string(currentCount) +
+           " current billing products, including prices, categories, units, counter stock, "
+           "godown stock, minimum stock alerts, pack/loose settings, KOT/token settings and "
+           "source product links.\n\nContinue?";
+}
+
+QCoro::Task<void> ProductsPageController::_exportProducts() {
+    if (_guideHook(ProductsGuides::exportProducts()) || !exchangeAvailable()) {
+        co_return;
+    }
+    QPointer<ProductsPageController> self(this);
+    if (_ports.requireStaffPermission) {
+        auto asking = _ports.requireStaffPermission("importExportProducts", "export products");
+        const bool allowed = co_await asking;
+        if (!allowed || !self) {
+            co_return;
+        }
+    }
+    std::vector<BillingProduct> products;
+    products.reserve(_catalogue.products().size());
+    for (const auto& product : _catalogue.products()) {
+        products.push_back(*product);
+    }
+    if (products.empty()) {
+        _ports.showSnackBar("No products available to export.");
+        co_return;
+    }
+    bool exported = false;
+    try {
+        const std::filesystem::path file =
+            _ports.temporaryFolder() / ProductCatalogueExchange::exportFileName(_ports.now());
+        // The catalogue holds prices and stock: only this user may read it.
+        writeFileAtomically(file, ProductCatalogueExchange::exportText(products, _ports.now()),
+                            true);
+        auto sharing = _ports.shareFile(file, "LUMBRISK billing products backup");
+        co_await sharing;
+        exported = true;
+    } catch (const std::exception&) {
+        exported = false;
+    }
+    if (!exported && self) {
+        _ports.showSnackBar("Failed to export products.");
+    }
+}
+
+QCoro::Task<void> ProductsPageController::_importProducts() {
+    if (_guideHook(ProductsGuides::importProducts()) || !exchangeAvailable()) {
+        co_return;
+    }
+    QPointer<ProductsPageController> self(this);
+    if (_ports.requireStaffPermission) {
+        auto asking = _ports.requireStaffPermission("importExportProducts", "import products");
+        const bool allowed = co_await asking;
+        if (!allowed || !self) {
+            co_return;
+        }
+    }
+    auto confirming =
+        _ports.confirmImport("Import Products", importMessage(_catalogue.products().size()));
+    const bool confirmed = co_await confirming;
+    if (!confirmed || !self) {
+        co_return;
+    }
+    auto picking = _ports.pickImportFile();
+    const std::optional<std::filesystem::path> file = co_await picking;
+    if (!file || !self) {
+        co_return;
+    }
+    std::vector<BillingProduct> products;
+    try {
+        const std::string text = readImportFile(*file);
+        products = ProductCatalogueExchange::_decodeImportedProducts(text);
+    } catch (const FormatException& error) {
+        _ports.showOverlayMessage(error.what());
+        co_return;
+    } catch (const std::exception&) {
+        _ports.showSnackBar("Failed to import products.");
+        co_return;
+    }
+    if (products.empty()) {
+        _ports.showSnackBar("Invalid or empty products file.");
+        co_return;
+    }
+    const std::size_t count = products.size();
+    auto replacing = _ports.commits->replaceProducts(std::move(products));
+    const DashboardCommitResult result = co_await replacing;
+    // A refusal or failure has been shown by the dashboard already.
+    if (result.ok() && self) {
+        _ports.showSnackBar("Imported " + std::to_string(count) + " products.");
+    }
 }
 
 void ProductsPageController::_refresh() {

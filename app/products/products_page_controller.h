@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/timestamp.h"
 #include "dashboard/dashboard_record_ports.h"
 #include "products/products_catalogue.h"
 
@@ -34,6 +36,8 @@ public:
     static ProductsGuideInfo addProduct();
     static ProductsGuideInfo editProduct();
     static ProductsGuideInfo deleteProduct();
+    static ProductsGuideInfo exportProducts();
+    static ProductsGuideInfo importProducts();
 };
 
 // The catalogue commits the page hands its changes to. Each result arrives
@@ -44,6 +48,9 @@ public:
     virtual ~ProductCommitPort() = default;
     virtual QCoro::Task<DashboardCommitResult> upsertProduct(BillingProduct product) = 0;
     virtual QCoro::Task<DashboardCommitResult> deleteProduct(std::string productId) = 0;
+    // The whole catalogue replaced by an import, logged once.
+    virtual QCoro::Task<DashboardCommitResult> replaceProducts(
+        std::vector<BillingProduct> products) = 0;
 };
 
 // The commit port over the dashboard's record commits. Answers a refusal
@@ -53,6 +60,8 @@ public:
     explicit DashboardProductCommits(BillingDashboardRecords& records);
     QCoro::Task<DashboardCommitResult> upsertProduct(BillingProduct product) override;
     QCoro::Task<DashboardCommitResult> deleteProduct(std::string productId) override;
+    QCoro::Task<DashboardCommitResult> replaceProducts(
+        std::vector<BillingProduct> products) override;
 
 private:
     QPointer<BillingDashboardRecords> _records;
@@ -79,6 +88,19 @@ struct ProductsPagePorts {
     std::function<void(std::string preset)> saveBusinessPreset;
     // Quick barcode assignment; absent disables "Assign".
     std::function<void()> openQuickBarcodeAssign;
+
+    // The catalogue's export and import; absent ports disable the buttons.
+    std::function<void(std::string text)> showSnackBar;
+    std::function<void(std::string text)> showOverlayMessage;
+    // "Import Products" with its message; yes only for "Import".
+    std::function<QCoro::Task<bool>(std::string title, std::string message)> confirmImport;
+    // One ".json" file chosen to import; nothing when closed.
+    std::function<QCoro::Task<std::optional<std::filesystem::path>>()> pickImportFile;
+    // Hands a file on with a text; throws when it cannot.
+    std::function<QCoro::Task<void>(std::filesystem::path file, std::string text)> shareFile;
+    // Where the export file is written.
+    std::function<std::filesystem::path()> temporaryFolder;
+    std::function<Timestamp()> now;
 };
 
 // The Products page's state and actions, without widgets: the catalogue the
@@ -117,6 +139,15 @@ public:
     // "Add Product" (no product) or a tile's edit.
     QCoro::Task<void> _openProductDialog(std::optional<BillingProduct> product);
     QCoro::Task<void> _confirmDeleteProduct(BillingProduct product);
+    bool exchangeAvailable() const;
+    // "Export Products": the whole catalogue to a file in the temporary
+    // folder (owner-only), handed to the share sheet.
+    QCoro::Task<void> _exportProducts();
+    // "Import Products": confirmation, file, decoding, then the whole
+    // catalogue replaced through the dashboard.
+    QCoro::Task<void> _importProducts();
+    // "This will replace all 3 current billing products, ... Continue?"
+    static std::string importMessage(std::size_t currentCount);
 
     // "Delete \"Tea\"? This removes it ..."
     static std::string deleteMessage(const BillingProduct& product);

@@ -1,6 +1,7 @@
 #include "products/products_page_view.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "ui/dialogs.h"
 #include "ui/glyph_icon.h"
 #include "ui/qt_text.h"
+#include "ui/share_sheet.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -187,7 +189,43 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
             co_return confirmed;
         };
     }
+    if (!ports.confirmImport) {
+        ports.confirmImport = [self](std::string title, std::string message) -> QCoro::Task<bool> {
+            if (!self) {
+                co_return false;
+            }
+            auto asking = showConfirmDialog(self, qtext(title), qtext(message),
+                                            QStringLiteral("Cancel"), QStringLiteral("Import"));
+            const bool confirmed = co_await asking;
+            co_return confirmed;
+        };
+    }
+    if (!ports.pickImportFile) {
+        ports.pickImportFile = [self]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+            const QString path =
+                QFileDialog::getOpenFileName(self, QStringLiteral("Import Products"), QString(),
+                                             QStringLiteral("JSON (*.json)"));
+            std::optional<std::filesystem::path> chosen;
+            if (!path.isEmpty()) {
+                chosen = std::filesystem::path(path.toStdString());
+            }
+            co_return chosen;
+        };
+    }
+    if (!ports.shareFile) {
+        ports.shareFile = [self](std::filesystem::path file,
+                                 std::string text) -> QCoro::Task<void> {
+            if (self) {
+                auto sharing = shareFileBySaving(self, std::move(file), qtext(text));
+                co_await sharing;
+            }
+        };
+    }
     _controller = new ProductsPageController(std::move(ports), this);
+    if (!_inputs.exportProducts && _controller->exchangeAvailable()) {
+        _inputs.exportProducts = [this] { detach(_controller->_exportProducts()); };
+        _inputs.importProducts = [this] { detach(_controller->_importProducts()); };
+    }
     _controller->setPreset(_inputs.preset);
     _controller->setGuideMode(_inputs.guideMode);
 

@@ -154,23 +154,6 @@ std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
     return [service](QWidget* context) { return selectWindowsPrinter(context, *service); };
 }
 
-QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
-    const QString source = QString::fromStdString(file.string());
-    const QString target = QFileDialog::getSaveFileName(
-        context, text, QString::fromStdString(file.filename().string()),
-        QStringLiteral("JSON (*.json)"));
-    if (target.isEmpty()) {
-        co_return;
-    }
-    if (QFile::exists(target)) {
-        QFile::remove(target);
-    }
-    if (!QFile::copy(source, target)) {
-        throw std::runtime_error("The file could not be saved.");
-    }
-    co_return;
-}
-
 QCoro::Task<std::optional<std::filesystem::path>> pickJsonFile(QWidget* context) {
     const QString path = QFileDialog::getOpenFileName(context, QStringLiteral("Import Products"),
                                                       QString(), QStringLiteral("JSON (*.json)"));

@@ -17,6 +17,7 @@
 
 #include "printing/printer_service.h"
 #include "tokens/token_mode_ports.h"
+#include "ui/share_sheet.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -72,9 +73,6 @@ QCoro::Task<void> selectWindowsPrinter(QWidget* context, PrinterService& printer
 // `given`, or the picker above on `printer` when it is empty.
 std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
     std::function<QCoro::Task<void>(QWidget*)> given, PrinterService& printer);
-// Hands a file on by saving a copy where the user chooses; throws when the
-// copy fails.
-QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text);
 // A JSON file chosen in the file open dialog.
 QCoro::Task<std::optional<std::filesystem::path>> pickJsonFile(QWidget* context);
 

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace lumbrisk {
 
@@ -47,6 +50,23 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
     copy->setDefault(true);
     dialog->setModal(true);
     dialog->open();
+}
+
+QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
+    const QString source = QString::fromStdString(file.string());
+    const QString target = QFileDialog::getSaveFileName(
+        context, text, QString::fromStdString(file.filename().string()),
+        QStringLiteral("JSON (*.json)"));
+    if (target.isEmpty()) {
+        co_return;
+    }
+    if (QFile::exists(target)) {
+        QFile::remove(target);
+    }
+    if (!QFile::copy(source, target)) {
+        throw std::runtime_error("The file could not be saved.");
+    }
+    co_return;
 }
 
 }  // namespace lumbrisk

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QWidget>
+#include <filesystem>
 
 namespace lumbrisk {
 
@@ -10,5 +12,10 @@ namespace lumbrisk {
 // clipboard) and "Close". Returns at once; the dialog closes itself and goes
 // with `parent`.
 void shareText(QWidget* parent, const QString& text, const QString& subject);
+
+// Hands a file on by saving a copy where the user chooses (the file's own
+// name proposed, `text` as the dialog's title); closing the dialog hands
+// nothing. Throws std::runtime_error when the copy fails.
+QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text);
 
 }  // namespace lumbrisk

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "products/product_catalogue_exchange.h"
 #include "products/products_page_controller.h"
 #include "support/task_runner.h"
 
@@ -26,6 +30,13 @@ public:
         deleted.push_back(productId);
         co_return DashboardCommitResult::stored();
     }
+    QCoro::Task<DashboardCommitResult> replaceProducts(
+        std::vector<BillingProduct> products) override {
+        replaced.push_back(products);
+        co_return replaceAnswer;
+    }
+    DashboardCommitResult replaceAnswer = DashboardCommitResult::stored();
+    std::vector<std::vector<BillingProduct>> replaced;
     std::vector<BillingProduct> upserted;
     std::vector<std::string> deleted;
 };
@@ -154,6 +165,140 @@ TEST(ProductsPageControllerTest, FiltersSurviveANewCatalogueUnlessTheCategoryIsG
     changed[0] = sampleProduct("2", "Rock salt", "Grocery");
     page.setProducts(changed);
     EXPECT_EQ(page.catalogue().products()[0]->name, "Rock salt");
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// The catalogue's export and import, with files in a folder of the test's own.
+class CatalogueExchangeFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("lumbrisk-catalogue-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        p = ports(commits, script);
+        p.showSnackBar = [this](std::string text) { script.log.push_back("snack " + text); };
+        p.showOverlayMessage = [this](std::string text) {
+            script.log.push_back("overlay " + text);
+        };
+        p.confirmImport = [this](std::string title, std::string message) -> QCoro::Task<bool> {
+            script.log.push_back(title + ": " + message);
+            co_return script.confirmAnswer;
+        };
+        p.pickImportFile = [this]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+            std::optional<std::filesystem::path> answer = picked;  // co_return moves a member
+            co_return answer;
+        };
+        p.shareFile = [this](std::filesystem::path file, std::string text) -> QCoro::Task<void> {
+            shared = file;
+            script.log.push_back("share " + text);
+            if (shareFails) {
+                throw std::runtime_error("no share sheet");
+            }
+            co_return;
+        };
+        p.temporaryFolder = [this] { return folder; };
+        p.now = [] { return Timestamp::local(2025, 3, 7, 14, 5, 9, 123); };
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path write(const std::string& name, const std::string& text) {
+        const auto file = folder / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    std::filesystem::path folder;
+    FakeCommits commits;
+    Script script;
+    ProductsPagePorts p;
+    std::optional<std::filesystem::path> picked;
+    std::optional<std::filesystem::path> shared;
+    bool shareFails = false;
+};
+
+TEST_F(CatalogueExchangeFlow, ExportWritesAnOwnerOnlyFileAndHandsItOn) {
+    ProductsPageController page(p);
+    run(page._exportProducts());
+    EXPECT_EQ(script.log.back(), "snack No products available to export.");
+    EXPECT_FALSE(shared);
+
+    page.setProducts({sampleProduct("1", "Tea", "Drinks"), sampleProduct("2", "Salt", "Grocery")});
+    page.setSearch("tea");  // the export ignores what the page shows
+    run(page._exportProducts());
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, folder / "lumbrisk_billing_products_2025-03-07T14-05-09.123.json");
+    EXPECT_EQ(script.log.back(), "share LUMBRISK billing products backup");
+    EXPECT_EQ(script.log[script.log.size() - 2], "permission importExportProducts export products");
+    struct stat info {};
+    ASSERT_EQ(::stat(shared->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    std::ifstream in(*shared);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(ProductCatalogueExchange::_decodeImportedProducts(text).size(), 2u);
+
+    shareFails = true;
+    run(page._exportProducts());
+    EXPECT_EQ(script.log.back(), "snack Failed to export products.");
+}
+
+TEST_F(CatalogueExchangeFlow, ImportAsksReadsDecodesAndReplaces) {
+    ProductsPageController page(p);
+    page.setProducts({sampleProduct("1", "Tea", "Drinks")});
+    const std::string good = R"({"products":[{"id":"a","name":"Rice"},{"name":"Dal"},7]})";
+    picked = write("good.json", good);
+
+    script.confirmAnswer = false;
+    run(page._importProducts());
+    EXPECT_EQ(script.log.back(),
+              "Import Products: This will replace all 1 current billing products, including "
+              "prices, categories, units, counter stock, godown stock, minimum stock alerts, "
+              "pack/loose settings, KOT/token settings and source product links.\n\nContinue?");
+    EXPECT_TRUE(commits.replaced.empty());
+
+    script.confirmAnswer = true;
+    run(page._importProducts());
+    ASSERT_EQ(commits.replaced.size(), 1u);
+    EXPECT_EQ(commits.replaced[0].size(), 2u);
+    EXPECT_EQ(script.log.back(), "snack Imported 2 products.");
+
+    // A refused or failed commit was told by the dashboard: nothing more.
+    commits.replaceAnswer = DashboardCommitResult::refused("A product with this name ...");
+    script.log.clear();
+    run(page._importProducts());
+    EXPECT_EQ(script.log.back().rfind("Import Products:", 0), 0u) << script.log.back();
+}
+
+TEST_F(CatalogueExchangeFlow, ImportRefusalsLeaveTheCatalogue) {
+    ProductsPageController page(p);
+    page.setProducts({sampleProduct("1", "Tea", "Drinks")});
+    const auto tooLarge = folder / "large.json";
+    std::ofstream(tooLarge) << "[";
+    std::filesystem::resize_file(tooLarge, ProductCatalogueExchange::kImportSizeLimit + 1);
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {write("list.txt", "not json"), "overlay Products file is not valid JSON."},
+        {write("empty.json", R"({"products": []})"), "snack Invalid or empty products file."},
+        {write("conflict.json",
+               R"([{"id":"a","name":"A","barcode":"1"},{"id":"b","name":"B","barcode":"1"}])"),
+         "overlay Barcode 1 is assigned to both A and B."},
+        {tooLarge, "overlay Products file is too large to import (over 32 MB)."},
+        {folder / "missing.json", "snack Failed to import products."},
+    };
+    for (const auto& [file, shown] : cases) {
+        picked = file;
+        run(page._importProducts());
+        EXPECT_EQ(script.log.back(), shown) << file;
+    }
+    picked.reset();
+    script.log.clear();
+    run(page._importProducts());  // no file chosen: nothing more
+    EXPECT_EQ(script.log.back().rfind("Import Products:", 0), 0u);
+    EXPECT_TRUE(commits.replaced.empty());
 }
 
 }  // namespace
