@@ -128,8 +128,28 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
             }
         };
     }
-    // Collections and transfers are wired when their dashboard operations
-    // exist; until then their keys and buttons stop after their checks.
+    if (QPointer<BillingDashboardRecords> records = context.records) {
+        port.collect = [records] {
+            if (records) {
+                detach(records->_openBorrowerCollectionFromHome());
+            }
+        };
+        port.transferPrintOnly = [records] {
+            if (records) {
+                detach(records->_printSelectedGtcDraft());
+            }
+        };
+        port.transferSave = [records] {
+            if (records) {
+                detach(records->_saveSelectedGtc(false));
+            }
+        };
+        port.transferSaveAndPrint = [records] {
+            if (records) {
+                detach(records->_saveSelectedGtc(true));
+            }
+        };
+    }
     return port;
 }
 

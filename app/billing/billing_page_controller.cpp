@@ -225,7 +225,10 @@ void BillingPageController::onQuantityChanged(std::int64_t value) {
     emit changed();
 }
 
-void BillingPageController::selectSuggestedProduct(const BillingProductRef& product) {
+void BillingPageController::selectSuggestedProduct(const BillingProductRef& chosen) {
+    // The reference may point into the suggestion list, which the steps
+    // below recompute: hold the product itself.
+    const BillingProductRef product = chosen;
     if (!product) {
         return;
     }

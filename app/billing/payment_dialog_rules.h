@@ -49,7 +49,7 @@ struct UpiSplitRequest {
 };
 
 // The waiter tip asked before an estimate prints.
-struct WaiterTipRequest {
+struct WaiterTipInputs {
     double billTotal = 0;
     double currentTip = 0;
     std::string title;

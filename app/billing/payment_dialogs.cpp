@@ -310,7 +310,7 @@ void UpiSplitDialog::submit() {
 
 // ---- Waiter tip
 
-WaiterTipDialog::WaiterTipDialog(WaiterTipRequest request, BillingOverlayCallback overlay,
+WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request, BillingOverlayCallback overlay,
                                  QWidget* parent)
     : QDialog(parent), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("waiterTipDialog"));
@@ -326,10 +326,10 @@ WaiterTipDialog::WaiterTipDialog(WaiterTipRequest request, BillingOverlayCallbac
     cancelButton(this, actions);
     QPushButton* confirm = actionButton("confirmButton", qtext(request.confirmLabel), true);
     actions->addWidget(confirm);
-    connect(confirm, &QPushButton::clicked, this, &WaiterTipDialog::submit);
+    connect(confirm, &QPushButton::clicked, this, &WaiterTipAmountDialog::submit);
 }
 
-void WaiterTipDialog::submit() {
+void WaiterTipAmountDialog::submit() {
     auto result = PaymentDialogRules::submitWaiterTip(s(_tips->field()->text()));
     if (const auto* message = std::get_if<std::string>(&result)) {
         showOverlay(_overlay, this, *message);
@@ -684,10 +684,10 @@ QCoro::Task<std::optional<PaymentSplit>> askUpiSplit(QWidget* parent, UpiSplitRe
     co_return answer;
 }
 
-QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipRequest request,
+QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipInputs request,
                                                 BillingOverlayCallback overlay) {
-    auto* dialog = new WaiterTipDialog(std::move(request), std::move(overlay), parent);
-    auto running = runDialog<WaiterTipDialog, double>(dialog);
+    auto* dialog = new WaiterTipAmountDialog(std::move(request), std::move(overlay), parent);
+    auto running = runDialog<WaiterTipAmountDialog, double>(dialog);
     std::optional<double> answer = co_await running;
     co_return answer;
 }

@@ -86,10 +86,10 @@ private:
 };
 
 // The waiter tip of an estimate.
-class WaiterTipDialog : public QDialog {
+class WaiterTipAmountDialog : public QDialog {
     Q_OBJECT
 public:
-    WaiterTipDialog(WaiterTipRequest request, BillingOverlayCallback overlay,
+    WaiterTipAmountDialog(WaiterTipInputs request, BillingOverlayCallback overlay,
                     QWidget* parent = nullptr);
     const std::optional<double>& answer() const { return _answer; }
     void submit();
@@ -183,7 +183,7 @@ QCoro::Task<std::optional<PaidPaymentChoice>> askPaidPayment(QWidget* parent,
                                                              BillingOverlayCallback overlay);
 QCoro::Task<std::optional<PaymentSplit>> askUpiSplit(QWidget* parent, UpiSplitRequest request,
                                                      BillingOverlayCallback overlay);
-QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipRequest request,
+QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipInputs request,
                                                 BillingOverlayCallback overlay);
 QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(QWidget* parent,
                                                               CreditBillRequest request,

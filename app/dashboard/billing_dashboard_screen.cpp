@@ -25,6 +25,9 @@
 #include "core/timestamp.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
+#include "dashboard/dashboard_checkout.h"
+#include "dashboard/dashboard_slot_prints.h"
+#include "dashboard/dashboard_alerts.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_flow_services.h"
 #include "dashboard/dashboard_formats.h"
@@ -47,6 +50,31 @@
 namespace lumbrisk {
 
 namespace {
+
+QCoro::Task<bool> printPaidBillWithProgress(
+    QPointer<DashboardSlotPrints> prints,
+    std::function<QCoro::Task<bool>(PaidBillPrintJob)> direct, PaidBillPrintJob job) {
+    if (!prints) {
+        auto printing = direct(std::move(job));
+        const bool printed = co_await printing;
+        co_return printed;
+    }
+    std::string message = job.progressText;
+    std::function<QCoro::Task<bool>()> run = [direct, job = std::move(job)] { return direct(job); };
+    auto running = prints->_withPrintProgress<bool>(std::move(message), std::move(run));
+    const bool printed = co_await running;
+    co_return printed;
+}
+
+QCoro::Task<EstimateBuild> buildEstimateWith(QPointer<DashboardCheckout> checkout, BillDraft draft,
+                                             std::int64_t slot, double tip) {
+    EstimateBuild build;
+    if (checkout) {
+        build = checkout->_buildEstimate(draft, slot, tip);
+    }
+    co_return build;
+}
+
 
 constexpr const char* kGuideToggleIntroShownKey = "billingGuideToggleIntroShown";
 
@@ -177,8 +205,20 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
                                                               app.tokenStore, app.appearance, this,
                                                               _options.dialogs.askWaiterTip);
     _context->slotPrints = &_slotPrintHost->prints();
+    // The paid bill prints under the same "Printing" overlay as the slot
+    // prints; the estimate is built as the sale would build the bill.
+    CheckoutPrinting printing = printerServiceCheckoutPrinting(app.printer, this);
+    printing.printPaidBill = [prints = QPointer<DashboardSlotPrints>(_context->slotPrints),
+                              direct = printing.printPaidBill](PaidBillPrintJob job) {
+        return printPaidBillWithProgress(prints, direct, std::move(job));
+    };
     _context->checkout = attachDashboardCheckout(*_controller, this, _context->showOverlayMessage,
-                                                 printerServiceCheckoutPrinting(app.printer, this));
+                                                 std::move(printing));
+    _slotPrintHost->prints().setEstimateBuilder(
+        [checkout = QPointer<DashboardCheckout>(_context->checkout)](
+            BillDraft draft, std::int64_t slot, double tip) {
+            return buildEstimateWith(checkout, std::move(draft), slot, tip);
+        });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -482,8 +522,10 @@ void BillingDashboardScreen::_refreshAppBar(bool failed) {
     _alertsAction->setToolTip(alerts > 0
                                   ? QString::number(alerts) + QStringLiteral(" active alerts")
                                   : QStringLiteral("Alerts"));
-    _alertsAction->setText(alerts > 0 ? QStringLiteral("\u26A0 %1").arg(alerts)
-                                      : QStringLiteral("\u26A0"));
+    _alertsAction->setText(
+        alerts > 0 ? QStringLiteral("\u26A0 ") +
+                         QString::fromStdString(alertBadgeText(static_cast<std::size_t>(alerts)))
+                   : QStringLiteral("\u26A0"));
     _alertsAction->setVisible(!failed);
     _adminAction->setToolTip(c.adminEnabled() ? QStringLiteral("Admin control on")
                                               : QStringLiteral("Admin control"));

@@ -101,6 +101,21 @@ QCoro::Task<void> DashboardCheckout::_saveSelectedBill(std::string status) {
     }
 }
 
+EstimateBuild DashboardCheckout::_buildEstimate(const BillDraft& draft, std::int64_t slot,
+                                               double tip) const {
+    EstimateBuild build;
+    const BillingInventoryPlan plan =
+        _inventoryPlanForDraft(draft, _inventoryReservationsForOtherDrafts(slot));
+    if (const auto blocking = _blockingInventoryIssues(plan); !blocking.empty()) {
+        build.blockingIssue = blocking.front().message;
+        return build;
+    }
+    BillExtras extras;
+    extras.createdAt = _dashboard._activeDateTimeNow();
+    build.estimate = _buildBillFromDraft(draft, plan, "estimate", tip, extras);
+    return build;
+}
+
 QCoro::Task<void> DashboardCheckout::_checkout(std::string status) {
     QPointer<DashboardCheckout> self(this);
     DashboardUiPort& ui = _dashboard._ports.ui;

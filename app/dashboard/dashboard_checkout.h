@@ -13,6 +13,8 @@
 
 #include "billing/bill_draft.h"
 #include "billing/payment_dialog_rules.h"
+#include "dashboard/dashboard_alerts.h"
+#include "dashboard/dashboard_slot_prints.h"
 #include "dashboard/dashboard_stock_units.h"
 #include "printing/billing_print_profile.h"
 #include "rules/billing_inventory_engine.h"
@@ -120,6 +122,21 @@ public:
                                   const RecordList<BillingProduct>& products);
 
     QCoro::Task<bool> _printPaidBill(BillingBill bill);
+
+    // The estimate of an open bill as the sale would build it (status
+    // "estimate", the next bill number not taken, never stored), or the first
+    // stock issue that would stop the sale.
+    EstimateBuild _buildEstimate(const BillDraft& draft, std::int64_t slot, double tip) const;
+
+    // ---- Alerts: stock judged as it will be once the open bills and the
+    // open transfer are saved.
+
+    // Source product id -> what the open bills (all of them, planned
+    // together) will take from counter stock.
+    PendingStockByProduct _pendingCounterDeductionByProduct() const;
+    // Product id -> what the open transfer will move to the counter.
+    PendingStockByProduct _pendingGtcQuantityByProduct() const;
+    std::vector<BillingAlert> _billingAlerts() const;
 
 private:
     class SavingFlag;

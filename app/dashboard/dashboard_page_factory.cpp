@@ -5,9 +5,13 @@
 #include "billing/billing_page.h"
 #include "billing/purchase_slot_view.h"
 #include "billing/checkout_widget_ui.h"
+#include "billing/payment_dialogs.h"
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/dashboard_alerts_sheet.h"
+#include "dashboard/dashboard_checkout.h"
 #include "dashboard/dashboard_backup_sheet.h"
 #include "dashboard/dashboard_flow_services.h"
+#include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_owner_verification.h"
 #include "dashboard/dashboard_parties_page.h"
 #include "dashboard/dashboard_printer_host.h"
@@ -18,6 +22,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace lumbrisk {
@@ -53,6 +58,15 @@ DashboardTools dashboardTools() {
     tools.openOwnerVerification = [](ShellContext& c) {
         detach(openDashboardOwnerVerification(c));
     };
+    tools.alertCount = [](ShellContext& c) {
+        return c.checkout ? static_cast<int>(c.checkout->_billingAlerts().size()) : 0;
+    };
+    tools.openAlerts = [](ShellContext& c) {
+        if (c.checkout) {
+            showBillingAlertsSheet(c.screen, c.checkout->_billingAlerts(),
+                                   [&c] { detach(openDashboardOwnerVerification(c)); });
+        }
+    };
     return tools;
 }
 
@@ -64,6 +78,21 @@ DashboardDialogHooks dashboardDialogs() {
     dialogs.pickSlotTarget = pickDashboardSlotTarget;
     dialogs.editSlotSettings = editDashboardSlotSettings;
     dialogs.editItemDiscount = askDashboardItemDiscount;
+    dialogs.askWaiterTip = [](QWidget* screen,
+                              WaiterTipRequest request) -> QCoro::Task<std::optional<double>> {
+        QPointer<QWidget> guard(screen);
+        auto asking = askWaiterTip(screen,
+                                   WaiterTipInputs{request.total, request.currentTip,
+                                                   std::move(request.title),
+                                                   std::move(request.actionLabel)},
+                                   [guard](const QString& text) {
+                                       if (guard) {
+                                           showOverlayMessage(guard, text);
+                                       }
+                                   });
+        std::optional<double> tip = co_await asking;
+        co_return tip;
+    };
     return dialogs;
 }
 

@@ -17,6 +17,7 @@
 #include "startup/appearance_service.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
+#include "ui/share_sheet.h"
 
 namespace lumbrisk {
 namespace {
@@ -93,7 +94,12 @@ struct ListServices {
           printContext(screen),
           dialogs(nullptr, screenPorts(context, screen), commits,
                   PartyDetailsActions{partyLedgerPrint(context.app.printer, printContext, profile),
-                                      {},
+                                      [screen](std::string text, std::string subject) {
+                                          if (*screen) {
+                                              shareText(*screen, QString::fromStdString(text),
+                                                        QString::fromStdString(subject));
+                                          }
+                                      },
                                       [screen](const std::string& text) {
                                           if (*screen) {
                                               lumbrisk::showSnackBar(*screen,

@@ -233,6 +233,16 @@ TEST_F(BillingPageControllerTest, ExactMatchAndSuggestions) {
     EXPECT_TRUE(page->suggestions().empty());
 }
 
+// A click hands the product as it sits in the suggestion list, which the
+// selection itself recomputes: the product must stay valid throughout.
+TEST_F(BillingPageControllerTest, SelectingASuggestionFromTheLiveListKeepsTheProduct) {
+    page->setProductText("mlk");
+    ASSERT_FALSE(page->suggestions().empty());
+    page->selectSuggestedProduct(page->suggestions().front());
+    EXPECT_EQ(page->productText(), "Milk");
+    EXPECT_FALSE(page->rateText().empty());
+}
+
 TEST_F(BillingPageControllerTest, HighlightWrapsAndResetsOnNewText) {
     page->setProductText("milk");  // exact, but the list still has both milks
     page->setProductText("mil");

@@ -135,7 +135,7 @@ TEST(UpiSplitDialogView, TheCashPartLeavesTheRestAsUpiWithinThePayable) {
 TEST(WaiterTipDialogView, AnswersTheTypedTip) {
     QWidget window;
     window.show();
-    whenDialogShown<WaiterTipDialog>("waiterTipDialog", [](WaiterTipDialog* d) {
+    whenDialogShown<WaiterTipAmountDialog>("waiterTipDialog", [](WaiterTipAmountDialog* d) {
         EXPECT_EQ(text(d, "dialogTitle"), "Estimate tip");
         EXPECT_EQ(button(d, "confirmButton")->text(), "Print Estimate");
         EXPECT_EQ(text(d, "tipNote"), "Tip is kept separate from sales and stock reports.");
@@ -145,7 +145,7 @@ TEST(WaiterTipDialogView, AnswersTheTypedTip) {
         button(d, "confirmButton")->click();
     });
     auto task =
-        askWaiterTip(&window, WaiterTipRequest{300, 25, "Estimate tip", "Print Estimate"}, {});
+        askWaiterTip(&window, WaiterTipInputs{300, 25, "Estimate tip", "Print Estimate"}, {});
     EXPECT_EQ(testing::run(std::move(task)), 50);
 }
 

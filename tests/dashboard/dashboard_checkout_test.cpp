@@ -514,3 +514,42 @@ TEST(DashboardCheckoutItems, StoredBillItemsFreezeTaxWithoutADiscount) {
 
 }  // namespace
 }  // namespace lumbrisk::testing
+
+namespace lumbrisk::testing {
+namespace {
+
+// Alerts judge stock as it will be once the open bills and the open
+// transfer are saved.
+TEST_F(DashboardCheckoutTest, AlertsCountTheOpenBillsAndTheOpenTransfer) {
+    BillingProduct tea = product("Tea", 5, 240, 4);
+    tea.godownStock = 10;
+    tea.godownMinimumStock = 8;
+    initial.products = {shared(tea), shared(product("Coffee", 2, 50))};
+    initial.drafts = {storedDraft(1, {billLine("Tea", 2, 240)})};
+    openWith();
+    std::vector<BillingAlert> alerts = checkout->_billingAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Tea counter stock low");
+    EXPECT_EQ(alerts[0].subtitle, "Counter 3 / Min 4");
+    EXPECT_EQ(alerts[0].hint, "Includes 2 in active unsaved bills.");
+}
+
+TEST_F(DashboardCheckoutTest, ATransferLiftsTheCounterAndLowersTheGodown) {
+    BillingProduct tea = product("Tea", 5, 240, 4);
+    tea.godownStock = 10;
+    tea.godownMinimumStock = 8;
+    initial.products = {shared(tea), shared(product("Coffee", 2, 50))};
+    // A transfer line of a product that is gone adds nothing.
+    initial.drafts = {storedDraft(1, {billLine("Tea", 2, 240)}),
+                      storedDraft(0, {billLine("Tea", 4, 0), billLine("Gone", 3, 0)})};
+    openWith();
+    EXPECT_EQ(checkout->_pendingGtcQuantityByProduct(), (PendingStockByProduct{{"p-Tea", 4}}));
+    std::vector<BillingAlert> alerts = checkout->_billingAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].folder, BillingAlertFolder::godown);
+    EXPECT_EQ(alerts[0].subtitle, "Godown 6 / Min 8");
+    EXPECT_EQ(alerts[0].hint, "Includes 4 pending GTC transfer out.");
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
