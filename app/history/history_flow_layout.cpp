@@ -1,0 +1,77 @@
+#include "history/history_flow_layout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace lumbrisk {
+
+HistoryFlowLayout::HistoryFlowLayout(QWidget* parent, int spacing)
+    : QLayout(parent), _gap(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+HistoryFlowLayout::~HistoryFlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) {
+        delete item;
+    }
+}
+
+void HistoryFlowLayout::addItem(QLayoutItem* item) {
+    _items.append(item);
+}
+
+QLayoutItem* HistoryFlowLayout::itemAt(int index) const {
+    return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
+}
+
+QLayoutItem* HistoryFlowLayout::takeAt(int index) {
+    return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
+}
+
+int HistoryFlowLayout::heightForWidth(int width) const {
+    return _arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize HistoryFlowLayout::sizeHint() const {
+    return minimumSize();
+}
+
+QSize HistoryFlowLayout::minimumSize() const {
+    QSize size;
+    for (const QLayoutItem* item : _items) {
+        size = size.expandedTo(item->minimumSize());
+    }
+    const QMargins margins = contentsMargins();
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+void HistoryFlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    _arrange(rect, true);
+}
+
+int HistoryFlowLayout::_arrange(const QRect& rect, bool apply) const {
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem* item : _items) {
+        if (item->isEmpty()) {
+            continue;
+        }
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += rowHeight + _gap;
+            rowHeight = 0;
+        }
+        if (apply) {
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        }
+        x += hint.width() + _gap;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y() + contentsMargins().bottom();
+}
+
+}  // namespace lumbrisk
