@@ -8,6 +8,7 @@
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
 #include "designer/designer_launchers.h"
+#include "history/bills_page_shell.h"
 #include "rules/dashboard_helpers.h"
 
 #include <QFrame>
@@ -22,6 +23,7 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::tokens, makeDashboardTokensPage},
         {BillingDashboardSection::reportsAndExpenses, makeDashboardReportsPage},
         {BillingDashboardSection::products, makeDashboardProductsPage},
+        {BillingDashboardSection::billsAndReturns, makeDashboardBillsPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;

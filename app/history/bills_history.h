@@ -68,6 +68,8 @@ struct BillsActiveDraft {
     std::int64_t slot = 0;
     std::int64_t lineCount = 0;
     double total = 0;
+
+    bool operator==(const BillsActiveDraft&) const = default;
 };
 
 // Everything the Bills page shows for one range and search, computed afresh

@@ -21,6 +21,14 @@ BillsPageController::BillsPageController(BillsPagePorts ports, const Timestamp& 
 }
 
 void BillsPageController::setLists(BillsHistoryLists lists) {
+    const BillsHistoryLists& shown = _history.lists();
+    if (lists.bills.sharesStorageWith(shown.bills) &&
+        lists.salesReturns.sharesStorageWith(shown.salesReturns) &&
+        lists.gtcTransfers.sharesStorageWith(shown.gtcTransfers) &&
+        lists.collections.sharesStorageWith(shown.collections) &&
+        lists.slotNames == shown.slotNames && !lists.bills.empty()) {
+        return;
+    }
     _returnTotals = SalesAdjustmentRules::_salesReturnTotalByOriginalBillId(lists.salesReturns);
     _history.setLists(std::move(lists));
     _rebuild();
@@ -36,11 +44,17 @@ void BillsPageController::setActiveDate(const Timestamp& activeDate) {
 }
 
 void BillsPageController::setActiveDay(BillingDayCloseSummary summary) {
+    if (summary == _activeDay) {
+        return;
+    }
     _activeDay = std::move(summary);
     emit changed();
 }
 
 void BillsPageController::setActiveDrafts(std::vector<BillsActiveDraft> drafts) {
+    if (drafts == _drafts) {
+        return;
+    }
     _drafts = std::move(drafts);
     emit changed();
 }

@@ -22,7 +22,8 @@ namespace {
 // stand-in's title.
 QString standInTitle(QWidget* screen) {
     for (const auto& [page, title] :
-         {std::pair{"billingPage", "Billing"}, std::pair{"productsPage", "Products"}}) {
+         {std::pair{"billingPage", "Billing"}, std::pair{"productsPage", "Products"},
+          std::pair{"billsPage", "Bills & Returns"}}) {
         if (findVisible<QWidget>(screen, page)) {
             return QString::fromUtf8(title);
         }
