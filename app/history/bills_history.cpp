@@ -33,17 +33,66 @@ bool _contains(std::string_view text, std::string_view query) {
 }
 
 template <typename Record>
-std::vector<std::shared_ptr<const Record>> _datedInRange(const RecordList<Record>& list,
-                                                         const HistoryDateRange& range) {
+std::vector<const Record*> _datedInRange(const RecordList<Record>& list,
+                                         const HistoryDateRange& range) {
     const Timestamp from = range._effectiveFrom();
     const Timestamp end = range.end();
-    std::vector<std::shared_ptr<const Record>> out;
+    std::vector<const Record*> out;
     for (const auto& record : list) {
         if (record && record->date >= from && record->date < end) {
-            out.push_back(record);
+            out.push_back(record.get());
         }
     }
     return out;
+}
+
+// Newest first, sorting small keys rather than the entries themselves; the
+// usual newest-first bill list is already in order and costs one pass.
+void _sortNewestFirst(std::vector<BillingHistoryEntry>& entries) {
+    const auto newer = [](const BillingHistoryEntry& a, const BillingHistoryEntry& b) {
+        return a.time > b.time;
+    };
+    if (std::is_sorted(entries.begin(), entries.end(), newer)) {
+        return;
+    }
+    std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        keys.emplace_back(entries[i].time.micros(), static_cast<std::uint32_t>(i));
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<BillingHistoryEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(entries[key.second]));
+    }
+    entries = std::move(sorted);
+}
+
+// Appends the name trimmed and in lower case; an all-ASCII name (the usual
+// one) without building temporary strings.
+void _appendSearchName(std::string& text, std::string_view name) {
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        text += _lower(trim(name));
+        return;
+    }
+    // The ASCII white space of the text kit's trim.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t first = 0;
+    std::size_t last = name.size();
+    while (first < last && space(name[first])) {
+        ++first;
+    }
+    while (last > first && space(name[last - 1])) {
+        --last;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        const char c = name[i];
+        text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
 }
 
 std::string _count(std::size_t n) {
@@ -56,37 +105,35 @@ std::string historyMoney(double amount) {
     return "Rs " + fixed(amount, 2);
 }
 
-BillingHistoryEntry BillingHistoryEntry::ofBill(std::shared_ptr<const BillingBill> bill) {
+BillingHistoryEntry BillingHistoryEntry::ofBill(const BillingBill& bill) {
     BillingHistoryEntry entry;
     entry.kind = Kind::bill;
-    entry.time = bill->createdAt;
-    entry.bill = std::move(bill);
+    entry.bill = &bill;
+    entry.time = bill.createdAt;
     return entry;
 }
 
-BillingHistoryEntry BillingHistoryEntry::ofGtc(std::shared_ptr<const BillingGtcTransfer> transfer) {
+BillingHistoryEntry BillingHistoryEntry::ofGtc(const BillingGtcTransfer& transfer) {
     BillingHistoryEntry entry;
     entry.kind = Kind::gtc;
-    entry.time = transfer->date;
-    entry.gtc = std::move(transfer);
+    entry.gtc = &transfer;
+    entry.time = transfer.date;
     return entry;
 }
 
-BillingHistoryEntry BillingHistoryEntry::ofCollection(
-    std::shared_ptr<const BillingCollection> collection) {
+BillingHistoryEntry BillingHistoryEntry::ofCollection(const BillingCollection& collection) {
     BillingHistoryEntry entry;
     entry.kind = Kind::collection;
-    entry.time = collection->date;
-    entry.collection = std::move(collection);
+    entry.collection = &collection;
+    entry.time = collection.date;
     return entry;
 }
 
-BillingHistoryEntry BillingHistoryEntry::ofSalesReturn(
-    std::shared_ptr<const BillingSalesReturn> record) {
+BillingHistoryEntry BillingHistoryEntry::ofSalesReturn(const BillingSalesReturn& record) {
     BillingHistoryEntry entry;
     entry.kind = Kind::salesReturn;
-    entry.time = record->date;
-    entry.salesReturn = std::move(record);
+    entry.salesReturn = &record;
+    entry.time = record.date;
     return entry;
 }
 
@@ -94,71 +141,126 @@ void BillsHistory::setLists(BillsHistoryLists lists) {
     if (!(lists.slotNames == _lists.slotNames)) {
         _slotLabels.clear();
     }
-    _lists = std::move(lists);
-    // Lowered names of bills no longer listed would pile up over a long
-    // session; start afresh once the cache outgrows the list.
-    if (_namesByBill.size() > 2 * _lists.bills.size() + 64) {
-        _namesByBill.clear();
+    // A bill that stays keeps its search text across a new list. The old
+    // lists still hold their records here, so an address seen in both lists
+    // is the same record.
+    std::unordered_map<const BillingBill*, std::string> searched;
+    for (BillRow& row : _rows) {
+        if (row.searchable) {
+            searched.emplace(row.bill, std::move(row.searchText));
+        }
     }
+    _rows.clear();
+    _rows.reserve(lists.bills.size());
+    for (const auto& bill : lists.bills) {
+        if (!bill) {
+            continue;
+        }
+        BillRow row;
+        row.created = bill->createdAt.micros();
+        row.bill = bill.get();
+        row.amounts = BillAmounts::of(*bill);
+        if (!searched.empty()) {
+            if (auto found = searched.find(bill.get()); found != searched.end()) {
+                row.searchText = std::move(found->second);
+                row.searchable = true;
+            }
+        }
+        _rows.push_back(std::move(row));
+    }
+    _lists = std::move(lists);
 }
 
 std::string BillsHistory::searchQuery(std::string_view searchText) {
     return _lower(trim(searchText));
 }
 
-const std::vector<std::string>& BillsHistory::_lowerNames(
-    const std::shared_ptr<const BillingBill>& bill) const {
-    auto found = _namesByBill.find(bill.get());
-    if (found == _namesByBill.end() || found->second.first != bill) {
-        std::vector<std::string> names;
-        names.reserve(bill->items.size());
-        for (const BillingBillItem& item : bill->items) {
-            names.push_back(_lower(trim(item.productName)));
+namespace {
+
+// Ends each field of a bill's search text; a query holding it is matched
+// field by field instead.
+constexpr char kFieldEnd = '\x1f';
+
+}  // namespace
+
+const std::string& BillsHistory::_searchText(const BillRow& row) const {
+    if (!row.searchable) {
+        const BillingBill& bill = *row.bill;
+        std::string text = std::to_string(bill.billNumber);
+        text += kFieldEnd;
+        text += std::to_string(bill.slotNumber);
+        text += kFieldEnd;
+        for (const BillingBillItem& item : bill.items) {
+            _appendSearchName(text, item.productName);
+            text += kFieldEnd;
         }
-        found = _namesByBill.insert_or_assign(bill.get(), std::pair{bill, std::move(names)}).first;
+        row.searchText = std::move(text);
+        row.searchable = true;
     }
-    return found->second.second;
+    return row.searchText;
 }
 
-const std::string& BillsHistory::_lowerSlotLabel(std::int64_t slot) const {
+bool BillsHistory::_slotLabelMatches(std::int64_t slot, std::string_view query) const {
     auto found = _slotLabels.find(slot);
     if (found == _slotLabels.end()) {
         found = _slotLabels.emplace(slot, _lower(SlotLayout::_slotLabelFor(slot, _lists.slotNames)))
                     .first;
     }
-    return found->second;
+    return _contains(found->second, query);
 }
 
-bool BillsHistory::_matchesBillSearch(const std::shared_ptr<const BillingBill>& bill,
-                                      std::string_view query) const {
+bool BillsHistory::_matches(const BillRow& row, std::string_view query) const {
     if (query.empty()) {
         return true;
     }
-    if (_contains(std::to_string(bill->billNumber), query) ||
-        _contains(std::to_string(bill->slotNumber), query) ||
-        _contains(_lowerSlotLabel(bill->slotNumber), query)) {
+    if (_slotLabelMatches(row.bill->slotNumber, query)) {
         return true;
     }
-    const std::vector<std::string>& names = _lowerNames(bill);
-    return std::any_of(names.begin(), names.end(),
-                       [query](const std::string& name) { return _contains(name, query); });
+    const std::string& text = _searchText(row);
+    if (query.find(kFieldEnd) == std::string_view::npos) {
+        return _contains(text, query);
+    }
+    // A query that holds the separator itself: field by field.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(kFieldEnd, start);
+        if (_contains(std::string_view(text).substr(start, end - start), query)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
-std::vector<std::shared_ptr<const BillingBill>> BillsHistory::_visibleBills(
-    const HistoryDateRange& range, std::string_view query) const {
-    const Timestamp from = range._effectiveFrom();
-    const Timestamp end = range.end();
-    std::vector<std::shared_ptr<const BillingBill>> out;
-    for (const auto& bill : _lists.bills) {
-        if (bill && bill->createdAt >= from && bill->createdAt < end &&
-            _matchesBillSearch(bill, query)) {
-            out.push_back(bill);
+bool BillsHistory::_matchesBillSearch(const BillingBill& bill, std::string_view query) const {
+    BillRow row;
+    row.bill = &bill;
+    return _matches(row, query);
+}
+
+std::vector<const BillsHistory::BillRow*> BillsHistory::_visibleRows(const HistoryDateRange& range,
+                                                                     std::string_view query) const {
+    const std::int64_t from = range._effectiveFrom().micros();
+    const std::int64_t end = range.end().micros();
+    std::vector<const BillRow*> out;
+    for (const BillRow& row : _rows) {
+        if (row.created >= from && row.created < end && _matches(row, query)) {
+            out.push_back(&row);
         }
     }
     return out;
 }
 
-std::vector<std::shared_ptr<const BillingGtcTransfer>> BillsHistory::_visibleGtcTransfers(
+std::vector<const BillingBill*> BillsHistory::_visibleBills(const HistoryDateRange& range,
+                                                            std::string_view query) const {
+    std::vector<const BillingBill*> out;
+    for (const BillRow* row : _visibleRows(range, query)) {
+        out.push_back(row->bill);
+    }
+    return out;
+}
+
+std::vector<const BillingGtcTransfer*> BillsHistory::_visibleGtcTransfers(
     const HistoryDateRange& range) const {
     auto transfers = _datedInRange(_lists.gtcTransfers, range);
     std::stable_sort(transfers.begin(), transfers.end(),
@@ -166,12 +268,12 @@ std::vector<std::shared_ptr<const BillingGtcTransfer>> BillsHistory::_visibleGtc
     return transfers;
 }
 
-std::vector<std::shared_ptr<const BillingCollection>> BillsHistory::_visibleCollections(
+std::vector<const BillingCollection*> BillsHistory::_visibleCollections(
     const HistoryDateRange& range) const {
     return _datedInRange(_lists.collections, range);
 }
 
-std::vector<std::shared_ptr<const BillingSalesReturn>> BillsHistory::_visibleSalesReturns(
+std::vector<const BillingSalesReturn*> BillsHistory::_visibleSalesReturns(
     const HistoryDateRange& range) const {
     return _datedInRange(_lists.salesReturns, range);
 }
@@ -188,10 +290,11 @@ BillsPageState BillsHistory::build(const HistoryDateRange& range,
     }
     const std::string query = searchQuery(searchText);
     state.searchActive = !query.empty();
-    const auto bills = _visibleBills(range, query);
-    std::vector<std::shared_ptr<const BillingGtcTransfer>> transfers;
-    std::vector<std::shared_ptr<const BillingCollection>> collections;
-    std::vector<std::shared_ptr<const BillingSalesReturn>> returns;
+    state.lists = _lists;
+    const std::vector<const BillRow*> rows = _visibleRows(range, query);
+    std::vector<const BillingGtcTransfer*> transfers;
+    std::vector<const BillingCollection*> collections;
+    std::vector<const BillingSalesReturn*> returns;
     if (!state.searchActive) {
         transfers = _visibleGtcTransfers(range);
         collections = _visibleCollections(range);
@@ -200,26 +303,48 @@ BillsPageState BillsHistory::build(const HistoryDateRange& range,
 
     state.headerText =
         (state.searchActive ? "Matching bills only | " : "Transaction totals | ") + state.rangeText;
-    BillsFigures figures = BillsFigures::of(bills, returns, collections, transfers);
+    std::vector<const BillAmounts*> amounts;
+    amounts.reserve(rows.size());
+    for (const BillRow* row : rows) {
+        amounts.push_back(&row->amounts);
+    }
+    BillsFigures figures = BillsFigures::of(amounts, returns, collections, transfers);
     state.cards = std::move(figures.cards);
     state.details = std::move(figures.details);
 
-    state.entries.reserve(bills.size() + transfers.size() + collections.size() + returns.size());
-    for (const auto& bill : bills) {
-        state.entries.push_back(BillingHistoryEntry::ofBill(bill));
+    // The few transfers, collections and returns, newest first, merged into
+    // the bills, which the store keeps newest first already; bills in
+    // another order are sorted with the rest.
+    std::vector<BillingHistoryEntry> others;
+    others.reserve(transfers.size() + collections.size() + returns.size());
+    for (const BillingGtcTransfer* transfer : transfers) {
+        others.push_back(BillingHistoryEntry::ofGtc(*transfer));
     }
-    for (const auto& transfer : transfers) {
-        state.entries.push_back(BillingHistoryEntry::ofGtc(transfer));
+    for (const BillingCollection* collection : collections) {
+        others.push_back(BillingHistoryEntry::ofCollection(*collection));
     }
-    for (const auto& collection : collections) {
-        state.entries.push_back(BillingHistoryEntry::ofCollection(collection));
+    for (const BillingSalesReturn* record : returns) {
+        others.push_back(BillingHistoryEntry::ofSalesReturn(*record));
     }
-    for (const auto& record : returns) {
-        state.entries.push_back(BillingHistoryEntry::ofSalesReturn(record));
+    _sortNewestFirst(others);
+    const bool billsInOrder =
+        std::is_sorted(rows.begin(), rows.end(),
+                       [](const BillRow* a, const BillRow* b) { return a->created > b->created; });
+    state.entries.reserve(rows.size() + others.size());
+    auto other = others.begin();
+    for (const BillRow* row : rows) {
+        while (billsInOrder && other != others.end() && other->time.micros() > row->created) {
+            state.entries.push_back(*other++);
+        }
+        BillingHistoryEntry entry;
+        entry.bill = row->bill;
+        entry.time = Timestamp(row->created, false);
+        state.entries.push_back(entry);
     }
-    std::stable_sort(
-        state.entries.begin(), state.entries.end(),
-        [](const BillingHistoryEntry& a, const BillingHistoryEntry& b) { return a.time > b.time; });
+    state.entries.insert(state.entries.end(), other, others.end());
+    if (!billsInOrder) {
+        _sortNewestFirst(state.entries);
+    }
     state.historyHeading = "Transaction history • " + _count(state.entries.size()) + " records";
     if (state.searchActive) {
         state.emptyTitle = "No saved bills match this search";
@@ -233,31 +358,42 @@ BillsPageState BillsHistory::build(const HistoryDateRange& range,
     return state;
 }
 
-BillsFigures BillsFigures::of(
-    const std::vector<std::shared_ptr<const BillingBill>>& bills,
-    const std::vector<std::shared_ptr<const BillingSalesReturn>>& returns,
-    const std::vector<std::shared_ptr<const BillingCollection>>& collections,
-    const std::vector<std::shared_ptr<const BillingGtcTransfer>>& transfers) {
+BillAmounts BillAmounts::of(const BillingBill& bill) {
+    return {&bill,
+            bill.subtotal,
+            bill.total,
+            bill.discountAmount,
+            bill.cashPaid,
+            bill.upiPaid,
+            bill.waiterTip,
+            bill.status == "paid",
+            bill.status == "unpaid"};
+}
+
+BillsFigures BillsFigures::of(const std::vector<const BillAmounts*>& bills,
+                              const std::vector<const BillingSalesReturn*>& returns,
+                              const std::vector<const BillingCollection*>& collections,
+                              const std::vector<const BillingGtcTransfer*>& transfers) {
     const auto returnTotals = SalesAdjustmentRules::_salesReturnTotalByOriginalBillId(returns);
     double savedTotal = 0, discounts = 0, paidTotal = 0, unpaidOutstanding = 0, subtotal = 0;
     double cashPaid = 0, upiPaid = 0, tips = 0;
     std::size_t discounted = 0, paidCount = 0, unpaidCount = 0;
-    for (const auto& bill : bills) {
+    for (const BillAmounts* bill : bills) {
         savedTotal += bill->total;
-        discounts += bill->discountAmount;
+        discounts += bill->discount;
         subtotal += bill->subtotal;
-        cashPaid += bill->cashPaid;
-        upiPaid += bill->upiPaid;
-        tips += bill->waiterTip;
-        if (bill->discountAmount > 0) {
+        cashPaid += bill->cash;
+        upiPaid += bill->upi;
+        tips += bill->tip;
+        if (bill->discount > 0) {
             ++discounted;
         }
-        if (bill->status == "paid") {
+        if (bill->paid) {
             paidTotal += bill->total;
             ++paidCount;
-        } else if (bill->status == "unpaid") {
+        } else if (bill->unpaid) {
             unpaidOutstanding +=
-                SalesAdjustmentRules::_billOutstandingAfterReturns(*bill, returnTotals);
+                SalesAdjustmentRules::_billOutstandingAfterReturns(*bill->bill, returnTotals);
             ++unpaidCount;
         }
     }

@@ -17,21 +17,23 @@ namespace lumbrisk {
 
 // One row of the merged history: exactly one of a bill, a godown-to-counter
 // transfer, a collection or a sales return, with its time (the bill's
-// creation time, else the record's date).
+// creation time, else the record's date). It points into the lists it was
+// made from; whoever holds entries holds those lists too (BillsPageState
+// does), so 100k entries cost no reference counting.
 struct BillingHistoryEntry {
     enum class Kind { bill, gtc, collection, salesReturn };
 
     Kind kind = Kind::bill;
-    std::shared_ptr<const BillingBill> bill;
-    std::shared_ptr<const BillingGtcTransfer> gtc;
-    std::shared_ptr<const BillingCollection> collection;
-    std::shared_ptr<const BillingSalesReturn> salesReturn;
+    const BillingBill* bill = nullptr;
+    const BillingGtcTransfer* gtc = nullptr;
+    const BillingCollection* collection = nullptr;
+    const BillingSalesReturn* salesReturn = nullptr;
     Timestamp time;
 
-    static BillingHistoryEntry ofBill(std::shared_ptr<const BillingBill> bill);
-    static BillingHistoryEntry ofGtc(std::shared_ptr<const BillingGtcTransfer> transfer);
-    static BillingHistoryEntry ofCollection(std::shared_ptr<const BillingCollection> collection);
-    static BillingHistoryEntry ofSalesReturn(std::shared_ptr<const BillingSalesReturn> record);
+    static BillingHistoryEntry ofBill(const BillingBill& bill);
+    static BillingHistoryEntry ofGtc(const BillingGtcTransfer& transfer);
+    static BillingHistoryEntry ofCollection(const BillingCollection& collection);
+    static BillingHistoryEntry ofSalesReturn(const BillingSalesReturn& record);
 };
 
 // A figure of the Bills overview: a card or a detail row. A colour of
@@ -75,6 +77,8 @@ struct BillsActiveDraft {
 // Everything the Bills page shows for one range and search, computed afresh
 // on each change.
 struct BillsPageState {
+    // The lists the entries point into, kept alive with them.
+    BillsHistoryLists lists;
     // No bill, return, transfer or collection stored at all: the page shows
     // the overview without figures above the drafts or next-step card.
     bool noHistory = false;
@@ -94,6 +98,22 @@ struct BillsPageState {
     std::string emptyMessage;
 };
 
+// What the figures read of one bill, kept beside it so a range of 100k
+// bills is summed without visiting each record.
+struct BillAmounts {
+    const BillingBill* bill = nullptr;
+    double subtotal = 0;
+    double total = 0;
+    double discount = 0;
+    double cash = 0;
+    double upi = 0;
+    double tip = 0;
+    bool paid = false;    // status "paid"
+    bool unpaid = false;  // status "unpaid" (credit)
+
+    static BillAmounts of(const BillingBill& bill);
+};
+
 // The merged history of the Bills page: its search, its range, its figures.
 // Holds the lists it was handed and a cache of each searched bill's lower
 // case product names, kept across keystrokes and commits (records keep their
@@ -110,30 +130,44 @@ public:
     // bill number, the slot number, the slot label in lower case (custom
     // name, else the general preset's default) or a line's product name
     // (trimmed, lower case). An empty query matches every bill.
-    bool _matchesBillSearch(const std::shared_ptr<const BillingBill>& bill,
-                            std::string_view query) const;
+    bool _matchesBillSearch(const BillingBill& bill, std::string_view query) const;
     // The query the search text gives: trimmed and in lower case.
     static std::string searchQuery(std::string_view searchText);
 
-    // The bills created in the range that match the query, in list order.
-    std::vector<std::shared_ptr<const BillingBill>> _visibleBills(const HistoryDateRange& range,
-                                                                  std::string_view query) const;
-    std::vector<std::shared_ptr<const BillingGtcTransfer>> _visibleGtcTransfers(
+    // The bills created in the range that match the query, in list order;
+    // the records of the lists handed in, valid while those are.
+    std::vector<const BillingBill*> _visibleBills(const HistoryDateRange& range,
+                                                  std::string_view query) const;
+    // Newest first.
+    std::vector<const BillingGtcTransfer*> _visibleGtcTransfers(
         const HistoryDateRange& range) const;
-    std::vector<std::shared_ptr<const BillingCollection>> _visibleCollections(
-        const HistoryDateRange& range) const;
-    std::vector<std::shared_ptr<const BillingSalesReturn>> _visibleSalesReturns(
+    // In list order.
+    std::vector<const BillingCollection*> _visibleCollections(const HistoryDateRange& range) const;
+    std::vector<const BillingSalesReturn*> _visibleSalesReturns(
         const HistoryDateRange& range) const;
 
 private:
-    const std::vector<std::string>& _lowerNames(
-        const std::shared_ptr<const BillingBill>& bill) const;
-    const std::string& _lowerSlotLabel(std::int64_t slot) const;
+    // One bill of the list with what the page reads of it on every change,
+    // side by side in memory: its creation time and, once it was searched,
+    // its search text (bill number, slot number and lower case product
+    // names, each ended by a unit separator).
+    struct BillRow {
+        std::int64_t created = 0;
+        const BillingBill* bill = nullptr;
+        BillAmounts amounts;
+        mutable std::string searchText;
+        mutable bool searchable = false;
+    };
+
+    const std::string& _searchText(const BillRow& row) const;
+    bool _slotLabelMatches(std::int64_t slot, std::string_view query) const;
+    bool _matches(const BillRow& row, std::string_view query) const;
+    std::vector<const BillRow*> _visibleRows(const HistoryDateRange& range,
+                                             std::string_view query) const;
 
     BillsHistoryLists _lists;
-    mutable std::unordered_map<
-        const BillingBill*, std::pair<std::shared_ptr<const BillingBill>, std::vector<std::string>>>
-        _namesByBill;
+    std::vector<BillRow> _rows;
+    // The lower case slot label of each slot seen, for the names handed in.
     mutable std::unordered_map<std::int64_t, std::string> _slotLabels;
 };
 
@@ -142,10 +176,10 @@ struct BillsFigures {
     std::vector<BillsOverviewMetric> cards;
     std::vector<BillsOverviewMetric> details;
 
-    static BillsFigures of(const std::vector<std::shared_ptr<const BillingBill>>& bills,
-                           const std::vector<std::shared_ptr<const BillingSalesReturn>>& returns,
-                           const std::vector<std::shared_ptr<const BillingCollection>>& collections,
-                           const std::vector<std::shared_ptr<const BillingGtcTransfer>>& transfers);
+    static BillsFigures of(const std::vector<const BillAmounts*>& bills,
+                           const std::vector<const BillingSalesReturn*>& returns,
+                           const std::vector<const BillingCollection*>& collections,
+                           const std::vector<const BillingGtcTransfer*>& transfers);
 };
 
 // Texts of the Bills page's empty state.
