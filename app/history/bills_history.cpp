@@ -420,16 +420,16 @@ BillsFigures BillsFigures::of(const std::vector<const BillAmounts*>& bills,
         figures.cards.push_back(
             {std::move(title), historyMoney(value), std::move(subtitle), std::move(icon), colour});
     };
-    card("Saved bill total", savedTotal, _count(bills.size()) + " bills • before returns", "🧾",
+    card("Saved bill total", savedTotal, _count(bills.size()) + " bills • before returns", "▤",
          BillsOverviewColours::savedTotal);
     card("Discounts", discounts, _count(discounted) + " discounted bills", "🏷",
          BillsOverviewColours::discounts);
     card("Paid bills", paidTotal, _count(paidCount) + " bills • before refunds", "✔", std::nullopt);
-    card("Unpaid credit", unpaidOutstanding, _count(unpaidCount) + " credit bills", "👛",
+    card("Unpaid credit", unpaidOutstanding, _count(unpaidCount) + " credit bills", "◧",
          BillsOverviewColours::unpaidCredit);
     card("Returns", returnTotal, _count(returns.size()) + " return records", "↩",
          BillsOverviewColours::returns);
-    card("Collections", collected, _count(collections.size()) + " receipts", "💰", std::nullopt);
+    card("Collections", collected, _count(collections.size()) + " receipts", "₹", std::nullopt);
 
     const auto detail = [&](std::string title, std::string value, std::string subtitle) {
         figures.details.push_back(

@@ -347,12 +347,13 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
     _list->setMouseTracking(true);
     _list->setFrameShape(QFrame::NoFrame);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setModel(_model);
     _list->setItemDelegate(delegate);
     _list->installEventFilter(this);
     column->addWidget(_list, 1);
 
-    _emptyHistory = makeInlineEmptyState(QStringLiteral("🧾"), {}, {});
+    _emptyHistory = makeInlineEmptyState(QStringLiteral("▤"), {}, {});
     _emptyTitle = _emptyHistory->findChild<QLabel*>(QStringLiteral("inlineEmptyStateTitle"));
     _emptyMessage = _emptyHistory->findChild<QLabel*>(QStringLiteral("inlineEmptyStateMessage"));
     column->addWidget(_emptyHistory, 1);
@@ -444,7 +445,7 @@ void BillsPageView::_refreshEmptyState() {
         delete item;
     }
     _noHistoryLayout->addWidget(makeInlineEmptyState(
-        QStringLiteral("🧾"), QStringLiteral("No saved bills yet"),
+        QStringLiteral("▤"), QStringLiteral("No saved bills yet"),
         QStringLiteral("Bills and returns appear here after you press Paid or Credit from the "
                        "Billing screen. Added items stay as active drafts until the bill is "
                        "saved.")));
@@ -452,7 +453,7 @@ void BillsPageView::_refreshEmptyState() {
     BillsPageController* controller = _controller;
     if (drafts.empty()) {
         _noHistoryLayout->addWidget(makeBillingInfoPanel(
-            QStringLiteral("➕"), QStringLiteral("Start a bill"),
+            QStringLiteral("+"), QStringLiteral("Start a bill"),
             QStringLiteral("Add products in Billing, then save the slot as Paid or Credit to "
                            "create bill history."),
             QStringLiteral("Open Billing"), [controller] { controller->openBilling(); }));

@@ -19,7 +19,7 @@ constexpr int kButton = 28;
 constexpr int kButtonGap = 4;
 constexpr int kRightWidth = 5 * kButton + 4 * kButtonGap + 12;
 
-const char* const kActionGlyphs[] = {"🖨", "📄", "↩", "⇄", "⇆"};
+const char* const kActionGlyphs[] = {"⎙", "⇩", "↩", "⇄", "⇆"};
 const char* const kActionTips[] = {BillTileActions::reprint, BillTileActions::exportPdf,
                                    BillTileActions::returnItems, BillTileActions::exchangeItems,
                                    BillTileActions::swapPayment};
@@ -129,8 +129,9 @@ QVariant BillsHistoryModel::data(const QModelIndex& index, int role) const {
 
 HistoryTileDelegate::HistoryTileDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QSize HistoryTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), kTileHeight);
+QSize HistoryTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // The list gives each tile its full width.
+    return QSize(1, kTileHeight);
 }
 
 QRect HistoryTileDelegate::actionRect(const QRect& rect, int action) {

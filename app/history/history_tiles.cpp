@@ -105,7 +105,7 @@ HistoryTileTexts HistoryTiles::billTile(const BillingBill& bill, const std::stri
     const bool credit = bill.status == "unpaid";
     const std::string payment = DashboardFormats::_billPaymentLabel(bill);
     HistoryTileTexts tile;
-    tile.icon = credit ? "👛" : "🧾";
+    tile.icon = credit ? "◧" : "▤";
     tile.title = "Bill #" + std::to_string(bill.billNumber) + " - " + slotLabel;
     tile.pill = credit ? std::string("CREDIT") : toUpper(payment);
     tile.pillColour = credit ? HistoryColours::credit : HistoryColours::bill;
@@ -147,7 +147,7 @@ HistoryTileTexts HistoryTiles::gtcTile(const BillingGtcTransfer& transfer) {
 
 HistoryTileTexts HistoryTiles::collectionTile(const BillingCollection& collection) {
     HistoryTileTexts tile;
-    tile.icon = "💵";
+    tile.icon = "₹";
     tile.title = "Collection Bill";
     tile.pill = "COLLECT";
     tile.pillColour = HistoryColours::collection;
