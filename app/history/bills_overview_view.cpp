@@ -10,25 +10,12 @@
 #include <QScrollArea>
 
 #include "core/number_text.h"
+#include "history/history_view_parts.h"
 #include "ui/qt_text.h"
 
 namespace lumbrisk {
 
 namespace {
-
-QLabel* _named(const QString& text, const QString& name) {
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    return label;
-}
-
-void _tint(QWidget* widget, const std::optional<std::uint32_t>& colour) {
-    if (colour) {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(*colour));
-        widget->setPalette(palette);
-    }
-}
 
 QFrame* _metricCard(const BillsOverviewMetric& figure) {
     auto* card = new QFrame;
@@ -39,20 +26,20 @@ QFrame* _metricCard(const BillsOverviewMetric& figure) {
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
     auto* head = new QHBoxLayout;
-    QLabel* icon = _named(qtext(figure.icon), QStringLiteral("metricIcon"));
-    _tint(icon, figure.colour);
-    QLabel* title = _named(qtext(figure.title), QStringLiteral("metricTitle"));
+    QLabel* icon = historyLabel(qtext(figure.icon), QStringLiteral("metricIcon"));
+    historyTint(icon, figure.colour);
+    QLabel* title = historyLabel(qtext(figure.title), QStringLiteral("metricTitle"));
     head->addWidget(icon);
     head->addWidget(title, 1);
     column->addLayout(head);
-    QLabel* value = _named(qtext(figure.value), QStringLiteral("metricValue"));
+    QLabel* value = historyLabel(qtext(figure.value), QStringLiteral("metricValue"));
     QFont font = value->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.35);
     value->setFont(font);
-    _tint(value, figure.colour);
+    historyTint(value, figure.colour);
     column->addWidget(value);
-    QLabel* subtitle = _named(qtext(figure.subtitle), QStringLiteral("metricSubtitle"));
+    QLabel* subtitle = historyLabel(qtext(figure.subtitle), QStringLiteral("metricSubtitle"));
     subtitle->setWordWrap(true);
     QFont small = subtitle->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -68,8 +55,8 @@ QWidget* _detailRow(const std::string& title, const std::string& value, const st
     row->setObjectName(QStringLiteral("overviewDetailRow"));
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 4, 0, 4);
-    grid->addWidget(_named(qtext(title), QStringLiteral("detailTitle")), 0, 0);
-    QLabel* valueLabel = _named(qtext(value), QStringLiteral("detailValue"));
+    grid->addWidget(historyLabel(qtext(title), QStringLiteral("detailTitle")), 0, 0);
+    QLabel* valueLabel = historyLabel(qtext(value), QStringLiteral("detailValue"));
     QFont font = valueLabel->font();
     font.setBold(true);
     valueLabel->setFont(font);
@@ -77,7 +64,7 @@ QWidget* _detailRow(const std::string& title, const std::string& value, const st
     grid->addWidget(valueLabel, 0, 1);
     grid->setColumnStretch(0, 1);
     if (!note.empty()) {
-        QLabel* noteLabel = _named(qtext(note), QStringLiteral("detailNote"));
+        QLabel* noteLabel = historyLabel(qtext(note), QStringLiteral("detailNote"));
         noteLabel->setWordWrap(true);
         grid->addWidget(noteLabel, 1, 0, 1, 2);
     }
@@ -92,7 +79,7 @@ QDialog* _overviewDialog(QWidget* parent, const QString& name, const QString& ti
     dialog->setWindowTitle(title);
     dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
-    QLabel* heading = _named(title, QStringLiteral("dialogTitle"));
+    QLabel* heading = historyLabel(title, QStringLiteral("dialogTitle"));
     QFont font = heading->font();
     font.setBold(true);
     heading->setFont(font);
@@ -136,23 +123,23 @@ BillsOverviewView::BillsOverviewView(QWidget* parent) : QFrame(parent) {
     _stripLayout->setContentsMargins(14, 10, 14, 10);
     auto* titleBox = new QVBoxLayout;
     QLabel* stripTitle =
-        _named(QStringLiteral("Net customer collection"), QStringLiteral("stripTitle"));
+        historyLabel(QStringLiteral("Net customer collection"), QStringLiteral("stripTitle"));
     QFont bold = stripTitle->font();
     bold.setBold(true);
     stripTitle->setFont(bold);
-    _stripSubtitle = _named({}, QStringLiteral("stripSubtitle"));
+    _stripSubtitle = historyLabel({}, QStringLiteral("stripSubtitle"));
     _stripSubtitle->setWordWrap(true);
     titleBox->addWidget(stripTitle);
     titleBox->addWidget(_stripSubtitle);
     auto* amounts = new QVBoxLayout;
-    _amount = _named({}, QStringLiteral("customer-collection-amount"));
+    _amount = historyLabel({}, QStringLiteral("customer-collection-amount"));
     QFont large = _amount->font();
     large.setBold(true);
     large.setPointSizeF(large.pointSizeF() * 1.8);
     _amount->setFont(large);
     auto* parts = new QHBoxLayout;
-    _cash = _named({}, QStringLiteral("customer-collection-cash"));
-    _upi = _named({}, QStringLiteral("customer-collection-upi"));
+    _cash = historyLabel({}, QStringLiteral("customer-collection-cash"));
+    _upi = historyLabel({}, QStringLiteral("customer-collection-upi"));
     parts->addWidget(_cash);
     parts->addSpacing(12);
     parts->addWidget(_upi);
@@ -168,7 +155,7 @@ BillsOverviewView::BillsOverviewView(QWidget* parent) : QFrame(parent) {
     column->addWidget(_strip);
 
     auto* head = new QHBoxLayout;
-    _header = _named({}, QStringLiteral("billsFiguresHeader"));
+    _header = historyLabel({}, QStringLiteral("billsFiguresHeader"));
     _header->setWordWrap(true);
     _header->setFont(bold);
     _detailsButton = new QPushButton(QStringLiteral("Payment details"));
@@ -247,7 +234,7 @@ void BillsOverviewView::_showPaymentDetails() {
     _overviewDialog(
         this, QStringLiteral("paymentDetailsDialog"),
         QStringLiteral("Payment & transaction details"), [&](QVBoxLayout* lines) {
-            QLabel* text = _named(qtext(header), QStringLiteral("detailHeader"));
+            QLabel* text = historyLabel(qtext(header), QStringLiteral("detailHeader"));
             text->setWordWrap(true);
             lines->addWidget(text);
             for (const BillsOverviewMetric& figure : details) {
@@ -262,8 +249,8 @@ void BillsOverviewView::_showCollectionBreakdown() {
         this, QStringLiteral("collectionBreakdownDialog"),
         QStringLiteral("Net customer collection"), [&](QVBoxLayout* lines) {
             const BillsCollectionStrip strip = BillsCollectionStrip::of(summary);
-            lines->addWidget(_named(qtext(strip.dateText + " • Full active day"),
-                                    QStringLiteral("detailHeader")));
+            lines->addWidget(historyLabel(qtext(strip.dateText + " • Full active day"),
+                                          QStringLiteral("detailHeader")));
             for (const BillsBreakdownRow& row : BillsCollectionBreakdown::rows(summary)) {
                 if (row.divider) {
                     auto* rule = new QFrame;
@@ -273,8 +260,8 @@ void BillsOverviewView::_showCollectionBreakdown() {
                     lines->addWidget(_detailRow(row.title, row.value, row.note));
                 }
             }
-            QLabel* note =
-                _named(qtext(BillsCollectionBreakdown::note()), QStringLiteral("breakdownNote"));
+            QLabel* note = historyLabel(qtext(BillsCollectionBreakdown::note()),
+                                        QStringLiteral("breakdownNote"));
             note->setWordWrap(true);
             lines->addWidget(note);
         });

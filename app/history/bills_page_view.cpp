@@ -21,6 +21,7 @@
 #include "history/bills_overview_view.h"
 #include "history/date_range_views.h"
 #include "history/history_tile_views.h"
+#include "history/history_view_parts.h"
 #include "parties/party_dialogs.h"
 #include "reports/reports_output.h"
 #include "ui/dialog_awaiters.h"
@@ -29,16 +30,6 @@
 #include "ui/qt_text.h"
 
 namespace lumbrisk {
-
-namespace {
-
-QLabel* _named(const QString& text, const QString& name) {
-    auto* label = new QLabel(text);
-    label->setObjectName(name);
-    return label;
-}
-
-}  // namespace
 
 // ---- Swap dialogs
 
@@ -53,17 +44,17 @@ QCoro::Task<std::optional<std::string>> BillsSwapDialogs::chooseSwapPayment(std:
     dialog->setModal(true);
     dialog->setWindowTitle(qtext(title));
     auto* column = new QVBoxLayout(dialog);
-    QLabel* heading = _named(qtext(title), QStringLiteral("dialogTitle"));
+    QLabel* heading = historyLabel(qtext(title), QStringLiteral("dialogTitle"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
     // "Current: " with the payment label in bold.
     const std::string prefix = "Current: ";
-    QLabel* currentLabel =
-        _named(QStringLiteral("Current: <b>") +
-                   qtext(current.substr(prefix.size())).toHtmlEscaped() + QStringLiteral("</b>"),
-               QStringLiteral("swapCurrentLabel"));
+    QLabel* currentLabel = historyLabel(QStringLiteral("Current: <b>") +
+                                            qtext(current.substr(prefix.size())).toHtmlEscaped() +
+                                            QStringLiteral("</b>"),
+                                        QStringLiteral("swapCurrentLabel"));
     currentLabel->setTextFormat(Qt::RichText);
     column->addWidget(currentLabel);
     auto chosen = std::make_shared<std::string>();
@@ -114,19 +105,19 @@ QCoro::Task<std::optional<PaymentSplitAnswer>> BillsSwapDialogs::splitPayment(
     dialog->setModal(true);
     dialog->setWindowTitle(qtext(request.title));
     auto* column = new QVBoxLayout(dialog);
-    column->addWidget(_named(qtext(request.title), QStringLiteral("dialogTitle")));
-    column->addWidget(_named(qtext(request.amountLabel + ": " + historyMoney(payable)),
-                             QStringLiteral("splitPayable")));
-    column->addWidget(_named(qtext(request.cashLabel), QStringLiteral("splitCashLabel")));
+    column->addWidget(historyLabel(qtext(request.title), QStringLiteral("dialogTitle")));
+    column->addWidget(historyLabel(qtext(request.amountLabel + ": " + historyMoney(payable)),
+                                   QStringLiteral("splitPayable")));
+    column->addWidget(historyLabel(qtext(request.cashLabel), QStringLiteral("splitCashLabel")));
     auto* cash = new QLineEdit(QStringLiteral("0"));
     cash->setObjectName(QStringLiteral("splitCashField"));
     column->addWidget(cash);
-    QLabel* upi = _named({}, QStringLiteral("splitUpi"));
+    QLabel* upi = historyLabel({}, QStringLiteral("splitUpi"));
     column->addWidget(upi);
-    QLabel* hint = _named(qtext(request.hint), QStringLiteral("splitHint"));
+    QLabel* hint = historyLabel(qtext(request.hint), QStringLiteral("splitHint"));
     hint->setWordWrap(true);
     column->addWidget(hint);
-    QLabel* error = _named({}, QStringLiteral("splitError"));
+    QLabel* error = historyLabel({}, QStringLiteral("splitError"));
     error->setProperty("role", QStringLiteral("danger"));
     error->hide();
     column->addWidget(error);
@@ -327,7 +318,7 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
     _overview = new BillsOverviewView;
     column->addWidget(_overview);
 
-    _heading = _named({}, QStringLiteral("billsHistoryHeading"));
+    _heading = historyLabel({}, QStringLiteral("billsHistoryHeading"));
     QFont bold = _heading->font();
     bold.setBold(true);
     _heading->setFont(bold);
@@ -464,14 +455,14 @@ void BillsPageView::_refreshEmptyState() {
         auto* column = new QVBoxLayout(card);
         auto* head = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
-        QLabel* heading = _named(QStringLiteral("Active drafts are saved"),
-                                 QStringLiteral("activeDraftsHeading"));
+        QLabel* heading = historyLabel(QStringLiteral("Active drafts are saved"),
+                                       QStringLiteral("activeDraftsHeading"));
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
         texts->addWidget(heading);
-        texts->addWidget(_named(qtext(BillsEmptyStateTexts::draftsSummary(drafts)),
-                                QStringLiteral("activeDraftsSummary")));
+        texts->addWidget(historyLabel(qtext(BillsEmptyStateTexts::draftsSummary(drafts)),
+                                      QStringLiteral("activeDraftsSummary")));
         auto* finish = new QPushButton(QStringLiteral("Finish Bill"));
         finish->setObjectName(QStringLiteral("finishBillButton"));
         finish->setProperty("role", QStringLiteral("primary"));
@@ -484,19 +475,19 @@ void BillsPageView::_refreshEmptyState() {
             row->setObjectName(QStringLiteral("activeDraftRow"));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 2, 0, 2);
-            line->addWidget(_named(qtext(_controller->slotLabel(draft.slot)),
-                                   QStringLiteral("activeDraftSlot")),
+            line->addWidget(historyLabel(qtext(_controller->slotLabel(draft.slot)),
+                                         QStringLiteral("activeDraftSlot")),
                             1);
-            line->addWidget(_named(qtext(BillsEmptyStateTexts::draftLines(draft.lineCount)),
-                                   QStringLiteral("activeDraftLines")));
-            line->addWidget(_named(qtext(BillsEmptyStateTexts::draftTotal(draft.total)),
-                                   QStringLiteral("activeDraftTotal")));
+            line->addWidget(historyLabel(qtext(BillsEmptyStateTexts::draftLines(draft.lineCount)),
+                                         QStringLiteral("activeDraftLines")));
+            line->addWidget(historyLabel(qtext(BillsEmptyStateTexts::draftTotal(draft.total)),
+                                         QStringLiteral("activeDraftTotal")));
             column->addWidget(row);
         }
         QLabel* note =
-            _named(QStringLiteral("To show in Bills & Returns, open the draft slot and press "
-                                  "Paid or Credit."),
-                   QStringLiteral("activeDraftsNote"));
+            historyLabel(QStringLiteral("To show in Bills & Returns, open the draft slot and press "
+                                        "Paid or Credit."),
+                         QStringLiteral("activeDraftsNote"));
         note->setWordWrap(true);
         column->addWidget(note);
         _noHistoryLayout->addWidget(card);

@@ -7,15 +7,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "history/history_view_parts.h"
 #include "ui/qt_text.h"
 
 namespace lumbrisk {
 
 namespace {
-
-QString _hex(std::uint32_t colour) {
-    return QColor::fromRgb(colour).name();
-}
 
 QLabel* _label(const std::string& text, const char* name) {
     auto* label = new QLabel(qtext(text));
@@ -26,12 +23,7 @@ QLabel* _label(const std::string& text, const char* name) {
 }
 
 void _colour(QLabel* label, const std::optional<std::uint32_t>& colour) {
-    if (colour) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgb(*colour));
-        label->setPalette(palette);
-        label->setProperty("accent", _hex(*colour));
-    }
+    historyTint(label, colour);
 }
 
 QWidget* _line(const HistoryDetailLine& line) {
