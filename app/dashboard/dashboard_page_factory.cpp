@@ -18,6 +18,7 @@
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
 #include "designer/designer_launchers.h"
+#include "history/bills_page_shell.h"
 #include "rules/dashboard_helpers.h"
 
 #include <QFrame>
@@ -35,6 +36,7 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::products, makeDashboardProductsPage},
         {BillingDashboardSection::stock, makeDashboardStockPage},
         {BillingDashboardSection::partiesAndLedgers, makeDashboardPartiesPage},
+        {BillingDashboardSection::billsAndReturns, makeDashboardBillsPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;

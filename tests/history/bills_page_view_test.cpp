@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <set>
+
+#include "history/bills_overview_view.h"
+#include "history/bills_page_view.h"
+#include "history/history_tile_views.h"
+#include "history_fixture.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace history_fixture;
+
+template <typename T = QWidget>
+T* named(QWidget* parent, const QString& name) {
+    for (T* found : parent->findChildren<T*>(name)) {
+        if (found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QString labelText(QWidget* parent, const QString& name) {
+    auto* label = named<QLabel>(parent, name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+QDialog* openDialog(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->objectName() == name && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+void closeDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    QApplication::processEvents();
+}
+
+struct FakeSwap : BillPaymentSwapUi {
+    std::optional<std::string> choice = "upi";
+    QCoro::Task<std::optional<std::string>> chooseSwapPayment(std::string, std::string) override {
+        auto answer = choice;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(PaymentSplitRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BillingParty>> pickBorrower(std::vector<BillingParty>) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> confirmSwap(std::string, std::string) override { co_return true; }
+};
+
+class BillsPageViewTest : public ::testing::Test {
+protected:
+    std::unique_ptr<BillsPageView> makePage(bool withHistory, bool swapScripted = false) {
+        BillsPageInputs inputs;
+        inputs.activeDate = at(5, 15);
+        inputs.ports.showSnackBar = [this](const std::string& text) { snacks.push_back(text); };
+        inputs.ports.updateBill = [this](BillingBill bill) -> QCoro::Task<bool> {
+            updated.push_back(bill);
+            co_return true;
+        };
+        inputs.ports.openBilling = [this] { ++billingOpened; };
+        inputs.ports.dates.pickRange =
+            [](HistoryDatePickerSpan, Timestamp,
+               Timestamp) -> QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> {
+            co_return std::pair(at(1), at(5));
+        };
+        if (swapScripted) {
+            inputs.ports.swapUi = &swap;
+        }
+        inputs.share = [this](const std::string& text, const std::string& subject) {
+            shared.emplace_back(text, subject);
+        };
+        auto page = std::make_unique<BillsPageView>(std::move(inputs));
+        if (withHistory) {
+            page->controller().setLists(store.lists());
+        }
+        page->resize(1100, 900);
+        page->show();
+        QApplication::processEvents();
+        return page;
+    }
+
+    Store store;
+    FakeSwap swap;
+    std::vector<std::string> snacks;
+    std::vector<BillingBill> updated;
+    std::vector<std::pair<std::string, std::string>> shared;
+    int billingOpened = 0;
+};
+
+TEST_F(BillsPageViewTest, ShowsTheActiveDayFiltersBySearchAndRange) {
+    auto page = makePage(true);
+    EXPECT_EQ(labelText(page.get(), "billsFiguresHeader"),
+              "Transaction totals | 05 Mar 2026 active date");
+    EXPECT_EQ(labelText(page.get(), "billsHistoryHeading"), "Transaction history • 5 records");
+    EXPECT_EQ(page->historyList()->model()->rowCount(), 5);
+    auto* savedCard = named(page.get(), "metric-Saved bill total");
+    ASSERT_NE(savedCard, nullptr);
+    EXPECT_EQ(labelText(savedCard, "metricValue"), "Rs 320.00");
+    EXPECT_EQ(labelText(named(page.get(), "metric-Unpaid credit"), "metricValue"), "Rs 150.00");
+    EXPECT_NE(named<QPushButton>(page.get(), "paymentDetailsButton"), nullptr);
+
+    auto* search = named<QLineEdit>(page.get(), "billsSearchField");
+    EXPECT_EQ(search->placeholderText(), "Search saved bills by slot, bill number or product name");
+    EXPECT_EQ(named<QToolButton>(page.get(), "billsClearSearch"), nullptr);
+    QTest::keyClicks(search, "12");
+    EXPECT_EQ(page->historyList()->model()->rowCount(), 1);
+    EXPECT_EQ(labelText(page.get(), "billsFiguresHeader"),
+              "Matching bills only | 05 Mar 2026 active date");
+    auto* clear = named<QToolButton>(page.get(), "billsClearSearch");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->toolTip(), "Clear search");
+
+    auto* range = named<QPushButton>(page.get(), "billsDateRangeButton");
+    EXPECT_EQ(range->text(), "Date range");
+    EXPECT_EQ(named<QToolButton>(page.get(), "billsResetDates"), nullptr);
+    range->click();
+    QApplication::processEvents();
+    EXPECT_EQ(range->text(), "01 Mar 2026 - 05 Mar 2026");
+    // The search is applied within the new range: bill 112 joins.
+    EXPECT_EQ(page->historyList()->model()->rowCount(), 2);
+
+    clear->click();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(page->historyList()->model()->rowCount(), 6);
+    auto* reset = named<QToolButton>(page.get(), "billsResetDates");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->toolTip(), "Reset dates");
+    reset->click();
+    EXPECT_EQ(range->text(), "Date range");
+    EXPECT_EQ(page->historyList()->model()->rowCount(), 5);
+
+    // The strip always shows the whole active day, whatever the filters.
+    BillingDayCloseSummary day;
+    day.businessDate = at(5);
+    day.cashSales = 70;
+    day.upiCollections = 80;
+    page->controller().setActiveDay(day);
+    QApplication::processEvents();
+    EXPECT_EQ(labelText(page.get(), "customer-collection-amount"), "Rs 150.00");
+    EXPECT_EQ(labelText(page.get(), "customer-collection-cash"), "Cash: Rs 70.00");
+    EXPECT_EQ(labelText(page.get(), "customer-collection-upi"), "UPI: Rs 80.00");
+}
+
+TEST_F(BillsPageViewTest, ATileOpensItsDetailsAndItsButtonsRunTheBillActions) {
+    auto page = makePage(true, true);
+    QListView* list = page->historyList();
+    auto* model = page->historyModel();
+    int billRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->entryAt(row)->kind == BillingHistoryEntry::Kind::bill &&
+            model->entryAt(row)->bill->billNumber == 2) {
+            billRow = row;
+        }
+    }
+    ASSERT_GE(billRow, 0);
+    const QRect rect = list->visualRect(model->index(billRow));
+    ASSERT_TRUE(rect.isValid());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(70, 20));
+    QApplication::processEvents();
+    QDialog* details = openDialog("billDetailsDialog");
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->windowTitle(), "Bill #2 - Patio");
+    auto* share = details->findChild<QPushButton*>("shareButton");
+    ASSERT_NE(share, nullptr);
+    share->click();
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].second, "Bill #2");
+    EXPECT_TRUE(details->isVisible());  // Share leaves it open
+    details->findChild<QPushButton*>("closeButton")->click();
+    QApplication::processEvents();
+
+    const QRect swapButton =
+        HistoryTileDelegate::actionRect(rect, static_cast<int>(BillTileAction::swapPayment));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, swapButton.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.empty(); }, 2000));
+    EXPECT_EQ(updated[0].status, "paid");
+    EXPECT_EQ(updated[0].upiPaid, 300);
+    EXPECT_EQ(updated[0].paymentSwapLogs.size(), 1u);
+    EXPECT_EQ(snacks, std::vector<std::string>{"Bill #2 payment swapped."});
+    EXPECT_EQ(openDialog("billDetailsDialog"), nullptr);
+    closeDialogs();
+}
+
+TEST_F(BillsPageViewTest, WithNoHistoryTheDraftsOrTheNextStepShow) {
+    auto page = makePage(false);
+    EXPECT_EQ(labelText(page.get(), "billsFiguresHeader"), "No saved transactions");
+    EXPECT_EQ(named(page.get(), "metric-Saved bill total"), nullptr);
+    EXPECT_EQ(named<QPushButton>(page.get(), "paymentDetailsButton"), nullptr);
+    EXPECT_NE(named(page.get(), "counter-strip"), nullptr);
+    EXPECT_EQ(labelText(page.get(), "inlineEmptyStateTitle"), "No saved bills yet");
+    auto* open = named<QPushButton>(named(page.get(), "billingInfoPanel"), {});
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Open Billing");
+    open->click();
+    EXPECT_EQ(billingOpened, 1);
+
+    page->controller().setActiveDrafts({{0, 1, 12}, {3, 2, 40.5}});
+    QApplication::processEvents();
+    EXPECT_EQ(labelText(page.get(), "activeDraftsHeading"), "Active drafts are saved");
+    EXPECT_EQ(labelText(page.get(), "activeDraftsSummary"), "2 open slots | Rs 53");
+    const auto draftSlots = page->findChildren<QLabel*>("activeDraftSlot");
+    ASSERT_EQ(draftSlots.size(), 2);
+    EXPECT_EQ(draftSlots[0]->text(), "Stock Transfer");
+    EXPECT_EQ(draftSlots[1]->text(), "Bill 3");
+    named<QPushButton>(page.get(), "finishBillButton")->click();
+    EXPECT_EQ(billingOpened, 2);
+}
+
+TEST(BillsOverviewViewTest, CardsPerRowFollowTheWidth) {
+    BillsOverviewView overview;
+    std::vector<BillsOverviewMetric> cards;
+    for (const char* title : {"A", "B", "C", "D", "E", "F"}) {
+        cards.push_back({title, "Rs 1.00", "x", "", std::nullopt});
+    }
+    overview.setContent({}, "Transaction totals | x", cards, {});
+    const auto rows = [&](int width) {
+        overview.resize(width, 600);
+        overview.show();
+        QApplication::processEvents();
+        std::set<int> tops;
+        for (const char* title : {"A", "B", "C", "D", "E", "F"}) {
+            tops.insert(overview.findChild<QWidget*>(QStringLiteral("metric-") + title)->y());
+        }
+        return tops.size();
+    };
+    EXPECT_EQ(rows(1000), 1u);
+    EXPECT_EQ(rows(600), 2u);
+    EXPECT_EQ(rows(300), 6u);
+}
+
+TEST(DesktopBillPdfFilesTest, WritesTheWholeFile) {
+    QTemporaryDir folder;
+    QWidget host;
+    DesktopBillPdfFiles files(&host);
+    const std::string path = folder.filePath("bill_2.pdf").toStdString();
+    EXPECT_FALSE(files.exists(path));
+    testing::run(files.write(path, "%PDF-1.4 bytes"));
+    EXPECT_TRUE(files.exists(path));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 bytes");
+    EXPECT_THROW(testing::run(files.write(folder.filePath("missing/x.pdf").toStdString(), "x")),
+                 std::exception);
+}
+
+}  // namespace
+}  // namespace lumbrisk
