@@ -310,8 +310,8 @@ void UpiSplitDialog::submit() {
 
 // ---- Waiter tip
 
-WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request, BillingOverlayCallback overlay,
-                                 QWidget* parent)
+WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request,
+                                             BillingOverlayCallback overlay, QWidget* parent)
     : QDialog(parent), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("waiterTipDialog"));
     setMinimumWidth(kDialogWidth);

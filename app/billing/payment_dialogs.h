@@ -90,7 +90,7 @@ class WaiterTipAmountDialog : public QDialog {
     Q_OBJECT
 public:
     WaiterTipAmountDialog(WaiterTipInputs request, BillingOverlayCallback overlay,
-                    QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
     const std::optional<double>& answer() const { return _answer; }
     void submit();
 

@@ -25,10 +25,9 @@
 #include "core/timestamp.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
-#include "dashboard/dashboard_checkout.h"
-#include "dashboard/dashboard_slot_prints.h"
 #include "dashboard/dashboard_alerts.h"
 #include "dashboard/dashboard_app_ports.h"
+#include "dashboard/dashboard_checkout.h"
 #include "dashboard/dashboard_flow_services.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_kit.h"
@@ -36,6 +35,7 @@
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_section_routing.h"
 #include "dashboard/dashboard_slot_print_views.h"
+#include "dashboard/dashboard_slot_prints.h"
 #include "platform/settings_store.h"
 #include "startup/app_context.h"
 #include "startup/appearance_service.h"
@@ -52,8 +52,8 @@ namespace lumbrisk {
 namespace {
 
 QCoro::Task<bool> printPaidBillWithProgress(
-    QPointer<DashboardSlotPrints> prints,
-    std::function<QCoro::Task<bool>(PaidBillPrintJob)> direct, PaidBillPrintJob job) {
+    QPointer<DashboardSlotPrints> prints, std::function<QCoro::Task<bool>(PaidBillPrintJob)> direct,
+    PaidBillPrintJob job) {
     if (!prints) {
         auto printing = direct(std::move(job));
         const bool printed = co_await printing;
@@ -74,7 +74,6 @@ QCoro::Task<EstimateBuild> buildEstimateWith(QPointer<DashboardCheckout> checkou
     }
     co_return build;
 }
-
 
 constexpr const char* kGuideToggleIntroShownKey = "billingGuideToggleIntroShown";
 

@@ -115,8 +115,7 @@ QWidget* folderCard(const QString& objectName, const QString& title, const QStri
     body->setVisible(false);
     const auto label = [title, subtitle, count = alerts.size()](bool open) {
         return (open ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) + title +
-               QStringLiteral("   [") + QString::number(count) + QStringLiteral("]\n") +
-               subtitle;
+               QStringLiteral("   [") + QString::number(count) + QStringLiteral("]\n") + subtitle;
     };
     header->setText(label(false));
     header->setStyleSheet(
@@ -212,16 +211,16 @@ void showBillingAlertsSheet(QWidget* screen, std::vector<BillingAlert> alerts,
                 },
                 false));
         }
-        column->addWidget(folderCard(
-            QStringLiteral("billingAlertsCounter"), QStringLiteral("Counter"),
-            counter.empty() ? QStringLiteral("No counter stock alerts")
-                            : plural(counter.size(), "active counter alert"),
-            kCounterColour, counter));
-        column->addWidget(folderCard(
-            QStringLiteral("billingAlertsGodown"), QStringLiteral("Godown"),
-            godown.empty() ? QStringLiteral("No godown stock alerts")
-                           : plural(godown.size(), "active godown alert"),
-            kGodownColour, godown));
+        column->addWidget(
+            folderCard(QStringLiteral("billingAlertsCounter"), QStringLiteral("Counter"),
+                       counter.empty() ? QStringLiteral("No counter stock alerts")
+                                       : plural(counter.size(), "active counter alert"),
+                       kCounterColour, counter));
+        column->addWidget(folderCard(QStringLiteral("billingAlertsGodown"),
+                                     QStringLiteral("Godown"),
+                                     godown.empty() ? QStringLiteral("No godown stock alerts")
+                                                    : plural(godown.size(), "active godown alert"),
+                                     kGodownColour, godown));
         column->addStretch();
         scroll->setWidget(content);
         layout->addWidget(scroll, 1);

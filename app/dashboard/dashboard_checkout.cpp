@@ -102,7 +102,7 @@ QCoro::Task<void> DashboardCheckout::_saveSelectedBill(std::string status) {
 }
 
 EstimateBuild DashboardCheckout::_buildEstimate(const BillDraft& draft, std::int64_t slot,
-                                               double tip) const {
+                                                double tip) const {
     EstimateBuild build;
     const BillingInventoryPlan plan =
         _inventoryPlanForDraft(draft, _inventoryReservationsForOtherDrafts(slot));

@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_checkout.h"
 
 #include "core/text.h"
+#include "dashboard/billing_dashboard_controller.h"
 
 namespace lumbrisk {
 

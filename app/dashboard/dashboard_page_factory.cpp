@@ -3,13 +3,13 @@
 #include "async/detach.h"
 #include "billing/admin_pin_dialogs.h"
 #include "billing/billing_page.h"
-#include "billing/purchase_slot_view.h"
 #include "billing/checkout_widget_ui.h"
 #include "billing/payment_dialogs.h"
+#include "billing/purchase_slot_view.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_alerts_sheet.h"
-#include "dashboard/dashboard_checkout.h"
 #include "dashboard/dashboard_backup_sheet.h"
+#include "dashboard/dashboard_checkout.h"
 #include "dashboard/dashboard_flow_services.h"
 #include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_owner_verification.h"
@@ -83,15 +83,15 @@ DashboardDialogHooks dashboardDialogs() {
     dialogs.askWaiterTip = [](QWidget* screen,
                               WaiterTipRequest request) -> QCoro::Task<std::optional<double>> {
         QPointer<QWidget> guard(screen);
-        auto asking = askWaiterTip(screen,
-                                   WaiterTipInputs{request.total, request.currentTip,
-                                                   std::move(request.title),
-                                                   std::move(request.actionLabel)},
-                                   [guard](const QString& text) {
-                                       if (guard) {
-                                           showOverlayMessage(guard, text);
-                                       }
-                                   });
+        auto asking =
+            askWaiterTip(screen,
+                         WaiterTipInputs{request.total, request.currentTip,
+                                         std::move(request.title), std::move(request.actionLabel)},
+                         [guard](const QString& text) {
+                             if (guard) {
+                                 showOverlayMessage(guard, text);
+                             }
+                         });
         std::optional<double> tip = co_await asking;
         co_return tip;
     };

@@ -7,15 +7,15 @@
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
+#include "dashboard/dashboard_flow_services.h"
 #include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_ports.h"
+#include "dashboard/dashboard_slot_prints.h"
 #include "history/bills_page_view.h"
 #include "rules/dashboard_helpers.h"
 #include "startup/app_context.h"
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
-#include "dashboard/dashboard_flow_services.h"
-#include "dashboard/dashboard_slot_prints.h"
 #include "ui/share_sheet.h"
 
 namespace lumbrisk {
@@ -106,7 +106,7 @@ QWidget* makeDashboardBillsPage(ShellContext& context) {
         context.showOverlayMessage(qtext(text));
     };
     inputs.share = [screen = QPointer<QWidget>(context.screen)](const std::string& text,
-                                                               const std::string& subject) {
+                                                                const std::string& subject) {
         if (screen) {
             shareText(screen, qtext(text), qtext(subject));
         }

@@ -15,7 +15,8 @@ namespace lumbrisk {
 namespace {
 
 BillingAlert alert(BillingAlertFolder folder, std::string title) {
-    return BillingAlert{folder, std::move(title), "Counter 3 / Min 4", "Includes 2 in active unsaved bills."};
+    return BillingAlert{folder, std::move(title), "Counter 3 / Min 4",
+                        "Includes 2 in active unsaved bills."};
 }
 
 QDialog* sheetOf(QWidget& window) {
@@ -27,10 +28,11 @@ TEST(AlertsSheet, FoldersCollapsedAtFirstAndTheOwnerNoticeOpensVerification) {
     window->resize(900, 700);
     window->show();
     int opened = 0;
-    showBillingAlertsSheet(window.get(),
-                           {alert(BillingAlertFolder::owner, "Ravi: deletion awaiting owner review"),
-                            alert(BillingAlertFolder::counter, "Tea counter stock low")},
-                           [&] { ++opened; });
+    showBillingAlertsSheet(
+        window.get(),
+        {alert(BillingAlertFolder::owner, "Ravi: deletion awaiting owner review"),
+         alert(BillingAlertFolder::counter, "Tea counter stock low")},
+        [&] { ++opened; });
     QDialog* sheet = sheetOf(*window);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("billingAlertsCount"))->text(),

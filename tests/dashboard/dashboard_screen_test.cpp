@@ -23,8 +23,7 @@ namespace {
 QString standInTitle(QWidget* screen) {
     for (const auto& [page, title] :
          {std::pair{"billingPage", "Billing"}, std::pair{"productsPage", "Products"},
-          std::pair{"stockPage", "Stock"},
-          std::pair{"partiesPage", "Parties & Ledgers"},
+          std::pair{"stockPage", "Stock"}, std::pair{"partiesPage", "Parties & Ledgers"},
           std::pair{"billsPage", "Bills & Returns"}}) {
         if (findVisible<QWidget>(screen, page)) {
             return QString::fromUtf8(title);

@@ -291,8 +291,10 @@ TEST(StockReportTest, OnePassFiguresEqualThePerProductCounters) {
         odd.productName = "Peg";
         odd.unit = "ml";
         if (i % 3 == 1) {
-            odd.stockDeductions = {BillingFrozenStockDeduction{.sourceProductId = "p2",
-                                                               .stockQuantityPerSaleUnit = 0.3}};
+            BillingFrozenStockDeduction deduction;
+            deduction.sourceProductId = "p2";
+            deduction.stockQuantityPerSaleUnit = 0.3;
+            odd.stockDeductions = {deduction};
         } else if (i % 3 == 2) {
             odd.stockDeductionPerUnit = 0.7;
             odd.stockSourceProductId = "p3";
