@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "billing/payment_dialog_rules.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -19,14 +20,8 @@ namespace lumbrisk {
 // ---- PaymentSplitRules
 
 double PaymentSplitRules::_readAmountEntry(std::string_view text) {
-    const std::optional<double> value = parseDouble(trim(text));
-    if (!value || !std::isfinite(*value)) {
-        return 0;
-    }
-    if (*value < 0) {
-        return -1;
-    }
-    return r2(*value);
+    // The same reading as the sale's payment dialogs.
+    return PaymentDialogRules::readAmount(text);
 }
 
 double PaymentSplitRules::_upiPart(double payableTotal, double cashPart) {
