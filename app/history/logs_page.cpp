@@ -21,12 +21,12 @@ constexpr std::uint32_t kImportBlue = 0x60A5FA;
 
 // Newest first by `timeOf`; equal times keep no particular order.
 template <typename Record, typename TimeOf>
-std::vector<Record> _selectNewestFirst(const std::vector<Record>& records,
+std::vector<Record> _selectNewestFirst(const RecordList<Record>& records,
                                        const HistoryDateRange& range, TimeOf timeOf) {
     std::vector<Record> selected;
-    for (const Record& record : records) {
-        if (range.contains(timeOf(record))) {
-            selected.push_back(record);
+    for (const auto& record : records) {
+        if (range.contains(timeOf(*record))) {
+            selected.push_back(*record);
         }
     }
     std::stable_sort(selected.begin(), selected.end(), [&](const Record& a, const Record& b) {
@@ -95,7 +95,8 @@ void _emptyState(LogScreenContent& content, std::string icon, std::string title,
 
 LogsSelection LogsSelection::select(const LogsPageLists& lists, const HistoryDateRange& range) {
     LogsSelection selection;
-    for (const BillingBill& bill : lists.bills) {
+    for (const auto& shared : lists.bills) {
+        const BillingBill& bill = *shared;
         const bool billInRange = range.contains(bill.createdAt);
         for (const BillingPaymentSwapLog& log : bill.paymentSwapLogs) {
             if (billInRange || range.contains(log.time)) {

@@ -14,18 +14,20 @@
 #include "store/billing_purchase.h"
 #include "store/billing_sales_return.h"
 #include "store/billing_stock_records.h"
+#include "store/record_list.h"
 
 namespace lumbrisk {
 
-// What the Logs page reads of the store, as the dashboard hands it over.
+// What the Logs page reads of the store, as the dashboard hands it over
+// (the snapshot's lists, shared, not copied).
 struct LogsPageLists {
     SlotNames slotNames;
-    std::vector<BillingBill> bills;
-    std::vector<BillingSalesReturn> salesReturns;
-    std::vector<BillingPurchaseReturn> purchaseReturns;
-    std::vector<BillingGtcTransfer> gtcTransfers;
-    std::vector<BillingKotCancelLog> kotCancelLogs;
-    std::vector<BillingProductLog> productLogs;
+    RecordList<BillingBill> bills;
+    RecordList<BillingSalesReturn> salesReturns;
+    RecordList<BillingPurchaseReturn> purchaseReturns;
+    RecordList<BillingGtcTransfer> gtcTransfers;
+    RecordList<BillingKotCancelLog> kotCancelLogs;
+    RecordList<BillingProductLog> productLogs;
 };
 
 // One payment swap of a saved bill; a bill swapped twice gives two entries.

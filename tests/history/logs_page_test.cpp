@@ -99,11 +99,20 @@ BillingGtcTransfer transferOn(std::string id, const Timestamp& date,
     return transfer;
 }
 
+template <typename R>
+RecordList<R> listOf(std::vector<R> records) {
+    RecordList<R> list;
+    for (R& record : records) {
+        list.push_back(std::make_shared<const R>(std::move(record)));
+    }
+    return list;
+}
+
 // A small store around the active day 05 Mar 2026: records on the range's
 // edges, before it and after it.
 LogsPageLists store() {
     LogsPageLists lists;
-    lists.bills = {
+    lists.bills = listOf<BillingBill>({
         // Created last week, swapped today: listed for today.
         billOn(1, at(1, 10), {swapAt(at(5, 12), "unpaid", 0, "paid", 120)}),
         // Created today, swapped tomorrow: listed for today too.
@@ -114,10 +123,10 @@ LogsPageLists store() {
                 swapAt(at(5, 0), "unpaid", 0, "paid", 120)}),
         // Neither the bill nor its swap in range.
         billOn(4, at(3, 8), {swapAt(at(4, 23, 59), "paid", 120, "unpaid", 0)}),
-    };
-    lists.salesReturns = {salesReturnOn(at(5, 0), 2, 149.6),
+    });
+    lists.salesReturns = listOf<BillingSalesReturn>({salesReturnOn(at(5, 0), 2, 149.6),
                           salesReturnOn(at(6, 0), 1, 10),  // the midnight after: outside
-                          salesReturnOn(at(5, 18), 1.5, 30, "credit_adjustment")};
+                          salesReturnOn(at(5, 18), 1.5, 30, "credit_adjustment")});
     BillingPurchaseReturn purchase;
     purchase.id = "pr-1";
     purchase.date = at(5, 13);
@@ -125,14 +134,15 @@ LogsPageLists store() {
     purchase.items = {purchaseLine("Oil 1L", 2, 100), purchaseLine("Rice", 1, 50.4)};
     purchase.refundMode = "credit_adjustment";
     purchase.cashRefund = 0;
-    lists.purchaseReturns = {purchase};
-    lists.kotCancelLogs = {kotLog(at(5, 20), 2, 1), kotLog(at(5, 21), 0, 2),
-                           kotLog(at(4, 21), 5, 0)};
-    lists.productLogs = {
+    lists.purchaseReturns = listOf<BillingPurchaseReturn>({purchase});
+    lists.kotCancelLogs = listOf<BillingKotCancelLog>({kotLog(at(5, 20), 2, 1), kotLog(at(5, 21), 0, 2),
+                           kotLog(at(4, 21), 5, 0)});
+    lists.productLogs = listOf<BillingProductLog>({
         productLog("edited", "Tea", {}, at(5, 9)),
         productLog("party_deleted", "Ravi", "Owner email OTP verified.", at(5, 23, 59)),
-        productLog("added", "Old", {}, at(2, 9))};
-    lists.gtcTransfers = {transferOn("t1", at(5, 8), {2, 0.5}), transferOn("t0", at(4, 8), {1})};
+        productLog("added", "Old", {}, at(2, 9))});
+    lists.gtcTransfers = listOf<BillingGtcTransfer>(
+        {transferOn("t1", at(5, 8), {2, 0.5}), transferOn("t0", at(4, 8), {1})});
     return lists;
 }
 
