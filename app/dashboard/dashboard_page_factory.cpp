@@ -19,6 +19,7 @@
 #include "dashboard/dashboard_slot_dialogs.h"
 #include "designer/designer_launchers.h"
 #include "history/bills_page_shell.h"
+#include "history/logs_page_shell.h"
 #include "rules/dashboard_helpers.h"
 
 #include <QFrame>
@@ -37,6 +38,7 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::stock, makeDashboardStockPage},
         {BillingDashboardSection::partiesAndLedgers, makeDashboardPartiesPage},
         {BillingDashboardSection::billsAndReturns, makeDashboardBillsPage},
+        {BillingDashboardSection::logs, makeDashboardLogsPage},
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;

@@ -24,7 +24,7 @@ QString standInTitle(QWidget* screen) {
     for (const auto& [page, title] :
          {std::pair{"billingPage", "Billing"}, std::pair{"productsPage", "Products"},
           std::pair{"stockPage", "Stock"}, std::pair{"partiesPage", "Parties & Ledgers"},
-          std::pair{"billsPage", "Bills & Returns"}}) {
+          std::pair{"billsPage", "Bills & Returns"}, std::pair{"logsPage", "Logs"}}) {
         if (findVisible<QWidget>(screen, page)) {
             return QString::fromUtf8(title);
         }

@@ -1,0 +1,51 @@
+#include "history/logs_page_shell.h"
+
+#include "core/clock.h"
+#include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/dashboard_app_ports.h"
+#include "dashboard/dashboard_page_factory.h"
+#include "dashboard/dashboard_ports.h"
+#include "history/logs_page_view.h"
+#include "startup/app_context.h"
+
+namespace lumbrisk {
+
+namespace {
+
+LogsPageLists _listsOf(const BillingDashboardController& controller) {
+    const BillingStoreSnapshot& snapshot = controller.storeSnapshot();
+    return {controller.slotNames(),   snapshot.bills,        snapshot.salesReturns,
+            snapshot.purchaseReturns, snapshot.gtcTransfers, snapshot.kotCancelLogs,
+            snapshot.productLogs};
+}
+
+}  // namespace
+
+QWidget* makeDashboardLogsPage(ShellContext& context) {
+    BillingDashboardController& controller = context.controller;
+    DashboardPorts ports = context.app.dashboardPorts.ports();
+    DashboardUiPort& ui = context.ui;
+    const Clock& clock = ports.clock;
+    const auto now = [&clock] { return Timestamp(clock.nowMicros(), false); };
+
+    LogsPageInputs inputs;
+    inputs.activeDate = controller.activeBillingDate();
+    inputs.guide = context.showGuideIfEnabled;
+    inputs.dates.guide = context.showGuideIfEnabled;
+    inputs.dates.now = now;
+    inputs.dates.pickDate = [&ui, now](std::string helpText, Timestamp initial) {
+        const HistoryDatePickerSpan span = HistoryDatePickerSpan::of(now(), initial);
+        return ui.pickBillingDate({span.first, span.last, span.initial, std::move(helpText)});
+    };
+
+    auto* view = new LogsPageView(std::move(inputs));
+    const auto handInputs = [view, &controller] {
+        view->setActiveDate(controller.activeBillingDate());
+        view->setLists(_listsOf(controller));
+    };
+    handInputs();
+    QObject::connect(&controller, &BillingDashboardController::changed, view, handInputs);
+    return view;
+}
+
+}  // namespace lumbrisk
