@@ -24,6 +24,12 @@ QString _hex(std::uint32_t colour) {
     return QColor::fromRgb(colour).name();
 }
 
+// The accent, faint, for the square behind an icon and a count badge.
+QString _faint(std::uint32_t colour) {
+    const QColor c = QColor::fromRgb(colour);
+    return QStringLiteral("rgba(%1, %2, %3, 40)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
 QLabel* _wrapped(const std::string& text, const QString& name) {
     QLabel* label = historyLabel(qtext(text), name);
     label->setWordWrap(true);
@@ -36,8 +42,8 @@ QLabel* _icon(const std::string& icon, std::uint32_t accent) {
     label->setFixedSize(32, 32);
     // No accent of its own: the dashboard's accent from the style sheet.
     if (accent != 0) {
-        label->setStyleSheet(QStringLiteral("color: %1; background: %1%2; border-radius: 8px;")
-                                 .arg(_hex(accent), QStringLiteral("22")));
+        label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
+                                 .arg(_hex(accent), _faint(accent)));
     }
     return label;
 }
@@ -236,8 +242,8 @@ LogsPageView::LogsPageView(LogsPageInputs inputs, QWidget* parent)
         head->addWidget(title);
         _cards[i].badge = historyLabel({}, QStringLiteral("logCardCount"));
         _cards[i].badge->setStyleSheet(
-            QStringLiteral("color: %1; background: %1%2; border-radius: 8px; padding: 0 6px;")
-                .arg(_hex(texts.accent), QStringLiteral("22")));
+            QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 0 6px;")
+                .arg(_hex(texts.accent), _faint(texts.accent)));
         head->addWidget(_cards[i].badge);
         head->addStretch(1);
         text->addLayout(head);
