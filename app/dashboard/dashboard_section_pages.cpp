@@ -118,11 +118,19 @@ QWidget* makeDashboardProductsPage(ShellContext& context) {
         ports.upsertProduct = [commits](BillingProduct product) {
             return commits->upsertProduct(std::move(product));
         };
-        ports.showOverlayMessage = [&context](const std::string& text) {
-            context.showOverlayMessage(QString::fromStdString(text));
+        // Messages go over the dialog, where the scanner user looks; a
+        // refused save is told there too.
+        auto dialogShown = std::make_shared<QPointer<QWidget>>();
+        ports.showOverlayMessage = [&context, dialogShown](const std::string& text) {
+            if (*dialogShown) {
+                showOverlayMessage(dialogShown->data(), qtext(text));
+            } else {
+                context.showOverlayMessage(qtext(text));
+            }
         };
-        auto asking =
-            QuickBarcodeAssignDialog::ask(pageShown->data(), std::move(request), std::move(ports));
+        auto opened = [dialogShown](QWidget* dialog) { *dialogShown = dialog; };
+        auto asking = QuickBarcodeAssignDialog::ask(pageShown->data(), std::move(request),
+                                                    std::move(ports), std::move(opened));
         const int assigned = co_await asking;
         co_return assigned;
     };

@@ -167,6 +167,7 @@ QuickBarcodeAssignDialog::QuickBarcodeAssignDialog(QuickBarcodeAssignRequest req
     headerLayout->addLayout(headerText, 1);
     _badge = new QLabel;
     _badge->setObjectName(QStringLiteral("quickBarcodeAssigned"));
+    _badge->setTextFormat(Qt::RichText);
     _badge->setMargin(6);
     _badge->setAutoFillBackground(true);
     {
@@ -299,7 +300,9 @@ void QuickBarcodeAssignDialog::_redraw() {
     const QuickBarcodeAssignState& state = _controller->state();
     _title->setText(qtext(state.headerTitle()));
     _subtitle->setText(qtext(state.headerSubtitle()));
-    _badge->setText(qtext(state.assignedBadge()));
+    _badge->setText(QStringLiteral("<b style='color:%1'>%2</b>")
+                        .arg(currentTheme().billingAccent.name(),
+                             qtext(state.assignedBadge()).toHtmlEscaped()));
     _category->setOptions(state.categoryOptions(), state.category());
     _model->reload();
     const bool any = !state._visibleProducts().empty();
@@ -338,9 +341,13 @@ void QuickBarcodeAssignDialog::_ensureHighlightedVisible() {
 }
 
 QCoro::Task<int> QuickBarcodeAssignDialog::ask(QWidget* parent, QuickBarcodeAssignRequest request,
-                                               QuickBarcodeAssignPorts ports) {
+                                               QuickBarcodeAssignPorts ports,
+                                               std::function<void(QWidget*)> opened) {
     QPointer<QuickBarcodeAssignDialog> dialog =
         new QuickBarcodeAssignDialog(std::move(request), std::move(ports), parent);
+    if (opened) {
+        opened(dialog.data());
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setModal(true);
     dialog->open();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QAbstractListModel>
 #include <QDialog>
 #include <QStyledItemDelegate>
@@ -69,8 +71,10 @@ public:
     int assignedCount() const { return _controller->state().assignedCount(); }
 
     // Opens the dialog modally; answers the number of barcodes assigned.
+    // `opened` is handed the dialog, so messages can be shown over it.
     static QCoro::Task<int> ask(QWidget* parent, QuickBarcodeAssignRequest request,
-                                QuickBarcodeAssignPorts ports);
+                                QuickBarcodeAssignPorts ports,
+                                std::function<void(QWidget*)> opened = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

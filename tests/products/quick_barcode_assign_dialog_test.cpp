@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -72,7 +73,9 @@ struct DialogFixture {
         return dialog->findChild<QLabel*>(QStringLiteral("quickBarcodeTitle"))->text();
     }
     QString badge() const {
-        return dialog->findChild<QLabel*>(QStringLiteral("quickBarcodeAssigned"))->text();
+        return dialog->findChild<QLabel*>(QStringLiteral("quickBarcodeAssigned"))
+            ->text()
+            .remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     }
     QPushButton* assignButton() const {
         return dialog->findChild<QPushButton*>(QStringLiteral("quickBarcodeAssign"));
