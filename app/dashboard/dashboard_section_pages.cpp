@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "products/products_page_controller.h"
 #include "products/products_page_view.h"
+#include "products/quick_barcode_assign_dialog.h"
 #include "reports/reports_page_view.h"
 #include "startup/app_context.h"
 #include "stock/stock_page_view.h"
@@ -106,7 +107,35 @@ QWidget* makeDashboardProductsPage(ShellContext& context) {
     };
     inputs.ports.temporaryFolder = [] { return Folders::temporary(); };
     inputs.ports.now = [] { return Timestamp::now(); };
+    // The dialog opens over the page, which exists only once the inputs are made.
+    auto pageShown = std::make_shared<QPointer<QWidget>>();
+    inputs.ports.openQuickBarcodeAssign =
+        [&context, commits, pageShown](QuickBarcodeAssignRequest request) -> QCoro::Task<int> {
+        if (!*pageShown) {
+            co_return 0;
+        }
+        QuickBarcodeAssignPorts ports;
+        ports.upsertProduct = [commits](BillingProduct product) {
+            return commits->upsertProduct(std::move(product));
+        };
+        // Messages go over the dialog, where the scanner user looks; a
+        // refused save is told there too.
+        auto dialogShown = std::make_shared<QPointer<QWidget>>();
+        ports.showOverlayMessage = [&context, dialogShown](const std::string& text) {
+            if (*dialogShown) {
+                showOverlayMessage(dialogShown->data(), qtext(text));
+            } else {
+                context.showOverlayMessage(qtext(text));
+            }
+        };
+        auto opened = [dialogShown](QWidget* dialog) { *dialogShown = dialog; };
+        auto asking = QuickBarcodeAssignDialog::ask(pageShown->data(), std::move(request),
+                                                    std::move(ports), std::move(opened));
+        const int assigned = co_await asking;
+        co_return assigned;
+    };
     ProductsPageView* page = createProductsPage(std::move(inputs));
+    *pageShown = page;
 
     // A new catalogue only when the products changed: building its search
     // index is the page's one costly step.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "async/detach.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "platform/atomic_file.h"
 #include "platform/whole_file.h"
@@ -85,6 +86,14 @@ ProductsGuideInfo ProductsGuides::importProducts() {
              "This is useful for restoring products or moving setup to another device."}};
 }
 
+ProductsGuideInfo ProductsGuides::quickBarcodeAssign() {
+    return {"Quick Barcode Assign",
+            "Assigns missing stock barcodes one after another using keyboard or barcode scanner.",
+            {"The first missing product is selected automatically.",
+             "Scan into the barcode box and scanner Enter will save immediately.",
+             "Use arrow keys to move product selection when needed."}};
+}
+
 DashboardProductCommits::DashboardProductCommits(BillingDashboardRecords& records)
     : _records(&records) {}
 
@@ -155,9 +164,35 @@ void ProductsPageController::setMissingBarcodeFilter(bool on) {
 }
 
 void ProductsPageController::openQuickBarcodeAssign() {
-    if (_ports.openQuickBarcodeAssign && _catalogue.coverage().assignEnabled()) {
-        _ports.openQuickBarcodeAssign();
+    detach(_openQuickBarcodeAssign());
+}
+
+QCoro::Task<void> ProductsPageController::_openQuickBarcodeAssign() {
+    if (_guideHook(ProductsGuides::quickBarcodeAssign()) || !_ports.openQuickBarcodeAssign) {
+        co_return;
     }
+    QPointer<ProductsPageController> self(this);
+    if (_ports.requireStaffPermission) {
+        auto asking = _ports.requireStaffPermission("addEditProducts", "assign product barcode");
+        const bool allowed = co_await asking;
+        if (!allowed || !self) {
+            co_return;
+        }
+    }
+    QuickBarcodeAssignRequest request{_catalogue._missingBarcodeProducts(), _catalogue.products()};
+    if (request.missing.empty()) {
+        if (_ports.showSnackBar) {
+            _ports.showSnackBar("Every stock product already has a barcode.");
+        }
+        co_return;
+    }
+    auto opening = _ports.openQuickBarcodeAssign(std::move(request));
+    const int assigned = co_await opening;
+    if (!self || assigned < 1 || !_ports.showSnackBar) {
+        co_return;
+    }
+    _ports.showSnackBar(assigned == 1 ? std::string("1 barcode assigned.")
+                                      : std::to_string(assigned) + " barcodes assigned.");
 }
 
 void ProductsPageController::showPageGuide() {

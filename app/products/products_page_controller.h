@@ -38,6 +38,7 @@ public:
     static ProductsGuideInfo deleteProduct();
     static ProductsGuideInfo exportProducts();
     static ProductsGuideInfo importProducts();
+    static ProductsGuideInfo quickBarcodeAssign();
 };
 
 // The catalogue commits the page hands its changes to. Each result arrives
@@ -74,6 +75,12 @@ struct ProductDialogRequest {
     std::string preset;
 };
 
+// What quick barcode assignment is opened with.
+struct QuickBarcodeAssignRequest {
+    ProductList missing;  // stock products without a barcode, by category, then name
+    ProductList known;    // the whole catalogue
+};
+
 // The dashboard's parts the page calls, as plain callbacks.
 struct ProductsPagePorts {
     ProductCommitPort* commits = nullptr;
@@ -86,8 +93,9 @@ struct ProductsPagePorts {
     // "Delete Product" with its message; yes only for "Delete".
     std::function<QCoro::Task<bool>(std::string title, std::string message)> confirmDelete;
     std::function<void(std::string preset)> saveBusinessPreset;
-    // Quick barcode assignment; absent disables "Assign".
-    std::function<void()> openQuickBarcodeAssign;
+    // Quick barcode assignment; answers how many barcodes it assigned.
+    // Absent disables "Assign".
+    std::function<QCoro::Task<int>(QuickBarcodeAssignRequest)> openQuickBarcodeAssign;
 
     // The catalogue's export and import; absent ports disable the buttons.
     std::function<void(std::string text)> showSnackBar;
@@ -132,7 +140,10 @@ public:
     void setSearch(std::string text);
     void chooseCategory(std::string category);
     void setMissingBarcodeFilter(bool on);
+    // "Assign": guide hook, permission, then the dialog over the products
+    // that lack a barcode, and the count assigned as a snack bar.
     void openQuickBarcodeAssign();
+    QCoro::Task<void> _openQuickBarcodeAssign();
     void showPageGuide();
     void saveBusinessPreset(std::string preset);
 

@@ -301,5 +301,58 @@ TEST_F(CatalogueExchangeFlow, ImportRefusalsLeaveTheCatalogue) {
     EXPECT_TRUE(commits.replaced.empty());
 }
 
+// "Assign": guide hook, permission, the products lacking a barcode handed to
+// the dialog, and the count it answers as a snack bar.
+TEST(ProductsPageControllerTest, QuickBarcodeAssignOpensOverTheMissingProducts) {
+    FakeCommits commits;
+    Script script;
+    int answer = 0;
+    std::vector<QuickBarcodeAssignRequest> requests;
+    ProductsPagePorts p = ports(commits, script);
+    p.showSnackBar = [&script](std::string text) { script.log.push_back("snack " + text); };
+    p.openQuickBarcodeAssign = [&](QuickBarcodeAssignRequest request) -> QCoro::Task<int> {
+        requests.push_back(request);
+        co_return answer;
+    };
+    ProductsPageController page(p);
+    page.setProducts({sampleProduct("1", "Tea", "Drinks"), sampleProduct("2", "Salt", "Grocery"),
+                      sampleProduct("3", "Sugar", "Grocery", "8901")});
+
+    for (const int assigned : {0, 1, 2}) {
+        answer = assigned;
+        run(page._openQuickBarcodeAssign());
+    }
+    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests[0].missing.size(), 2u);
+    EXPECT_EQ(requests[0].missing[0]->id, "1");
+    EXPECT_EQ(requests[0].missing[1]->id, "2");
+    EXPECT_EQ(requests[0].known.size(), 3u);
+    EXPECT_EQ(script.log, (std::vector<std::string>{
+                              "permission addEditProducts assign product barcode",
+                              "permission addEditProducts assign product barcode",
+                              "snack 1 barcode assigned.",
+                              "permission addEditProducts assign product barcode",
+                              "snack 2 barcodes assigned.",
+                          }));
+
+    // A refusal, guide mode and a catalogue with every barcode open nothing.
+    script.log.clear();
+    script.permission = false;
+    run(page._openQuickBarcodeAssign());
+    script.permission = true;
+    page.setGuideMode(true);
+    run(page._openQuickBarcodeAssign());
+    page.setGuideMode(false);
+    page.setProducts({sampleProduct("3", "Sugar", "Grocery", "8901")});
+    run(page._openQuickBarcodeAssign());
+    EXPECT_EQ(requests.size(), 3u);
+    EXPECT_EQ(script.log, (std::vector<std::string>{
+                              "permission addEditProducts assign product barcode",
+                              "guide Quick Barcode Assign",
+                              "permission addEditProducts assign product barcode",
+                              "snack Every stock product already has a barcode.",
+                          }));
+}
+
 }  // namespace
 }  // namespace lumbrisk
