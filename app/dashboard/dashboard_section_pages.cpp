@@ -1,7 +1,7 @@
 #include "dashboard/dashboard_section_pages.h"
 
-#include "async/detach.h"
 #include "account/windows_firebase_rest_service.h"
+#include "async/detach.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"

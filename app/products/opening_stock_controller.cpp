@@ -74,8 +74,8 @@ QCoro::Task<void> OpeningStockController::_request() {
     std::exception_ptr failure;
     std::optional<OpeningStockChallenge> challenge;
     try {
-        auto calling = _ports.callFunction("requestOpeningStockOtp",
-                                           OpeningStockScreenRules::requestData(requestTime, lines));
+        auto calling = _ports.callFunction(
+            "requestOpeningStockOtp", OpeningStockScreenRules::requestData(requestTime, lines));
         const Json answer = co_await calling;
         challenge = OpeningStockScreenRules::readChallenge(answer);
     } catch (...) {

@@ -46,6 +46,7 @@ public:
     bool busy() const { return _busy; }
     const std::optional<std::string>& errorText() const { return _errorText; }
     bool codeIssued() const { return _challengeId.has_value(); }
+    const std::optional<std::string>& challengeId() const { return _challengeId; }
     const std::optional<std::string>& maskedEmail() const { return _maskedEmail; }
     const std::string& code() const { return _code; }
     const std::vector<OpeningStockLine>& requestedLines() const { return _requestedLines; }

@@ -56,8 +56,7 @@ QCoro::Task<std::optional<bool>> reviewOpeningStock(QWidget* parent, std::string
     co_return std::optional<bool>(send);
 }
 
-OpeningStockScreen::OpeningStockScreen(BillingStoreSnapshot snapshot,
-                                       OpeningStockScreenPorts ports,
+OpeningStockScreen::OpeningStockScreen(BillingStoreSnapshot snapshot, OpeningStockScreenPorts ports,
                                        std::function<void()> onApproved, QWidget* parent)
     : QWidget(parent),
       _controller(new OpeningStockController(std::move(snapshot), std::move(ports), this)),

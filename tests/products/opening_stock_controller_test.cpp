@@ -21,7 +21,7 @@ using testing::sampleProduct;
 // Scripted cloud, review dialog and approval, with a log of what was asked.
 struct Script {
     std::deque<std::optional<bool>> reviews;
-    std::deque<Json> answers;           // code request answers
+    std::deque<Json> answers;               // code request answers
     std::optional<std::string> cloudError;  // thrown by the code request
     std::optional<std::string> approveError;
     std::vector<std::string> reviewTexts;
