@@ -205,8 +205,8 @@ TEST_F(OwnerVerificationDevCloudTest, OpeningStockScreenAppliesWhatTheOwnerAppro
     // The owner reads the mail: the stand-in's test-only function.
     Json data = Json::object();
     data["challengeId"] = *screen.challengeId();
-    const std::string code = run(rest.callFunction("ownerOtpForTests", std::move(data)))
-                                 .value("otp", std::string());
+    const std::string code =
+        run(rest.callFunction("ownerOtpForTests", std::move(data))).value("otp", std::string());
     ASSERT_EQ(code.size(), 6u);
 
     screen.setCode(code == "000000" ? "111111" : "000000");
