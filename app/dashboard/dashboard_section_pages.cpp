@@ -1,13 +1,18 @@
 #include "dashboard/dashboard_section_pages.h"
 
+#include "account/windows_firebase_rest_service.h"
 #include "async/detach.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_kit.h"
+#include "dashboard/dashboard_owner_approvals.h"
+#include "dashboard/dashboard_owner_verification.h"
 #include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_reports_commits.h"
+#include "parties/party_deletion_workflow.h"
 #include "platform/folders.h"
+#include "products/opening_stock_screen.h"
 #include "products/products_page_controller.h"
 #include "products/products_page_view.h"
 #include "products/quick_barcode_assign_dialog.h"
@@ -212,6 +217,79 @@ QCoro::Task<bool> printStockLedger(PrinterService& printer,
     co_return printed;
 }
 
+// The approval the opening stock screen runs; fails once Billing Mode has
+// gone.
+QCoro::Task<void> approveOpeningStockVia(QPointer<DashboardOwnerApprovals> approvals,
+                                         Timestamp requestTime, std::vector<OpeningStockLine> lines,
+                                         std::string challengeId, std::string code) {
+    if (!approvals) {
+        throw OwnerApprovalError(DashboardOwnerApprovals::kBillingClosed);
+    }
+    auto approving = approvals->approveOpeningStock(requestTime, std::move(lines),
+                                                    std::move(challengeId), std::move(code));
+    co_await approving;
+}
+
+// The Stock page's opening stock tile: Admin Control and its PIN, then the
+// screen over a full copy of the store with the open bills as drafts, so a
+// product on an open bill is not offered.
+QCoro::Task<void> openOpeningStock(ShellContext& context) {
+    const QPointer<QWidget> screen = context.screen;
+    BillingDashboardController& controller = context.controller;
+    const auto overlay = context.showOverlayMessage;
+    if (!controller.adminEnabled()) {
+        overlay(QStringLiteral("Enable and save Admin Control before entering opening stock."));
+        co_return;
+    }
+    auto gate = controller._requireAdminAccess("prepare opening stock");
+    const bool allowed = co_await gate;
+    if (!allowed || !screen) {
+        co_return;
+    }
+    try {
+        auto taking = controller._safeSnapshotForSave(controller.storeSnapshot());
+        BillingStoreSnapshot snapshot = co_await taking;
+        if (!screen) {
+            co_return;
+        }
+        for (const auto& [slot, draft] : controller.drafts()) {
+            snapshot.drafts.push_back(std::make_shared<const BillingDraft>(draft.toStoredDraft()));
+        }
+        Navigator* navigator = Navigator::of(screen);
+        if (!navigator) {
+            co_return;
+        }
+        WindowsFirebaseRestService& cloud = context.app.cloud;
+        const QPointer<DashboardOwnerApprovals> approvals(&dashboardOwnerApprovals(context));
+        OpeningStockScreenPorts ports;
+        ports.callFunction = [&cloud](std::string name, Json data) {
+            return cloud.callFunction(std::move(name), std::move(data));
+        };
+        ports.approve = [approvals](Timestamp requestTime, std::vector<OpeningStockLine> lines,
+                                    std::string challengeId, std::string code) {
+            return approveOpeningStockVia(approvals, requestTime, std::move(lines),
+                                          std::move(challengeId), std::move(code));
+        };
+        ports.review = [screen](std::string text) {
+            return reviewOpeningStock(screen, std::move(text));
+        };
+        ports.now = [] { return Timestamp::now(); };
+        auto approved = std::make_shared<bool>(false);
+        auto* page = new OpeningStockScreen(std::move(snapshot), std::move(ports),
+                                            [approved] { *approved = true; });
+        auto showing = navigator->pushAndWait(page);
+        co_await showing;
+        if (*approved && screen) {
+            overlay(QStringLiteral("Opening stock entered and owner approval recorded."));
+        }
+    } catch (const std::exception& failure) {
+        if (screen) {
+            overlay(QStringLiteral("Opening stock was not completed: ") +
+                    QString::fromStdString(failure.what()));
+        }
+    }
+}
+
 StockPageInputs stockPageInputs(BillingDashboardController& controller) {
     return {controller.storeSnapshot(),     controller.drafts(),
             controller.activeBillingDate(), controller.slotNames(),
@@ -244,6 +322,7 @@ StockPagePorts stockPagePorts(ShellContext& context,
         return pickStockDate(screen, std::move(help), initial);
     };
     ports.dateFilter.now = [] { return Timestamp::now(); };
+    ports.onOpeningStock = [&context] { detach(openOpeningStock(context)); };
     return ports;
 }
 

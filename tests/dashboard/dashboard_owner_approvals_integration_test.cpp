@@ -9,6 +9,7 @@
 #include "account/account_config.h"
 #include "dashboard/dashboard_owner_approvals.h"
 #include "parties/party_deletion_workflow.h"
+#include "products/opening_stock_controller.h"
 
 #include "account/account_test_support.h"
 #include "dashboard/dashboard_controller_support.h"
@@ -161,6 +162,68 @@ TEST_F(OwnerVerificationDevCloudTest, RightCodeDeletesTheRequestedPartiesAndAWro
     } catch (const OwnerApprovalError& e) {
         EXPECT_EQ(std::string(e.what()), "This OTP has expired. Generate a new OTP.");
     }
+}
+
+TEST_F(OwnerVerificationDevCloudTest, OpeningStockScreenAppliesWhatTheOwnerApproved) {
+    run(account.rest().signUp(uniqueEmail(), "secret1"));
+    auto s = BillingStoreSnapshot::empty();
+    BillingProduct rice;
+    rice.id = "P1";
+    rice.name = "Rice";
+    rice.unit = "kg";
+    s.products.push_back(shared(rice));
+    seed(std::move(s));
+
+    BillingDashboardController& c = open();
+    WindowsFirebaseRestService& rest = account.rest();
+    StepOwnerUi ownerUi;
+    auto* approvals =
+        new DashboardOwnerApprovals(c, ownerUi, clock, [&rest](std::string name, Json data) {
+            return rest.callFunction(std::move(name), std::move(data));
+        });
+    OpeningStockScreenPorts ports;
+    ports.callFunction = [&rest](std::string name, Json data) {
+        return rest.callFunction(std::move(name), std::move(data));
+    };
+    ports.review = [](std::string) -> QCoro::Task<std::optional<bool>> { co_return true; };
+    ports.approve = [approvals](Timestamp time, std::vector<OpeningStockLine> lines,
+                                std::string challengeId, std::string code) {
+        return approvals->approveOpeningStock(time, std::move(lines), std::move(challengeId),
+                                              std::move(code));
+    };
+    ports.now = [this] { return Timestamp(clock.nowMicros(), false); };
+    OpeningStockController screen(stored(), std::move(ports));
+    ASSERT_EQ(screen.products().size(), 1u);
+    screen.setField(0, OpeningStockController::Field::godown, "5");
+    screen.setField(0, OpeningStockController::Field::counter, "2.5");
+    screen.setField(0, OpeningStockController::Field::unitCost, "40");
+    run(screen._request());
+    ASSERT_TRUE(screen.codeIssued()) << screen.errorText().value_or("");
+    ASSERT_TRUE(screen.maskedEmail());
+    EXPECT_NE(screen.maskedEmail()->find("@lumbrisk.test"), std::string::npos);
+
+    // The owner reads the mail: the stand-in's test-only function.
+    Json data = Json::object();
+    data["challengeId"] = *screen.challengeId();
+    const std::string code =
+        run(rest.callFunction("ownerOtpForTests", std::move(data))).value("otp", std::string());
+    ASSERT_EQ(code.size(), 6u);
+
+    screen.setCode(code == "000000" ? "111111" : "000000");
+    EXPECT_FALSE(run(screen._approve()));
+    EXPECT_TRUE(screen.errorText());
+    EXPECT_EQ(stored().products[0]->godownStock, 0);
+    EXPECT_TRUE(stored().productLogs.empty());
+
+    screen.setCode(" " + code + " ");
+    EXPECT_TRUE(run(screen._approve())) << screen.errorText().value_or("");
+    const auto after = stored();
+    ASSERT_EQ(after.products.size(), 1u);
+    EXPECT_EQ(after.products[0]->godownStock, 5);
+    EXPECT_EQ(after.products[0]->counterStock, 2.5);
+    EXPECT_EQ(after.products[0]->purchasePrice, 40);
+    ASSERT_EQ(after.productLogs.size(), 1u);
+    EXPECT_EQ(after.productLogs[0]->action, "opening_stock");
 }
 
 }  // namespace
