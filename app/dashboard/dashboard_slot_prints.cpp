@@ -426,7 +426,28 @@ QCoro::Task<bool> DashboardSlotPrints::_recordBillingToken(TokenEntry entry) {
 
 namespace {
 
-QCoro::Task<void> printBadgeWithin(QCoro::Task<bool> printing, std::shared_ptr<bool> settled) {
+// The badge's caller: nobody waits for the badge, so it may outlive the
+// slot prints (Billing Mode closed meanwhile); then nothing is shown.
+class BadgeCallerContext final : public PrintCallerContext {
+public:
+    BadgeCallerContext(QPointer<QObject> prints, std::function<void(const std::string&)> snack)
+        : _prints(std::move(prints)), _snack(std::move(snack)) {}
+    bool isShown() const override { return !_prints.isNull(); }
+    void showSnackBar(const std::string& text) override {
+        if (_prints) {
+            _snack(text);
+        }
+    }
+
+private:
+    QPointer<QObject> _prints;
+    std::function<void(const std::string&)> _snack;
+};
+
+QCoro::Task<void> printBadgeWithin(std::shared_ptr<BadgeCallerContext> caller,
+                                   SlotPrintServices& services, std::string word,
+                                   std::shared_ptr<bool> settled) {
+    auto printing = services.printStatusBadge(*caller, std::move(word));
     std::string failure;
     try {
         if (!co_await printing) {
@@ -454,7 +475,14 @@ void DashboardSlotPrints::_startStatusBadge(std::string word) {
             logLine("Billing token status badge print skipped: no answer within 4 seconds");
         }
     });
-    detach(printBadgeWithin(_services.printStatusBadge(*this, std::move(word)), settled));
+    QPointer<DashboardSlotPrints> self(this);
+    auto caller = std::make_shared<BadgeCallerContext>(QPointer<QObject>(this),
+                                                       [self](const std::string& text) {
+                                                           if (self) {
+                                                               self->showSnackBar(text);
+                                                           }
+                                                       });
+    detach(printBadgeWithin(std::move(caller), _services, std::move(word), settled));
 }
 
 // ---- Estimate

@@ -591,6 +591,9 @@ TEST_F(DashboardControllerTest, SlotPrintsReachThePrinterAndTheTokenStoreOfThePr
             return std::count(calls.begin(), calls.end(), "close") == 3;
         },
         std::chrono::seconds(5)));
+    // The badge's job finishes its last steps after the spooler closed; the
+    // printer and token store of this test must outlive them.
+    spinFor(std::chrono::milliseconds(500));
 }
 
 }  // namespace
