@@ -9,13 +9,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "async/detach.h"
 #include "ui/dialogs.h"
 #include "ui/error_line.h"
-#include "ui/layout_parts.h"
 #include "ui/navigator.h"
 
 namespace lumbrisk {
@@ -160,7 +160,20 @@ OpeningStockScreen::OpeningStockScreen(BillingStoreSnapshot snapshot, OpeningSto
     _progress->setTextVisible(false);
     list->addWidget(_progress);
     list->addStretch(1);
-    layout->addWidget(new ResponsiveScrollFrame(body, kMaxWidth, QMargins(16, 16, 16, 16)), 1);
+    // The column keeps every row at its full height for its width (wrapped
+    // texts, fields) and scrolls when taller than the window.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(16, 16, 16, 16);
+    body->setMaximumWidth(kMaxWidth);
+    row->addStretch(1);
+    row->addWidget(body, 100);
+    row->addStretch(1);
+    scroll->setWidget(inner);
+    layout->addWidget(scroll, 1);
 
     connect(_back, &QToolButton::clicked, this, [this] { _leave(); });
     connect(_code, &QLineEdit::textChanged, this, [this, codeCounter](const QString& text) {
