@@ -1,13 +1,11 @@
 #include "products/product_catalogue_exchange.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/ids.h"
-#include "core/number_text.h"
 #include "core/text.h"
 #include "store/billing_json.h"
 #include "store/format_exception.h"
@@ -15,52 +13,10 @@
 namespace lumbrisk {
 namespace {
 
-// The members read as numbers; a value that is not finite there (1e400, as
-// a number or as text) would later fail every save of the catalogue.
-constexpr const char* kNumberMembers[] = {
-    "salePrice",   "purchasePrice",          "counterStock",
-    "godownStock", "counterMinimumStock",    "godownMinimumStock",
-    "packSize",    "stockDeductionQuantity", "taxRate",
-    "cessRate",
-};
-
-bool notFinite(const Json& value) {
-    if (value.is_number_float()) {
-        return !std::isfinite(value.get<double>());
-    }
-    if (value.is_string()) {
-        const auto number = parseDouble(value.get<std::string>());
-        return number && !std::isfinite(*number);
-    }
-    return false;
-}
-
-void zeroNonFinite(Json& object, const char* member) {
-    auto found = object.find(member);
-    if (found != object.end() && notFinite(*found)) {
-        *found = 0.0;
-    }
-}
-
-Json finiteEntry(const Json& entry) {
-    Json copy = entry;
-    for (const char* member : kNumberMembers) {
-        zeroNonFinite(copy, member);
-    }
-    auto recipe = copy.find("recipeComponents");
-    if (recipe != copy.end() && recipe->is_array()) {
-        for (Json& component : *recipe) {
-            if (component.is_object()) {
-                zeroNonFinite(component, "quantityPerSaleUnit");
-            }
-        }
-    }
-    return copy;
-}
-
 // The JSON reader refuses a number too large for a double (1e400) as a
 // whole-document error; such a number is written as 0 first, so it reads as
-// 0 like the same number given as text.
+// 0 like the same number given as text (which the record reader does not
+// parse). No product of a file can then hold a number a save cannot write.
 std::string overflowingNumbersAsZero(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -191,7 +147,7 @@ std::vector<BillingProduct> ProductCatalogueExchange::_decodeImportedProducts(
         if (!entry.is_object()) {
             continue;
         }
-        BillingProduct product = BillingProduct::fromJson(finiteEntry(entry));
+        BillingProduct product = BillingProduct::fromJson(entry);
         if (trim(product.name).empty()) {
             continue;
         }
