@@ -2,48 +2,26 @@
 // identity service emulator and our cloud function stand-ins.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "account/app_conversion_tracking_service.h"
 #include "account/app_runtime_config.h"
 #include "account/security_service.h"
 #include "account/store_service.h"
 #include "account/windows_firebase_rest_service.h"
 #include "account_test_support.h"
+#include "support/dev_cloud.h"
 
 namespace lumbrisk {
 namespace {
 
+using testing::devCloudConfig;
 using testing::run;
 using testing::TempStores;
+using testing::uniqueName;
 using Rest = WindowsFirebaseRestService;
-
-AccountConfig devCloud() {
-    AccountConfig config;
-    config.identityServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "identitytoolkit.googleapis.com/";
-    config.tokenServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "securetoken.googleapis.com/";
-    config.functionsBaseUrl = LUMBRISK_DEV_CLOUD_FUNCTIONS_URL;
-    config.connectivityProbeUrl = LUMBRISK_DEV_CLOUD_AUTH_URL;
-    config.identityApiKey = "lumbrisk-dev-cloud-key";
-    config.productWebAddress = "https://lumbrisk.example";
-    return config;
-}
-
-// Each run uses fresh accounts and store names, so a cloud left running
-// between runs does not get in the way.
-std::string unique(const std::string& prefix) {
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string letters;
-    std::uint64_t n = random();
-    for (int i = 0; i < 10; ++i, n /= 26) {
-        letters.push_back(static_cast<char>('a' + n % 26));
-    }
-    return prefix + letters;
-}
 
 class DevCloudTest : public ::testing::Test {
 protected:
-    DevCloudTest() : _config(devCloud()) {}
+    DevCloudTest() : _config(devCloudConfig()) {}
 
     TempStores stores;
 
@@ -52,7 +30,7 @@ private:
 };
 
 TEST_F(DevCloudTest, AccountLifecycle) {
-    const std::string email = unique("owner.") + "@lumbrisk.test";
+    const std::string email = uniqueName("owner.") + "@lumbrisk.test";
     const auto created = run(stores.rest().signUp(" " + email + " ", "secret1"));
     EXPECT_FALSE(created.uid.empty());
     EXPECT_EQ(created.email, email);
@@ -100,8 +78,8 @@ TEST_F(DevCloudTest, AccountLifecycle) {
 }
 
 TEST_F(DevCloudTest, StoreRegistrationLoginAndPinRecovery) {
-    const std::string email = unique("store.") + "@lumbrisk.test";
-    const std::string storeName = "Store " + unique("");
+    const std::string email = uniqueName("store.") + "@lumbrisk.test";
+    const std::string storeName = "Store " + uniqueName("");
     StoreRegionalProfile profile;
     profile.countryCode = "LK";
     profile.currencyCode = "LKR";
@@ -118,7 +96,7 @@ TEST_F(DevCloudTest, StoreRegistrationLoginAndPinRecovery) {
     EXPECT_TRUE(run(stores.storeService().hasStore()));
 
     // Another account cannot take the same name; its new account is removed again.
-    const std::string otherEmail = unique("other.") + "@lumbrisk.test";
+    const std::string otherEmail = uniqueName("other.") + "@lumbrisk.test";
     TempStores otherPc;
     const auto refused =
         run(otherPc.storeService().createStore(otherEmail, "secret1", {}, storeName));
@@ -146,7 +124,7 @@ TEST_F(DevCloudTest, StoreRegistrationLoginAndPinRecovery) {
     EXPECT_FALSE(run(newPc.storeService().hasStore()));
 
     // An owner account without a store.
-    run(newPc.rest().signUp(unique("nostore.") + "@lumbrisk.test", "secret1"));
+    run(newPc.rest().signUp(uniqueName("nostore.") + "@lumbrisk.test", "secret1"));
     EXPECT_EQ(run(newPc.security().verifyStoreAccountCredentials(
                       *newPc.settings().getString(Rest::kEmailKey), "secret1"))
                   .message,
@@ -158,7 +136,8 @@ TEST_F(DevCloudTest, RuntimeConfigurationAndUsageEvents) {
     EXPECT_EQ(run(AppRuntimeConfigService::fetch(stores.rest())), AppRuntimeConfig::builtIn());
     EXPECT_FALSE(run(stores.usage().track("app_opened", "startup")));
 
-    const auto session = run(stores.rest().signUp(unique("events.") + "@lumbrisk.test", "secret1"));
+    const auto session =
+        run(stores.rest().signUp(uniqueName("events.") + "@lumbrisk.test", "secret1"));
     const AppRuntimeConfig config = run(AppRuntimeConfigService::fetch(stores.rest()));
     EXPECT_TRUE(config.update.enabled);
     EXPECT_EQ(config.update.latestWindowsBuild, kAppBuildNumber);

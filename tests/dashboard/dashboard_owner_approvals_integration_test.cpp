@@ -4,8 +4,6 @@
 // test-only function, never from the program.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "account/account_config.h"
 #include "dashboard/dashboard_owner_approvals.h"
 #include "parties/party_deletion_workflow.h"
@@ -13,30 +11,10 @@
 
 #include "account/account_test_support.h"
 #include "dashboard/dashboard_controller_support.h"
+#include "support/dev_cloud.h"
 
 namespace lumbrisk::testing {
 namespace {
-
-AccountConfig devCloud() {
-    AccountConfig config;
-    config.identityServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "identitytoolkit.googleapis.com/";
-    config.tokenServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "securetoken.googleapis.com/";
-    config.functionsBaseUrl = LUMBRISK_DEV_CLOUD_FUNCTIONS_URL;
-    config.connectivityProbeUrl = LUMBRISK_DEV_CLOUD_AUTH_URL;
-    config.identityApiKey = "lumbrisk-dev-cloud-key";
-    config.productWebAddress = "https://lumbrisk.example";
-    return config;
-}
-
-std::string uniqueEmail() {
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string letters;
-    std::uint64_t n = random();
-    for (int i = 0; i < 10; ++i, n /= 26) {
-        letters.push_back(static_cast<char>('a' + n % 26));
-    }
-    return "owner." + letters + "@lumbrisk.test";
-}
 
 // The owner dialog: runs the test's steps against the request it got.
 class StepOwnerUi final : public OwnerApprovalUiPort {
@@ -75,7 +53,7 @@ BillingParty party(std::string id, std::string name, std::string type) {
 
 class OwnerVerificationDevCloudTest : public DashboardControllerTest {
 protected:
-    OwnerVerificationDevCloudTest() : _config(devCloud()) {}
+    OwnerVerificationDevCloudTest() : _config(devCloudConfig()) {}
 
     TempStores account;
 
@@ -84,7 +62,7 @@ private:
 };
 
 TEST_F(OwnerVerificationDevCloudTest, RightCodeDeletesTheRequestedPartiesAndAWrongOneIsRefused) {
-    run(account.rest().signUp(uniqueEmail(), "secret1"));
+    run(account.rest().signUp(uniqueName("owner.") + "@lumbrisk.test", "secret1"));
     settingsStore().setBool("billingAdminEnabled", true);
     settingsStore().setString("billingAdminPin", "4321");
     auto s = BillingStoreSnapshot::empty();
@@ -165,7 +143,7 @@ TEST_F(OwnerVerificationDevCloudTest, RightCodeDeletesTheRequestedPartiesAndAWro
 }
 
 TEST_F(OwnerVerificationDevCloudTest, OpeningStockScreenAppliesWhatTheOwnerApproved) {
-    run(account.rest().signUp(uniqueEmail(), "secret1"));
+    run(account.rest().signUp(uniqueName("owner.") + "@lumbrisk.test", "secret1"));
     auto s = BillingStoreSnapshot::empty();
     BillingProduct rice;
     rice.id = "P1";

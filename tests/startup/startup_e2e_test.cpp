@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
-#include <random>
 
 #include "account/account_config.h"
 #include "account/network_service.h"
@@ -20,37 +19,17 @@
 #include "startup/startup_flow.h"
 #include "startup_ui_support.h"
 #include "store/billing_store_service.h"
+#include "support/dev_cloud.h"
 
 namespace lumbrisk {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::devCloudConfig;
 using testing::findVisible;
+using testing::uniqueName;
 
 constexpr int kCloudWaitMs = 60000;
-
-AccountConfig devCloud() {
-    AccountConfig config;
-    config.identityServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "identitytoolkit.googleapis.com/";
-    config.tokenServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "securetoken.googleapis.com/";
-    config.functionsBaseUrl = LUMBRISK_DEV_CLOUD_FUNCTIONS_URL;
-    config.connectivityProbeUrl = LUMBRISK_DEV_CLOUD_AUTH_URL;
-    config.identityApiKey = "lumbrisk-dev-cloud-key";
-    config.productWebAddress = "https://lumbrisk.example";
-    return config;
-}
-
-// Fresh accounts and store names on every run, so a cloud left running
-// between runs does not get in the way.
-std::string unique(const std::string& prefix) {
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string letters;
-    std::uint64_t n = random();
-    for (int i = 0; i < 10; ++i, n /= 26) {
-        letters.push_back(static_cast<char>('a' + n % 26));
-    }
-    return prefix + letters;
-}
 
 // One PC: its own LOCALAPPDATA and APPDATA, its settings and secrets, and the
 // application in a host window the way the runner shows it.
@@ -101,9 +80,9 @@ private:
 };
 
 TEST(StartupEndToEndTest, RegisterOnOnePcAndSignInOnAnother) {
-    ScopedAccountConfig config(devCloud());
-    const QString email = QString::fromStdString(unique("owner.") + "@lumbrisk.test");
-    const QString storeName = QString::fromStdString("Shop " + unique(""));
+    ScopedAccountConfig config(devCloudConfig());
+    const QString email = QString::fromStdString(uniqueName("owner.") + "@lumbrisk.test");
+    const QString storeName = QString::fromStdString("Shop " + uniqueName(""));
     const QString password = "secret1";
     std::string storeId;
 
@@ -143,12 +122,12 @@ TEST(StartupEndToEndTest, RegisterOnOnePcAndSignInOnAnother) {
 }
 
 TEST(StartupEndToEndTest, AWrongPasswordStaysOnTheLoginTab) {
-    ScopedAccountConfig config(devCloud());
+    ScopedAccountConfig config(devCloudConfig());
     Pc pc;
     ASSERT_NE(pc.waitForScreen("storeSetupScreen", 10000), nullptr);
     QTest::mouseClick(pc.button("loginTab"), Qt::LeftButton);
     QTest::keyClicks(pc.edit("login-email"),
-                     QString::fromStdString(unique("nobody.") + "@lumbrisk.test"));
+                     QString::fromStdString(uniqueName("nobody.") + "@lumbrisk.test"));
     QTest::keyClicks(pc.edit("login-password"), "whatever1");
     QTest::mouseClick(pc.button("login-submit"), Qt::LeftButton);
     QLabel* error = nullptr;
