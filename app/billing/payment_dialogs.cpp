@@ -125,24 +125,6 @@ void showOverlay(const BillingOverlayCallback& overlay, QWidget* over, const std
     }
 }
 
-// Runs `dialog` modally and gives what it answered once it is gone.
-template <typename Dialog, typename Answer>
-QCoro::Task<std::optional<Answer>> runDialog(Dialog* dialog) {
-    auto answer = std::make_shared<std::optional<Answer>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [dialog, answer] { *answer = dialog->answer(); });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
-    auto finished = dialogFinished(dialog);
-    const std::optional<int> result = co_await finished;
-    if (result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    std::optional<Answer> copy = *answer;
-    co_return copy;
-}
-
 // Takes an edit only when the whole new text is digits with at most two
 // decimals; otherwise the field keeps its text.
 class DiscountValueValidator final : public QValidator {
@@ -671,7 +653,7 @@ QCoro::Task<std::optional<PaidPaymentChoice>> askPaidPayment(QWidget* parent,
                                                              PaidPaymentRequest request,
                                                              BillingOverlayCallback overlay) {
     auto* dialog = new PaidPaymentDialog(request, std::move(overlay), parent);
-    auto running = runDialog<PaidPaymentDialog, PaidPaymentChoice>(dialog);
+    auto running = runModalDialog<PaidPaymentDialog, PaidPaymentChoice>(dialog);
     std::optional<PaidPaymentChoice> answer = co_await running;
     co_return answer;
 }
@@ -679,7 +661,7 @@ QCoro::Task<std::optional<PaidPaymentChoice>> askPaidPayment(QWidget* parent,
 QCoro::Task<std::optional<PaymentSplit>> askUpiSplit(QWidget* parent, UpiSplitRequest request,
                                                      BillingOverlayCallback overlay) {
     auto* dialog = new UpiSplitDialog(std::move(request), std::move(overlay), parent);
-    auto running = runDialog<UpiSplitDialog, PaymentSplit>(dialog);
+    auto running = runModalDialog<UpiSplitDialog, PaymentSplit>(dialog);
     std::optional<PaymentSplit> answer = co_await running;
     co_return answer;
 }
@@ -687,7 +669,7 @@ QCoro::Task<std::optional<PaymentSplit>> askUpiSplit(QWidget* parent, UpiSplitRe
 QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipInputs request,
                                                 BillingOverlayCallback overlay) {
     auto* dialog = new WaiterTipAmountDialog(std::move(request), std::move(overlay), parent);
-    auto running = runDialog<WaiterTipAmountDialog, double>(dialog);
+    auto running = runModalDialog<WaiterTipAmountDialog, double>(dialog);
     std::optional<double> answer = co_await running;
     co_return answer;
 }
@@ -698,7 +680,7 @@ QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(QWidget* parent,
                                                               std::function<std::string()> newId) {
     auto* dialog =
         new CreditBillDialog(std::move(request), std::move(overlay), std::move(newId), parent);
-    auto running = runDialog<CreditBillDialog, CreditBillSelection>(dialog);
+    auto running = runModalDialog<CreditBillDialog, CreditBillSelection>(dialog);
     std::optional<CreditBillSelection> answer = co_await running;
     co_return answer;
 }
@@ -706,7 +688,7 @@ QCoro::Task<std::optional<CreditBillSelection>> askCreditBill(QWidget* parent,
 QCoro::Task<std::optional<ItemDiscountChoice>> askItemDiscount(QWidget* parent,
                                                                ItemDiscountInputs inputs) {
     auto* dialog = new ItemDiscountDialog(std::move(inputs), parent);
-    auto running = runDialog<ItemDiscountDialog, ItemDiscountChoice>(dialog);
+    auto running = runModalDialog<ItemDiscountDialog, ItemDiscountChoice>(dialog);
     std::optional<ItemDiscountChoice> answer = co_await running;
     co_return answer;
 }
@@ -714,7 +696,7 @@ QCoro::Task<std::optional<ItemDiscountChoice>> askItemDiscount(QWidget* parent,
 QCoro::Task<std::optional<BillSaveAction>> askSaveBillConfirmation(
     QWidget* parent, SaveBillConfirmation confirmation) {
     auto* dialog = new SaveBillConfirmationDialog(std::move(confirmation), parent);
-    auto running = runDialog<SaveBillConfirmationDialog, BillSaveAction>(dialog);
+    auto running = runModalDialog<SaveBillConfirmationDialog, BillSaveAction>(dialog);
     std::optional<BillSaveAction> answer = co_await running;
     co_return answer;
 }

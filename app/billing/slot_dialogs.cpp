@@ -45,24 +45,6 @@ QLabel* mutedLabel(const QString& name, const QString& text) {
     return label;
 }
 
-// Runs `dialog` modally and gives what it answered once it is gone.
-template <typename Dialog, typename Answer>
-QCoro::Task<std::optional<Answer>> runDialog(Dialog* dialog) {
-    auto answer = std::make_shared<std::optional<Answer>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [dialog, answer] { *answer = dialog->answer(); });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
-    auto finished = dialogFinished(dialog);
-    const std::optional<int> result = co_await finished;
-    if (result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    std::optional<Answer> copy = *answer;
-    co_return copy;
-}
-
 }  // namespace
 
 // ---- Slot settings ----
@@ -364,21 +346,21 @@ QCoro::Task<std::optional<SlotSettingsResult>> askSlotSettings(QWidget* parent,
                                                                SlotSettingsInputs inputs,
                                                                BillingOverlayCallback overlay) {
     auto* dialog = new SlotSettingsDialog(std::move(inputs), std::move(overlay), parent);
-    auto run = runDialog<SlotSettingsDialog, SlotSettingsResult>(dialog);
+    auto run = runModalDialog<SlotSettingsDialog, SlotSettingsResult>(dialog);
     std::optional<SlotSettingsResult> answer = co_await run;
     co_return answer;
 }
 
 QCoro::Task<std::optional<std::string>> askSlotName(QWidget* parent, SlotRenameInputs inputs) {
     auto* dialog = new SlotRenameDialog(std::move(inputs), parent);
-    auto run = runDialog<SlotRenameDialog, std::string>(dialog);
+    auto run = runModalDialog<SlotRenameDialog, std::string>(dialog);
     std::optional<std::string> answer = co_await run;
     co_return answer;
 }
 
 QCoro::Task<std::optional<std::int64_t>> pickSlotTarget(QWidget* parent, SlotTargetInputs inputs) {
     auto* dialog = new SlotTargetDialog(inputs, parent);
-    auto run = runDialog<SlotTargetDialog, std::int64_t>(dialog);
+    auto run = runModalDialog<SlotTargetDialog, std::int64_t>(dialog);
     std::optional<std::int64_t> answer = co_await run;
     co_return answer;
 }
