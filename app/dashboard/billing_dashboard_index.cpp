@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/money.h"
 #include "core/text.h"
 #include "dashboard/dashboard_formats.h"
 #include "rules/code_unit_order.h"
@@ -50,7 +51,9 @@ BillingAmountsById BillingDashboardIndex::_positiveBalanceMap(const BillingAmoun
             }
             const double value =
                 plus.valueOr(key, 0.0) - minus.valueOr(key, 0.0) - adjustments.valueOr(key, 0.0);
-            balances.set(key, value > 0 ? value : 0.0);
+            // Sums of two-decimal amounts leave residues such as 1e-13 where
+            // everything was settled: what rounds to no paisa is nothing owed.
+            balances.set(key, r2(value) > 0 ? value : 0.0);
         }
     };
     addKeys(plus);

@@ -200,6 +200,19 @@ TEST(BillingDashboardIndexTest, PositiveBalanceMapKeyOrder) {
               (Entries{{"a", 7}, {"b", 4}, {"c", 0}, {"d", 0}}));
 }
 
+TEST(BillingDashboardIndexTest, SettledBalancesLeaveNoFloatingPointResidue) {
+    // 0.1 + 0.2 billed, 0.3 collected: 5.55e-17 left by the doubles.
+    const BillingAmountsById billed{{"settled", 0.1 + 0.2}, {"owing", 10.01}};
+    const BillingAmountsById collected{{"settled", 0.3}, {"owing", 10}};
+    using Entries = std::vector<std::pair<std::string, double>>;
+    const Entries balances =
+        entries(BillingDashboardIndex::_positiveBalanceMap({}, billed, collected));
+    ASSERT_EQ(balances.size(), 2u);
+    EXPECT_EQ(balances[0], (std::pair<std::string, double>{"settled", 0}));
+    EXPECT_EQ(balances[1].first, "owing");
+    EXPECT_NEAR(balances[1].second, 0.01, 1e-9);
+}
+
 TEST(BillingDashboardIndexTest, LogDays) {
     BillingBill swapped = bill("s1", {soldLine("Tea", 1)}, Timestamp::local(2026, 3, 5, 23, 50));
     BillingPaymentSwapLog swap;
