@@ -1,0 +1,353 @@
+// Kills a process that runs the shop's commits with SIGKILL at chosen depths
+// (fixed seeds) and checks what it left: the store opens, every commit the
+// program had acknowledged is stored, bill numbers stay unique and gapless,
+// and another run takes the store up and commits on it.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/settings_store.h"
+#include "store/billing_store_service.h"
+#include "store/store_db_test_support.h"
+#include "year/crash_shop.h"
+
+extern char** environ;
+
+namespace lumbrisk::year {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct Ack {
+    std::string kind;
+    std::string id;
+};
+
+// One run of the child process, its acknowledged commits read from its pipe.
+class Child {
+public:
+    explicit Child(std::vector<std::string> arguments) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::string program = YEAR_CRASH_CHILD;
+        std::vector<char*> argv{program.data()};
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        _out = fds[0];
+        if (spawned != 0) {
+            close(_out);
+            throw std::runtime_error("could not start " + program);
+        }
+    }
+    ~Child() {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        close(_out);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Reads until `count` commits are acknowledged, the output ends or
+    // `limit` passes; whether the count was reached.
+    bool readUntilAcks(std::size_t count, milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (acks.size() < count && Clock::now() < end) {
+            if (!_readSome(end)) {
+                break;
+            }
+        }
+        return acks.size() >= count;
+    }
+    // Reads for `duration` (or until the output ends).
+    void readFor(milliseconds duration) {
+        const auto end = Clock::now() + duration;
+        while (Clock::now() < end && _readSome(end)) {
+        }
+    }
+
+    // SIGKILL, then every line the child had written before it died.
+    void killNow() {
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+        while (_readSome(Clock::now() + milliseconds(1000))) {
+        }
+    }
+
+    // Reads to the end of the output and waits for the exit; the exit status,
+    // or -1 when the child did not end normally within `limit`.
+    int finish(milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end && _readSome(end)) {
+        }
+        if (Clock::now() >= end) {
+            return -1;
+        }
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<Ack> acks;
+    bool done = false;
+
+private:
+    // False when the output ended.
+    bool _readSome(Clock::time_point end) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+        pollfd fd{_out, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) {
+            return true;  // nothing yet
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(_out, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        _pending.append(buffer, static_cast<std::size_t>(n));
+        std::size_t newline = 0;
+        while ((newline = _pending.find('\n')) != std::string::npos) {
+            std::istringstream line(_pending.substr(0, newline));
+            _pending.erase(0, newline + 1);
+            std::string word;
+            Ack ack;
+            line >> word;
+            if (word == "ack" && line >> ack.kind >> ack.id) {
+                acks.push_back(ack);
+            } else if (word == "done") {
+                done = true;
+            }
+        }
+        return true;
+    }
+
+    pid_t _pid = -1;
+    int _out = -1;
+    std::string _pending;  // a line not yet ended; a kill may cut it off
+};
+
+// Which stored list holds a commit of each kind.
+std::vector<std::string> idsOfKind(const BillingStoreSnapshot& s, const std::string& kind) {
+    std::vector<std::string> ids;
+    const auto take = [&ids](const auto& list) {
+        for (const auto& record : list) {
+            ids.push_back(record->id);
+        }
+    };
+    if (kind == "bill") {
+        take(s.bills);
+    } else if (kind == "purchase") {
+        take(s.purchases);
+    } else if (kind == "product") {
+        take(s.products);
+    } else if (kind == "party") {
+        take(s.parties);
+    } else {
+        throw std::invalid_argument("no stored list for commits of kind " + kind);
+    }
+    return ids;
+}
+
+// What a store folder holds after a kill, checked from outside the child.
+struct Survivor {
+    BillingStoreSnapshot snapshot;
+    std::vector<std::string> problems;
+};
+
+Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& acknowledged) {
+    Survivor survivor;
+    const std::filesystem::path database = CrashShop::databasePath(folder);
+    if (std::filesystem::exists(database)) {
+        testing::RawDb raw(database);
+        const std::string integrity = raw.value("PRAGMA integrity_check");
+        if (integrity != "ok") {
+            survivor.problems.push_back("integrity check: " + integrity);
+        }
+    }
+    // The real store service opens it as the program would.
+    SettingsStore settings(folder / "inspector-settings.json");
+    BillingStoreService store(settings);
+    store.selectDatabasePath(database);
+    try {
+        survivor.snapshot = testing::runTask(store.load(BillingStoreLoadScope::full));
+    } catch (const std::exception& e) {
+        survivor.problems.push_back(std::string("the store does not open: ") + e.what());
+        testing::runTask(store.close());
+        return survivor;
+    }
+    testing::runTask(store.close());
+    const BillingStoreSnapshot& s = survivor.snapshot;
+
+    std::map<std::string, std::set<std::string>> stored;
+    for (const auto& ack : acknowledged) {
+        auto [list, fresh] = stored.try_emplace(ack.kind);
+        if (fresh) {
+            const auto ids = idsOfKind(s, ack.kind);
+            list->second.insert(ids.begin(), ids.end());
+        }
+        if (!list->second.contains(ack.id)) {
+            survivor.problems.push_back("acknowledged " + ack.kind + " " + ack.id + " is lost");
+        }
+    }
+
+    std::vector<std::int64_t> numbers;
+    std::set<std::string> acknowledgedBills;
+    for (const auto& ack : acknowledged) {
+        if (ack.kind == "bill") {
+            acknowledgedBills.insert(ack.id);
+        }
+    }
+    int unacknowledged = 0;
+    for (const auto& bill : s.bills) {
+        numbers.push_back(bill->billNumber);
+        unacknowledged += acknowledgedBills.contains(bill->id) ? 0 : 1;
+    }
+    // The kill may land after a commit and before its line was written:
+    // one bill at most is stored without an acknowledgement.
+    if (unacknowledged > 1) {
+        survivor.problems.push_back(std::to_string(unacknowledged) +
+                                    " bills stored that were never acknowledged");
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        if (numbers[i] != numbers[i - 1] + 1) {
+            survivor.problems.push_back("bill numbers jump from " + std::to_string(numbers[i - 1]) +
+                                        " to " + std::to_string(numbers[i]));
+        }
+    }
+    if (!numbers.empty() && s.nextBillNumber != numbers.back() + 1) {
+        survivor.problems.push_back("next bill number " + std::to_string(s.nextBillNumber) +
+                                    " after bill " + std::to_string(numbers.back()));
+    }
+    return survivor;
+}
+
+std::string describe(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const auto& problem : problems) {
+        text += "\n  " + problem;
+    }
+    return text;
+}
+
+// Where a round kills the child: after `acks` acknowledged commits (0: from
+// its start), a further pause drawn from 0..`maxPauseMs`.
+struct KillDepth {
+    const char* name;
+    std::uint64_t seed;
+    std::size_t minAcks;
+    std::size_t maxAcks;
+    int maxPauseMs;
+};
+
+class YearCrash : public ::testing::TestWithParam<KillDepth> {};
+
+TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
+    const KillDepth depth = GetParam();
+    std::mt19937_64 random(depth.seed);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path folder = dir.path().toStdString();
+
+    std::vector<Ack> acknowledged;
+    {
+        Child child({"shop", folder.string(), std::to_string(depth.seed), "100000"});
+        const std::size_t acks =
+            std::uniform_int_distribution<std::size_t>(depth.minAcks, depth.maxAcks)(random);
+        ASSERT_TRUE(child.readUntilAcks(acks, milliseconds(60000)))
+            << "the child ended or stalled after " << child.acks.size() << " commits";
+        child.readFor(
+            milliseconds(std::uniform_int_distribution<int>(0, depth.maxPauseMs)(random)));
+        child.killNow();
+        ASSERT_FALSE(child.done) << "the child ended before the kill";
+        acknowledged = child.acks;
+        RecordProperty("acknowledged", static_cast<int>(acknowledged.size()));
+    }
+    const Survivor killed = inspect(folder, acknowledged);
+    EXPECT_TRUE(killed.problems.empty())
+        << "after a kill at " << acknowledged.size() << " commits:" << describe(killed.problems);
+
+    // Another run takes up the store where the killed one left it.
+    Child resumed({"shop", folder.string(), std::to_string(depth.seed + 1), "5"});
+    ASSERT_EQ(resumed.finish(milliseconds(60000)), 0) << "the resumed run failed";
+    ASSERT_TRUE(resumed.done);
+    EXPECT_GE(resumed.acks.size(), 5u);
+    acknowledged.insert(acknowledged.end(), resumed.acks.begin(), resumed.acks.end());
+    const Survivor after = inspect(folder, acknowledged);
+    EXPECT_TRUE(after.problems.empty()) << "after the resumed run:" << describe(after.problems);
+    EXPECT_EQ(after.snapshot.bills.size(), killed.snapshot.bills.size() + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, YearCrash,
+                         ::testing::Values(
+                             // While the store file and its tables are first made.
+                             KillDepth{"Opening", 4101, 0, 0, 40},
+                             // Around the first commits; the day's first backup starts
+                             // right after the first one.
+                             KillDepth{"FirstCommits", 4102, 1, 3, 8},
+                             KillDepth{"MidRun", 4103, 40, 80, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The inspection itself: a finished run passes it, and a lost commit or a
+// hole in the bill numbers is reported, so a pass above means something.
+TEST(YearCrashInspection, ReportsLostCommitsAndGapsInBillNumbers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path folder = dir.path().toStdString();
+    Child child({"shop", folder.string(), "7", "4"});
+    ASSERT_EQ(child.finish(milliseconds(60000)), 0);
+    std::vector<Ack> acknowledged = child.acks;
+    ASSERT_TRUE(inspect(folder, acknowledged).problems.empty());
+
+    acknowledged.push_back({"bill", "never-stored"});
+    EXPECT_EQ(inspect(folder, acknowledged).problems,
+              std::vector<std::string>{"acknowledged bill never-stored is lost"});
+    acknowledged.pop_back();
+
+    std::string second;
+    {
+        testing::RawDb raw(CrashShop::databasePath(folder));
+        second = raw.value("SELECT id FROM billing_bills WHERE bill_number = 2");
+        raw.exec("DELETE FROM billing_bills WHERE bill_number = 2");
+    }
+    EXPECT_EQ(inspect(folder, acknowledged).problems,
+              (std::vector<std::string>{"acknowledged bill " + second + " is lost",
+                                        "bill numbers jump from 1 to 3"}));
+}
+
+}  // namespace
+}  // namespace lumbrisk::year
