@@ -5,7 +5,8 @@
 //   ack <kind> <id>
 // and "done" when the work ended. Any failure ends it with status 2.
 //
-//   year_crash_child shop <folder> <seed> <bills>
+//   year_crash_child year <folder> <seed> <bills per day>   the simulated year
+//   year_crash_child shop <folder> <seed> <bills>           a few cash bills
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "year/crash_shop.h"
+#include "year/year_simulation.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ void keepHomeIn(const std::filesystem::path& folder) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: year_crash_child shop FOLDER SEED BILLS\n");
+        std::fprintf(stderr, "usage: year_crash_child year|shop FOLDER SEED COUNT\n");
         return 64;
     }
     const std::string workload = argv[1];
@@ -47,7 +49,13 @@ int main(int argc, char** argv) {
     try {
         const auto seed = std::stoull(argv[3]);
         const int count = std::stoi(argv[4]);
-        if (workload == "shop") {
+        if (workload == "year") {
+            lumbrisk::year::YearConfig config;
+            config.seed = seed;
+            config.billsPerDay = count;
+            lumbrisk::year::YearSimulation year(config, folder);
+            year.run([](const lumbrisk::year::YearAck& ack) { writeAck(ack.kind, ack.id); });
+        } else if (workload == "shop") {
             lumbrisk::year::CrashShop shop(folder, seed);
             shop.run(count, writeAck);
         } else {

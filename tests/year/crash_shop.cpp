@@ -213,6 +213,13 @@ void CrashShop::run(int bills, const OnAck& onAck) {
         onAck("product", kProductId);
     }
 
+    // A run killed mid-sale may have left open bills: sell from a free slot.
+    std::int64_t slot = 1;
+    while (dashboard.drafts().find(slot) && slot < dashboard.slotCount()) {
+        ++slot;
+    }
+    run(dashboard._selectSlot(slot));
+
     std::uniform_int_distribution<int> quantityOf(1, 3);
     for (int i = 0; i < bills; ++i) {
         const int quantity = quantityOf(p.random);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -170,8 +171,20 @@ std::vector<std::string> idsOfKind(const BillingStoreSnapshot& s, const std::str
     };
     if (kind == "bill") {
         take(s.bills);
+    } else if (kind == "sales_return" || kind == "exchange") {
+        take(s.salesReturns);
     } else if (kind == "purchase") {
         take(s.purchases);
+    } else if (kind == "purchase_return") {
+        take(s.purchaseReturns);
+    } else if (kind == "gtc_transfer") {
+        take(s.gtcTransfers);
+    } else if (kind == "collection") {
+        take(s.collections);
+    } else if (kind == "supplier_payment") {
+        take(s.supplierPayments);
+    } else if (kind == "day_close") {
+        take(s.dayCloses);
     } else if (kind == "product") {
         take(s.products);
     } else if (kind == "party") {
@@ -264,63 +277,124 @@ std::string describe(const std::vector<std::string>& problems) {
     return text;
 }
 
-// Where a round kills the child: after `acks` acknowledged commits (0: from
-// its start), a further pause drawn from 0..`maxPauseMs`.
-struct KillDepth {
-    const char* name;
-    std::uint64_t seed;
+// One kill: the child's work, and where it dies: after a number of
+// acknowledged commits drawn from minAcks..maxAcks (0: from its start), then
+// a pause drawn from 0..maxPauseMs, so the kill lands anywhere inside the
+// next commit. With `inBackup` the pause is replaced by a wait for the day's
+// automatic backup to start, and the kill comes while it is being written.
+struct Kill {
+    const char* workload;  // "year" or "shop"
+    const char* size;      // bills per day for the year, bills for the shop
     std::size_t minAcks;
     std::size_t maxAcks;
     int maxPauseMs;
+    bool inBackup = false;
 };
 
-class YearCrash : public ::testing::TestWithParam<KillDepth> {};
+// A round: kills on one store folder, one after the other, each followed by
+// the inspection; then a run that takes the store up and finishes.
+struct Round {
+    const char* name;
+    std::uint64_t seed;
+    std::vector<Kill> kills;
+};
+
+std::filesystem::path backupFolder(const std::filesystem::path& folder) {
+    // The child keeps its home inside the store folder.
+    return folder / "home" / "Documents" / "lumbrisk_billing_backups";
+}
+
+bool hasFinishedBackup(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(backupFolder(folder), error)) {
+        if (entry.path().filename().string().starts_with("lumbrisk_auto_backup_")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class YearCrash : public ::testing::TestWithParam<Round> {};
 
 TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
-    const KillDepth depth = GetParam();
-    std::mt19937_64 random(depth.seed);
+    const Round round = GetParam();
+    std::mt19937_64 random(round.seed);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::filesystem::path folder = dir.path().toStdString();
 
     std::vector<Ack> acknowledged;
-    {
-        Child child({"shop", folder.string(), std::to_string(depth.seed), "100000"});
+    std::size_t storedBills = 0;
+    for (std::size_t k = 0; k < round.kills.size(); ++k) {
+        const Kill& kill = round.kills[k];
+        SCOPED_TRACE("kill " + std::to_string(k + 1) + " (" + kill.workload + ")");
+        Child child({kill.workload, folder.string(), std::to_string(round.seed + k), kill.size});
         const std::size_t acks =
-            std::uniform_int_distribution<std::size_t>(depth.minAcks, depth.maxAcks)(random);
+            std::uniform_int_distribution<std::size_t>(kill.minAcks, kill.maxAcks)(random);
         ASSERT_TRUE(child.readUntilAcks(acks, milliseconds(60000)))
             << "the child ended or stalled after " << child.acks.size() << " commits";
-        child.readFor(
-            milliseconds(std::uniform_int_distribution<int>(0, depth.maxPauseMs)(random)));
+        if (kill.inBackup) {
+            const auto end = Clock::now() + milliseconds(30000);
+            while (!std::filesystem::exists(backupFolder(folder)) && Clock::now() < end) {
+                child.readFor(milliseconds(1));
+            }
+        } else {
+            child.readFor(
+                milliseconds(std::uniform_int_distribution<int>(0, kill.maxPauseMs)(random)));
+        }
         child.killNow();
         ASSERT_FALSE(child.done) << "the child ended before the kill";
-        acknowledged = child.acks;
-        RecordProperty("acknowledged", static_cast<int>(acknowledged.size()));
-    }
-    const Survivor killed = inspect(folder, acknowledged);
-    EXPECT_TRUE(killed.problems.empty())
-        << "after a kill at " << acknowledged.size() << " commits:" << describe(killed.problems);
+        if (kill.inBackup) {
+            ASSERT_TRUE(std::filesystem::exists(backupFolder(folder)))
+                << "the automatic backup never started";
+            EXPECT_FALSE(hasFinishedBackup(folder)) << "the kill came after the backup ended";
+        }
+        acknowledged.insert(acknowledged.end(), child.acks.begin(), child.acks.end());
 
-    // Another run takes up the store where the killed one left it.
-    Child resumed({"shop", folder.string(), std::to_string(depth.seed + 1), "5"});
+        const Survivor killed = inspect(folder, acknowledged);
+        EXPECT_TRUE(killed.problems.empty())
+            << "after a kill at " << child.acks.size() << " commits:" << describe(killed.problems);
+        std::map<std::string, int> kinds;
+        for (const auto& ack : child.acks) {
+            ++kinds[ack.kind];
+        }
+        std::string mix;
+        for (const auto& [kind, count] : kinds) {
+            mix += " " + kind + "=" + std::to_string(count);
+        }
+        std::printf("%s: %s killed after %zu acknowledged commits (%s ), store at revision %lld\n",
+                    round.name, kill.workload, child.acks.size(), mix.c_str(),
+                    static_cast<long long>(killed.snapshot.persistenceRevision));
+        storedBills = killed.snapshot.bills.size();
+    }
+
+    // Another run takes up the store where the killed ones left it.
+    Child resumed({"shop", folder.string(), std::to_string(round.seed + 100), "5"});
     ASSERT_EQ(resumed.finish(milliseconds(60000)), 0) << "the resumed run failed";
     ASSERT_TRUE(resumed.done);
     EXPECT_GE(resumed.acks.size(), 5u);
     acknowledged.insert(acknowledged.end(), resumed.acks.begin(), resumed.acks.end());
     const Survivor after = inspect(folder, acknowledged);
     EXPECT_TRUE(after.problems.empty()) << "after the resumed run:" << describe(after.problems);
-    EXPECT_EQ(after.snapshot.bills.size(), killed.snapshot.bills.size() + 5);
+    EXPECT_EQ(after.snapshot.bills.size(), storedBills + 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, YearCrash,
-                         ::testing::Values(
-                             // While the store file and its tables are first made.
-                             KillDepth{"Opening", 4101, 0, 0, 40},
-                             // Around the first commits; the day's first backup starts
-                             // right after the first one.
-                             KillDepth{"FirstCommits", 4102, 1, 3, 8},
-                             KillDepth{"MidRun", 4103, 40, 80, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Depths, YearCrash,
+    ::testing::Values(
+        // While the store file is made and the year's catalogue, suppliers and
+        // borrowers are written.
+        Round{"YearOpening", 4101, {{"year", "20", 0, 0, 60}}},
+        Round{"YearFirstCommits", 4102, {{"year", "20", 1, 5, 10}}},
+        // Some ten to twenty business days in, past day closes and day changes.
+        Round{"YearMidRun", 4103, {{"year", "20", 300, 600, 30}}},
+        // The year leaves the automatic backup out; the shop keeps it. Its
+        // first commit on the year's store starts the day's first backup of
+        // that whole store, and the second kill comes while it is written.
+        Round{"BackupOfTheYearsStore",
+              4104,
+              {{"year", "20", 900, 1100, 30}, {"shop", "100000", 1, 1, 0, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The inspection itself: a finished run passes it, and a lost commit or a
 // hole in the bill numbers is reported, so a pass above means something.
