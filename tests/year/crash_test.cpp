@@ -4,17 +4,12 @@
 // and another run takes the store up and commits on it.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -27,14 +22,13 @@
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
 #include "store/store_db_test_support.h"
+#include "support/piped_child.h"
 #include "year/crash_shop.h"
-
-extern char** environ;
 
 namespace lumbrisk::year {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = testing::PipedChild::Clock;
 using std::chrono::milliseconds;
 
 struct Ack {
@@ -45,120 +39,46 @@ struct Ack {
 // One run of the child process, its acknowledged commits read from its pipe.
 class Child {
 public:
-    explicit Child(std::vector<std::string> arguments) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::string program = YEAR_CRASH_CHILD;
-        std::vector<char*> argv{program.data()};
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        _out = fds[0];
-        if (spawned != 0) {
-            close(_out);
-            throw std::runtime_error("could not start " + program);
-        }
-    }
-    ~Child() {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-        close(_out);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    explicit Child(std::vector<std::string> arguments)
+        : _process(YEAR_CRASH_CHILD, std::move(arguments)) {}
 
     // Reads until `count` commits are acknowledged, the output ends or
     // `limit` passes; whether the count was reached.
     bool readUntilAcks(std::size_t count, milliseconds limit) {
         const auto end = Clock::now() + limit;
-        while (acks.size() < count && Clock::now() < end) {
-            if (!_readSome(end)) {
-                break;
-            }
+        while (acks.size() < count && Clock::now() < end && _process.readSome(end, _onLine)) {
         }
         return acks.size() >= count;
     }
     // Reads for `duration` (or until the output ends).
     void readFor(milliseconds duration) {
         const auto end = Clock::now() + duration;
-        while (Clock::now() < end && _readSome(end)) {
+        while (Clock::now() < end && _process.readSome(end, _onLine)) {
         }
     }
-
-    // SIGKILL, then every line the child had written before it died.
-    void killNow() {
-        kill(_pid, SIGKILL);
-        waitpid(_pid, nullptr, 0);
-        _pid = -1;
-        while (_readSome(Clock::now() + milliseconds(1000))) {
-        }
-    }
-
-    // Reads to the end of the output and waits for the exit; the exit status,
-    // or -1 when the child did not end normally within `limit`.
-    int finish(milliseconds limit) {
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end && _readSome(end)) {
-        }
-        if (Clock::now() >= end) {
-            return -1;
-        }
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    void killNow() { _process.killNow(_onLine); }
+    // The exit status once the child ended, -1 when it did not end normally
+    // within `limit`.
+    int finish(milliseconds limit) { return _process.finish(Clock::now() + limit, _onLine); }
 
     std::vector<Ack> acks;
     bool done = false;
 
 private:
-    // False when the output ended.
-    bool _readSome(Clock::time_point end) {
-        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
-        pollfd fd{_out, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) {
-            return true;  // nothing yet
+    void _take(const std::string& text) {
+        std::istringstream line(text);
+        std::string word;
+        Ack ack;
+        line >> word;
+        if (word == "ack" && line >> ack.kind >> ack.id) {
+            acks.push_back(ack);
+        } else if (word == "done") {
+            done = true;
         }
-        char buffer[4096];
-        const ssize_t n = ::read(_out, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        _pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t newline = 0;
-        while ((newline = _pending.find('\n')) != std::string::npos) {
-            std::istringstream line(_pending.substr(0, newline));
-            _pending.erase(0, newline + 1);
-            std::string word;
-            Ack ack;
-            line >> word;
-            if (word == "ack" && line >> ack.kind >> ack.id) {
-                acks.push_back(ack);
-            } else if (word == "done") {
-                done = true;
-            }
-        }
-        return true;
     }
 
-    pid_t _pid = -1;
-    int _out = -1;
-    std::string _pending;  // a line not yet ended; a kill may cut it off
+    testing::PipedChild _process;
+    testing::PipedChild::OnLine _onLine = [this](const std::string& line) { _take(line); };
 };
 
 // Which stored list holds a commit of each kind.
