@@ -177,7 +177,10 @@ Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& ac
     }
     std::sort(numbers.begin(), numbers.end());
     for (std::size_t i = 1; i < numbers.size(); ++i) {
-        if (numbers[i] != numbers[i - 1] + 1) {
+        if (numbers[i] == numbers[i - 1]) {
+            survivor.problems.push_back("bill number " + std::to_string(numbers[i]) +
+                                        " is stored twice");
+        } else if (numbers[i] != numbers[i - 1] + 1) {
             survivor.problems.push_back("bill numbers jump from " + std::to_string(numbers[i - 1]) +
                                         " to " + std::to_string(numbers[i]));
         }
@@ -316,9 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
               {{"year", "20", 900, 1100, 30}, {"shop", "100000", 1, 1, 0, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The inspection itself: a finished run passes it, and a lost commit or a
-// hole in the bill numbers is reported, so a pass above means something.
-TEST(YearCrashInspection, ReportsLostCommitsAndGapsInBillNumbers) {
+// The inspection itself: a finished run passes it, and each fault it looks
+// for is reported, so a pass above means something.
+TEST(YearCrashInspection, ReportsEachFaultItLooksFor) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::filesystem::path folder = dir.path().toStdString();
@@ -332,15 +335,33 @@ TEST(YearCrashInspection, ReportsLostCommitsAndGapsInBillNumbers) {
               std::vector<std::string>{"acknowledged bill never-stored is lost"});
     acknowledged.pop_back();
 
-    std::string second;
-    {
-        testing::RawDb raw(CrashShop::databasePath(folder));
-        second = raw.value("SELECT id FROM billing_bills WHERE bill_number = 2");
-        raw.exec("DELETE FROM billing_bills WHERE bill_number = 2");
+    // Two bills stored that the program never reported: more than a kill
+    // can leave.
+    std::vector<Ack> withoutTwoBills;
+    int dropped = 0;
+    for (const auto& ack : acknowledged) {
+        if (ack.kind == "bill" && dropped < 2) {
+            ++dropped;
+        } else {
+            withoutTwoBills.push_back(ack);
+        }
     }
+    EXPECT_EQ(inspect(folder, withoutTwoBills).problems,
+              std::vector<std::string>{"2 bills stored that were never acknowledged"});
+
+    testing::RawDb raw(CrashShop::databasePath(folder));
+    const std::string second = raw.value("SELECT id FROM billing_bills WHERE bill_number = 2");
+    raw.exec("DELETE FROM billing_bills WHERE bill_number = 2");
     EXPECT_EQ(inspect(folder, acknowledged).problems,
               (std::vector<std::string>{"acknowledged bill " + second + " is lost",
                                         "bill numbers jump from 1 to 3"}));
+    raw.exec(
+        "UPDATE billing_bills SET bill_number = 4, payload = json_set(payload, '$.billNumber', 4) "
+        "WHERE bill_number = 3");
+    EXPECT_EQ(inspect(folder, acknowledged).problems,
+              (std::vector<std::string>{"acknowledged bill " + second + " is lost",
+                                        "bill numbers jump from 1 to 4",
+                                        "bill number 4 is stored twice"}));
 }
 
 }  // namespace
