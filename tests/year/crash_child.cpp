@@ -3,12 +3,17 @@
 // parent knows every commit the program had reported as stored before the
 // kill:
 //   ack <kind> <id>
-// and "done" when the work ended. Any failure ends it with status 2.
+// and "done" when the work ended. Any failure ends it with status 2. Before
+// its first acknowledgement the year also writes what its checks need beside
+// the store: its first business day and the stock it seeded.
+//   first <local midnight, microseconds since the epoch>
+//   opening <product id> <counter> <godown>
 //
 //   year_crash_child year <folder> <seed> <bills per day>   the simulated year
 //   year_crash_child shop <folder> <seed> <bills>           a few cash bills
 
 #include <QCoreApplication>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +28,21 @@ namespace {
 void writeAck(const std::string& kind, const std::string& id) {
     std::printf("ack %s %s\n", kind.c_str(), id.c_str());
     std::fflush(stdout);
+}
+
+// Shortest round-trip digits, whatever the locale.
+std::string numberText(double value) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+void writeYearFacts(const lumbrisk::year::YearSimulation& year) {
+    std::printf("first %lld\n", static_cast<long long>(year.firstDay().micros()));
+    for (const auto& [id, stock] : year.openingStock()) {
+        std::printf("opening %s %s %s\n", id.c_str(), numberText(stock.counter).c_str(),
+                    numberText(stock.godown).c_str());
+    }
 }
 
 // Whatever the program keeps in the user's folders (the daily backup among
@@ -54,7 +74,15 @@ int main(int argc, char** argv) {
             config.seed = seed;
             config.billsPerDay = count;
             lumbrisk::year::YearSimulation year(config, folder);
-            year.run([](const lumbrisk::year::YearAck& ack) { writeAck(ack.kind, ack.id); });
+            bool factsWritten = false;
+            year.run([&](const lumbrisk::year::YearAck& ack) {
+                // The store is seeded before the first commit.
+                if (!factsWritten) {
+                    writeYearFacts(year);
+                    factsWritten = true;
+                }
+                writeAck(ack.kind, ack.id);
+            });
         } else if (workload == "shop") {
             lumbrisk::year::CrashShop shop(folder, seed);
             shop.run(count, writeAck);
