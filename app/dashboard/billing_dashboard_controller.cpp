@@ -294,8 +294,8 @@ void BillingDashboardController::_selectSection(int index) {
 // ---- Commits
 
 QCoro::Task<BillingDashboardIndex> BillingDashboardController::_buildIndex(
-    BillingStoreSnapshot snapshot) {
-    BillingDashboardIndexBuilder builder(std::move(snapshot));
+    BillingStoreSnapshot snapshot, BillingDashboardIndex previous) {
+    BillingDashboardIndexBuilder builder(std::move(snapshot), previous);
     while (builder.walkBills()) {
         // Let the event loop run between chunks of bills.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -328,8 +328,10 @@ QCoro::Task<void> BillingDashboardController::_commitBillingStore(
         auto merging = _mergeWithStored(store, std::move(snapshot));
         merged = co_await merging;
     }
-    // Built before the write, inside the queue's turn.
-    auto building = _buildIndex(merged);
+    // Built before the write, inside the queue's turn, on the index of the
+    // snapshot the commit was made on.
+    BillingDashboardIndex previous = self ? self->_index : BillingDashboardIndex::empty();
+    auto building = _buildIndex(merged, std::move(previous));
     BillingDashboardIndex index = co_await building;
     auto saving = store->save(std::move(merged));
     BillingStoreSnapshot saved = co_await saving;
@@ -469,7 +471,7 @@ QCoro::Task<void> BillingDashboardController::_commitDrafts(
                     _storeSnapshot.kotCancelLogs.end());
         changes.kotCancelLogs = std::move(logs);
         next = _storeSnapshot.copyWith(std::move(changes));
-        auto building = _buildIndex(next);
+        auto building = _buildIndex(next, _index);
         index = co_await building;
         if (!self) {
             co_return;

@@ -212,7 +212,11 @@ private:
     // Counts an installed drafts commit; before the history is in, the
     // running or a new history load starts over.
     void _installCommittedDrafts();
-    static QCoro::Task<BillingDashboardIndex> _buildIndex(BillingStoreSnapshot snapshot);
+    // Walks only the bills added since `previous` when it can (see
+    // BillingDashboardIndexBuilder).
+    static QCoro::Task<BillingDashboardIndex> _buildIndex(
+        BillingStoreSnapshot snapshot,
+        BillingDashboardIndex previous = BillingDashboardIndex::empty());
     static QCoro::Task<void> _commitBillingStore(QPointer<BillingDashboardController> self,
                                                  DashboardStorePort* store,
                                                  BillingStoreSnapshot snapshot);

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/money.h"
 #include "core/text.h"
 #include "dashboard/dashboard_formats.h"
 #include "rules/code_unit_order.h"
@@ -50,7 +51,9 @@ BillingAmountsById BillingDashboardIndex::_positiveBalanceMap(const BillingAmoun
             }
             const double value =
                 plus.valueOr(key, 0.0) - minus.valueOr(key, 0.0) - adjustments.valueOr(key, 0.0);
-            balances.set(key, value > 0 ? value : 0.0);
+            // Sums of two-decimal amounts leave residues such as 1e-13 where
+            // everything was settled: what rounds to no paisa is nothing owed.
+            balances.set(key, r2(value) > 0 ? value : 0.0);
         }
     };
     addKeys(plus);
@@ -73,18 +76,48 @@ BillingAmountsById BillingDashboardIndex::_salesReturnTotalByOriginalBillId(
 }
 
 BillingDashboardIndexBuilder::BillingDashboardIndexBuilder(BillingStoreSnapshot snapshot)
-    : _snapshot(std::move(snapshot)),
-      _returnsByBill(
-          BillingDashboardIndex::_salesReturnTotalByOriginalBillId(_snapshot.salesReturns)) {}
+    : _snapshot(std::move(snapshot)) {
+    _walk.returnsByBill =
+        BillingDashboardIndex::_salesReturnTotalByOriginalBillId(_snapshot.salesReturns);
+    _billsToWalk = _snapshot.bills.size();
+}
+
+BillingDashboardIndexBuilder::BillingDashboardIndexBuilder(BillingStoreSnapshot snapshot,
+                                                           const BillingDashboardIndex& previous)
+    : BillingDashboardIndexBuilder(std::move(snapshot)) {
+    const auto& walked = previous._billWalk;
+    if (!walked || !_snapshot.salesReturns.sharesStorageWith(walked->salesReturns)) {
+        return;
+    }
+    const std::optional<std::size_t> added = _snapshot.bills.addedInFrontOf(walked->bills);
+    if (!added) {
+        return;
+    }
+    // A borrower met for the first time would take a later place among the
+    // balances than a full walk gives it.
+    const RecordList<BillingBill>& bills = _snapshot.bills;
+    for (std::size_t i = 0; i < *added; ++i) {
+        const auto& bill = bills[i];
+        if (bill && bill->status == "unpaid" && hasText(bill->partyId) &&
+            !walked->credit.contains(*bill->partyId)) {
+            return;
+        }
+    }
+    _walk.soldByName = walked->soldByName;
+    _walk.nameKeys = walked->nameKeys;
+    _walk.credit = walked->credit;
+    _walk.logDateKeys = walked->logDateKeys;
+    _billsToWalk = *added;
+}
 
 bool BillingDashboardIndexBuilder::walkBills() {
     const auto& bills = _snapshot.bills;
-    while (_nextBill < bills.size()) {
+    while (_nextBill < _billsToWalk) {
         const std::size_t i = _nextBill++;
         if (bills[i]) {
             _walkBill(*bills[i]);
         }
-        if (i > 0 && i % kBillsPerTurn == 0 && _nextBill < bills.size()) {
+        if (i > 0 && i % kBillsPerTurn == 0 && _nextBill < _billsToWalk) {
             return true;
         }
     }
@@ -93,24 +126,24 @@ bool BillingDashboardIndexBuilder::walkBills() {
 
 void BillingDashboardIndexBuilder::_walkBill(const BillingBill& bill) {
     for (const BillingBillItem& line : bill.items) {
-        auto known = _nameKeys.find(line.productName);
-        if (known == _nameKeys.end()) {
-            known = _nameKeys.emplace(line.productName, toLower(trim(line.productName))).first;
+        auto known = _walk.nameKeys.find(line.productName);
+        if (known == _walk.nameKeys.end()) {
+            known = _walk.nameKeys.emplace(line.productName, toLower(trim(line.productName))).first;
         }
         if (known->second.empty()) {
             continue;
         }
-        _soldByName[known->second] += line.quantity;
+        _walk.soldByName[known->second] += line.quantity;
     }
     if (bill.status == "unpaid" && hasText(bill.partyId)) {
-        const double open =
-            bill.total - billingBillReceivedAmount(bill) - _returnsByBill.valueOr(bill.id, 0.0);
-        addTo(_credit, *bill.partyId, open > 0 ? open : 0.0);
+        const double open = bill.total - billingBillReceivedAmount(bill) -
+                            _walk.returnsByBill.valueOr(bill.id, 0.0);
+        addTo(_walk.credit, *bill.partyId, open > 0 ? open : 0.0);
     }
     if (!bill.paymentSwapLogs.empty()) {
-        _addLogDay(bill.createdAt);
+        _walk.logDateKeys.insert(DashboardFormats::_dateKey(bill.createdAt));
         for (const BillingPaymentSwapLog& swap : bill.paymentSwapLogs) {
-            _addLogDay(swap.time);
+            _walk.logDateKeys.insert(DashboardFormats::_dateKey(swap.time));
         }
     }
 }
@@ -122,6 +155,7 @@ void BillingDashboardIndexBuilder::_addLogDay(const Timestamp& time) {
 BillingDashboardIndex BillingDashboardIndexBuilder::finish() && {
     while (walkBills()) {
     }
+    _index._logDateKeys = _walk.logDateKeys;
 
     BillingAmountsById collected;
     for (const BillingCollection& collection :
@@ -189,8 +223,8 @@ BillingDashboardIndex BillingDashboardIndexBuilder::finish() && {
         // Lower-casing leaves white space as it is, so the trimmed lower-case
         // key is the trimmed lower-case name.
         std::string lowerName = toLower(product->name);
-        const auto sold = _soldByName.find(trim(lowerName));
-        const double quantity = sold == _soldByName.end() ? 0.0 : sold->second;
+        const auto sold = _walk.soldByName.find(trim(lowerName));
+        const double quantity = sold == _walk.soldByName.end() ? 0.0 : sold->second;
         ranked.push_back({std::isnan(quantity) ? 0.0 : quantity, std::move(lowerName), i});
     }
     const auto before = [](const Ranked& a, const Ranked& b) {
@@ -211,10 +245,13 @@ BillingDashboardIndex BillingDashboardIndexBuilder::finish() && {
     }
 
     _index._borrowerOutstandingByParty =
-        BillingDashboardIndex::_positiveBalanceMap({}, _credit, collected);
+        BillingDashboardIndex::_positiveBalanceMap({}, _walk.credit, collected);
     _index._supplierPurchaseTotalByParty = std::move(purchased);
     _index._supplierPayableByParty =
         BillingDashboardIndex::_positiveBalanceMap(returned, unpaid, paid);
+    _walk.bills = _snapshot.bills;
+    _walk.salesReturns = _snapshot.salesReturns;
+    _index._billWalk = std::make_shared<const BillingDashboardIndex::BillWalk>(std::move(_walk));
     return std::move(_index);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -60,11 +61,24 @@ public:
 private:
     friend class BillingDashboardIndexBuilder;
 
+    // What walking the bills gave, kept so that the index of the next
+    // snapshot, when it only gained bills in front, walks just those.
+    struct BillWalk {
+        RecordList<BillingBill> bills;
+        RecordList<BillingSalesReturn> salesReturns;
+        BillingAmountsById returnsByBill;
+        std::unordered_map<std::string, double> soldByName;
+        std::unordered_map<std::string, std::string> nameKeys;
+        BillingAmountsById credit;
+        std::set<std::string> logDateKeys;
+    };
+
     RecordList<BillingProduct> _topSoldProducts;
     BillingAmountsById _borrowerOutstandingByParty;
     BillingAmountsById _supplierPurchaseTotalByParty;
     BillingAmountsById _supplierPayableByParty;
     std::set<std::string> _logDateKeys;
+    std::shared_ptr<const BillWalk> _billWalk;
 };
 
 // Builds the index in steps so the caller can yield between them:
@@ -79,6 +93,12 @@ public:
     // Keeps its own copy of the snapshot's lists (shared records), so the
     // caller's snapshot may change while the build waits.
     explicit BillingDashboardIndexBuilder(BillingStoreSnapshot snapshot);
+    // The same index, walking only the bills put in front of those
+    // `previous` was built from when that is all that changed for the walk
+    // (the same sales returns, no borrower met for the first time); else
+    // every bill. A save then costs the new bills, not the whole history.
+    BillingDashboardIndexBuilder(BillingStoreSnapshot snapshot,
+                                 const BillingDashboardIndex& previous);
 
     // Walks the next bills, stopping after every 500th; true when a stop
     // came before the last bill, so the caller should yield and call again.
@@ -91,11 +111,11 @@ private:
     void _addLogDay(const Timestamp& time);
 
     BillingStoreSnapshot _snapshot;
-    BillingAmountsById _returnsByBill;
+    BillingDashboardIndex::BillWalk _walk;  // returnsByBill, soldByName (trimmed
+                                            // lower-case name), nameKeys (line
+                                            // name -> its key), credit, log days
     std::size_t _nextBill = 0;
-    std::unordered_map<std::string, double> _soldByName;     // trimmed lower-case name
-    std::unordered_map<std::string, std::string> _nameKeys;  // line name -> its key
-    BillingAmountsById _credit;
+    std::size_t _billsToWalk = 0;
     BillingDashboardIndex _index;
 };
 

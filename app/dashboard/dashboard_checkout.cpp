@@ -186,10 +186,10 @@ QCoro::Task<void> DashboardCheckout::_checkout(std::string status) {
 
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
     BillingStoreSnapshot::Changes changes;
-    RecordList<BillingBill> bills;
-    bills.reserve(snapshot.bills.size() + 1);
-    bills.push_back(std::make_shared<const BillingBill>(bill));
-    bills.insert(bills.end(), snapshot.bills.begin(), snapshot.bills.end());
+    // Put in front of the stored list, so the store sees one new row and the
+    // rest of a long history is neither copied nor compared.
+    RecordList<BillingBill> bills = snapshot.bills;
+    bills.insert(bills.begin(), std::make_shared<const BillingBill>(bill));
     changes.bills = std::move(bills);
     changes.products = _productsAfterInventoryPlan(plan);
     if (extras.creditParty) {
@@ -198,10 +198,9 @@ QCoro::Task<void> DashboardCheckout::_checkout(std::string status) {
             known = known || (party && party->id == extras.creditParty->id);
         }
         if (!known) {
-            RecordList<BillingParty> parties;
-            parties.reserve(snapshot.parties.size() + 1);
-            parties.push_back(std::make_shared<const BillingParty>(*extras.creditParty));
-            parties.insert(parties.end(), snapshot.parties.begin(), snapshot.parties.end());
+            RecordList<BillingParty> parties = snapshot.parties;
+            parties.insert(parties.begin(),
+                           std::make_shared<const BillingParty>(*extras.creditParty));
             changes.parties = std::move(parties);
         }
     }

@@ -315,10 +315,9 @@ QCoro::Task<void> DashboardSalesAdjustments::_saveSalesAdjustment(BillingSalesRe
     }
     BillingStoreSnapshot::Changes changes;
     changes.products = SalesAdjustmentRules::_productsAfterSalesReturn(snapshot.products, record);
-    RecordList<BillingSalesReturn> returns;
-    returns.reserve(snapshot.salesReturns.size() + 1);
-    returns.push_back(std::make_shared<const BillingSalesReturn>(std::move(record)));
-    returns.insert(returns.end(), snapshot.salesReturns.begin(), snapshot.salesReturns.end());
+    // In front of the stored list: the store writes the one new row only.
+    RecordList<BillingSalesReturn> returns = snapshot.salesReturns;
+    returns.insert(returns.begin(), std::make_shared<const BillingSalesReturn>(std::move(record)));
     changes.salesReturns = std::move(returns);
     auto committing = _dashboard._saveBillingStore(snapshot.copyWith(std::move(changes)));
     co_await committing;

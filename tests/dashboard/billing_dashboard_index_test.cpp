@@ -200,6 +200,91 @@ TEST(BillingDashboardIndexTest, PositiveBalanceMapKeyOrder) {
               (Entries{{"a", 7}, {"b", 4}, {"c", 0}, {"d", 0}}));
 }
 
+TEST(BillingDashboardIndexTest, SettledBalancesLeaveNoFloatingPointResidue) {
+    // 0.1 + 0.2 billed, 0.3 collected: 5.55e-17 left by the doubles.
+    const BillingAmountsById billed{{"settled", 0.1 + 0.2}, {"owing", 10.01}};
+    const BillingAmountsById collected{{"settled", 0.3}, {"owing", 10}};
+    using Entries = std::vector<std::pair<std::string, double>>;
+    const Entries balances =
+        entries(BillingDashboardIndex::_positiveBalanceMap({}, billed, collected));
+    ASSERT_EQ(balances.size(), 2u);
+    EXPECT_EQ(balances[0], (std::pair<std::string, double>{"settled", 0}));
+    EXPECT_EQ(balances[1].first, "owing");
+    EXPECT_NEAR(balances[1].second, 0.01, 1e-9);
+}
+
+void expectSameIndex(const BillingDashboardIndex& actual, const BillingDashboardIndex& expected) {
+    EXPECT_EQ(names(actual.topSoldProducts()), names(expected.topSoldProducts()));
+    EXPECT_EQ(entries(actual.borrowerOutstandingByParty()),
+              entries(expected.borrowerOutstandingByParty()));
+    EXPECT_EQ(entries(actual.supplierPurchaseTotalByParty()),
+              entries(expected.supplierPurchaseTotalByParty()));
+    EXPECT_EQ(entries(actual.supplierPayableByParty()), entries(expected.supplierPayableByParty()));
+    EXPECT_EQ(actual.logDateKeys(), expected.logDateKeys());
+}
+
+// An index built on the previous one walks only the new bills when it can,
+// and answers exactly what a walk of the whole store answers in every case.
+TEST(BillingDashboardIndexTest, AnIndexBuiltOnThePreviousOneMatchesAFullWalk) {
+    BillingStoreSnapshot before = BillingStoreSnapshot::empty();
+    before.products = records(std::vector<BillingProduct>{
+        product("p1", "Tea"), product("p2", "Coffee"), product("p3", "Cake")});
+    before.bills = records(std::vector<BillingBill>{creditBill("c1", "b1", 100, 20),
+                                                    bill("s1", {soldLine("Tea", 3)}),
+                                                    creditBill("c2", "b2", 50)});
+    BillingSalesReturn earlier;
+    earlier.originalBillId = "c1";
+    earlier.total = 30;
+    before.salesReturns = records(std::vector<BillingSalesReturn>{earlier});
+    BillingCollection collected;
+    collected.borrowerId = "b2";
+    collected.amount = 10;
+    before.collections = records(std::vector<BillingCollection>{collected});
+    const BillingDashboardIndex previous = BillingDashboardIndex::fromStore(before);
+
+    BillingBill swapped = bill("s2", {soldLine("Cake", 5)}, Timestamp::local(2026, 3, 7, 9, 0));
+    BillingPaymentSwapLog swap;
+    swap.time = Timestamp::local(2026, 3, 8, 9, 0);
+    swapped.paymentSwapLogs = {swap};
+    BillingSalesReturn later;
+    later.originalBillId = "c2";
+    later.total = 5;
+    const struct {
+        const char* name;
+        std::vector<BillingBill> added;
+        bool returnAdded;
+    } cases[] = {
+        {"a sale and a credit bill of a known borrower",
+         {bill("s3", {soldLine("Coffee", 9)}), creditBill("c3", "b1", 40, 0, 15)},
+         false},
+        {"a bill with a payment swap", {swapped}, false},
+        {"a borrower met for the first time", {creditBill("c4", "b9", 70)}, false},
+        {"a return saved with the bill", {creditBill("c5", "b2", 25)}, true},
+        {"nothing new", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingStoreSnapshot after = before;
+        for (auto it = c.added.rbegin(); it != c.added.rend(); ++it) {
+            after.bills.insert(after.bills.begin(), std::make_shared<const BillingBill>(*it));
+        }
+        if (c.returnAdded) {
+            after.salesReturns.insert(after.salesReturns.begin(),
+                                      std::make_shared<const BillingSalesReturn>(later));
+        }
+        BillingDashboardIndexBuilder builder(after, previous);
+        while (builder.walkBills()) {
+        }
+        expectSameIndex(std::move(builder).finish(), BillingDashboardIndex::fromStore(after));
+    }
+
+    // A list that was not made from the previous one is walked whole.
+    BillingStoreSnapshot rebuilt = before;
+    rebuilt.bills = records(std::vector<BillingBill>{bill("s9", {soldLine("Tea", 1)})});
+    expectSameIndex(BillingDashboardIndexBuilder(rebuilt, previous).finish(),
+                    BillingDashboardIndex::fromStore(rebuilt));
+}
+
 TEST(BillingDashboardIndexTest, LogDays) {
     BillingBill swapped = bill("s1", {soldLine("Tea", 1)}, Timestamp::local(2026, 3, 5, 23, 50));
     BillingPaymentSwapLog swap;

@@ -204,6 +204,25 @@ TEST_F(DashboardCheckoutTest, PaidInCashWithATipSavesOneSnapshotAndEmptiesTheSlo
               "Bill #7 saved as paid. 1 product stock below minimum counter stock.");
 }
 
+// A sale puts its bill in front of the history it was made on, so the store
+// writes one row instead of comparing every stored bill (a year of bills
+// made each save walk them all).
+TEST_F(DashboardCheckoutTest, ASaleAddsItsBillInFrontOfTheHistoryList) {
+    initial.bills = {savedBill("old-2", 6, Timestamp::local(2026, 3, 9, 10, 0)),
+                     savedBill("old-1", 5, Timestamp::local(2026, 3, 8, 10, 0))};
+    BillingDashboardController& c = openWith();
+    const RecordList<BillingBill> history = c.storeSnapshot().bills;
+    checkoutUi.paid.push_back(PaidPaymentChoice{"cash", 0});
+    checkoutUi.actions.push_back(BillSaveAction::saveOnly);
+    save("paid");
+
+    const RecordList<BillingBill>& bills = c.storeSnapshot().bills;
+    ASSERT_EQ(bills.size(), 3u);
+    EXPECT_EQ(bills[0]->billNumber, 7);
+    EXPECT_EQ(bills.addedInFrontOf(history), std::optional<std::size_t>(1));
+    EXPECT_EQ(stored().bills.size(), 3u);
+}
+
 TEST_F(DashboardCheckoutTest, UpiSplitCarriesTheTipAndTheSplitParts) {
     BillingDashboardController& c = openWith("liquor");
     (void)c;

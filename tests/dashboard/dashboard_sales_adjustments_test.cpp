@@ -210,6 +210,22 @@ TEST_F(DashboardSalesAdjustmentsTest, APaidBillReturnPutsAFrozenLooseDeductionBa
     EXPECT_DOUBLE_EQ(counter(after, "p-shirt"), 5);
 }
 
+TEST_F(DashboardSalesAdjustmentsTest, AReturnGoesInFrontOfTheStoredReturns) {
+    salesUi.returnQuantities = {{0, 1}};
+    salesUi.refundMode = "cash";
+    run(flows->_openSalesReturn(bill("bill-5")));
+    const RecordList<BillingSalesReturn> first = dashboard->storeSnapshot().salesReturns;
+    ASSERT_EQ(first.size(), 1u);
+
+    salesUi.returnQuantities = {{0, 1}};
+    run(flows->_openSalesReturn(bill("bill-6")));
+    const RecordList<BillingSalesReturn>& returns = dashboard->storeSnapshot().salesReturns;
+    ASSERT_EQ(returns.size(), 2u);
+    EXPECT_EQ(returns[0]->originalBillId, "bill-6");
+    // The store then writes the new row alone.
+    EXPECT_EQ(returns.addedInFrontOf(first), std::optional<std::size_t>(1));
+}
+
 TEST_F(DashboardSalesAdjustmentsTest, ABillAlreadyReturnedOpensNoDialog) {
     salesUi.returnQuantities = {{0, 1}};
     salesUi.refundMode = "cash";
