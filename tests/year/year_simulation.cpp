@@ -35,18 +35,12 @@
 #include "rules/purchase_settlement_service.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
-
-#include "support/task_runner.h"
+#include "year/year_settle.h"
 
 namespace lumbrisk::year {
 namespace {
 
-// Runs the event loop until the task ends; its result, or what it threw.
-template <typename T>
-T settle(QCoro::Task<T> task) {
-    return testing::run(std::move(task));
-}
-
+constexpr const char* kNothingLeftText = "nothing of the bill is left to return";
 constexpr std::int64_t kMinute = 60'000'000;
 constexpr std::int64_t kDay = 24 * 60 * kMinute;
 
@@ -224,13 +218,13 @@ public:
         bool chosen = false;
         for (const std::size_t index : selection.indices()) {
             if (selection.available(index) > 0) {
-                selection.setQuantity(index,
-                                      std::min(*returnQuantity, selection.available(index)));
+                selection.setQuantity(index, std::min(*returnQuantity, selection.available(index)));
                 chosen = true;
                 break;
             }
         }
         if (!chosen) {
+            lastMessage = kNothingLeftText;
             co_return std::nullopt;
         }
         std::optional<SalesReturnDraft> draft = SalesReturnDraft{};
@@ -252,8 +246,9 @@ public:
                 selection.pick(*product);
             }
         }
-        selection.add("1");
+        const SalesExchangeSelection::Outcome added = selection.add("1");
         if (selection.lines().empty()) {
+            lastMessage = added.message.value_or("no exchange line was added");
             co_return std::nullopt;
         }
         std::optional<ExchangeSelectionDraft> draft = ExchangeSelectionDraft{};
@@ -301,9 +296,8 @@ public:
                                                                 Timestamp date) override {
         // What the collection dialog saves when the cashier types the amount.
         const double amount = std::max(0.01, r2(outstanding * collectionShare));
-        PartyFormResult<BillingCollection> result =
-            CollectionRules::save(borrower, outstanding, date, fixed(amount, 2), collectionMode,
-                                  "", newId());
+        PartyFormResult<BillingCollection> result = CollectionRules::save(
+            borrower, outstanding, date, fixed(amount, 2), collectionMode, "", newId());
         std::optional<BillingCollection> answer;
         if (auto* collection = std::get_if<BillingCollection>(&result)) {
             answer = std::move(*collection);
@@ -470,6 +464,7 @@ struct YearSimulation::Impl {
             p.taxIncluded = entry.taxIncluded;
             p.barcode = "8901" + std::to_string(100000 + products.size());
             packIds.push_back(p.id);
+            invoiceRate[p.id] = entry.cost;
             products.push_back(std::make_shared<const BillingProduct>(std::move(p)));
         }
         BillingProduct whisky;
@@ -485,6 +480,7 @@ struct YearSimulation::Impl {
         whisky.taxCategory = "vat";
         whisky.taxRate = 20;
         packIds.push_back(whisky.id);
+        invoiceRate[whisky.id] = *whisky.purchasePrice;
         BillingProduct peg;
         peg.id = store.newId();
         peg.name = kPegName;
@@ -520,11 +516,10 @@ struct YearSimulation::Impl {
         }
 
         RecordList<BillingParty> parties;
-        for (const char* name : {"Metro Wholesale", "Sharma Traders", "Fresh Dairy Co",
-                                 "Spirit Distributors"}) {
-            parties.push_back(std::make_shared<const BillingParty>(
-                BillingParty{store.newId(), name, "98450" + std::to_string(parties.size()),
-                             "supplier"}));
+        for (const char* name :
+             {"Metro Wholesale", "Sharma Traders", "Fresh Dairy Co", "Spirit Distributors"}) {
+            parties.push_back(std::make_shared<const BillingParty>(BillingParty{
+                store.newId(), name, "98450" + std::to_string(parties.size()), "supplier"}));
         }
         for (int i = 0; i < 24; ++i) {
             parties.push_back(std::make_shared<const BillingParty>(
@@ -536,7 +531,8 @@ struct YearSimulation::Impl {
         changes.parties = std::move(parties);
         changes.nextBillNumber = 1;
         seeded = seeded.copyWith(std::move(changes));
-        const BillingStoreSnapshot current = settle(storeService->load(BillingStoreLoadScope::full));
+        const BillingStoreSnapshot current =
+            settle(storeService->load(BillingStoreLoadScope::full));
         seeded.persistenceRevision = current.persistenceRevision;
         settle(storeService->save(std::move(seeded)));
     }
@@ -561,8 +557,8 @@ struct YearSimulation::Impl {
         noPrinter.selectedPrinterName = [] { return std::optional<std::string>(); };
         noPrinter.printPaidBill = [](PaidBillPrintJob) -> QCoro::Task<bool> { co_return false; };
         checkout = new DashboardCheckout(*dashboard, counter, std::move(noPrinter));
-        records = new BillingDashboardRecords(*dashboard,
-                                              DashboardRecordPorts{counter, counter, usage});
+        records =
+            new BillingDashboardRecords(*dashboard, DashboardRecordPorts{counter, counter, usage});
         adjustments = new DashboardSalesAdjustments(*dashboard, counter);
     }
 
@@ -582,16 +578,16 @@ struct YearSimulation::Impl {
         request.quantity = quantity;
         request.mode = mode;
         settle(dashboard->_addItemToSelectedSlot(BillingEntryRules::buildLine(request, catalog),
-                                              "manual"));
+                                                 "manual"));
     }
 
     void sellBill() {
         counter.clearStep();
         selectSlot(1);
-        const std::int64_t lines = between(1, 4);
+        const std::int64_t lines = between(1, 3);
         for (std::int64_t i = 0; i < lines; ++i) {
             const auto p = product(sellableIds[pick(sellableIds.size())]);
-            addLine(*p, between(1, 3), EntrySlotMode::bill, p->salePrice);
+            addLine(*p, between(1, 2), EntrySlotMode::bill, p->salePrice);
         }
         const std::int64_t number = snapshot().nextBillNumber;
         const double roll = uniform();
@@ -638,23 +634,30 @@ struct YearSimulation::Impl {
 
     void returnGoods(bool exchange) {
         counter.clearStep();
-        const auto bill = recentBill(exchange);
+        auto bill = recentBill(exchange);
+        if (bill && bill->status == "unpaid") {
+            // A credit bill's goods come back against what the borrower still
+            // owes. (Refunding cash on a credit bill would also lower the
+            // borrower's dues: the return counts against the bill whatever
+            // the refund mode.) When they owe less than the bill, another
+            // bill is taken back instead.
+            const double owed = dashboard->index().borrowerOutstandingByParty().valueOr(
+                bill->partyId.value_or(""), 0);
+            if (owed < bill->total) {
+                bill = recentBill(true);
+            }
+        }
         if (!bill) {
             return;
         }
         const std::size_t before = snapshot().salesReturns.size();
         counter.returnQuantity = 1;
         counter.refundMode = bill->status == "unpaid" ? "credit_adjustment" : "cash";
-        if (bill->status == "unpaid") {
-            // A credit adjustment may not take the borrower below nothing.
-            const double owed = dashboard->index().borrowerOutstandingByParty().valueOr(
-                bill->partyId.value_or(""), 0);
-            if (owed < bill->total) {
-                counter.refundMode = "cash";
-            }
-        }
         if (exchange) {
-            counter.exchangeProductId = packIds[pick(packIds.size() - 1)];
+            // Something the counter has plenty of goes out.
+            const auto plenty =
+                leastStocked([](const BillingProduct& p) { return -p.counterStock; });
+            counter.exchangeProductId = plenty[pick(3)]->id;
             settle(adjustments->_openSalesExchange(*bill));
         } else {
             settle(adjustments->_openSalesReturn(*bill));
@@ -662,7 +665,8 @@ struct YearSimulation::Impl {
         const auto& returns = snapshot().salesReturns;
         if (returns.size() == before && counter.unexpected.empty() &&
             (counter.lastMessage.find("no stock items") != std::string::npos ||
-             counter.lastMessage.find("already") != std::string::npos)) {
+             counter.lastMessage.find("already") != std::string::npos ||
+             counter.lastMessage == kNothingLeftText)) {
             return;  // everything of the bill came back before
         }
         if (returns.size() != before + 1 || returns.front()->originalBillId != bill->id) {
@@ -681,18 +685,50 @@ struct YearSimulation::Impl {
         return PurchaseTableEntry::_suppliers(snapshot().parties);
     }
 
+    // Stocked products, those with the least stock (`where`) first.
+    std::vector<std::shared_ptr<const BillingProduct>> leastStocked(
+        const std::function<double(const BillingProduct&)>& where) const {
+        std::vector<std::shared_ptr<const BillingProduct>> stocked;
+        for (const auto& id : packIds) {
+            stocked.push_back(product(id));
+        }
+        std::stable_sort(stocked.begin(), stocked.end(),
+                         [&](const auto& a, const auto& b) { return where(*a) < where(*b); });
+        return stocked;
+    }
+
+    // Stock the shop keeps of a product: a week or so of sales in all, a
+    // day or two at the counter.
+    double stockTarget() const { return 8.0 * config.billsPerDay; }
+    double counterTarget() const { return 1.0 * config.billsPerDay; }
+
     void buyStock() {
         counter.clearStep();
         selectSlot(SlotLayout::kPurchaseSlot);
         const std::vector<BillingParty> all = suppliers();
-        // The bar's pack comes from its own distributor.
+        // The bar's pack comes from its own distributor; the rest from any
+        // of the others. The shop buys what runs lowest.
         const bool bar = uniform() < 0.1;
         const BillingParty supplier = bar ? all.back() : all[pick(all.size() - 1)];
-        const std::int64_t lines = bar ? 1 : between(1, 3);
-        for (std::int64_t i = 0; i < lines; ++i) {
-            const auto p = product(bar ? packIds.back() : packIds[pick(packIds.size() - 1)]);
-            addLine(*p, bar ? between(6, 24) : between(20, 90), EntrySlotMode::purchase,
-                    p->purchasePrice.value_or(p->salePrice));
+        std::vector<std::shared_ptr<const BillingProduct>> wanted;
+        if (bar) {
+            wanted.push_back(product(packIds.back()));
+        } else {
+            for (const auto& p : leastStocked(
+                     [](const BillingProduct& p) { return p.counterStock + p.godownStock; })) {
+                if (p->id != packIds.back() && wanted.size() < 3) {
+                    wanted.push_back(p);
+                }
+            }
+        }
+        for (const auto& p : wanted) {
+            const double gap =
+                (bar ? stockTarget() / 20 : stockTarget()) - (p->counterStock + p->godownStock);
+            const auto quantity =
+                static_cast<std::int64_t>(std::clamp(std::round(gap), 12.0, 999999.0));
+            // The rate typed from the supplier's invoice: the catalogue's cost
+            // (the product's purchase price follows the cost net of tax).
+            addLine(*p, quantity, EntrySlotMode::purchase, invoiceRate.at(p->id));
         }
         PurchaseTableFields fields;
         fields.purchaseId = store.newId();
@@ -719,23 +755,20 @@ struct YearSimulation::Impl {
 
     void moveToCounter() {
         counter.clearStep();
-        std::vector<std::shared_ptr<const BillingProduct>> stocked;
-        for (const auto& id : packIds) {
-            const auto p = product(id);
-            if (p->godownStock >= 10 && p->counterStock < 200) {
-                stocked.push_back(p);
+        std::vector<std::shared_ptr<const BillingProduct>> moved;
+        for (const auto& p : leastStocked([](const BillingProduct& p) { return p.counterStock; })) {
+            if (p->godownStock >= 1 && p->counterStock < counterTarget() && moved.size() < 3) {
+                moved.push_back(p);
             }
         }
-        if (stocked.empty()) {
+        if (moved.empty()) {
             return;
         }
         selectSlot(SlotLayout::kTransferSlot);
-        std::shuffle(stocked.begin(), stocked.end(), random);
-        const std::size_t lines = std::min<std::size_t>(stocked.size(), between(1, 3));
-        for (std::size_t i = 0; i < lines; ++i) {
-            const double room = stocked[i]->godownStock;
-            addLine(*stocked[i], std::min<std::int64_t>(static_cast<std::int64_t>(room), 60),
-                    EntrySlotMode::transfer, stocked[i]->salePrice);
+        for (const auto& p : moved) {
+            const double want = std::max(1.0, std::round(counterTarget() - p->counterStock));
+            addLine(*p, static_cast<std::int64_t>(std::min(std::floor(p->godownStock), want)),
+                    EntrySlotMode::transfer, p->salePrice);
         }
         const std::size_t before = snapshot().gtcTransfers.size();
         const DashboardCommitResult result = settle(records->_saveSelectedGtc(false));
@@ -906,8 +939,16 @@ struct YearSimulation::Impl {
         }
     }
 
-    enum class Step { bill, sale_return, exchange, purchase, transfer, collection, payment,
-                      purchase_return };
+    enum class Step {
+        bill,
+        sale_return,
+        exchange,
+        purchase,
+        transfer,
+        collection,
+        payment,
+        purchase_return
+    };
 
     void playDay(int day) {
         currentDay = day;
@@ -927,19 +968,18 @@ struct YearSimulation::Impl {
         if (config.supplierPaymentEvery > 0 && day % config.supplierPaymentEvery == 1) {
             steps.push_back(Step::payment);
         }
-        if (config.purchaseReturnEvery > 0 && day % config.purchaseReturnEvery ==
-                                                   config.purchaseReturnEvery - 1) {
+        if (config.purchaseReturnEvery > 0 &&
+            day % config.purchaseReturnEvery == config.purchaseReturnEvery - 1) {
             steps.push_back(Step::purchase_return);
         }
         if (config.returnEvery > 0) {
-            const int returns = config.billsPerDay / config.returnEvery +
-                                (uniform() * config.returnEvery <
-                                         config.billsPerDay % config.returnEvery
-                                     ? 1
-                                     : 0);
+            const int returns =
+                config.billsPerDay / config.returnEvery +
+                (uniform() * config.returnEvery < config.billsPerDay % config.returnEvery ? 1 : 0);
             for (int i = 0; i < returns; ++i) {
                 ++returnsPlayed;
-                steps.push_back(config.exchangeEvery > 0 && returnsPlayed % config.exchangeEvery == 0
+                steps.push_back(config.exchangeEvery > 0 &&
+                                        returnsPlayed % config.exchangeEvery == 0
                                     ? Step::exchange
                                     : Step::sale_return);
             }
@@ -955,14 +995,30 @@ struct YearSimulation::Impl {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             clock.setNow(open + gap * static_cast<std::int64_t>(i + 1));
             switch (steps[i]) {
-            case Step::bill: sellBill(); break;
-            case Step::sale_return: returnGoods(false); break;
-            case Step::exchange: returnGoods(true); break;
-            case Step::purchase: buyStock(); break;
-            case Step::transfer: moveToCounter(); break;
-            case Step::collection: collect(); break;
-            case Step::payment: paySupplier(); break;
-            case Step::purchase_return: returnToSupplier(); break;
+                case Step::bill:
+                    sellBill();
+                    break;
+                case Step::sale_return:
+                    returnGoods(false);
+                    break;
+                case Step::exchange:
+                    returnGoods(true);
+                    break;
+                case Step::purchase:
+                    buyStock();
+                    break;
+                case Step::transfer:
+                    moveToCounter();
+                    break;
+                case Step::collection:
+                    collect();
+                    break;
+                case Step::payment:
+                    paySupplier();
+                    break;
+                case Step::purchase_return:
+                    returnToSupplier();
+                    break;
             }
         }
         if (config.dayCloseEvery > 0 && day % config.dayCloseEvery == 0) {
@@ -1001,8 +1057,9 @@ struct YearSimulation::Impl {
     BillingDashboardRecords* records = nullptr;
     DashboardSalesAdjustments* adjustments = nullptr;
 
-    std::vector<std::string> packIds;      // stocked products, the bar's pack last
-    std::vector<std::string> sellableIds;  // packs, the peg and the chai
+    std::vector<std::string> packIds;           // stocked products, the bar's pack last
+    std::vector<std::string> sellableIds;       // packs, the peg and the chai
+    std::map<std::string, double> invoiceRate;  // stocked product id -> supplier's rate
     std::map<std::string, OpeningStock> opening;
     YearCounts counts;
     int currentDay = 0;
@@ -1020,13 +1077,23 @@ void YearSimulation::run(const std::function<void(const YearAck&)>& onAck) {
     _impl->play();
 }
 
-const YearConfig& YearSimulation::config() const { return _impl->config; }
-std::filesystem::path YearSimulation::databasePath() const { return _impl->databasePath(); }
+const YearConfig& YearSimulation::config() const {
+    return _impl->config;
+}
+std::filesystem::path YearSimulation::databasePath() const {
+    return _impl->databasePath();
+}
 const std::map<std::string, OpeningStock>& YearSimulation::openingStock() const {
     return _impl->opening;
 }
-const YearCounts& YearSimulation::counts() const { return _impl->counts; }
-Timestamp YearSimulation::firstDay() const { return _impl->dayAt(0, 0); }
-Timestamp YearSimulation::lastDay() const { return _impl->dayAt(_impl->config.days - 1, 0); }
+const YearCounts& YearSimulation::counts() const {
+    return _impl->counts;
+}
+Timestamp YearSimulation::firstDay() const {
+    return _impl->dayAt(0, 0);
+}
+Timestamp YearSimulation::lastDay() const {
+    return _impl->dayAt(_impl->config.days - 1, 0);
+}
 
 }  // namespace lumbrisk::year

@@ -26,8 +26,8 @@ struct YearConfig {
     int returnEvery = 40;
     int exchangeEvery = 4;
     // Per business day.
-    int purchasesPerDay = 2;
-    int transfersPerDay = 1;
+    int purchasesPerDay = 3;
+    int transfersPerDay = 3;
     int collectionsPerDay = 3;
     // Every how many days a supplier is paid, goods go back to a supplier and
     // the day is closed; 0 turns the action off.
