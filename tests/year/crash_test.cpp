@@ -1,17 +1,20 @@
-// Kills a process that runs the shop's commits with SIGKILL at chosen depths
-// (fixed seeds) and checks what it left: the store opens, every commit the
-// program had acknowledged is stored, bill numbers stay unique and gapless,
-// and another run takes the store up and commits on it.
+// Kills a process that plays the simulated year (or a small shop's commits)
+// with SIGKILL at chosen depths (fixed seeds) and checks what it left: the
+// store opens, every commit the program had acknowledged is stored, bill
+// numbers stay unique and gapless, the year's invariants hold on the stored
+// records, and another run takes the store up and commits on it.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -19,11 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "core/timestamp.h"
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
 #include "store/store_db_test_support.h"
 #include "support/piped_child.h"
 #include "year/crash_shop.h"
+#include "year/year_invariants.h"
+#include "year/year_simulation.h"
 
 namespace lumbrisk::year {
 namespace {
@@ -63,6 +69,9 @@ public:
 
     std::vector<Ack> acks;
     bool done = false;
+    // What the year wrote of itself before its first commit.
+    std::optional<Timestamp> firstDay;
+    std::map<std::string, OpeningStock> opening;
 
 private:
     void _take(const std::string& text) {
@@ -74,7 +83,21 @@ private:
             acks.push_back(ack);
         } else if (word == "done") {
             done = true;
+        } else if (long long micros = 0; word == "first" && line >> micros) {
+            firstDay = Timestamp(micros, false);
+        } else if (word == "opening") {
+            std::string id;
+            std::string counter;
+            std::string godown;
+            if (line >> id >> counter >> godown) {
+                opening[id] = OpeningStock{number(counter), number(godown)};
+            }
         }
+    }
+    static double number(const std::string& text) {
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
     }
 
     testing::PipedChild _process;
@@ -121,7 +144,14 @@ struct Survivor {
     std::vector<std::string> problems;
 };
 
-Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& acknowledged) {
+// What the year's checks need beside the store, once a year run told it.
+struct KnownFacts {
+    std::optional<Timestamp> firstDay;
+    std::map<std::string, OpeningStock> opening;
+};
+
+Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& acknowledged,
+                 const KnownFacts& facts = {}) {
     Survivor survivor;
     const std::filesystem::path database = CrashShop::databasePath(folder);
     if (std::filesystem::exists(database)) {
@@ -189,6 +219,17 @@ Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& ac
         survivor.problems.push_back("next bill number " + std::to_string(s.nextBillNumber) +
                                     " after bill " + std::to_string(numbers.back()));
     }
+
+    // The year's own invariants, over the business days the store reached.
+    if (facts.firstDay) {
+        YearFacts year{facts.opening, *facts.firstDay, *facts.firstDay};
+        for (const auto& bill : s.bills) {
+            year.lastDay = std::max(year.lastDay, bill->createdAt.dateOnly());
+        }
+        for (const auto& violation : YearInvariants::all(s, year)) {
+            survivor.problems.push_back(violation.check + ": " + violation.detail);
+        }
+    }
     return survivor;
 }
 
@@ -247,6 +288,7 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
     const std::filesystem::path folder = dir.path().toStdString();
 
     std::vector<Ack> acknowledged;
+    KnownFacts facts;
     std::size_t storedBills = 0;
     for (std::size_t k = 0; k < round.kills.size(); ++k) {
         const Kill& kill = round.kills[k];
@@ -273,8 +315,15 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
             EXPECT_FALSE(hasFinishedBackup(folder)) << "the kill came after the backup ended";
         }
         acknowledged.insert(acknowledged.end(), child.acks.begin(), child.acks.end());
+        if (child.firstDay) {
+            facts = KnownFacts{child.firstDay, child.opening};
+        } else {
+            // Else the year's invariants would be skipped without a word.
+            EXPECT_TRUE(std::string(kill.workload) != "year" || child.acks.empty())
+                << "the year acknowledged commits without telling its seeded stock";
+        }
 
-        const Survivor killed = inspect(folder, acknowledged);
+        const Survivor killed = inspect(folder, acknowledged, facts);
         EXPECT_TRUE(killed.problems.empty())
             << "after a kill at " << child.acks.size() << " commits:" << describe(killed.problems);
         std::map<std::string, int> kinds;
@@ -297,7 +346,7 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
     ASSERT_TRUE(resumed.done);
     EXPECT_GE(resumed.acks.size(), 5u);
     acknowledged.insert(acknowledged.end(), resumed.acks.begin(), resumed.acks.end());
-    const Survivor after = inspect(folder, acknowledged);
+    const Survivor after = inspect(folder, acknowledged, facts);
     EXPECT_TRUE(after.problems.empty()) << "after the resumed run:" << describe(after.problems);
     EXPECT_EQ(after.snapshot.bills.size(), storedBills + 5);
 }
