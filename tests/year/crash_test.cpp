@@ -142,6 +142,9 @@ std::vector<std::string> idsOfKind(const BillingStoreSnapshot& s, const std::str
 struct Survivor {
     BillingStoreSnapshot snapshot;
     std::vector<std::string> problems;
+    // Stored bills nobody acknowledged: the commit the kill cut off after
+    // it was stored.
+    std::vector<std::string> unacknowledgedBills;
 };
 
 // What the year's checks need beside the store, once a year run told it.
@@ -194,15 +197,16 @@ Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& ac
             acknowledgedBills.insert(ack.id);
         }
     }
-    int unacknowledged = 0;
     for (const auto& bill : s.bills) {
         numbers.push_back(bill->billNumber);
-        unacknowledged += acknowledgedBills.contains(bill->id) ? 0 : 1;
+        if (!acknowledgedBills.contains(bill->id)) {
+            survivor.unacknowledgedBills.push_back(bill->id);
+        }
     }
     // The kill may land after a commit and before its line was written:
     // one bill at most is stored without an acknowledgement.
-    if (unacknowledged > 1) {
-        survivor.problems.push_back(std::to_string(unacknowledged) +
+    if (survivor.unacknowledgedBills.size() > 1) {
+        survivor.problems.push_back(std::to_string(survivor.unacknowledgedBills.size()) +
                                     " bills stored that were never acknowledged");
     }
     std::sort(numbers.begin(), numbers.end());
@@ -278,6 +282,17 @@ bool hasFinishedBackup(const std::filesystem::path& folder) {
     return false;
 }
 
+// The year to some depth, then the shop killed on its store again and again,
+// each time early or in the middle of its work (loading, open-bill writes,
+// sales, purchases).
+std::vector<Kill> killedAgainAndAgain() {
+    std::vector<Kill> kills{{"year", "20", 150, 250, 30}};
+    for (int i = 0; i < 8; ++i) {
+        kills.push_back({"shop", "100000", 0, 6, 40});
+    }
+    return kills;
+}
+
 class YearCrash : public ::testing::TestWithParam<Round> {};
 
 TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
@@ -338,6 +353,11 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
                     round.name, kill.workload, child.acks.size(), mix.c_str(),
                     static_cast<long long>(killed.snapshot.persistenceRevision));
         storedBills = killed.snapshot.bills.size();
+        // A bill stored without its acknowledgement is the store's from now
+        // on: later kills must not lose it either.
+        for (const auto& id : killed.unacknowledgedBills) {
+            acknowledged.push_back({"bill", id});
+        }
     }
 
     // Another run takes up the store where the killed ones left it.
@@ -360,12 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
         Round{"YearFirstCommits", 4102, {{"year", "20", 1, 5, 10}}},
         // Some ten to twenty business days in, past day closes and day changes.
         Round{"YearMidRun", 4103, {{"year", "20", 300, 600, 30}}},
+        // Full-size days: a few hundred bills each, longer lists per commit.
+        Round{"YearBusyDays", 4105, {{"year", "274", 600, 900, 30}}},
         // The year leaves the automatic backup out; the shop keeps it. Its
         // first commit on the year's store starts the day's first backup of
         // that whole store, and the second kill comes while it is written.
         Round{"BackupOfTheYearsStore",
               4104,
-              {{"year", "20", 900, 1100, 30}, {"shop", "100000", 1, 1, 0, true}}}),
+              {{"year", "20", 900, 1100, 30}, {"shop", "100000", 1, 1, 0, true}}},
+        Round{"KilledAgainAndAgain", 4106, killedAgainAndAgain()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The inspection itself: a finished run passes it, and each fault it looks
