@@ -39,7 +39,14 @@ T run(QCoro::Task<T> task) {
     };
     auto waiting = wait();
     if (!done) {
-        QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+        // A timer of this call's own, gone when it returns: a single shot
+        // armed on the loop stayed registered for its whole minute, and a
+        // long run of calls piled up thousands of them, slowing every timer
+        // Qt inserts after.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(std::chrono::seconds(60));
         loop.exec();
     }
     if (!done) {

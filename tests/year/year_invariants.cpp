@@ -16,7 +16,8 @@
 #include "reports/billing_report_tables.h"
 #include "rules/purchase_settlement_service.h"
 #include "store/billing_store_service.h"
-#include "year/year_settle.h"
+
+#include "support/task_runner.h"
 
 namespace lumbrisk::year {
 namespace {
@@ -62,8 +63,8 @@ BillingStoreSnapshot readStoredYear(const std::filesystem::path& databasePath) {
                            SettingsStore::kFileName);
     BillingStoreService reader(settings);
     reader.selectDatabasePath(databasePath);
-    BillingStoreSnapshot stored = settle(reader.load(BillingStoreLoadScope::full));
-    settle(reader.close());
+    BillingStoreSnapshot stored = testing::run(reader.load(BillingStoreLoadScope::full));
+    testing::run(reader.close());
     return stored;
 }
 

@@ -35,10 +35,16 @@
 #include "rules/purchase_settlement_service.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
-#include "year/year_settle.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk::year {
 namespace {
+
+// The tests' task runner, by a name that YearSimulation::run does not hide.
+template <typename T>
+T settle(QCoro::Task<T> task) {
+    return testing::run(std::move(task));
+}
 
 constexpr const char* kNothingLeftText = "nothing of the bill is left to return";
 constexpr std::int64_t kMinute = 60'000'000;
