@@ -381,12 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Some ten to twenty business days in, past day closes and day changes.
         Round{"YearMidRun", 4103, {{"year", "20", 300, 600, 30}}},
         // Full-size days: a few hundred bills each, longer lists per commit.
-        Round{"YearBusyDays", 4105, {{"year", "274", 600, 900, 30}}},
+        Round{"YearBusyDays", 4104, {{"year", "274", 600, 900, 30}}},
         // The year leaves the automatic backup out; the shop keeps it. Its
         // first commit on the year's store starts the day's first backup of
         // that whole store, and the second kill comes while it is written.
         Round{"BackupOfTheYearsStore",
-              4104,
+              4105,
               {{"year", "20", 900, 1100, 30}, {"shop", "100000", 1, 1, 0, true}}},
         Round{"KilledAgainAndAgain", 4106, killedAgainAndAgain()}),
     [](const auto& info) { return std::string(info.param.name); });
