@@ -48,7 +48,6 @@ T settle(QCoro::Task<T> task) {
 
 constexpr const char* kNothingLeftText = "nothing of the bill is left to return";
 constexpr std::int64_t kMinute = 60'000'000;
-constexpr std::int64_t kDay = 24 * 60 * kMinute;
 
 // The real store; automatic backups are left out (they would write a
 // year of files into the user's documents folder). Counts the drafts writes.
