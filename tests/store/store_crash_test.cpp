@@ -2,11 +2,6 @@
 // checks that the database stays sound and keeps every acknowledged save.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <chrono>
@@ -19,13 +14,12 @@
 
 #include "store/billing_store_service.h"
 #include "store_db_test_support.h"
-
-extern char** environ;
+#include "support/piped_child.h"
 
 namespace lumbrisk {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = testing::PipedChild::Clock;
 using testing::RawDb;
 
 struct Ack {
@@ -37,35 +31,7 @@ struct Ack {
 // One run of the child: started, killed, its acknowledged saves collected.
 class Child {
 public:
-    explicit Child(const std::string& database) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::string program = STORE_CRASH_CHILD;
-        std::vector<char*> argv{program.data(), const_cast<char*>(database.c_str()), nullptr};
-        const int spawned =
-            posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        _out = fds[0];
-        if (spawned != 0) {
-            close(_out);
-            throw std::runtime_error("could not start " + program);
-        }
-    }
-    ~Child() {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-        close(_out);
-    }
+    explicit Child(const std::string& database) : _process(STORE_CRASH_CHILD, {database}) {}
 
     // Reads output for up to `wait`; with `untilAck`, returns at the first
     // acknowledged save. False when the child's output ended.
@@ -73,19 +39,9 @@ public:
         const auto end = Clock::now() + wait;
         const std::size_t before = acks.size();
         while (Clock::now() < end) {
-            pollfd fd{_out, POLLIN, 0};
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (poll(&fd, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(_out, buffer, sizeof buffer);
-            if (n <= 0) {
+            if (!_process.readSome(end, _onLine)) {
                 return false;
             }
-            _pending.append(buffer, static_cast<std::size_t>(n));
-            _takeLines();
             if (untilAck && acks.size() > before) {
                 return true;
             }
@@ -94,34 +50,22 @@ public:
     }
 
     // SIGKILL, then everything the child had written before it died.
-    void killNow() {
-        kill(_pid, SIGKILL);
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
-        while (read(std::chrono::milliseconds(50), false)) {
-        }
-    }
+    void killNow() { _process.killNow(_onLine); }
 
     std::vector<Ack> acks;
 
 private:
-    void _takeLines() {
-        std::size_t newline = 0;
-        while ((newline = _pending.find('\n')) != std::string::npos) {
-            std::istringstream line(_pending.substr(0, newline));
-            _pending.erase(0, newline + 1);
-            std::string word;
-            Ack ack;
-            if (line >> word >> ack.id >> ack.billNumber >> ack.revision && word == "saved") {
-                acks.push_back(ack);
-            }
+    void _take(const std::string& text) {
+        std::istringstream line(text);
+        std::string word;
+        Ack ack;
+        if (line >> word >> ack.id >> ack.billNumber >> ack.revision && word == "saved") {
+            acks.push_back(ack);
         }
     }
 
-    pid_t _pid = -1;
-    int _out = -1;
-    std::string _pending;
+    testing::PipedChild _process;
+    testing::PipedChild::OnLine _onLine = [this](const std::string& line) { _take(line); };
 };
 
 TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
