@@ -1,7 +1,1051 @@
-#include "shop_day/shop_day.h"
+// The afternoon of the shop's day: a sales return and an exchange on the
+// Bills & Returns page, money collected from the borrower, the supplier paid
+// and goods sent back to them, an expense, a staff shift with a sale inside
+// it, and the day closed with a cash count.
+//
+// Every change goes through the windows. Each step works out what it expects
+// from the records the morning left (read from the store) and checks both
+// what the window shows and what the database holds afterwards.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCursor>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "billing/bill_draft.h"
+#include "core/money.h"
+#include "core/number_text.h"
+#include "dashboard/billing_dashboard_controller.h"
+#include "history/history_tile_views.h"
+#include "reports/report_board_views.h"
+#include "shop_day.h"
 
 namespace lumbrisk::shopday {
+namespace {
 
-void runAfternoon(ShopDay&) {}
+// ---- Texts and figures the checks build on their own.
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString rupees(double amount) {
+    return q("Rs " + fixed(amount, 2));
+}
+
+// "10 Mar 2026", as the program writes a business date.
+QString dateText(const Timestamp& date) {
+    const DateTimeFields f = date.toLocal().fields();
+    return QLocale::c().toString(QDate(f.year, f.month, f.day), QStringLiteral("dd MMM yyyy"));
+}
+
+bool sameMoney(double a, double b) {
+    return std::abs(a - b) < 0.005;
+}
+
+template <typename Record>
+const Record* findById(const RecordList<Record>& list, const std::string& id) {
+    for (const auto& record : list) {
+        if (record->id == id) {
+            return record.get();
+        }
+    }
+    return nullptr;
+}
+
+const BillingProduct* productById(const BillingStoreSnapshot& s, const std::string& id) {
+    return findById(s.products, id);
+}
+
+// A product whose own counter stock a sale, a return or an exchange moves
+// one for one (no source product, no recipe).
+bool ownStock(const BillingProduct& p) {
+    return p.isSellable && p.itemRole == BillingItemRole::stockedProduct &&
+           p.inventoryBehavior == BillingInventoryBehavior::tracked &&
+           p.stockSourceProductId.empty() && p.recipeComponents.empty() && p.salePrice > 0;
+}
+
+// A sold line of `bill` that can go back one whole unit: its product keeps
+// its own stock and at least one unit is still on the bill.
+std::optional<std::size_t> returnableLine(const BillingStoreSnapshot& s, const BillingBill& bill) {
+    for (std::size_t i = 0; i < bill.items.size(); ++i) {
+        const BillingBillItem& line = bill.items[i];
+        const BillingProduct* product = productById(s, line.productId);
+        if (product && ownStock(*product) && line.quantity >= 1 && line.stockDeductions.empty() &&
+            line.lineDiscountValue == 0) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a record's time falls on the business day that starts at `day`.
+bool onDay(const Timestamp& time, const Timestamp& day) {
+    const std::int64_t start = day.dateOnly().micros();
+    return time.toLocal().micros() >= start && time.toLocal().micros() < start + 86'400'000'000LL;
+}
+
+// What a borrower still owes: the unpaid parts of their credit bills, less
+// returns settled against credit and collections.
+double borrowerOutstanding(const BillingStoreSnapshot& s, const std::string& partyId) {
+    double due = 0;
+    for (const auto& bill : s.bills) {
+        if (bill->status == "unpaid" && bill->partyId == partyId) {
+            due += std::max(0.0, bill->total - bill->cashPaid - bill->upiPaid);
+        }
+    }
+    for (const auto& back : s.salesReturns) {
+        if (back->partyId == partyId && back->refundMode == "credit_adjustment") {
+            due -= back->total;
+        }
+    }
+    for (const auto& c : s.collections) {
+        if (c->borrowerId == partyId) {
+            due -= c->amount;
+        }
+    }
+    return std::max(0.0, r2(due));
+}
+
+// What the shop still owes a supplier: purchase dues, less payments and
+// returns set against the due.
+double supplierPayable(const BillingStoreSnapshot& s, const std::string& partyId) {
+    double due = 0;
+    for (const auto& p : s.purchases) {
+        if (p->supplierId == partyId) {
+            due += p->dueAmount();
+        }
+    }
+    for (const auto& pay : s.supplierPayments) {
+        if (pay->supplierId == partyId) {
+            due -= pay->amount;
+        }
+    }
+    for (const auto& back : s.purchaseReturns) {
+        if (back->supplierId == partyId && back->refundMode == "credit_adjustment") {
+            due -= back->total();
+        }
+    }
+    return std::max(0.0, r2(due));
+}
+
+// The cash drawer of one business day, summed from the stored records.
+struct DayFigures {
+    double cashSales = 0, upiSales = 0, creditSales = 0;
+    double cashCollections = 0, upiCollections = 0;
+    double cashPurchasePayments = 0, upiPurchasePayments = 0;
+    double cashSupplierPayments = 0, upiSupplierPayments = 0;
+    double cashExpenses = 0, upiExpenses = 0;
+    int paidBills = 0, creditBills = 0, purchases = 0, collections = 0, expenses = 0,
+        supplierPayments = 0;
+
+    double cashIn() const { return r2(cashSales + cashCollections); }
+    double cashOut() const {
+        return r2(cashPurchasePayments + cashSupplierPayments + cashExpenses);
+    }
+};
+
+DayFigures dayFigures(const BillingStoreSnapshot& s, const Timestamp& day) {
+    DayFigures f;
+    for (const auto& b : s.bills) {
+        if (!onDay(b->createdAt, day)) {
+            continue;
+        }
+        if (b->status == "paid") {
+            ++f.paidBills;
+        } else if (b->status == "unpaid") {
+            ++f.creditBills;
+            f.creditSales += std::max(0.0, r2(b->total - r2(b->cashPaid + b->upiPaid)));
+        }
+        f.cashSales += b->cashPaid;
+        f.upiSales += b->upiPaid;
+    }
+    for (const auto& r : s.salesReturns) {
+        if (!onDay(r->date, day)) {
+            continue;
+        }
+        if (r->refundMode == "credit_adjustment") {
+            f.creditSales -= r->total;
+        } else {
+            f.cashSales -= r->cashRefund;
+            f.upiSales -= r->upiRefund;
+        }
+        f.cashSales += r->cashReceived;
+        f.upiSales += r->upiReceived;
+    }
+    for (const auto& p : s.purchases) {
+        if (onDay(p->date, day)) {
+            (p->paymentMode == "upi" ? f.upiPurchasePayments : f.cashPurchasePayments) +=
+                p->paidAmount;
+            ++f.purchases;
+        }
+    }
+    for (const auto& r : s.purchaseReturns) {
+        if (onDay(r->date, day) && r->refundMode != "credit_adjustment") {
+            f.cashPurchasePayments -= r->cashRefund;
+            f.upiPurchasePayments -= r->upiRefund;
+        }
+    }
+    for (const auto& c : s.collections) {
+        if (onDay(c->date, day)) {
+            (c->paymentMode == "upi" ? f.upiCollections : f.cashCollections) += c->amount;
+            ++f.collections;
+        }
+    }
+    for (const auto& e : s.expenses) {
+        if (onDay(e->date, day)) {
+            (e->paymentMode == "upi" ? f.upiExpenses : f.cashExpenses) += e->amount;
+            ++f.expenses;
+        }
+    }
+    for (const auto& pay : s.supplierPayments) {
+        if (onDay(pay->date, day)) {
+            (pay->paymentMode == "upi" ? f.upiSupplierPayments : f.cashSupplierPayments) +=
+                pay->amount;
+            ++f.supplierPayments;
+        }
+    }
+    for (double* sum :
+         {&f.cashSales, &f.upiSales, &f.creditSales, &f.cashCollections, &f.upiCollections,
+          &f.cashPurchasePayments, &f.upiPurchasePayments, &f.cashSupplierPayments,
+          &f.upiSupplierPayments, &f.cashExpenses, &f.upiExpenses}) {
+        *sum = r2(*sum);
+    }
+    return f;
+}
+
+// ---- Acting on widgets the shared fixture has no helper for.
+
+template <typename T = QWidget>
+T* childOf(QWidget* parent, const QString& name) {
+    if (!parent) {
+        return nullptr;
+    }
+    for (T* child : parent->findChildren<T*>(name)) {
+        if (child->isVisible()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+QString labelText(QWidget* parent, const QString& name) {
+    auto* label = childOf<QLabel>(parent, name);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// Clicks a point of an item view's viewport with the pointer there too (some
+// views ask where the pointer is).
+void clickInView(QAbstractItemView* view, const QPoint& at) {
+    QCursor::setPos(view->viewport()->mapToGlobal(at));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Picks an entry of a combo box the way a user does: by its visible text.
+bool choose(QDialog& dialog, const QString& comboName, const QString& text) {
+    auto* combo = childOf<QComboBox>(&dialog, comboName);
+    if (!combo) {
+        ADD_FAILURE() << "no " << comboName.toStdString() << " in "
+                      << dialog.objectName().toStdString();
+        return false;
+    }
+    const int index = combo->findText(text);
+    if (index < 0) {
+        ADD_FAILURE() << comboName.toStdString() << " offers no " << text.toStdString();
+        return false;
+    }
+    combo->setFocus();
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+// Clicks one of the five action buttons of a saved bill's tile on the Bills
+// page.
+bool clickBillAction(ShopDay& day, std::int64_t billNumber, BillTileAction action) {
+    auto* list = day.waitFor<QListView>(QStringLiteral("billsHistoryList"));
+    if (!list) {
+        ADD_FAILURE() << "the Bills page shows no history list";
+        return false;
+    }
+    auto* model = qobject_cast<BillsHistoryModel*>(list->model());
+    if (!model) {
+        ADD_FAILURE() << "the history list has no bills model";
+        return false;
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const BillingHistoryEntry* entry = model->entryAt(row);
+        if (entry && entry->kind == BillingHistoryEntry::Kind::bill &&
+            entry->bill->billNumber == billNumber) {
+            const QModelIndex index = model->index(row);
+            list->scrollTo(index);
+            QApplication::processEvents();
+            const QRect button =
+                HistoryTileDelegate::actionRect(list->visualRect(index), static_cast<int>(action));
+            clickInView(list, button.center());
+            return true;
+        }
+    }
+    ADD_FAILURE() << "Bill #" << billNumber << " is not on the Bills page";
+    return false;
+}
+
+// Whether the Bills page lists a return against `billNumber`.
+bool billsPageShowsReturnOf(ShopDay& day, std::int64_t billNumber) {
+    auto* list = day.find<QListView>(QStringLiteral("billsHistoryList"));
+    auto* model = list ? qobject_cast<BillsHistoryModel*>(list->model()) : nullptr;
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        const BillingHistoryEntry* entry = model->entryAt(row);
+        if (entry && entry->kind == BillingHistoryEntry::Kind::salesReturn &&
+            entry->salesReturn->originalBillNumber == billNumber) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opens a party's details from its list on the Parties page: the card, the
+// search, then the party's row.
+QDialog* openPartyDetails(ShopDay& day, const char* card, const BillingParty& party) {
+    if (!day.openSection(QStringLiteral("Parties & Ledgers")) || !day.click(q(card))) {
+        return nullptr;
+    }
+    if (!day.typeInto(QStringLiteral("partyListSearch"), q(party.name))) {
+        return nullptr;
+    }
+    auto* list = day.waitFor<QListView>(QStringLiteral("partyList"));
+    if (!list) {
+        ADD_FAILURE() << "no party list";
+        return nullptr;
+    }
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            return list->model()->rowCount() == 1 &&
+                   list->model()->index(0, 0).data().toString() == q(party.name);
+        },
+        kWaitMs);
+    if (!listed) {
+        ADD_FAILURE() << "searching " << party.name << " lists " << list->model()->rowCount()
+                      << " rows";
+        return nullptr;
+    }
+    // The row's text side, away from its action button at the right.
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    clickInView(list, QPoint(row.left() + 40, row.center().y()));
+    return day.waitForDialog(QStringLiteral("partyDetailsDialog"));
+}
+
+// Leaves a party list for the Parties page again.
+void closePartyList(ShopDay& day) {
+    if (day.find(QStringLiteral("partyListBack"))) {
+        day.click(QStringLiteral("partyListBack"));
+        day.waitGone(QStringLiteral("partyListScreen"));
+    }
+}
+
+// Shows one focus of the Reports & Expenses page ("Overview", "Accounts",
+// "Staff", "Activity").
+bool showReports(ShopDay& day, const QString& focus) {
+    if (!day.openSection(QStringLiteral("Reports & Expenses"))) {
+        return false;
+    }
+    auto* page = day.waitFor(QStringLiteral("reportsPage"));
+    if (!page) {
+        ADD_FAILURE() << "no Reports page";
+        return false;
+    }
+    for (auto* button : page->findChildren<ReportFocusButton*>()) {
+        if (button->isVisible() && button->text().contains(focus)) {
+            if (!button->isSelected()) {
+                day.click(button);
+            }
+            return QTest::qWaitFor(
+                [&] {
+                    for (auto* b : page->findChildren<ReportFocusButton*>()) {
+                        if (b->isVisible() && b->isSelected() && b->text().contains(focus)) {
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                kWaitMs);
+        }
+    }
+    ADD_FAILURE() << "the Reports page has no " << focus.toStdString() << " focus";
+    return false;
+}
+
+// Sells `quantity` of `product` for cash on the Billing page, by name.
+void sellForCash(ShopDay& day, const BillingProduct& product, int quantity) {
+    ASSERT_TRUE(day.openSection(QStringLiteral("Billing")));
+    const std::size_t billsBefore = day.snapshot().bills.size();
+    ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), q(product.name)));
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
+    auto* quantityField = day.waitFor<QLineEdit>(QStringLiteral("entryQuantityField"));
+    ASSERT_NE(quantityField, nullptr) << "no quantity field after picking " << product.name;
+    day.typeInto(quantityField, QString::number(quantity));
+    day.key(quantityField, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& [slot, draft] : day.controller().drafts()) {
+                (void)slot;
+                for (const auto& line : draft.items()) {
+                    if (line->productId() == product.id && line->quantity() == quantity) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        kWaitMs))
+        << product.name << " x" << quantity << " never reached the open slot";
+    // F9 from the entry field saves the slot as paid.
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
+    ASSERT_TRUE(day.answerDialog(QStringLiteral("paidPaymentDialog"), nullptr,
+                                 QStringLiteral("cashButton")));
+    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), nullptr,
+                                 QStringLiteral("saveOnlyButton")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return day.snapshot().bills.size() == billsBefore + 1; }, kWaitMs))
+        << "the cash bill was not saved";
+}
+
+// ---- The afternoon's steps.
+
+// A customer brings back one unit from the morning's cash bill; the refund
+// is paid in cash and the unit goes back on the counter.
+void takeSalesReturn(ShopDay& day) {
+    SCOPED_TRACE("sales return");
+    const BillingStoreSnapshot before = day.readStore();
+    const BillingBill* bill = nullptr;
+    std::size_t lineIndex = 0;
+    for (const auto& b : before.bills) {
+        if (b->status == "paid" && b->upiPaid == 0 && b->cashPaid > 0 && b->discountAmount == 0) {
+            if (const auto line = returnableLine(before, *b)) {
+                bill = b.get();
+                lineIndex = *line;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(bill, nullptr) << "the morning left no cash bill with a whole unit to return";
+    const BillingBillItem line = bill->items[lineIndex];
+    const double counterBefore = productById(before, line.productId)->counterStock;
+    const double refund = line.rate;
+
+    ASSERT_TRUE(day.openSection(QStringLiteral("Bills & Returns")));
+    ASSERT_TRUE(clickBillAction(day, bill->billNumber, BillTileAction::returnItems));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("salesReturnDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), q("Return Bill #" + std::to_string(bill->billNumber)));
+            QWidget* row = childOf(&dialog, QStringLiteral("returnRow%1").arg(lineIndex));
+            ASSERT_NE(row, nullptr) << line.productName << " is not offered for return";
+            EXPECT_EQ(labelText(row, QStringLiteral("returnRowName")), q(line.productName));
+            day.click(childOf(row, QStringLiteral("returnPlus")));
+            EXPECT_EQ(labelText(row, QStringLiteral("returnQuantity")), QStringLiteral("1"));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("returnAmount")),
+                      QStringLiteral("Refund amount ") + rupees(refund));
+        },
+        QStringLiteral("returnConfirm")));
+    // A paid bill refunds in money; credit adjustment is for credit bills.
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("refundModeDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("modeAmount")),
+                      QStringLiteral("Refund: ") + rupees(refund));
+            EXPECT_EQ(childOf(&dialog, QStringLiteral("refundCredit")), nullptr);
+        },
+        QStringLiteral("refundCash")));
+    const QString saved =
+        q("Sales return saved for Bill #" + std::to_string(bill->billNumber) + ".");
+    EXPECT_EQ(day.waitForSnack(saved), saved);
+
+    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.salesReturns.size() > before.salesReturns.size();
+    });
+    ASSERT_EQ(after.salesReturns.size(), before.salesReturns.size() + 1);
+    const BillingSalesReturn& back = *after.salesReturns.front();
+    EXPECT_EQ(back.originalBillId, bill->id);
+    EXPECT_EQ(back.originalBillNumber, bill->billNumber);
+    ASSERT_EQ(back.items.size(), 1u);
+    EXPECT_EQ(back.items[0].productId, line.productId);
+    EXPECT_EQ(back.items[0].quantity, 1);
+    EXPECT_TRUE(sameMoney(back.total, refund)) << back.total;
+    EXPECT_EQ(back.refundMode, "cash");
+    EXPECT_TRUE(sameMoney(back.cashRefund, refund)) << back.cashRefund;
+    EXPECT_EQ(back.upiRefund, 0);
+    EXPECT_TRUE(back.exchangeItems.empty());
+    EXPECT_EQ(productById(after, line.productId)->counterStock, counterBefore + 1)
+        << "the returned unit is back on the counter";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return billsPageShowsReturnOf(day, bill->billNumber); }, kWaitMs))
+        << "the Bills page lists the return";
+}
+
+// A customer of the UPI split bill swaps one unit for a dearer product and
+// pays the difference in cash.
+void takeExchange(ShopDay& day) {
+    SCOPED_TRACE("exchange");
+    const BillingStoreSnapshot before = day.readStore();
+    const BillingBill* bill = nullptr;
+    std::size_t lineIndex = 0;
+    for (const auto& b : before.bills) {
+        if (b->status == "paid" && b->upiPaid > 0 && b->discountAmount == 0) {
+            if (const auto line = returnableLine(before, *b)) {
+                bill = b.get();
+                lineIndex = *line;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(bill, nullptr) << "the morning left no UPI bill with a whole unit to exchange";
+    const BillingBillItem line = bill->items[lineIndex];
+    const double returnValue = line.rate;
+    // Goods going out: another product of the counter, enough units to cost
+    // more than what comes back.
+    const BillingProduct* out = nullptr;
+    int outQuantity = 0;
+    for (const auto& p : before.products) {
+        if (p->id != line.productId && ownStock(*p)) {
+            const int needed = static_cast<int>(std::floor(returnValue / p->salePrice)) + 1;
+            if (p->counterStock >= needed) {
+                out = p.get();
+                outQuantity = needed;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(out, nullptr) << "no other product on the counter to exchange for";
+    const double exchangeTotal = r2(out->salePrice * outQuantity);
+    const double extra = r2(exchangeTotal - returnValue);
+    const double backBefore = productById(before, line.productId)->counterStock;
+    const double outBefore = out->counterStock;
+
+    ASSERT_TRUE(day.openSection(QStringLiteral("Bills & Returns")));
+    ASSERT_TRUE(clickBillAction(day, bill->billNumber, BillTileAction::exchangeItems));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("salesReturnDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(),
+                      q("Exchange Bill #" + std::to_string(bill->billNumber)));
+            QWidget* row = childOf(&dialog, QStringLiteral("returnRow%1").arg(lineIndex));
+            ASSERT_NE(row, nullptr) << line.productName << " is not offered for exchange";
+            day.click(childOf(row, QStringLiteral("returnPlus")));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("returnAmount")),
+                      QStringLiteral("Return value ") + rupees(returnValue));
+        },
+        QStringLiteral("returnConfirm")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("salesExchangeDialog"),
+        [&](QDialog& dialog) {
+            day.typeInto(childOf(&dialog, QStringLiteral("exchangeSearch")), q(out->name));
+            auto* products = childOf<QListView>(&dialog, QStringLiteral("exchangeProducts"));
+            ASSERT_NE(products, nullptr) << "searching " << out->name << " finds nothing";
+            int row = -1;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (int r = 0; r < products->model()->rowCount(); ++r) {
+                        if (products->model()->index(r, 0).data().toString() == q(out->name)) {
+                            row = r;
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                kWaitMs));
+            clickInView(products, products->visualRect(products->model()->index(row, 0)).center());
+            EXPECT_TRUE(labelText(&dialog, QStringLiteral("exchangePicked"))
+                            .startsWith(q(out->name + " | Stock ")));
+            day.typeInto(childOf(&dialog, QStringLiteral("exchangeQuantity")),
+                         QString::number(outQuantity));
+            day.click(childOf(&dialog, QStringLiteral("exchangeAdd")));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("exchangeTotal")), rupees(exchangeTotal));
+        },
+        QStringLiteral("exchangeSave")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("exchangeReceiveModeDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("modeAmount")),
+                      QStringLiteral("Extra amount: ") + rupees(extra));
+        },
+        QStringLiteral("receiveCash")));
+    const QString saved = q("Exchange saved for Bill #" + std::to_string(bill->billNumber) +
+                            ". Received extra Rs " + fixed(extra, 2) + ".");
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Exchange saved")), saved);
+
+    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.salesReturns.size() > before.salesReturns.size();
+    });
+    ASSERT_EQ(after.salesReturns.size(), before.salesReturns.size() + 1);
+    const BillingSalesReturn& swap = *after.salesReturns.front();
+    EXPECT_EQ(swap.originalBillNumber, bill->billNumber);
+    ASSERT_EQ(swap.items.size(), 1u);
+    EXPECT_EQ(swap.items[0].productId, line.productId);
+    EXPECT_EQ(swap.items[0].quantity, 1);
+    EXPECT_TRUE(sameMoney(swap.total, returnValue));
+    ASSERT_EQ(swap.exchangeItems.size(), 1u);
+    EXPECT_EQ(swap.exchangeItems[0].productId, out->id);
+    EXPECT_EQ(swap.exchangeItems[0].quantity, outQuantity);
+    EXPECT_TRUE(sameMoney(swap.exchangeTotal, exchangeTotal)) << swap.exchangeTotal;
+    EXPECT_EQ(swap.settlementMode, "cash");
+    EXPECT_TRUE(sameMoney(swap.cashReceived, extra)) << swap.cashReceived;
+    EXPECT_EQ(swap.upiReceived, 0);
+    EXPECT_EQ(swap.cashRefund, 0);
+    EXPECT_EQ(swap.upiRefund, 0);
+    EXPECT_EQ(productById(after, line.productId)->counterStock, backBefore + 1);
+    EXPECT_EQ(productById(after, out->id)->counterStock, outBefore - outQuantity);
+}
+
+// The borrower of the morning's credit bill pays part of the due in cash.
+void collectFromBorrower(ShopDay& day) {
+    SCOPED_TRACE("collection");
+    const BillingStoreSnapshot before = day.readStore();
+    const BillingParty* borrower = nullptr;
+    double outstanding = 0;
+    for (const auto& p : before.parties) {
+        if (p->type == "borrower" && (outstanding = borrowerOutstanding(before, p->id)) > 0) {
+            borrower = p.get();
+            break;
+        }
+    }
+    ASSERT_NE(borrower, nullptr) << "the morning left no borrower with a due";
+    const double amount = outstanding >= 2 ? std::floor(outstanding / 2) : outstanding;
+
+    QDialog* details = openPartyDetails(day, "borrowersCard", *borrower);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->windowTitle(), q(borrower->name));
+    day.click(childOf(details, QStringLiteral("collectButton")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("collectionDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), q("Collect from " + borrower->name));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("outstandingPanel")),
+                      QStringLiteral("Outstanding ") + rupees(outstanding));
+            auto* field = childOf<QLineEdit>(&dialog, QStringLiteral("amountField"));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), q(fixed(outstanding, 2))) << "the due is offered";
+            day.typeInto(field, q(fixed(amount, 2)));
+            choose(dialog, QStringLiteral("modeChoice"), QStringLiteral("Cash"));
+        },
+        QStringLiteral("saveButton")));
+    const QString saved = q("Collected Rs " + fixed(amount, 2) + " from " + borrower->name + ".");
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Collected")), saved);
+
+    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.collections.size() > before.collections.size();
+    });
+    ASSERT_EQ(after.collections.size(), before.collections.size() + 1);
+    const BillingCollection* collection = nullptr;
+    for (const auto& c : after.collections) {
+        if (!findById(before.collections, c->id)) {
+            collection = c.get();
+        }
+    }
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->borrowerId, borrower->id);
+    EXPECT_EQ(collection->borrowerName, borrower->name);
+    EXPECT_TRUE(sameMoney(collection->amount, amount));
+    EXPECT_EQ(collection->paymentMode, "cash");
+    EXPECT_TRUE(onDay(collection->date, day.controller().activeBillingDate()));
+    EXPECT_TRUE(sameMoney(borrowerOutstanding(after, borrower->id), r2(outstanding - amount)));
+    closePartyList(day);
+}
+
+// The shop pays part of what it owes the morning's supplier, in cash.
+void paySupplier(ShopDay& day, const BillingParty& supplier) {
+    SCOPED_TRACE("supplier payment");
+    const BillingStoreSnapshot before = day.readStore();
+    const double payable = supplierPayable(before, supplier.id);
+    ASSERT_GT(payable, 0) << supplier.name << " has no due";
+    const double amount = payable >= 2 ? std::floor(payable / 2) : payable;
+
+    QDialog* details = openPartyDetails(day, "suppliersCard", supplier);
+    ASSERT_NE(details, nullptr);
+    day.click(childOf(details, QStringLiteral("payButton")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("supplierPaymentDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), q("Pay " + supplier.name));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("payableLine")),
+                      QStringLiteral("Supplier payable ") + rupees(payable));
+            day.typeInto(childOf(&dialog, QStringLiteral("amountField")), q(fixed(amount, 2)));
+            choose(dialog, QStringLiteral("modeChoice"), QStringLiteral("Cash"));
+        },
+        QStringLiteral("saveButton")));
+    const QString paid = q("Paid Rs " + fixed(amount, 2) + " to " + supplier.name + ".");
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Paid Rs")), paid);
+
+    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.supplierPayments.size() > before.supplierPayments.size();
+    });
+    ASSERT_EQ(after.supplierPayments.size(), before.supplierPayments.size() + 1);
+    const BillingSupplierPayment* payment = nullptr;
+    for (const auto& p : after.supplierPayments) {
+        if (!findById(before.supplierPayments, p->id)) {
+            payment = p.get();
+        }
+    }
+    ASSERT_NE(payment, nullptr);
+    EXPECT_EQ(payment->supplierId, supplier.id);
+    EXPECT_TRUE(sameMoney(payment->amount, amount));
+    EXPECT_EQ(payment->paymentMode, "cash");
+    EXPECT_TRUE(sameMoney(supplierPayable(after, supplier.id), r2(payable - amount)));
+    closePartyList(day);
+}
+
+// One unit of the supplier's purchase goes back to them for a cash refund;
+// it leaves the stock where the purchase put it.
+void returnToSupplier(ShopDay& day, const BillingParty& supplier) {
+    SCOPED_TRACE("purchase return");
+    const BillingStoreSnapshot before = day.readStore();
+    const BillingPurchase* purchase = nullptr;
+    for (const auto& p : before.purchases) {
+        if (p->supplierId == supplier.id && !p->items.empty()) {
+            purchase = p.get();
+            break;
+        }
+    }
+    ASSERT_NE(purchase, nullptr) << supplier.name << " has no purchase";
+    const BillingPurchaseItem& line = purchase->items.front();
+    ASSERT_GE(line.quantity, 1);
+    const BillingProduct* product = productById(before, line.productId);
+    ASSERT_NE(product, nullptr);
+    const bool counter = purchase->stockLocation == "counter";
+    const double stockBefore = counter ? product->counterStock : product->godownStock;
+    const double refund = r2(line.total() / line.quantity);
+
+    QDialog* details = openPartyDetails(day, "suppliersCard", supplier);
+    ASSERT_NE(details, nullptr);
+    day.click(childOf(details, QStringLiteral("returnButton")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("purchaseReturnDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), q("Return to " + supplier.name));
+            // The first listed line is the purchase's first line.
+            auto* rowName = childOf<QLabel>(childOf(&dialog, QStringLiteral("returnLine")),
+                                            QStringLiteral("lineName"));
+            ASSERT_NE(rowName, nullptr);
+            EXPECT_EQ(rowName->text(), q(line.productName));
+            day.typeInto(childOf(childOf(&dialog, QStringLiteral("returnLine")),
+                                 QStringLiteral("quantityField")),
+                         QStringLiteral("1"));
+            choose(dialog, QStringLiteral("refundChoice"),
+                   QStringLiteral("Cash refund from supplier"));
+        },
+        QStringLiteral("saveButton")));
+    const QString returned =
+        q("Returned Rs " + fixed(refund, 2) + " stock to " + supplier.name + ".");
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Returned Rs")), returned);
+
+    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.purchaseReturns.size() > before.purchaseReturns.size();
+    });
+    ASSERT_EQ(after.purchaseReturns.size(), before.purchaseReturns.size() + 1);
+    const BillingPurchaseReturn* back = nullptr;
+    for (const auto& r : after.purchaseReturns) {
+        if (!findById(before.purchaseReturns, r->id)) {
+            back = r.get();
+        }
+    }
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->originalPurchaseId, purchase->id);
+    EXPECT_EQ(back->supplierId, supplier.id);
+    ASSERT_EQ(back->items.size(), 1u);
+    EXPECT_EQ(back->items[0].productId, line.productId);
+    EXPECT_EQ(back->items[0].quantity, 1);
+    EXPECT_EQ(back->refundMode, "cash");
+    EXPECT_TRUE(sameMoney(back->cashRefund, refund)) << back->cashRefund;
+    EXPECT_TRUE(sameMoney(back->total(), refund));
+    const BillingProduct* now = productById(after, line.productId);
+    EXPECT_EQ(counter ? now->counterStock : now->godownStock, stockBefore - 1)
+        << "the returned unit left the " << purchase->stockLocation;
+    // A cash refund leaves the supplier's due as it was.
+    EXPECT_TRUE(
+        sameMoney(supplierPayable(after, supplier.id), supplierPayable(before, supplier.id)));
+    closePartyList(day);
+}
+
+// The electricity bill, paid in cash from the drawer.
+void recordExpense(ShopDay& day) {
+    SCOPED_TRACE("expense");
+    const BillingStoreSnapshot before = day.readStore();
+    ASSERT_TRUE(showReports(day, QStringLiteral("Accounts")));
+    ASSERT_TRUE(day.click(QStringLiteral("addExpense")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("expenseDialog"),
+        [&](QDialog& dialog) {
+            choose(dialog, QStringLiteral("category"), QStringLiteral("Electricity"));
+            day.typeInto(childOf(&dialog, QStringLiteral("expenseName")),
+                         QStringLiteral("Shop electricity bill"));
+            day.typeInto(childOf(&dialog, QStringLiteral("amount")), QStringLiteral("350.50"));
+            choose(dialog, QStringLiteral("paymentMode"), QStringLiteral("Cash"));
+        },
+        QStringLiteral("saveExpense")));
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Expense")), QStringLiteral("Expense saved."));
+
+    const BillingStoreSnapshot after = day.waitForStore(
+        [&](const BillingStoreSnapshot& s) { return s.expenses.size() > before.expenses.size(); });
+    ASSERT_EQ(after.expenses.size(), before.expenses.size() + 1);
+    const BillingExpense* expense = nullptr;
+    for (const auto& e : after.expenses) {
+        if (!findById(before.expenses, e->id)) {
+            expense = e.get();
+        }
+    }
+    ASSERT_NE(expense, nullptr);
+    EXPECT_EQ(expense->category, "Electricity");
+    EXPECT_EQ(expense->title, "Shop electricity bill");
+    EXPECT_EQ(expense->amount, 350.5);
+    EXPECT_EQ(expense->paymentMode, "cash");
+    EXPECT_TRUE(onDay(expense->date, day.controller().activeBillingDate()));
+    // The board lists it: the row with the date, category and mode, and its
+    // amount in whole rupees.
+    const QString detail = dateText(expense->date) + QStringLiteral(" | Electricity | Cash");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* tile : day.findAll(QStringLiteral("expenseTile"))) {
+                const QString text = visibleText(tile);
+                if (text.contains(QStringLiteral("Shop electricity bill")) &&
+                    text.contains(detail) && text.contains(QStringLiteral("Rs 351"))) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kWaitMs))
+        << visibleText(day.find(QStringLiteral("expenseBoard"))).toStdString();
+}
+
+// Meena opens a shift with a float, sells for cash inside it, counts the
+// drawer and closes the shift.
+void runStaffShift(ShopDay& day) {
+    SCOPED_TRACE("staff shift");
+    const QString staff = QStringLiteral("Meena");
+    const double opening = 500;
+    const BillingStoreSnapshot before = day.readStore();
+    ASSERT_TRUE(showReports(day, QStringLiteral("Staff")));
+    ASSERT_TRUE(day.click(QStringLiteral("startShift")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("startShiftDialog"),
+        [&](QDialog& dialog) {
+            day.typeInto(childOf(&dialog, QStringLiteral("staffName")), staff);
+            day.typeInto(childOf(&dialog, QStringLiteral("openingCash")), QStringLiteral("500"));
+        },
+        QStringLiteral("startShift")));
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("shift started")),
+              QStringLiteral("Meena shift started."));
+    const BillingStoreSnapshot started = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.staffShifts.size() > before.staffShifts.size();
+    });
+    ASSERT_EQ(started.staffShifts.size(), before.staffShifts.size() + 1);
+    const BillingStaffShift shift = *started.staffShifts.front();
+    EXPECT_EQ(shift.staffName, "Meena");
+    EXPECT_EQ(shift.openingCash, opening);
+    EXPECT_FALSE(shift.closedAt.has_value());
+
+    // A sale inside the shift is Meena's.
+    const BillingProduct* sold = nullptr;
+    for (const auto& p : started.products) {
+        if (ownStock(*p) && p->counterStock >= 2) {
+            sold = p.get();
+            break;
+        }
+    }
+    ASSERT_NE(sold, nullptr) << "nothing left on the counter to sell";
+    sellForCash(day, *sold, 2);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    const BillingStoreSnapshot afterSale = day.waitForStore(
+        [&](const BillingStoreSnapshot& s) { return s.bills.size() > started.bills.size(); });
+    ASSERT_EQ(afterSale.bills.size(), started.bills.size() + 1);
+    const BillingBill* bill = nullptr;
+    for (const auto& b : afterSale.bills) {
+        if (!findById(started.bills, b->id)) {
+            bill = b.get();
+        }
+    }
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->staffShiftId, shift.id);
+    EXPECT_EQ(bill->staffName, "Meena");
+    EXPECT_EQ(bill->status, "paid");
+    EXPECT_TRUE(sameMoney(bill->total, r2(sold->salePrice * 2)));
+    EXPECT_TRUE(sameMoney(bill->cashPaid, bill->total));
+    EXPECT_EQ(productById(afterSale, sold->id)->counterStock, sold->counterStock - 2);
+
+    // The drawer holds the float and the sale.
+    const double expected = r2(opening + bill->cashPaid);
+    ASSERT_TRUE(showReports(day, QStringLiteral("Staff")));
+    ASSERT_TRUE(day.click(QStringLiteral("closeShift")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("closeShiftDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Close Meena Shift"));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("expectedLine")),
+                      QStringLiteral("Expected ") + rupees(expected));
+            day.typeInto(childOf(&dialog, QStringLiteral("countedCash")), q(fixed(expected, 2)));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("cashStatus")),
+                      QStringLiteral("Cash matched"));
+        },
+        QStringLiteral("closeShift")));
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("shift closed")),
+              QStringLiteral("Meena shift closed."));
+    const BillingStoreSnapshot closed = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        const BillingStaffShift* stored = findById(s.staffShifts, shift.id);
+        return stored && stored->closedAt.has_value();
+    });
+    const BillingStaffShift* stored = findById(closed.staffShifts, shift.id);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_TRUE(stored->closedAt.has_value()) << "the shift was not closed in the store";
+    ASSERT_TRUE(stored->closingCash.has_value());
+    EXPECT_TRUE(sameMoney(*stored->closingCash, expected));
+    EXPECT_GE(stored->closedAt->micros(), bill->createdAt.micros());
+}
+
+// The cashier counts the drawer, finds it 10 short and closes the day.
+void closeTheDay(ShopDay& day) {
+    SCOPED_TRACE("day close");
+    const double shortBy = 10;
+    const BillingStoreSnapshot before = day.readStore();
+    const Timestamp businessDay = day.controller().activeBillingDate();
+    const DayFigures f = dayFigures(before, businessDay);
+    // The morning's float: a round 1000 more than the day paid out beyond
+    // what came in.
+    const double opening = 1000 + 100 * std::ceil(std::max(0.0, f.cashOut() - f.cashIn()) / 100);
+    const double expected = r2(opening + f.cashIn() - f.cashOut());
+    const double counted = r2(expected - shortBy);
+    ASSERT_GT(counted, 0);
+
+    ASSERT_TRUE(showReports(day, QStringLiteral("Overview")));
+    ASSERT_TRUE(day.click(QStringLiteral("dayCloseButton")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("dayCloseDialog"),
+        [&](QDialog& dialog) {
+            day.typeInto(childOf(&dialog, QStringLiteral("openingCash")), q(fixed(opening, 0)));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("cashIn")), rupees(f.cashIn()));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("cashOut")), rupees(f.cashOut()));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("expectedCash")), rupees(expected));
+            day.typeInto(childOf(&dialog, QStringLiteral("countedCash")), q(fixed(counted, 2)));
+            EXPECT_EQ(labelText(&dialog, QStringLiteral("cashStatus")),
+                      QStringLiteral("Short ") + rupees(shortBy));
+            auto* note = childOf<QPlainTextEdit>(&dialog, QStringLiteral("note"));
+            ASSERT_NE(note, nullptr);
+            note->setFocus();
+            QTest::keyClicks(note, QStringLiteral("Ten short, counted twice"));
+        },
+        QStringLiteral("confirmButton")));
+    const QString closedText = QStringLiteral("Day closed for ") + dateText(businessDay) + ".";
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Day close")), closedText);
+
+    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
+        return s.dayCloses.size() > before.dayCloses.size();
+    });
+    ASSERT_EQ(after.dayCloses.size(), before.dayCloses.size() + 1);
+    const BillingDayClose* close = nullptr;
+    for (const auto& c : after.dayCloses) {
+        if (!findById(before.dayCloses, c->id)) {
+            close = c.get();
+        }
+    }
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->businessDate.micros(), businessDay.dateOnly().micros());
+    EXPECT_EQ(close->openingCash, opening);
+    EXPECT_TRUE(sameMoney(close->expectedClosingCash, expected)) << close->expectedClosingCash;
+    EXPECT_TRUE(sameMoney(close->countedCash, counted));
+    EXPECT_TRUE(sameMoney(close->difference, -shortBy)) << close->difference;
+    EXPECT_EQ(close->note, "Ten short, counted twice");
+    const std::pair<const char*, std::pair<double, double>> money[] = {
+        {"cash sales", {close->cashSales, f.cashSales}},
+        {"UPI sales", {close->upiSales, f.upiSales}},
+        {"credit sales", {close->creditSales, f.creditSales}},
+        {"cash collections", {close->cashCollections, f.cashCollections}},
+        {"UPI collections", {close->upiCollections, f.upiCollections}},
+        {"cash purchase payments", {close->cashPurchasePayments, f.cashPurchasePayments}},
+        {"UPI purchase payments", {close->upiPurchasePayments, f.upiPurchasePayments}},
+        {"cash supplier payments", {close->cashSupplierPayments, f.cashSupplierPayments}},
+        {"UPI supplier payments", {close->upiSupplierPayments, f.upiSupplierPayments}},
+        {"cash expenses", {close->cashExpenses, f.cashExpenses}},
+        {"UPI expenses", {close->upiExpenses, f.upiExpenses}},
+    };
+    for (const auto& [name, values] : money) {
+        EXPECT_TRUE(sameMoney(values.first, values.second))
+            << name << ": stored " << values.first << ", records sum to " << values.second;
+    }
+    const std::pair<const char*, std::pair<std::int64_t, int>> counts[] = {
+        {"paid bills", {close->paidBillCount, f.paidBills}},
+        {"credit bills", {close->creditBillCount, f.creditBills}},
+        {"purchases", {close->purchaseCount, f.purchases}},
+        {"collections", {close->collectionCount, f.collections}},
+        {"expenses", {close->expenseCount, f.expenses}},
+        {"supplier payments", {close->supplierPaymentCount, f.supplierPayments}},
+    };
+    for (const auto& [name, values] : counts) {
+        EXPECT_EQ(values.first, values.second) << name;
+    }
+    // The afternoon's money is in it: the refund, the exchange's extra, the
+    // collection, the payment, the supplier's refund and the expense.
+    EXPECT_GE(f.collections, 1);
+    EXPECT_GE(f.supplierPayments, 1);
+    EXPECT_GE(f.expenses, 1);
+    // The board now shows the day as closed, and short.
+    const QString closedOn = QStringLiteral("Closed ") + dateText(close->closedAt);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* board = day.find(QStringLiteral("dayCloseBoard"));
+            const QString text = board ? visibleText(board) : QString();
+            return text.contains(closedOn) && text.contains(QStringLiteral("short cash"));
+        },
+        kWaitMs))
+        << visibleText(day.find(QStringLiteral("dayCloseBoard"))).toStdString();
+}
+
+}  // namespace
+
+void runAfternoon(ShopDay& day) {
+    SCOPED_TRACE("afternoon");
+    const std::vector<void (*)(ShopDay&)> beforeSuppliers = {takeSalesReturn, takeExchange,
+                                                             collectFromBorrower};
+    for (auto step : beforeSuppliers) {
+        step(day);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+    const BillingStoreSnapshot stored = day.readStore();
+    const BillingParty* supplier = nullptr;
+    for (const auto& p : stored.parties) {
+        if (p->type == "supplier" && supplierPayable(stored, p->id) > 0) {
+            supplier = p.get();
+            break;
+        }
+    }
+    ASSERT_NE(supplier, nullptr) << "the morning left no supplier with a due";
+    const BillingParty owed = *supplier;
+    paySupplier(day, owed);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    returnToSupplier(day, owed);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    for (auto step : {recordExpense, runStaffShift, closeTheDay}) {
+        step(day);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
 
 }  // namespace lumbrisk::shopday
