@@ -82,7 +82,14 @@ std::optional<std::size_t> returnableLine(const BillingStoreSnapshot& s, const B
     for (std::size_t i = 0; i < bill.items.size(); ++i) {
         const BillingBillItem& line = bill.items[i];
         const BillingProduct* product = productById(s, line.productId);
-        if (product && ownStock(*product) && line.quantity >= 1 && line.stockDeductions.empty() &&
+        // What the sale took from stock, frozen on the line: nothing (the
+        // product's own stock) or one unit of the product itself per unit.
+        bool ownUnits = true;
+        for (const BillingFrozenStockDeduction& d : line.stockDeductions) {
+            ownUnits =
+                ownUnits && d.sourceProductId == line.productId && d.stockQuantityPerSaleUnit == 1;
+        }
+        if (product && ownStock(*product) && ownUnits && line.quantity >= 1 &&
             line.lineDiscountValue == 0) {
             return i;
         }
@@ -96,26 +103,28 @@ bool onDay(const Timestamp& time, const Timestamp& day) {
     return time.toLocal().micros() >= start && time.toLocal().micros() < start + 86'400'000'000LL;
 }
 
-// What a borrower still owes: the unpaid parts of their credit bills, less
-// returns settled against credit and collections.
+// What a borrower still owes: on each credit bill what was not paid and not
+// taken back, less everything collected from them.
 double borrowerOutstanding(const BillingStoreSnapshot& s, const std::string& partyId) {
-    double due = 0;
+    double credit = 0;
     for (const auto& bill : s.bills) {
-        if (bill->status == "unpaid" && bill->partyId == partyId) {
-            due += std::max(0.0, bill->total - bill->cashPaid - bill->upiPaid);
+        if (bill->status != "unpaid" || bill->partyId != partyId) {
+            continue;
         }
-    }
-    for (const auto& back : s.salesReturns) {
-        if (back->partyId == partyId && back->refundMode == "credit_adjustment") {
-            due -= back->total;
+        double returned = 0;
+        for (const auto& back : s.salesReturns) {
+            if (back->originalBillId == bill->id && back->total > 0) {
+                returned += back->total;
+            }
         }
+        credit += std::max(0.0, bill->total - bill->cashPaid - bill->upiPaid - returned);
     }
     for (const auto& c : s.collections) {
         if (c->borrowerId == partyId) {
-            due -= c->amount;
+            credit -= c->amount;
         }
     }
-    return std::max(0.0, r2(due));
+    return std::max(0.0, r2(credit));
 }
 
 // What the shop still owes a supplier: purchase dues, less payments and
@@ -353,6 +362,40 @@ void closePartyList(ShopDay& day) {
     }
 }
 
+// The Parties page's two cards sum every borrower's due and every
+// supplier's payable and purchases.
+void expectPartyCards(ShopDay& day, const BillingStoreSnapshot& s) {
+    double outstanding = 0;
+    double payable = 0;
+    double purchased = 0;
+    for (const auto& p : s.parties) {
+        if (p->type == "borrower") {
+            outstanding += borrowerOutstanding(s, p->id);
+        } else if (p->type == "supplier") {
+            payable += supplierPayable(s, p->id);
+            for (const auto& purchase : s.purchases) {
+                if (purchase->supplierId == p->id) {
+                    purchased += purchase->total();
+                }
+            }
+        }
+    }
+    const QString borrowers = QStringLiteral("Outstanding ") + rupees(outstanding);
+    const QString suppliers = QStringLiteral("Payable ") + rupees(payable) +
+                              QStringLiteral(" | Purchased ") + rupees(purchased);
+    ASSERT_TRUE(day.openSection(QStringLiteral("Parties & Ledgers")));
+    const auto figures = [&](const char* card) {
+        return labelText(day.find(QString::fromLatin1(card)), QStringLiteral("cardFigures"));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return figures("borrowersCard") == borrowers && figures("suppliersCard") == suppliers;
+        },
+        kWaitMs))
+        << figures("borrowersCard").toStdString() << " / " << figures("suppliersCard").toStdString()
+        << "; the records give " << borrowers.toStdString() << " / " << suppliers.toStdString();
+}
+
 // Shows one focus of the Reports & Expenses page ("Overview", "Accounts",
 // "Staff", "Activity").
 bool showReports(ShopDay& day, const QString& focus) {
@@ -422,15 +465,25 @@ void sellForCash(ShopDay& day, const BillingProduct& product, int quantity) {
 
 // ---- The afternoon's steps.
 
-// A customer brings back one unit from the morning's cash bill; the refund
-// is paid in cash and the unit goes back on the counter.
-void takeSalesReturn(ShopDay& day) {
-    SCOPED_TRACE("sales return");
+// Customers bring back one unit each: from the morning's cash bill, refunded
+// in cash, and from the credit bill, set against the borrower's due. The
+// unit goes back on the counter either way.
+struct ReturnCase {
+    const char* name;
+    bool creditBill;     // the credit bill, else a bill paid in cash only
+    const char* button;  // the refund mode chosen
+    const char* mode;    // as stored
+};
+
+void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
+    SCOPED_TRACE(c.name);
     const BillingStoreSnapshot before = day.readStore();
     const BillingBill* bill = nullptr;
     std::size_t lineIndex = 0;
     for (const auto& b : before.bills) {
-        if (b->status == "paid" && b->upiPaid == 0 && b->cashPaid > 0 && b->discountAmount == 0) {
+        const bool fits = c.creditBill ? b->status == "unpaid" && b->partyId.has_value()
+                                       : b->status == "paid" && b->upiPaid == 0 && b->cashPaid > 0;
+        if (fits && b->discountAmount == 0) {
             if (const auto line = returnableLine(before, *b)) {
                 bill = b.get();
                 lineIndex = *line;
@@ -438,10 +491,11 @@ void takeSalesReturn(ShopDay& day) {
             }
         }
     }
-    ASSERT_NE(bill, nullptr) << "the morning left no cash bill with a whole unit to return";
+    ASSERT_NE(bill, nullptr) << "the morning left no such bill with a whole unit to return";
     const BillingBillItem line = bill->items[lineIndex];
     const double counterBefore = productById(before, line.productId)->counterStock;
     const double refund = line.rate;
+    const double dueBefore = c.creditBill ? borrowerOutstanding(before, *bill->partyId) : 0;
 
     ASSERT_TRUE(day.openSection(QStringLiteral("Bills & Returns")));
     ASSERT_TRUE(clickBillAction(day, bill->billNumber, BillTileAction::returnItems));
@@ -458,15 +512,15 @@ void takeSalesReturn(ShopDay& day) {
                       QStringLiteral("Refund amount ") + rupees(refund));
         },
         QStringLiteral("returnConfirm")));
-    // A paid bill refunds in money; credit adjustment is for credit bills.
+    // Only a credit bill may settle against the due.
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("refundModeDialog"),
         [&](QDialog& dialog) {
             EXPECT_EQ(labelText(&dialog, QStringLiteral("modeAmount")),
                       QStringLiteral("Refund: ") + rupees(refund));
-            EXPECT_EQ(childOf(&dialog, QStringLiteral("refundCredit")), nullptr);
+            EXPECT_EQ(childOf(&dialog, QStringLiteral("refundCredit")) != nullptr, c.creditBill);
         },
-        QStringLiteral("refundCash")));
+        QString::fromLatin1(c.button)));
     const QString saved =
         q("Sales return saved for Bill #" + std::to_string(bill->billNumber) + ".");
     EXPECT_EQ(day.waitForSnack(saved), saved);
@@ -478,19 +532,38 @@ void takeSalesReturn(ShopDay& day) {
     const BillingSalesReturn& back = *after.salesReturns.front();
     EXPECT_EQ(back.originalBillId, bill->id);
     EXPECT_EQ(back.originalBillNumber, bill->billNumber);
+    EXPECT_EQ(back.partyId, bill->partyId);
     ASSERT_EQ(back.items.size(), 1u);
     EXPECT_EQ(back.items[0].productId, line.productId);
     EXPECT_EQ(back.items[0].quantity, 1);
     EXPECT_TRUE(sameMoney(back.total, refund)) << back.total;
-    EXPECT_EQ(back.refundMode, "cash");
-    EXPECT_TRUE(sameMoney(back.cashRefund, refund)) << back.cashRefund;
+    EXPECT_EQ(back.refundMode, c.mode);
+    EXPECT_TRUE(sameMoney(back.cashRefund, c.creditBill ? 0 : refund)) << back.cashRefund;
     EXPECT_EQ(back.upiRefund, 0);
     EXPECT_TRUE(back.exchangeItems.empty());
     EXPECT_EQ(productById(after, line.productId)->counterStock, counterBefore + 1)
         << "the returned unit is back on the counter";
+    if (c.creditBill) {
+        EXPECT_TRUE(sameMoney(borrowerOutstanding(after, *bill->partyId),
+                              std::max(0.0, r2(dueBefore - refund))));
+    }
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return billsPageShowsReturnOf(day, bill->billNumber); }, kWaitMs))
         << "the Bills page lists the return";
+}
+
+void takeSalesReturns(ShopDay& day) {
+    SCOPED_TRACE("sales returns");
+    const ReturnCase cases[] = {
+        {"cash bill, cash refund", false, "refundCash", "cash"},
+        {"credit bill, set against the due", true, "refundCredit", "credit_adjustment"},
+    };
+    for (const ReturnCase& c : cases) {
+        takeSalesReturn(day, c);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
 }
 
 // A customer of the UPI split bill swaps one unit for a dearer product and
@@ -660,6 +733,7 @@ void collectFromBorrower(ShopDay& day) {
     EXPECT_TRUE(onDay(collection->date, day.controller().activeBillingDate()));
     EXPECT_TRUE(sameMoney(borrowerOutstanding(after, borrower->id), r2(outstanding - amount)));
     closePartyList(day);
+    expectPartyCards(day, after);
 }
 
 // The shop pays part of what it owes the morning's supplier, in cash.
@@ -702,6 +776,7 @@ void paySupplier(ShopDay& day, const BillingParty& supplier) {
     EXPECT_EQ(payment->paymentMode, "cash");
     EXPECT_TRUE(sameMoney(supplierPayable(after, supplier.id), r2(payable - amount)));
     closePartyList(day);
+    expectPartyCards(day, after);
 }
 
 // One unit of the supplier's purchase goes back to them for a cash refund;
@@ -774,6 +849,7 @@ void returnToSupplier(ShopDay& day, const BillingParty& supplier) {
     EXPECT_TRUE(
         sameMoney(supplierPayable(after, supplier.id), supplierPayable(before, supplier.id)));
     closePartyList(day);
+    expectPartyCards(day, after);
 }
 
 // The electricity bill, paid in cash from the drawer.
@@ -927,6 +1003,34 @@ void closeTheDay(ShopDay& day) {
     const double counted = r2(expected - shortBy);
     ASSERT_GT(counted, 0);
 
+    // The Bills page's strip: what customers paid today, after refunds.
+    ASSERT_TRUE(day.openSection(QStringLiteral("Bills & Returns")));
+    const QString cashLine = QStringLiteral("Cash: ") + rupees(f.cashSales + f.cashCollections);
+    const QString upiLine = QStringLiteral("UPI: ") + rupees(f.upiSales + f.upiCollections);
+    const QString total =
+        rupees(r2(f.cashSales + f.cashCollections) + r2(f.upiSales + f.upiCollections));
+    const auto strip = [&](const char* name) {
+        return labelText(day.find(QStringLiteral("billsOverview")), QString::fromLatin1(name));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return strip("customer-collection-cash") == cashLine &&
+                   strip("customer-collection-upi") == upiLine &&
+                   strip("customer-collection-amount") == total;
+        },
+        kWaitMs))
+        << strip("customer-collection-cash").toStdString() << " / "
+        << strip("customer-collection-upi").toStdString() << " / "
+        << strip("customer-collection-amount").toStdString() << "; the records give "
+        << cashLine.toStdString() << " / " << upiLine.toStdString() << " / " << total.toStdString();
+
+    // The date chip of the top bar marks a closed day.
+    const auto dateChip = [&] {
+        return labelText(day.find(QStringLiteral("desktopDateChip")),
+                         QStringLiteral("desktopDateChipIcon"));
+    };
+    EXPECT_EQ(dateChip(), QStringLiteral("\u25A6")) << "the day is open";
+
     ASSERT_TRUE(showReports(day, QStringLiteral("Overview")));
     ASSERT_TRUE(day.click(QStringLiteral("dayCloseButton")));
     ASSERT_TRUE(day.answerDialog(
@@ -998,6 +1102,8 @@ void closeTheDay(ShopDay& day) {
     EXPECT_GE(f.collections, 1);
     EXPECT_GE(f.supplierPayments, 1);
     EXPECT_GE(f.expenses, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dateChip() == QStringLiteral("\u29B8"); }, kWaitMs))
+        << "the top bar still shows the day open";
     // The board now shows the day as closed, and short.
     const QString closedOn = QStringLiteral("Closed ") + dateText(close->closedAt);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -1014,7 +1120,7 @@ void closeTheDay(ShopDay& day) {
 
 void runAfternoon(ShopDay& day) {
     SCOPED_TRACE("afternoon");
-    const std::vector<void (*)(ShopDay&)> beforeSuppliers = {takeSalesReturn, takeExchange,
+    const std::vector<void (*)(ShopDay&)> beforeSuppliers = {takeSalesReturns, takeExchange,
                                                              collectFromBorrower};
     for (auto step : beforeSuppliers) {
         step(day);
