@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "dashboard/billing_dashboard_controller.h"
@@ -94,15 +96,244 @@ void openBillingMode(ShopDay& day) {
     EXPECT_TRUE(day.snapshot().bills.empty());
 }
 
+// The receipt printer: the test's capture queue, printing raw ESC/POS on
+// 80 mm paper.
+void choosePrinter(ShopDay& day) {
+    ASSERT_TRUE(day.chooseTool(QStringLiteral("toolPrinter")));
+    ASSERT_NE(day.waitForDialog(QStringLiteral("printerSettingsDialog")), nullptr);
+    const QString queue = QString::fromStdString(day.queueName());
+    ASSERT_FALSE(queue.isEmpty());
+    QComboBox* printers = day.waitFor<QComboBox>(QStringLiteral("installedPrinterCombo"));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printers->findText(queue) >= 0; }, kWaitMs))
+        << "the printer list does not offer the queue " << text(queue);
+    ASSERT_TRUE(day.choose(printers, queue));
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Windows printer saved."))),
+              "Windows printer saved.");
+    ASSERT_TRUE(day.choose(QStringLiteral("printEngineCombo"), script::kPrintEngineText));
+    ASSERT_TRUE(day.choose(QStringLiteral("paperSizeCombo"), script::kPaperText));
+    ASSERT_TRUE(day.click(QStringLiteral("savePrinterSettingsButton")));
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Printer settings saved"))),
+              "Printer settings saved");
+    ASSERT_TRUE(day.click(QStringLiteral("closePrinterSettingsButton")));
+    ASSERT_TRUE(day.waitGone(QStringLiteral("printerSettingsDialog")));
+    EXPECT_EQ(day.controller().printerSettings().paperSize, "80mm");
+    EXPECT_EQ(day.controller().printerSettings().windowsPrintMode, "thermalRaw");
+}
+
+// What the product form gets for one product.
+struct ProductEntry {
+    QString name;
+    QString category;
+    QString itemType;  // "Product", "Prepared Item", ...
+    bool loose = false;
+    QString unit;        // empty: the form's default
+    QString size;        // pack size, or the loose size for a loose item
+    QString sourcePack;  // a loose item's default source
+    double salePrice = 0;
+    std::optional<double> purchasePrice;
+    QString barcode;
+    bool kot = false;
+    bool token = false;
+};
+
+QString amountText(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+void addProduct(ShopDay& day, const ProductEntry& entry) {
+    SCOPED_TRACE(text(entry.name));
+    ASSERT_TRUE(day.click(QStringLiteral("addProduct")));
+    QDialog* dialog = day.waitForDialog(QStringLiteral("productDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(text(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text()),
+              "Add Product");
+    ASSERT_TRUE(day.typeInto(QStringLiteral("productName"), entry.name));
+    ASSERT_TRUE(day.typeInto(QStringLiteral("productCategory"), entry.category));
+    ASSERT_TRUE(day.choose(QStringLiteral("productItemType"), entry.itemType));
+    if (entry.kot) {
+        ASSERT_TRUE(day.click(QStringLiteral("productKot")));
+    }
+    if (!entry.barcode.isEmpty()) {
+        ASSERT_TRUE(day.typeInto(QStringLiteral("productBarcode"), entry.barcode));
+    }
+    if (entry.loose) {
+        ASSERT_TRUE(day.click(QStringLiteral("looseChip")));
+    }
+    if (!entry.unit.isEmpty()) {
+        ASSERT_TRUE(day.choose(QStringLiteral("productUnit"), entry.unit));
+    }
+    ASSERT_TRUE(day.typeInto(QStringLiteral("productSalePrice"), amountText(entry.salePrice)));
+    if (entry.purchasePrice) {
+        ASSERT_TRUE(
+            day.typeInto(QStringLiteral("productPurchasePrice"), amountText(*entry.purchasePrice)));
+    }
+    if (!entry.size.isEmpty()) {
+        ASSERT_TRUE(day.typeInto(
+            entry.loose ? QStringLiteral("productLooseSize") : QStringLiteral("productPackSize"),
+            entry.size));
+    }
+    if (!entry.sourcePack.isEmpty()) {
+        // The picker runs its own loop: it is answered from inside it.
+        day.whenDialog(QStringLiteral("sourcePickerDialog"), [&](QDialog& picker) {
+            auto* list = picker.findChild<QListWidget*>(QStringLiteral("sourceList"));
+            for (int i = 0; list && i < list->count(); ++i) {
+                if (list->item(i)->text().startsWith(entry.sourcePack + QLatin1Char('\n'))) {
+                    const QRect at = list->visualItemRect(list->item(i));
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+                    return;
+                }
+            }
+            ADD_FAILURE() << "the source picker does not offer " << text(entry.sourcePack);
+            picker.reject();
+        });
+        ASSERT_TRUE(day.click(QStringLiteral("chooseSource")));
+        auto* line = day.find<QLabel>(QStringLiteral("defaultSourceLine"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->text().startsWith(entry.sourcePack + QStringLiteral(" - ")))
+            << text(line->text());
+    }
+    if (entry.token) {
+        ASSERT_TRUE(day.click(QStringLiteral("productToken")));
+    }
+    ASSERT_TRUE(
+        day.answerDialog(QStringLiteral("productDialog"), {}, QStringLiteral("productSave")))
+        << "on screen: " << text(day.overlayText());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& product : day.snapshot().products) {
+                if (product->name == text(entry.name)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kWaitMs))
+        << "the product was not added";
+}
+
+std::shared_ptr<const BillingProduct> productNamed(const BillingStoreSnapshot& snapshot,
+                                                   const char* name) {
+    for (const auto& product : snapshot.products) {
+        if (product->name == name) {
+            return product;
+        }
+    }
+    return nullptr;
+}
+
+// The catalogue: a rice bag and loose rice from it, a barcode packet and a
+// kitchen item, each through the product form.
+void addProducts(ShopDay& day) {
+    ASSERT_TRUE(day.openSection(QStringLiteral("Products")));
+    ASSERT_NE(day.waitFor(QStringLiteral("productsPage")), nullptr);
+    const QString riceBag = QString::fromUtf8(script::kRiceBag);
+    const ProductEntry entries[] = {
+        {riceBag,
+         script::kGrocery,
+         "Product",
+         false,
+         "kg",
+         amountText(script::kRiceBagSizeKg),
+         {},
+         script::kRiceBagPrice,
+         script::kRiceBagCost,
+         {},
+         false,
+         false},
+        {script::kLooseRice,
+         script::kGrocery,
+         "Product",
+         true,
+         "kg",
+         amountText(script::kLooseRiceStepKg),
+         riceBag,
+         script::kLooseRicePricePerKg,
+         {},
+         {},
+         false,
+         false},
+        {script::kBiscuit,
+         script::kGrocery,
+         "Product",
+         false,
+         {},
+         {},
+         {},
+         script::kBiscuitPrice,
+         script::kBiscuitCost,
+         script::kBiscuitBarcode,
+         false,
+         false},
+        {script::kDosa,
+         script::kFood,
+         "Prepared Item",
+         false,
+         {},
+         {},
+         {},
+         script::kDosaPrice,
+         {},
+         {},
+         true,
+         true},
+    };
+    for (const ProductEntry& entry : entries) {
+        addProduct(day, entry);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+
+    const BillingStoreSnapshot stored =
+        day.waitForStore([](const BillingStoreSnapshot& s) { return s.products.size() == 4; });
+    ASSERT_EQ(stored.products.size(), 4u);
+    const auto bag = productNamed(stored, script::kRiceBag);
+    const auto loose = productNamed(stored, script::kLooseRice);
+    const auto biscuit = productNamed(stored, script::kBiscuit);
+    const auto dosa = productNamed(stored, script::kDosa);
+    ASSERT_TRUE(bag && loose && biscuit && dosa);
+    EXPECT_EQ(bag->stockMode, "pack");
+    EXPECT_EQ(bag->packSize, script::kRiceBagSizeKg);
+    EXPECT_EQ(bag->packUnit, "kg");
+    EXPECT_EQ(bag->salePrice, script::kRiceBagPrice);
+    EXPECT_EQ(bag->purchasePrice, script::kRiceBagCost);
+    EXPECT_EQ(loose->stockMode, "loose");
+    EXPECT_EQ(loose->stockSourceProductId, bag->id);
+    EXPECT_EQ(loose->stockDeductionQuantity, script::kLooseRiceStepKg);
+    EXPECT_EQ(loose->salePrice, script::kLooseRicePricePerKg);
+    EXPECT_EQ(biscuit->barcode, script::kBiscuitBarcode);
+    EXPECT_EQ(biscuit->salePrice, script::kBiscuitPrice);
+    EXPECT_TRUE(dosa->kotEnabled);
+    EXPECT_EQ(dosa->kotType, "Kitchen");
+    EXPECT_TRUE(dosa->tokenEnabled);
+    EXPECT_EQ(dosa->itemRole, BillingItemRole::preparedItem);
+    for (const auto& product : stored.products) {
+        EXPECT_EQ(product->counterStock, 0) << product->name;
+        EXPECT_EQ(product->godownStock, 0) << product->name;
+    }
+    // The page lists them.
+    auto* list = day.find<QAbstractItemView>(QStringLiteral("productList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 4);
+}
+
+struct Step {
+    const char* name;
+    void (*run)(ShopDay&);
+};
+
+constexpr Step kSteps[] = {
+    {"registering the store", registerStore},  {"setting the PIN", setPin},
+    {"opening Billing Mode", openBillingMode}, {"choosing the receipt printer", choosePrinter},
+    {"adding products", addProducts},
+};
+
 }  // namespace
 
 void runMorning(ShopDay& day) {
-    registerStore(day);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "morning: registering the store";
-    setPin(day);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "morning: setting the PIN";
-    openBillingMode(day);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "morning: opening Billing Mode";
+    for (const Step& step : kSteps) {
+        step.run(day);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "morning: " << step.name;
+    }
 }
 
 }  // namespace lumbrisk::shopday

@@ -8,13 +8,17 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -254,7 +258,14 @@ bool ShopDay::click(const QString& name) {
 }
 
 void ShopDay::click(QWidget* widget) {
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        // Only the indicator and the text take a click, not the whole row.
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     } else {
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
@@ -287,6 +298,40 @@ void ShopDay::typeInto(QWidget* widget, const QString& text, bool clear) {
         }
     }
     QTest::keyClicks(widget, text);
+}
+
+bool ShopDay::choose(QComboBox* combo, const QString& item) {
+    if (!combo) {
+        ADD_FAILURE() << "no combo box to choose " << item.toStdString() << " in";
+        return false;
+    }
+    const int wanted = combo->findText(item);
+    if (wanted < 0) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) {
+            items << combo->itemText(i);
+        }
+        ADD_FAILURE() << combo->objectName().toStdString() << " has no item " << item.toStdString()
+                      << "; it has: " << items.join(", ").toStdString();
+        return false;
+    }
+    combo->setFocus(Qt::OtherFocusReason);
+    // Each step is a choice the program may act on at once: let it settle.
+    const Qt::Key step = combo->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up;
+    for (int guard = combo->count(); combo->currentIndex() != wanted && guard > 0; --guard) {
+        QTest::keyClick(combo, step);
+        QTest::qWait(20);
+    }
+    if (combo->currentIndex() != wanted) {
+        ADD_FAILURE() << "could not choose " << item.toStdString() << " in "
+                      << combo->objectName().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool ShopDay::choose(const QString& comboName, const QString& item) {
+    return choose(find<QComboBox>(comboName), item);
 }
 
 void ShopDay::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -359,6 +404,27 @@ bool ShopDay::answerDialog(const QString& name, const std::function<void(QDialog
         return false;
     }
     return true;
+}
+
+void ShopDay::whenDialog(const QString& name, std::function<void(QDialog&)> script) {
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [name, script = std::move(script), weak = std::weak_ptr(poll)](int left) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog && dialog->isVisible() && dialog->objectName() == name) {
+                script(*dialog);
+                return;
+            }
+        }
+        if (left <= 0) {
+            ADD_FAILURE() << "the dialog " << name.toStdString() << " did not show";
+            return;
+        }
+        if (auto self = weak.lock()) {
+            QTimer::singleShot(10, qApp, [self, left] { (*self)(left - 10); });
+        }
+    };
+    QTimer::singleShot(0, qApp, [poll] { (*poll)(kWaitMs); });
 }
 
 bool ShopDay::confirm(const QString& title) {
@@ -477,6 +543,28 @@ bool ShopDay::openSection(const QString& title) {
                       << visibleText(screen).toStdString();
     }
     return shown;
+}
+
+bool ShopDay::chooseTool(const QString& actionName) {
+    if (!click(QStringLiteral("desktopToolsButton"))) {
+        return false;
+    }
+    auto* menu = waitFor<QMenu>(QStringLiteral("desktopToolsMenu"), 5000);
+    if (!menu) {
+        ADD_FAILURE() << "the Tools menu did not open";
+        return false;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == actionName) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            QTest::qWait(0);
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no " << actionName.toStdString() << " in the Tools menu";
+    menu->close();
+    return false;
 }
 
 BillingStoreSnapshot ShopDay::readStore() const {

@@ -18,6 +18,8 @@
 #include "store/billing_store_snapshot.h"
 #include "support/scoped_home.h"
 
+class QComboBox;
+
 namespace lumbrisk {
 class AppServices;
 class ScopedAccountConfig;
@@ -125,6 +127,10 @@ public:
     // Clears the field (unless `clear` is false) and types `text` key by key.
     bool typeInto(const QString& name, const QString& text, bool clear = true);
     void typeInto(QWidget* widget, const QString& text, bool clear = true);
+    // Picks the item of `combo` whose text is `item` with the keyboard (Home,
+    // then Down), as a user does, so the combo reports the choice.
+    bool choose(QComboBox* combo, const QString& item);
+    bool choose(const QString& comboName, const QString& item);
     // A key press to the widget that has the focus (or the host window).
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -138,6 +144,9 @@ public:
     // (and gives false) when the dialog never shows or never closes.
     bool answerDialog(const QString& name, const std::function<void(QDialog&)>& fill,
                       const QString& button = QStringLiteral("confirmButton"));
+    // For a dialog that runs its own event loop (exec): `script` runs once
+    // the dialog shows, from inside that loop.
+    void whenDialog(const QString& name, std::function<void(QDialog&)> script);
     // The usual confirmation ("confirmDialog" with its confirm button).
     bool confirm(const QString& title = {});
 
@@ -158,6 +167,8 @@ public:
     // Its controller, for reading state that no screen shows.
     const BillingDashboardController& controller() const;
     const BillingStoreSnapshot& snapshot() const;
+    // Runs an entry of the Tools menu ("toolPrinter", "toolBackup", ...).
+    bool chooseTool(const QString& actionName);
     // Opens a section from the section selector's menu ("Products",
     // "Stock", ...: the desktop titles) and waits until it is on screen.
     bool openSection(const QString& title);

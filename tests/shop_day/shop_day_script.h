@@ -12,4 +12,30 @@ inline constexpr const char* kPin = "4826";
 inline constexpr const char* kPreset = "restaurant";
 inline constexpr const char* kPresetText = "Restaurant / Caf\u00e9 / Bar / Liquor";
 
+// The printer the program is set to: a raw thermal printer on 80 mm paper.
+inline constexpr const char* kPrintEngineText = "Fast thermal raw - TVS/POS printers";
+inline constexpr const char* kPaperText = "80mm";
+
+// A 10 kg rice bag (a measured pack) and loose rice sold from it per kg.
+inline constexpr const char* kRiceBag = "Sona Masoori Rice 10kg";
+inline constexpr double kRiceBagSizeKg = 10;
+inline constexpr double kRiceBagPrice = 650;
+inline constexpr double kRiceBagCost = 520;
+inline constexpr const char* kLooseRice = "Loose Rice";
+inline constexpr double kLooseRicePricePerKg = 70;
+inline constexpr double kLooseRiceStepKg = 1;
+
+// A packet sold by its barcode.
+inline constexpr const char* kBiscuit = "Glucose Biscuit";
+inline constexpr const char* kBiscuitBarcode = "8901725181222";
+inline constexpr double kBiscuitPrice = 10;
+inline constexpr double kBiscuitCost = 8;
+
+// A kitchen item: on the KOT and on the billing token.
+inline constexpr const char* kDosa = "Masala Dosa";
+inline constexpr double kDosaPrice = 90;
+
+inline constexpr const char* kGrocery = "Grocery";
+inline constexpr const char* kFood = "Food";
+
 }  // namespace lumbrisk::shopday::script
