@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -76,25 +77,56 @@ bool ownStock(const BillingProduct& p) {
            p.stockSourceProductId.empty() && p.recipeComponents.empty() && p.salePrice > 0;
 }
 
-// A sold line of `bill` that can go back one whole unit: its product keeps
-// its own stock and at least one unit is still on the bill.
+// What one unit of a sold line took from the counter, by product: the stock
+// frozen on the line at the sale (loose goods name their pack), else one of
+// the product's own units. Empty for goods that keep no stock.
+std::map<std::string, double> stockPerUnit(const BillingStoreSnapshot& s,
+                                           const BillingBillItem& line) {
+    std::map<std::string, double> taken;
+    for (const BillingFrozenStockDeduction& d : line.stockDeductions) {
+        taken[d.sourceProductId] += d.stockQuantityPerSaleUnit;
+    }
+    const BillingProduct* product = productById(s, line.productId);
+    if (taken.empty() && product && ownStock(*product)) {
+        taken[product->id] = 1;
+    }
+    return taken;
+}
+
+// A sold line of `bill` that can go back one whole unit: it took stock and
+// at least one unit is still on the bill.
 std::optional<std::size_t> returnableLine(const BillingStoreSnapshot& s, const BillingBill& bill) {
     for (std::size_t i = 0; i < bill.items.size(); ++i) {
         const BillingBillItem& line = bill.items[i];
-        const BillingProduct* product = productById(s, line.productId);
-        // What the sale took from stock, frozen on the line: nothing (the
-        // product's own stock) or one unit of the product itself per unit.
-        bool ownUnits = true;
-        for (const BillingFrozenStockDeduction& d : line.stockDeductions) {
-            ownUnits =
-                ownUnits && d.sourceProductId == line.productId && d.stockQuantityPerSaleUnit == 1;
+        double returned = 0;
+        for (const auto& back : s.salesReturns) {
+            if (back->originalBillId != bill.id) {
+                continue;
+            }
+            for (const auto& item : back->items) {
+                if (item.productId == line.productId) {
+                    returned += item.quantity;
+                }
+            }
         }
-        if (product && ownStock(*product) && ownUnits && line.quantity >= 1 &&
-            line.lineDiscountValue == 0) {
+        if (line.quantity - returned >= 1 && line.lineDiscountValue == 0 &&
+            !stockPerUnit(s, line).empty()) {
             return i;
         }
     }
     return std::nullopt;
+}
+
+// Checks that each product's counter stock moved by its delta, and no other.
+void expectCounterMoves(const BillingStoreSnapshot& before, const BillingStoreSnapshot& after,
+                        const std::map<std::string, double>& deltas) {
+    for (const auto& p : after.products) {
+        const BillingProduct* was = productById(before, p->id);
+        ASSERT_NE(was, nullptr);
+        const auto delta = deltas.find(p->id);
+        const double expected = was->counterStock + (delta == deltas.end() ? 0 : delta->second);
+        EXPECT_NEAR(p->counterStock, expected, 1e-9) << p->name << " on the counter";
+    }
 }
 
 // Whether a record's time falls on the business day that starts at `day`.
@@ -261,22 +293,15 @@ void clickInView(QAbstractItemView* view, const QPoint& at) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// Picks an entry of a combo box the way a user does: by its visible text.
-bool choose(QDialog& dialog, const QString& comboName, const QString& text) {
+// Picks an entry of one of the dialog's combo boxes by its visible text.
+void choose(ShopDay& day, QDialog& dialog, const QString& comboName, const QString& text) {
     auto* combo = childOf<QComboBox>(&dialog, comboName);
     if (!combo) {
         ADD_FAILURE() << "no " << comboName.toStdString() << " in "
                       << dialog.objectName().toStdString();
-        return false;
+        return;
     }
-    const int index = combo->findText(text);
-    if (index < 0) {
-        ADD_FAILURE() << comboName.toStdString() << " offers no " << text.toStdString();
-        return false;
-    }
-    combo->setFocus();
-    combo->setCurrentIndex(index);
-    return true;
+    day.choose(combo, text);
 }
 
 // Clicks one of the five action buttons of a saved bill's tile on the Bills
@@ -493,7 +518,6 @@ void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
     }
     ASSERT_NE(bill, nullptr) << "the morning left no such bill with a whole unit to return";
     const BillingBillItem line = bill->items[lineIndex];
-    const double counterBefore = productById(before, line.productId)->counterStock;
     const double refund = line.rate;
     const double dueBefore = c.creditBill ? borrowerOutstanding(before, *bill->partyId) : 0;
 
@@ -541,8 +565,8 @@ void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
     EXPECT_TRUE(sameMoney(back.cashRefund, c.creditBill ? 0 : refund)) << back.cashRefund;
     EXPECT_EQ(back.upiRefund, 0);
     EXPECT_TRUE(back.exchangeItems.empty());
-    EXPECT_EQ(productById(after, line.productId)->counterStock, counterBefore + 1)
-        << "the returned unit is back on the counter";
+    // The returned unit is back on the counter.
+    expectCounterMoves(before, after, stockPerUnit(before, line));
     if (c.creditBill) {
         EXPECT_TRUE(sameMoney(borrowerOutstanding(after, *bill->partyId),
                               std::max(0.0, r2(dueBefore - refund))));
@@ -602,8 +626,6 @@ void takeExchange(ShopDay& day) {
     ASSERT_NE(out, nullptr) << "no other product on the counter to exchange for";
     const double exchangeTotal = r2(out->salePrice * outQuantity);
     const double extra = r2(exchangeTotal - returnValue);
-    const double backBefore = productById(before, line.productId)->counterStock;
-    const double outBefore = out->counterStock;
 
     ASSERT_TRUE(day.openSection(QStringLiteral("Bills & Returns")));
     ASSERT_TRUE(clickBillAction(day, bill->billNumber, BillTileAction::exchangeItems));
@@ -676,8 +698,9 @@ void takeExchange(ShopDay& day) {
     EXPECT_EQ(swap.upiReceived, 0);
     EXPECT_EQ(swap.cashRefund, 0);
     EXPECT_EQ(swap.upiRefund, 0);
-    EXPECT_EQ(productById(after, line.productId)->counterStock, backBefore + 1);
-    EXPECT_EQ(productById(after, out->id)->counterStock, outBefore - outQuantity);
+    std::map<std::string, double> moves = stockPerUnit(before, line);
+    moves[out->id] -= outQuantity;
+    expectCounterMoves(before, after, moves);
 }
 
 // The borrower of the morning's credit bill pays part of the due in cash.
@@ -709,7 +732,7 @@ void collectFromBorrower(ShopDay& day) {
             ASSERT_NE(field, nullptr);
             EXPECT_EQ(field->text(), q(fixed(outstanding, 2))) << "the due is offered";
             day.typeInto(field, q(fixed(amount, 2)));
-            choose(dialog, QStringLiteral("modeChoice"), QStringLiteral("Cash"));
+            choose(day, dialog, QStringLiteral("modeChoice"), QStringLiteral("Cash"));
         },
         QStringLiteral("saveButton")));
     const QString saved = q("Collected Rs " + fixed(amount, 2) + " from " + borrower->name + ".");
@@ -754,7 +777,7 @@ void paySupplier(ShopDay& day, const BillingParty& supplier) {
             EXPECT_EQ(labelText(&dialog, QStringLiteral("payableLine")),
                       QStringLiteral("Supplier payable ") + rupees(payable));
             day.typeInto(childOf(&dialog, QStringLiteral("amountField")), q(fixed(amount, 2)));
-            choose(dialog, QStringLiteral("modeChoice"), QStringLiteral("Cash"));
+            choose(day, dialog, QStringLiteral("modeChoice"), QStringLiteral("Cash"));
         },
         QStringLiteral("saveButton")));
     const QString paid = q("Paid Rs " + fixed(amount, 2) + " to " + supplier.name + ".");
@@ -815,7 +838,7 @@ void returnToSupplier(ShopDay& day, const BillingParty& supplier) {
             day.typeInto(childOf(childOf(&dialog, QStringLiteral("returnLine")),
                                  QStringLiteral("quantityField")),
                          QStringLiteral("1"));
-            choose(dialog, QStringLiteral("refundChoice"),
+            choose(day, dialog, QStringLiteral("refundChoice"),
                    QStringLiteral("Cash refund from supplier"));
         },
         QStringLiteral("saveButton")));
@@ -861,11 +884,11 @@ void recordExpense(ShopDay& day) {
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("expenseDialog"),
         [&](QDialog& dialog) {
-            choose(dialog, QStringLiteral("category"), QStringLiteral("Electricity"));
+            choose(day, dialog, QStringLiteral("category"), QStringLiteral("Electricity"));
             day.typeInto(childOf(&dialog, QStringLiteral("expenseName")),
                          QStringLiteral("Shop electricity bill"));
             day.typeInto(childOf(&dialog, QStringLiteral("amount")), QStringLiteral("350.50"));
-            choose(dialog, QStringLiteral("paymentMode"), QStringLiteral("Cash"));
+            choose(day, dialog, QStringLiteral("paymentMode"), QStringLiteral("Cash"));
         },
         QStringLiteral("saveExpense")));
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Expense")), QStringLiteral("Expense saved."));
