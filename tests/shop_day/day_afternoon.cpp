@@ -1010,6 +1010,33 @@ void runStaffShift(ShopDay& day) {
     ASSERT_TRUE(stored->closingCash.has_value());
     EXPECT_TRUE(sameMoney(*stored->closingCash, expected));
     EXPECT_GE(stored->closedAt->micros(), bill->createdAt.micros());
+
+    // The Staff focus: Meena's sales, and her drawer matched. (Whole rupees
+    // on these boards.)
+    const QString whole = q(fixed(bill->total, 0));
+    const QString salesLine = QStringLiteral("1 paid | 0 credit | Returns Rs 0");
+    const QString drawer = QStringLiteral("Expected Rs ") + q(fixed(expected, 0));
+    const auto staffTileWith = [&](const QStringList& parts) {
+        for (QWidget* tile : day.findAll(QStringLiteral("staffTile"))) {
+            const QString text = visibleText(tile);
+            bool all = text.contains(staff);
+            for (const QString& part : parts) {
+                all = all && text.contains(part);
+            }
+            if (all) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return staffTileWith({salesLine, QStringLiteral("Rs ") + whole}) &&
+                   staffTileWith(
+                       {QStringLiteral("Matched"), drawer, QStringLiteral("Opening Rs 500")});
+        },
+        kWaitMs))
+        << visibleText(day.find(QStringLiteral("reportsContent"))).toStdString();
 }
 
 // The cashier counts the drawer, finds it 10 short and closes the day.
