@@ -25,6 +25,7 @@
 #include <string>
 
 #include "billing/bill_draft.h"
+#include "billing/slot_boards.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "dashboard/billing_dashboard_controller.h"
@@ -456,6 +457,20 @@ bool showReports(ShopDay& day, const QString& focus) {
 // Sells `quantity` of `product` for cash on the Billing page, by name.
 void sellForCash(ShopDay& day, const BillingProduct& product, int quantity) {
     ASSERT_TRUE(day.openSection(QStringLiteral("Billing")));
+    // An empty sale slot (the purchase and transfer slots are not sales).
+    SlotTileView* free = nullptr;
+    for (auto* tile : day.findAll<SlotTileView>(QStringLiteral("desktopSlotTile"))) {
+        const BillDraft* draft = day.controller().drafts().find(tile->slot());
+        if (tile->slot() >= 1 && (!draft || draft->isEmpty())) {
+            free = tile;
+            break;
+        }
+    }
+    ASSERT_NE(free, nullptr) << "no empty sale slot";
+    const std::int64_t slot = free->slot();
+    day.click(free);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return day.controller().selectedSlot() == slot; }, kWaitMs))
+        << "slot " << slot << " was not selected";
     const std::size_t billsBefore = day.snapshot().bills.size();
     ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), q(product.name)));
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
@@ -465,12 +480,13 @@ void sellForCash(ShopDay& day, const BillingProduct& product, int quantity) {
     day.key(quantityField, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const auto& [slot, draft] : day.controller().drafts()) {
-                (void)slot;
-                for (const auto& line : draft.items()) {
-                    if (line->productId() == product.id && line->quantity() == quantity) {
-                        return true;
-                    }
+            const BillDraft* draft = day.controller().drafts().find(slot);
+            if (!draft || day.controller().isMutatingDraft()) {
+                return false;
+            }
+            for (const auto& line : draft->items()) {
+                if (line->productId() == product.id && line->quantity() == quantity) {
+                    return true;
                 }
             }
             return false;
