@@ -7,11 +7,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "billing/bill_draft.h"
+#include "billing/slot_boards.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/slot_layout.h"
 #include "platform/settings_store.h"
 #include "shop_day/shop_day.h"
 #include "shop_day/shop_day_script.h"
@@ -91,6 +95,14 @@ void openBillingMode(ShopDay& day) {
     auto* selector = day.find<QPushButton>(QStringLiteral("desktopSectionSelector"));
     ASSERT_NE(selector, nullptr) << "a 1280-pixel window has the desktop layout";
     EXPECT_TRUE(selector->text().contains(QStringLiteral("Billing")));
+    // The one-time tour of the help button: a user reads it and closes it.
+    if (day.waitFor(QStringLiteral("guideOverlay"), 3000)) {
+        for (int i = 0; i < 10 && day.find(QStringLiteral("guideOverlay")); ++i) {
+            day.click(QStringLiteral("guideNext"));
+            QTest::qWait(50);
+        }
+        EXPECT_EQ(day.find(QStringLiteral("guideOverlay")), nullptr);
+    }
     // A new store: nothing sold, nothing stocked.
     EXPECT_TRUE(day.snapshot().products.empty());
     EXPECT_TRUE(day.snapshot().bills.empty());
@@ -316,15 +328,159 @@ void addProducts(ShopDay& day) {
     EXPECT_EQ(list->model()->rowCount(), 4);
 }
 
+std::shared_ptr<const BillingParty> partyNamed(const BillingStoreSnapshot& snapshot,
+                                               const char* name) {
+    for (const auto& party : snapshot.parties) {
+        if (party->name == name) {
+            return party;
+        }
+    }
+    return nullptr;
+}
+
+// The supplier the morning buys from, new on the Parties page.
+void addSupplier(ShopDay& day) {
+    ASSERT_TRUE(day.openSection(QStringLiteral("Parties & Ledgers")));
+    ASSERT_TRUE(day.click(QStringLiteral("addSupplier")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("partyDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(text(dialog.windowTitle()), "Add Supplier");
+            day.typeInto(QStringLiteral("nameField"), script::kSupplier);
+            day.typeInto(QStringLiteral("phoneField"), script::kSupplierPhone);
+        },
+        QStringLiteral("saveButton")));
+    const BillingStoreSnapshot stored = day.waitForStore(
+        [](const BillingStoreSnapshot& s) { return partyNamed(s, script::kSupplier) != nullptr; });
+    const auto supplier = partyNamed(stored, script::kSupplier);
+    ASSERT_NE(supplier, nullptr);
+    EXPECT_EQ(supplier->type, "supplier");
+    EXPECT_EQ(supplier->phone, script::kSupplierPhone);
+}
+
+// The Billing section's slot tile `slot` (0: the transfer slot, -1: the
+// purchase slot), clicked.
+bool selectSlot(ShopDay& day, std::int64_t slot) {
+    for (auto* tile : day.findAll<SlotTileView>(QStringLiteral("desktopSlotTile"))) {
+        if (tile->slot() == slot) {
+            day.click(tile);
+            const bool selected =
+                QTest::qWaitFor([&] { return day.controller().selectedSlot() == slot; }, kWaitMs);
+            EXPECT_TRUE(selected) << "slot " << slot << " was not selected";
+            return selected;
+        }
+    }
+    ADD_FAILURE() << "no tile for slot " << slot;
+    return false;
+}
+
+// One line through the entry card: the quantity, the rate when given, the
+// product's name or barcode and Enter, as a cashier does.
+void enterLine(ShopDay& day, const QString& product, int quantity,
+               std::optional<double> rate = std::nullopt) {
+    SCOPED_TRACE(text(product));
+    const std::int64_t slot = day.controller().selectedSlot();
+    const BillDraft* before = day.controller().drafts().find(slot);
+    const std::size_t lines = before ? before->items().size() : 0;
+    const double quantityBefore = [&] {
+        double sum = 0;
+        for (std::size_t i = 0; before && i < before->items().size(); ++i) {
+            sum += before->items()[i]->quantity();
+        }
+        return sum;
+    }();
+    // Enter on an exact name picks the product (its rate filled in) and
+    // moves on to the quantity; Enter there, or in the rate, adds the line.
+    ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), product));
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return day.find<QLineEdit>(QStringLiteral("billingProductField"))->text() == product;
+        },
+        5000));
+    ASSERT_TRUE(day.typeInto(QStringLiteral("entryQuantityField"), QString::number(quantity)));
+    if (rate) {
+        ASSERT_TRUE(day.typeInto(QStringLiteral("billingRateField"), amountText(*rate)));
+        day.key(day.find(QStringLiteral("billingRateField")), Qt::Key_Return);
+    } else {
+        day.key(day.find(QStringLiteral("entryQuantityField")), Qt::Key_Return);
+    }
+    const bool added = QTest::qWaitFor(
+        [&] {
+            const BillDraft* draft = day.controller().drafts().find(slot);
+            if (!draft || draft->items().size() < lines) {
+                return false;
+            }
+            double sum = 0;
+            for (std::size_t i = 0; i < draft->items().size(); ++i) {
+                sum += draft->items()[i]->quantity();
+            }
+            return sum >= quantityBefore + quantity && !day.controller().isMutatingDraft();
+        },
+        kWaitMs);
+    ASSERT_TRUE(added) << "the line was not added; on screen:\n" << describeScreen();
+}
+
+// Stock bought on part credit into the godown, through the purchase slot.
+void buyStock(ShopDay& day) {
+    ASSERT_TRUE(day.openSection(QStringLiteral("Billing")));
+    ASSERT_TRUE(selectSlot(day, SlotLayout::kPurchaseSlot));
+    ASSERT_NE(day.waitFor(QStringLiteral("purchaseSlotView")), nullptr);
+    enterLine(day, script::kRiceBag, script::kBagsBought, script::kRiceBagCost);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    enterLine(day, script::kBiscuit, script::kBiscuitsBought, script::kBiscuitCost);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    auto* supplier = day.find<QComboBox>(QStringLiteral("purchaseSupplier"));
+    ASSERT_NE(supplier, nullptr);
+    ASSERT_TRUE(day.choose(supplier, script::kSupplier));
+    ASSERT_TRUE(day.typeInto(QStringLiteral("purchaseInvoice"), script::kSupplierInvoice));
+    ASSERT_TRUE(day.click(QStringLiteral("purchaseLocationGodown")));
+    ASSERT_TRUE(day.click(QStringLiteral("purchasePaymentCredit")));
+    ASSERT_TRUE(
+        day.typeInto(QStringLiteral("purchasePaidNow"), amountText(script::kPurchasePaidNow)));
+    const double total =
+        script::kBagsBought * script::kRiceBagCost + script::kBiscuitsBought * script::kBiscuitCost;
+    const double due = total - script::kPurchasePaidNow;
+    auto* paidLabel = day.find<QLabel>(QStringLiteral("purchasePaidNowLabel"));
+    ASSERT_NE(paidLabel, nullptr);
+    EXPECT_EQ(text(paidLabel->text()), "Paid now \u2014 due Rs " + text(amountText(due)));
+
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
+    EXPECT_EQ(text(day.waitForOverlay(QStringLiteral("Purchase saved."))), "Purchase saved.");
+
+    const BillingStoreSnapshot stored =
+        day.waitForStore([](const BillingStoreSnapshot& s) { return !s.purchases.empty(); });
+    ASSERT_EQ(stored.purchases.size(), 1u);
+    const BillingPurchase& purchase = *stored.purchases[0];
+    const auto party = partyNamed(stored, script::kSupplier);
+    ASSERT_NE(party, nullptr);
+    EXPECT_EQ(purchase.supplierId, party->id);
+    EXPECT_EQ(purchase.invoiceNumber, script::kSupplierInvoice);
+    EXPECT_EQ(purchase.stockLocation, "godown");
+    EXPECT_EQ(purchase.paymentMode, "credit");
+    EXPECT_DOUBLE_EQ(purchase.total(), total);
+    EXPECT_DOUBLE_EQ(purchase.dueAmount(), due);
+    EXPECT_DOUBLE_EQ(purchase.paidAmount, script::kPurchasePaidNow);
+    const auto bag = productNamed(stored, script::kRiceBag);
+    const auto biscuit = productNamed(stored, script::kBiscuit);
+    ASSERT_TRUE(bag && biscuit);
+    EXPECT_EQ(bag->godownStock, script::kBagsBought);
+    EXPECT_EQ(biscuit->godownStock, script::kBiscuitsBought);
+    EXPECT_EQ(bag->counterStock, 0);
+    EXPECT_EQ(biscuit->counterStock, 0);
+}
+
 struct Step {
     const char* name;
     void (*run)(ShopDay&);
 };
 
 constexpr Step kSteps[] = {
-    {"registering the store", registerStore},  {"setting the PIN", setPin},
-    {"opening Billing Mode", openBillingMode}, {"choosing the receipt printer", choosePrinter},
-    {"adding products", addProducts},
+    {"registering the store", registerStore},   {"setting the PIN", setPin},
+    {"opening Billing Mode", openBillingMode},  {"choosing the receipt printer", choosePrinter},
+    {"adding products", addProducts},           {"adding the supplier", addSupplier},
+    {"buying stock into the godown", buyStock},
 };
 
 }  // namespace

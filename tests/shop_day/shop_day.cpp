@@ -29,6 +29,7 @@
 #include "account/network_service.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/dashboard_sections.h"
 #include "platform/settings_store.h"
 #include "startup/app_context.h"
 #include "startup/app_start.h"
@@ -514,10 +515,16 @@ bool ShopDay::openSection(const QString& title) {
         ADD_FAILURE() << "the section menu did not open";
         return false;
     }
+    int wanted = -1;
+    for (const DashboardSection& section : DashboardSections::all()) {
+        if (QString::fromUtf8(section.title.data(), static_cast<int>(section.title.size())) ==
+            title) {
+            wanted = section.index;
+        }
+    }
     QAction* chosen = nullptr;
     for (QAction* action : menu->actions()) {
-        if (action->text().endsWith(QStringLiteral("   ") + title) ||
-            action->text().contains(QStringLiteral("   ") + title + QStringLiteral("  "))) {
+        if (wanted >= 0 && action->data().toInt() == wanted) {
             chosen = action;
         }
     }
@@ -612,6 +619,25 @@ std::vector<std::string> ShopDay::printedJobs(std::size_t atLeast, int ms) const
         },
         ms);
     return jobs;
+}
+
+std::string describeScreen() {
+    QStringList parts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        QString name = top->objectName();
+        if (QApplication::activeModalWidget() == top) {
+            name += QStringLiteral(" (modal)");
+        }
+        QString shown = visibleText(top);
+        if (shown.size() > 1500) {
+            shown = shown.left(1500) + QStringLiteral("…");
+        }
+        parts << QStringLiteral("[%1]\n%2").arg(name, shown);
+    }
+    return parts.join(QStringLiteral("\n")).toStdString();
 }
 
 QString visibleText(const QWidget* root) {

@@ -207,6 +207,10 @@ void runMorning(ShopDay& day);
 void runAfternoon(ShopDay& day);
 void runEvening(ShopDay& day);
 
+// What is on screen, for failure messages: each visible top-level window by
+// object name with its visible text, the snack bar and the overlay message.
+std::string describeScreen();
+
 // Visible text of a widget tree, joined by new lines (labels, buttons,
 // fields), for failure messages and "shows" checks.
 QString visibleText(const QWidget* root);

@@ -35,6 +35,18 @@ inline constexpr double kBiscuitCost = 8;
 inline constexpr const char* kDosa = "Masala Dosa";
 inline constexpr double kDosaPrice = 90;
 
+// The new supplier: a purchase into the godown, partly paid now.
+inline constexpr const char* kSupplier = "Sri Lakshmi Traders";
+inline constexpr const char* kSupplierPhone = "9845012345";
+inline constexpr const char* kSupplierInvoice = "SLT-0412";
+inline constexpr int kBagsBought = 5;
+inline constexpr int kBiscuitsBought = 48;
+inline constexpr double kPurchasePaidNow = 2000;
+
+// Moved from the godown to the counter before opening.
+inline constexpr int kBagsToCounter = 3;
+inline constexpr int kBiscuitsToCounter = 24;
+
 inline constexpr const char* kGrocery = "Grocery";
 inline constexpr const char* kFood = "Food";
 
