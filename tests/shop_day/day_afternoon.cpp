@@ -349,9 +349,18 @@ bool billsPageShowsReturnOf(ShopDay& day, std::int64_t billNumber) {
     return false;
 }
 
+// Leaves a party list for the Parties page again.
+void closePartyList(ShopDay& day) {
+    if (day.find(QStringLiteral("partyListBack"))) {
+        day.click(QStringLiteral("partyListBack"));
+        day.waitGone(QStringLiteral("partyListScreen"));
+    }
+}
+
 // Opens a party's details from its list on the Parties page: the card, the
 // search, then the party's row.
 QDialog* openPartyDetails(ShopDay& day, const char* card, const BillingParty& party) {
+    closePartyList(day);
     if (!day.openSection(QStringLiteral("Parties & Ledgers")) || !day.click(q(card))) {
         return nullptr;
     }
@@ -380,12 +389,24 @@ QDialog* openPartyDetails(ShopDay& day, const char* card, const BillingParty& pa
     return day.waitForDialog(QStringLiteral("partyDetailsDialog"));
 }
 
-// Leaves a party list for the Parties page again.
-void closePartyList(ShopDay& day) {
-    if (day.find(QStringLiteral("partyListBack"))) {
-        day.click(QStringLiteral("partyListBack"));
-        day.waitGone(QStringLiteral("partyListScreen"));
+// A party's details again: the figures lines and the newest ledger entry's
+// running balance.
+void expectPartyDetails(ShopDay& day, const char* card, const BillingParty& party,
+                        const QStringList& lines, const QString& newestBalance) {
+    SCOPED_TRACE(party.name + " details");
+    QDialog* details = openPartyDetails(day, card, party);
+    ASSERT_NE(details, nullptr);
+    const QString text = visibleText(details);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n in:\n" << text.toStdString();
     }
+    auto* newest = childOf<QLabel>(details, QStringLiteral("ledgerTile"));
+    ASSERT_NE(newest, nullptr) << "no ledger entries";
+    EXPECT_TRUE(newest->text().endsWith(newestBalance))
+        << newest->text().toStdString() << "\n should end with " << newestBalance.toStdString();
+    ASSERT_TRUE(day.answerDialog(QStringLiteral("partyDetailsDialog"), nullptr,
+                                 QStringLiteral("closeButton")));
+    closePartyList(day);
 }
 
 // The Parties page's two cards sum every borrower's due and every
@@ -771,7 +792,30 @@ void collectFromBorrower(ShopDay& day) {
     EXPECT_EQ(collection->paymentMode, "cash");
     EXPECT_TRUE(onDay(collection->date, day.controller().activeBillingDate()));
     EXPECT_TRUE(sameMoney(borrowerOutstanding(after, borrower->id), r2(outstanding - amount)));
-    closePartyList(day);
+    double billed = 0;
+    for (const auto& bill : after.bills) {
+        if (bill->status == "unpaid" && bill->partyId == borrower->id) {
+            double returned = 0;
+            for (const auto& back : after.salesReturns) {
+                if (back->originalBillId == bill->id && back->total > 0) {
+                    returned += back->total;
+                }
+            }
+            billed += std::max(0.0, bill->total - bill->cashPaid - bill->upiPaid - returned);
+        }
+    }
+    double collected = 0;
+    for (const auto& c : after.collections) {
+        if (c->borrowerId == borrower->id) {
+            collected += c->amount;
+        }
+    }
+    const double left = borrowerOutstanding(after, borrower->id);
+    expectPartyDetails(day, "borrowersCard", *borrower,
+                       {QStringLiteral("Outstanding credit: ") + rupees(left),
+                        QStringLiteral("Total bills ") + rupees(billed) +
+                            QStringLiteral(" | Collected ") + rupees(collected)},
+                       QStringLiteral("Balance ") + rupees(left));
     expectPartyCards(day, after);
 }
 
@@ -887,7 +931,32 @@ void returnToSupplier(ShopDay& day, const BillingParty& supplier) {
     // A cash refund leaves the supplier's due as it was.
     EXPECT_TRUE(
         sameMoney(supplierPayable(after, supplier.id), supplierPayable(before, supplier.id)));
-    closePartyList(day);
+    double purchased = 0;
+    double paid = 0;
+    double returnedTotal = 0;
+    for (const auto& p : after.purchases) {
+        if (p->supplierId == supplier.id) {
+            purchased += p->total();
+            paid += p->paidAmount;
+        }
+    }
+    for (const auto& pay : after.supplierPayments) {
+        if (pay->supplierId == supplier.id) {
+            paid += pay->amount;
+        }
+    }
+    for (const auto& r : after.purchaseReturns) {
+        if (r->supplierId == supplier.id) {
+            returnedTotal += r->total();
+        }
+    }
+    const double payable = supplierPayable(after, supplier.id);
+    expectPartyDetails(
+        day, "suppliersCard", supplier,
+        {QStringLiteral("Total purchases: ") + rupees(purchased),
+         QStringLiteral("Paid ") + rupees(paid) + QStringLiteral(" | Returned ") +
+             rupees(returnedTotal) + QStringLiteral(" | Payable ") + rupees(payable)},
+        QStringLiteral("Payable ") + rupees(payable));
     expectPartyCards(day, after);
 }
 
