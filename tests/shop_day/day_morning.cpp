@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "billing/bill_draft.h"
+#include "billing/billing_widget_kit.h"
 #include "billing/slot_boards.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
@@ -471,6 +472,86 @@ void buyStock(ShopDay& day) {
     EXPECT_EQ(biscuit->counterStock, 0);
 }
 
+// Clicks the checkout bar's button labelled `label`.
+bool clickCheckout(ShopDay& day, const char* label) {
+    for (QWidget* root : day.roots()) {
+        for (auto* button : root->findChildren<CheckoutButton*>()) {
+            if (button->isVisible() && button->spec().label == label) {
+                EXPECT_TRUE(button->isEnabled()) << label;
+                day.click(button);
+                return true;
+            }
+        }
+    }
+    ADD_FAILURE() << "no checkout button " << label << "; on screen:\n" << describeScreen();
+    return false;
+}
+
+// Whether the printed bytes hold `part` (ESC/POS keeps plain text as it is).
+bool printed(const std::string& job, const std::string& part) {
+    return job.find(part) != std::string::npos;
+}
+
+// The printed line that holds `part`, empty when none does.
+std::string printedLine(const std::string& job, const std::string& part) {
+    const std::size_t at = job.find(part);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = job.rfind('\n', at);
+    const std::size_t end = job.find('\n', at);
+    return job.substr(start == std::string::npos ? 0 : start + 1,
+                      end == std::string::npos
+                          ? std::string::npos
+                          : end - (start == std::string::npos ? 0 : start + 1));
+}
+
+std::string upper(const char* value) {
+    return QString::fromUtf8(value).toUpper().toStdString();
+}
+
+// Part of the stock goes from the godown to the counter before opening, with
+// its transfer slip printed.
+void transferToCounter(ShopDay& day) {
+    ASSERT_TRUE(selectSlot(day, SlotLayout::kTransferSlot));
+    enterLine(day, script::kRiceBag, script::kBagsToCounter);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    enterLine(day, script::kBiscuit, script::kBiscuitsToCounter);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::size_t jobsBefore = day.printedJobs().size();
+    ASSERT_TRUE(clickCheckout(day, "Save & Print"));
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("GTC saved"))), "GTC saved and printed.");
+
+    const BillingStoreSnapshot stored =
+        day.waitForStore([](const BillingStoreSnapshot& s) { return !s.gtcTransfers.empty(); });
+    ASSERT_EQ(stored.gtcTransfers.size(), 1u);
+    EXPECT_EQ(stored.gtcTransfers[0]->items.size(), 2u);
+    EXPECT_EQ(stored.gtcTransfers[0]->totalQuantity(),
+              script::kBagsToCounter + script::kBiscuitsToCounter);
+    const auto bag = productNamed(stored, script::kRiceBag);
+    const auto biscuit = productNamed(stored, script::kBiscuit);
+    ASSERT_TRUE(bag && biscuit);
+    EXPECT_EQ(bag->godownStock, script::kBagsBought - script::kBagsToCounter);
+    EXPECT_EQ(bag->counterStock, script::kBagsToCounter);
+    EXPECT_EQ(biscuit->godownStock, script::kBiscuitsBought - script::kBiscuitsToCounter);
+    EXPECT_EQ(biscuit->counterStock, script::kBiscuitsToCounter);
+    // The slot is empty again.
+    const BillDraft* draft = day.controller().drafts().find(SlotLayout::kTransferSlot);
+    EXPECT_TRUE(!draft || draft->items().empty());
+
+    // The slip reached the printer.
+    const std::vector<std::string> jobs = day.printedJobs(jobsBefore + 1);
+    ASSERT_EQ(jobs.size(), jobsBefore + 1) << "the transfer slip did not reach the printer";
+    // Each line: the godown before, [moved], the counter after.
+    const std::string& slip = jobs.back();
+    EXPECT_TRUE(printed(slip, "GODOWN -> COUNTER")) << slip;
+    const std::string bagLine = printedLine(slip, "SONA MASOORI RICE");
+    EXPECT_TRUE(printed(bagLine, "[" + std::to_string(script::kBagsToCounter) + "]")) << slip;
+    const std::string biscuitLine = printedLine(slip, upper(script::kBiscuit));
+    EXPECT_TRUE(printed(biscuitLine, "[" + std::to_string(script::kBiscuitsToCounter) + "]"))
+        << slip;
+}
+
 struct Step {
     const char* name;
     void (*run)(ShopDay&);
@@ -480,7 +561,7 @@ constexpr Step kSteps[] = {
     {"registering the store", registerStore},   {"setting the PIN", setPin},
     {"opening Billing Mode", openBillingMode},  {"choosing the receipt printer", choosePrinter},
     {"adding products", addProducts},           {"adding the supplier", addSupplier},
-    {"buying stock into the godown", buyStock},
+    {"buying stock into the godown", buyStock}, {"moving stock to the counter", transferToCounter},
 };
 
 }  // namespace
