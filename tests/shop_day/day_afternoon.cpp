@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -335,14 +336,13 @@ bool clickBillAction(ShopDay& day, std::int64_t billNumber, BillTileAction actio
     return false;
 }
 
-// Whether the Bills page lists a return against `billNumber`.
-bool billsPageShowsReturnOf(ShopDay& day, std::int64_t billNumber) {
+// Whether the Bills page lists an entry that `matches`.
+bool billsPageLists(ShopDay& day, const std::function<bool(const BillingHistoryEntry&)>& matches) {
     auto* list = day.find<QListView>(QStringLiteral("billsHistoryList"));
     auto* model = list ? qobject_cast<BillsHistoryModel*>(list->model()) : nullptr;
     for (int row = 0; model && row < model->rowCount(); ++row) {
         const BillingHistoryEntry* entry = model->entryAt(row);
-        if (entry && entry->kind == BillingHistoryEntry::Kind::salesReturn &&
-            entry->salesReturn->originalBillNumber == billNumber) {
+        if (entry && matches(*entry)) {
             return true;
         }
     }
@@ -608,8 +608,14 @@ void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
         EXPECT_TRUE(sameMoney(borrowerOutstanding(after, *bill->partyId),
                               std::max(0.0, r2(dueBefore - refund))));
     }
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return billsPageShowsReturnOf(day, bill->billNumber); }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return billsPageLists(day, [&](const BillingHistoryEntry& e) {
+                return e.kind == BillingHistoryEntry::Kind::salesReturn &&
+                       e.salesReturn->id == back.id;
+            });
+        },
+        kWaitMs))
         << "the Bills page lists the return";
 }
 
@@ -811,6 +817,17 @@ void collectFromBorrower(ShopDay& day) {
         }
     }
     const double left = borrowerOutstanding(after, borrower->id);
+    closePartyList(day);
+    ASSERT_TRUE(day.openSection(QStringLiteral("Bills & Returns")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return billsPageLists(day, [&](const BillingHistoryEntry& e) {
+                return e.kind == BillingHistoryEntry::Kind::collection &&
+                       e.collection->id == collection->id;
+            });
+        },
+        kWaitMs))
+        << "the Bills page lists the collection";
     expectPartyDetails(day, "borrowersCard", *borrower,
                        {QStringLiteral("Outstanding credit: ") + rupees(left),
                         QStringLiteral("Total bills ") + rupees(billed) +
