@@ -552,17 +552,225 @@ void transferToCounter(ShopDay& day) {
         << slip;
 }
 
+// A scanner's read: the code and Enter in the product field.
+void scan(ShopDay& day, const char* code) {
+    const std::int64_t slot = day.controller().selectedSlot();
+    const auto count = [&] {
+        const BillDraft* draft = day.controller().drafts().find(slot);
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; draft && i < draft->items().size(); ++i) {
+            sum += draft->items()[i]->quantity();
+        }
+        return sum;
+    };
+    const std::int64_t before = count();
+    ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), code));
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return count() == before + 1 && !day.controller().isMutatingDraft(); }, kWaitMs))
+        << "the scan of " << code << " added nothing; on screen:\n"
+        << describeScreen();
+}
+
+// The checkout bar's KOT button opens the print sheet; `entry` is "KOT" or
+// "Token".
+void printFromSheet(ShopDay& day, const QString& entry) {
+    ASSERT_TRUE(clickCheckout(day, "KOT"));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("kotTokenSheet"),
+        [&](QDialog& sheet) {
+            auto* list = sheet.findChild<QListWidget*>(QStringLiteral("printActionList"));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->text().contains(QStringLiteral("  ") + entry +
+                                                   QLatin1Char('\n'))) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+                    return;
+                }
+            }
+            ADD_FAILURE() << "the print sheet has no " << text(entry);
+        },
+        {}));
+    ASSERT_TRUE(day.waitGone(QStringLiteral("kotTokenSheet")));
+}
+
+// Saves the open bill as paid (F9): in cash, or by UPI with `cashPart` in
+// cash; then "Save Paid" on the confirmation.
+void payBill(ShopDay& day, std::optional<double> cashPart) {
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("paidPaymentDialog"),
+        [&](QDialog& dialog) { EXPECT_EQ(text(dialog.windowTitle()), "Payment received by?"); },
+        cashPart ? QStringLiteral("upiButton") : QStringLiteral("cashButton")));
+    if (cashPart) {
+        ASSERT_TRUE(day.answerDialog(
+            QStringLiteral("upiSplitDialog"),
+            [&](QDialog&) { day.typeInto(QStringLiteral("cashField"), amountText(*cashPart)); },
+            QStringLiteral("continueButton")));
+    }
+    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), {},
+                                 QStringLiteral("saveOnlyButton")));
+}
+
+std::shared_ptr<const BillingBill> billNumbered(const BillingStoreSnapshot& snapshot,
+                                                std::int64_t number) {
+    for (const auto& bill : snapshot.bills) {
+        if (bill->billNumber == number) {
+            return bill;
+        }
+    }
+    return nullptr;
+}
+
+// Table 1: biscuits by barcode and a dosa by name; the kitchen gets its KOT
+// and the customer a token; paid in cash.
+void sellForCash(ShopDay& day) {
+    ASSERT_TRUE(selectSlot(day, 1));
+    for (int i = 0; i < script::kCashBillBiscuits; ++i) {
+        scan(day, script::kBiscuitBarcode);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+    enterLine(day, script::kDosa, script::kCashBillDosas);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    // F7: the KOT, with the kitchen item only.
+    std::size_t jobs = day.printedJobs().size();
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F7);
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("KOT "))),
+              "KOT printed for " + std::string(script::kTable1) + ".");
+    std::vector<std::string> printedJobs = day.printedJobs(jobs + 1);
+    ASSERT_EQ(printedJobs.size(), jobs + 1) << "the KOT did not reach the printer";
+    const std::string kot = printedJobs.back();
+    EXPECT_TRUE(printed(kot, "KOT")) << kot;
+    EXPECT_TRUE(printed(kot, upper(script::kDosa)) || printed(kot, script::kDosa)) << kot;
+    EXPECT_FALSE(printed(kot, upper(script::kBiscuit)) || printed(kot, script::kBiscuit)) << kot;
+
+    // The billing token from the KOT button's sheet: the token-enabled item;
+    // the cashier says it printed.
+    jobs = printedJobs.size();
+    printFromSheet(day, QStringLiteral("Token"));
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(day.confirm(QStringLiteral("Confirm Token Print")));
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Token "))),
+              "Token printed and saved from billing.");
+    printedJobs = day.printedJobs(jobs + 1);
+    ASSERT_GE(printedJobs.size(), jobs + 1) << "the token did not reach the printer";
+    const std::string token = printedJobs[jobs];
+    EXPECT_TRUE(printed(token, upper(script::kDosa)) || printed(token, script::kDosa)) << token;
+    EXPECT_FALSE(printed(token, upper(script::kBiscuit)) || printed(token, script::kBiscuit))
+        << token;
+
+    payBill(day, std::nullopt);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const double total = script::kCashBillBiscuits * script::kBiscuitPrice +
+                         script::kCashBillDosas * script::kDosaPrice;
+    const BillingStoreSnapshot stored =
+        day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 1; });
+    ASSERT_EQ(stored.bills.size(), 1u);
+    const auto bill = billNumbered(stored, 1);
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->status, "paid");
+    EXPECT_EQ(bill->slotNumber, 1);
+    EXPECT_DOUBLE_EQ(bill->total, total);
+    EXPECT_DOUBLE_EQ(bill->cashPaid, total);
+    EXPECT_DOUBLE_EQ(bill->upiPaid, 0);
+    EXPECT_EQ(bill->items.size(), 2u);
+    EXPECT_EQ(productNamed(stored, script::kBiscuit)->counterStock,
+              script::kBiscuitsToCounter - script::kCashBillBiscuits);
+    // The table is free again.
+    const BillDraft* draft = day.controller().drafts().find(1);
+    EXPECT_TRUE(!draft || draft->items().empty());
+}
+
+// Table 2: loose rice weighed out of the counter bag and a whole bag, paid
+// by UPI with a cash part.
+void sellSplit(ShopDay& day) {
+    ASSERT_TRUE(selectSlot(day, 2));
+    enterLine(day, script::kLooseRice, script::kSplitBillLooseRiceKg);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    enterLine(day, script::kRiceBag, script::kSplitBillBags);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    payBill(day, script::kSplitBillCashPart);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    const double total = script::kSplitBillLooseRiceKg * script::kLooseRicePricePerKg +
+                         script::kSplitBillBags * script::kRiceBagPrice;
+    const BillingStoreSnapshot stored =
+        day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 2; });
+    const auto bill = billNumbered(stored, 2);
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->status, "paid");
+    EXPECT_DOUBLE_EQ(bill->total, total);
+    EXPECT_DOUBLE_EQ(bill->cashPaid, script::kSplitBillCashPart);
+    EXPECT_DOUBLE_EQ(bill->upiPaid, total - script::kSplitBillCashPart);
+    // The loose kilos come out of the counter's bags.
+    EXPECT_DOUBLE_EQ(
+        productNamed(stored, script::kRiceBag)->counterStock,
+        script::kBagsToCounter - script::kSplitBillBags -
+            script::kSplitBillLooseRiceKg * script::kLooseRiceStepKg / script::kRiceBagSizeKg);
+}
+
+// Table 3: on credit to a borrower added in the credit dialog, part paid.
+void sellOnCredit(ShopDay& day) {
+    ASSERT_TRUE(selectSlot(day, 3));
+    enterLine(day, script::kRiceBag, script::kCreditBillBags);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    enterLine(day, script::kBiscuit, script::kCreditBillBiscuits);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const double total = script::kCreditBillBags * script::kRiceBagPrice +
+                         script::kCreditBillBiscuits * script::kBiscuitPrice;
+    const double due = total - script::kCreditBillPaidNow;
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F10);
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("creditBillDialog"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(text(dialog.findChild<QLabel*>(QStringLiteral("billTotalLine"))->text()),
+                      "Bill total Rs " + text(amountText(total)));
+            day.typeInto(QStringLiteral("nameField"), script::kBorrower);
+            day.typeInto(QStringLiteral("phoneField"), script::kBorrowerPhone);
+            day.typeInto(QStringLiteral("paidNowField"), amountText(script::kCreditBillPaidNow));
+            EXPECT_EQ(text(dialog.findChild<QLabel*>(QStringLiteral("dueLine"))->text()),
+                      "Remaining due: Rs " + text(amountText(due)));
+        },
+        QStringLiteral("saveButton")));
+    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), {},
+                                 QStringLiteral("saveOnlyButton")));
+
+    const BillingStoreSnapshot stored =
+        day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 3; });
+    const auto bill = billNumbered(stored, 3);
+    ASSERT_NE(bill, nullptr);
+    const auto borrower = partyNamed(stored, script::kBorrower);
+    ASSERT_NE(borrower, nullptr) << "the new borrower was not stored";
+    EXPECT_EQ(borrower->type, "borrower");
+    EXPECT_EQ(borrower->phone, script::kBorrowerPhone);
+    EXPECT_EQ(bill->status, "unpaid");
+    EXPECT_EQ(bill->partyId, borrower->id);
+    EXPECT_DOUBLE_EQ(bill->total, total);
+    EXPECT_DOUBLE_EQ(billingBillReceivedAmount(*bill), script::kCreditBillPaidNow);
+}
+
 struct Step {
     const char* name;
     void (*run)(ShopDay&);
 };
 
+// clang-format off
 constexpr Step kSteps[] = {
-    {"registering the store", registerStore},   {"setting the PIN", setPin},
-    {"opening Billing Mode", openBillingMode},  {"choosing the receipt printer", choosePrinter},
-    {"adding products", addProducts},           {"adding the supplier", addSupplier},
-    {"buying stock into the godown", buyStock}, {"moving stock to the counter", transferToCounter},
+    {"registering the store", registerStore},
+    {"setting the PIN", setPin},
+    {"opening Billing Mode", openBillingMode},
+    {"choosing the receipt printer", choosePrinter},
+    {"adding products", addProducts},
+    {"adding the supplier", addSupplier},
+    {"buying stock into the godown", buyStock},
+    {"moving stock to the counter", transferToCounter},
+    {"a cash bill with its KOT and token", sellForCash},
+    {"a UPI bill with a cash part", sellSplit},
+    {"a credit bill to a new borrower", sellOnCredit},
 };
+// clang-format on
 
 }  // namespace
 

@@ -47,6 +47,22 @@ inline constexpr double kPurchasePaidNow = 2000;
 inline constexpr int kBagsToCounter = 3;
 inline constexpr int kBiscuitsToCounter = 24;
 
+// The first bills. Table 1, cash: biscuits scanned by barcode and a dosa
+// typed by name, with its KOT and billing token printed.
+inline constexpr const char* kTable1 = "Table1";
+inline constexpr int kCashBillBiscuits = 3;
+inline constexpr int kCashBillDosas = 1;
+// Table 2, UPI with a cash part: loose rice by the kg and a whole bag.
+inline constexpr int kSplitBillLooseRiceKg = 2;
+inline constexpr int kSplitBillBags = 1;
+inline constexpr double kSplitBillCashPart = 290;
+// Table 3, on credit to a new borrower who pays part now.
+inline constexpr int kCreditBillBags = 1;
+inline constexpr int kCreditBillBiscuits = 5;
+inline constexpr const char* kBorrower = "Ramesh Kumar";
+inline constexpr const char* kBorrowerPhone = "9900112233";
+inline constexpr double kCreditBillPaidNow = 200;
+
 inline constexpr const char* kGrocery = "Grocery";
 inline constexpr const char* kFood = "Food";
 
