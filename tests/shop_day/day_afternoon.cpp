@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,7 +98,9 @@ std::map<std::string, double> stockPerUnit(const BillingStoreSnapshot& s,
 
 // A sold line of `bill` that can go back one whole unit: it took stock and
 // at least one unit is still on the bill.
-std::optional<std::size_t> returnableLine(const BillingStoreSnapshot& s, const BillingBill& bill) {
+std::optional<std::size_t> returnableLine(
+    const BillingStoreSnapshot& s, const BillingBill& bill,
+    double maxRate = std::numeric_limits<double>::infinity()) {
     for (std::size_t i = 0; i < bill.items.size(); ++i) {
         const BillingBillItem& line = bill.items[i];
         double returned = 0;
@@ -111,7 +114,7 @@ std::optional<std::size_t> returnableLine(const BillingStoreSnapshot& s, const B
                 }
             }
         }
-        if (line.quantity - returned >= 1 && line.lineDiscountValue == 0 &&
+        if (line.quantity - returned >= 1 && line.lineDiscountValue == 0 && line.rate <= maxRate &&
             !stockPerUnit(s, line).empty()) {
             return i;
         }
@@ -137,21 +140,26 @@ bool onDay(const Timestamp& time, const Timestamp& day) {
     return time.toLocal().micros() >= start && time.toLocal().micros() < start + 86'400'000'000LL;
 }
 
-// What a borrower still owes: on each credit bill what was not paid and not
-// taken back, less everything collected from them.
+// What a credit bill still owes: what was not paid at billing and not taken
+// back since.
+double billDue(const BillingStoreSnapshot& s, const BillingBill& bill) {
+    double returned = 0;
+    for (const auto& back : s.salesReturns) {
+        if (back->originalBillId == bill.id && back->total > 0) {
+            returned += back->total;
+        }
+    }
+    return std::max(0.0, bill.total - bill.cashPaid - bill.upiPaid - returned);
+}
+
+// What a borrower still owes: their credit bills' dues, less everything
+// collected from them.
 double borrowerOutstanding(const BillingStoreSnapshot& s, const std::string& partyId) {
     double credit = 0;
     for (const auto& bill : s.bills) {
-        if (bill->status != "unpaid" || bill->partyId != partyId) {
-            continue;
+        if (bill->status == "unpaid" && bill->partyId == partyId) {
+            credit += billDue(s, *bill);
         }
-        double returned = 0;
-        for (const auto& back : s.salesReturns) {
-            if (back->originalBillId == bill->id && back->total > 0) {
-                returned += back->total;
-            }
-        }
-        credit += std::max(0.0, bill->total - bill->cashPaid - bill->upiPaid - returned);
     }
     for (const auto& c : s.collections) {
         if (c->borrowerId == partyId) {
@@ -545,8 +553,12 @@ void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
     for (const auto& b : before.bills) {
         const bool fits = c.creditBill ? b->status == "unpaid" && b->partyId.has_value()
                                        : b->status == "paid" && b->upiPaid == 0 && b->cashPaid > 0;
+        // Set against a due, the unit must not be worth more than the bill
+        // still owes: a cashier refunds the rest, which this day does not.
+        const double cap =
+            c.creditBill ? billDue(before, *b) : std::numeric_limits<double>::infinity();
         if (fits && b->discountAmount == 0) {
-            if (const auto line = returnableLine(before, *b)) {
+            if (const auto line = returnableLine(before, *b, cap)) {
                 bill = b.get();
                 lineIndex = *line;
                 break;
@@ -759,6 +771,7 @@ void collectFromBorrower(ShopDay& day) {
         }
     }
     ASSERT_NE(borrower, nullptr) << "the morning left no borrower with a due";
+    const Timestamp businessDay = day.controller().activeBillingDate();
     const double amount = outstanding >= 2 ? std::floor(outstanding / 2) : outstanding;
 
     QDialog* details = openPartyDetails(day, "borrowersCard", *borrower);
@@ -796,18 +809,12 @@ void collectFromBorrower(ShopDay& day) {
     EXPECT_EQ(collection->borrowerName, borrower->name);
     EXPECT_TRUE(sameMoney(collection->amount, amount));
     EXPECT_EQ(collection->paymentMode, "cash");
-    EXPECT_TRUE(onDay(collection->date, day.controller().activeBillingDate()));
+    EXPECT_TRUE(onDay(collection->date, businessDay));
     EXPECT_TRUE(sameMoney(borrowerOutstanding(after, borrower->id), r2(outstanding - amount)));
     double billed = 0;
     for (const auto& bill : after.bills) {
         if (bill->status == "unpaid" && bill->partyId == borrower->id) {
-            double returned = 0;
-            for (const auto& back : after.salesReturns) {
-                if (back->originalBillId == bill->id && back->total > 0) {
-                    returned += back->total;
-                }
-            }
-            billed += std::max(0.0, bill->total - bill->cashPaid - bill->upiPaid - returned);
+            billed += billDue(after, *bill);
         }
     }
     double collected = 0;
