@@ -595,9 +595,37 @@ void printFromSheet(ShopDay& day, const QString& entry) {
     ASSERT_TRUE(day.waitGone(QStringLiteral("kotTokenSheet")));
 }
 
+// What the save confirmation says of a bill.
+struct SaveConfirmation {
+    std::string title;
+    std::string heading;
+    std::vector<std::string> lines;
+};
+
+void confirmSave(ShopDay& day, const SaveConfirmation& expected) {
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("saveBillConfirmation"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(text(dialog.windowTitle()), expected.title);
+            auto* heading = dialog.findChild<QLabel*>(QStringLiteral("confirmHeading"));
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(text(heading->text()), expected.heading);
+            std::vector<std::string> lines;
+            for (QLabel* line : dialog.findChildren<QLabel*>(QStringLiteral("confirmLine"))) {
+                lines.push_back(text(line->text()));
+            }
+            EXPECT_EQ(lines, expected.lines);
+        },
+        QStringLiteral("saveOnlyButton")));
+}
+
+std::string rupees(double value) {
+    return "Rs " + text(amountText(value));
+}
+
 // Saves the open bill as paid (F9): in cash, or by UPI with `cashPart` in
 // cash; then "Save Paid" on the confirmation.
-void payBill(ShopDay& day, std::optional<double> cashPart) {
+void payBill(ShopDay& day, std::optional<double> cashPart, const SaveConfirmation& expected) {
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("paidPaymentDialog"),
@@ -609,8 +637,7 @@ void payBill(ShopDay& day, std::optional<double> cashPart) {
             [&](QDialog&) { day.typeInto(QStringLiteral("cashField"), amountText(*cashPart)); },
             QStringLiteral("continueButton")));
     }
-    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), {},
-                                 QStringLiteral("saveOnlyButton")));
+    confirmSave(day, expected);
 }
 
 std::shared_ptr<const BillingBill> billNumbered(const BillingStoreSnapshot& snapshot,
@@ -626,7 +653,7 @@ std::shared_ptr<const BillingBill> billNumbered(const BillingStoreSnapshot& snap
 // Table 1: biscuits by barcode and a dosa by name; the kitchen gets its KOT
 // and the customer a token; paid in cash.
 void sellForCash(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, 1));
+    ASSERT_TRUE(selectSlot(day, script::kTable1Slot));
     for (int i = 0; i < script::kCashBillBiscuits; ++i) {
         scan(day, script::kBiscuitBarcode);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -661,17 +688,22 @@ void sellForCash(ShopDay& day) {
     EXPECT_FALSE(printed(token, upper(script::kBiscuit)) || printed(token, script::kBiscuit))
         << token;
 
-    payBill(day, std::nullopt);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const double total = script::kCashBillBiscuits * script::kBiscuitPrice +
                          script::kCashBillDosas * script::kDosaPrice;
+    payBill(
+        day, std::nullopt,
+        {"Save paid bill?",
+         "Bill #1 for " + std::string(script::kTable1),
+         {"Items: 2", "Qty: " + std::to_string(script::kCashBillBiscuits + script::kCashBillDosas),
+          "Total: " + rupees(total), "Type: Cash", "Cash received: " + rupees(total)}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 1; });
     ASSERT_EQ(stored.bills.size(), 1u);
     const auto bill = billNumbered(stored, 1);
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->status, "paid");
-    EXPECT_EQ(bill->slotNumber, 1);
+    EXPECT_EQ(bill->slotNumber, script::kTable1Slot);
     EXPECT_DOUBLE_EQ(bill->total, total);
     EXPECT_DOUBLE_EQ(bill->cashPaid, total);
     EXPECT_DOUBLE_EQ(bill->upiPaid, 0);
@@ -679,23 +711,30 @@ void sellForCash(ShopDay& day) {
     EXPECT_EQ(productNamed(stored, script::kBiscuit)->counterStock,
               script::kBiscuitsToCounter - script::kCashBillBiscuits);
     // The table is free again.
-    const BillDraft* draft = day.controller().drafts().find(1);
+    const BillDraft* draft = day.controller().drafts().find(script::kTable1Slot);
     EXPECT_TRUE(!draft || draft->items().empty());
 }
 
 // Table 2: loose rice weighed out of the counter bag and a whole bag, paid
 // by UPI with a cash part.
 void sellSplit(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, 2));
+    ASSERT_TRUE(selectSlot(day, script::kTable2Slot));
     enterLine(day, script::kLooseRice, script::kSplitBillLooseRiceKg);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     enterLine(day, script::kRiceBag, script::kSplitBillBags);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    payBill(day, script::kSplitBillCashPart);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-
     const double total = script::kSplitBillLooseRiceKg * script::kLooseRicePricePerKg +
                          script::kSplitBillBags * script::kRiceBagPrice;
+    payBill(day, script::kSplitBillCashPart,
+            {"Save paid bill?",
+             "Bill #2 for " + std::string(script::kTable2),
+             {"Items: 2",
+              "Qty: " + std::to_string(script::kSplitBillLooseRiceKg + script::kSplitBillBags),
+              "Total: " + rupees(total), "Type: Split",
+              "Cash received: " + rupees(script::kSplitBillCashPart),
+              "UPI received: " + rupees(total - script::kSplitBillCashPart)}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 2; });
     const auto bill = billNumbered(stored, 2);
@@ -713,7 +752,7 @@ void sellSplit(ShopDay& day) {
 
 // Table 3: on credit to a borrower added in the credit dialog, part paid.
 void sellOnCredit(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, 3));
+    ASSERT_TRUE(selectSlot(day, script::kTable3Slot));
     enterLine(day, script::kRiceBag, script::kCreditBillBags);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     enterLine(day, script::kBiscuit, script::kCreditBillBiscuits);
@@ -734,8 +773,15 @@ void sellOnCredit(ShopDay& day) {
                       "Remaining due: Rs " + text(amountText(due)));
         },
         QStringLiteral("saveButton")));
-    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), {},
-                                 QStringLiteral("saveOnlyButton")));
+    confirmSave(day,
+                {"Save credit bill?",
+                 "Bill #3 for " + std::string(script::kTable3),
+                 {"Items: 2",
+                  "Qty: " + std::to_string(script::kCreditBillBags + script::kCreditBillBiscuits),
+                  "Total: " + rupees(total), "Type: Part Paid Cash",
+                  "Cash received: " + rupees(script::kCreditBillPaidNow), "Due: " + rupees(due),
+                  "Borrower: " + std::string(script::kBorrower)}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 3; });
