@@ -797,6 +797,56 @@ void sellOnCredit(ShopDay& day) {
     EXPECT_DOUBLE_EQ(billingBillReceivedAmount(*bill), script::kCreditBillPaidNow);
 }
 
+// The books at the end of the morning, as the Parties page shows them and as
+// the store holds them: what the afternoon starts from.
+void checkMorningBooks(ShopDay& day) {
+    const double purchased =
+        script::kBagsBought * script::kRiceBagCost + script::kBiscuitsBought * script::kBiscuitCost;
+    const double supplierDue = purchased - script::kPurchasePaidNow;
+    const double creditTotal = script::kCreditBillBags * script::kRiceBagPrice +
+                               script::kCreditBillBiscuits * script::kBiscuitPrice;
+    const double borrowerDue = creditTotal - script::kCreditBillPaidNow;
+
+    ASSERT_TRUE(day.openSection(QStringLiteral("Parties & Ledgers")));
+    const auto figures = [&](const char* card) {
+        QWidget* box = day.waitFor(QString::fromLatin1(card));
+        QLabel* label = box ? box->findChild<QLabel*>(QStringLiteral("cardFigures")) : nullptr;
+        return label ? text(label->text()) : std::string("(no ") + card + ")";
+    };
+    EXPECT_EQ(figures("borrowersCard"), "Outstanding " + rupees(borrowerDue));
+    EXPECT_EQ(figures("suppliersCard"),
+              "Payable " + rupees(supplierDue) + " | Purchased " + rupees(purchased));
+
+    const BillingStoreSnapshot stored = day.readStore();
+    ASSERT_EQ(stored.bills.size(), 3u);
+    EXPECT_EQ(stored.nextBillNumber, 4);
+    int paid = 0;
+    int unpaid = 0;
+    for (const auto& bill : stored.bills) {
+        paid += bill->status == "paid";
+        unpaid += bill->status == "unpaid";
+    }
+    EXPECT_EQ(paid, 2);
+    EXPECT_EQ(unpaid, 1);
+    for (const auto& draft : stored.drafts) {
+        EXPECT_TRUE(draft->items.empty()) << "slot " << draft->slotNumber << " is still open";
+    }
+    const auto bag = productNamed(stored, script::kRiceBag);
+    const auto biscuit = productNamed(stored, script::kBiscuit);
+    ASSERT_TRUE(bag && biscuit);
+    EXPECT_EQ(bag->godownStock, script::kBagsBought - script::kBagsToCounter);
+    EXPECT_DOUBLE_EQ(
+        bag->counterStock,
+        script::kBagsToCounter - script::kSplitBillBags - script::kCreditBillBags -
+            script::kSplitBillLooseRiceKg * script::kLooseRiceStepKg / script::kRiceBagSizeKg);
+    EXPECT_EQ(biscuit->godownStock, script::kBiscuitsBought - script::kBiscuitsToCounter);
+    EXPECT_EQ(biscuit->counterStock,
+              script::kBiscuitsToCounter - script::kCashBillBiscuits - script::kCreditBillBiscuits);
+    // What the program holds in memory is what the file holds.
+    EXPECT_EQ(day.snapshot().bills.size(), stored.bills.size());
+    EXPECT_EQ(day.snapshot().persistenceRevision, stored.persistenceRevision);
+}
+
 struct Step {
     const char* name;
     void (*run)(ShopDay&);
@@ -815,6 +865,7 @@ constexpr Step kSteps[] = {
     {"a cash bill with its KOT and token", sellForCash},
     {"a UPI bill with a cash part", sellSplit},
     {"a credit bill to a new borrower", sellOnCredit},
+    {"the morning's books", checkMorningBooks},
 };
 // clang-format on
 
