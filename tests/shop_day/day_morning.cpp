@@ -14,6 +14,7 @@
 #include "billing/bill_draft.h"
 #include "billing/billing_widget_kit.h"
 #include "billing/slot_boards.h"
+#include "core/number_text.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/slot_layout.h"
@@ -150,8 +151,27 @@ struct ProductEntry {
     bool token = false;
 };
 
+// Amounts with two decimals, as the program writes them.
 QString amountText(double value) {
-    return QString::number(value, 'f', 2);
+    return QString::fromStdString(fixed(value, 2));
+}
+
+// The checkout bar's figure under `label` ("Total", "Subtotal", ...).
+std::string checkoutFigure(ShopDay& day, const char* label) {
+    for (QLabel* name : day.findAll<QLabel>(QStringLiteral("figureLabel"))) {
+        if (name->text() == QLatin1String(label)) {
+            if (auto* value =
+                    name->parentWidget()->findChild<QLabel*>(QStringLiteral("figureValue"))) {
+                return text(value->text());
+            }
+        }
+    }
+    return std::string("(no ") + label + " on the checkout bar)";
+}
+
+// Whole rupees as the checkout bar shows them.
+std::string wholeRupees(double value) {
+    return "Rs " + fixed(value, 0);
 }
 
 void addProduct(ShopDay& day, const ProductEntry& entry) {
@@ -447,6 +467,7 @@ void buyStock(ShopDay& day) {
     ASSERT_NE(paidLabel, nullptr);
     EXPECT_EQ(text(paidLabel->text()), "Paid now \u2014 due Rs " + text(amountText(due)));
 
+    EXPECT_EQ(checkoutFigure(day, "Total"), wholeRupees(total));
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
     EXPECT_EQ(text(day.waitForOverlay(QStringLiteral("Purchase saved."))), "Purchase saved.");
 
@@ -725,6 +746,7 @@ void sellSplit(ShopDay& day) {
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const double total = script::kSplitBillLooseRiceKg * script::kLooseRicePricePerKg +
                          script::kSplitBillBags * script::kRiceBagPrice;
+    EXPECT_EQ(checkoutFigure(day, "Total"), wholeRupees(total));
     payBill(day, script::kSplitBillCashPart,
             {"Save paid bill?",
              "Bill #2 for " + std::string(script::kTable2),
@@ -760,6 +782,7 @@ void sellOnCredit(ShopDay& day) {
     const double total = script::kCreditBillBags * script::kRiceBagPrice +
                          script::kCreditBillBiscuits * script::kBiscuitPrice;
     const double due = total - script::kCreditBillPaidNow;
+    EXPECT_EQ(checkoutFigure(day, "Total"), wholeRupees(total));
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F10);
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("creditBillDialog"),
