@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QCursor>
 #include <QDate>
@@ -18,11 +17,11 @@
 #include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,6 +65,32 @@ const Record* findById(const RecordList<Record>& list, const std::string& id) {
         }
     }
     return nullptr;
+}
+
+// The store once it holds one record more in `list` than `before` did, and
+// that record (none when the store never grew, after a failure).
+template <typename Record>
+struct Added {
+    BillingStoreSnapshot store;
+    std::shared_ptr<const Record> record;
+};
+
+template <typename Record>
+Added<Record> waitForNew(ShopDay& day, const BillingStoreSnapshot& before,
+                         RecordList<Record> BillingStoreSnapshot::*list) {
+    Added<Record> added;
+    added.store = day.waitForStore(
+        [&](const BillingStoreSnapshot& s) { return (s.*list).size() > (before.*list).size(); });
+    EXPECT_EQ((added.store.*list).size(), (before.*list).size() + 1) << "one new record";
+    for (const auto& record : added.store.*list) {
+        if (!findById(before.*list, record->id)) {
+            added.record = record;
+        }
+    }
+    if (!added.record) {
+        ADD_FAILURE() << "nothing new was stored";
+    }
+    return added;
 }
 
 const BillingProduct* productById(const BillingStoreSnapshot& s, const std::string& id) {
@@ -598,11 +623,11 @@ void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
         q("Sales return saved for Bill #" + std::to_string(bill->billNumber) + ".");
     EXPECT_EQ(day.waitForSnack(saved), saved);
 
-    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.salesReturns.size() > before.salesReturns.size();
-    });
-    ASSERT_EQ(after.salesReturns.size(), before.salesReturns.size() + 1);
-    const BillingSalesReturn& back = *after.salesReturns.front();
+    const Added<BillingSalesReturn> newBack =
+        waitForNew(day, before, &BillingStoreSnapshot::salesReturns);
+    ASSERT_NE(newBack.record, nullptr);
+    const BillingStoreSnapshot& after = newBack.store;
+    const BillingSalesReturn& back = *newBack.record;
     EXPECT_EQ(back.originalBillId, bill->id);
     EXPECT_EQ(back.originalBillNumber, bill->billNumber);
     EXPECT_EQ(back.partyId, bill->partyId);
@@ -734,11 +759,11 @@ void takeExchange(ShopDay& day) {
                             ". Received extra Rs " + fixed(extra, 2) + ".");
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Exchange saved")), saved);
 
-    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.salesReturns.size() > before.salesReturns.size();
-    });
-    ASSERT_EQ(after.salesReturns.size(), before.salesReturns.size() + 1);
-    const BillingSalesReturn& swap = *after.salesReturns.front();
+    const Added<BillingSalesReturn> newSwap =
+        waitForNew(day, before, &BillingStoreSnapshot::salesReturns);
+    ASSERT_NE(newSwap.record, nullptr);
+    const BillingStoreSnapshot& after = newSwap.store;
+    const BillingSalesReturn& swap = *newSwap.record;
     EXPECT_EQ(swap.originalBillNumber, bill->billNumber);
     ASSERT_EQ(swap.items.size(), 1u);
     EXPECT_EQ(swap.items[0].productId, line.productId);
@@ -794,17 +819,11 @@ void collectFromBorrower(ShopDay& day) {
     const QString saved = q("Collected Rs " + fixed(amount, 2) + " from " + borrower->name + ".");
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Collected")), saved);
 
-    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.collections.size() > before.collections.size();
-    });
-    ASSERT_EQ(after.collections.size(), before.collections.size() + 1);
-    const BillingCollection* collection = nullptr;
-    for (const auto& c : after.collections) {
-        if (!findById(before.collections, c->id)) {
-            collection = c.get();
-        }
-    }
-    ASSERT_NE(collection, nullptr);
+    const Added<BillingCollection> newCollection =
+        waitForNew(day, before, &BillingStoreSnapshot::collections);
+    ASSERT_NE(newCollection.record, nullptr);
+    const BillingStoreSnapshot& after = newCollection.store;
+    const BillingCollection* collection = newCollection.record.get();
     EXPECT_EQ(collection->borrowerId, borrower->id);
     EXPECT_EQ(collection->borrowerName, borrower->name);
     EXPECT_TRUE(sameMoney(collection->amount, amount));
@@ -867,17 +886,11 @@ void paySupplier(ShopDay& day, const BillingParty& supplier) {
     const QString paid = q("Paid Rs " + fixed(amount, 2) + " to " + supplier.name + ".");
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Paid Rs")), paid);
 
-    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.supplierPayments.size() > before.supplierPayments.size();
-    });
-    ASSERT_EQ(after.supplierPayments.size(), before.supplierPayments.size() + 1);
-    const BillingSupplierPayment* payment = nullptr;
-    for (const auto& p : after.supplierPayments) {
-        if (!findById(before.supplierPayments, p->id)) {
-            payment = p.get();
-        }
-    }
-    ASSERT_NE(payment, nullptr);
+    const Added<BillingSupplierPayment> newPayment =
+        waitForNew(day, before, &BillingStoreSnapshot::supplierPayments);
+    ASSERT_NE(newPayment.record, nullptr);
+    const BillingStoreSnapshot& after = newPayment.store;
+    const BillingSupplierPayment* payment = newPayment.record.get();
     EXPECT_EQ(payment->supplierId, supplier.id);
     EXPECT_TRUE(sameMoney(payment->amount, amount));
     EXPECT_EQ(payment->paymentMode, "cash");
@@ -930,17 +943,11 @@ void returnToSupplier(ShopDay& day, const BillingParty& supplier) {
         q("Returned Rs " + fixed(refund, 2) + " stock to " + supplier.name + ".");
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Returned Rs")), returned);
 
-    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.purchaseReturns.size() > before.purchaseReturns.size();
-    });
-    ASSERT_EQ(after.purchaseReturns.size(), before.purchaseReturns.size() + 1);
-    const BillingPurchaseReturn* back = nullptr;
-    for (const auto& r : after.purchaseReturns) {
-        if (!findById(before.purchaseReturns, r->id)) {
-            back = r.get();
-        }
-    }
-    ASSERT_NE(back, nullptr);
+    const Added<BillingPurchaseReturn> newBack =
+        waitForNew(day, before, &BillingStoreSnapshot::purchaseReturns);
+    ASSERT_NE(newBack.record, nullptr);
+    const BillingStoreSnapshot& after = newBack.store;
+    const BillingPurchaseReturn* back = newBack.record.get();
     EXPECT_EQ(back->originalPurchaseId, purchase->id);
     EXPECT_EQ(back->supplierId, supplier.id);
     ASSERT_EQ(back->items.size(), 1u);
@@ -1002,16 +1009,10 @@ void recordExpense(ShopDay& day) {
         QStringLiteral("saveExpense")));
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Expense")), QStringLiteral("Expense saved."));
 
-    const BillingStoreSnapshot after = day.waitForStore(
-        [&](const BillingStoreSnapshot& s) { return s.expenses.size() > before.expenses.size(); });
-    ASSERT_EQ(after.expenses.size(), before.expenses.size() + 1);
-    const BillingExpense* expense = nullptr;
-    for (const auto& e : after.expenses) {
-        if (!findById(before.expenses, e->id)) {
-            expense = e.get();
-        }
-    }
-    ASSERT_NE(expense, nullptr);
+    const Added<BillingExpense> newExpense =
+        waitForNew(day, before, &BillingStoreSnapshot::expenses);
+    ASSERT_NE(newExpense.record, nullptr);
+    const BillingExpense* expense = newExpense.record.get();
     EXPECT_EQ(expense->category, "Electricity");
     EXPECT_EQ(expense->title, "Shop electricity bill");
     EXPECT_EQ(expense->amount, 350.5);
@@ -1053,11 +1054,11 @@ void runStaffShift(ShopDay& day) {
         QStringLiteral("startShift")));
     EXPECT_EQ(day.waitForSnack(QStringLiteral("shift started")),
               QStringLiteral("Meena shift started."));
-    const BillingStoreSnapshot started = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.staffShifts.size() > before.staffShifts.size();
-    });
-    ASSERT_EQ(started.staffShifts.size(), before.staffShifts.size() + 1);
-    const BillingStaffShift shift = *started.staffShifts.front();
+    const Added<BillingStaffShift> newShift =
+        waitForNew(day, before, &BillingStoreSnapshot::staffShifts);
+    ASSERT_NE(newShift.record, nullptr);
+    const BillingStoreSnapshot& started = newShift.store;
+    const BillingStaffShift shift = *newShift.record;
     EXPECT_EQ(shift.staffName, "Meena");
     EXPECT_EQ(shift.openingCash, opening);
     EXPECT_FALSE(shift.closedAt.has_value());
@@ -1075,16 +1076,10 @@ void runStaffShift(ShopDay& day) {
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    const BillingStoreSnapshot afterSale = day.waitForStore(
-        [&](const BillingStoreSnapshot& s) { return s.bills.size() > started.bills.size(); });
-    ASSERT_EQ(afterSale.bills.size(), started.bills.size() + 1);
-    const BillingBill* bill = nullptr;
-    for (const auto& b : afterSale.bills) {
-        if (!findById(started.bills, b->id)) {
-            bill = b.get();
-        }
-    }
-    ASSERT_NE(bill, nullptr);
+    const Added<BillingBill> newBill = waitForNew(day, started, &BillingStoreSnapshot::bills);
+    ASSERT_NE(newBill.record, nullptr);
+    const BillingStoreSnapshot& afterSale = newBill.store;
+    const BillingBill* bill = newBill.record.get();
     EXPECT_EQ(bill->staffShiftId, shift.id);
     EXPECT_EQ(bill->staffName, "Meena");
     EXPECT_EQ(bill->status, "paid");
@@ -1202,26 +1197,17 @@ void closeTheDay(ShopDay& day) {
             day.typeInto(childOf(&dialog, QStringLiteral("countedCash")), q(fixed(counted, 2)));
             EXPECT_EQ(labelText(&dialog, QStringLiteral("cashStatus")),
                       QStringLiteral("Short ") + rupees(shortBy));
-            auto* note = childOf<QPlainTextEdit>(&dialog, QStringLiteral("note"));
-            ASSERT_NE(note, nullptr);
-            note->setFocus();
-            QTest::keyClicks(note, QStringLiteral("Ten short, counted twice"));
+            day.typeInto(childOf<QPlainTextEdit>(&dialog, QStringLiteral("note")),
+                         QStringLiteral("Ten short, counted twice"), false);
         },
         QStringLiteral("confirmButton")));
     const QString closedText = QStringLiteral("Day closed for ") + dateText(businessDay) + ".";
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Day close")), closedText);
 
-    const BillingStoreSnapshot after = day.waitForStore([&](const BillingStoreSnapshot& s) {
-        return s.dayCloses.size() > before.dayCloses.size();
-    });
-    ASSERT_EQ(after.dayCloses.size(), before.dayCloses.size() + 1);
-    const BillingDayClose* close = nullptr;
-    for (const auto& c : after.dayCloses) {
-        if (!findById(before.dayCloses, c->id)) {
-            close = c.get();
-        }
-    }
-    ASSERT_NE(close, nullptr);
+    const Added<BillingDayClose> newClose =
+        waitForNew(day, before, &BillingStoreSnapshot::dayCloses);
+    ASSERT_NE(newClose.record, nullptr);
+    const BillingDayClose* close = newClose.record.get();
     EXPECT_EQ(close->businessDate.micros(), businessDay.dateOnly().micros());
     EXPECT_EQ(close->openingCash, opening);
     EXPECT_TRUE(sameMoney(close->expectedClosingCash, expected)) << close->expectedClosingCash;
