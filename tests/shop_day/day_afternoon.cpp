@@ -1261,6 +1261,31 @@ void closeTheDay(ShopDay& day) {
         << visibleText(day.find(QStringLiteral("dayCloseBoard"))).toStdString();
 }
 
+// A late expense on the closed day is refused: with Admin Control off the
+// day stays locked and nothing is stored.
+void closedDayRefusesChanges(ShopDay& day) {
+    SCOPED_TRACE("closed day");
+    const BillingStoreSnapshot before = day.readStore();
+    ASSERT_FALSE(before.dayCloses.empty());
+    ASSERT_TRUE(showReports(day, QStringLiteral("Accounts")));
+    ASSERT_TRUE(day.click(QStringLiteral("addExpense")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("expenseDialog"),
+        [&](QDialog& dialog) {
+            day.typeInto(childOf(&dialog, QStringLiteral("expenseName")),
+                         QStringLiteral("Late tea for staff"));
+            day.typeInto(childOf(&dialog, QStringLiteral("amount")), QStringLiteral("60"));
+        },
+        QStringLiteral("saveExpense")));
+    const QString locked =
+        QStringLiteral("Closed day ") + dateText(before.dayCloses.front()->businessDate) +
+        QStringLiteral(" is locked. Turn on Admin Control to unlock corrections.");
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("Closed day")), locked);
+    // Whatever was on its way to the file has landed by now.
+    QTest::qWait(500);
+    EXPECT_EQ(day.readStore().expenses.size(), before.expenses.size());
+}
+
 }  // namespace
 
 void runAfternoon(ShopDay& day) {
@@ -1291,7 +1316,7 @@ void runAfternoon(ShopDay& day) {
     if (::testing::Test::HasFatalFailure()) {
         return;
     }
-    for (auto step : {recordExpense, runStaffShift, closeTheDay}) {
+    for (auto step : {recordExpense, runStaffShift, closeTheDay, closedDayRefusesChanges}) {
         step(day);
         if (::testing::Test::HasFatalFailure()) {
             return;
