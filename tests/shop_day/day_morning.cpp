@@ -543,10 +543,16 @@ void sellForCash(ShopDay& day) {
               "KOT printed for " + std::string(script::kTable1) + ".");
     std::vector<std::string> printedJobs = day.printedJobs(jobs + 1);
     ASSERT_EQ(printedJobs.size(), jobs + 1) << "the KOT did not reach the printer";
+    // The kitchen's ticket: its table and the kitchen item with its
+    // quantity, nothing that is not cooked.
     const std::string kot = printedJobs.back();
-    EXPECT_TRUE(printed(kot, "KOT")) << kot;
-    EXPECT_TRUE(printed(kot, upper(script::kDosa)) || printed(kot, script::kDosa)) << kot;
-    EXPECT_FALSE(printed(kot, upper(script::kBiscuit)) || printed(kot, script::kBiscuit)) << kot;
+    EXPECT_TRUE(printed(kot, "KOT - KITCHEN")) << kot;
+    EXPECT_TRUE(
+        printed(printedLine(kot, script::kTable1), "Slot " + std::to_string(script::kTable1Slot)))
+        << kot;
+    EXPECT_TRUE(printed(kot, upper(script::kDosa))) << kot;
+    EXPECT_TRUE(printed(kot, " Qty " + std::to_string(script::kCashBillDosas))) << kot;
+    EXPECT_FALSE(printed(kot, upper(script::kBiscuit))) << kot;
 
     // The billing token from the KOT button's sheet: the token-enabled item;
     // the cashier says it printed.
@@ -559,9 +565,10 @@ void sellForCash(ShopDay& day) {
     printedJobs = day.printedJobs(jobs + 1);
     ASSERT_GE(printedJobs.size(), jobs + 1) << "the token did not reach the printer";
     const std::string token = printedJobs[jobs];
-    EXPECT_TRUE(printed(token, upper(script::kDosa)) || printed(token, script::kDosa)) << token;
-    EXPECT_FALSE(printed(token, upper(script::kBiscuit)) || printed(token, script::kBiscuit))
+    EXPECT_TRUE(
+        printed(token, upper(script::kDosa) + " x " + std::to_string(script::kCashBillDosas)))
         << token;
+    EXPECT_FALSE(printed(token, upper(script::kBiscuit))) << token;
 
     const double total = script::kCashBillBiscuits * script::kBiscuitPrice +
                          script::kCashBillDosas * script::kDosaPrice;
