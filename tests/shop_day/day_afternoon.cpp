@@ -521,32 +521,9 @@ void sellForCash(ShopDay& day, const BillingProduct& product, int quantity) {
         }
     }
     ASSERT_NE(free, nullptr) << "no empty sale slot";
-    const std::int64_t slot = free->slot();
-    day.click(free);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return day.controller().selectedSlot() == slot; }, kWaitMs))
-        << "slot " << slot << " was not selected";
+    ASSERT_TRUE(day.selectSlot(free->slot()));
     const std::size_t billsBefore = day.snapshot().bills.size();
-    ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), q(product.name)));
-    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
-    auto* quantityField = day.waitFor<QLineEdit>(QStringLiteral("entryQuantityField"));
-    ASSERT_NE(quantityField, nullptr) << "no quantity field after picking " << product.name;
-    day.typeInto(quantityField, QString::number(quantity));
-    day.key(quantityField, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const BillDraft* draft = day.controller().drafts().find(slot);
-            if (!draft || day.controller().isMutatingDraft()) {
-                return false;
-            }
-            for (const auto& line : draft->items()) {
-                if (line->productId() == product.id && line->quantity() == quantity) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        kWaitMs))
-        << product.name << " x" << quantity << " never reached the open slot";
+    ASSERT_TRUE(day.enterLine(q(product.name), quantity));
     // F9 from the entry field saves the slot as paid.
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
     ASSERT_TRUE(day.answerDialog(QStringLiteral("paidPaymentDialog"), nullptr,
