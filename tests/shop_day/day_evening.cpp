@@ -1,0 +1,7 @@
+#include "shop_day/shop_day.h"
+
+namespace lumbrisk::shopday {
+
+void runEvening(ShopDay&) {}
+
+}  // namespace lumbrisk::shopday
