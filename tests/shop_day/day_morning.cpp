@@ -131,8 +131,17 @@ void choosePrinter(ShopDay& day) {
               "Printer settings saved");
     ASSERT_TRUE(day.click(QStringLiteral("closePrinterSettingsButton")));
     ASSERT_TRUE(day.waitGone(QStringLiteral("printerSettingsDialog")));
-    EXPECT_EQ(day.controller().printerSettings().paperSize, "80mm");
-    EXPECT_EQ(day.controller().printerSettings().windowsPrintMode, "thermalRaw");
+    // Stored at once; Billing Mode takes it up when its read-back ends.
+    EXPECT_EQ(day.settings().getString("billingPrinterPaperSize"), "80mm");
+    EXPECT_EQ(day.settings().getString("billingPrinterWindowsPrintMode"), "thermalRaw");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& held = day.controller().printerSettings();
+            return held.paperSize == "80mm" && held.windowsPrintMode == "thermalRaw";
+        },
+        kWaitMs))
+        << "Billing Mode prints with " << day.controller().printerSettings().paperSize << " / "
+        << day.controller().printerSettings().windowsPrintMode;
 }
 
 // What the product form gets for one product.
