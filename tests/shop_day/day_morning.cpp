@@ -588,6 +588,7 @@ void sellForCash(ShopDay& day) {
          {"Items: 2", "Qty: " + std::to_string(script::kCashBillBiscuits + script::kCashBillDosas),
           "Total: " + rupees(total), "Type: Cash", "Cash received: " + rupees(total)}});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Bill #1 saved"))), "Bill #1 saved as paid.");
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 1; });
     ASSERT_EQ(stored.bills.size(), 1u);
@@ -624,6 +625,7 @@ void sellSplit(ShopDay& day) {
               "Cash received: " + rupees(script::kSplitBillCashPart),
               "UPI received: " + rupees(total - script::kSplitBillCashPart)}});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Bill #2 saved"))), "Bill #2 saved as paid.");
 
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 2; });
@@ -671,6 +673,9 @@ void sellOnCredit(ShopDay& day) {
                   "Cash received: " + rupees(script::kCreditBillPaidNow), "Due: " + rupees(due),
                   "Borrower: " + std::string(script::kBorrower)}});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Bill #3 saved"))),
+              "Bill #3 saved for " + std::string(script::kBorrower) + ". Received " +
+                  rupees(script::kCreditBillPaidNow) + " now, due " + rupees(due) + ".");
 
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 3; });
