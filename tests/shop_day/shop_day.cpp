@@ -469,12 +469,12 @@ QString ShopDay::overlayText() const {
     return {};
 }
 
-QString ShopDay::waitForSnack(const QString& part, int ms) const {
+QString ShopDay::waitForLabel(const QString& name, const QString& part, int ms) const {
     QString text;
     (void)QTest::qWaitFor(
         [&] {
-            for (QLabel* bar : findAll<QLabel>(QStringLiteral("snackBar"))) {
-                text = bar->text();
+            for (QLabel* label : findAll<QLabel>(name)) {
+                text = label->text();
                 if (text.contains(part)) {
                     return true;
                 }
@@ -485,20 +485,12 @@ QString ShopDay::waitForSnack(const QString& part, int ms) const {
     return text;
 }
 
+QString ShopDay::waitForSnack(const QString& part, int ms) const {
+    return waitForLabel(QStringLiteral("snackBar"), part, ms);
+}
+
 QString ShopDay::waitForOverlay(const QString& part, int ms) const {
-    QString text;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (QLabel* label : findAll<QLabel>(QStringLiteral("overlayMessageText"))) {
-                text = label->text();
-                if (text.contains(part)) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        ms);
-    return text;
+    return waitForLabel(QStringLiteral("overlayMessageText"), part, ms);
 }
 
 BillingDashboardScreen* ShopDay::dashboard() const {

@@ -219,6 +219,9 @@ public:
     std::vector<std::string> printedJobs(std::size_t atLeast = 0, int ms = kWaitMs) const;
 
 private:
+    // Waits for a visible label of that name whose text contains `part`.
+    QString waitForLabel(const QString& name, const QString& part, int ms) const;
+
     std::unique_ptr<ScopedAccountConfig> _cloud;
     QTemporaryDir _dir;
     std::filesystem::path _root;
