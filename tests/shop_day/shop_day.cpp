@@ -1,11 +1,6 @@
 #include "shop_day/shop_day.h"
 
-#include <arpa/inet.h>
-#include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,11 +14,6 @@
 #include <QStyleOptionButton>
 #include <QTextEdit>
 #include <QTimer>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <random>
-#include <thread>
 
 #include "account/account_config.h"
 #include "account/network_service.h"
@@ -39,115 +29,31 @@
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
 #include "store/billing_store_service.h"
+#include "support/capture_printer.h"
+#include "support/dev_cloud.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::shopday {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-AccountConfig devCloud() {
-    AccountConfig config;
-    config.identityServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "identitytoolkit.googleapis.com/";
-    config.tokenServiceUrl = LUMBRISK_DEV_CLOUD_AUTH_URL "securetoken.googleapis.com/";
-    config.functionsBaseUrl = LUMBRISK_DEV_CLOUD_FUNCTIONS_URL;
-    config.connectivityProbeUrl = LUMBRISK_DEV_CLOUD_AUTH_URL;
-    config.identityApiKey = "lumbrisk-dev-cloud-key";
-    config.productWebAddress = "https://lumbrisk.example";
-    return config;
-}
-
-std::string randomLetters(int count) {
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string letters;
-    std::uint64_t n = random();
-    for (int i = 0; i < count; ++i, n /= 26) {
-        letters.push_back(static_cast<char>('a' + n % 26));
-    }
-    return letters;
-}
-
-}  // namespace
-
-// A raw CUPS queue (no driver: the bytes pass unchanged) whose device is a
+// A raw CUPS queue (no driver: the bytes pass unchanged) whose printer is a
 // loopback socket of this process; each connection is one job.
 class CaptureQueue {
 public:
     explicit CaptureQueue(std::string name) : _name(std::move(name)) {
-        _socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(_socket, 8) != 0) {
-            throw std::runtime_error("capture queue: bind failed");
-        }
-        socklen_t length = sizeof address;
-        ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        _thread = std::thread([this] { _serve(); });
-        _addQueue("socket://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
-    }
-    ~CaptureQueue() {
-        _stopping = true;
-        ::shutdown(_socket, SHUT_RDWR);
-        ::close(_socket);
-        _thread.join();
+        testing::addRawQueue(_name, _printer.uri());
     }
 
     const std::string& name() const { return _name; }
 
     std::vector<std::string> jobs(std::size_t atLeast, std::chrono::milliseconds limit) {
-        std::unique_lock lock(_mutex);
-        _changed.wait_for(lock, limit, [&] { return _jobs.size() >= atLeast; });
-        return _jobs;
+        return _printer.captures(atLeast, limit);
     }
 
 private:
-    void _addQueue(const std::string& deviceUri) {
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                         "/printers/%s", _name.c_str());
-        ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                     cupsUser());
-        ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
-                     deviceUri.c_str());
-        ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-        ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
-        if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-            throw std::runtime_error("adding queue " + _name + ": " + cupsLastErrorString());
-        }
-    }
-
-    void _serve() {
-        while (!_stopping) {
-            const int connection = ::accept(_socket, nullptr, nullptr);
-            if (connection < 0) {
-                return;
-            }
-            std::string bytes;
-            char buffer[65536];
-            ssize_t got = 0;
-            while ((got = ::read(connection, buffer, sizeof buffer)) > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(got));
-            }
-            ::close(connection);
-            std::lock_guard lock(_mutex);
-            _jobs.push_back(std::move(bytes));
-            _changed.notify_all();
-        }
-    }
-
+    testing::CapturePrinter _printer;
     std::string _name;
-    int _socket = -1;
-    std::atomic<bool> _stopping = false;
-    std::thread _thread;
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<std::string> _jobs;
 };
 
 ShopDay::ShopDay() : _root(_dir.path().toStdString()) {
@@ -166,11 +72,12 @@ ShopDay::ShopDay() : _root(_dir.path().toStdString()) {
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((homeDir() / ".local/share").string()));
-    _cloud = std::make_unique<ScopedAccountConfig>(devCloud());
-    _email = QString::fromStdString("owner." + randomLetters(10) + "@lumbrisk.test");
-    _storeName = QStringLiteral("Annapurna Mess ") + QString::fromStdString(randomLetters(4));
+    _cloud = std::make_unique<ScopedAccountConfig>(testing::devCloudConfig());
+    _email = QString::fromStdString("owner." + testing::uniqueName("", 10) + "@lumbrisk.test");
+    _storeName =
+        QStringLiteral("Annapurna Mess ") + QString::fromStdString(testing::uniqueName("", 4));
     if (qEnvironmentVariableIsSet("CUPS_SERVER")) {
-        _queue = std::make_unique<CaptureQueue>("shop_counter_" + randomLetters(6));
+        _queue = std::make_unique<CaptureQueue>("shop_counter_" + testing::uniqueName("", 6));
     }
 }
 

@@ -25,12 +25,12 @@ inline AccountConfig devCloudConfig() {
     return config;
 }
 
-// `prefix` followed by ten random lowercase letters.
-inline std::string uniqueName(const std::string& prefix) {
+// `prefix` followed by `count` random lowercase letters.
+inline std::string uniqueName(const std::string& prefix, int count = 10) {
     static std::mt19937_64 random{std::random_device{}()};
     std::string letters = prefix;
     std::uint64_t n = random();
-    for (int i = 0; i < 10; ++i, n /= 26) {
+    for (int i = 0; i < count; ++i, n /= 26) {
         letters.push_back(static_cast<char>('a' + n % 26));
     }
     return letters;
