@@ -57,12 +57,15 @@ public:
 
     // Stores the purchase, adds its quantities to its stock location and
     // records a stock movement per line. A repeat of an already stored
-    // submission answers alreadyStored.
-    QCoro::Task<DashboardCommitResult> _savePurchase(BillingPurchase purchase);
+    // submission answers alreadyStored. With `emptyPurchaseSlot` the
+    // purchase table's open lines (slot -1) go in the same commit, so a
+    // stored purchase never leaves its lines behind to be saved twice.
+    QCoro::Task<DashboardCommitResult> _savePurchase(BillingPurchase purchase,
+                                                     bool emptyPurchaseSlot = false);
     // Saves the purchase table (slot -1) with the page's purchase details
     // (`fields.date` is set here to the business date at the current time):
     // refuses with the table's own messages, hands the purchase to
-    // _savePurchase and, once it is stored, clears slot -1. The page then
+    // _savePurchase, which empties slot -1 in the same commit. The page then
     // resets its details and says "Purchase saved.".
     QCoro::Task<DashboardCommitResult> _commitPurchaseDraft(PurchaseTableFields fields);
     // True when the purchase history page may open (permission given and
@@ -119,6 +122,9 @@ public:
 
 private:
     class SavingFlag;
+
+    // The open bills as they are stored, without `slot`'s.
+    RecordList<BillingDraft> _storedDraftsWithout(std::int64_t slot) const;
 
     // Commits through the dashboard's queue: `stored`, or `failed` after
     // the failure was logged and shown as an overlay message (`failureText`,

@@ -41,8 +41,9 @@ std::string BillingDashboardRecords::_purchasePaymentLabel(const BillingPurchase
     return DashboardRecordRules::_purchasePaymentLabel(purchase);
 }
 
-QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
-    BillingPurchase purchase) {
+QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(BillingPurchase purchase,
+                                                                          bool emptyPurchaseSlot) {
+    QPointer<BillingDashboardRecords> self(this);
     if (_isSavingPurchase) {
         co_return DashboardCommitResult::busy();
     }
@@ -86,11 +87,17 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_savePurchase(
                                      purchase, snapshot.products, [this] { return _newId(); }));
     changes.purchases =
         inFront(snapshot.purchases, std::make_shared<const BillingPurchase>(std::move(purchase)));
+    if (emptyPurchaseSlot) {
+        changes.drafts = _storedDraftsWithout(SlotLayout::kPurchaseSlot);
+    }
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "purchase",
                               std::string(kPurchaseNotSavedText));
     DashboardCommitResult committed = co_await committing;
     if (!committed.ok()) {
         co_return committed;
+    }
+    if (emptyPurchaseSlot && self && _dashboard._drafts.erase(SlotLayout::kPurchaseSlot)) {
+        _dashboard._rebuild();
     }
     // Fire and forget: the purchase is committed whatever becomes of it.
     try {
@@ -117,13 +124,13 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_commitPurchaseDraft
     if (auto* refusal = std::get_if<std::string>(&built)) {
         co_return _refuse(*refusal);
     }
-    auto saving = _savePurchase(std::get<BillingPurchase>(std::move(built)));
+    auto saving = _savePurchase(std::get<BillingPurchase>(std::move(built)), true);
     DashboardCommitResult result = co_await saving;
     if (!result.ok() || !self) {
         co_return result;
     }
-    // A failed drafts write is shown by the dashboard; the purchase stands
-    // and a second save of the same entry stores nothing new.
+    // Left only when an earlier save of this entry had stored it; a failed
+    // drafts write is shown by the dashboard.
     auto clearing = _dashboard._clearDraftSlot(SlotLayout::kPurchaseSlot);
     co_await clearing;
     co_return result;
@@ -203,15 +210,20 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveSelectedGtcOnce
     if (!transfer) {
         co_return DashboardCommitResult::refused();
     }
+    auto storing = _saveGtcTransfer(std::move(*transfer),
+                                    _storedDraftsWithout(SlotLayout::kTransferSlot), print);
+    DashboardCommitResult result = co_await storing;
+    co_return result;
+}
+
+RecordList<BillingDraft> BillingDashboardRecords::_storedDraftsWithout(std::int64_t slot) const {
     RecordList<BillingDraft> drafts;
-    for (const auto& [slot, draft] : _dashboard._drafts) {
-        if (slot != SlotLayout::kTransferSlot && !draft.isEmpty()) {
+    for (const auto& [open, draft] : _dashboard._drafts) {
+        if (open != slot && !draft.isEmpty()) {
             drafts.push_back(std::make_shared<const BillingDraft>(draft.toStoredDraft()));
         }
     }
-    auto storing = _saveGtcTransfer(std::move(*transfer), std::move(drafts), print);
-    DashboardCommitResult result = co_await storing;
-    co_return result;
+    return drafts;
 }
 
 QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveGtcTransfer(

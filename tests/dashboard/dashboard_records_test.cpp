@@ -275,7 +275,11 @@ TEST_F(DashboardRecordsTest, ThePurchaseTableSavesItsLinesOnceAndEmptiesItsSlot)
     run(dashboard->_clearDraftSlot(-1));
     run(dashboard->_selectSlot(-1));
     run(dashboard->_addItemToSelectedSlot(billLine("Tea", 3, 40), "manual"));
+    const std::int64_t before = revision();
     EXPECT_EQ(run(r._commitPurchaseDraft(fields)).outcome, Outcome::stored);
+    EXPECT_EQ(revision(), before + 1)
+        << "the purchase and its emptied table are one commit: a crash between two writes "
+           "would leave the lines to be saved again";
     EXPECT_FALSE(dashboard->drafts().contains(-1));
     const BillingStoreSnapshot after = stored();
     ASSERT_EQ(after.purchases.size(), 1u);
