@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -50,8 +51,7 @@ namespace fs = std::filesystem;
 // A PIN that is not the shop's, and the second PC's own PIN.
 constexpr const char* kWrongPin = "1357";
 constexpr const char* kSecondPcPin = "2468";
-// The section as its menu item reads it (a menu doubles the ampersand).
-const QString kReportsSection = QStringLiteral("Reports && Expenses");
+const QString kReportsSection = QStringLiteral("Reports & Expenses");
 
 // ---- Text of figures, as every report file writes them -----------------------------
 
@@ -811,6 +811,27 @@ void backUp(ShopDay& day, const fs::path& path, const BillingStoreSnapshot& stor
     EXPECT_EQ((*document)["summary"]["nextBillNumber"].get<std::int64_t>(), store.nextBillNumber);
 }
 
+// The text of a printed job: raw receipt bytes as they are, a page (PDF)
+// through pdftotext.
+std::string printedText(const std::string& job, const fs::path& scratch) {
+    if (job.rfind("%PDF-", 0) != 0) {
+        return job;
+    }
+    const fs::path pdf = scratch / "printed_page.pdf";
+    {
+        std::ofstream out(pdf, std::ios::binary);
+        out << job;
+    }
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"),
+                  {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    if (!extract.waitForFinished(kWaitMs) || extract.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext could not read the printed page";
+        return {};
+    }
+    return extract.readAllStandardOutput().toStdString();
+}
+
 // ---- Token Mode ---------------------------------------------------------------------
 
 // Clicks through a guide overlay when one is up (first runs show them),
@@ -826,6 +847,18 @@ void finishGuides(ShopDay& day, int showsWithinMs) {
         }
         QTest::qWait(20);
     }
+}
+
+// Clicks `name` once it is shown and enabled (a screen may still be busy
+// with what came before).
+bool clickWhenReady(ShopDay& day, const QString& name) {
+    (void)QTest::qWaitFor(
+        [&] {
+            QWidget* widget = day.find(name);
+            return widget && widget->isEnabled();
+        },
+        kWaitMs);
+    return day.click(name);
 }
 
 // The token card holding the token `id`, once the history shows it.
@@ -907,10 +940,10 @@ std::vector<std::string> newTokenIds(const TokenStoreSnapshot& now,
 void openTokenMode(ShopDay& day, bool tryWrongPinFirst) {
     ASSERT_NE(day.waitFor(QStringLiteral("startupScreen")), nullptr);
     finishGuides(day);
-    ASSERT_TRUE(day.click(QStringLiteral("tokenModeCard")));
+    ASSERT_TRUE(clickWhenReady(day, QStringLiteral("tokenModeCard")));
     ASSERT_NE(day.waitFor(QStringLiteral("tokenModeSelectionScreen")), nullptr);
     finishGuides(day);
-    ASSERT_TRUE(day.click(QStringLiteral("tokenOffButton")));
+    ASSERT_TRUE(clickWhenReady(day, QStringLiteral("tokenOffButton")));
     QDialog* pin = day.waitForDialog(QStringLiteral("pinVerificationDialog"));
     ASSERT_NE(pin, nullptr) << "Token Mode asks for the app PIN";
     EXPECT_TRUE(visibleText(pin).contains(QStringLiteral("Please verify your PIN to proceed")));
@@ -1129,16 +1162,20 @@ void runTokenMode(ShopDay& day, TokenDay& out) {
               QStringLiteral("Duplicate token printed"));
     const std::vector<std::string> jobs = day.printedJobs(jobsBefore + 1);
     ASSERT_GT(jobs.size(), jobsBefore) << "the duplicate printed";
-    const std::string& duplicate = jobs.back();
-    EXPECT_NE(duplicate.find("DUPLICATE"), std::string::npos);
-    EXPECT_NE(duplicate.find("Masala Tea"), std::string::npos);
-    EXPECT_NE(duplicate.find("Biscuit"), std::string::npos);
+    // Without a receipt profile the queue gets a page: its text is read back.
+    const std::string duplicate = printedText(jobs.back(), day.rootDir());
+    EXPECT_NE(duplicate.find("DUPLICATE TOKEN"), std::string::npos) << duplicate;
+    EXPECT_NE(duplicate.find("TOKEN ID: " + out.teaId), std::string::npos) << duplicate;
+    EXPECT_NE(duplicate.find("MT CODE: " + out.mtCode), std::string::npos) << duplicate;
+    EXPECT_NE(duplicate.find("Masala Tea"), std::string::npos) << duplicate;
+    EXPECT_NE(duplicate.find("Biscuit"), std::string::npos) << duplicate;
 
     // Close today's cycle.
     now = tokenStore(day);
     double dayAmount = 0;
     const QString dayCount = scopeCountText(now, today, &dayAmount);
     const QString label = QString::fromStdString(slashDate(Timestamp::now()));
+    ASSERT_NE(day.waitFor(QStringLiteral("closeThisCycle")), nullptr) << onScreen(day);
     ASSERT_TRUE(day.click(QStringLiteral("closeThisCycle")));
     confirm = day.waitForDialog(QStringLiteral("confirmDialog"));
     ASSERT_NE(confirm, nullptr);
@@ -1234,7 +1271,7 @@ void restoreOnSecondPc(ShopDay& day, const fs::path& backup, const BillingStoreS
     day.click(QStringLiteral("setPinButton"));
     ASSERT_NE(day.waitFor(QStringLiteral("startupScreen")), nullptr);
     finishGuides(day);
-    day.click(QStringLiteral("billingModeCard"));
+    ASSERT_TRUE(clickWhenReady(day, QStringLiteral("billingModeCard")));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return pc.dashboard() && pc.dashboard()->isVisible(); }, kWaitMs));
     // A first visit to Billing Mode on this PC brings its guide.
@@ -1267,8 +1304,7 @@ void restoreOnSecondPc(ShopDay& day, const fs::path& backup, const BillingStoreS
     EXPECT_EQ(day.waitForSnack(restored), restored);
 
     // The same records, and the same figures on the Reports page.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dashboard->controller().storeSnapshot().hasFullHistory; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->controller().historyLoaded(); }, kWaitMs));
     EXPECT_EQ(listsOf(dashboard->controller().storeSnapshot()), listsOf(store));
     day.key(dashboard, Qt::Key_8, Qt::ControlModifier);
     QWidget* kpi = day.waitFor(QStringLiteral("kpiPanel"));
@@ -1304,10 +1340,10 @@ void findTheDayAgain(ShopDay& day, const BillingStoreSnapshot& store, const Toke
     leaveTokenMode(day);
 
     // Billing Mode with every record as it was.
-    ASSERT_TRUE(day.click(QStringLiteral("billingModeCard")));
+    ASSERT_TRUE(clickWhenReady(day, QStringLiteral("billingModeCard")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return day.dashboard() != nullptr; }, kWaitMs));
     finishGuides(day);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return day.snapshot().hasFullHistory; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return day.controller().historyLoaded(); }, kWaitMs));
     EXPECT_EQ(listsOf(day.snapshot()), listsOf(store));
     EXPECT_EQ(listsOf(day.readStore()), listsOf(store));
     ASSERT_TRUE(day.openSection(kReportsSection));
