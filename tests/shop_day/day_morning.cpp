@@ -14,6 +14,7 @@
 #include "billing/bill_draft.h"
 #include "billing/billing_widget_kit.h"
 #include "billing/slot_boards.h"
+#include "core/number_text.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/slot_layout.h"
@@ -150,8 +151,14 @@ struct ProductEntry {
     bool token = false;
 };
 
+// Amounts with two decimals, as the program writes them.
 QString amountText(double value) {
-    return QString::number(value, 'f', 2);
+    return QString::fromStdString(fixed(value, 2));
+}
+
+// Whole rupees as the checkout bar shows them.
+std::string wholeRupees(double value) {
+    return "Rs " + fixed(value, 0);
 }
 
 void addProduct(ShopDay& day, const ProductEntry& entry) {
@@ -225,16 +232,6 @@ void addProduct(ShopDay& day, const ProductEntry& entry) {
         << "the product was not added";
 }
 
-std::shared_ptr<const BillingProduct> productNamed(const BillingStoreSnapshot& snapshot,
-                                                   const char* name) {
-    for (const auto& product : snapshot.products) {
-        if (product->name == name) {
-            return product;
-        }
-    }
-    return nullptr;
-}
-
 // The catalogue: a rice bag and loose rice from it, a barcode packet and a
 // kitchen item, each through the product form.
 void addProducts(ShopDay& day) {
@@ -299,10 +296,10 @@ void addProducts(ShopDay& day) {
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.products.size() == 4; });
     ASSERT_EQ(stored.products.size(), 4u);
-    const auto bag = productNamed(stored, script::kRiceBag);
-    const auto loose = productNamed(stored, script::kLooseRice);
-    const auto biscuit = productNamed(stored, script::kBiscuit);
-    const auto dosa = productNamed(stored, script::kDosa);
+    const auto bag = ShopDay::productNamed(stored, script::kRiceBag);
+    const auto loose = ShopDay::productNamed(stored, script::kLooseRice);
+    const auto biscuit = ShopDay::productNamed(stored, script::kBiscuit);
+    const auto dosa = ShopDay::productNamed(stored, script::kDosa);
     ASSERT_TRUE(bag && loose && biscuit && dosa);
     EXPECT_EQ(bag->stockMode, "pack");
     EXPECT_EQ(bag->packSize, script::kRiceBagSizeKg);
@@ -329,16 +326,6 @@ void addProducts(ShopDay& day) {
     EXPECT_EQ(list->model()->rowCount(), 4);
 }
 
-std::shared_ptr<const BillingParty> partyNamed(const BillingStoreSnapshot& snapshot,
-                                               const char* name) {
-    for (const auto& party : snapshot.parties) {
-        if (party->name == name) {
-            return party;
-        }
-    }
-    return nullptr;
-}
-
 // The supplier the morning buys from, new on the Parties page.
 void addSupplier(ShopDay& day) {
     ASSERT_TRUE(day.openSection(QStringLiteral("Parties & Ledgers")));
@@ -351,86 +338,22 @@ void addSupplier(ShopDay& day) {
             day.typeInto(QStringLiteral("phoneField"), script::kSupplierPhone);
         },
         QStringLiteral("saveButton")));
-    const BillingStoreSnapshot stored = day.waitForStore(
-        [](const BillingStoreSnapshot& s) { return partyNamed(s, script::kSupplier) != nullptr; });
-    const auto supplier = partyNamed(stored, script::kSupplier);
+    const BillingStoreSnapshot stored = day.waitForStore([](const BillingStoreSnapshot& s) {
+        return ShopDay::partyNamed(s, script::kSupplier) != nullptr;
+    });
+    const auto supplier = ShopDay::partyNamed(stored, script::kSupplier);
     ASSERT_NE(supplier, nullptr);
     EXPECT_EQ(supplier->type, "supplier");
     EXPECT_EQ(supplier->phone, script::kSupplierPhone);
 }
 
-// The Billing section's slot tile `slot` (0: the transfer slot, -1: the
-// purchase slot), clicked.
-bool selectSlot(ShopDay& day, std::int64_t slot) {
-    for (auto* tile : day.findAll<SlotTileView>(QStringLiteral("desktopSlotTile"))) {
-        if (tile->slot() == slot) {
-            day.click(tile);
-            const bool selected =
-                QTest::qWaitFor([&] { return day.controller().selectedSlot() == slot; }, kWaitMs);
-            EXPECT_TRUE(selected) << "slot " << slot << " was not selected";
-            return selected;
-        }
-    }
-    ADD_FAILURE() << "no tile for slot " << slot;
-    return false;
-}
-
-// One line through the entry card: the quantity, the rate when given, the
-// product's name or barcode and Enter, as a cashier does.
-void enterLine(ShopDay& day, const QString& product, int quantity,
-               std::optional<double> rate = std::nullopt) {
-    SCOPED_TRACE(text(product));
-    const std::int64_t slot = day.controller().selectedSlot();
-    const BillDraft* before = day.controller().drafts().find(slot);
-    const std::size_t lines = before ? before->items().size() : 0;
-    const double quantityBefore = [&] {
-        double sum = 0;
-        for (std::size_t i = 0; before && i < before->items().size(); ++i) {
-            sum += before->items()[i]->quantity();
-        }
-        return sum;
-    }();
-    // Enter on an exact name picks the product (its rate filled in) and
-    // moves on to the quantity; Enter there, or in the rate, adds the line.
-    ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), product));
-    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return day.find<QLineEdit>(QStringLiteral("billingProductField"))->text() == product;
-        },
-        5000));
-    ASSERT_TRUE(day.typeInto(QStringLiteral("entryQuantityField"), QString::number(quantity)));
-    if (rate) {
-        ASSERT_TRUE(day.typeInto(QStringLiteral("billingRateField"), amountText(*rate)));
-        day.key(day.find(QStringLiteral("billingRateField")), Qt::Key_Return);
-    } else {
-        day.key(day.find(QStringLiteral("entryQuantityField")), Qt::Key_Return);
-    }
-    const bool added = QTest::qWaitFor(
-        [&] {
-            const BillDraft* draft = day.controller().drafts().find(slot);
-            if (!draft || draft->items().size() < lines) {
-                return false;
-            }
-            double sum = 0;
-            for (std::size_t i = 0; i < draft->items().size(); ++i) {
-                sum += draft->items()[i]->quantity();
-            }
-            return sum >= quantityBefore + quantity && !day.controller().isMutatingDraft();
-        },
-        kWaitMs);
-    ASSERT_TRUE(added) << "the line was not added; on screen:\n" << describeScreen();
-}
-
 // Stock bought on part credit into the godown, through the purchase slot.
 void buyStock(ShopDay& day) {
     ASSERT_TRUE(day.openSection(QStringLiteral("Billing")));
-    ASSERT_TRUE(selectSlot(day, SlotLayout::kPurchaseSlot));
+    ASSERT_TRUE(day.selectSlot(SlotLayout::kPurchaseSlot));
     ASSERT_NE(day.waitFor(QStringLiteral("purchaseSlotView")), nullptr);
-    enterLine(day, script::kRiceBag, script::kBagsBought, script::kRiceBagCost);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    enterLine(day, script::kBiscuit, script::kBiscuitsBought, script::kBiscuitCost);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(day.enterLine(script::kRiceBag, script::kBagsBought, script::kRiceBagCost));
+    ASSERT_TRUE(day.enterLine(script::kBiscuit, script::kBiscuitsBought, script::kBiscuitCost));
 
     auto* supplier = day.find<QComboBox>(QStringLiteral("purchaseSupplier"));
     ASSERT_NE(supplier, nullptr);
@@ -447,6 +370,7 @@ void buyStock(ShopDay& day) {
     ASSERT_NE(paidLabel, nullptr);
     EXPECT_EQ(text(paidLabel->text()), "Paid now \u2014 due Rs " + text(amountText(due)));
 
+    EXPECT_EQ(day.checkoutFigure("Total"), wholeRupees(total));
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
     EXPECT_EQ(text(day.waitForOverlay(QStringLiteral("Purchase saved."))), "Purchase saved.");
 
@@ -454,7 +378,7 @@ void buyStock(ShopDay& day) {
         day.waitForStore([](const BillingStoreSnapshot& s) { return !s.purchases.empty(); });
     ASSERT_EQ(stored.purchases.size(), 1u);
     const BillingPurchase& purchase = *stored.purchases[0];
-    const auto party = partyNamed(stored, script::kSupplier);
+    const auto party = ShopDay::partyNamed(stored, script::kSupplier);
     ASSERT_NE(party, nullptr);
     EXPECT_EQ(purchase.supplierId, party->id);
     EXPECT_EQ(purchase.invoiceNumber, script::kSupplierInvoice);
@@ -463,28 +387,13 @@ void buyStock(ShopDay& day) {
     EXPECT_DOUBLE_EQ(purchase.total(), total);
     EXPECT_DOUBLE_EQ(purchase.dueAmount(), due);
     EXPECT_DOUBLE_EQ(purchase.paidAmount, script::kPurchasePaidNow);
-    const auto bag = productNamed(stored, script::kRiceBag);
-    const auto biscuit = productNamed(stored, script::kBiscuit);
+    const auto bag = ShopDay::productNamed(stored, script::kRiceBag);
+    const auto biscuit = ShopDay::productNamed(stored, script::kBiscuit);
     ASSERT_TRUE(bag && biscuit);
     EXPECT_EQ(bag->godownStock, script::kBagsBought);
     EXPECT_EQ(biscuit->godownStock, script::kBiscuitsBought);
     EXPECT_EQ(bag->counterStock, 0);
     EXPECT_EQ(biscuit->counterStock, 0);
-}
-
-// Clicks the checkout bar's button labelled `label`.
-bool clickCheckout(ShopDay& day, const char* label) {
-    for (QWidget* root : day.roots()) {
-        for (auto* button : root->findChildren<CheckoutButton*>()) {
-            if (button->isVisible() && button->spec().label == label) {
-                EXPECT_TRUE(button->isEnabled()) << label;
-                day.click(button);
-                return true;
-            }
-        }
-    }
-    ADD_FAILURE() << "no checkout button " << label << "; on screen:\n" << describeScreen();
-    return false;
 }
 
 // Whether the printed bytes hold `part` (ESC/POS keeps plain text as it is).
@@ -513,13 +422,11 @@ std::string upper(const char* value) {
 // Part of the stock goes from the godown to the counter before opening, with
 // its transfer slip printed.
 void transferToCounter(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, SlotLayout::kTransferSlot));
-    enterLine(day, script::kRiceBag, script::kBagsToCounter);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    enterLine(day, script::kBiscuit, script::kBiscuitsToCounter);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(day.selectSlot(SlotLayout::kTransferSlot));
+    ASSERT_TRUE(day.enterLine(script::kRiceBag, script::kBagsToCounter));
+    ASSERT_TRUE(day.enterLine(script::kBiscuit, script::kBiscuitsToCounter));
     const std::size_t jobsBefore = day.printedJobs().size();
-    ASSERT_TRUE(clickCheckout(day, "Save & Print"));
+    ASSERT_TRUE(day.clickCheckout("Save & Print"));
     EXPECT_EQ(text(day.waitForSnack(QStringLiteral("GTC saved"))), "GTC saved and printed.");
 
     const BillingStoreSnapshot stored =
@@ -528,8 +435,8 @@ void transferToCounter(ShopDay& day) {
     EXPECT_EQ(stored.gtcTransfers[0]->items.size(), 2u);
     EXPECT_EQ(stored.gtcTransfers[0]->totalQuantity(),
               script::kBagsToCounter + script::kBiscuitsToCounter);
-    const auto bag = productNamed(stored, script::kRiceBag);
-    const auto biscuit = productNamed(stored, script::kBiscuit);
+    const auto bag = ShopDay::productNamed(stored, script::kRiceBag);
+    const auto biscuit = ShopDay::productNamed(stored, script::kBiscuit);
     ASSERT_TRUE(bag && biscuit);
     EXPECT_EQ(bag->godownStock, script::kBagsBought - script::kBagsToCounter);
     EXPECT_EQ(bag->counterStock, script::kBagsToCounter);
@@ -552,30 +459,10 @@ void transferToCounter(ShopDay& day) {
         << slip;
 }
 
-// A scanner's read: the code and Enter in the product field.
-void scan(ShopDay& day, const char* code) {
-    const std::int64_t slot = day.controller().selectedSlot();
-    const auto count = [&] {
-        const BillDraft* draft = day.controller().drafts().find(slot);
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; draft && i < draft->items().size(); ++i) {
-            sum += draft->items()[i]->quantity();
-        }
-        return sum;
-    };
-    const std::int64_t before = count();
-    ASSERT_TRUE(day.typeInto(QStringLiteral("billingProductField"), code));
-    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return count() == before + 1 && !day.controller().isMutatingDraft(); }, kWaitMs))
-        << "the scan of " << code << " added nothing; on screen:\n"
-        << describeScreen();
-}
-
 // The checkout bar's KOT button opens the print sheet; `entry` is "KOT" or
 // "Token".
 void printFromSheet(ShopDay& day, const QString& entry) {
-    ASSERT_TRUE(clickCheckout(day, "KOT"));
+    ASSERT_TRUE(day.clickCheckout("KOT"));
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("kotTokenSheet"),
         [&](QDialog& sheet) {
@@ -595,9 +482,37 @@ void printFromSheet(ShopDay& day, const QString& entry) {
     ASSERT_TRUE(day.waitGone(QStringLiteral("kotTokenSheet")));
 }
 
+// What the save confirmation says of a bill.
+struct SaveConfirmation {
+    std::string title;
+    std::string heading;
+    std::vector<std::string> lines;
+};
+
+void confirmSave(ShopDay& day, const SaveConfirmation& expected) {
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("saveBillConfirmation"),
+        [&](QDialog& dialog) {
+            EXPECT_EQ(text(dialog.windowTitle()), expected.title);
+            auto* heading = dialog.findChild<QLabel*>(QStringLiteral("confirmHeading"));
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(text(heading->text()), expected.heading);
+            std::vector<std::string> lines;
+            for (QLabel* line : dialog.findChildren<QLabel*>(QStringLiteral("confirmLine"))) {
+                lines.push_back(text(line->text()));
+            }
+            EXPECT_EQ(lines, expected.lines);
+        },
+        QStringLiteral("saveOnlyButton")));
+}
+
+std::string rupees(double value) {
+    return "Rs " + text(amountText(value));
+}
+
 // Saves the open bill as paid (F9): in cash, or by UPI with `cashPart` in
 // cash; then "Save Paid" on the confirmation.
-void payBill(ShopDay& day, std::optional<double> cashPart) {
+void payBill(ShopDay& day, std::optional<double> cashPart, const SaveConfirmation& expected) {
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("paidPaymentDialog"),
@@ -609,30 +524,17 @@ void payBill(ShopDay& day, std::optional<double> cashPart) {
             [&](QDialog&) { day.typeInto(QStringLiteral("cashField"), amountText(*cashPart)); },
             QStringLiteral("continueButton")));
     }
-    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), {},
-                                 QStringLiteral("saveOnlyButton")));
-}
-
-std::shared_ptr<const BillingBill> billNumbered(const BillingStoreSnapshot& snapshot,
-                                                std::int64_t number) {
-    for (const auto& bill : snapshot.bills) {
-        if (bill->billNumber == number) {
-            return bill;
-        }
-    }
-    return nullptr;
+    confirmSave(day, expected);
 }
 
 // Table 1: biscuits by barcode and a dosa by name; the kitchen gets its KOT
 // and the customer a token; paid in cash.
 void sellForCash(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, 1));
+    ASSERT_TRUE(day.selectSlot(script::kTable1Slot));
     for (int i = 0; i < script::kCashBillBiscuits; ++i) {
-        scan(day, script::kBiscuitBarcode);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_TRUE(day.scan(script::kBiscuitBarcode));
     }
-    enterLine(day, script::kDosa, script::kCashBillDosas);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(day.enterLine(script::kDosa, script::kCashBillDosas));
 
     // F7: the KOT, with the kitchen item only.
     std::size_t jobs = day.printedJobs().size();
@@ -641,10 +543,16 @@ void sellForCash(ShopDay& day) {
               "KOT printed for " + std::string(script::kTable1) + ".");
     std::vector<std::string> printedJobs = day.printedJobs(jobs + 1);
     ASSERT_EQ(printedJobs.size(), jobs + 1) << "the KOT did not reach the printer";
+    // The kitchen's ticket: its table and the kitchen item with its
+    // quantity, nothing that is not cooked.
     const std::string kot = printedJobs.back();
-    EXPECT_TRUE(printed(kot, "KOT")) << kot;
-    EXPECT_TRUE(printed(kot, upper(script::kDosa)) || printed(kot, script::kDosa)) << kot;
-    EXPECT_FALSE(printed(kot, upper(script::kBiscuit)) || printed(kot, script::kBiscuit)) << kot;
+    EXPECT_TRUE(printed(kot, "KOT - KITCHEN")) << kot;
+    EXPECT_TRUE(
+        printed(printedLine(kot, script::kTable1), "Slot " + std::to_string(script::kTable1Slot)))
+        << kot;
+    EXPECT_TRUE(printed(kot, upper(script::kDosa))) << kot;
+    EXPECT_TRUE(printed(kot, " Qty " + std::to_string(script::kCashBillDosas))) << kot;
+    EXPECT_FALSE(printed(kot, upper(script::kBiscuit))) << kot;
 
     // The billing token from the KOT button's sheet: the token-enabled item;
     // the cashier says it printed.
@@ -657,48 +565,60 @@ void sellForCash(ShopDay& day) {
     printedJobs = day.printedJobs(jobs + 1);
     ASSERT_GE(printedJobs.size(), jobs + 1) << "the token did not reach the printer";
     const std::string token = printedJobs[jobs];
-    EXPECT_TRUE(printed(token, upper(script::kDosa)) || printed(token, script::kDosa)) << token;
-    EXPECT_FALSE(printed(token, upper(script::kBiscuit)) || printed(token, script::kBiscuit))
+    EXPECT_TRUE(
+        printed(token, upper(script::kDosa) + " x " + std::to_string(script::kCashBillDosas)))
         << token;
+    EXPECT_FALSE(printed(token, upper(script::kBiscuit))) << token;
 
-    payBill(day, std::nullopt);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const double total = script::kCashBillBiscuits * script::kBiscuitPrice +
                          script::kCashBillDosas * script::kDosaPrice;
+    payBill(
+        day, std::nullopt,
+        {"Save paid bill?",
+         "Bill #1 for " + std::string(script::kTable1),
+         {"Items: 2", "Qty: " + std::to_string(script::kCashBillBiscuits + script::kCashBillDosas),
+          "Total: " + rupees(total), "Type: Cash", "Cash received: " + rupees(total)}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 1; });
     ASSERT_EQ(stored.bills.size(), 1u);
-    const auto bill = billNumbered(stored, 1);
+    const auto bill = ShopDay::billNumbered(stored, 1);
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->status, "paid");
-    EXPECT_EQ(bill->slotNumber, 1);
+    EXPECT_EQ(bill->slotNumber, script::kTable1Slot);
     EXPECT_DOUBLE_EQ(bill->total, total);
     EXPECT_DOUBLE_EQ(bill->cashPaid, total);
     EXPECT_DOUBLE_EQ(bill->upiPaid, 0);
     EXPECT_EQ(bill->items.size(), 2u);
-    EXPECT_EQ(productNamed(stored, script::kBiscuit)->counterStock,
+    EXPECT_EQ(ShopDay::productNamed(stored, script::kBiscuit)->counterStock,
               script::kBiscuitsToCounter - script::kCashBillBiscuits);
     // The table is free again.
-    const BillDraft* draft = day.controller().drafts().find(1);
+    const BillDraft* draft = day.controller().drafts().find(script::kTable1Slot);
     EXPECT_TRUE(!draft || draft->items().empty());
 }
 
 // Table 2: loose rice weighed out of the counter bag and a whole bag, paid
 // by UPI with a cash part.
 void sellSplit(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, 2));
-    enterLine(day, script::kLooseRice, script::kSplitBillLooseRiceKg);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    enterLine(day, script::kRiceBag, script::kSplitBillBags);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    payBill(day, script::kSplitBillCashPart);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-
+    ASSERT_TRUE(day.selectSlot(script::kTable2Slot));
+    ASSERT_TRUE(day.enterLine(script::kLooseRice, script::kSplitBillLooseRiceKg));
+    ASSERT_TRUE(day.enterLine(script::kRiceBag, script::kSplitBillBags));
     const double total = script::kSplitBillLooseRiceKg * script::kLooseRicePricePerKg +
                          script::kSplitBillBags * script::kRiceBagPrice;
+    EXPECT_EQ(day.checkoutFigure("Total"), wholeRupees(total));
+    payBill(day, script::kSplitBillCashPart,
+            {"Save paid bill?",
+             "Bill #2 for " + std::string(script::kTable2),
+             {"Items: 2",
+              "Qty: " + std::to_string(script::kSplitBillLooseRiceKg + script::kSplitBillBags),
+              "Total: " + rupees(total), "Type: Split",
+              "Cash received: " + rupees(script::kSplitBillCashPart),
+              "UPI received: " + rupees(total - script::kSplitBillCashPart)}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 2; });
-    const auto bill = billNumbered(stored, 2);
+    const auto bill = ShopDay::billNumbered(stored, 2);
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->status, "paid");
     EXPECT_DOUBLE_EQ(bill->total, total);
@@ -706,21 +626,20 @@ void sellSplit(ShopDay& day) {
     EXPECT_DOUBLE_EQ(bill->upiPaid, total - script::kSplitBillCashPart);
     // The loose kilos come out of the counter's bags.
     EXPECT_DOUBLE_EQ(
-        productNamed(stored, script::kRiceBag)->counterStock,
+        ShopDay::productNamed(stored, script::kRiceBag)->counterStock,
         script::kBagsToCounter - script::kSplitBillBags -
             script::kSplitBillLooseRiceKg * script::kLooseRiceStepKg / script::kRiceBagSizeKg);
 }
 
 // Table 3: on credit to a borrower added in the credit dialog, part paid.
 void sellOnCredit(ShopDay& day) {
-    ASSERT_TRUE(selectSlot(day, 3));
-    enterLine(day, script::kRiceBag, script::kCreditBillBags);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    enterLine(day, script::kBiscuit, script::kCreditBillBiscuits);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(day.selectSlot(script::kTable3Slot));
+    ASSERT_TRUE(day.enterLine(script::kRiceBag, script::kCreditBillBags));
+    ASSERT_TRUE(day.enterLine(script::kBiscuit, script::kCreditBillBiscuits));
     const double total = script::kCreditBillBags * script::kRiceBagPrice +
                          script::kCreditBillBiscuits * script::kBiscuitPrice;
     const double due = total - script::kCreditBillPaidNow;
+    EXPECT_EQ(day.checkoutFigure("Total"), wholeRupees(total));
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F10);
     ASSERT_TRUE(day.answerDialog(
         QStringLiteral("creditBillDialog"),
@@ -734,14 +653,21 @@ void sellOnCredit(ShopDay& day) {
                       "Remaining due: Rs " + text(amountText(due)));
         },
         QStringLiteral("saveButton")));
-    ASSERT_TRUE(day.answerDialog(QStringLiteral("saveBillConfirmation"), {},
-                                 QStringLiteral("saveOnlyButton")));
+    confirmSave(day,
+                {"Save credit bill?",
+                 "Bill #3 for " + std::string(script::kTable3),
+                 {"Items: 2",
+                  "Qty: " + std::to_string(script::kCreditBillBags + script::kCreditBillBiscuits),
+                  "Total: " + rupees(total), "Type: Part Paid Cash",
+                  "Cash received: " + rupees(script::kCreditBillPaidNow), "Due: " + rupees(due),
+                  "Borrower: " + std::string(script::kBorrower)}});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 3; });
-    const auto bill = billNumbered(stored, 3);
+    const auto bill = ShopDay::billNumbered(stored, 3);
     ASSERT_NE(bill, nullptr);
-    const auto borrower = partyNamed(stored, script::kBorrower);
+    const auto borrower = ShopDay::partyNamed(stored, script::kBorrower);
     ASSERT_NE(borrower, nullptr) << "the new borrower was not stored";
     EXPECT_EQ(borrower->type, "borrower");
     EXPECT_EQ(borrower->phone, script::kBorrowerPhone);
@@ -749,6 +675,56 @@ void sellOnCredit(ShopDay& day) {
     EXPECT_EQ(bill->partyId, borrower->id);
     EXPECT_DOUBLE_EQ(bill->total, total);
     EXPECT_DOUBLE_EQ(billingBillReceivedAmount(*bill), script::kCreditBillPaidNow);
+}
+
+// The books at the end of the morning, as the Parties page shows them and as
+// the store holds them: what the afternoon starts from.
+void checkMorningBooks(ShopDay& day) {
+    const double purchased =
+        script::kBagsBought * script::kRiceBagCost + script::kBiscuitsBought * script::kBiscuitCost;
+    const double supplierDue = purchased - script::kPurchasePaidNow;
+    const double creditTotal = script::kCreditBillBags * script::kRiceBagPrice +
+                               script::kCreditBillBiscuits * script::kBiscuitPrice;
+    const double borrowerDue = creditTotal - script::kCreditBillPaidNow;
+
+    ASSERT_TRUE(day.openSection(QStringLiteral("Parties & Ledgers")));
+    const auto figures = [&](const char* card) {
+        QWidget* box = day.waitFor(QString::fromLatin1(card));
+        QLabel* label = box ? box->findChild<QLabel*>(QStringLiteral("cardFigures")) : nullptr;
+        return label ? text(label->text()) : std::string("(no ") + card + ")";
+    };
+    EXPECT_EQ(figures("borrowersCard"), "Outstanding " + rupees(borrowerDue));
+    EXPECT_EQ(figures("suppliersCard"),
+              "Payable " + rupees(supplierDue) + " | Purchased " + rupees(purchased));
+
+    const BillingStoreSnapshot stored = day.readStore();
+    ASSERT_EQ(stored.bills.size(), 3u);
+    EXPECT_EQ(stored.nextBillNumber, 4);
+    int paid = 0;
+    int unpaid = 0;
+    for (const auto& bill : stored.bills) {
+        paid += bill->status == "paid";
+        unpaid += bill->status == "unpaid";
+    }
+    EXPECT_EQ(paid, 2);
+    EXPECT_EQ(unpaid, 1);
+    for (const auto& draft : stored.drafts) {
+        EXPECT_TRUE(draft->items.empty()) << "slot " << draft->slotNumber << " is still open";
+    }
+    const auto bag = ShopDay::productNamed(stored, script::kRiceBag);
+    const auto biscuit = ShopDay::productNamed(stored, script::kBiscuit);
+    ASSERT_TRUE(bag && biscuit);
+    EXPECT_EQ(bag->godownStock, script::kBagsBought - script::kBagsToCounter);
+    EXPECT_DOUBLE_EQ(
+        bag->counterStock,
+        script::kBagsToCounter - script::kSplitBillBags - script::kCreditBillBags -
+            script::kSplitBillLooseRiceKg * script::kLooseRiceStepKg / script::kRiceBagSizeKg);
+    EXPECT_EQ(biscuit->godownStock, script::kBiscuitsBought - script::kBiscuitsToCounter);
+    EXPECT_EQ(biscuit->counterStock,
+              script::kBiscuitsToCounter - script::kCashBillBiscuits - script::kCreditBillBiscuits);
+    // What the program holds in memory is what the file holds.
+    EXPECT_EQ(day.snapshot().bills.size(), stored.bills.size());
+    EXPECT_EQ(day.snapshot().persistenceRevision, stored.persistenceRevision);
 }
 
 struct Step {
@@ -769,6 +745,7 @@ constexpr Step kSteps[] = {
     {"a cash bill with its KOT and token", sellForCash},
     {"a UPI bill with a cash part", sellSplit},
     {"a credit bill to a new borrower", sellOnCredit},
+    {"the morning's books", checkMorningBooks},
 };
 // clang-format on
 

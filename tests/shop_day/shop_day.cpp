@@ -27,6 +27,10 @@
 
 #include "account/account_config.h"
 #include "account/network_service.h"
+#include "billing/bill_draft.h"
+#include "billing/billing_widget_kit.h"
+#include "billing/slot_boards.h"
+#include "core/number_text.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_sections.h"
@@ -598,6 +602,158 @@ BillingStoreSnapshot ShopDay::waitForStore(
         },
         ms);
     return last;
+}
+
+bool ShopDay::selectSlot(std::int64_t slot) {
+    for (auto* tile : findAll<SlotTileView>(QStringLiteral("desktopSlotTile"))) {
+        if (tile->slot() == slot) {
+            click(tile);
+            if (!QTest::qWaitFor([&] { return controller().selectedSlot() == slot; }, kWaitMs)) {
+                ADD_FAILURE() << "slot " << slot << " was not selected; on screen:\n"
+                              << describeScreen();
+                return false;
+            }
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no tile for slot " << slot;
+    return false;
+}
+
+namespace {
+
+// The sum of the quantities in the slot's open bill.
+double slotQuantity(const BillingDashboardController& controller, std::int64_t slot) {
+    const BillDraft* draft = controller.drafts().find(slot);
+    double sum = 0;
+    for (std::size_t i = 0; draft && i < draft->items().size(); ++i) {
+        sum += draft->items()[i]->quantity();
+    }
+    return sum;
+}
+
+}  // namespace
+
+bool ShopDay::enterLine(const QString& product, int quantity, std::optional<double> rate) {
+    const std::int64_t slot = controller().selectedSlot();
+    const double before = slotQuantity(controller(), slot);
+    auto* field = find<QLineEdit>(QStringLiteral("billingProductField"));
+    if (!field) {
+        ADD_FAILURE() << "no product field; on screen:\n" << describeScreen();
+        return false;
+    }
+    typeInto(field, product);
+    key(field, Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return field->text() == product; }, 5000) ||
+        !typeInto(QStringLiteral("entryQuantityField"), QString::number(quantity))) {
+        ADD_FAILURE() << product.toStdString() << " was not picked; on screen:\n"
+                      << describeScreen();
+        return false;
+    }
+    if (rate) {
+        if (!typeInto(QStringLiteral("billingRateField"),
+                      QString::fromStdString(fixed(*rate, 2)))) {
+            return false;
+        }
+        key(find(QStringLiteral("billingRateField")), Qt::Key_Return);
+    } else {
+        key(find(QStringLiteral("entryQuantityField")), Qt::Key_Return);
+    }
+    if (!QTest::qWaitFor(
+            [&] {
+                return slotQuantity(controller(), slot) >= before + quantity &&
+                       !controller().isMutatingDraft();
+            },
+            kWaitMs)) {
+        ADD_FAILURE() << product.toStdString() << " x " << quantity
+                      << " was not added; on screen:\n"
+                      << describeScreen();
+        return false;
+    }
+    return true;
+}
+
+bool ShopDay::scan(const QString& code) {
+    const std::int64_t slot = controller().selectedSlot();
+    const double before = slotQuantity(controller(), slot);
+    auto* field = find<QLineEdit>(QStringLiteral("billingProductField"));
+    if (!field) {
+        ADD_FAILURE() << "no product field; on screen:\n" << describeScreen();
+        return false;
+    }
+    typeInto(field, code);
+    key(field, Qt::Key_Return);
+    if (!QTest::qWaitFor(
+            [&] {
+                return slotQuantity(controller(), slot) == before + 1 &&
+                       !controller().isMutatingDraft();
+            },
+            kWaitMs)) {
+        ADD_FAILURE() << "the scan of " << code.toStdString() << " added nothing; on screen:\n"
+                      << describeScreen();
+        return false;
+    }
+    return true;
+}
+
+bool ShopDay::clickCheckout(const QString& label) {
+    for (QWidget* root : roots()) {
+        for (auto* button : root->findChildren<CheckoutButton*>()) {
+            if (button->isVisible() && QString::fromStdString(button->spec().label) == label) {
+                if (!button->isEnabled()) {
+                    ADD_FAILURE() << "the checkout button " << label.toStdString()
+                                  << " is disabled";
+                    return false;
+                }
+                click(button);
+                return true;
+            }
+        }
+    }
+    ADD_FAILURE() << "no checkout button " << label.toStdString() << "; on screen:\n"
+                  << describeScreen();
+    return false;
+}
+
+std::string ShopDay::checkoutFigure(const QString& label) const {
+    for (QLabel* name : findAll<QLabel>(QStringLiteral("figureLabel"))) {
+        if (name->text() == label) {
+            if (auto* value =
+                    name->parentWidget()->findChild<QLabel*>(QStringLiteral("figureValue"))) {
+                return value->text().toStdString();
+            }
+        }
+    }
+    return "(no " + label.toStdString() + " on the checkout bar)";
+}
+
+namespace {
+
+template <typename Record, typename Matches>
+std::shared_ptr<const Record> firstOf(const RecordList<Record>& records, Matches matches) {
+    for (const auto& record : records) {
+        if (matches(*record)) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const BillingProduct> ShopDay::productNamed(const BillingStoreSnapshot& snapshot,
+                                                            std::string_view name) {
+    return firstOf(snapshot.products, [&](const BillingProduct& p) { return p.name == name; });
+}
+
+std::shared_ptr<const BillingParty> ShopDay::partyNamed(const BillingStoreSnapshot& snapshot,
+                                                        std::string_view name) {
+    return firstOf(snapshot.parties, [&](const BillingParty& p) { return p.name == name; });
+}
+
+std::shared_ptr<const BillingBill> ShopDay::billNumbered(const BillingStoreSnapshot& snapshot,
+                                                         std::int64_t number) {
+    return firstOf(snapshot.bills, [&](const BillingBill& b) { return b.billNumber == number; });
 }
 
 std::string ShopDay::queueName() const {

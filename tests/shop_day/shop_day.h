@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/billing_store_snapshot.h"
@@ -172,6 +173,34 @@ public:
     // Opens a section from the section selector's menu ("Products",
     // "Stock", ...: the desktop titles) and waits until it is on screen.
     bool openSection(const QString& title);
+
+    // ---- The Billing section. Each fails the running test with what is on
+    // screen, and gives false, when the step does not happen.
+
+    // Clicks the slot tile `slot` (0: the transfer slot, -1: the purchase
+    // slot) and waits until it is the selected slot.
+    bool selectSlot(std::int64_t slot);
+    // One line through the entry card as a cashier keys it: the product's
+    // exact name and Enter (which picks it and fills its rate), the quantity,
+    // the rate when given, and Enter; waits for the line in the slot.
+    bool enterLine(const QString& product, int quantity, std::optional<double> rate = std::nullopt);
+    // A scanner's read: the code and Enter in the product field; waits until
+    // the slot holds one more.
+    bool scan(const QString& code);
+    // Clicks the checkout bar's button labelled `label` ("Save & Print",
+    // "KOT", "Paid", ...).
+    bool clickCheckout(const QString& label);
+    // The checkout bar's figure under `label` ("Total", "Subtotal", ...), or
+    // a note that there is none.
+    std::string checkoutFigure(const QString& label) const;
+
+    // Records by what a user knows them by; null when there is none.
+    static std::shared_ptr<const BillingProduct> productNamed(const BillingStoreSnapshot& snapshot,
+                                                              std::string_view name);
+    static std::shared_ptr<const BillingParty> partyNamed(const BillingStoreSnapshot& snapshot,
+                                                          std::string_view name);
+    static std::shared_ptr<const BillingBill> billNumbered(const BillingStoreSnapshot& snapshot,
+                                                           std::int64_t number);
 
     // A fresh, independent read of the store's database file (every table),
     // as a second program would see it.

@@ -49,7 +49,14 @@ inline constexpr int kBiscuitsToCounter = 24;
 
 // The first bills. Table 1, cash: biscuits scanned by barcode and a dosa
 // typed by name, with its KOT and billing token printed.
+// The restaurant's first tables, by slot and by the names the program gives
+// them.
+inline constexpr int kTable1Slot = 1;
 inline constexpr const char* kTable1 = "Table1";
+inline constexpr int kTable2Slot = 2;
+inline constexpr const char* kTable2 = "Table2";
+inline constexpr int kTable3Slot = 3;
+inline constexpr const char* kTable3 = "Table3";
 inline constexpr int kCashBillBiscuits = 3;
 inline constexpr int kCashBillDosas = 1;
 // Table 2, UPI with a cash part: loose rice by the kg and a whole bag.
