@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -401,6 +402,11 @@ std::string exportTable(ShopDay& day, const QString& header, const QString& titl
 }
 
 void finishGuides(ShopDay& day, int showsWithinMs = 0);
+TokenStoreSnapshot tokenStore(ShopDay& day);
+const TokenEntry* tokenWithId(const TokenStoreSnapshot& store, const std::string& id);
+std::vector<std::string> newTokenIds(const TokenStoreSnapshot& now,
+                                     const TokenStoreSnapshot& before);
+std::string printedText(const std::string& job, const fs::path& scratch);
 
 // ---- The reports ------------------------------------------------------------------
 
@@ -708,6 +714,68 @@ std::string onScreen(ShopDay& day) {
     return text;
 }
 
+// What Token Mode did today, for the restart to find again.
+struct TokenDay {
+    std::string voidedId;  // the billing token the cashier said did not print
+    std::string teaId, comboId, mtCode;
+    TokenStoreSnapshot stored;
+};
+
+// ---- A billing token that did not print --------------------------------------------
+
+// The table that takes the evening's last order.
+constexpr std::int64_t kEveningSlot = 5;
+
+// A dosa ordered at a table; its token is sent, but the cashier answers that
+// it did not print: the token is kept as VOIDED and the line stays pending.
+void voidABillingToken(ShopDay& day, TokenDay& out) {
+    const TokenStoreSnapshot before = tokenStore(day);
+    ASSERT_TRUE(day.openSection(QStringLiteral("Billing")));
+    ASSERT_TRUE(day.selectSlot(kEveningSlot));
+    ASSERT_TRUE(day.enterLine(QString::fromLatin1(script::kDosa), 1));
+    const std::size_t jobs = day.printedJobs().size();
+    ASSERT_TRUE(day.clickCheckout(QStringLiteral("KOT")));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("kotTokenSheet"),
+        [&](QDialog& sheet) {
+            auto* list = sheet.findChild<QListWidget*>(QStringLiteral("printActionList"));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->text().contains(QStringLiteral("  Token\n"))) {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+                    return;
+                }
+            }
+            ADD_FAILURE() << "the print sheet has no Token";
+        },
+        {}));
+    ASSERT_TRUE(day.answerDialog(
+        QStringLiteral("confirmDialog"),
+        [](QDialog& dialog) {
+            EXPECT_TRUE(visibleText(&dialog).contains(
+                QStringLiteral("Did the billing token print successfully?")));
+        },
+        QStringLiteral("cancelButton")));
+    const QString voided =
+        QStringLiteral("Token saved as VOIDED. Pending items can be printed again.");
+    EXPECT_EQ(day.waitForSnack(QStringLiteral("VOIDED")), voided);
+    const std::vector<std::string> printed = day.printedJobs(jobs + 1);
+    ASSERT_GT(printed.size(), jobs) << "the token went to the printer";
+    EXPECT_NE(printedText(printed[jobs], day.rootDir()).find("MASALA DOSA x 1"), std::string::npos)
+        << printed[jobs];
+
+    const TokenStoreSnapshot now = tokenStore(day);
+    const std::vector<std::string> added = newTokenIds(now, before);
+    ASSERT_EQ(added.size(), 1u) << "the voided token is kept";
+    out.voidedId = added.front();
+    const TokenEntry* token = tokenWithId(now, out.voidedId);
+    EXPECT_TRUE(token->voided());
+    EXPECT_EQ(token->mode(), "From Billing");
+    ASSERT_EQ(token->items().size(), 1u);
+    EXPECT_EQ(token->items()[0].liquor, script::kDosa);
+}
+
 // ---- Backup ------------------------------------------------------------------------
 
 // The number under each tile of a backup summary panel, by its label.
@@ -990,12 +1058,6 @@ void leaveTokenMode(ShopDay& day) {
     EXPECT_NE(day.waitFor(QStringLiteral("startupScreen")), nullptr);
 }
 
-// What Token Mode did today, for the restart to find again.
-struct TokenDay {
-    std::string teaId, comboId, mtCode;
-    TokenStoreSnapshot stored;
-};
-
 QString scopeCountText(const TokenStoreSnapshot& store, const std::string& key, double* amount) {
     int count = 0;
     double total = 0;
@@ -1085,6 +1147,18 @@ void runTokenMode(ShopDay& day, TokenDay& out) {
     EXPECT_EQ(plain(day.find<QLabel>(QStringLiteral("scopeTokens"))), count);
     EXPECT_EQ(plain(day.find<QLabel>(QStringLiteral("scopeTotal"))),
               QStringLiteral("Total: Rs ") + QString::fromStdString(money2(amount)));
+
+    // The voided billing token: shown struck, counted nowhere, never reprinted.
+    if (!out.voidedId.empty()) {
+        QWidget* voidedCard = tokenCard(day, out.voidedId);
+        ASSERT_NE(voidedCard, nullptr);
+        EXPECT_NE(voidedCard->findChild<QLabel*>(QStringLiteral("voidedBadge")), nullptr);
+        EXPECT_FALSE(
+            voidedCard->findChild<QPushButton*>(QStringLiteral("reprintToken"))->isEnabled());
+        EXPECT_FALSE(
+            voidedCard->findChild<QPushButton*>(QStringLiteral("modifyToken"))->isEnabled());
+        EXPECT_TRUE(voidedCard->findChildren<QWidget*>(QStringLiteral("cancelProduct")).isEmpty());
+    }
 
     // Modify the tea token: a biscuit added after the save.
     QWidget* card = tokenCard(day, out.teaId);
@@ -1323,7 +1397,7 @@ void findTheDayAgain(ShopDay& day, const BillingStoreSnapshot& store, const Toke
     }
     day.click(QStringLiteral("tokenHistoryButton"));
     ASSERT_NE(day.waitFor(QStringLiteral("tokenHistoryScreen")), nullptr);
-    for (const std::string& id : {tokens.teaId, tokens.comboId}) {
+    for (const std::string& id : {tokens.voidedId, tokens.teaId, tokens.comboId}) {
         EXPECT_NE(tokenCard(day, id), nullptr) << "token " << id;
     }
     QWidget* tea = tokenCard(day, tokens.teaId);
@@ -1358,6 +1432,11 @@ void runEvening(ShopDay& day) {
     fs::create_directories(exports);
     // The first visit's guide over Billing Mode takes the keys until closed.
     finishGuides(day);
+    TokenDay tokens;
+    voidABillingToken(day, tokens);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
     checkReports(day, exports);
     if (::testing::Test::HasFatalFailure()) {
         return;
@@ -1378,7 +1457,6 @@ void runEvening(ShopDay& day) {
     ASSERT_TRUE(day.click(QStringLiteral("dashboardBack")));
     ASSERT_TRUE(day.confirm(QStringLiteral("Close billing mode?")));
     ASSERT_NE(day.waitFor(QStringLiteral("startupScreen")), nullptr);
-    TokenDay tokens;
     runTokenMode(day, tokens);
     if (::testing::Test::HasFatalFailure()) {
         return;
