@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,13 +25,11 @@
 #include "core/json.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
-#include "platform/settings_store.h"
 #include "shop_day/shop_day.h"
 #include "shop_day/shop_day_script.h"
 #include "startup/app_context.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
-#include "store/billing_store_service.h"
 #include "support/task_runner.h"
 #include "tokens/token_store_service.h"
 
@@ -236,9 +230,10 @@ DayFigures figuresOf(const BillingStoreSnapshot& store, const Timestamp& activeD
                               const std::string& unit, double quantity, double rate,
                               std::optional<double> grossAmount,
                               std::optional<double> discountAmount, double sign) {
-        std::string key = id;
+        // Lines without a product are told apart by name (any case) and unit.
+        std::string key = QString::fromStdString(id).trimmed().toStdString();
         if (key.empty()) {
-            key = name + "|" + unit;
+            key = QString::fromStdString(name).trimmed().toLower().toStdString() + "|" + unit;
         }
         const double gross = grossAmount ? *grossAmount : quantity * rate;
         const double amount = discountAmount ? r2(gross - *discountAmount) : gross;
