@@ -334,8 +334,10 @@ QCoro::Task<void> PrinterSettingsSheetController::_saveThroughHost(BillingPrinte
         auto saving = host->saveSettings(value);
         const bool held = co_await guard(std::move(saving));
         // The host holds the saved value now: the sheet shows it as stored.
-        // A refused save leaves the edits on the sheet.
-        if (held) {
+        // A refused save leaves the edits on the sheet, and so does a save
+        // that ends after the user changed the sheet again: its value is
+        // older than what the controls hold.
+        if (held && settingsFromControls() == value) {
             reloadFrom(value);
         }
     } catch (const ControllerGone&) {

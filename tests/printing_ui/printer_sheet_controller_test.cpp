@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorosignal.h>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -74,6 +76,10 @@ public:
     SettingsStore& _store;
     BillingPrinterSettings held;
     std::deque<bool> permissionAnswers;
+    // While set, a save begun then waits, once it has stored its value, for
+    // this timer before it answers, as the dashboard waits while it reads the value
+    // back.
+    QTimer* answerGate = nullptr;
     int permissionRequests = 0;
     int saves = 0;
     int selectRequests = 0;
@@ -112,6 +118,7 @@ public:
     }
 
     QCoro::Task<bool> save(BillingPrinterSettings value) {
+        QTimer* const gate = answerGate;
         handed.push_back(value);
         if (!(compared(held) == compared(value))) {
             ++permissionRequests;
@@ -127,6 +134,9 @@ public:
         if (stored) {
             ++saves;
             held = value;
+        }
+        if (gate) {
+            co_await qCoro(gate, &QTimer::timeout);
         }
         co_return stored;
     }
@@ -312,6 +322,31 @@ TEST_F(PrinterSheetControllerTest, APaperChangeCarriesPendingEditsThroughTheProt
     // Refused: the drop-down keeps the new paper, the store the old one.
     EXPECT_EQ(sheet->draft().fields().paperSize, "58mm");
     EXPECT_EQ(settings.store().getString("billingPrinterPaperSize"), "80mm");
+}
+
+// A live save that answers after the user has chosen again must not put its
+// older value back on the sheet: Save would store the choice the user undid.
+TEST_F(PrinterSheetControllerTest, ALateLiveSaveKeepsTheChoicesMadeMeanwhile) {
+    open();
+    host->permissionAnswers = {true, true};
+    QTimer gate;
+    gate.setSingleShot(true);
+    host->answerGate = &gate;
+    detach(sheet->choosePrintMode("thermalRaw"));
+    lumbrisk::testing::spinEventLoop();
+    host->answerGate = nullptr;
+    lumbrisk::testing::run(sheet->choosePaperSize("80mm"));
+    EXPECT_EQ(host->saves, 2);
+
+    gate.start(0);  // the first save answers only now
+    lumbrisk::testing::spinEventLoop();
+    lumbrisk::testing::spinEventLoop();
+    EXPECT_EQ(sheet->draft().fields().paperSize, "80mm");
+    EXPECT_EQ(sheet->draft().fields().windowsPrintMode, "thermalRaw");
+
+    lumbrisk::testing::run(sheet->save());
+    EXPECT_EQ(settings.store().getString("billingPrinterPaperSize"), "80mm");
+    EXPECT_EQ(settings.store().getString("billingPrinterWindowsPrintMode"), "thermalRaw");
 }
 
 TEST_F(PrinterSheetControllerTest, ARecordWithBlankDefaultsAsksOnTheFirstSave) {

@@ -131,8 +131,17 @@ void choosePrinter(ShopDay& day) {
               "Printer settings saved");
     ASSERT_TRUE(day.click(QStringLiteral("closePrinterSettingsButton")));
     ASSERT_TRUE(day.waitGone(QStringLiteral("printerSettingsDialog")));
-    EXPECT_EQ(day.controller().printerSettings().paperSize, "80mm");
-    EXPECT_EQ(day.controller().printerSettings().windowsPrintMode, "thermalRaw");
+    // Stored at once; Billing Mode takes it up when its read-back ends.
+    EXPECT_EQ(day.settings().getString("billingPrinterPaperSize"), "80mm");
+    EXPECT_EQ(day.settings().getString("billingPrinterWindowsPrintMode"), "thermalRaw");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& held = day.controller().printerSettings();
+            return held.paperSize == "80mm" && held.windowsPrintMode == "thermalRaw";
+        },
+        kWaitMs))
+        << "Billing Mode prints with " << day.controller().printerSettings().paperSize << " / "
+        << day.controller().printerSettings().windowsPrintMode;
 }
 
 // What the product form gets for one product.
@@ -579,6 +588,7 @@ void sellForCash(ShopDay& day) {
          {"Items: 2", "Qty: " + std::to_string(script::kCashBillBiscuits + script::kCashBillDosas),
           "Total: " + rupees(total), "Type: Cash", "Cash received: " + rupees(total)}});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Bill #1 saved"))), "Bill #1 saved as paid.");
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 1; });
     ASSERT_EQ(stored.bills.size(), 1u);
@@ -615,6 +625,7 @@ void sellSplit(ShopDay& day) {
               "Cash received: " + rupees(script::kSplitBillCashPart),
               "UPI received: " + rupees(total - script::kSplitBillCashPart)}});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Bill #2 saved"))), "Bill #2 saved as paid.");
 
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 2; });
@@ -662,6 +673,9 @@ void sellOnCredit(ShopDay& day) {
                   "Cash received: " + rupees(script::kCreditBillPaidNow), "Due: " + rupees(due),
                   "Borrower: " + std::string(script::kBorrower)}});
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_EQ(text(day.waitForSnack(QStringLiteral("Bill #3 saved"))),
+              "Bill #3 saved for " + std::string(script::kBorrower) + ". Received " +
+                  rupees(script::kCreditBillPaidNow) + " now, due " + rupees(due) + ".");
 
     const BillingStoreSnapshot stored =
         day.waitForStore([](const BillingStoreSnapshot& s) { return s.bills.size() == 3; });

@@ -382,6 +382,18 @@ bool ShopDay::answerDialog(const QString& name, const std::function<void(QDialog
                       << " did not show";
         return false;
     }
+    // On a real display a click reaches only a window that is mapped and not
+    // blocked by another modal one (a dialog that is closing, say).
+    (void)QTest::qWaitForWindowExposed(dialog, 5000);
+    (void)QTest::qWaitFor(
+        [&] {
+            return !dialog || QApplication::activeModalWidget() == dialog || !dialog->isModal();
+        },
+        5000);
+    if (!dialog) {
+        ADD_FAILURE() << "the dialog " << name.toStdString() << " closed on its own";
+        return false;
+    }
     if (fill) {
         fill(*dialog);
     }
