@@ -397,6 +397,7 @@ std::string exportTable(ShopDay& day, const QString& header, const QString& titl
 }
 
 void finishGuides(ShopDay& day, int showsWithinMs = 0);
+std::string onScreen(ShopDay& day);
 TokenStoreSnapshot tokenStore(ShopDay& day);
 const TokenEntry* tokenWithId(const TokenStoreSnapshot& store, const std::string& id);
 std::vector<std::string> newTokenIds(const TokenStoreSnapshot& now,
@@ -966,15 +967,32 @@ const TokenEntry* tokenWithId(const TokenStoreSnapshot& store, const std::string
 }
 
 // Types a line on the token home (or the modify screen): name, quantity
-// by the plus button, line price.
+// by the plus button, line price. A screen that fills its fields once it
+// shows may still overwrite them: the line is typed again until it stays.
 void typeLine(ShopDay& day, const QString& name, int quantity, const QString& price) {
-    day.typeInto(QStringLiteral("productNameField"), name);
-    for (int i = 1; i < quantity; ++i) {
-        day.click(QStringLiteral("increaseQuantity"));
-    }
-    if (!price.isEmpty()) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        day.typeInto(QStringLiteral("productNameField"), name);
+        for (int i = 1; i < quantity; ++i) {
+            day.click(QStringLiteral("increaseQuantity"));
+        }
         day.typeInto(QStringLiteral("priceField"), price);
+        QTest::qWait(150);
+        auto* typedName = day.find<QLineEdit>(QStringLiteral("productNameField"));
+        auto* typedPrice = day.find<QLineEdit>(QStringLiteral("priceField"));
+        if (typedName && typedName->text() == name && typedPrice && typedPrice->text() == price) {
+            return;
+        }
+        // Back to one before the next try.
+        for (int i = 1; i < quantity; ++i) {
+            day.click(QStringLiteral("decreaseQuantity"));
+        }
     }
+    auto* typedName = day.find<QLineEdit>(QStringLiteral("productNameField"));
+    auto* typedPrice = day.find<QLineEdit>(QStringLiteral("priceField"));
+    ADD_FAILURE() << "the line " << name.toStdString() << " did not stay in the fields: "
+                  << (typedName ? typedName->text().toStdString() : "(no name field)") << " / "
+                  << (typedPrice ? typedPrice->text().toStdString() : "(no price field)") << "\n"
+                  << onScreen(day);
 }
 
 // Answers the new-product question that follows a token, yes or no.
@@ -1005,7 +1023,9 @@ void openTokenMode(ShopDay& day, bool tryWrongPinFirst) {
     finishGuides(day);
     ASSERT_TRUE(clickWhenReady(day, QStringLiteral("tokenModeCard")));
     ASSERT_NE(day.waitFor(QStringLiteral("tokenModeSelectionScreen")), nullptr);
-    finishGuides(day);
+    // First visits bring a guide a moment after the screen shows; it takes
+    // the keys until it is closed.
+    finishGuides(day, 1500);
     ASSERT_TRUE(clickWhenReady(day, QStringLiteral("tokenOffButton")));
     QDialog* pin = day.waitForDialog(QStringLiteral("pinVerificationDialog"));
     ASSERT_NE(pin, nullptr) << "Token Mode asks for the app PIN";
@@ -1027,7 +1047,7 @@ void openTokenMode(ShopDay& day, bool tryWrongPinFirst) {
     day.click(QStringLiteral("pinVerify"));
     ASSERT_NE(day.waitFor(QStringLiteral("tokenHomePage")), nullptr)
         << visibleText(pin).toStdString();
-    finishGuides(day);
+    finishGuides(day, 2500);
 }
 
 // Leaves Token Mode back to the mode selection screen.
@@ -1076,7 +1096,7 @@ void runTokenMode(ShopDay& day, TokenDay& out) {
     // One line: two teas for 40.
     typeLine(day, QStringLiteral("Masala Tea"), 2, QStringLiteral("40"));
     EXPECT_EQ(plain(day.find<QLabel>(QStringLiteral("quantityLabel"))), QStringLiteral("Qty: 2"));
-    day.click(QStringLiteral("generateToken"));
+    clickWhenReady(day, QStringLiteral("generateToken"));
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Token generated")),
               QStringLiteral("Token generated"));
     answerNewProduct(day, QStringLiteral("Do you want to save \"Masala Tea\" with price Rs 20?"),
@@ -1093,15 +1113,23 @@ void runTokenMode(ShopDay& day, TokenDay& out) {
     EXPECT_EQ(day.find<QLineEdit>(QStringLiteral("priceField"))->text(), QString());
 
     // Two lines: a samosa typed by hand, the tea picked from the price list
-    // the first token filled.
+    // the first token filled (once the first token's work is over).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* generate = day.find<QPushButton>(QStringLiteral("generateToken"));
+            return generate && generate->isEnabled() &&
+                   generate->text() == QStringLiteral("Generate Token");
+        },
+        kWaitMs));
     typeLine(day, QStringLiteral("Samosa"), 1, QStringLiteral("15"));
-    day.click(QStringLiteral("addToToken"));
+    clickWhenReady(day, QStringLiteral("addToToken"));
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Item Added to Token")),
               QStringLiteral("Item Added to Token"));
     day.typeInto(QStringLiteral("productNameField"), QStringLiteral("masala"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return day.find(QStringLiteral("productSuggestions")) != nullptr; }, kWaitMs))
-        << "the price list suggests the tea";
+        << "the price list suggests the tea; on screen:\n"
+        << onScreen(day);
     day.key(day.find(QStringLiteral("productNameField")), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -1112,14 +1140,14 @@ void runTokenMode(ShopDay& day, TokenDay& out) {
         },
         kWaitMs))
         << "picking the tea fills its price";
-    day.click(QStringLiteral("addToToken"));
+    clickWhenReady(day, QStringLiteral("addToToken"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             auto* total = day.find<QLabel>(QStringLiteral("multiItemTotal"));
             return total && plain(total) == QStringLiteral("Rs 35.00");
         },
         kWaitMs));
-    day.click(QStringLiteral("generateToken"));
+    clickWhenReady(day, QStringLiteral("generateToken"));
     EXPECT_EQ(day.waitForSnack(QStringLiteral("Token generated")),
               QStringLiteral("Token generated"));
     answerNewProduct(day, QStringLiteral("Do you want to save \"Samosa\" with price Rs 15?"),
