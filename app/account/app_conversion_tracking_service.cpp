@@ -14,15 +14,17 @@ constexpr std::size_t kMaxParams = 12;
 constexpr std::size_t kMaxValueLength = 120;
 
 // Removes the key from the in-flight set on every way out.
+template <typename State>
 class InFlight {
 public:
-    InFlight(std::set<std::string>& set, std::string key) : _set(set), _key(std::move(key)) {}
-    ~InFlight() { _set.erase(_key); }
+    InFlight(std::shared_ptr<State> state, std::string key)
+        : _state(std::move(state)), _key(std::move(key)) {}
+    ~InFlight() { _state->inFlight.erase(_key); }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
 
 private:
-    std::set<std::string>& _set;
+    std::shared_ptr<State> _state;
     std::string _key;
 };
 
@@ -41,20 +43,21 @@ QCoro::Task<> OnboardingMilestoneGate::record(std::string milestone, SendAction 
     if (scope.empty() || !isBillingMilestone(milestone)) {
         co_return;
     }
+    const std::shared_ptr<State> state = _state;
     const std::string settingsKey = key(scope, milestone);
-    if (!_inFlight.insert(settingsKey).second) {
+    if (!state->inFlight.insert(settingsKey).second) {
         co_return;
     }
-    InFlight guard(_inFlight, settingsKey);
-    auto& settings = _settings;
-    if (settings.getBool(settingsKey).value_or(false)) {
+    InFlight<State> guard(state, settingsKey);
+    if (state->settings->getBool(settingsKey).value_or(false)) {
         co_return;
     }
     const bool accepted = co_await send();
-    if (!accepted) {
+    // The program may have closed its services while the cloud answered.
+    if (!accepted || !state->settings) {
         co_return;
     }
-    if (!settings.setBool(settingsKey, true)) {
+    if (!state->settings->setBool(settingsKey, true)) {
         throw std::runtime_error("Unable to save the milestone.");
     }
 }

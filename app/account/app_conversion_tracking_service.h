@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,7 +24,11 @@ public:
     using SendAction = std::function<QCoro::Task<bool>()>;
 
     // The marks live in `settings`, which must outlive this.
-    explicit OnboardingMilestoneGate(SettingsStore& settings) : _settings(settings) {}
+    explicit OnboardingMilestoneGate(SettingsStore& settings)
+        : _state(std::make_shared<State>(State{&settings, {}})) {}
+    ~OnboardingMilestoneGate() { _state->settings = nullptr; }
+    OnboardingMilestoneGate(const OnboardingMilestoneGate&) = delete;
+    OnboardingMilestoneGate& operator=(const OnboardingMilestoneGate&) = delete;
 
     // Failures of the send action reach the caller; the key stays unset.
     QCoro::Task<> record(std::string milestone, SendAction send, std::string scope);
@@ -32,8 +37,13 @@ public:
     static bool isBillingMilestone(const std::string& milestone);
 
 private:
-    SettingsStore& _settings;
-    std::set<std::string> _inFlight;
+    // Shared with the records still waiting for the cloud: an answer that
+    // comes after the gate (and its services) went touches only this.
+    struct State {
+        SettingsStore* settings;  // null once the gate is gone
+        std::set<std::string> inFlight;
+    };
+    std::shared_ptr<State> _state;
 };
 
 struct TrackOptions {

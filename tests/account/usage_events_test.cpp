@@ -8,6 +8,7 @@
 #include "account/network_service.h"
 #include "account/windows_firebase_rest_service.h"
 #include "account_test_support.h"
+#include "async/completion.h"
 
 namespace lumbrisk {
 namespace {
@@ -187,6 +188,22 @@ TEST_F(UsageEventsTest, GateSendsOneConcurrentReport) {
     EXPECT_EQ(sends, 2);
     run(gate.record("billing_bill_saved", slowSend, ""));
     EXPECT_EQ(sends, 2);
+}
+
+TEST_F(UsageEventsTest, GateClosedWhileTheCloudAnswersIsLeftAlone) {
+    // The program closes its services while a milestone is on its way: the
+    // late answer must not reach the gate's state or its settings.
+    auto gate = std::make_unique<OnboardingMilestoneGate>(stores.settings());
+    Completion answer;
+    auto slowSend = [&]() -> QCoro::Task<bool> {
+        co_await answer.wait();
+        co_return true;
+    };
+    auto pending = gate->record("billing_bill_saved", slowSend, "uid-1");
+    gate.reset();
+    answer.complete();
+    run(std::move(pending));
+    EXPECT_FALSE(stores.settings().contains("onboarding_v1_production_uid-1_billing_bill_saved"));
 }
 
 TEST_F(UsageEventsTest, ConnectivityProbeIsRememberedForThreeSeconds) {
