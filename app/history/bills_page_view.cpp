@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <filesystem>
 
@@ -209,8 +207,7 @@ QCoro::Task<std::optional<std::string>> DesktopBillPdfFiles::choosePath(std::str
     // The replace question comes later, for the path with its extension.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog->selectFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                           .filePath(qtext(suggestedName)));
+    dialog->selectFile(saveDialogStartPath(qtext(suggestedName)));
     auto chosen = std::make_shared<QString>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [chosen](const QString& file) { *chosen = file; });

@@ -1,13 +1,11 @@
 #include "reports/reports_page_view.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -151,8 +149,7 @@ QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveR
     // This object goes with the page: after a wait only locals are used.
     const QPointer<QWidget> page = _page;
     const QString extension = qtext(request.extension);
-    QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                        .filePath(qtext(request.suggestedName));
+    QString start = saveDialogStartPath(qtext(request.suggestedName));
     for (;;) {
         if (!page) {
             co_return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <set>
@@ -164,8 +162,7 @@ QCoro::Task<std::optional<std::string>> askSavePath(QPointer<QWidget> page, std:
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')'));
-    dialog->selectFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                           .filePath(qtext(suggestedName)));
+    dialog->selectFile(saveDialogStartPath(qtext(suggestedName)));
     const bool finished = co_await runDialog(dialog.data());
     if (!finished || !dialog) {
         co_return std::nullopt;

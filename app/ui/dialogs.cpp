@@ -1,10 +1,13 @@
 #include "ui/dialogs.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,6 +73,13 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
             guard->deleteLater();
         }
     });
+}
+
+QString saveDialogStartPath(const QString& fileName) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder =
+        !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return QDir(folder).filePath(fileName);
 }
 
 }  // namespace lumbrisk

@@ -15,4 +15,9 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
 // replaces the one showing.
 void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseconds = 4000);
 
+// Where a save dialog starts for `fileName`: in the user's documents folder,
+// or in the home folder when there is no documents folder (a fresh home has
+// none, and a name in a missing folder can only fail to save).
+QString saveDialogStartPath(const QString& fileName);
+
 }  // namespace lumbrisk
