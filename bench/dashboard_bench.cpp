@@ -38,6 +38,7 @@
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 
+#include "support/store_port_without_backups.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {
@@ -108,37 +109,6 @@ BillItemRef teaLine() {
     return BillItem::create(std::move(fields), 1);
 }
 
-// The real store; backups are left out (they would write to the documents
-// folder and are not part of either figure).
-class BenchStorePort final : public DashboardStorePort {
-public:
-    BenchStorePort(BillingStoreService& store, BillingBackupService& backups)
-        : _inner(store, backups) {}
-
-    QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
-        return _inner.load(scope);
-    }
-    QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot) override {
-        return _inner.save(std::move(snapshot));
-    }
-    QCoro::Task<std::int64_t> saveDraftsAndKotLogs(RecordList<BillingDraft> drafts,
-                                                   std::int64_t revision,
-                                                   RecordList<BillingKotCancelLog> logs) override {
-        return _inner.saveDraftsAndKotLogs(std::move(drafts), revision, std::move(logs));
-    }
-    QCoro::Task<DayClosesAndShifts> loadDayClosesAndStaffShifts() override {
-        return _inner.loadDayClosesAndStaffShifts();
-    }
-    std::string newId() override { return _inner.newId(); }
-    QCoro::Task<void> createDailyAutoBackupIfNeeded(BillingStoreSnapshot) override { co_return; }
-    QCoro::Task<std::optional<std::string>> latestAutoBackupPath() override {
-        co_return std::nullopt;
-    }
-
-private:
-    BillingStoreServicePort _inner;
-};
-
 class NoCloud final : public DashboardCloudPort {
 public:
     QCoro::Task<std::optional<std::string>> storeName() override { co_return std::nullopt; }
@@ -183,7 +153,7 @@ struct Fixture {
     BillingBackupService backups{*settings};
     std::filesystem::path storeDb;
     std::filesystem::path bareCopy;
-    BenchStorePort store{storeService, backups};
+    testing::StorePortWithoutBackups store{storeService, backups};
     std::unique_ptr<SettingsStorePort> settingsPort;
     std::unique_ptr<SettingsPrintingPort> printing;
     NoCloud cloud;

@@ -35,6 +35,7 @@
 #include "rules/purchase_settlement_service.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
+#include "support/store_port_without_backups.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::year {
@@ -48,40 +49,6 @@ T settle(QCoro::Task<T> task) {
 
 constexpr const char* kNothingLeftText = "nothing of the bill is left to return";
 constexpr std::int64_t kMinute = 60'000'000;
-
-// The real store; automatic backups are left out (they would write a
-// year of files into the user's documents folder). Counts the drafts writes.
-class YearStorePort final : public DashboardStorePort {
-public:
-    YearStorePort(BillingStoreService& store, BillingBackupService& backups)
-        : _inner(store, backups) {}
-
-    QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
-        return _inner.load(scope);
-    }
-    QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot) override {
-        return _inner.save(std::move(snapshot));
-    }
-    QCoro::Task<std::int64_t> saveDraftsAndKotLogs(RecordList<BillingDraft> drafts,
-                                                   std::int64_t revision,
-                                                   RecordList<BillingKotCancelLog> logs) override {
-        ++draftWrites;
-        return _inner.saveDraftsAndKotLogs(std::move(drafts), revision, std::move(logs));
-    }
-    QCoro::Task<DayClosesAndShifts> loadDayClosesAndStaffShifts() override {
-        return _inner.loadDayClosesAndStaffShifts();
-    }
-    std::string newId() override { return _inner.newId(); }
-    QCoro::Task<void> createDailyAutoBackupIfNeeded(BillingStoreSnapshot) override { co_return; }
-    QCoro::Task<std::optional<std::string>> latestAutoBackupPath() override {
-        co_return std::nullopt;
-    }
-
-    std::int64_t draftWrites = 0;
-
-private:
-    BillingStoreServicePort _inner;
-};
 
 class NoCloud final : public DashboardCloudPort {
 public:
@@ -1049,7 +1016,7 @@ struct YearSimulation::Impl {
     std::unique_ptr<SettingsStore> settingsStore;
     std::unique_ptr<BillingStoreService> storeService;
     std::unique_ptr<BillingBackupService> backups;
-    YearStorePort store;
+    testing::StorePortWithoutBackups store;
     SettingsStorePort settings;
     SettingsPrintingPort printing;
     NoCloud cloud;
