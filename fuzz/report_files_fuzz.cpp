@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/reports/pdf_reader.h"
+#include "../tests/support/csv_reader.h"
 #include "core/clock.h"
 #include "fuzz_input.h"
 #include "reports/billing_report_export_service.h"
@@ -65,35 +66,9 @@ void check(bool condition, const char* what) {
 
 // RFC 4180 reading of the writer's output: rows of cell texts.
 std::vector<std::vector<std::string>> readCsv(const std::string& csv) {
-    std::vector<std::vector<std::string>> rows(1);
-    std::string cell;
-    bool quoted = false;
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        const char c = csv[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            rows.back().push_back(std::move(cell));
-            cell.clear();
-        } else if (c == '\n') {
-            rows.back().push_back(std::move(cell));
-            cell.clear();
-            rows.emplace_back();
-        } else {
-            cell += c;
-        }
-    }
-    check(!quoted, "CSV ends inside quotes");
-    rows.back().push_back(std::move(cell));
+    bool endsInsideQuotes = false;
+    std::vector<std::vector<std::string>> rows = lumbrisk::testing::readCsv(csv, &endsInsideQuotes);
+    check(!endsInsideQuotes, "CSV ends inside quotes");
     return rows;
 }
 

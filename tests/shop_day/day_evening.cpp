@@ -30,6 +30,7 @@
 #include "startup/app_context.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
+#include "support/csv_reader.h"
 #include "support/task_runner.h"
 #include "tokens/token_store_service.h"
 
@@ -87,42 +88,7 @@ std::string slashDate(const Timestamp& day) {
 
 // ---- CSV as the report files hold it ----------------------------------------------
 
-using CsvRow = std::vector<std::string>;
-
-std::vector<CsvRow> parseCsv(const std::string& text) {
-    std::vector<CsvRow> rows;
-    CsvRow row;
-    std::string cell;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(std::move(cell));
-            cell.clear();
-        } else if (c == '\n') {
-            row.push_back(std::move(cell));
-            cell.clear();
-            rows.push_back(std::move(row));
-            row.clear();
-        } else {
-            cell += c;
-        }
-    }
-    row.push_back(std::move(cell));
-    rows.push_back(std::move(row));
-    return rows;
-}
+using testing::CsvRow;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -680,7 +646,7 @@ void checkReports(ShopDay& day, const fs::path& exports) {
         ASSERT_FALSE(bytes.empty());
         EXPECT_NE(bytes.back(), '\n') << "no line end after the last row";
         EXPECT_EQ(bytes.find('\r'), std::string::npos);
-        const std::vector<CsvRow> rows = parseCsv(bytes);
+        const std::vector<CsvRow> rows = testing::readCsv(bytes);
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.front(), report.headers);
         report.check(rows, d);
