@@ -19,6 +19,7 @@
 #include "startup/windows_billing_location.h"
 #include "store/billing_store_service.h"
 #include "ui/navigator.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -97,6 +98,10 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     };
     apply();
     connect(&app.appearance, &AppearanceService::changed, this, apply);
+    if (auto* qtApp = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        installFormWheelGuard(*qtApp);
+        installDialogScreenFit(*qtApp);
+    }
 }
 
 namespace {
