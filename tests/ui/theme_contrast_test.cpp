@@ -81,6 +81,34 @@ TEST(ContrastTest, EveryTextOfBothThemesReachesFourAndAHalfToOne) {
     }
 }
 
+// State colours keep their hue but are shaded until they read on their tint;
+// a colour that reads already stays as it is.
+TEST(ContrastTest, ReadableInkShadesOnlyWhatDoesNotRead) {
+    struct Case {
+        const char* what;
+        QColor ink;
+        QColor background;
+    };
+    const QColor slate = QColor::fromRgb(0x64748B);
+    const QColor teal = QColor::fromRgb(0x0F766E);
+    const std::vector<Case> cases = {
+        {"slate on a dark tint", slate, over(slate, 41, QColor::fromRgb(0x111820))},
+        {"slate on a light tint", slate, over(slate, 41, Qt::white)},
+        {"teal on its light tint", teal, over(teal, 0x30, Qt::white)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor shaded = readableInk(c.ink, c.background);
+        EXPECT_GE(contrast(shaded, c.background), 4.5);
+        EXPECT_LT(contrast(shaded, c.ink), 2.5);  // still the same colour family
+    }
+    EXPECT_EQ(readableInk(teal, Qt::white), teal);
+    EXPECT_EQ(readableInk(Qt::black, Qt::white), QColor(Qt::black));
+    // With nothing of the hue left to keep, the ink still ends readable.
+    EXPECT_GE(contrast(readableInk(Qt::white, Qt::white), Qt::white), 4.5);
+    EXPECT_GE(contrast(readableInk(Qt::black, Qt::black), Qt::black), 4.5);
+}
+
 // The style sheet really paints those colours: a widget styled by its role
 // takes the theme's colour.
 TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
