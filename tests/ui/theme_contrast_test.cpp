@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,34 @@ TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
         EXPECT_EQ(line.palette().color(QPalette::WindowText), c.error);
         EXPECT_EQ(button->palette().color(QPalette::ButtonText), c.onPrimary);
         EXPECT_EQ(button->palette().color(QPalette::Button), c.primary);
+    }
+}
+
+// A choice (Cash / UPI / Credit, Left / Center / Right) shows which one is
+// on: the checked button is filled with the primary colour, the others not.
+TEST(ThemeStyleTest, CheckedChoicesAreFilledInBothThemes) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        const ThemeColors c = themeColors(light);
+        QWidget page;
+        page.setStyleSheet(themeStyleSheet(light));
+        auto* push = new QPushButton(QStringLiteral("Cash"), &page);
+        auto* tool = new QToolButton(&page);
+        tool->setText(QStringLiteral("Left"));
+        setRole(tool, "segment");
+        page.show();
+        for (QAbstractButton* button :
+             {static_cast<QAbstractButton*>(push), static_cast<QAbstractButton*>(tool)}) {
+            button->setCheckable(true);
+            button->resize(90, 36);
+            const auto fill = [button] {
+                return QColor(button->grab().toImage().pixel(6, button->height() / 2));
+            };
+            EXPECT_NE(fill(), c.primary);
+            button->setChecked(true);
+            EXPECT_EQ(fill(), c.primary);
+            EXPECT_GE(contrast(c.onPrimary, c.primary), 4.5);
+        }
     }
 }
 
