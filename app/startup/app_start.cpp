@@ -79,6 +79,11 @@ void migrateWindowsSettingsIfNeeded(const std::filesystem::path& databasePath) {
 
 LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("lumbriskApp"));
+    // Before any screen is built, so every field and dialog is covered.
+    if (auto* qtApp = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        installFormWheelGuard(*qtApp);
+        installDialogScreenFit(*qtApp);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;
@@ -98,10 +103,6 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     };
     apply();
     connect(&app.appearance, &AppearanceService::changed, this, apply);
-    if (auto* qtApp = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        installFormWheelGuard(*qtApp);
-        installDialogScreenFit(*qtApp);
-    }
 }
 
 namespace {
