@@ -53,14 +53,36 @@ void EngineHostWindow::openAt(const QRect& logical) {
     const QRect target = screen ? fitWindowRect(scaled, screen->availableGeometry()) : scaled;
     move(target.topLeft());
     resize(target.size());
+    _outerTarget = target;
     showNormal();
     // The size asked for is the outer size; take the frame back out once the
-    // window manager has added one.
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    if (!frameExtra.isEmpty()) {
-        resize(target.size() - frameExtra);
-    }
+    // window manager has added one (at once, or when it frames the window).
+    _fitFrame();
     _content->setFocus();
+}
+
+void EngineHostWindow::_fitFrame() {
+    if (!_outerTarget) {
+        return;
+    }
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    if (frameExtra.isEmpty()) {
+        return;
+    }
+    const QRect target = *_outerTarget;
+    _outerTarget.reset();
+    resize(target.size() - frameExtra);
+    move(target.topLeft());  // a window's position is that of its frame
+}
+
+void EngineHostWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    _fitFrame();
+}
+
+void EngineHostWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _fitFrame();
 }
 
 void EngineHostWindow::bringToFront() {

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 namespace lumbrisk {
 
@@ -33,8 +34,17 @@ public:
     // the program asked for it).
     void bringToFront();
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Takes the window manager's frame out of the outer size asked for, once
+    // the frame is known.
+    void _fitFrame();
+
     QWidget* _content;
+    std::optional<QRect> _outerTarget;
 };
 
 }  // namespace lumbrisk

@@ -20,6 +20,7 @@ BillingDeskColorsStandIn billingDeskColors() {
     const bool light = t.surface.lightness() > 128;
     BillingDeskColorsStandIn c;
     c.accentStrong = t.primary;
+    c.onAccentStrong = t.onPrimary;
     c.accent = t.secondary;
     c.surface = t.surface;
     c.altSurface = t.inputFill;

@@ -20,6 +20,7 @@ QColor billingColor(std::uint32_t rgb);
 // provides the real set; swap this for it when the Billing page is placed.
 struct BillingDeskColorsStandIn {
     QColor accentStrong;
+    QColor onAccentStrong;  // text on an `accentStrong` fill
     QColor accent;
     QColor surface;
     QColor altSurface;

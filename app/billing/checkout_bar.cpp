@@ -252,7 +252,7 @@ QWidget* CheckoutBar::_discountControls(bool desktop) {
             QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                            "border-radius: 7px; font-weight: 800; padding: 0; }")
                 .arg(selected ? c.accentStrong.name() : c.surface.name(),
-                     selected ? QStringLiteral("#ffffff") : c.accentStrong.name(),
+                     selected ? c.onAccentStrong.name() : c.accentStrong.name(),
                      c.accentStrong.name()));
         const std::string chosen = type;
         connect(toggle, &QPushButton::clicked, this, [this, chosen] {

@@ -348,9 +348,9 @@ DesktopCurrentBillPanel::DesktopCurrentBillPanel(QWidget* list, QWidget* parent)
     auto* icon = billingLabel(QStringLiteral("panelIcon"), billingGlyph("receipt"), 18, true);
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 9px;")
-            .arg(over(c.accentStrong, 0x30, c.surface).name(), c.accentStrong.name()));
+    const QColor iconFill = over(c.accentStrong, 0x30, c.surface);
+    icon->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px;")
+                            .arg(iconFill.name(), readableInk(c.accentStrong, iconFill).name()));
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -361,10 +361,10 @@ DesktopCurrentBillPanel::DesktopCurrentBillPanel(QWidget* list, QWidget* parent)
     titles->addWidget(_subtitle);
     header->addLayout(titles, 1);
     _pill = billingLabel(QStringLiteral("panelPill"), QString(), 13, true);
-    _pill->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 12px; "
-                       "padding: 4px 10px;")
-            .arg(over(c.accentStrong, 0x26, c.surface).name(), c.accentStrong.name()));
+    const QColor pillFill = over(c.accentStrong, 0x26, c.surface);
+    _pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; "
+                                        "padding: 4px 10px;")
+                             .arg(pillFill.name(), readableInk(c.accentStrong, pillFill).name()));
     header->addWidget(_pill);
     layout->addLayout(header);
     auto* divider = new QFrame;

@@ -159,8 +159,8 @@ void SuggestionRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         const int y = row.bottom() + 2;
         p->drawLine(row.left() + 6, y, row.right() - 6, y);
     }
-    const QColor text = selected ? QColor(Qt::white) : c.text;
-    const QColor muted = selected ? QColor(255, 255, 255, 200) : c.muted;
+    const QColor text = selected ? c.onAccentStrong : c.text;
+    const QColor muted = selected ? over(c.onAccentStrong, 200, c.accentStrong) : c.muted;
     QFont font = option.font;
     // Icon square.
     font.setPixelSize(12);
@@ -338,7 +338,7 @@ void ProductSuggestionStrip::_rebuildChips(bool transfer) {
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px "
                                            "solid %3; border-radius: 16px; padding: 4px 12px; }")
                                 .arg(selected ? c.accentStrong.name() : c.altSurface.name(),
-                                     selected ? QStringLiteral("#ffffff") : c.text.name(),
+                                     selected ? c.onAccentStrong.name() : c.text.name(),
                                      selected ? c.accentStrong.name() : c.slotBorder.name()));
         const BillingProduct copy = product;
         connect(chip, &QPushButton::clicked, this, [this, copy] {

@@ -163,11 +163,12 @@ void ProductGridSheet::_rebuildChips() {
         chip->setAutoDefault(false);
         chip->setFocusPolicy(Qt::TabFocus);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton#productGridChip { border: 1px solid %1; "
-                                           "border-radius: 15px; padding: 4px 14px; } "
-                                           "QPushButton#productGridChip:checked { background: %2; "
-                                           "color: #ffffff; border-color: %2; }")
-                                .arg(c.slotBorder.name(), c.accentStrong.name()));
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton#productGridChip { border: 1px solid %1; "
+                           "border-radius: 15px; padding: 4px 14px; } "
+                           "QPushButton#productGridChip:checked { background: %2; "
+                           "color: %3; border-color: %2; }")
+                .arg(c.slotBorder.name(), c.accentStrong.name(), c.onAccentStrong.name()));
         connect(chip, &QPushButton::clicked, this, [this, option] {
             // Later: the chip is rebuilt while its own signal runs.
             QTimer::singleShot(0, this, [this, option] { selectCategory(option); });

@@ -127,6 +127,7 @@ public:
           _title(title),
           _count(QString::number(count)) {
         setObjectName(QStringLiteral("slotGroupHeader"));
+        setLabelColor(this, Qt::white);  // drawn below; kept in the palette for readers
         setFixedHeight(24);
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -689,8 +690,11 @@ void DesktopSlotBoard::_rebuild() {
         bl->setSpacing(0);
         auto* label = billingLabel(QStringLiteral("metricLabel"), qtext(metric.label), 10);
         auto* value = billingLabel(QStringLiteral("metricValue"), qtext(metric.value), 13, true);
+        // The state colour tints the box; its texts take a shade of it that
+        // reads on the tint in either theme.
+        const QColor ink = readableInk(color, over(fill, fill.alpha(), c.surface));
         for (QLabel* l : {label, value}) {
-            setLabelColor(l, color);
+            setLabelColor(l, ink);
             l->setAlignment(Qt::AlignRight);
             bl->addWidget(l);
         }
@@ -715,6 +719,10 @@ void DesktopSlotBoard::_rebuild() {
     divider->setStyleSheet(
         QStringLiteral("background: %1; border: none;").arg(c.slotBorder.name()));
     auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("desktopSlotBoardHeader"));
+    // A tall board (a maximised window) keeps its spare height below the
+    // grid, never in the header.
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* tl = new QVBoxLayout(top);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(8);
@@ -731,6 +739,7 @@ void DesktopSlotBoard::_rebuild() {
     layout->insertWidget(0, top);
     if (layout->indexOf(_grid) < 0) {
         layout->addWidget(_grid);
+        layout->addStretch();
     }
     _rebuildGrid();
 }

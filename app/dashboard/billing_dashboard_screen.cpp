@@ -45,6 +45,7 @@
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -275,6 +276,9 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     connect(_controller.get(), &BillingDashboardController::changed, this, [this] { _refresh(); });
     connect(&app.appearance, &AppearanceService::changed, this, [this] {
         _applyAppearance();
+        // Pages colour some parts when they are built: build the shown one
+        // again in the new colours.
+        _pageKey.reset();
         _refresh();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -491,9 +495,11 @@ void BillingDashboardScreen::_buildBottomBar() {
 
 void BillingDashboardScreen::_refresh() {
     const bool failed = _controller->storeLoadError().has_value();
-    _appBar->setProperty("compact", !_desktop);
-    _appBar->style()->unpolish(_appBar);
-    _appBar->style()->polish(_appBar);
+    if (_appBar->property("compact") != QVariant(!_desktop)) {
+        _appBar->setProperty("compact", !_desktop);
+        // The compact look colours the bar's labels and buttons too.
+        repolishTree(_appBar);
+    }
     _refreshAppBar(failed);
     _refreshPastDateStrip(failed);
     _refreshGuideBanner(failed);

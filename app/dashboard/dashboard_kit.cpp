@@ -548,8 +548,9 @@ QToolButton#dashboardBack:hover, QToolButton[role="appBarAction"]:hover { backgr
 QToolButton[role="appBarAction"]:focus, QToolButton#dashboardBack:focus { border: 1px solid {accent}; }
 QPushButton#desktopDateChip { border: 1px solid {softBorder}; border-radius: 10px; background: {surfaceAlt};
     min-height: 30px; max-height: 30px; padding: 0px 10px; color: {text}; text-align: left; }
-QLabel#desktopDateChipIcon { background: {accent}; color: #FFFFFF; border-radius: 6px; font-size: 11px; }
-QLabel#desktopDateChipIcon[closed="true"] { background: {closedFill}; }
+QLabel#desktopDateChipIcon { background: {accentStrong}; color: {onAccent}; border-radius: 6px;
+    font-size: 11px; }
+QLabel#desktopDateChipIcon[closed="true"] { background: {closedFill}; color: #FFFFFF; }
 QLabel#desktopDateChipDate { font-weight: 900; }
 QLabel#desktopDateChipTime { font-size: 11px; color: {muted}; }
 QLabel#desktopDateChipTime[closed="true"] { color: {closedText}; font-weight: 700; }
@@ -598,7 +599,7 @@ QLabel#guideSheetIcon { color: {accent}; font-size: 20px; font-weight: 900; }
 QLabel#guideSheetTitle { font-size: 20px; font-weight: 800; }
 QLabel#guideSheetPurpose { color: {muted}; }
 QLabel#guideSheetCheck { color: {accent}; }
-QPushButton[role="danger"] { color: #DC2626; }
+QPushButton[role="danger"] { color: {closedText}; }
 QFrame#guideModeBanner { background: {guideFill}; border: 1px solid #EA580C; border-radius: 10px; }
 QFrame#guideModeBanner QLabel { color: {guideText}; font-weight: 700; }
 )");
@@ -610,6 +611,8 @@ QFrame#guideModeBanner QLabel { color: {guideText}; font-weight: 700; }
         {"{text}", colourText(c.text)},
         {"{muted}", colourText(c.mutedText)},
         {"{accent}", colourText(c.accent)},
+        {"{accentStrong}", colourText(c.accentStrong)},
+        {"{onAccent}", colourText(themeColors(light).onPrimary)},
         {"{sectionBorder}", colourText(c.sectionBorder)},
         {"{softBorder}", colourText(c.softBorder)},
         {"{hover}", colourText(c.hover)},

@@ -331,6 +331,7 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
             button->setText(QString::fromUtf8(label));
             button->setObjectName(QStringLiteral("designerAlign_%1").arg(QString::fromUtf8(value)));
             button->setCheckable(true);
+            setRole(button, "segment");
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             group->addButton(button);
             alignRow->addWidget(button);

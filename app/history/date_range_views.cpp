@@ -59,7 +59,7 @@ DateRangeFilterCard::DateRangeFilterCard(DateRangeFilterCardContent content,
 
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(glyphIcon(QStringLiteral("📅")).pixmap(18, 18));
+    icon->setPixmap(glyphIcon(QStringLiteral("🗓")).pixmap(18, 18));
     _title = new QLabel;
     _title->setObjectName(QStringLiteral("dateRangeFilterTitle"));
     _title->setWordWrap(true);
@@ -73,7 +73,7 @@ DateRangeFilterCard::DateRangeFilterCard(DateRangeFilterCardContent content,
 
     auto* buttons = new QHBoxLayout;
     _from = _dateButton(QStringLiteral("dateRangeFromButton"), QStringLiteral("🗓"));
-    _to = _dateButton(QStringLiteral("dateRangeToButton"), QStringLiteral("📆"));
+    _to = _dateButton(QStringLiteral("dateRangeToButton"), QStringLiteral("🗓"));
     buttons->addWidget(_from, 1);
     buttons->addWidget(_to, 1);
     column->addLayout(buttons);
@@ -136,7 +136,7 @@ ActiveDateLogBanner::ActiveDateLogBanner(const std::string& rangeText, QWidget* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     auto* icon = new QLabel;
-    icon->setPixmap(glyphIcon(QStringLiteral("📅")).pixmap(18, 18));
+    icon->setPixmap(glyphIcon(QStringLiteral("🗓")).pixmap(18, 18));
     _text = new QLabel;
     _text->setObjectName(QStringLiteral("activeDateLogBannerText"));
     _text->setWordWrap(true);

@@ -19,6 +19,7 @@
 #include "startup/windows_billing_location.h"
 #include "store/billing_store_service.h"
 #include "ui/navigator.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -78,6 +79,11 @@ void migrateWindowsSettingsIfNeeded(const std::filesystem::path& databasePath) {
 
 LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("lumbriskApp"));
+    // Before any screen is built, so every field and dialog is covered.
+    if (auto* qtApp = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        installFormWheelGuard(*qtApp);
+        installDialogScreenFit(*qtApp);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,12 @@ QPushButton#filled:focus, QPushButton[role="primary"]:focus { border: 2px solid 
 QPushButton#filled:disabled, QPushButton[role="primary"]:disabled { background: {disabledFill};
   color: {onDisabledFill}; }
 QPushButton:disabled { color: {muted}; }
+QPushButton:checked:!flat, QToolButton[role="segment"]:checked { background: {primary};
+  color: {onPrimary}; border: 1px solid {primary}; font-weight: bold; }
+QPushButton:checked:!flat:focus, QToolButton[role="segment"]:checked:focus {
+  border: 2px solid {onSurface}; }
+QToolButton[role="segment"] { border: 1px solid {border}; padding: 6px 10px; background: {surface}; }
+QToolButton[role="segment"]:focus { border: 2px solid {focusRing}; }
 QPushButton[role="link"] { border: none; padding: 0px 2px; color: {link};
   text-decoration: underline; background: transparent; }
 QPushButton[role="link"]:focus { border: 1px solid {focusRing}; }
@@ -184,6 +192,36 @@ QColor over(const QColor& color, int alpha, const QColor& background) {
     };
     return QColor(mix(color.red(), background.red()), mix(color.green(), background.green()),
                   mix(color.blue(), background.blue()));
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
+           0.0722 * channel(color.blue());
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+QColor readableInk(const QColor& ink, const QColor& background) {
+    constexpr double kReadable = 4.5;
+    // Against mid grey, black and white read equally well; past it, one wins.
+    const QColor target = relativeLuminance(background) > 0.18 ? Qt::black : Qt::white;
+    QColor shade = ink;
+    for (int alpha = 0; alpha <= 255 && contrastRatio(shade, background) < kReadable; alpha += 8) {
+        shade = over(target, std::min(alpha, 255), ink);
+    }
+    return shade;
 }
 
 // ---- Report boards ----

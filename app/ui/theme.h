@@ -67,6 +67,11 @@ ThemeColors themeColors(bool light);
 QColor accentTint(const QColor& accent);
 // `color` drawn with `alpha` over `background`, as one opaque colour.
 QColor over(const QColor& color, int alpha, const QColor& background);
+// `ink` taken toward black on a light background (toward white on a dark
+// one) just far enough to read at 4.5:1 on `background`; an ink that reads
+// already is returned as it is. For state colours (a slate count, an accent
+// on its own tint) that must stay recognisable and readable in both themes.
+QColor readableInk(const QColor& ink, const QColor& background);
 
 // The style sheet of a theme: compact controls, flat app bars, 10-unit
 // rounded cards and dialogs, filled 8-unit rounded fields. Screens pick their

@@ -16,6 +16,7 @@
 
 #include "dashboard/dashboard_test_records.h"
 #include "support/event_loop.h"
+#include "support/small_screen.h"
 
 namespace lumbrisk::testing {
 
@@ -97,6 +98,20 @@ TEST(SalesReturnDialogView, RowsStepWithinWhatIsLeftAndContinueHandsTheDraft) {
     EXPECT_DOUBLE_EQ(dialog.draft()->discountAmount, 7);
     EXPECT_DOUBLE_EQ(dialog.draft()->total, 63);
     EXPECT_EQ(dialog.draft()->note, "damp");
+}
+
+// A bill of many lines on a small counter screen: the rows scroll, Cancel
+// and Continue stay in view.
+TEST(SalesReturnDialogView, ALongBillFitsASmallScreenWithItsButtonsInView) {
+    std::vector<BillingBillItem> lines;
+    std::vector<std::size_t> rows;
+    for (int i = 0; i < 30; ++i) {
+        lines.push_back(soldLine("Item " + std::to_string(i), 1, 10));
+        rows.push_back(static_cast<std::size_t>(i));
+    }
+    SalesReturnDialog dialog(SalesReturnRequest{bill("b1", lines), rows, {}, "", "", ""}, {});
+    EXPECT_TRUE(fitsSmallScreen(&dialog, {dialog.findChild<QPushButton*>("cancelButton"),
+                                          dialog.findChild<QPushButton*>("returnConfirm")}));
 }
 
 TEST(SalesReturnDialogView, ExchangeTextsAndAFullyReturnedBill) {

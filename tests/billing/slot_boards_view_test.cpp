@@ -182,6 +182,20 @@ TEST(SlotBoardsView, DesktopBoardMetricsSectionsAndSpecialTiles) {
     EXPECT_EQ(taps, (std::vector<std::int64_t>{-1, 0, 9}));
 }
 
+// A maximised 1920 x 1080 window gives the board far more height than it
+// needs: the title row keeps its own height and the grid follows under it.
+TEST(SlotBoardsView, DesktopBoardHeaderKeepsItsHeightOnATallBoard) {
+    DesktopSlotBoard board({});
+    board.setValues(boardValues(20, false));
+    showAt(&board, 1400, 900);
+    QApplication::processEvents();
+    auto* header = board.findChild<QWidget*>("desktopSlotBoardHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->height(), header->sizeHint().height());
+    auto* grid = board.findChild<QScrollArea*>("desktopSlotScroller");
+    EXPECT_LE(grid->y() - header->geometry().bottom(), 16);
+}
+
 TEST(SlotBoardsView, RailContinuesAfterTheRowWithItsHint) {
     SlotSideRail rail({});
     SlotBoardValues v = boardValues(12, true);

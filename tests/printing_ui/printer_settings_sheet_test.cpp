@@ -26,6 +26,7 @@
 #include "printing/print_service_test_support.h"
 #include "printing/printing_test_support.h"
 #include "support/event_loop.h"
+#include "support/small_screen.h"
 
 namespace lumbrisk {
 namespace {
@@ -64,6 +65,19 @@ protected:
         sheet = std::make_unique<PrinterSettingsSheet>(std::move(setup));
         sheet->resize(960, 720);
         sheet->show();
+    }
+
+    // The setup the dashboard hands the sheet's dialog: saves succeed.
+    PrinterSettingsSheetSetup dialogSetup() {
+        PrinterSettingsSheetSetup setup;
+        setup.host.selectPrinter = []() -> QCoro::Task<void> { co_return; };
+        setup.host.saveSettings = [](BillingPrinterSettings) -> QCoro::Task<bool> {
+            co_return true;
+        };
+        setup.transport = transport.get();
+        setup.clock = &clock;
+        setup.applicationSupport = support.path().toStdString();
+        return setup;
     }
 
     void finishLoading() {
@@ -205,12 +219,7 @@ TEST_F(PrinterSettingsSheetTest, OpensAsAModalSheetThatEndsWhenClosed) {
     QWidget window;
     window.resize(1280, 720);
     window.show();
-    PrinterSettingsSheetSetup setup;
-    setup.host.selectPrinter = []() -> QCoro::Task<void> { co_return; };
-    setup.host.saveSettings = [](BillingPrinterSettings) -> QCoro::Task<bool> { co_return true; };
-    setup.transport = transport.get();
-    setup.clock = &clock;
-    setup.applicationSupport = support.path().toStdString();
+    PrinterSettingsSheetSetup setup = dialogSetup();
     bool closed = false;
     auto opening = [&]() -> QCoro::Task<void> {
         co_await openPrinterSettingsSheet(&window, std::move(setup));
@@ -230,6 +239,24 @@ TEST_F(PrinterSettingsSheetTest, OpensAsAModalSheetThatEndsWhenClosed) {
     ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return closed; }, 5s));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<QDialog*>("printerSettingsDialog"), nullptr);
+}
+
+// On a small counter screen the sheet scrolls inside a dialog that fits,
+// its close button in view.
+TEST_F(PrinterSettingsSheetTest, FitsASmallScreen) {
+    QWidget window;
+    window.resize(1024, 560);
+    window.show();
+    PrinterSettingsSheetSetup setup = dialogSetup();
+    auto running = openPrinterSettingsSheet(&window, std::move(setup));
+    lumbrisk::testing::spinEventLoop();
+    auto* dialog = window.findChild<QDialog*>("printerSettingsDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(lumbrisk::testing::fitsSmallScreen(
+        dialog, {dialog->findChild<QToolButton*>("closePrinterSettingsButton")}));
+    *listed = true;
+    dialog->reject();
+    ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return running.isReady(); }, 5s));
 }
 
 // Draws the sheet as a shop sees it; LUMBRISK_SHEET_PNG names a file to keep

@@ -18,6 +18,7 @@
 #include "products/products_page_view.h"
 
 #include "products/product_samples.h"
+#include "support/small_screen.h"
 
 namespace lumbrisk {
 namespace {
@@ -101,6 +102,20 @@ TEST(ProductsViewsTest, FormShowsTheBlocksOfItsRoleAndPreset) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Enter item name and sale price.");
     EXPECT_FALSE(form.result());
+}
+
+// The form is taller than a small counter screen: it scrolls, and Save and
+// Cancel stay in view.
+TEST(ProductsViewsTest, FormFitsASmallScreenWithItsButtonsInView) {
+    ProductDialog form(
+        {std::nullopt, sampleCatalogue(), "restaurant"}, [](const std::string&) {},
+        [] { return std::string("n1"); });
+    QPushButton* save = nullptr;
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        (button->text() == "Save" ? save : button->text() == "Cancel" ? cancel : button) = button;
+    }
+    EXPECT_TRUE(testing::fitsSmallScreen(&form, {save, cancel}));
 }
 
 TEST(ProductsViewsTest, ClothingFormHidesTypeSectionAndShowsRetailNote) {

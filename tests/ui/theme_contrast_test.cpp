@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,34 @@ TEST(ContrastTest, EveryTextOfBothThemesReachesFourAndAHalfToOne) {
     }
 }
 
+// State colours keep their hue but are shaded until they read on their tint;
+// a colour that reads already stays as it is.
+TEST(ContrastTest, ReadableInkShadesOnlyWhatDoesNotRead) {
+    struct Case {
+        const char* what;
+        QColor ink;
+        QColor background;
+    };
+    const QColor slate = QColor::fromRgb(0x64748B);
+    const QColor teal = QColor::fromRgb(0x0F766E);
+    const std::vector<Case> cases = {
+        {"slate on a dark tint", slate, over(slate, 41, QColor::fromRgb(0x111820))},
+        {"slate on a light tint", slate, over(slate, 41, Qt::white)},
+        {"teal on its light tint", teal, over(teal, 0x30, Qt::white)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor shaded = readableInk(c.ink, c.background);
+        EXPECT_GE(contrast(shaded, c.background), 4.5);
+        EXPECT_LT(contrast(shaded, c.ink), 2.5);  // still the same colour family
+    }
+    EXPECT_EQ(readableInk(teal, Qt::white), teal);
+    EXPECT_EQ(readableInk(Qt::black, Qt::white), QColor(Qt::black));
+    // With nothing of the hue left to keep, the ink still ends readable.
+    EXPECT_GE(contrast(readableInk(Qt::white, Qt::white), Qt::white), 4.5);
+    EXPECT_GE(contrast(readableInk(Qt::black, Qt::black), Qt::black), 4.5);
+}
+
 // The style sheet really paints those colours: a widget styled by its role
 // takes the theme's colour.
 TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
@@ -104,6 +133,34 @@ TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
         EXPECT_EQ(line.palette().color(QPalette::WindowText), c.error);
         EXPECT_EQ(button->palette().color(QPalette::ButtonText), c.onPrimary);
         EXPECT_EQ(button->palette().color(QPalette::Button), c.primary);
+    }
+}
+
+// A choice (Cash / UPI / Credit, Left / Center / Right) shows which one is
+// on: the checked button is filled with the primary colour, the others not.
+TEST(ThemeStyleTest, CheckedChoicesAreFilledInBothThemes) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        const ThemeColors c = themeColors(light);
+        QWidget page;
+        page.setStyleSheet(themeStyleSheet(light));
+        auto* push = new QPushButton(QStringLiteral("Cash"), &page);
+        auto* tool = new QToolButton(&page);
+        tool->setText(QStringLiteral("Left"));
+        setRole(tool, "segment");
+        page.show();
+        for (QAbstractButton* button :
+             {static_cast<QAbstractButton*>(push), static_cast<QAbstractButton*>(tool)}) {
+            button->setCheckable(true);
+            button->resize(90, 36);
+            const auto fill = [button] {
+                return QColor(button->grab().toImage().pixel(6, button->height() / 2));
+            };
+            EXPECT_NE(fill(), c.primary);
+            button->setChecked(true);
+            EXPECT_EQ(fill(), c.primary);
+            EXPECT_GE(contrast(c.onPrimary, c.primary), 4.5);
+        }
     }
 }
 
