@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -67,6 +68,7 @@ BusinessPresetCard::BusinessPresetCard(std::string preset,
                 _choose(id);
             }
         });
+        chip->installEventFilter(this);
         flow->addWidget(chip);
         _chips.push_back(chip);
     }
@@ -77,6 +79,22 @@ BusinessPresetCard::BusinessPresetCard(std::string preset,
 void BusinessPresetCard::setPreset(std::string preset) {
     _preset = BusinessPresets::_normalizeBusinessPreset(preset);
     _refresh();
+}
+
+bool BusinessPresetCard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (enter && !held && !key->isAutoRepeat()) {
+            if (auto* chip = qobject_cast<QPushButton*>(watched)) {
+                chip->click();
+                return true;
+            }
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void BusinessPresetCard::_refresh() {

@@ -25,6 +25,10 @@ public:
 
     void setPreset(std::string preset);
 
+protected:
+    // A focused chip takes Enter as well as Space.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _refresh();
 

@@ -140,10 +140,11 @@ TEST_F(DashboardSectionPagesTest, BusinessProfileChipsChangeThePresetThroughTheD
     EXPECT_EQ(checked(), QStringList{"restaurant"});
     EXPECT_EQ(logs().size(), 1u);
 
-    // In guide mode a chip shows its guide and the preset stays.
+    // In guide mode a chip, here taken with the keypad's Enter, shows its
+    // guide and the preset stays.
     run(controller()._setGuideMode(true));
     spinEventLoop();
-    QTest::mouseClick(chip("liquor"), Qt::LeftButton);
+    QTest::keyClick(chip("liquor"), Qt::Key_Enter, Qt::KeypadModifier);
     QDialog* sheet = waitForDialog("guideSheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->findChild<QLabel*>("guideSheetTitle")->text(), "Liquor / Bar Preset");
