@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "dashboard/billing_dashboard_records.h"
+#include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_reports_commits.h"
 #include "dashboard_screen_support.h"
 #include "products/business_preset_card.h"
@@ -137,6 +138,20 @@ TEST_F(DashboardSectionPagesTest, BusinessProfileChipsChangeThePresetThroughTheD
     // The current chip again changes and logs nothing, and stays checked.
     QTest::mouseClick(chip("restaurant"), Qt::LeftButton);
     spinEventLoop();
+    EXPECT_EQ(checked(), QStringList{"restaurant"});
+    EXPECT_EQ(logs().size(), 1u);
+
+    // A commit the store refuses (another writer moved it on) leaves the
+    // preset as it was and says why.
+    const BillingStoreSnapshot now = run(app().store.load(BillingStoreLoadScope::full));
+    run(app().store.saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
+    QTest::mouseClick(chip("kirana"), Qt::LeftButton);
+    ASSERT_TRUE(
+        spinUntil([] { return currentOverlayMessage() != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_EQ(currentOverlayMessage()->findChild<QLabel*>("overlayMessageText")->text(),
+              "Store changed while saving. Reopen this screen and try again. Nothing from this "
+              "action was saved.");
+    EXPECT_EQ(controller().businessPreset(), "restaurant");
     EXPECT_EQ(checked(), QStringList{"restaurant"});
     EXPECT_EQ(logs().size(), 1u);
 
