@@ -283,6 +283,29 @@ double BillingEntryRules::defaultRate(const BillingProduct& product, EntrySlotMo
     return product.salePrice;
 }
 
+std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product,
+                                                   EntrySlotMode mode, std::string_view rateText) {
+    const std::string text = trim(rateText);
+    if (product && mode == EntrySlotMode::purchase && product->purchasePrice &&
+        text == fixed(*product->purchasePrice, 2)) {
+        return *product->purchasePrice;
+    }
+    std::optional<double> rate = parseDouble(text);
+    if (rate && !std::isfinite(*rate)) {
+        rate.reset();
+    }
+    if (!rate && product) {
+        rate = defaultRate(*product, mode);
+    }
+    return rate;
+}
+
+bool BillingEntryRules::purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
+                                                double rate) {
+    return mode == EntrySlotMode::purchase && product.purchasePrice &&
+           *product.purchasePrice == rate;
+}
+
 double BillingEntryRules::discountValueFromText(std::string_view text) {
     const auto value = parseDouble(trim(text));
     if (!value || !std::isfinite(*value) || *value < 0) {
@@ -351,7 +374,8 @@ BillItemRef BillingEntryRules::buildLine(const EntryLineRequest& request,
         fields.taxCategory = product->taxCategory;
         fields.taxRate = product->taxRate;
         fields.cessRate = product->cessRate;
-        fields.taxIncluded = product->taxIncluded;
+        fields.taxIncluded =
+            product->taxIncluded && !purchaseRateExcludesTax(*product, request.mode, request.rate);
     }
     fields.stockSourceProductId =
         request.sourceId.empty() ? product->stockSourceProductId : request.sourceId;

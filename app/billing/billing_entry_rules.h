@@ -104,6 +104,18 @@ public:
     // The rate a product takes on the slot: the purchase price in the
     // purchase slot when it has one, else the sale price.
     static double defaultRate(const BillingProduct& product, EntrySlotMode mode);
+    // The rate of an entry: the rate text read as a number, else the
+    // product's default rate; none without either. The purchase slot offers
+    // the purchase price with two decimals, so that text stands for the
+    // stored price itself.
+    static std::optional<double> entryRate(const BillingProduct* product, EntrySlotMode mode,
+                                           std::string_view rateText);
+    // The purchase price is kept net of tax (a purchase stores the unit
+    // cost without it), so a purchase line at that very rate excludes tax
+    // whatever the product's tax-included flag says; taken as tax-included
+    // it would lose the tax again at every purchase.
+    static bool purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
+                                        double rate);
     // The bill discount as typed: not a number, or negative, is 0.
     static double discountValueFromText(std::string_view text);
     // Whole when it equals its rounded value, else two decimals.

@@ -431,13 +431,8 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
         }
     }
     const std::string name = product ? product->name : trim(start.product);
-    std::optional<double> rate = parseDouble(trim(start.rate));
-    if (rate && !std::isfinite(*rate)) {
-        rate.reset();
-    }
-    if (!rate && product) {
-        rate = BillingEntryRules::defaultRate(*product, slotMode);
-    }
+    const std::optional<double> rate =
+        BillingEntryRules::entryRate(product.get(), slotMode, start.rate);
     const std::int64_t quantity = start.quantity;
     if (quantity == 0 || quantity > BillingEntryRules::kMaxQuantity ||
         quantity < -BillingEntryRules::kMaxQuantity) {
@@ -891,10 +886,8 @@ QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
     line.unit = product->unit;
     line.hsnCode = product->hsnCode;
     line.quantity = static_cast<double>(_entryQuantity);
-    const std::optional<double> typed = parseDouble(trim(_rateText));
-    line.rate = typed && std::isfinite(*typed)
-                    ? *typed
-                    : BillingEntryRules::defaultRate(*product, EntrySlotMode::purchase);
+    line.rate =
+        BillingEntryRules::entryRate(product.get(), EntrySlotMode::purchase, _rateText).value_or(0);
     if (const auto found = _purchaseLineDetails.find(product->id);
         found != _purchaseLineDetails.end()) {
         line.taxCategory = found->second.taxCategory;
@@ -905,7 +898,9 @@ QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
         line.taxCategory = product->taxCategory;
         line.taxRate = product->taxRate;
         line.cessRate = product->cessRate;
-        line.taxIncluded = product->taxIncluded;
+        line.taxIncluded =
+            product->taxIncluded && !BillingEntryRules::purchaseRateExcludesTax(
+                                        *product, EntrySlotMode::purchase, line.rate);
     }
     auto asking = _port.askPurchaseLineDetails(std::move(line));
     const std::optional<BillingPurchaseItem> answer = co_await asking;

@@ -65,6 +65,37 @@ QCoro::Task<bool> BillingDashboardRecords::_awaitHistory() {
     co_return loaded;
 }
 
+QCoro::Task<std::optional<BillingStoreSnapshot>>
+BillingDashboardRecords::_completeSnapshotForBackupSheet() {
+    QPointer<BillingDashboardRecords> self(this);
+    DashboardUiPort& ui = _dashboard._ports.ui;
+    std::optional<BillingStoreSnapshot> complete;
+    if (!_dashboard._historyLoaded) {
+        ui.showSnackBar(kHistoryLoadingWaitText);
+        auto history = _awaitHistory();
+        const bool loaded = co_await history;
+        if (!self) {
+            co_return complete;
+        }
+        if (!loaded) {
+            ui.showSnackBar(kHistoryNotLoadedText);
+            co_return complete;
+        }
+    }
+    try {
+        auto completing = _dashboard._safeSnapshotForSave(_dashboard._storeSnapshot);
+        BillingStoreSnapshot merged = co_await completing;
+        complete = std::move(merged);
+    } catch (...) {
+        logFailure("backup sheet: stored records unreadable", std::current_exception());
+        if (self) {
+            ui.showSnackBar(kHistoryNotLoadedText);
+        }
+        complete.reset();
+    }
+    co_return complete;
+}
+
 QCoro::Task<std::optional<DashboardCommitResult>> BillingDashboardRecords::_historyRefusal(
     std::string loadingText) {
     QPointer<BillingDashboardRecords> self(this);

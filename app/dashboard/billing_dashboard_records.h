@@ -40,6 +40,12 @@ public:
     bool isSavingPurchaseReturn() const { return _isSavingPurchaseReturn; }
     bool isSavingSupplierPayment() const { return _isSavingSupplierPayment; }
 
+    // The current store made complete for the backup and restore sheet.
+    // While the full history is still loading it says so and waits for it;
+    // when the history or the stored records cannot be had it says why and
+    // answers nothing.
+    QCoro::Task<std::optional<BillingStoreSnapshot>> _completeSnapshotForBackupSheet();
+
     // ---- Products (the Products page asks the staff permission first)
 
     // Adds the product or replaces the one with its id (first in the list),

@@ -15,6 +15,7 @@
 
 #include "async/detach.h"
 #include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_backup_rules.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_page_factory.h"
@@ -280,12 +281,13 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
         co_return;
     }
     BillingStoreSnapshot complete = controller->storeSnapshot();
-    if (!controller->storeLoadError()) {
-        auto completing = controller->_safeSnapshotForSave(controller->storeSnapshot());
-        complete = co_await completing;
-        if (!screen) {
+    if (!controller->storeLoadError() && shell->records) {
+        auto completing = shell->records->_completeSnapshotForBackupSheet();
+        std::optional<BillingStoreSnapshot> completed = co_await completing;
+        if (!screen || !completed) {
             co_return;
         }
+        complete = std::move(*completed);
     }
     const BillingBackupSummary summary = BillingBackupService::summaryFor(complete);
 

@@ -20,6 +20,9 @@
 namespace lumbrisk::dashboard_records {
 
 inline constexpr const char* kHistoryLoadingText = "Billing history is loading. Please retry.";
+inline constexpr const char* kHistoryLoadingWaitText = "Loading billing history...";
+inline constexpr const char* kHistoryNotLoadedText =
+    "Billing history could not be loaded. Please try again.";
 inline constexpr const char* kOwnerVerificationFailedText =
     "Owner verification could not complete. Please try again.";
 inline constexpr const char* kPaymentNotSavedText =

@@ -2,6 +2,7 @@
 
 #include "account/windows_firebase_rest_service.h"
 #include "async/detach.h"
+#include "core/log.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
@@ -99,8 +100,19 @@ QWidget* makeDashboardProductsPage(ShellContext& context) {
     inputs.ports.requireStaffPermission = [&controller](std::string key, std::string reason) {
         return controller._requireStaffPermission(std::move(key), std::move(reason));
     };
-    inputs.ports.saveBusinessPreset = [&controller](std::string preset) {
-        detach(controller._saveBusinessPreset(std::move(preset)));
+    inputs.ports.saveBusinessPreset = [&context](std::string preset) {
+        // A failed commit leaves the preset as it was: say why, as the
+        // record commits do, while the screen is still shown.
+        const QPointer<QWidget> screen(context.screen);
+        ShellContext* shell = &context;
+        detach(context.controller._saveBusinessPreset(std::move(preset)),
+               [screen, shell](std::exception_ptr error) {
+                   const std::string text = async_detail::errorText(error);
+                   logLine("Business preset not changed: " + text);
+                   if (screen) {
+                       shell->showOverlayMessage(QString::fromStdString(text));
+                   }
+               });
     };
     inputs.showOverlayMessage = [&context](const std::string& text) {
         context.showOverlayMessage(QString::fromStdString(text));

@@ -472,11 +472,11 @@ std::string BillsEmptyStateTexts::draftTotal(double total) {
 BillingDayCloseSummary billsActiveDaySummary(const BillingStoreSnapshot& snapshot,
                                              const Timestamp& activeDate) {
     const Timestamp day = activeDate.toLocal().dateOnly();
+    // Where the list holds several closes of the day, the last one counts.
     double openingCash = 0;
     for (const auto& close : snapshot.dayCloses) {
         if (close && close->businessDate.toLocal().dateOnly() == day) {
             openingCash = close->openingCash;
-            break;
         }
     }
     return BillingDayCloseService::buildSummary(

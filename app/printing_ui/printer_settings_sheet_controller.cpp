@@ -106,10 +106,20 @@ QCoro::Task<void> PrinterSettingsSheetController::choosePrinter(std::string name
     if (trimmed.empty()) {
         co_return;
     }
-    _services.transport.saveSelectedPrinterName(trimmed);
-    _selectedPrinterName = trimmed;
-    _ui.showOverlayMessage("Windows printer saved.");
-    emit changed();
+    try {
+        SettingsStore::Batch batch{
+            {std::string(WindowsPrintService::kSelectedPrinterKey), SettingsValue(trimmed)}};
+        const bool stored = co_await guard(_services.transport.settings().write(batch));
+        // A refused write was put back: the prints keep the earlier printer,
+        // and so does the card.
+        if (stored) {
+            _selectedPrinterName = trimmed;
+        }
+        _ui.showOverlayMessage(stored ? "Windows printer saved."
+                                      : "Printer choice could not be saved.");
+        emit changed();
+    } catch (const ControllerGone&) {
+    }
 }
 
 QCoro::Task<void> PrinterSettingsSheetController::selectPrinterThroughHost() {

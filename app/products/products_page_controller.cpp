@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "async/detach.h"
+#include "core/text.h"
 #include "dashboard/billing_dashboard_records.h"
+#include "dashboard/business_presets.h"
 #include "platform/atomic_file.h"
 #include "platform/whole_file.h"
 #include "products/product_catalogue_exchange.h"
@@ -34,6 +36,18 @@ const std::vector<std::string>& productEditPoints() {
 }
 
 }  // namespace
+
+ProductsGuideInfo ProductsGuides::businessPreset(std::string_view preset) {
+    const std::string title(BusinessPresets::_businessPresetDetails(preset).title);
+    return {title + " Preset",
+            "Adjusts product setup options for " + toLower(title) + " businesses.",
+            {"Presets hide unnecessary product fields for simpler setup.",
+             BusinessPresets::_businessPresetUsesKot(preset)
+                 ? "Restaurant and bar profiles keep KOT/token workflow available."
+                 : "Shop profiles keep the billing flow focused on products, stock, credit and "
+                   "payments.",
+             "Changing preset is logged in the product change log."}};
+}
 
 ProductsGuideInfo ProductsGuides::page() {
     return {"Products Guide",
@@ -204,6 +218,16 @@ void ProductsPageController::showPageGuide() {
 void ProductsPageController::saveBusinessPreset(std::string preset) {
     if (_ports.saveBusinessPreset) {
         _ports.saveBusinessPreset(std::move(preset));
+    }
+}
+
+void ProductsPageController::chooseBusinessPreset(std::string_view preset) {
+    if (_guideHook(ProductsGuides::businessPreset(preset))) {
+        return;
+    }
+    const std::string chosen = BusinessPresets::_normalizeBusinessPreset(preset);
+    if (chosen != BusinessPresets::_normalizeBusinessPreset(_preset)) {
+        saveBusinessPreset(chosen);
     }
 }
 

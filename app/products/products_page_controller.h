@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -39,6 +40,8 @@ public:
     static ProductsGuideInfo exportProducts();
     static ProductsGuideInfo importProducts();
     static ProductsGuideInfo quickBarcodeAssign();
+    // A Business Profile chip: "Restaurant Preset".
+    static ProductsGuideInfo businessPreset(std::string_view preset);
 };
 
 // The catalogue commits the page hands its changes to. Each result arrives
@@ -146,6 +149,9 @@ public:
     QCoro::Task<void> _openQuickBarcodeAssign();
     void showPageGuide();
     void saveBusinessPreset(std::string preset);
+    // A Business Profile chip: its guide entry in guide mode, else the
+    // change of preset; the current preset again does nothing.
+    void chooseBusinessPreset(std::string_view preset);
 
     // "Add Product" (no product) or a tile's edit.
     QCoro::Task<void> _openProductDialog(std::optional<BillingProduct> product);

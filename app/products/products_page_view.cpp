@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
+#include "products/business_preset_card.h"
 #include "products/product_category_filter_button.h"
 #include "products/product_dialog.h"
 #include "ui/dialogs.h"
@@ -243,11 +244,10 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     layout->addWidget(banner);
 
     // 2. The business profile card.
-    if (_inputs.makeBusinessPresetCard) {
-        if (QWidget* card = _inputs.makeBusinessPresetCard(this)) {
-            layout->addWidget(card);
-        }
-    }
+    _presetCard = new BusinessPresetCard(_controller->preset(), [this](std::string_view preset) {
+        _controller->chooseBusinessPreset(preset);
+    });
+    layout->addWidget(_presetCard);
 
     // 3-4. Add, export and import.
     auto* add = new QPushButton(QStringLiteral("Add Product"));
@@ -393,6 +393,7 @@ void ProductsPageView::setProducts(ProductList products) {
 
 void ProductsPageView::setPreset(std::string preset) {
     _controller->setPreset(std::move(preset));
+    _presetCard->setPreset(_controller->preset());
 }
 
 void ProductsPageView::setGuideMode(bool on) {

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace lumbrisk {
 
+class BusinessPresetCard;
 class ProductCategoryFilterButton;
 
 // The visible products as list rows: the controller's positions, read
@@ -70,15 +71,14 @@ struct ProductsPageInputs {
     std::function<void(const std::string&)> showOverlayMessage;
     // A new record id for an added product.
     std::function<std::string()> newId;
-    // The dashboard's business profile card, when it has one.
-    std::function<QWidget*(QWidget* parent)> makeBusinessPresetCard;
     // Catalogue export and import; absent leaves the buttons disabled.
     std::function<void()> exportProducts;
     std::function<void()> importProducts;
 };
 
-// The Products page: add, export and import, the barcode coverage card, the
-// category filter and search, and the product list over the controller.
+// The Products page: the Business Profile card, add, export and import, the
+// barcode coverage card, the category filter and search, and the product
+// list over the controller.
 class ProductsPageView : public QWidget {
     Q_OBJECT
 
@@ -98,6 +98,7 @@ private:
     ProductsPageController* _controller = nullptr;
     ProductListModel* _model = nullptr;
     QWidget* _guideBanner = nullptr;
+    BusinessPresetCard* _presetCard = nullptr;
     QWidget* _filters = nullptr;
     QLabel* _coverageLine = nullptr;
     QProgressBar* _coverageBar = nullptr;

@@ -31,12 +31,18 @@ struct ProductMovements {
     Movements after;
 };
 
+// A record from the period's end on lies after it, whatever From is: with
+// only a To date earlier than the active date, From falls after the end.
+bool ignoredByPeriod(const Timestamp& time, const StockPeriod& period) {
+    return time < period.from && time < period.toExclusive;
+}
+
 // Where a record's time falls: before the period (ignored), in it, or after.
 Movements* spanOf(ProductMovements& sums, const Timestamp& time, const StockPeriod& period) {
-    if (time < period.from) {
-        return nullptr;
+    if (time >= period.toExclusive) {
+        return &sums.after;
     }
-    return time < period.toExclusive ? &sums.inPeriod : &sums.after;
+    return time < period.from ? nullptr : &sums.inPeriod;
 }
 
 // The stock sold lines take, as `_lineDeductions` works it out, for a pass
@@ -265,7 +271,8 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
 
     if (!slotById.empty()) {
         for (const BillingPurchase& purchase : inputs.purchases) {
-            if (purchase.date < period.from || purchase.stockLocation != filter.location) {
+            if (ignoredByPeriod(purchase.date, period) ||
+                purchase.stockLocation != filter.location) {
                 continue;
             }
             for (const BillingPurchaseItem& line : purchase.items) {
@@ -275,7 +282,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
             }
         }
         for (const BillingPurchaseReturn& purchaseReturn : inputs.purchaseReturns) {
-            if (purchaseReturn.date < period.from ||
+            if (ignoredByPeriod(purchaseReturn.date, period) ||
                 purchaseReturn.stockLocation != filter.location) {
                 continue;
             }
@@ -297,7 +304,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
                 });
             };
             for (const BillingBill& bill : inputs.bills) {
-                if (bill.createdAt < period.from) {
+                if (ignoredByPeriod(bill.createdAt, period)) {
                     continue;
                 }
                 for (const BillingBillItem& line : bill.items) {
@@ -305,7 +312,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
                 }
             }
             for (const BillingSalesReturn& salesReturn : inputs.salesReturns) {
-                if (salesReturn.date < period.from) {
+                if (ignoredByPeriod(salesReturn.date, period)) {
                     continue;
                 }
                 for (const BillingSalesReturnItem& line : salesReturn.items) {
@@ -317,7 +324,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
             }
         }
         for (const BillingGtcTransfer& transfer : inputs.gtcTransfers) {
-            if (transfer.date < period.from) {
+            if (ignoredByPeriod(transfer.date, period)) {
                 continue;
             }
             for (const BillingGtcItem& line : transfer.items) {

@@ -103,6 +103,7 @@ QCoro::Task<void> TokenHomeController::_loadHistory() {
         TokenStoreSnapshot loaded = co_await guard(_store.loadHistory());
         _book->history = std::move(loaded.history);
         _book->closedDateKeys = std::move(loaded.closedDateKeys);
+        _historyLoadFailed = false;
         _historyLoaded.complete();
         emit changed();
     } catch (const ControllerGone&) {
@@ -251,8 +252,11 @@ QCoro::Task<void> TokenHomeController::_generateToken() {
         // A token issued before the stored history arrived would replace it.
         co_await guard(_historyLoaded.wait());
         if (_historyLoadFailed) {
-            _ui->showSnackBar(kTokenSaveFailedText);
-            co_return;
+            // Load it again now; a load that fails again has said so.
+            co_await guard(_loadHistory());
+            if (_historyLoadFailed) {
+                co_return;
+            }
         }
         const bool allowed = co_await guard(_ensureSessionAccess());
         if (!allowed) {

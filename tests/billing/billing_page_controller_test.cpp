@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "billing/billing_page_controller.h"
+#include "core/number_text.h"
+#include "dashboard/dashboard_record_rules.h"
 #include "store/billing_store_service.h"
 #include "support/task_runner.h"
 
@@ -686,6 +688,68 @@ TEST_F(PurchaseTableTest, OneSaveAtATimeAndNoAddsWhileItRuns) {
     EXPECT_EQ(dash.purchaseSaves.size(), 1u);
     EXPECT_FALSE(page->isSavingPurchaseDraft());
     EXPECT_EQ(purchaseDraft(), nullptr) << "Bread was never added";
+}
+
+// A purchase stores the unit cost net of tax as the purchase price; the
+// table offers it again as the next purchase's rate. Taken at that rate,
+// purchase after purchase, the price must hold: a line read as
+// tax-included would take the tax off again each time.
+TEST_F(PurchaseTableTest, PurchasesAtTheOfferedRateKeepThePurchasePrice) {
+    const auto ghee = [](double purchasePrice) {
+        BillingProduct p = *product("p9", "Ghee", 600);
+        p.purchasePrice = purchasePrice;
+        p.taxCategory = "gst";
+        p.taxRate = 18;
+        p.cessRate = 1;
+        p.taxIncluded = true;
+        return std::make_shared<const BillingProduct>(std::move(p));
+    };
+    const auto purchasePrice = [this] { return *dash.products[0]->purchasePrice; };
+    // Two decimals as typed in the product form, and the unrounded cost a
+    // tax-included purchase of Rs 500 leaves, which the first purchase
+    // rounds to its stored taxable value (to the paisa).
+    const std::pair<double, double> cases[] = {{84.75, 84.75}, {500 / 1.19, 420.1675}};
+    for (const auto& [price, kept] : cases) {
+        SCOPED_TRACE(price);
+        dash.products = {ghee(price)};
+        page->dashboardChanged();
+        std::vector<double> prices;
+        for (int purchase = 0; purchase < 10; ++purchase) {
+            const double offered = purchasePrice();
+            page->setProductText("Ghee");
+            page->selectSuggestedProduct(page->exactProduct());
+            EXPECT_EQ(page->rateText(), fixed(offered, 2));
+            // The Bulk total & tax dialog starts in the same basis.
+            run(page->editPurchaseLineDetails());
+            ASSERT_FALSE(dash.lineDetailsAsked.empty());
+            EXPECT_EQ(dash.lineDetailsAsked.back().rate, offered);
+            EXPECT_FALSE(dash.lineDetailsAsked.back().taxIncluded);
+            page->setQuantityText("4");
+            ASSERT_TRUE(page->validateQuantityForAdd());
+            ASSERT_TRUE(run(page->addItemAsync()));
+
+            const auto lines = purchaseDraft()->toStoredDraft().items;
+            BillingPurchase stored;
+            stored.stockLocation = "godown";
+            stored.items = PurchaseTableEntry::_purchaseItemsFromDraft("pu", lines);
+            ASSERT_EQ(stored.items.size(), 1u);
+            EXPECT_FALSE(stored.items[0].taxIncluded);
+            dash.products = DashboardRecordRules::_productsAfterPurchase(dash.products, stored);
+            dash.drafts.erase(-1);
+            page->dashboardChanged();
+            prices.push_back(purchasePrice());
+        }
+        EXPECT_EQ(prices, std::vector<double>(10, kept));
+        EXPECT_EQ(dash.products[0]->godownStock, 40);
+    }
+
+    // A typed rate still follows the product's tax-included flag.
+    page->setProductText("Ghee");
+    page->setRateText("119");
+    page->setQuantityText("1");
+    ASSERT_TRUE(page->validateQuantityForAdd());
+    ASSERT_TRUE(run(page->addItemAsync()));
+    EXPECT_TRUE(purchaseDraft()->items().back()->toStoredItem().taxIncluded);
 }
 
 TEST_F(PurchaseTableTest, BulkTotalAndTaxGoToTheNextLineOfItsProductOnly) {

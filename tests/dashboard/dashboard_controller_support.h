@@ -45,6 +45,9 @@ public:
         if (scope == BillingStoreLoadScope::essential && failEssentialLoad) {
             throw BillingStoreLoadException(_service._databaseFilePath());
         }
+        if (scope == BillingStoreLoadScope::full && failFullLoads) {
+            throw std::runtime_error("database is locked");
+        }
         auto loading = _inner.load(scope);
         BillingStoreSnapshot snapshot = co_await loading;
         if (scope == BillingStoreLoadScope::full) {
@@ -96,6 +99,7 @@ public:
     int dayTableReads = 0;
     int backups = 0;
     bool failEssentialLoad = false;
+    bool failFullLoads = false;
     bool failDraftWrites = false;
     bool failDayTables = false;
     std::optional<std::string> backupPath;

@@ -663,6 +663,40 @@ TEST_F(DashboardRecordsTest, CommitsThatReplaceStoredHistoryWaitForIt) {
     EXPECT_TRUE(after.expenses.empty());
 }
 
+TEST_F(DashboardRecordsTest, TheBackupSheetWaitsForTheHistoryOrSaysWhyItCannotOpen) {
+    BillingStoreSnapshot initial;
+    BillingExpense rent;
+    rent.id = "e1";
+    rent.date = Timestamp::local(2026, 3, 8, 10, 0);
+    initial.expenses = {shared(rent)};
+    seed(initial);
+
+    // A new PC whose history cannot be read yet.
+    store.failFullLoads = true;
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    run(c._loadBillingStore());
+    records = new BillingDashboardRecords(c, DashboardRecordPorts{dialogs, printer, events});
+    EXPECT_FALSE(run(records->_completeSnapshotForBackupSheet()));
+    EXPECT_EQ(ui.snacks,
+              (std::vector<std::string>{"Loading billing history...",
+                                        "Billing history could not be loaded. Please try again."}));
+
+    // Readable again: it waits for the history and hands over the whole store.
+    store.failFullLoads = false;
+    ui.snacks.clear();
+    const auto complete = run(records->_completeSnapshotForBackupSheet());
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(complete->expenses.size(), 1u);
+    EXPECT_TRUE(c.historyLoaded());
+    EXPECT_EQ(ui.snacks, std::vector<std::string>{"Loading billing history..."});
+
+    // Once the history is in, the sheet opens without a word.
+    ui.snacks.clear();
+    EXPECT_TRUE(run(records->_completeSnapshotForBackupSheet()));
+    EXPECT_TRUE(ui.snacks.empty());
+}
+
 TEST_F(DashboardRecordsTest, ClosedDaysAskForTheirUnlock) {
     BillingStoreSnapshot initial;
     initial.dayCloses = {dayClose("dc", Timestamp::local(2026, 3, 10))};

@@ -1,10 +1,13 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "dashboard/billing_dashboard_records.h"
+#include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_reports_commits.h"
 #include "dashboard_screen_support.h"
+#include "products/business_preset_card.h"
 #include "products/products_page_view.h"
 #include "reports/reports_page_view.h"
 #include "rules/dashboard_helpers.h"
@@ -83,6 +86,89 @@ TEST_F(DashboardSectionPagesTest, ProductsPageFollowsTheProductsTheRecordCommits
     ASSERT_TRUE(spinUntil([&] { return page->controller().catalogue().products().size() == 1; },
                           std::chrono::seconds(5)));
     EXPECT_EQ(page->controller().catalogue().products().front()->name, "Tea");
+}
+
+TEST_F(DashboardSectionPagesTest, BusinessProfileChipsChangeThePresetThroughTheDashboard) {
+    BillingDashboardScreen& screen = open();
+    select(BillingDashboardSection::products);
+    auto* page = findVisible<ProductsPageView>(&screen, "productsPage");
+    ASSERT_NE(page, nullptr);
+    auto* card = page->findChild<BusinessPresetCard*>();
+    ASSERT_NE(card, nullptr);
+    const auto chips = card->findChildren<QPushButton*>("businessPresetChip");
+    ASSERT_EQ(chips.size(), 9);
+    const auto chip = [&](const char* id) {
+        for (QPushButton* c : chips) {
+            if (c->property("preset").toString() == QLatin1String(id)) {
+                return c;
+            }
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto checked = [&] {
+        QStringList ids;
+        for (QPushButton* c : chips) {
+            if (c->isChecked()) {
+                ids << c->property("preset").toString();
+            }
+        }
+        return ids;
+    };
+    const auto description = [&] {
+        return card->findChild<QLabel*>("businessPresetDescription")->text();
+    };
+    const auto logs = [&] {
+        return run(app().store.load(BillingStoreLoadScope::full)).productLogs;
+    };
+    EXPECT_EQ(chips.front()->text(), "General Retail");
+    EXPECT_EQ(chips.back()->text(), "Services / Repair");
+    EXPECT_EQ(checked(), QStringList{"general"});
+    EXPECT_EQ(description(), "Fast billing, barcode, stock, credit and reports.");
+
+    // A chip changes the preset through the dashboard, with its log entry.
+    QTest::mouseClick(chip("restaurant"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return controller().businessPreset() == "restaurant"; },
+                          std::chrono::seconds(5)));
+    spinEventLoop();
+    EXPECT_EQ(checked(), QStringList{"restaurant"});
+    EXPECT_EQ(description(), "Tables, KOT, counter stock and purchase workflow.");
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_EQ(logs().front()->details, "Preset changed: General Retail -> Restaurant");
+
+    // The current chip again changes and logs nothing, and stays checked.
+    QTest::mouseClick(chip("restaurant"), Qt::LeftButton);
+    spinEventLoop();
+    EXPECT_EQ(checked(), QStringList{"restaurant"});
+    EXPECT_EQ(logs().size(), 1u);
+
+    // A commit the store refuses (another writer moved it on) leaves the
+    // preset as it was and says why.
+    const BillingStoreSnapshot now = run(app().store.load(BillingStoreLoadScope::full));
+    run(app().store.saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
+    QTest::mouseClick(chip("kirana"), Qt::LeftButton);
+    ASSERT_TRUE(
+        spinUntil([] { return currentOverlayMessage() != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_EQ(currentOverlayMessage()->findChild<QLabel*>("overlayMessageText")->text(),
+              "Store changed while saving. Reopen this screen and try again. Nothing from this "
+              "action was saved.");
+    EXPECT_EQ(controller().businessPreset(), "restaurant");
+    EXPECT_EQ(checked(), QStringList{"restaurant"});
+    EXPECT_EQ(logs().size(), 1u);
+
+    // In guide mode a chip, here taken with the keypad's Enter, shows its
+    // guide and the preset stays.
+    run(controller()._setGuideMode(true));
+    spinEventLoop();
+    QTest::keyClick(chip("liquor"), Qt::Key_Enter, Qt::KeypadModifier);
+    QDialog* sheet = waitForDialog("guideSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>("guideSheetTitle")->text(), "Liquor / Bar Preset");
+    EXPECT_EQ(sheet->findChildren<QLabel*>("guideSheetPoint").size(), 3);
+    sheet->findChild<QPushButton*>("guideSheetGotIt")->click();
+    spinEventLoop();
+    EXPECT_EQ(controller().businessPreset(), "restaurant");
+    EXPECT_EQ(checked(), QStringList{"restaurant"});
+    EXPECT_EQ(logs().size(), 1u);
 }
 
 TEST(DashboardReportsCommitsTest, OnlyStoredChangesCountAndNoFailureIsToldTwice) {

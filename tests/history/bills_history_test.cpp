@@ -255,6 +255,21 @@ TEST(BillsOverviewTest, StripCountsTheWholeActiveDayAfterRefunds) {
     EXPECT_EQ(rows[8], (BillsBreakdownRow{"Total customer collection", "Rs 125.00", ""}));
 }
 
+TEST(BillsOverviewTest, OpeningCashIsTheLastCloseOfTheActiveDayInListOrder) {
+    const auto close = [](std::string id, Timestamp day, double openingCash) {
+        BillingDayClose c;
+        c.id = std::move(id);
+        c.businessDate = day;
+        c.openingCash = openingCash;
+        return std::make_shared<const BillingDayClose>(c);
+    };
+    BillingStoreSnapshot snapshot;
+    snapshot.dayCloses = {close("d1", at(5, 9), 100), close("d2", at(4, 9), 900),
+                          close("d3", at(5, 21), 250), close("d4", at(6, 9), 700)};
+    EXPECT_DOUBLE_EQ(billsActiveDaySummary(snapshot, at(5, 20)).openingCash, 250);
+    EXPECT_DOUBLE_EQ(billsActiveDaySummary(snapshot, at(7, 20)).openingCash, 0);
+}
+
 TEST(BillsOverviewTest, CardsPerRowFollowWidthAndTextScale) {
     EXPECT_EQ(billsOverviewCardsPerRow(1000, 1), 6);
     EXPECT_EQ(billsOverviewCardsPerRow(1000, 2), 3);

@@ -204,6 +204,23 @@ TEST_F(PrinterSheetControllerTest, ChoosingAPrinterSavesItAtOnce) {
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Windows printer saved."});
 }
 
+TEST_F(PrinterSheetControllerTest, ARefusedPrinterWriteKeepsTheEarlierPrinterAndSaysSo) {
+    // Written through before the file is taken away.
+    ASSERT_TRUE(lumbrisk::testing::run(settings.store().write(
+        {{WindowsPrintService::kSelectedPrinterKey, SettingsValue(std::string("Kitchen TVS"))}})));
+    open();
+    // A folder in the settings file's place: the next write cannot replace it.
+    const auto file = settings.folder() / "settings.json";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inner");
+
+    lumbrisk::testing::run(sheet->choosePrinter("POS-80"));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Printer choice could not be saved."});
+    EXPECT_EQ(sheet->selectedPrinterName(), std::optional<std::string>("Kitchen TVS"));
+    // The next print goes where the card says.
+    EXPECT_EQ(transport->loadSelectedPrinterName(), std::optional<std::string>("Kitchen TVS"));
+}
+
 TEST_F(PrinterSheetControllerTest, TheHostPickerReloadsThePrinterStateEvenWhenCancelled) {
     open();
     // Another screen saved a printer while the picker was open.

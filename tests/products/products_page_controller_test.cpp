@@ -138,6 +138,51 @@ TEST(ProductsPageControllerTest, GuideModeShowsEntriesAndChangesNothing) {
     EXPECT_TRUE(commits.deleted.empty());
 }
 
+TEST(ProductsPageControllerTest, PresetChipsChangeThePresetOrShowTheirGuide) {
+    FakeCommits commits;
+    Script script;
+    ProductsPagePorts p = ports(commits, script);
+    p.showGuide = [&script](const ProductsGuideInfo& info) {
+        script.log.push_back("guide " + info.title + " | " + info.summary);
+        for (const auto& point : info.points) {
+            script.log.push_back("  " + point);
+        }
+    };
+    p.saveBusinessPreset = [&script](std::string preset) {
+        script.log.push_back("save " + preset);
+    };
+    ProductsPageController page(std::move(p));
+    page.setPreset("restaurant");
+
+    // The current chip, also under an id that reads as it, does nothing.
+    page.chooseBusinessPreset("restaurant");
+    page.setPreset("bogus");
+    page.chooseBusinessPreset("general");
+    page.chooseBusinessPreset("unknown");
+    EXPECT_TRUE(script.log.empty());
+    page.chooseBusinessPreset("kirana");
+    EXPECT_EQ(script.log, std::vector<std::string>{"save kirana"});
+
+    // In guide mode every chip, the current one too, shows its entry only.
+    script.log.clear();
+    page.setGuideMode(true);
+    page.chooseBusinessPreset("liquor");
+    page.chooseBusinessPreset("general");
+    EXPECT_EQ(script.log,
+              (std::vector<std::string>{
+                  "guide Liquor / Bar Preset | Adjusts product setup options for liquor / bar "
+                  "businesses.",
+                  "  Presets hide unnecessary product fields for simpler setup.",
+                  "  Restaurant and bar profiles keep KOT/token workflow available.",
+                  "  Changing preset is logged in the product change log.",
+                  "guide General Retail Preset | Adjusts product setup options for general retail "
+                  "businesses.",
+                  "  Presets hide unnecessary product fields for simpler setup.",
+                  "  Shop profiles keep the billing flow focused on products, stock, credit and "
+                  "payments.",
+                  "  Changing preset is logged in the product change log."}));
+}
+
 TEST(ProductsPageControllerTest, FiltersSurviveANewCatalogueUnlessTheCategoryIsGone) {
     FakeCommits commits;
     Script script;

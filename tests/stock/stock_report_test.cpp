@@ -199,15 +199,31 @@ TEST(StockReportTest, SoldLinesResolveByNameAndUnitAndCountCustomerReturnsAndExc
 }
 
 TEST(StockReportTest, OnlyToBeforeTheActiveDateHoldsNoRecord) {
-    // Only a To of 04 Mar with the active date 05 Mar: From falls back to
-    // 05 Mar, so the period holds nothing and both figures are the stock at
-    // the end of 04 Mar.
-    const StockFixture store;
-    const StockPeriod empty{StockFixture::at(5, 0), StockFixture::at(5, 0)};
-    const auto rows = store.rows(empty, "counter");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].opening, rows[0].closing);
-    EXPECT_EQ(rows[0].sale, 0);
+    // Only a To date with the active date 05 Mar: From falls back to 05 Mar,
+    // so the period holds nothing, and everything from the day after To on
+    // is undone: both figures are the stock at the end of the To date.
+    StockFixture store;
+    store.products[0].counterStock = 9;
+    store.products[0].godownStock = 14;
+    struct Case {
+        int toDay;
+        const char* location;
+        double stock;
+    };
+    const std::vector<Case> cases{
+        {4, "counter", 9 + 3},           // the sale of 05 Mar undone
+        {4, "godown", 14 + 2},           // the supplier return of 05 Mar undone
+        {3, "counter", 9 + 3 - 8},       // and the transfer of 04 Mar
+        {3, "godown", 14 + 2 + 8 - 20},  // and the transfer and purchase of 04 Mar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.location) + " to " + std::to_string(c.toDay));
+        const StockPeriod toOnly{StockFixture::at(5, 0),
+                                 StockFixture::at(c.toDay, 0).addCalendarDays(1)};
+        const auto rows = store.rows(toOnly, c.location, false);
+        ASSERT_EQ(rows.size(), 1u);
+        expectFigures(rows[0], {c.stock, 0, 0, 0, 0, 0, c.stock});
+    }
 }
 
 TEST(StockReportTest, RowsSortByCategoryCodeUnitsThenLowerCaseNameAndFilterByCategoryAndSearch) {
@@ -244,6 +260,17 @@ TEST(StockReportTest, RowsSortByCategoryCodeUnitsThenLowerCaseNameAndFilterByCat
     filter.search = "  grains ";  // a category term
     EXPECT_EQ(names(StockReport::rows(store.inputs(), StockFixture::days(5, 5), filter)),
               (std::vector<std::string>{"Rice"}));
+}
+
+std::vector<std::pair<StockPeriod, std::string>> periodsAndLocations(
+    const std::vector<StockPeriod>& periods) {
+    std::vector<std::pair<StockPeriod, std::string>> out;
+    for (const StockPeriod& period : periods) {
+        for (const char* location : {"counter", "godown"}) {
+            out.emplace_back(period, location);
+        }
+    }
+    return out;
 }
 
 // The one-pass report against the per-product counters it stands in for,
@@ -332,8 +359,16 @@ TEST(StockReportTest, OnePassFiguresEqualThePerProductCounters) {
         store.salesReturns.push_back(salesReturn);
     }
     const StockReportInputs in = store.inputs();
-    const StockPeriod period = StockFixture::days(3, 6);
-    for (const std::string location : {"counter", "godown"}) {
+    // Every order of From and To, a To before From included (only a To set,
+    // earlier than the active date).
+    std::vector<StockPeriod> periods;
+    for (int fromDay = 1; fromDay <= 10; fromDay += 2) {
+        for (int toDay = 1; toDay <= 10; toDay += 3) {
+            periods.push_back(
+                {StockFixture::at(fromDay, 0), StockFixture::at(toDay, 0).addCalendarDays(1)});
+        }
+    }
+    for (const auto& [period, location] : periodsAndLocations(periods)) {
         const bool counter = location == "counter";
         for (const StockReportRow& row : store.rows(period, location, false)) {
             const BillingProduct& p = row.product;
@@ -360,7 +395,8 @@ TEST(StockReportTest, OnePassFiguresEqualThePerProductCounters) {
                 stock - 0 - p2 - sr2 - (counter ? g2 : 0) + s2 + x2 + (counter ? 0 : g2) + r2;
             const double opening =
                 base - p1 - sr1 - (counter ? g1 : 0) + s1 + x1 + (counter ? 0 : g1) + r1;
-            SCOPED_TRACE(location + " " + p.id);
+            SCOPED_TRACE(location + " " + p.id + " from " + dateKey(period.from) + " to " +
+                         dateKey(period.toExclusive));
             EXPECT_EQ(row.closing, base);
             EXPECT_EQ(row.opening, opening);
             EXPECT_EQ(row.received, p1);

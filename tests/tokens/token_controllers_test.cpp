@@ -178,6 +178,40 @@ TEST_F(TokenControllers, GenerateWaitsForTheStoredHistory) {
     EXPECT_EQ(stored().history.size(), 2u);
 }
 
+TEST_F(TokenControllers, GenerateLoadsTheHistoryAgainAfterAFailedFirstLoad) {
+    store({{storedToken(4, {{"Tea", 1, 10, false}})}, {}});
+    const auto load = ports.loadHistory;
+    int loads = 0;
+    int failing = 2;  // the first load and the first retry
+    ports.loadHistory = [&loads, &failing, load]() -> QCoro::Task<TokenStoreSnapshot> {
+        ++loads;
+        if (failing > 0) {
+            --failing;
+            throw std::runtime_error("disk busy");
+        }
+        return load();
+    };
+    auto controller = home();  // its first load fails at once
+    EXPECT_EQ(loads, 1);
+    controller->setProductText(QStringLiteral("Coffee"));
+    controller->setPriceText(QStringLiteral("40"));
+
+    // The retry fails too: it says why, and nothing is saved.
+    run(controller->_generateToken());
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(ui->lastSnackBar(), QStringLiteral("Token history could not be loaded: disk busy"));
+    EXPECT_NE(ui->lastSnackBar(), kTokenSaveFailedText);
+    EXPECT_EQ(controller->productText(), QStringLiteral("Coffee"));
+
+    // The next press loads it and issues the token over the stored history.
+    run(controller->_generateToken());
+    EXPECT_EQ(loads, 3);
+    EXPECT_TRUE(controller->historyLoaded());
+    EXPECT_EQ(ui->lastSnackBar(), QStringLiteral("Token generated"));
+    EXPECT_EQ(stored().history.size(), 2u);
+}
+
 TEST_F(TokenControllers, LinesThatAreNotComplete) {
     auto controller = home();
     controller->setProductText(QStringLiteral("Tea"));
