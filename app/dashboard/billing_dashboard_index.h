@@ -1,10 +1,11 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "core/timestamp.h"
 #include "dashboard/insertion_ordered_map.h"
@@ -42,7 +43,7 @@ public:
     }
     const BillingAmountsById& supplierPayableByParty() const { return _supplierPayableByParty; }
     // yyyy-MM-dd of every day with an audit log entry.
-    const std::set<std::string>& logDateKeys() const { return _logDateKeys; }
+    std::set<std::string> logDateKeys() const;
 
     double borrowerOutstandingFor(const BillingParty& party) const;
     bool hasLogsForDate(const Timestamp& date) const;
@@ -52,33 +53,35 @@ public:
     static BillingAmountsById _positiveBalanceMap(const BillingAmountsById& adjustments,
                                                   const BillingAmountsById& plus,
                                                   const BillingAmountsById& minus);
-    // Trimmed bill id -> the sum of the totals of its returns (exchanges by
-    // their return total); returns without a bill id or a total above 0 are
-    // left out.
+    // Trimmed bill id -> what its returns set against the bill's due: per
+    // return, the part not paid back as cash or UPI (exchanges and returns
+    // without a bill id or a total above 0 are left out).
     static BillingAmountsById _salesReturnTotalByOriginalBillId(
         const RecordView<BillingSalesReturn>& salesReturns);
 
+    // A calendar day in the zone of the time stamps it was taken from.
+    struct LogDay {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        auto operator<=>(const LogDay&) const = default;
+    };
+
 private:
     friend class BillingDashboardIndexBuilder;
-
-    // What walking the bills gave, kept so that the index of the next
-    // snapshot, when it only gained bills in front, walks just those.
-    struct BillWalk {
-        RecordList<BillingBill> bills;
-        RecordList<BillingSalesReturn> salesReturns;
-        BillingAmountsById returnsByBill;
-        std::unordered_map<std::string, double> soldByName;
-        std::unordered_map<std::string, std::string> nameKeys;
-        BillingAmountsById credit;
-        std::set<std::string> logDateKeys;
-    };
+    // What the walk of one snapshot gathered, handed on to the build for the
+    // next snapshot so that it takes in only the records put in front since.
+    struct Carried;
 
     RecordList<BillingProduct> _topSoldProducts;
     BillingAmountsById _borrowerOutstandingByParty;
     BillingAmountsById _supplierPurchaseTotalByParty;
     BillingAmountsById _supplierPayableByParty;
-    std::set<std::string> _logDateKeys;
-    std::shared_ptr<const BillWalk> _billWalk;
+    std::shared_ptr<const std::set<LogDay>> _logDays;
+    // Only the build of the index that the state was last finished for may
+    // take it over (the generation says which); any other build starts anew.
+    std::shared_ptr<Carried> _carried;
+    std::uint64_t _generation = 0;
 };
 
 // Builds the index in steps so the caller can yield between them:
@@ -93,12 +96,16 @@ public:
     // Keeps its own copy of the snapshot's lists (shared records), so the
     // caller's snapshot may change while the build waits.
     explicit BillingDashboardIndexBuilder(BillingStoreSnapshot snapshot);
-    // The same index, walking only the bills put in front of those
-    // `previous` was built from when that is all that changed for the walk
-    // (the same sales returns, no borrower met for the first time); else
-    // every bill. A save then costs the new bills, not the whole history.
+    // The same index, built on what `previous` gathered: each list that only
+    // gained records in front since is taken in for those records alone, any
+    // other list is walked whole. A commit then costs its own records, not
+    // the history. Falls back to a whole walk when `previous` was not the
+    // last index built on its state, or another build is using it.
     BillingDashboardIndexBuilder(BillingStoreSnapshot snapshot,
                                  const BillingDashboardIndex& previous);
+    ~BillingDashboardIndexBuilder();
+    BillingDashboardIndexBuilder(const BillingDashboardIndexBuilder&) = delete;
+    BillingDashboardIndexBuilder& operator=(const BillingDashboardIndexBuilder&) = delete;
 
     // Walks the next bills, stopping after every 500th; true when a stop
     // came before the last bill, so the caller should yield and call again.
@@ -107,16 +114,11 @@ public:
     BillingDashboardIndex finish() &&;
 
 private:
-    void _walkBill(const BillingBill& bill);
-    void _addLogDay(const Timestamp& time);
-
     BillingStoreSnapshot _snapshot;
-    BillingDashboardIndex::BillWalk _walk;  // returnsByBill, soldByName (trimmed
-                                            // lower-case name), nameKeys (line
-                                            // name -> its key), credit, log days
-    std::size_t _nextBill = 0;
-    std::size_t _billsToWalk = 0;
-    BillingDashboardIndex _index;
+    std::shared_ptr<BillingDashboardIndex::Carried> _state;
+    std::size_t _billsToWalk = 0;  // the new bills, in front of the list
+    std::size_t _walked = 0;       // walked so far, oldest first
+    bool _finished = false;
 };
 
 }  // namespace lumbrisk

@@ -150,8 +150,22 @@ QCoro::Task<void> DashboardSalesAdjustments::_performSalesReturn(BillingBill bil
     if (!draft || !self) {
         co_return;
     }
-    auto refunding = _collectSalesReturnRefund(bill.status == "unpaid", draft->total);
-    const std::optional<RefundChoice> refund = co_await refunding;
+    // On a credit bill the return first settles what is still owed; only what
+    // is left over goes back as money, in the mode the cashier picks.
+    const bool onCredit = bill.status == "unpaid";
+    const double refundable = onCredit ? SalesAdjustmentRules::_refundBeyondDue(
+                                             bill, start->earlier,
+                                             _dashboard._index.borrowerOutstandingByParty().valueOr(
+                                                 bill.partyId.value_or(std::string()), 0.0),
+                                             draft->total)
+                                       : draft->total;
+    std::optional<RefundChoice> refund;
+    if (onCredit && !(refundable > 0)) {
+        refund = RefundChoice{"credit_adjustment", 0, 0};
+    } else {
+        auto refunding = _collectSalesReturnRefund(false, refundable);
+        refund = co_await refunding;
+    }
     if (!refund || !self) {
         co_return;
     }

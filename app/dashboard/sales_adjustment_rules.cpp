@@ -127,8 +127,9 @@ std::unordered_map<std::string, double> SalesAdjustmentRules::_salesReturnTotalB
     std::unordered_map<std::string, double> totals;
     for (const BillingSalesReturn& record : returns) {
         const std::string id = trim(record.originalBillId);
-        if (!id.empty() && record.total > 0) {
-            totals[id] += record.total;
+        const double settled = billingSalesReturnDueSettlement(record);
+        if (!id.empty() && settled > 0) {
+            totals[id] += settled;
         }
     }
     return totals;
@@ -139,6 +140,20 @@ double SalesAdjustmentRules::_billOutstandingAfterReturns(
     const auto it = totals.find(bill.id);
     const double returned = it == totals.end() ? 0 : it->second;
     return std::max(0.0, bill.total - billingBillReceivedAmount(bill) - returned);
+}
+
+double SalesAdjustmentRules::_refundBeyondDue(const BillingBill& bill,
+                                              const std::vector<BillingSalesReturn>& earlier,
+                                              double borrowerOutstanding, double returnTotal) {
+    double settled = 0;
+    for (const BillingSalesReturn& record : earlier) {
+        if (trim(record.originalBillId) == bill.id) {
+            settled += billingSalesReturnDueSettlement(record);
+        }
+    }
+    const double billDue = bill.total - billingBillReceivedAmount(bill) - settled;
+    const double due = std::max(0.0, std::min(billDue, borrowerOutstanding));
+    return std::max(0.0, r2(returnTotal - std::min(returnTotal, due)));
 }
 
 double SalesAdjustmentRules::_exchangeDifference(double exchangeTotal, double returnTotal) {

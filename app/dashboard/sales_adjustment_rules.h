@@ -57,11 +57,21 @@ public:
     // their identity and the list its order.
     static RecordList<BillingProduct> _productsAfterSalesReturn(
         const RecordList<BillingProduct>& products, const BillingSalesReturn& record);
+    // Trimmed bill id -> what its returns set against the bill's due (the
+    // part of each return not paid back as cash or UPI).
     static std::unordered_map<std::string, double> _salesReturnTotalByOriginalBillId(
         const RecordView<BillingSalesReturn>& returns);
     // Still due on the bill after its payments and returns; not below 0.
     static double _billOutstandingAfterReturns(
         const BillingBill& bill, const std::unordered_map<std::string, double>& totals);
+
+    // What of a return on a credit bill goes back as money: the part above
+    // what the bill still owes after its payments and earlier returns, and
+    // never above what the borrower owes in all (their collections may have
+    // paid the bill already); two decimals.
+    static double _refundBeyondDue(const BillingBill& bill,
+                                   const std::vector<BillingSalesReturn>& earlier,
+                                   double borrowerOutstanding, double returnTotal);
 
     // Exchange total less return total, two decimals.
     static double _exchangeDifference(double exchangeTotal, double returnTotal);

@@ -353,9 +353,7 @@ LogScreenContent LogScreens::salesReturns(const std::vector<BillingSalesReturn>&
         upiRefund += record.upiRefund;
         cashReceived += record.cashReceived;
         upiReceived += record.upiReceived;
-        if (record.refundMode == "credit_adjustment") {
-            creditAdjusted += record.total;
-        }
+        creditAdjusted += billingSalesReturnDueSettlement(record);
         group.entries.push_back(salesReturnTile(record));
     }
     content.headerLines = {std::to_string(returns.size()) + " return records | Qty " +

@@ -75,7 +75,7 @@ double PartyLedger::billOutstandingAfterReturns(const BillingBill& bill,
                                                 const std::vector<BillingSalesReturn>& returns) {
     double returned = 0;
     for (const BillingSalesReturn* salesReturn : returnsOf(bill, returns)) {
-        returned += salesReturn->total;
+        returned += billingSalesReturnDueSettlement(*salesReturn);
     }
     return maxZero(bill.total - billingBillReceivedAmount(bill) - returned);
 }
@@ -155,7 +155,7 @@ std::vector<PartyLedgerEntry> PartyLedger::entries(const PartyRecords& records) 
                 owed -= paid;
             }
             for (const BillingSalesReturn* salesReturn : returnsOf(bill, records.salesReturns)) {
-                const double taken = std::min(salesReturn->total, owed);
+                const double taken = std::min(billingSalesReturnDueSettlement(*salesReturn), owed);
                 if (!(taken > 0)) {
                     continue;
                 }

@@ -308,7 +308,7 @@ void BillingAccountingService::_addSalesReturnLines(std::vector<BillingLedgerLin
     _addCredit(lines, Accounts::cash, date, description, r2(salesReturn.cashRefund));
     _addCredit(lines, Accounts::upi, date, description, r2(salesReturn.upiRefund));
     _addCredit(lines, Accounts::accountsReceivable, date, description,
-               salesReturn.refundMode == "credit_adjustment" ? r2(salesReturn.total) : 0.0);
+               r2(billingSalesReturnDueSettlement(salesReturn)));
 }
 
 void BillingAccountingService::_addPurchaseLines(std::vector<BillingLedgerLine>& lines,

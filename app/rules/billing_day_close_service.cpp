@@ -122,12 +122,10 @@ BillingDayCloseSummary BillingDayCloseService::buildSummary(
         if (!inDay(salesReturn.date)) {
             continue;
         }
-        if (salesReturn.refundMode == "credit_adjustment") {
-            creditSales -= salesReturn.total;
-        } else {
-            cashSales -= salesReturn.cashRefund;
-            upiSales -= salesReturn.upiRefund;
-        }
+        // What was not paid back as money came off a credit bill's due.
+        creditSales -= billingSalesReturnDueSettlement(salesReturn);
+        cashSales -= salesReturn.cashRefund;
+        upiSales -= salesReturn.upiRefund;
         cashSales += salesReturn.cashReceived;
         upiSales += salesReturn.upiReceived;
     }

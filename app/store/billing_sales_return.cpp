@@ -160,4 +160,14 @@ double BillingSalesReturn::netExchangeDifference() const {
     return parseDouble(fixed(difference, 2)).value_or(difference);
 }
 
+double billingSalesReturnDueSettlement(const BillingSalesReturn& salesReturn) {
+    if (salesReturn.isExchange() || !(salesReturn.total > 0)) {
+        return 0;
+    }
+    const double money =
+        std::max(0.0, salesReturn.cashRefund) + std::max(0.0, salesReturn.upiRefund);
+    const double settled = salesReturn.total - money;
+    return settled > 0 ? parseDouble(fixed(settled, 2)).value_or(settled) : 0;
+}
+
 }  // namespace lumbrisk

@@ -75,4 +75,10 @@ struct BillingSalesReturn {
     double netExchangeDifference() const;
 };
 
+// The part of a return set against what its bill still owes: the return's
+// total less what went back as cash or UPI, rounded through its two-decimal
+// text; 0 unless above 0, and 0 for an exchange, whose value pays for the
+// goods given out. A return never both pays money back and lowers a due.
+double billingSalesReturnDueSettlement(const BillingSalesReturn& salesReturn);
+
 }  // namespace lumbrisk

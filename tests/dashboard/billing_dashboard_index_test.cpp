@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,66 +225,234 @@ void expectSameIndex(const BillingDashboardIndex& actual, const BillingDashboard
     EXPECT_EQ(actual.logDateKeys(), expected.logDateKeys());
 }
 
-// An index built on the previous one walks only the new bills when it can,
-// and answers exactly what a walk of the whole store answers in every case.
+template <typename R>
+void putInFront(RecordList<R>& list, R record) {
+    list.insert(list.begin(), std::make_shared<const R>(std::move(record)));
+}
+
+// A return of `total` against a bill, with what went back as money.
+BillingSalesReturn salesReturn(std::string billId, double total, double cash = 0, double upi = 0) {
+    BillingSalesReturn r;
+    r.originalBillId = std::move(billId);
+    r.date = Timestamp::local(2026, 3, 9, 11, 0);
+    r.total = total;
+    r.cashRefund = cash;
+    r.upiRefund = upi;
+    r.refundMode =
+        cash > 0 ? (upi > 0 ? "split" : "cash") : (upi > 0 ? "upi" : "credit_adjustment");
+    return r;
+}
+
+BillingPurchase purchaseFrom(std::string supplier, double value, double paid) {
+    BillingPurchase p;
+    p.supplierId = std::move(supplier);
+    p.date = Timestamp::local(2026, 3, 4, 9, 0);
+    BillingPurchaseItem line;
+    line.quantity = 1;
+    line.rate = value;
+    p.items = {line};
+    p.paidAmount = paid;
+    return p;
+}
+
+// An index built on the previous one takes in only what each list gained in
+// front, and answers exactly what a walk of the whole store answers.
 TEST(BillingDashboardIndexTest, AnIndexBuiltOnThePreviousOneMatchesAFullWalk) {
     BillingStoreSnapshot before = BillingStoreSnapshot::empty();
     before.products = records(std::vector<BillingProduct>{
         product("p1", "Tea"), product("p2", "Coffee"), product("p3", "Cake")});
-    before.bills = records(std::vector<BillingBill>{creditBill("c1", "b1", 100, 20),
-                                                    bill("s1", {soldLine("Tea", 3)}),
-                                                    creditBill("c2", "b2", 50)});
-    BillingSalesReturn earlier;
-    earlier.originalBillId = "c1";
-    earlier.total = 30;
-    before.salesReturns = records(std::vector<BillingSalesReturn>{earlier});
+    // Enough history that walking it whole stops on the way.
+    std::vector<BillingBill> history;
+    for (int i = 0; i < 1200; ++i) {
+        history.push_back(i % 3 == 0 ? creditBill("h" + std::to_string(i), "b3", 10.1)
+                                     : bill("h" + std::to_string(i), {soldLine("Tea", 0.1)}));
+    }
+    history.insert(history.begin(), {creditBill("c1", "b1", 100, 20),
+                                     bill("s1", {soldLine("Tea", 3)}), creditBill("c2", "b2", 50)});
+    before.bills = records(history);
+    before.salesReturns = records(std::vector<BillingSalesReturn>{salesReturn("c1", 30)});
     BillingCollection collected;
     collected.borrowerId = "b2";
     collected.amount = 10;
     before.collections = records(std::vector<BillingCollection>{collected});
-    const BillingDashboardIndex previous = BillingDashboardIndex::fromStore(before);
+    before.purchases = records(
+        std::vector<BillingPurchase>{purchaseFrom("s1", 300, 100), purchaseFrom("s2", 80, 0)});
+    BillingSupplierPayment payment;
+    payment.supplierId = "s1";
+    payment.amount = 50;
+    before.supplierPayments = records(std::vector<BillingSupplierPayment>{payment});
+    BillingPurchaseReturn backToSupplier;
+    backToSupplier.supplierId = "s2";
+    backToSupplier.refundMode = "credit_adjustment";
+    backToSupplier.items = {BillingPurchaseReturnItem{}};
+    backToSupplier.items[0].quantity = 1;
+    backToSupplier.items[0].rate = 20;
+    before.purchaseReturns = records(std::vector<BillingPurchaseReturn>{backToSupplier});
+    BillingGtcTransfer transfer;
+    transfer.date = Timestamp::local(2026, 3, 2, 9, 0);
+    before.gtcTransfers = records(std::vector<BillingGtcTransfer>{transfer});
 
     BillingBill swapped = bill("s2", {soldLine("Cake", 5)}, Timestamp::local(2026, 3, 7, 9, 0));
     BillingPaymentSwapLog swap;
     swap.time = Timestamp::local(2026, 3, 8, 9, 0);
     swapped.paymentSwapLogs = {swap};
-    BillingSalesReturn later;
-    later.originalBillId = "c2";
-    later.total = 5;
+    BillingSalesReturn exchange = salesReturn("s1", 30, 5);
+    exchange.exchangeItems = {soldLine("Coffee", 2)};
+    exchange.exchangeTotal = 25;
+    exchange.date = Timestamp::local(2026, 3, 20, 9, 0);
+    BillingKotCancelLog cancel;
+    cancel.time = Timestamp::local(2026, 3, 21, 9, 0);
+    BillingProductLog productLog;
+    productLog.time = Timestamp::local(2026, 3, 22, 9, 0);
+    BillingGtcTransfer laterTransfer;
+    laterTransfer.date = Timestamp::local(2026, 3, 23, 9, 0);
+    BillingCollection fromNewBorrower;
+    fromNewBorrower.borrowerId = "b7";
+    fromNewBorrower.amount = 5;
+    BillingCollection fromOldBorrower = collected;
+    fromOldBorrower.borrowerId = "b1";
+    fromOldBorrower.amount = 0.3;
+    BillingSupplierPayment toNewSupplier = payment;
+    toNewSupplier.supplierId = "s9";
+    BillingPurchaseReturn cashBack = backToSupplier;
+    cashBack.refundMode = "cash";
+
+    using Change = std::function<void(BillingStoreSnapshot&)>;
     const struct {
         const char* name;
-        std::vector<BillingBill> added;
-        bool returnAdded;
+        Change change;
+        bool billsWalkedWhole;
     } cases[] = {
         {"a sale and a credit bill of a known borrower",
-         {bill("s3", {soldLine("Coffee", 9)}), creditBill("c3", "b1", 40, 0, 15)},
+         [](auto& s) {
+             putInFront(s.bills, bill("s3", {soldLine("Coffee", 9)}));
+             putInFront(s.bills, creditBill("c3", "b1", 40, 0, 15));
+         },
          false},
-        {"a bill with a payment swap", {swapped}, false},
-        {"a borrower met for the first time", {creditBill("c4", "b9", 70)}, false},
-        {"a return saved with the bill", {creditBill("c5", "b2", 25)}, true},
-        {"nothing new", {}, false},
+        {"a bill with a payment swap", [&](auto& s) { putInFront(s.bills, swapped); }, false},
+        {"a borrower met for the first time",
+         [](auto& s) { putInFront(s.bills, creditBill("c4", "b9", 70)); }, false},
+        {"an older borrower met again comes first",
+         [](auto& s) { putInFront(s.bills, creditBill("c5", "b3", 7.7)); }, false},
+        {"a return saved with its bill",
+         [](auto& s) {
+             putInFront(s.bills, creditBill("c6", "b2", 25));
+             putInFront(s.salesReturns, salesReturn("c6", 5));
+         },
+         false},
+        {"returns on an old credit bill: settled, refunded, split, over the due",
+         [](auto& s) {
+             putInFront(s.salesReturns, salesReturn("c2", 10));
+             putInFront(s.salesReturns, salesReturn("c2", 10, 10));
+             putInFront(s.salesReturns, salesReturn("c2", 12, 1, 2));
+             putInFront(s.salesReturns, salesReturn(" h0 ", 99));
+         },
+         false},
+        {"an exchange", [&](auto& s) { putInFront(s.salesReturns, exchange); }, false},
+        {"a log of every kind",
+         [&](auto& s) {
+             putInFront(s.kotCancelLogs, cancel);
+             putInFront(s.productLogs, productLog);
+             putInFront(s.gtcTransfers, laterTransfer);
+         },
+         false},
+        {"collections from a new and a known borrower",
+         [&](auto& s) {
+             putInFront(s.collections, fromNewBorrower);
+             putInFront(s.collections, fromOldBorrower);
+         },
+         false},
+        {"purchases, payments and supplier returns",
+         [&](auto& s) {
+             putInFront(s.purchases, purchaseFrom("s2", 40, 40));
+             putInFront(s.purchases, purchaseFrom("s8", 15, 0));
+             putInFront(s.supplierPayments, toNewSupplier);
+             putInFront(s.purchaseReturns, cashBack);
+             putInFront(s.purchaseReturns, backToSupplier);
+         },
+         false},
+        {"a product renamed",
+         [](auto& s) {
+             s.products = records(
+                 std::vector<BillingProduct>{product("p1", "Cake"), product("p2", "Coffee")});
+         },
+         false},
+        {"nothing new", [](auto&) {}, false},
+        // Lists not built on the previous ones are taken in whole.
+        {"a bill changed in place",
+         [](auto& s) {
+             std::vector<BillingBill> bills;
+             for (const auto& b : s.bills) {
+                 bills.push_back(*b);
+             }
+             bills[1].status = "unpaid";
+             bills[1].partyId = "b1";
+             s.bills = records(bills);
+         },
+         true},
+        {"a return removed",
+         [](auto& s) { s.salesReturns = records(std::vector<BillingSalesReturn>{}); }, true},
+        {"every other list replaced",
+         [&](auto& s) {
+             s.collections = records(std::vector<BillingCollection>{fromNewBorrower});
+             s.purchases = records(std::vector<BillingPurchase>{purchaseFrom("s4", 9, 1)});
+             s.supplierPayments = records(std::vector<BillingSupplierPayment>{});
+             s.purchaseReturns = records(std::vector<BillingPurchaseReturn>{cashBack});
+             s.gtcTransfers = records(std::vector<BillingGtcTransfer>{});
+             s.kotCancelLogs = records(std::vector<BillingKotCancelLog>{cancel});
+             s.productLogs = records(std::vector<BillingProductLog>{});
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const BillingDashboardIndex previous = BillingDashboardIndex::fromStore(before);
         BillingStoreSnapshot after = before;
-        for (auto it = c.added.rbegin(); it != c.added.rend(); ++it) {
-            after.bills.insert(after.bills.begin(), std::make_shared<const BillingBill>(*it));
-        }
-        if (c.returnAdded) {
-            after.salesReturns.insert(after.salesReturns.begin(),
-                                      std::make_shared<const BillingSalesReturn>(later));
-        }
+        c.change(after);
         BillingDashboardIndexBuilder builder(after, previous);
-        while (builder.walkBills()) {
-        }
-        expectSameIndex(std::move(builder).finish(), BillingDashboardIndex::fromStore(after));
-    }
+        // The new bills are a handful; the whole list stops on the way.
+        EXPECT_EQ(builder.walkBills(), c.billsWalkedWhole);
+        const BillingDashboardIndex next = std::move(builder).finish();
+        expectSameIndex(next, BillingDashboardIndex::fromStore(after));
 
-    // A list that was not made from the previous one is walked whole.
-    BillingStoreSnapshot rebuilt = before;
-    rebuilt.bills = records(std::vector<BillingBill>{bill("s9", {soldLine("Tea", 1)})});
-    expectSameIndex(BillingDashboardIndexBuilder(rebuilt, previous).finish(),
-                    BillingDashboardIndex::fromStore(rebuilt));
+        // Commits in a row, each on the index of the one before.
+        BillingStoreSnapshot further = after;
+        putInFront(further.bills, creditBill("c7", "b2", 3));
+        putInFront(further.salesReturns, salesReturn("c2", 4, 1));
+        putInFront(further.collections, collected);
+        putInFront(further.productLogs, productLog);
+        BillingDashboardIndexBuilder again(further, next);
+        EXPECT_FALSE(again.walkBills());
+        expectSameIndex(std::move(again).finish(), BillingDashboardIndex::fromStore(further));
+    }
+}
+
+// Only the last index built on a state may build on it: a second build on
+// the same index, or one after a build that never finished, walks it all.
+TEST(BillingDashboardIndexTest, AStaleOrAbandonedIndexIsNotBuiltOn) {
+    BillingStoreSnapshot first = BillingStoreSnapshot::empty();
+    first.bills = records(std::vector<BillingBill>{creditBill("c1", "b1", 100)});
+    const BillingDashboardIndex base = BillingDashboardIndex::fromStore(first);
+
+    BillingStoreSnapshot second = first;
+    putInFront(second.bills, creditBill("c2", "b1", 20));
+    const BillingDashboardIndex built = BillingDashboardIndexBuilder(second, base).finish();
+    EXPECT_EQ(built.borrowerOutstandingFor(party("b1")), 120);
+
+    BillingStoreSnapshot other = first;
+    putInFront(other.salesReturns, salesReturn("c1", 40));
+    {
+        // Built on `base` again: `built` took its state further.
+        const BillingDashboardIndex again = BillingDashboardIndexBuilder(other, base).finish();
+        EXPECT_EQ(again.borrowerOutstandingFor(party("b1")), 60);
+    }
+    {
+        BillingDashboardIndexBuilder abandoned(other, built);  // never finished
+    }
+    BillingStoreSnapshot third = second;
+    putInFront(third.bills, creditBill("c3", "b1", 1));
+    expectSameIndex(BillingDashboardIndexBuilder(third, built).finish(),
+                    BillingDashboardIndex::fromStore(third));
 }
 
 TEST(BillingDashboardIndexTest, LogDays) {
@@ -315,7 +485,8 @@ TEST(BillingDashboardIndexTest, LogDays) {
     snapshot.stockMovements = records(std::vector<BillingStockMovement>{movement});
     const auto index = BillingDashboardIndex::fromStore(snapshot);
 
-    EXPECT_EQ(std::vector<std::string>(index.logDateKeys().begin(), index.logDateKeys().end()),
+    const std::set<std::string> keys = index.logDateKeys();
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
               (std::vector<std::string>{"2026-03-05", "2026-03-07", "2026-03-10", "2026-03-11",
                                         "2026-03-12", "2026-03-13"}));
     // The swapped bill shows on both its own day and the swap day.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dashboard/dashboard_sales_adjustments.h"
+#include "rules/billing_day_close_service.h"
 #include "rules/billing_sales_return_calculator.h"
 
 #include "dashboard/dashboard_controller_support.h"
@@ -165,13 +166,12 @@ protected:
     DashboardSalesAdjustments* flows = nullptr;  // the dashboard's child
 };
 
-TEST_F(DashboardSalesAdjustmentsTest, ACreditBillReturnOffersCreditAdjustment) {
+TEST_F(DashboardSalesAdjustmentsTest, ACreditBillReturnWithinTheDueAsksNoRefund) {
     salesUi.returnQuantities = {{0, 1}};
-    salesUi.refundMode = "credit_adjustment";
+    salesUi.refundMode = "cash";  // never asked: nothing goes back as money
     run(flows->_openSalesReturn(bill("bill-6")));
 
-    ASSERT_EQ(salesUi.refundAsks.size(), 1u);
-    EXPECT_EQ(salesUi.refundAsks[0], (std::pair<double, bool>{50, true}));
+    EXPECT_TRUE(salesUi.refundAsks.empty());
     EXPECT_EQ(ui.snacks.back(), "Sales return saved for Bill #6.");
     const BillingStoreSnapshot after = stored();
     ASSERT_EQ(after.salesReturns.size(), 1u);
@@ -184,7 +184,142 @@ TEST_F(DashboardSalesAdjustmentsTest, ACreditBillReturnOffersCreditAdjustment) {
     EXPECT_EQ(r.settlementMode, "none");
     EXPECT_DOUBLE_EQ(r.total, 50);
     EXPECT_DOUBLE_EQ(counter(after, "p-shirt"), 6);
+    EXPECT_EQ(dashboard->index().borrowerOutstandingByParty().valueOr("party-1", -1), 0);
     EXPECT_FALSE(flows->isRunningSalesAdjustment());
+}
+
+// Returns on credit bills, a borrower per case, each bill 10 shirts at 50:
+// what the bill still owes is settled first and only the rest goes back as
+// money, so what was billed is always what is still owed, paid or given
+// back as goods, less what was refunded.
+class CreditBillReturnsTest : public DashboardControllerTest {
+protected:
+    ScriptedSalesUi salesUi;
+};
+
+TEST_F(CreditBillReturnsTest, TheDueIsSettledFirstAndOnlyTheRestIsRefunded) {
+    struct Step {
+        double shirts;
+        std::string mode;  // the cashier's choice for what is refunded
+        std::optional<PaymentSplitAnswer> split;
+        double asked;  // the refund asked for; 0: no question
+        double settled, cash, upi;
+    };
+    struct Case {
+        const char* name;
+        double paidAtBilling, collectedBefore;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"cash chosen, within the due", 0, 0, {{2, "cash", {}, 0, 100, 0, 0}}},
+        {"UPI chosen, within the due", 100, 0, {{2, "upi", {}, 0, 100, 0, 0}}},
+        {"over the due, the rest in cash", 450, 0, {{2, "cash", {}, 50, 50, 50, 0}}},
+        {"over the due, the rest by UPI", 450, 0, {{2, "upi", {}, 50, 50, 0, 50}}},
+        {"over the due, the rest split",
+         400,
+         0,
+         {{4, "split", PaymentSplitAnswer{40, 60}, 100, 100, 40, 60}}},
+        {"collections paid the bill already", 0, 500, {{2, "cash", {}, 100, 0, 100, 0}}},
+        {"collections paid part of it", 0, 450, {{2, "upi", {}, 50, 50, 0, 50}}},
+        {"returns in a row",
+         300,
+         0,
+         {{3, "cash", {}, 0, 150, 0, 0},
+          {3, "upi", {}, 100, 50, 0, 100},
+          {4, "cash", {}, 200, 0, 200, 0}}},
+    };
+
+    BillingStoreSnapshot initial;
+    BillingProduct shirt = stocked("p-shirt", "Shirt", 100, 50);
+    initial.products = {shared(shirt)};
+    std::vector<BillingBill> bills;
+    std::int64_t number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        BillingBill credit;
+        credit.id = "bill-" + std::to_string(number);
+        credit.billNumber = number;
+        credit.createdAt = Timestamp::local(2026, 3, 10, 9, 0);
+        credit.status = "unpaid";
+        credit.partyId = "party-" + std::to_string(number);
+        credit.partyName = c.name;
+        credit.items = {line("p-shirt", "Shirt", 10, 50)};
+        credit.subtotal = credit.total = 500;
+        credit.cashPaid = c.paidAtBilling;
+        initial.bills.insert(initial.bills.begin(), shared(credit));
+        if (c.collectedBefore > 0) {
+            BillingCollection collection;
+            collection.id = "collection-" + std::to_string(number);
+            collection.date = Timestamp::local(2026, 3, 9, 9, 0);
+            collection.borrowerId = *credit.partyId;
+            collection.amount = c.collectedBefore;
+            initial.collections.push_back(shared(collection));
+        }
+    }
+    seed(initial);
+    open();
+    auto* flows = new DashboardSalesAdjustments(*dashboard, salesUi);
+
+    double cashRefunded = 0, upiRefunded = 0, settledInAll = 0, paidInAll = 0;
+    number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        const std::string billId = "bill-" + std::to_string(number);
+        const std::string partyId = "party-" + std::to_string(number);
+        double goodsBack = 0, refunded = 0;
+        for (const Step& step : c.steps) {
+            salesUi.returnQuantities = {{0, step.shirts}};
+            salesUi.refundMode = step.mode;
+            salesUi.split = step.split;
+            salesUi.refundAsks.clear();
+            BillingBill saved;
+            for (const auto& b : dashboard->storeSnapshot().bills) {
+                if (b->id == billId) {
+                    saved = *b;
+                }
+            }
+            run(flows->_openSalesReturn(saved));
+
+            if (step.asked > 0) {
+                ASSERT_EQ(salesUi.refundAsks.size(), 1u);
+                // Credit adjustment is not offered for what is left over.
+                EXPECT_EQ(salesUi.refundAsks[0], (std::pair<double, bool>{step.asked, false}));
+            } else {
+                EXPECT_TRUE(salesUi.refundAsks.empty());
+            }
+            const BillingSalesReturn& r = *dashboard->storeSnapshot().salesReturns[0];
+            ASSERT_EQ(r.originalBillId, billId);
+            EXPECT_DOUBLE_EQ(r.total, step.shirts * 50);
+            EXPECT_DOUBLE_EQ(r.cashRefund, step.cash);
+            EXPECT_DOUBLE_EQ(r.upiRefund, step.upi);
+            EXPECT_DOUBLE_EQ(billingSalesReturnDueSettlement(r), step.settled);
+            EXPECT_EQ(r.refundMode, step.cash + step.upi > 0 ? step.mode : "credit_adjustment");
+
+            goodsBack += r.total;
+            refunded += r.cashRefund + r.upiRefund;
+            cashRefunded += r.cashRefund;
+            upiRefunded += r.upiRefund;
+            settledInAll += step.settled;
+            const double owed =
+                dashboard->index().borrowerOutstandingByParty().valueOr(partyId, -1);
+            EXPECT_GE(owed, 0);
+            EXPECT_NEAR(500 - goodsBack, owed + c.paidAtBilling + c.collectedBefore - refunded,
+                        1e-9);
+        }
+        paidInAll += c.paidAtBilling;
+    }
+
+    // The day's close: refunds come out of the day's cash and UPI, what
+    // settled dues comes off the credit sales, which never go below 0.
+    const BillingStoreSnapshot after = stored();
+    const BillingDayCloseSummary day = BillingDayCloseService::buildSummary(
+        {after.bills, after.collections, after.expenses, after.purchaseReturns, after.purchases,
+         after.salesReturns, after.supplierPayments},
+        Timestamp::local(2026, 3, 10), 0);
+    EXPECT_NEAR(day.cashSales, paidInAll - cashRefunded, 1e-9);
+    EXPECT_NEAR(day.upiSales, -upiRefunded, 1e-9);
+    EXPECT_NEAR(day.creditSales, 500 * std::size(cases) - paidInAll - settledInAll, 1e-9);
 }
 
 TEST_F(DashboardSalesAdjustmentsTest, APaidBillReturnPutsAFrozenLooseDeductionBackOnItsSource) {

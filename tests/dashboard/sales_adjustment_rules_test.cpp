@@ -108,6 +108,72 @@ TEST(SalesAdjustmentRules, OutstandingAfterReturnsNeverGoesBelowZero) {
     EXPECT_DOUBLE_EQ(SalesAdjustmentRules::_billOutstandingAfterReturns(b, {}), 300);
 }
 
+// Stored returns read as they were written: what went back as money never
+// also comes off the bill's due.
+TEST(SalesAdjustmentRules, WhatAStoredReturnSettlesOfItsBill) {
+    const struct {
+        const char* name;
+        const char* mode;
+        double total, cash, upi;
+        bool exchange;
+        double settled;
+    } cases[] = {
+        {"credit adjustment", "credit_adjustment", 120.5, 0, 0, false, 120.5},
+        {"cash refund of the whole return", "cash", 80, 80, 0, false, 0},
+        {"UPI refund of the whole return", "upi", 80, 0, 80, false, 0},
+        {"split refund of the whole return", "split", 80, 30, 50, false, 0},
+        {"due settled, the rest in cash", "cash", 100, 40, 0, false, 60},
+        {"due settled, the rest split", "split", 100, 10, 20.25, false, 69.75},
+        {"no total", "credit_adjustment", 0, 0, 0, false, 0},
+        {"refund above the total", "cash", 50, 60, 0, false, 0},
+        {"an exchange", "none", 90, 0, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingSalesReturn r;
+        r.originalBillId = "b1";
+        r.refundMode = c.mode;
+        r.total = c.total;
+        r.cashRefund = c.cash;
+        r.upiRefund = c.upi;
+        if (c.exchange) {
+            r.exchangeItems = {soldLine("Tea", 1)};
+        }
+        EXPECT_DOUBLE_EQ(billingSalesReturnDueSettlement(r), c.settled);
+    }
+}
+
+// What of a new return on a credit bill goes back as money.
+TEST(SalesAdjustmentRules, RefundBeyondTheDue) {
+    BillingBill b = test::creditBill("b1", "party", 500, 200);  // 300 due
+    BillingSalesReturn settledBefore;
+    settledBefore.originalBillId = "b1";
+    settledBefore.total = 100;
+    BillingSalesReturn refundedBefore = settledBefore;
+    refundedBefore.cashRefund = 100;  // money back: the due stays
+    BillingSalesReturn otherBill = settledBefore;
+    otherBill.originalBillId = "b2";
+    const struct {
+        const char* name;
+        std::vector<BillingSalesReturn> earlier;
+        double borrowerOwes, total, refund;
+    } cases[] = {
+        {"within the due", {}, 1000, 250, 0},
+        {"exactly the due", {}, 1000, 300, 0},
+        {"over the due", {}, 1000, 310.5, 10.5},
+        {"after a return that settled part", {settledBefore}, 1000, 250, 50},
+        {"after a return refunded in money", {refundedBefore, otherBill}, 1000, 250, 0},
+        {"the borrower owes less than the bill", {}, 120, 250, 130},
+        {"the borrower owes nothing", {}, 0, 250, 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(
+            SalesAdjustmentRules::_refundBeyondDue(b, c.earlier, c.borrowerOwes, c.total),
+            c.refund);
+    }
+}
+
 TEST(SalesAdjustmentRules, SettlementFiguresAndTexts) {
     EXPECT_DOUBLE_EQ(SalesAdjustmentRules::_exchangeDifference(120, 100), 20);
     EXPECT_DOUBLE_EQ(SalesAdjustmentRules::_exchangeDifference(0.3, 0.1 + 0.2), 0);

@@ -236,16 +236,25 @@ std::vector<YearViolation> YearInvariants::borrowers(const BillingStoreSnapshot&
             partyOfBill[bill->id] = *bill->partyId;
         }
     }
-    // Per borrower, what came back on their credit bills, by refund mode.
+    // Per borrower, what came back on their credit bills, by refund mode,
+    // and what of it was paid back as money.
     std::unordered_map<std::string, std::map<std::string, double>> returnedByMode;
+    std::unordered_map<std::string, double> goodsBack;
+    std::unordered_map<std::string, double> refunded;
     for (const auto& salesReturn : store.salesReturns) {
-        returnedByBill[salesReturn->originalBillId] += salesReturn->total;
+        // What was refunded as money never also comes off a due.
+        returnedByBill[salesReturn->originalBillId] +=
+            salesReturn->total - salesReturn->cashRefund - salesReturn->upiRefund;
         if (const auto party = partyOfBill.find(salesReturn->originalBillId);
             party != partyOfBill.end()) {
             returnedByMode[party->second][salesReturn->refundMode] += salesReturn->total;
+            goodsBack[party->second] += salesReturn->total;
+            refunded[party->second] += salesReturn->cashRefund + salesReturn->upiRefund;
         }
     }
     std::unordered_map<std::string, double> dues;
+    std::unordered_map<std::string, double> billed;
+    std::unordered_map<std::string, double> paidAtBilling;
     std::unordered_map<std::string, std::int64_t> creditBills;
     for (const auto& bill : store.bills) {
         if (bill->status != "unpaid" || !bill->partyId) {
@@ -253,6 +262,8 @@ std::vector<YearViolation> YearInvariants::borrowers(const BillingStoreSnapshot&
         }
         const double due = bill->total - bill->cashPaid - bill->upiPaid - returnedByBill[bill->id];
         dues[*bill->partyId] += std::max(0.0, due);
+        billed[*bill->partyId] += bill->total;
+        paidAtBilling[*bill->partyId] += bill->cashPaid + bill->upiPaid;
         ++creditBills[*bill->partyId];
     }
     std::unordered_map<std::string, double> collected;
@@ -274,6 +285,16 @@ std::vector<YearViolation> YearInvariants::borrowers(const BillingStoreSnapshot&
         if (balance < -kMoneyTolerance) {
             add(out, "borrowers",
                 party->name + " paid " + money(-balance) + " more than owed" + figures);
+        }
+        // Every rupee billed on credit is still owed, was paid, or came back
+        // as goods; what went back as money had been paid before.
+        const double accounted =
+            balance + paidAtBilling[party->id] + collected[party->id] - refunded[party->id];
+        if (!sameMoney(billed[party->id] - goodsBack[party->id], accounted)) {
+            add(out, "borrowers",
+                party->name + ": billed " + money(billed[party->id]) + " less goods back " +
+                    money(goodsBack[party->id]) + ", but owed, paid and refunded come to " +
+                    money(accounted) + figures);
         }
         const double shown = index.borrowerOutstandingFor(*party);
         if (!sameMoney(std::max(0.0, balance), shown)) {

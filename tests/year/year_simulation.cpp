@@ -411,6 +411,7 @@ struct YearSimulation::Impl {
     }
 
     void acknowledge(std::string kind, std::string id) {
+        counts.draftWrites = store.draftWrites;  // so far, for whoever watches
         if (onAck) {
             onAck(YearAck{std::move(kind), std::move(id)});
         }
@@ -607,24 +608,14 @@ struct YearSimulation::Impl {
     void returnGoods(bool exchange) {
         counter.clearStep();
         auto bill = recentBill(exchange);
-        if (bill && bill->status == "unpaid") {
-            // A credit bill's goods come back against what the borrower still
-            // owes. (Refunding cash on a credit bill would also lower the
-            // borrower's dues: the return counts against the bill whatever
-            // the refund mode.) When they owe less than the bill, another
-            // bill is taken back instead.
-            const double owed = dashboard->index().borrowerOutstandingByParty().valueOr(
-                bill->partyId.value_or(""), 0);
-            if (owed < bill->total) {
-                bill = recentBill(true);
-            }
-        }
         if (!bill) {
             return;
         }
         const std::size_t before = snapshot().salesReturns.size();
         counter.returnQuantity = 1;
-        counter.refundMode = bill->status == "unpaid" ? "credit_adjustment" : "cash";
+        // On a credit bill the return settles the due first; what is left,
+        // when the borrower owes less, goes back in cash or UPI.
+        counter.refundMode = bill->billNumber % 3 == 0 ? "upi" : "cash";
         if (exchange) {
             // Something the counter has plenty of goes out.
             const auto plenty =

@@ -157,6 +157,13 @@ TEST_F(SmallYear, EachInvariantCatchesAPlantedFault) {
          "WHERE id = " +
              one("billing_collections", "1"),
          "borrowers"},
+        {"a return on a credit bill worth more than the bill owed",
+         "UPDATE billing_sales_returns SET payload = json_set(payload, '$.total', 10000000) "
+         "WHERE id = " +
+             one("billing_sales_returns",
+                 "json_extract(payload, '$.originalBillId') IN (SELECT id FROM billing_bills "
+                 "WHERE json_extract(payload, '$.status') = 'unpaid')"),
+         "borrowers"},
         {"a paid bill short of its total",
          "UPDATE billing_bills SET payload = json_set(payload, '$.cashPaid', "
          "json_extract(payload, '$.cashPaid') - 5) WHERE id = " +
