@@ -180,6 +180,9 @@ SlotTileView::SlotTileView(Kind kind, std::int64_t slot, const SlotTileText& tex
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(46);
+    // A child, so a test can find the hold and step it.
+    _pressTimer.setParent(this);
+    _pressTimer.setObjectName(QStringLiteral("slotTileHoldTimer"));
     _pressTimer.setSingleShot(true);
     _pressTimer.setInterval(QApplication::styleHints()->mousePressAndHoldInterval());
     connect(&_pressTimer, &QTimer::timeout, this, [this] {

@@ -47,6 +47,15 @@ void SmoothWheelScroller::_scheduleWheelFrame() {
     }
 }
 
+bool SmoothWheelScroller::stepFrame() {
+    if (!_frame.isActive()) {
+        return false;
+    }
+    _frame.stop();
+    _advanceWheelScroll();
+    return true;
+}
+
 void SmoothWheelScroller::_advanceWheelScroll() {
     QScrollBar* bar = _bar();
     if (!bar) {

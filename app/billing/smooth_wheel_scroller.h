@@ -32,6 +32,9 @@ public:
     void pointerScroll(double delta);
     // Stops a glide where it is.
     void clearTarget() { _glide.clearTarget(); }
+    // Runs the waiting frame's step at once; false when none waits. Tests
+    // step the glide frame by frame with it instead of waiting on the clock.
+    bool stepFrame();
     const SmoothScrollGlide& glide() const { return _glide; }
     QString label() const { return _label; }
 

@@ -172,6 +172,7 @@ void showOverlayMessage(QWidget* context, const QString& text) {
     banner->enter();
     currentBanner() = banner;
     auto* timer = new QTimer(banner);
+    timer->setObjectName(QStringLiteral("overlayMessageTimer"));
     timer->setSingleShot(true);
     // A coarse timer may fire up to 5% early; a message gets its full time.
     timer->setTimerType(Qt::PreciseTimer);

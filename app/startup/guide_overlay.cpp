@@ -79,6 +79,17 @@ GuideOverlay::GuideOverlay(QWidget* window, std::vector<GuideStep> steps,
     connect(_backButton, &QPushButton::clicked, this, &GuideOverlay::_back);
     connect(_nextButton, &QPushButton::clicked, this, &GuideOverlay::_next);
 
+    // One pending look at a time: a new look replaces the waiting one.
+    _look = new QTimer(this);
+    _look->setObjectName(QStringLiteral("guideLookTimer"));
+    _look->setSingleShot(true);
+    _look->setInterval(kFrameMillis);
+    connect(_look, &QTimer::timeout, this, [this] {
+        if (!_closing) {
+            _resolveTargetWithRetry(_lookAttempt);
+        }
+    });
+
     window->installEventFilter(this);
     qApp->installEventFilter(this);
     _showStep();
@@ -158,7 +169,7 @@ void GuideOverlay::_back() {
 
 void GuideOverlay::_close() {
     _closing = true;
-    ++_resolveGeneration;
+    _look->stop();
     hide();
     emit closed();
     deleteLater();
@@ -174,12 +185,8 @@ void GuideOverlay::_close() {
 }
 
 void GuideOverlay::_scheduleResolve(int attempt) {
-    const int generation = ++_resolveGeneration;
-    QTimer::singleShot(kFrameMillis, this, [this, attempt, generation] {
-        if (generation == _resolveGeneration && !_closing) {
-            _resolveTargetWithRetry(attempt);
-        }
-    });
+    _lookAttempt = attempt;
+    _look->start();
 }
 
 void GuideOverlay::_resolveTargetWithRetry(int attempt) {

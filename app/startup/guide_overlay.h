@@ -12,6 +12,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace lumbrisk {
 
@@ -78,8 +79,10 @@ private:
     int _index = 0;
     std::optional<QRect> _target;
     QRect _arrow;
-    // Bumped on every new look, so a pending retry of an older step stops.
-    int _resolveGeneration = 0;
+    // The next look for the target (one frame on); restarted by every new
+    // look, so a pending retry of an older step stops.
+    QTimer* _look = nullptr;
+    int _lookAttempt = 0;
     bool _closing = false;
 
     QFrame* _card;

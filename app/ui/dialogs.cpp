@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -67,12 +66,12 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     bar->move((window->width() - bar->width()) / 2, window->height() - bar->height() - 16);
     bar->show();
     bar->raise();
-    QPointer<QLabel> guard(bar);
-    QTimer::singleShot(milliseconds, bar, [guard] {
-        if (guard) {
-            guard->deleteLater();
-        }
-    });
+    // The bar's own named timer, so a test can step it.
+    auto* timer = new QTimer(bar);
+    timer->setObjectName(QStringLiteral("snackBarTimer"));
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, bar, &QObject::deleteLater);
+    timer->start(milliseconds);
 }
 
 QString saveDialogStartPath(const QString& fileName) {

@@ -14,11 +14,15 @@
 #include "billing/current_bill_panel.h"
 #include "billing/entry_status_views.h"
 #include "billing/smooth_wheel_scroller.h"
+#include "support/event_loop.h"
+#include "support/stepped_time.h"
 
 namespace lumbrisk {
 namespace {
 
 using namespace billing_views_test;
+using testing::finishAnimations;
+using testing::spinEventLoop;
 
 std::vector<BillingProduct> products(int count) {
     std::vector<BillingProduct> out;
@@ -78,7 +82,8 @@ TEST(SuggestionStripView, BoxHeightSelectionInViewAndTap) {
     const std::optional<double> expected =
         EntryStatusModel::ensureVisibleTarget(9, 0, list->viewport()->height(), bar->maximum());
     ASSERT_TRUE(expected.has_value());
-    QTest::qWait(260);
+    spinEventLoop();
+    finishAnimations(&strip);
     EXPECT_EQ(bar->value(), qRound(*expected));
     grabIfAsked(&strip, QStringLiteral("suggestions_selected_row_9"));
     EXPECT_EQ(strip.model()->index(9, 0).data(Qt::AccessibleDescriptionRole).toString(),
@@ -86,7 +91,8 @@ TEST(SuggestionStripView, BoxHeightSelectionInViewAndTap) {
 
     // Back to the first row: the list returns to the top.
     strip.setSuggestions(products(12), "p0", false);
-    QTest::qWait(260);
+    spinEventLoop();
+    finishAnimations(&strip);
     EXPECT_EQ(bar->value(), 0);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -130,13 +136,14 @@ TEST(SmoothWheelScrollerView, AWheelNotchGlidesAfterTheFrameAndAddsUp) {
     wheel(strip.list()->viewport(), -120);
     EXPECT_EQ(bar->value(), 0);  // nothing moves before the next frame
     EXPECT_EQ(strip.scroller()->glide().pendingTarget(), 100.0);
-    QTest::qWait(SmoothWheelScroller::kFrameMilliseconds + 30);
+    ASSERT_TRUE(strip.scroller()->stepFrame());
     EXPECT_GE(bar->value(), 34);
     EXPECT_LT(bar->value(), 100);
     // A second notch during the glide aims at 200.
     wheel(strip.list()->viewport(), -120);
     EXPECT_EQ(strip.scroller()->glide().pendingTarget(), 200.0);
-    QTRY_VERIFY_WITH_TIMEOUT(!strip.scroller()->glide().pendingTarget().has_value(), 2000);
+    glideToRest(strip.scroller());
+    EXPECT_FALSE(strip.scroller()->glide().pendingTarget().has_value());
     EXPECT_EQ(bar->value(), 200);
 }
 
@@ -145,9 +152,9 @@ TEST(SmoothWheelScrollerView, DestroyingTheListDuringAGlideEndsIt) {
     strip->setSuggestions(products(60), "", false);
     showAt(strip.get(), 560, strip->height());
     wheel(strip->list()->viewport(), -360);
-    QTest::qWait(20);
+    ASSERT_TRUE(strip->scroller()->stepFrame());
     strip.reset();
-    QTest::qWait(60);  // no step may run on the destroyed list
+    spinEventLoop();  // no step may run on the destroyed list
     SUCCEED();
 }
 
@@ -183,7 +190,7 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
                     {1, tileText("Filter Coffee", 0.125, 1, false, false, false), false}},
                    "table", std::string("Last added: Paneer Tikka \u2022 Qty in bill: 3"));
     showAt(&panel, 560, 460);
-    QTest::qWait(220);
+    finishAnimations(&panel);
     grabIfAsked(&panel, QStringLiteral("current_bill_panel"));
     EXPECT_EQ(visibleTexts(&panel, "panelTitle"), QStringList{"Current Bill - Table 4"});
     EXPECT_EQ(visibleTexts(&panel, "panelPill"), QStringList{"Rs 1235"});
@@ -231,7 +238,8 @@ TEST(CurrentBillView, MovingToTheTopDropsAPendingGlide) {
     ASSERT_TRUE(list.scroller()->glide().pendingTarget().has_value());
     list.scrollToTop(true);
     EXPECT_EQ(bar->value(), 0);
-    QTest::qWait(80);  // the glide does not pull the list back
+    // The glide does not pull the list back.
+    glideToRest(list.scroller());
     EXPECT_EQ(bar->value(), 0);
     EXPECT_FALSE(list.scroller()->glide().pendingTarget().has_value());
 }

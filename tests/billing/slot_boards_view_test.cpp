@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QScrollArea>
-#include <QStyleHints>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <vector>
 
 #include "billing/billing_views_support.h"
 #include "billing/current_bill_panel.h"
 #include "billing/slot_boards.h"
+#include "support/stepped_time.h"
 
 namespace lumbrisk {
 namespace {
@@ -112,7 +113,7 @@ TEST(SlotBoardsView, CompactBoardPlainStripAndReverseLRow) {
     QApplication::processEvents();
     EXPECT_EQ(tileSlots(&board, "slotTile"), (std::vector<std::int64_t>{5, 6, 7, 8, 9}));
     EXPECT_TRUE(tileOf(&board, 9)->entering());
-    QTest::qWait(260);
+    testing::finishAnimations(&board);
     EXPECT_FALSE(tileOf(&board, 9)->entering());
 }
 
@@ -127,7 +128,7 @@ TEST(SlotBoardsView, LongPressRenamesExceptOnTheTransferTile) {
     for (std::int64_t slot : {0, 3}) {
         SlotTileView* tile = tileOf(&board, slot);
         QTest::mousePress(tile, Qt::LeftButton);
-        QTest::qWait(QApplication::styleHints()->mousePressAndHoldInterval() + 150);
+        testing::fireTimer(tile->findChild<QTimer*>("slotTileHoldTimer"));
         QTest::mouseRelease(tile, Qt::LeftButton);
     }
     EXPECT_EQ(presses, std::vector<std::int64_t>{3});
@@ -174,7 +175,7 @@ TEST(SlotBoardsView, DesktopBoardMetricsSectionsAndSpecialTiles) {
     for (std::int64_t slot : {-1, 0}) {
         SlotTileView* tile = tileOf(&board, slot);
         QTest::mousePress(tile, Qt::LeftButton);
-        QTest::qWait(QApplication::styleHints()->mousePressAndHoldInterval() + 150);
+        testing::fireTimer(tile->findChild<QTimer*>("slotTileHoldTimer"));
         QTest::mouseRelease(tile, Qt::LeftButton);
     }
     QTest::mouseClick(tileOf(&board, 9), Qt::LeftButton);

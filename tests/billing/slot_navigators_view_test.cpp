@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include "billing/billing_views_support.h"
 #include "billing/drag_scroller.h"
 #include "billing/slot_boards.h"
 #include "billing/smooth_wheel_scroller.h"
@@ -95,7 +96,8 @@ TEST(HorizontalWheelStrip, VerticalNotchMovesAWideStripOnly) {
     Strip wide(900);
     // A notch turned down moves the strip to the right, gliding there.
     wide.wheel(QPoint(0, -120));
-    QTRY_COMPARE_WITH_TIMEOUT(wide.area.horizontalScrollBar()->value(), 100, 2000);
+    billing_views_test::glideToRest(wide.scroller);
+    EXPECT_EQ(wide.area.horizontalScrollBar()->value(), 100);
     // A step with a sideways part is the strip's own.
     EXPECT_EQ(wide.scroller->glide().pendingTarget(), std::nullopt);
     wide.wheel(QPoint(-120, -120));

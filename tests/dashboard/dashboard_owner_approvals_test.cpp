@@ -65,20 +65,26 @@ struct FakeFunctions {
     // Awaited inside the next call (a commit while the owner is asked).
     std::function<QCoro::Task<void>()> awaitDuring;
 
+    // The service holding this function may go during the call (a test
+    // closes the dashboard), so the coroutine gets its state by value.
     PartyDeletionOtpService::CallFunction call() {
-        return [this](std::string name, Json data) -> QCoro::Task<Json> {
-            calls.emplace_back(name, data);
-            if (during) {
-                std::exchange(during, {})();
-            }
-            if (awaitDuring) {
-                auto hook = std::exchange(awaitDuring, {});
-                auto running = hook();
-                co_await running;
-            }
-            Json answer = answers[name];
-            co_return answer;
+        return [this](std::string name, Json data) {
+            return respond(this, std::move(name), std::move(data));
         };
+    }
+
+    static QCoro::Task<Json> respond(FakeFunctions* self, std::string name, Json data) {
+        self->calls.emplace_back(name, data);
+        if (self->during) {
+            std::exchange(self->during, {})();
+        }
+        if (self->awaitDuring) {
+            auto hook = std::exchange(self->awaitDuring, {});
+            auto running = hook();
+            co_await running;
+        }
+        Json answer = self->answers[name];
+        co_return answer;
     }
 };
 

@@ -1,10 +1,10 @@
 #include <QCalendarWidget>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "async/detach.h"
@@ -12,6 +12,7 @@
 #include "dashboard/dashboard_sections.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "support/stepped_time.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -456,31 +457,37 @@ TEST_F(DashboardScreenTest, LeavingAsksFirstAndCancelKeepsTheSection) {
 
 TEST_F(DashboardScreenTest, ANewOverlayMessageReplacesTheShownOneAndGetsItsFullTime) {
     BillingDashboardScreen& screen = open(1280);
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    const auto timerOf = [](QWidget* banner) {
+        return QPointer<QTimer>(banner->findChild<QTimer*>("overlayMessageTimer"));
+    };
     showOverlayMessage(&screen, QStringLiteral("  First  "));
     QPointer<QWidget> first = currentOverlayMessage();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->findChild<QLabel*>("overlayMessageText")->text(), "First");
     EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
-    spinFor(std::chrono::milliseconds(1000));
-    if (sinceFirst.elapsed() < 2400) {  // a loaded machine may have slept past it
-        showOverlayMessage(&screen, QStringLiteral("   "));  // nothing to show: it stays
-        EXPECT_EQ(currentOverlayMessage(), first);
-    }
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
+    const QPointer<QTimer> firstTimer = timerOf(first);
+    ASSERT_NE(firstTimer, nullptr);
+    EXPECT_TRUE(firstTimer->isActive());
+    EXPECT_EQ(firstTimer->interval(), kOverlayMessageMs);
+    showOverlayMessage(&screen, QStringLiteral("   "));  // nothing to show: it stays
+    EXPECT_EQ(currentOverlayMessage(), first);
+    EXPECT_TRUE(firstTimer->isActive());
+
     showOverlayMessage(&screen, QStringLiteral("Second"));
     QWidget* second = currentOverlayMessage();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_TRUE(!first || !first->isVisible());  // gone at once, not faded out
     EXPECT_EQ(second->findChild<QLabel*>("overlayMessageText")->text(), "Second");
-    // The second stays its own full time, past the end of the first's.
-    ASSERT_TRUE(
-        spinUntil([&] { return currentOverlayMessage() == nullptr; }, std::chrono::seconds(10)));
-    EXPECT_GE(sinceSecond.elapsed(), kOverlayMessageMs);
-    EXPECT_GE(sinceFirst.elapsed(), kOverlayMessageMs + 1000);
+    // The second runs its own full time; the end of the first's is gone.
+    EXPECT_TRUE(!firstTimer || !firstTimer->isActive());
+    const QPointer<QTimer> secondTimer = timerOf(second);
+    ASSERT_NE(secondTimer, nullptr);
+    EXPECT_TRUE(secondTimer->isActive());
+    EXPECT_EQ(secondTimer->interval(), kOverlayMessageMs);
+    EXPECT_EQ(currentOverlayMessage(), second);
+    ASSERT_TRUE(fireTimer(secondTimer));
+    EXPECT_EQ(currentOverlayMessage(), nullptr);
 }
 
 TEST_F(DashboardScreenTest, GuideSheetWithoutPointsShowsHeadingAndGotIt) {
@@ -554,7 +561,7 @@ TEST_F(DashboardScreenTest, HelpProductsDestinationGoesThroughTheAdminPin) {
     QDialog* help = openHelp(&screen);
     ASSERT_NE(help, nullptr);
     QTest::keyClicks(help->findChild<QLineEdit*>("helpSearch"), "barcode scanner");
-    QTest::qWait(10);
+    spinEventLoop();
     QWidget* tile = findVisible(help, "helpTile");
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile->findChild<QPushButton*>("helpTileHeader"), Qt::LeftButton);

@@ -12,6 +12,7 @@
 
 #include "parties/party_dialogs.h"
 #include "parties/party_records.h"
+#include "support/event_loop.h"
 
 namespace lumbrisk {
 namespace {
@@ -223,7 +224,7 @@ TEST(PartyViewsTest, PartyDetailsShareAndPrint) {
     EXPECT_EQ(shared[0].second, "Payment reminder");
     EXPECT_NE(shared[0].first.find("Rs 720."), std::string::npos);
     child<QPushButton>(dialog, "printButton")->click();
-    QTest::qWait(10);
+    testing::spinEventLoop();
     EXPECT_EQ(printed.size(), 5u);
     EXPECT_EQ(snackBars, std::vector<std::string>{"Ledger sent to printer."});
     child<QPushButton>(dialog, "collectButton")->click();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -242,13 +243,19 @@ TEST(ListPrinters, FailureAndTimeoutGiveAnEmptyList) {
     WindowsPrintService::Config slow;
     slow.settings = &settings.store();
     slow.listTimeout = 200ms;
-    slow.printerLister = [](std::string&) {
-        std::this_thread::sleep_for(1500ms);
+    // A lister that hangs until the test lets it go (1); it marks its answer (2).
+    auto lister = std::make_shared<std::atomic<int>>(0);
+    slow.printerLister = [lister](std::string&) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (lister->load() == 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(5ms);
+        }
+        lister->store(2);
         return std::optional<std::vector<std::string>>({"Late"});
     };
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(run(WindowsPrintService(slow).listPrinters()).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+    EXPECT_EQ(lister->load(), 0);  // ended at the limit, not by the answer
+    lister->store(1);
 }
 
 TEST(DesignerAssets, AddsQrPayloadsOnlyWhereThereIsText) {

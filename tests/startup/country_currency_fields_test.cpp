@@ -8,6 +8,7 @@
 
 #include "startup/country_currency_fields.h"
 #include "startup_ui_support.h"
+#include "support/event_loop.h"
 
 namespace lumbrisk {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(RegionFieldsWidgetTest, DialogShowsNoMatchesAndCancelKeepsTheValue) {
     EXPECT_EQ(dialog->findChild<QLabel*>("regionPickerEmpty")->text(), "No matches found");
     QTest::mouseClick(dialog->findChild<QPushButton*>("regionPickerCancel"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !testing::openDialog("regionPickerDialog"); }));
-    QTest::qWait(10);
+    testing::spinEventLoop();
     EXPECT_EQ(reports.size(), before);
     EXPECT_EQ(fields->state().currencyCode, "CDF");
 }
@@ -190,7 +191,7 @@ TEST_F(RegionFieldsWidgetTest, DisabledFieldsDoNotOpenThePicker) {
     fields->show();
     fields->setEnabled(false);
     QTest::mouseClick(picker("countryPicker"), Qt::LeftButton);
-    QTest::qWait(20);
+    testing::spinEventLoop();
     EXPECT_EQ(testing::openDialog("regionPickerDialog"), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "account/account_config.h"
@@ -12,6 +13,8 @@
 #include "startup/legal_links.h"
 #include "startup/offline_help.h"
 #include "startup_ui_support.h"
+#include "support/event_loop.h"
+#include "support/stepped_time.h"
 
 namespace lumbrisk {
 namespace {
@@ -90,7 +93,7 @@ TEST_F(OfflineHelpDialogTest, SearchesAndClosesWithTheDestination) {
     EXPECT_EQ(search->placeholderText(), "Try: two barcodes, printer, backup, OTP");
 
     QTest::keyClicks(search, "barcode scanner");
-    QTest::qWait(10);
+    testing::spinEventLoop();
     QList<QWidget*> tiles;
     for (QWidget* tile : dialog->findChildren<QWidget*>("helpTile")) {
         if (tile->isVisible()) {
@@ -124,7 +127,7 @@ TEST_F(OfflineHelpDialogTest, NoMatchTextAndGuideToggle) {
     QDialog* dialog = waitForDialog("offlineHelpDialog");
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->findChild<QLineEdit*>("helpSearch"), "xyzzy");
-    QTest::qWait(10);
+    testing::spinEventLoop();
     EXPECT_EQ(findVisible<QWidget>(dialog, "helpTile"), nullptr);
     EXPECT_EQ(findVisible<QLabel>(dialog, "helpNoMatch")->text(),
               "No matching guide found. Try a short topic such as \u201Cprinter\u201D or "
@@ -274,7 +277,10 @@ TEST_F(GuideOverlayTest, AMissingTargetFallsBackToTheCentre) {
     EXPECT_FALSE(cardButton("guideBack")->isEnabled());
     EXPECT_EQ(cardButton("guideNext")->text(), "Done");
     // Nine looks, one per frame, then the centre square.
-    QTest::qWait(GuideOverlay::kFrameMillis * 12 + 100);
+    for (int look = 0;
+         look < 100 && testing::fireTimer(overlay()->findChild<QTimer*>("guideLookTimer"));
+         ++look) {
+    }
     EXPECT_FALSE(overlay()->targetRect().has_value());
     EXPECT_EQ(overlay()->effectiveTarget(), QRect(360, 260, 80, 80));
     EXPECT_TRUE(overlay()->cardBelowTarget());  // centre 300 < 0.55 * 600

@@ -7,6 +7,7 @@
 
 #include "startup/startup_screen.h"
 #include "startup_ui_support.h"
+#include "support/event_loop.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -69,7 +70,7 @@ TEST_F(ModeSelectionScreenTest, TheCardsAreReachedAndOpenedFromTheKeyboard) {
     // Shortcuts with a modifier are not a press of the card.
     QTest::keyClick(billingCard, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(billingCard, Qt::Key_Space, Qt::AltModifier);
-    QTest::qWait(20);
+    testing::spinEventLoop();
     EXPECT_EQ(billingOpened, 2);
     EXPECT_EQ(tokenOpened, 2);
 }

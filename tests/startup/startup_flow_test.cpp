@@ -22,6 +22,7 @@
 #include "startup/startup_flow.h"
 #include "startup/startup_screen.h"
 #include "store/billing_store_service.h"
+#include "support/event_loop.h"
 #include "support/scoped_home.h"
 #include "ui/navigator.h"
 
@@ -175,7 +176,7 @@ TEST_F(StartupFlowTest, RootBackAsksBeforeExiting) {
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogText")->text(), "Press Exit to close the app.");
     EXPECT_EQ(dialog->findChild<QPushButton*>("confirmButton")->text(), "Exit");
     QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
-    QTest::qWait(50);
+    testing::spinEventLoop();
     EXPECT_NE(findVisible(_host.get(), "storeSetupScreen"), nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "fake_setup_actions.h"
 #include "startup/store_setup_controller.h"
+#include "support/event_loop.h"
 
 namespace lumbrisk {
 namespace {
@@ -257,7 +258,7 @@ TEST_F(StoreSetupTest, AnAnswerAfterTheScreenWentIsDropped) {
     ASSERT_EQ(actions->logins.size(), 1u);
     c.reset();
     actions->gate.release();
-    QTest::qWait(20);
+    testing::spinEventLoop();
     EXPECT_EQ(completions, 0);
 }
 

@@ -17,6 +17,7 @@
 #include "startup/store_setup_screen.h"
 #include "startup/store_setup_view.h"
 #include "startup_ui_support.h"
+#include "support/event_loop.h"
 #include "ui/form_field.h"
 
 namespace lumbrisk {
@@ -176,7 +177,7 @@ TEST_F(StoreSetupViewTest, BrandPanelFollowsTheWidth) {
     EXPECT_EQ(findVisible(view.get(), "compactBrandPanel"), nullptr);
     EXPECT_EQ(findVisible(view.get(), "brandPanel")->width(), 350);
     view->resize(900, 800);
-    QTest::qWait(10);
+    testing::spinEventLoop();
     EXPECT_FALSE(view->isWideLayout());
     EXPECT_EQ(findVisible(view.get(), "brandPanel"), nullptr);
     EXPECT_NE(findVisible(view.get(), "compactBrandPanel"), nullptr);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "billing/smooth_wheel_scroller.h"
+
 namespace lumbrisk::billing_views_test {
 
 // Lays a widget out at a size and lets it settle.
@@ -18,6 +20,12 @@ inline void showAt(QWidget* widget, int width, int height) {
     widget->resize(width, height);
     widget->show();
     QApplication::processEvents();
+}
+
+// Steps a wheel glide frame by frame until it rests.
+inline void glideToRest(SmoothWheelScroller* scroller) {
+    for (int frame = 0; frame < 100 && scroller->stepFrame(); ++frame) {
+    }
 }
 
 // With LUMBRISK_BILLING_SHOTS set to a folder, writes `widget` there as
