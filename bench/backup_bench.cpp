@@ -99,6 +99,8 @@ BillingStoreSnapshot loadFull(const fs::path& database, SettingsStore& settings)
 
 // The automatic backup (or the whole-tree writer) of the loaded store.
 int backupChild(const fs::path& database, const fs::path& folder, bool whole) {
+    // A fresh settings file: the day's backup is not written yet.
+    fs::remove(folder / "settings.json");
     SettingsStore settings(folder / "settings.json");
     const BillingStoreSnapshot store = loadFull(database, settings);
     settle();
@@ -220,6 +222,10 @@ std::map<std::string, double> child(const char* self, const std::vector<std::str
 // The median of each figure over `runs` fresh processes.
 std::map<std::string, double> medianOf(const char* self, const std::vector<std::string>& args,
                                        int runs) {
+    // LUMBRISK_PEAK_RUNS=1 for a quick look on a busy machine.
+    if (const char* quick = std::getenv("LUMBRISK_PEAK_RUNS")) {
+        runs = std::max(1, std::atoi(quick));
+    }
     std::map<std::string, std::vector<double>> all;
     for (int run = 0; run < runs; ++run) {
         for (const auto& [name, value] : child(self, args)) {
