@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bare_sqlite.h"
+#include "bench_store_records.h"
 #include "bench_support.h"
 #include "core/ids.h"
 #include "core/json.h"
@@ -73,49 +74,6 @@ void runVoid(QCoro::Task<void> task) {
         co_return 0;
     };
     runTask(wrapped());
-}
-
-BillingProduct makeProduct(int i) {
-    BillingProduct p;
-    p.id = newId();
-    p.name = "Product " + std::to_string(i);
-    p.category = "Category " + std::to_string(i % 40);
-    p.barcode = "890" + std::to_string(1000000000 + i);
-    p.barcodeAliases = {"A" + std::to_string(i)};
-    p.salePrice = 10 + i % 500;
-    p.purchasePrice = 8 + i % 400;
-    p.counterStock = i % 90;
-    p.godownStock = i % 200;
-    p.taxCategory = "gst";
-    p.taxRate = 5;
-    p.hsnCode = "2106";
-    return p;
-}
-
-BillingBill makeBill(std::int64_t number, const Timestamp& createdAt) {
-    BillingBill b;
-    b.id = newId();
-    b.billNumber = number;
-    b.slotNumber = 1;
-    b.createdAt = createdAt;
-    for (int line = 0; line < 3; ++line) {
-        BillingBillItem item;
-        item.productId = "p" + std::to_string(line);
-        item.productName = "Item " + std::to_string(line);
-        item.quantity = 1 + line;
-        item.rate = 25.5 + line;
-        item.taxCategory = "gst";
-        item.taxRate = 5;
-        item.taxableValue = 24.29;
-        item.taxAmount = 1.21;
-        b.items.push_back(item);
-    }
-    b.subtotal = 160.5;
-    b.total = 160.5;
-    b.status = "paid";
-    b.cashPaid = 160.5;
-    b.paidAt = createdAt;
-    return b;
 }
 
 // The bare connection, plus a read-and-parse of a table's payloads.
@@ -178,12 +136,12 @@ struct Fixture {
         use(storeDb);
         BillingStoreSnapshot snapshot = runTask(store->load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
-            snapshot.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
         }
         const Timestamp start = Timestamp::local(2024, 1, 1, 9);
         for (int i = kRecords; i >= 1; --i) {
             snapshot.bills.push_back(
-                std::make_shared<const BillingBill>(makeBill(i, start.addSeconds(i * 600))));
+                std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 600))));
         }
         snapshot.nextBillNumber = kRecords + 1;
         runTask(store->save(snapshot));
@@ -258,7 +216,7 @@ void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
         state.PauseTiming();
         BillingStoreSnapshot next = snapshot;
         gFixture->nextTime = gFixture->nextTime.addSeconds(60);
-        next.bills.insert(next.bills.begin(), std::make_shared<const BillingBill>(makeBill(
+        next.bills.insert(next.bills.begin(), std::make_shared<const BillingBill>(benchBill(
                                                   next.nextBillNumber, gFixture->nextTime)));
         next.nextBillNumber += 1;
         state.ResumeTiming();
@@ -278,7 +236,7 @@ void BM_c_SaveOneBillWith100kHistory_Bare(benchmark::State& state) {
     Timestamp time = Timestamp::local(2030, 1, 1);
     for (auto _ : state) {
         state.PauseTiming();
-        const BillingBill bill = makeBill(++number, time = time.addSeconds(60));
+        const BillingBill bill = benchBill(++number, time = time.addSeconds(60));
         state.ResumeTiming();
         const std::string payload = writeJson(bill.toJson());
         const std::string created = bill.createdAt.toText();

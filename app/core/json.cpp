@@ -4,6 +4,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/json_pieces.h"
+#include "core/json_stream.h"
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -131,9 +133,9 @@ void writeValue(std::string& out, const Json& value, bool indented, int depth) {
     }
 }
 
-// Deeper nesting than any file of ours holds is refused before parsing, so
-// no input can exhaust the stack of the parser or of the value's destructor.
-constexpr int kMaxNesting = 513;
+// Deeper nesting than any file of ours holds (kJsonNestingLimit) is refused
+// before parsing, so no input can exhaust the stack of the parser or of the
+// value's destructor.
 
 // Whether brackets outside strings nest deeper than `limit`. A scan of the
 // raw text: malformed input is left to the parser to refuse.
@@ -180,8 +182,16 @@ std::string writeJson(const Json& value, JsonStyle style) {
     return out;
 }
 
+void appendJson(std::string& out, const Json& value, JsonStyle style, int depth) {
+    writeValue(out, value, style == JsonStyle::Indented, depth);
+}
+
+void appendJsonString(std::string& out, const std::string& text) {
+    writeString(out, text);
+}
+
 std::optional<Json> parseJson(std::string_view text) {
-    if (nestingExceeds(text, kMaxNesting)) {
+    if (nestingExceeds(text, kJsonNestingLimit)) {
         return std::nullopt;
     }
     Json result = Json::parse(text.begin(), text.end(), nullptr, false);

@@ -474,6 +474,60 @@ QCoro::Task<void> shareLatestDashboardAutoBackup(ShellContext& context, BackupSh
     }
 }
 
+namespace {
+
+// The restore up to the write: preview, confirmation, safety copy and the
+// replacement. Gives the file's name once the store holds the backup, or
+// nothing when the user stopped or the screen went. Returns with every copy
+// of the backup's records released, so the store loaded afterwards is the
+// only one beside the screen's old one.
+QCoro::Task<std::optional<std::string>> writeRestoreFromFile(QPointer<QWidget> screen,
+                                                             BillingDashboardController* controller,
+                                                             AppContext* app,
+                                                             BackupSheetFiles files,
+                                                             std::string chosen) {
+    auto previewing = BillingBackupService::previewFile(std::filesystem::path(chosen));
+    BillingBackupPreview preview = co_await previewing;
+    if (!screen) {
+        co_return std::nullopt;
+    }
+    // From the recovery page the current store cannot be read: nothing
+    // to show or keep of it.
+    std::optional<BillingStoreSnapshot> current;
+    if (!controller->storeLoadError()) {
+        auto completing = controller->_safeSnapshotForSave(controller->storeSnapshot());
+        current = co_await completing;
+        if (!screen) {
+            co_return std::nullopt;
+        }
+    }
+    std::optional<BillingBackupSummary> currentSummary;
+    if (current) {
+        currentSummary = BillingBackupService::summaryFor(*current);
+    }
+    bool confirmed = false;
+    {
+        // The dialog's copy of the preview goes with this task.
+        auto confirming = files.confirmRestore(screen, currentSummary, preview);
+        confirmed = co_await confirming;
+    }
+    if (!confirmed || !screen) {
+        co_return std::nullopt;
+    }
+    std::optional<std::string> fileName = preview.fileName;
+    BillingBackupService* backups = &app->backups;
+    BillingStoreService* store = &app->store;
+    // Through the write queue, so it never runs beside a commit.
+    auto writing = controller->persistenceQueue().full(
+        [backups, store, current = std::move(current), data = std::move(preview.data)] {
+            return writeRestore(*backups, *store, current, data);
+        });
+    co_await writing;
+    co_return fileName;
+}
+
+}  // namespace
+
 QCoro::Task<void> restoreDashboardBackup(ShellContext& context, BackupSheetFiles files) {
     const QPointer<QWidget> screen(context.screen);
     BillingDashboardController* controller = &context.controller;
@@ -491,40 +545,12 @@ QCoro::Task<void> restoreDashboardBackup(ShellContext& context, BackupSheetFiles
     }
     std::string failure;
     try {
-        auto previewing = BillingBackupService::previewFile(std::filesystem::path(*chosen));
-        BillingBackupPreview preview = co_await previewing;
-        if (!screen) {
-            co_return;
+        std::optional<std::string> fileName;
+        {
+            auto restoring = writeRestoreFromFile(screen, controller, app, files, *chosen);
+            fileName = co_await restoring;
         }
-        // From the recovery page the current store cannot be read: nothing
-        // to show or keep of it.
-        std::optional<BillingStoreSnapshot> current;
-        if (!controller->storeLoadError()) {
-            auto completing = controller->_safeSnapshotForSave(controller->storeSnapshot());
-            current = co_await completing;
-            if (!screen) {
-                co_return;
-            }
-        }
-        std::optional<BillingBackupSummary> currentSummary;
-        if (current) {
-            currentSummary = BillingBackupService::summaryFor(*current);
-        }
-        auto confirming = files.confirmRestore(screen, currentSummary, preview);
-        const bool confirmed = co_await confirming;
-        if (!confirmed || !screen) {
-            co_return;
-        }
-        const std::string fileName = preview.fileName;
-        BillingBackupService* backups = &app->backups;
-        BillingStoreService* store = &app->store;
-        // Through the write queue, so it never runs beside a commit.
-        auto writing = controller->persistenceQueue().full(
-            [backups, store, current = std::move(current), data = std::move(preview.data)] {
-                return writeRestore(*backups, *store, current, data);
-            });
-        co_await writing;
-        if (!screen) {
+        if (!fileName || !screen) {
             co_return;
         }
         // Installs the restored store with its drafts, business date and
@@ -543,7 +569,7 @@ QCoro::Task<void> restoreDashboardBackup(ShellContext& context, BackupSheetFiles
                 co_return;
             }
         }
-        ui->showSnackBar("Restored " + fileName + ".");
+        ui->showSnackBar("Restored " + *fileName + ".");
     } catch (const FormatException& e) {
         failure = e.what();
     } catch (...) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,29 +17,35 @@ namespace {
     throw std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
-// ".<target name>.tmp<digits>": the temporary name below.
-bool isOurTemporaryName(const std::string& name) {
+// The target's file name when `name` is ".<target name>.tmp<digits>", the
+// temporary name below.
+std::optional<std::string_view> temporaryTarget(std::string_view name) {
     const auto mark = name.rfind(".tmp");
-    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2 ||
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2 ||
         mark + 4 == name.size()) {
-        return false;
+        return std::nullopt;
     }
     for (std::size_t i = mark + 4; i < name.size(); ++i) {
         if (name[i] < '0' || name[i] > '9') {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return name.substr(1, mark - 1);
 }
 
 }  // namespace
 
-void removeStaleTemporaryFiles(const std::filesystem::path& folder) {
+void removeStaleTemporaryFiles(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view)>& isOurName) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code ignored;
-        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored) &&
-            isOurTemporaryName(entry.path().filename().string())) {
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        const auto target = temporaryTarget(name);
+        if (target && (!isOurName || isOurName(*target))) {
             std::filesystem::remove(entry.path(), ignored);
         }
     }
@@ -50,53 +57,79 @@ void createPrivateDirectories(const std::filesystem::path& folder) {
                                  std::filesystem::perm_options::replace);
 }
 
-void writeFileAtomically(const std::filesystem::path& target, std::string_view content,
-                         bool ownerOnly) {
-    const auto folder =
-        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target, bool ownerOnly)
+    : _target(target),
+      _folder(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path()) {
     std::random_device random;
-    const auto temp =
-        folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-    if (fd < 0) {
-        fail("Could not create", temp);
+    _temporary = _folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
+    _fd = ::open(_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 ownerOnly ? 0600 : 0644);
+    if (_fd < 0) {
+        fail("Could not create", _temporary);
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    _abandon();
+}
+
+void AtomicFileWriter::_abandon() {
+    if (_fd >= 0) {
+        const int saved = errno;
+        ::close(_fd);
+        ::unlink(_temporary.c_str());
+        _fd = -1;
+        errno = saved;
+    }
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (_fd < 0) {
+        throw std::logic_error("The file was already committed or abandoned.");
     }
     std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(_fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            errno = saved;
-            fail("Could not write", temp);
+            _abandon();
+            fail("Could not write", _temporary);
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = saved;
-        fail("Could not flush", temp);
+}
+
+void AtomicFileWriter::commit() {
+    if (_fd < 0) {
+        throw std::logic_error("The file was already committed or abandoned.");
     }
-    ::close(fd);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::fsync(_fd) != 0) {
+        _abandon();
+        fail("Could not flush", _temporary);
+    }
+    ::close(_fd);
+    _fd = -1;
+    if (::rename(_temporary.c_str(), _target.c_str()) != 0) {
         const int saved = errno;
-        ::unlink(temp.c_str());
+        ::unlink(_temporary.c_str());
         errno = saved;
-        fail("Could not replace", target);
+        fail("Could not replace", _target);
     }
     // Make the rename itself durable.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void writeFileAtomically(const std::filesystem::path& target, std::string_view content,
+                         bool ownerOnly) {
+    AtomicFileWriter writer(target, ownerOnly);
+    writer.write(content);
+    writer.commit();
 }
 
 }  // namespace lumbrisk

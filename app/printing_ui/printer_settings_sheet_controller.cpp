@@ -163,8 +163,16 @@ QCoro::Task<void> PrinterSettingsSheetController::pickLogo() {
         }
         try {
             const std::filesystem::path source(path);
-            if (!std::filesystem::is_regular_file(source)) {
+            // From the status alone: a named pipe or a device is never
+            // opened (the copy would wait on it for ever).
+            std::error_code statusError;
+            const auto status = std::filesystem::status(source, statusError);
+            if (!std::filesystem::exists(status)) {
                 _ui.showOverlayMessage("Selected logo file was not found.");
+                co_return;
+            }
+            if (!std::filesystem::is_regular_file(status)) {
+                _ui.showOverlayMessage("Choose a PNG, JPG, JPEG, or BMP logo.");
                 co_return;
             }
             const std::string extension = Rules::fileExtension(path);

@@ -100,6 +100,10 @@ std::string ProductCatalogueExchange::exportText(const std::vector<BillingProduc
     return writeJson(_productExportPayload(products, exportedAt), JsonStyle::Indented);
 }
 
+bool ProductCatalogueExchange::isExportFileName(std::string_view name) {
+    return name.starts_with("lumbrisk_billing_products_") && name.ends_with(".json");
+}
+
 std::string ProductCatalogueExchange::exportFileName(const Timestamp& stamp) {
     std::string text = stamp.toLocal().toText();
     for (char& c : text) {

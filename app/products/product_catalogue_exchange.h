@@ -30,6 +30,8 @@ public:
                                   const Timestamp& exportedAt);
     // "lumbrisk_billing_products_<exportedAt with '-' for ':'>.json".
     static std::string exportFileName(const Timestamp& stamp);
+    // Whether `name` has the form exportFileName gives.
+    static bool isExportFileName(std::string_view name);
 
     // The products of an exchange file: an object with a "products" list or
     // a bare list. Entries that are not objects or have a blank name are
@@ -43,6 +45,8 @@ public:
     static constexpr const char* kNotJsonText = "Products file is not valid JSON.";
     static constexpr const char* kTooLargeText =
         "Products file is too large to import (over 32 MB).";
+    static constexpr const char* kNotAFileText =
+        "Products file must be a regular file, not a folder or a device.";
 };
 
 }  // namespace lumbrisk

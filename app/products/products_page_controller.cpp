@@ -14,14 +14,18 @@
 namespace lumbrisk {
 namespace {
 
-// The import file's text; a file over the limit is refused before it is
-// read, as a format error the user is shown.
+// The import file's text; a file over the limit, or anything but a regular
+// file (a named pipe would block the read), is refused before it is read,
+// as a format error the user is shown.
 std::string readImportFile(const std::filesystem::path& path) {
     try {
         return readWholeFile(path, ProductCatalogueExchange::kImportSizeLimit);
     } catch (const FileReadError& error) {
         if (error.step() == FileReadError::Step::TooLarge) {
             throw FormatException(ProductCatalogueExchange::kTooLargeText);
+        }
+        if (error.step() == FileReadError::Step::NotAFile) {
+            throw FormatException(ProductCatalogueExchange::kNotAFileText);
         }
         throw;
     }

@@ -12,18 +12,46 @@
 #include "platform/settings_store.h"
 #include "printing/printer_service.h"
 #include "printing/windows_print_service.h"
+#include "printing_ui/printer_sheet_rules.h"
+#include "products/product_catalogue_exchange.h"
 #include "startup/appearance_service.h"
 #include "startup/startup_flow.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 #include "tokens/inventory_service.h"
+#include "tokens/token_price_list.h"
 #include "tokens/token_store_service.h"
 
 namespace lumbrisk {
+namespace {
+
+// A write cut short by a kill leaves its temporary file beside its target.
+// Before anything writes, those of our files go from every folder the
+// program writes to: all of them in the settings folder, which is ours
+// alone; elsewhere only the temporary names of files we write there, never
+// a file of the user's.
+void removeStaleWrites(const std::filesystem::path& settingsFolder) {
+    removeStaleTemporaryFiles(settingsFolder);
+    removeStaleTemporaryFiles(BillingBackupService::_backupFolderPath(),
+                              BillingBackupService::_isBackupFileName);
+    removeStaleTemporaryFiles(Folders::documents(), TokenPriceListFormat::isOwnFileName);
+    // The exports handed on from the temporary folder.
+    removeStaleTemporaryFiles(Folders::temporary(), [](std::string_view name) {
+        return TokenPriceListFormat::isOwnFileName(name) ||
+               ProductCatalogueExchange::isExportFileName(name);
+    });
+    removeStaleTemporaryFiles(
+        Folders::applicationSupport() / std::string(PrinterSheetRules::kPrintAssetsFolder),
+        [](std::string_view name) {
+            return PrinterSheetRules::logoFileName(PrinterSheetRules::fileExtension(name)) == name;
+        });
+}
+
+}  // namespace
 
 struct AppServices::Owned {
     explicit Owned(const std::filesystem::path& folder)
-        : settings((removeStaleTemporaryFiles(folder), folder / SettingsStore::kFileName)),
+        : settings((removeStaleWrites(folder), folder / SettingsStore::kFileName)),
           secrets(folder / SecretStore::kFileName),
           store(settings),
           backups(settings),

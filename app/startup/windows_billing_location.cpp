@@ -1,6 +1,8 @@
 #include "startup/windows_billing_location.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -71,15 +73,34 @@ std::string readSettingsText(const fs::path& file) {
     }
 }
 
-bool hasSqliteHeader(const fs::path& file) {
+// Whether the file can be a store of ours: an SQLite database that is either
+// new (schema version 0, no schema yet) or versioned. A version-0 file whose
+// schema changed holds another program's tables. Read from the header alone,
+// so the file is never touched; a schema still only in the write-ahead log
+// is caught when the store opens it.
+bool isOwnSqliteFile(const fs::path& file) {
     static constexpr std::array<char, 16> kHeader = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
     std::ifstream in(file, std::ios::binary);
-    std::array<char, 16> head{};
-    if (!in || !in.read(head.data(), head.size())) {
+    std::array<char, 100> head{};
+    in.read(head.data(), head.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got < kHeader.size() || !std::equal(kHeader.begin(), kHeader.end(), head.begin())) {
         return false;
     }
-    return head == kHeader;
+    if (got < head.size()) {
+        return true;  // too short to tell more; the store's open decides
+    }
+    const auto word = [&head](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = (value << 8) | static_cast<unsigned char>(head[at + i]);
+        }
+        return value;
+    };
+    const std::uint32_t schemaCookie = word(40);
+    const std::uint32_t userVersion = word(60);
+    return userVersion != 0 || schemaCookie == 0;
 }
 
 }  // namespace
@@ -190,7 +211,7 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
     if (legacyPresent || currentPresent) {
         const fs::path chosen = legacyPresent ? legacyFolder / P::kLegacyDatabaseFile
                                               : currentFolder / P::kCurrentDatabaseFile;
-        if (!hasSqliteHeader(chosen)) {
+        if (!isOwnSqliteFile(chosen)) {
             throw StartupFormatError(kR6);
         }
         return {chosen};

@@ -1,5 +1,7 @@
 #include "store/billing_backup_service.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "async/async_lock.h"
 #include "async/thread_call.h"
+#include "core/json_stream.h"
 #include "core/number_text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
@@ -26,31 +29,40 @@ constexpr const char* kLastPathKey = "billingAutoBackupLastPath";
 constexpr const char* kLastTimeKey = "billingAutoBackupLastTime";
 constexpr const char* kLastSummaryKey = "billingAutoBackupLastSummary";
 constexpr const char* kAutoPrefix = "lumbrisk_auto_backup_";
+constexpr const char* kSafetyPrefix = "lumbrisk_restore_safety_";
+constexpr const char* kManualPrefix = "lumbrisk_billing_backup_";
 
-std::int64_t readCount(const Json& value) {
-    const auto text = BillingJson::_textForm(value);
-    if (!text) {
-        return 0;
-    }
-    return parseInt(*text).value_or(0);
+// Gives the pages that a backup's working memory (a record's text and JSON,
+// the write buffer, the records of a preview no longer wanted) held back to
+// the system, so a daily backup leaves the process the size it was.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
-// The whole file, refusing one beyond the preview limit before anything is
-// read.
-std::string readBackupText(const std::filesystem::path& path) {
+// A backup file read front to back through a small buffer. Anything but a
+// regular file is refused before it is opened.
+BillingBackupPreview readBackupFile(const std::filesystem::path& path, std::string fileName,
+                                    std::uintmax_t tolerantReadLimit) {
+    std::optional<RegularFileReader> opened;
     try {
-        return readWholeFile(path, BillingBackupService::kPreviewSizeLimit);
+        opened.emplace(path);
     } catch (const FileReadError& error) {
-        switch (error.step()) {
-            case FileReadError::Step::TooLarge:
-                throw FormatException(BillingBackupService::kTooLargeText);
-            case FileReadError::Step::Open:
-                throw std::runtime_error("Could not open " + path.string() + ".");
-            case FileReadError::Step::Read:
-                break;
+        if (error.step() == FileReadError::Step::NotAFile) {
+            throw FormatException(BillingBackupService::kNotAFileText);
         }
-        throw std::runtime_error("Could not read " + path.string() + ".");
+        throw std::runtime_error("Could not open " + path.string() + ".");
     }
+    RegularFileReader& file = *opened;
+    JsonStreamReader in([&file, &path](char* buffer, std::size_t size) {
+        try {
+            return file.read(buffer, size);
+        } catch (const FileReadError&) {
+            throw std::runtime_error("Could not read " + path.string() + ".");
+        }
+    });
+    return BillingBackupDocument::read(in, std::move(fileName), file.size() > tolerantReadLimit);
 }
 
 Timestamp lastModified(const std::filesystem::path& path) {
@@ -68,95 +80,27 @@ std::optional<Timestamp> parseTime(const std::optional<std::string>& text) {
     return Timestamp::parse(*text);
 }
 
-// Encodes and writes the document away from the UI thread. The worker gets
+// Writes the document away from the UI thread, a record at a time, into a
+// temporary file that replaces `path` only when complete. The worker gets
 // its own snapshot (the records are shared, not copied). Files the program
-// keeps are the user's own; one saved where the user chose gets the usual mode.
+// keeps are the user's own; one saved where the user chose gets the usual
+// mode.
 QCoro::Task<void> writeDocument(BillingStoreSnapshot snapshot, std::string source,
                                 Timestamp generatedAt, std::filesystem::path path, bool ownerOnly) {
     auto writing = onWorker([snapshot = std::move(snapshot), source = std::move(source),
                              generatedAt, path = std::move(path), ownerOnly] {
-        writeFileAtomically(
-            path, BillingBackupService::encodePayload(snapshot, source, generatedAt), ownerOnly);
+        {
+            AtomicFileWriter file(path, ownerOnly);
+            BillingBackupDocument::write(snapshot, source, generatedAt,
+                                         [&file](std::string_view piece) { file.write(piece); });
+            file.commit();
+        }
+        releaseFreedMemory();
     });
     co_await writing;
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- summary
-
-BillingBackupSummary BillingBackupSummary::fromSnapshot(const BillingStoreSnapshot& s) {
-    BillingBackupSummary out;
-    const auto n = [](const auto& list) { return static_cast<std::int64_t>(list.size()); };
-    out.products = n(s.products);
-    out.parties = n(s.parties);
-    out.bills = n(s.bills);
-    out.salesReturns = n(s.salesReturns);
-    out.activeDrafts = static_cast<std::int64_t>(std::count_if(
-        s.drafts.begin(), s.drafts.end(), [](const auto& d) { return !d->items.empty(); }));
-    out.purchases = n(s.purchases);
-    out.purchaseReturns = n(s.purchaseReturns);
-    out.collections = n(s.collections);
-    out.expenses = n(s.expenses);
-    out.supplierPayments = n(s.supplierPayments);
-    out.dayCloses = n(s.dayCloses);
-    out.staffShifts = n(s.staffShifts);
-    out.gtcTransfers = n(s.gtcTransfers);
-    out.stockMovements = n(s.stockMovements);
-    out.auditLogs = n(s.kotCancelLogs) + n(s.productLogs);
-    out.nextBillNumber = s.nextBillNumber;
-    return out;
-}
-
-BillingBackupSummary BillingBackupSummary::fromJson(const Json& map) {
-    BillingBackupSummary out;
-    const auto read = [&](const char* key) { return readCount(jsonField(map, key)); };
-    out.products = read("products");
-    out.parties = read("parties");
-    out.bills = read("bills");
-    out.salesReturns = read("salesReturns");
-    out.activeDrafts = read("activeDrafts");
-    out.purchases = read("purchases");
-    out.purchaseReturns = read("purchaseReturns");
-    out.collections = read("collections");
-    out.expenses = read("expenses");
-    out.supplierPayments = read("supplierPayments");
-    out.dayCloses = read("dayCloses");
-    out.staffShifts = read("staffShifts");
-    out.gtcTransfers = read("gtcTransfers");
-    out.stockMovements = read("stockMovements");
-    out.auditLogs = read("auditLogs");
-    out.nextBillNumber = read("nextBillNumber");
-    return out;
-}
-
-Json BillingBackupSummary::toJson() const {
-    Json out = Json::object();
-    out["products"] = products;
-    out["parties"] = parties;
-    out["bills"] = bills;
-    out["salesReturns"] = salesReturns;
-    out["activeDrafts"] = activeDrafts;
-    out["purchases"] = purchases;
-    out["purchaseReturns"] = purchaseReturns;
-    out["collections"] = collections;
-    out["expenses"] = expenses;
-    out["supplierPayments"] = supplierPayments;
-    out["dayCloses"] = dayCloses;
-    out["staffShifts"] = staffShifts;
-    out["gtcTransfers"] = gtcTransfers;
-    out["stockMovements"] = stockMovements;
-    out["auditLogs"] = auditLogs;
-    out["nextBillNumber"] = nextBillNumber;
-    return out;
-}
-
-bool BillingBackupSummary::isEmpty() const {
-    return products == 0 && parties == 0 && bills == 0 && salesReturns == 0 && activeDrafts == 0 &&
-           purchases == 0 && purchaseReturns == 0 && collections == 0 && expenses == 0 &&
-           supplierPayments == 0 && dayCloses == 0 && staffShifts == 0 && gtcTransfers == 0 &&
-           stockMovements == 0 && auditLogs == 0;
-}
 
 // ---------------------------------------------------------------- documents
 
@@ -168,7 +112,7 @@ Json BillingBackupService::buildPayload(const BillingStoreSnapshot& snapshot,
                                         const std::string& source,
                                         std::optional<Timestamp> generatedAt) {
     Json out = Json::object();
-    out["type"] = "lumbrisk_billing_backup";
+    out["type"] = BillingBackupDocument::kType;
     out["version"] = 1;
     out["generatedAt"] = generatedAt.value_or(Timestamp::now()).toText();
     out["source"] = source;
@@ -180,7 +124,10 @@ Json BillingBackupService::buildPayload(const BillingStoreSnapshot& snapshot,
 std::string BillingBackupService::encodePayload(const BillingStoreSnapshot& snapshot,
                                                 const std::string& source,
                                                 std::optional<Timestamp> generatedAt) {
-    return writeJson(buildPayload(snapshot, source, generatedAt), JsonStyle::Indented);
+    std::string text;
+    BillingBackupDocument::write(snapshot, source, generatedAt.value_or(Timestamp::now()),
+                                 [&text](std::string_view piece) { text.append(piece); });
+    return text;
 }
 
 std::string BillingBackupService::_dateKey(const Timestamp& time) {
@@ -198,10 +145,20 @@ std::string BillingBackupService::_fileTimestamp(const Timestamp& time) {
     return text;
 }
 
+std::filesystem::path BillingBackupService::_backupFolderPath() {
+    return Folders::documents() / "lumbrisk_billing_backups";
+}
+
 std::filesystem::path BillingBackupService::_backupFolder() {
-    const std::filesystem::path folder = Folders::documents() / "lumbrisk_billing_backups";
+    const std::filesystem::path folder = _backupFolderPath();
     createPrivateDirectories(folder);
     return folder;
+}
+
+bool BillingBackupService::_isBackupFileName(std::string_view name) {
+    return (name.starts_with(kAutoPrefix) || name.starts_with(kSafetyPrefix) ||
+            name.starts_with(kManualPrefix)) &&
+           name.ends_with(".json");
 }
 
 void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder) {
@@ -263,7 +220,7 @@ QCoro::Task<std::filesystem::path> BillingBackupService::createManualBackup(
 }
 
 std::string BillingBackupService::manualBackupFileName() {
-    return "lumbrisk_billing_backup_" + _fileTimestamp(Timestamp::now()) + ".json";
+    return kManualPrefix + _fileTimestamp(Timestamp::now()) + ".json";
 }
 
 QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBackup(
@@ -271,7 +228,7 @@ QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBack
     auto guard = co_await _lock.lock();
     const Timestamp now = Timestamp::now();
     const std::filesystem::path path =
-        _backupFolder() / ("lumbrisk_restore_safety_" + _fileTimestamp(now) + ".json");
+        _backupFolder() / (kSafetyPrefix + _fileTimestamp(now) + ".json");
     co_await writeDocument(std::move(snapshot), "restore_safety", now, path, true);
     co_return path;
 }
@@ -280,58 +237,35 @@ QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBack
 
 BillingBackupPreview BillingBackupService::previewRaw(const std::string& text,
                                                       const std::string& fileName) {
-    const std::optional<Json> decoded = parseJson(text);
-    if (!decoded) {
-        throw FormatException("Backup file is not valid JSON.");
-    }
-    const Json& document = *decoded;
-    if (!document.is_object()) {
-        throw FormatException("Backup file must contain a JSON object.");
-    }
-    BillingBackupPreview preview;
-    preview.fileName = fileName;
-    const Json& type = jsonField(document, "type");
-    if (type.is_string() && (type.get_ref<const std::string&>() == "lumbrisk_billing_backup" ||
-                             type.get_ref<const std::string&>() == "mirabo_billing_backup")) {
-        const Json& data = jsonField(document, "data");
-        if (!data.is_object()) {
-            throw FormatException("Backup file data is missing.");
-        }
-        preview.data = BillingStoreSnapshot::fromJson(data);
-        preview.generatedAt = parseTime(BillingJson::_textForm(jsonField(document, "generatedAt")));
-        preview.source = BillingJson::textOr(jsonField(document, "source"), "backup");
-        const auto version = BillingJson::_textForm(jsonField(document, "version"));
-        preview.version = version ? parseInt(*version).value_or(1) : 1;
-    } else if (document.contains("products") || document.contains("bills") ||
-               document.contains("purchases") || document.contains("nextBillNumber")) {
-        preview.data = BillingStoreSnapshot::fromJson(document);
-        preview.source = "legacy_snapshot";
-        preview.version = 0;
-    } else {
-        throw FormatException("This is not a LUMBRISK billing backup file.");
-    }
-    preview.summary = summaryFor(preview.data);
-    return preview;
+    JsonStreamReader in{std::string_view(text)};
+    return BillingBackupDocument::read(in, fileName, false);
 }
 
 BillingBackupPreview BillingBackupService::_previewBackupFileSync(
-    const std::map<std::string, std::string>& request) {
+    const std::map<std::string, std::string>& request, std::uintmax_t tolerantReadLimit) {
     const auto path = request.find("path");
     if (path == request.end()) {
         throw std::invalid_argument("A preview request needs a path.");
     }
     const auto name = request.find("fileName");
-    const std::string fileName =
+    std::string fileName =
         name == request.end() || name->second.empty() ? "Backup file" : name->second;
-    return previewRaw(readBackupText(path->second), fileName);
+    return readBackupFile(path->second, std::move(fileName), tolerantReadLimit);
 }
 
-QCoro::Task<BillingBackupPreview> BillingBackupService::previewFile(std::filesystem::path path) {
+QCoro::Task<BillingBackupPreview> BillingBackupService::previewFile(
+    std::filesystem::path path, std::uintmax_t tolerantReadLimit) {
     // Even a small backup takes a noticeable moment to parse (0.6 s for 8 MB).
     std::map<std::string, std::string> request{{"path", path.string()},
                                                {"fileName", path.filename().string()}};
-    auto reading =
-        onWorker([request = std::move(request)] { return _previewBackupFileSync(request); });
+    auto reading = onWorker([request = std::move(request), tolerantReadLimit] {
+        // Once the reading's buffers (and, after a refusal, the records
+        // read so far) are freed.
+        struct ReleaseAfter {
+            ~ReleaseAfter() { releaseFreedMemory(); }
+        } release;
+        return _previewBackupFileSync(request, tolerantReadLimit);
+    });
     co_return co_await reading;
 }
 

@@ -5,45 +5,19 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <qcoro/qcorotask.h>
 
 #include "async/async_lock.h"
 #include "core/json.h"
 #include "core/timestamp.h"
+#include "store/billing_backup_document.h"
 #include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
 
 class SettingsStore;
-
-// The record counts a backup records and the backup panels show.
-struct BillingBackupSummary {
-    std::int64_t products = 0;
-    std::int64_t parties = 0;
-    std::int64_t bills = 0;
-    std::int64_t salesReturns = 0;
-    std::int64_t activeDrafts = 0;  // drafts with at least one line
-    std::int64_t purchases = 0;
-    std::int64_t purchaseReturns = 0;
-    std::int64_t collections = 0;
-    std::int64_t expenses = 0;
-    std::int64_t supplierPayments = 0;
-    std::int64_t dayCloses = 0;
-    std::int64_t staffShifts = 0;
-    std::int64_t gtcTransfers = 0;
-    std::int64_t stockMovements = 0;
-    std::int64_t auditLogs = 0;  // KOT cancel logs plus product logs
-    std::int64_t nextBillNumber = 0;
-
-    static BillingBackupSummary fromSnapshot(const BillingStoreSnapshot& snapshot);
-    // Every member's text read as a whole number, 0 otherwise.
-    static BillingBackupSummary fromJson(const Json& map);
-    Json toJson() const;
-    // All counts but the next bill number are 0.
-    bool isEmpty() const;
-    bool operator==(const BillingBackupSummary&) const = default;
-};
 
 struct BillingAutoBackupInfo {
     std::filesystem::path path;
@@ -51,22 +25,15 @@ struct BillingAutoBackupInfo {
     BillingBackupSummary summary;
 };
 
-struct BillingBackupPreview {
-    std::string fileName;
-    std::optional<Timestamp> generatedAt;
-    std::string source;
-    std::int64_t version = 1;
-    BillingBackupSummary summary;
-    BillingStoreSnapshot data;
-};
-
 // JSON backup files of the whole store: one automatic file a day (the newest
 // 14 kept), manual backups, and a restore-safety copy before a restore; and
 // their previews. Writes never overlap, and each file is written beside its
 // place and renamed into it, so a crash leaves the old file or the new one.
 // Call from the UI thread; encoding, writing, and the reading and parsing of
-// every file happen on workers. Backup files and their folder are the
-// user's own (0600 files, 0700 folder).
+// every file happen on workers, a record at a time (BillingBackupDocument),
+// so a backup costs little memory beyond the store itself and every backup
+// the program writes can be read back. Backup files and their folder are
+// the user's own (0600 files, 0700 folder).
 //
 // One object for the process, made at start-up (tests make their own).
 class BillingBackupService {
@@ -74,11 +41,11 @@ public:
     static constexpr std::uintmax_t kInPlacePreviewLimit = 8388608;
     static constexpr std::uintmax_t kLatestInfoPreviewLimit = 31457280;
     static constexpr std::size_t kKeptAutoBackups = 14;
-    // Far beyond any real store (100k products and 100k bills take tens of
-    // MiB): a bigger file is refused before it is read.
-    static constexpr std::uintmax_t kPreviewSizeLimit = 268435456;  // 256 MiB
-    static constexpr const char* kTooLargeText =
-        "This file is too large to be a LUMBRISK billing backup (more than 256 MiB).";
+    // Files up to this size are read in every form a backup has had (members
+    // in any order, a bare store snapshot). A larger one must open with its
+    // backup type, so a wrong file (a film picked by mistake) is refused by
+    // its first bytes while a backup of any size is read.
+    static constexpr std::uintmax_t kTolerantReadLimit = 268435456;  // 256 MiB
 
     // `settings` records the last automatic backup; it must outlive this.
     explicit BillingBackupService(SettingsStore& settings);
@@ -108,17 +75,28 @@ public:
     QCoro::Task<std::optional<std::filesystem::path>> latestAutoBackupFile();
 
     // Reads and parses on a worker. Throws FormatException for a file that is
-    // no backup (kTooLargeText for one beyond kPreviewSizeLimit, refused
-    // before reading); file errors pass on.
-    static QCoro::Task<BillingBackupPreview> previewFile(std::filesystem::path path);
+    // no backup, kNotAFileText for anything but a regular file (never opened);
+    // file errors pass on. `tolerantReadLimit` is kTolerantReadLimit but in
+    // tests.
+    static QCoro::Task<BillingBackupPreview> previewFile(
+        std::filesystem::path path, std::uintmax_t tolerantReadLimit = kTolerantReadLimit);
     // Parses `text` where it is called: call it on a worker (previewFile does).
     static BillingBackupPreview previewRaw(const std::string& text, const std::string& fileName);
     // The worker's entry: the request holds "path" and "fileName".
     static BillingBackupPreview _previewBackupFileSync(
-        const std::map<std::string, std::string>& request);
+        const std::map<std::string, std::string>& request,
+        std::uintmax_t tolerantReadLimit = kTolerantReadLimit);
+
+    static constexpr const char* kNotAFileText =
+        "Backup file must be a regular file, not a folder or a device.";
 
     // Documents folder / "lumbrisk_billing_backups", created when missing.
     static std::filesystem::path _backupFolder();
+    // The same folder, left as it is.
+    static std::filesystem::path _backupFolderPath();
+    // Whether `name` is one the program gives a backup file (automatic,
+    // restore safety, or the manual backup's suggested name).
+    static bool _isBackupFileName(std::string_view name);
     static void _trimAutoBackups(const std::filesystem::path& folder);
     static std::string _dateKey(const Timestamp& time);        // yyyyMMdd
     static std::string _fileTimestamp(const Timestamp& time);  // yyyyMMdd_HHmmss

@@ -7,6 +7,7 @@
 #include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sqlite3.h>
 #endif
 #include <stdexcept>
 #include <thread>
@@ -1036,6 +1037,18 @@ AsyncLock& BillingStoreService::_storeLock() {
     return _lock;
 }
 
+namespace {
+
+// Whether the schema holds any table, index, view or trigger.
+bool holdsTables(SqlExecutor& executor) {
+    std::int64_t count = 0;
+    executor.forEach("SELECT count(*) FROM sqlite_master", {},
+                     [&count](const SqlRow& row) { count = row.isNull(0) ? 0 : row.integer(0); });
+    return count > 0;
+}
+
+}  // namespace
+
 QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     if (_state->database && _state->database->isOpen()) {
         // QCoro moves from an lvalue given to co_return: hand back a copy, keep the handle.
@@ -1045,6 +1058,14 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     SqlOpenOptions options;
     options.version = kSchemaVersion;
     options.onConfigure = [](SqlExecutor& database) {
+        // Another program's database at our path (no schema version, but
+        // tables) is refused like an unreadable store before anything here
+        // changes it (the switch to WAL alone rewrites its header): our
+        // tables are never added beside its own.
+        if (database.userVersion() == 0 && holdsTables(database)) {
+            throw SqlException(SQLITE_MISMATCH,
+                               "The database file holds another program's tables.");
+        }
         database.execute("PRAGMA journal_mode=WAL;");
         database.execute("PRAGMA synchronous=FULL;");
     };

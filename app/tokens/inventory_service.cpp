@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
+#include "platform/whole_file.h"
 #include "tokens/token_files.h"
 
 namespace lumbrisk {
@@ -32,6 +33,34 @@ bool isReadablePriceList(const fs::path& path) {
     } catch (const std::runtime_error&) {
         return false;
     }
+}
+
+// A file the user picked: refused unread when it is too large or no regular
+// file at all.
+TokenPriceList readImportFile(const fs::path& path) {
+    std::error_code missing;
+    if (fs::status(path, missing).type() == fs::file_type::not_found) {
+        return {};
+    }
+    std::string text;
+    try {
+        text = readWholeFile(path, TokenPriceListFormat::kImportSizeLimit);
+    } catch (const FileReadError& error) {
+        switch (error.step()) {
+            case FileReadError::Step::NotAFile:
+                throw PriceListImportRefused(TokenPriceListFormat::kImportNotAFileText);
+            case FileReadError::Step::TooLarge:
+                throw PriceListImportRefused(TokenPriceListFormat::kImportTooLargeText);
+            case FileReadError::Step::Open:
+            case FileReadError::Step::Read:
+                break;
+        }
+        throw std::runtime_error("Could not read " + path.string() + ": " + error.code().message());
+    }
+    if (!isValidUtf8(text)) {
+        throw std::runtime_error(path.string() + " is not UTF-8 text.");
+    }
+    return TokenPriceListFormat::_decodeMap(text);
 }
 
 void writeListFile(const fs::path& path, const TokenPriceList& list) {
@@ -171,9 +200,8 @@ QCoro::Task<fs::path> InventoryService::exportToFile(TokenPriceList list) {
 }
 
 QCoro::Task<TokenPriceList> InventoryService::importFromFile(fs::path path) {
-    // The user may pick a file of any size: read and decode it on a worker.
-    auto reading =
-        onWorker([path] { return fs::exists(path) ? readPriceListFile(path) : TokenPriceList(); });
+    // The user may pick anything: read and decode it on a worker.
+    auto reading = onWorker([path] { return readImportFile(path); });
     co_return co_await reading;
 }
 

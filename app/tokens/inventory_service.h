@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,13 @@
 namespace lumbrisk {
 
 class SettingsStore;
+
+// A file refused for import before anything of it was read (too large, or
+// no regular file); the message is the one the user sees.
+class PriceListImportRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Token mode's price list in "inventory.json" in the documents folder, the
 // copy kept before "delete all" with its 24-hour restore window, and the
@@ -46,6 +54,9 @@ public:
     // temporary folder and gives its path.
     QCoro::Task<std::filesystem::path> exportToFile(TokenPriceList list);
     // The list in the file at `path`; empty when there is no such file.
+    // Throws PriceListImportRefused for a file over
+    // TokenPriceListFormat::kImportSizeLimit or anything but a regular file
+    // (a named pipe is never opened).
     QCoro::Task<TokenPriceList> importFromFile(std::filesystem::path path);
 
     // A file in the documents folder.

@@ -201,6 +201,9 @@ QCoro::Task<void> ItemManagerController::_importInventory() {
         imported = co_await guard(_inventory.importFromFile(*path));
     } catch (const ControllerGone&) {
         co_return;
+    } catch (const PriceListImportRefused& refused) {
+        _ui->showSnackBar(qtext(refused.what()));
+        co_return;
     } catch (const std::exception&) {
         // A file that cannot be read holds no readable product either.
     }

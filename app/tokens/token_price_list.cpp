@@ -177,6 +177,11 @@ std::string TokenPriceListFormat::exportFileName(const Timestamp& time) {
     return "lumbrisk_inventory_" + fileSafeTime(time) + ".json";
 }
 
+bool TokenPriceListFormat::isOwnFileName(std::string_view name) {
+    return name == kFileName || name == kBackupFileName ||
+           (name.starts_with("lumbrisk_inventory_") && name.ends_with(".json"));
+}
+
 std::string TokenPriceListFormat::unreadableFileName(const Timestamp& time) {
     return std::string(kFileName) + ".unreadable-" + fileSafeTime(time);
 }

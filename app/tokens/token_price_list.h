@@ -48,6 +48,13 @@ public:
     static constexpr const char* kBackupTimeKey = "inventoryBackupTime";
     // How long the copy made before "delete all" can be restored.
     static constexpr std::int64_t kBackupWindowMillis = 86'400'000;
+    // No price list comes near this (a thousand products take tens of KB):
+    // a larger file picked for import is refused before it is read.
+    static constexpr std::uintmax_t kImportSizeLimit = 4u * 1024 * 1024;
+    static constexpr const char* kImportTooLargeText =
+        "Price list file is too large to import (over 4 MB).";
+    static constexpr const char* kImportNotAFileText =
+        "Price list file must be a regular file, not a folder or a device.";
 
     // Reads a price list from text, never failing: blank text, text that is
     // not JSON and anything but a JSON object give an empty list. Names are
@@ -72,6 +79,9 @@ public:
     // "lumbrisk_inventory_2026-03-05T14-07-09.045.json": the time's text with
     // every ":" made "-", so the name is valid on every file system.
     static std::string exportFileName(const Timestamp& time);
+    // Whether `name` is one of the files this format writes: the list, its
+    // backup or an export.
+    static bool isOwnFileName(std::string_view name);
     // "inventory.json.unreadable-2026-03-05T14-07-09.045": where an
     // unreadable price list file is moved before a new one is written.
     static std::string unreadableFileName(const Timestamp& time);

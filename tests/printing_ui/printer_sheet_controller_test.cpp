@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <qcoro/qcorosignal.h>
 #include <QImage>
@@ -422,6 +423,8 @@ TEST_F(PrinterSheetLogoTest, RefusedChoicesLeaveTheLogoAsItWas) {
     BillingPrinterSettings record = BillingPrinterSettings::defaults();
     record.logoPath = "/earlier/bill-logo.png";
     open(record);
+    const std::string pipe = files.filePath("camera.png").toStdString();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string file;
         std::string message;
@@ -432,6 +435,8 @@ TEST_F(PrinterSheetLogoTest, RefusedChoicesLeaveTheLogoAsItWas) {
         // Named like an image, but not one.
         {writeText("notes.png", "plain text"), "Choose a PNG, JPG, JPEG, or BMP logo."},
         {files.filePath("missing.png").toStdString(), "Selected logo file was not found."},
+        // A named pipe is never opened (the copy would wait on it for ever).
+        {pipe, "Choose a PNG, JPG, JPEG, or BMP logo."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -325,6 +325,8 @@ TEST_F(CatalogueExchangeFlow, ImportRefusalsLeaveTheCatalogue) {
     const auto tooLarge = folder / "large.json";
     std::ofstream(tooLarge) << "[";
     std::filesystem::resize_file(tooLarge, ProductCatalogueExchange::kImportSizeLimit + 1);
+    const auto pipe = folder / "pipe.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
         {write("list.txt", "not json"), "overlay Products file is not valid JSON."},
         {write("empty.json", R"({"products": []})"), "snack Invalid or empty products file."},
@@ -333,6 +335,9 @@ TEST_F(CatalogueExchangeFlow, ImportRefusalsLeaveTheCatalogue) {
          "overlay Barcode 1 is assigned to both A and B."},
         {tooLarge, "overlay Products file is too large to import (over 32 MB)."},
         {folder / "missing.json", "snack Failed to import products."},
+        // A named pipe would block the read for ever: refused unopened.
+        {pipe, "overlay Products file must be a regular file, not a folder or a device."},
+        {folder, "overlay Products file must be a regular file, not a folder or a device."},
     };
     for (const auto& [file, shown] : cases) {
         picked = file;

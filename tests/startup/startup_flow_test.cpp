@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "account/app_runtime_config.h"
 #include "dashboard/billing_dashboard_controller.h"
@@ -121,6 +122,50 @@ TEST_F(StartupFlowTest, StartRemovesStaleTemporariesAndKeepsTheDatabaseFolderPri
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_EQ(fs::status(localDir() / "Lumbrisk" / "databases").permissions() & fs::perms::all,
               fs::perms::owner_all);
+}
+
+// A kill during a backup, a price list save or an export leaves temporary
+// files of ours in folders the user also keeps files in; the next start
+// removes ours there, and never a file of the user's.
+TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
+    const fs::path documents = fs::path(_dir.path().toStdString()) / "home" / "Documents";
+    const fs::path backups = documents / "lumbrisk_billing_backups";
+    const fs::path temporary = fs::path(_dir.path().toStdString()) / "tmp";
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.string().c_str());
+    const std::vector<fs::path> ours = {
+        backups / ".lumbrisk_auto_backup_20260105.json.tmp3141592653",
+        backups / ".lumbrisk_restore_safety_20260105_101010.json.tmp9",
+        backups / ".lumbrisk_billing_backup_20260105_101010.json.tmp12",
+        documents / ".inventory.json.tmp77",
+        documents / ".inventory_backup.json.tmp78",
+        temporary / ".lumbrisk_inventory_2026-01-05T10-10-10.000.json.tmp5",
+        temporary / ".lumbrisk_billing_products_2026-01-05T10-10-10.000.json.tmp6",
+        localDir() / "Lumbrisk" / "support" / "print-assets" / ".bill-logo.png.tmp8",
+    };
+    const std::vector<fs::path> theirs = {
+        documents / ".thesis.docx.tmp12",
+        documents / ".inventory.json.tmp",
+        backups / ".notes.txt.tmp3",
+        backups / "lumbrisk_auto_backup_20260104.json",
+        temporary / ".other.json.tmp4",
+        localDir() / "Lumbrisk" / "support" / "print-assets" / ".bill-logo.gif.tmp8",
+    };
+    for (const auto& file : ours) {
+        writeFile(file, std::string(1000, 'x'));
+    }
+    for (const auto& file : theirs) {
+        writeFile(file, "keep");
+    }
+    start();
+    EXPECT_NE(waitForScreen("storeSetupScreen"), nullptr);
+    qputenv("TMPDIR", savedTemporary);
+    for (const auto& file : ours) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    for (const auto& file : theirs) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
 }
 
 TEST_F(StartupFlowTest, StoreWithoutPinReachesPinSetup) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -19,6 +20,19 @@ const std::string kSqliteHeader("SQLite format 3\0rest-of-page", 28);
 void writeFile(const fs::path& file, const std::string& content) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
+}
+
+// A real SQLite file at `file` with a table and the given schema version.
+void writeDatabase(const fs::path& file, int userVersion) {
+    fs::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');"
+        "PRAGMA user_version = " +
+        std::to_string(userVersion) + ";";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 // Every file below `root`, so a test can prove a refusal changed nothing.
@@ -76,6 +90,8 @@ TEST_F(LocationTest, ChoosesTheDatabaseFile) {
         {"existing legacy database",
          [](LocationTest& t) { writeFile(t.legacyDb(), kSqliteHeader); },
          [](const LocationTest& t) { return t.legacyDb(); }},
+        {"our versioned database", [](LocationTest& t) { writeDatabase(t.currentDb(), 7); },
+         [](const LocationTest& t) { return t.currentDb(); }},
         {"empty current database folder",
          [](LocationTest& t) { fs::create_directories(P::currentDatabaseFolder(t.local())); },
          [](const LocationTest& t) { return t.currentDb(); }},
@@ -124,6 +140,9 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         {"R6 short database file", [](LocationTest& t) { writeFile(t.currentDb(), "0123456789"); },
          "Existing database is unreadable. Recovery is required; no new store was created."},
         {"R6 wrong header", [](LocationTest& t) { writeFile(t.legacyDb(), std::string(100, 'x')); },
+         "Existing database is unreadable. Recovery is required; no new store was created."},
+        // Schema version 0 with tables: another program's file, never ours.
+        {"R6 another program's database", [](LocationTest& t) { writeDatabase(t.currentDb(), 0); },
          "Existing database is unreadable. Recovery is required; no new store was created."},
         {"R7 conflicting store values",
          [](LocationTest& t) {

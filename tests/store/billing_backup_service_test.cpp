@@ -1,10 +1,12 @@
 #include "store/billing_backup_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -328,17 +330,74 @@ TEST_F(BackupTest, EveryPreviewParsesOnAWorker) {
     EXPECT_EQ(runTask(std::move(previewing)).summary.products, 1);
 }
 
-// A file far beyond any store (a film picked by mistake) is refused by its
-// size, before anything of it is read.
-TEST_F(BackupTest, AFileOverTheLimitIsRefusedBeforeReading) {
+// Above the tolerant limit a file must open as a backup: a backup of any
+// size is read, record by record, and anything else is refused by its first
+// bytes (the sparse gigabyte behind them is never read).
+TEST_F(BackupTest, AboveTheLimitOnlyAFileOpeningAsABackupIsRead) {
+    const fs::path backup =
+        runTask(service().createManualBackup(storeWithProducts(300), root() / "big.json"));
+    const std::uintmax_t lowLimit = fs::file_size(backup) / 2;
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(backup, lowLimit)).summary.products, 300);
+    const fs::path bare = root() / "bare.json";
+    testing::writeBytes(bare, R"({"products":[{"id":"1"}],"nextBillNumber":3})");
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(bare)).source, "legacy_snapshot");
+
+    const std::pair<std::string, const char*> heads[] = {
+        {R"({"products": [)", BillingBackupDocument::kNotBackupText},
+        {R"({"version": 1, "type": "lumbrisk_billing_backup")",
+         BillingBackupDocument::kNotBackupText},
+        {R"({"type": "film")", BillingBackupDocument::kNotBackupText},
+        {R"({"type": ["lumbrisk_billing_backup")", BillingBackupDocument::kNotBackupText},
+        {"[", BillingBackupDocument::kNotObjectText},
+        {"\x1A\x45\xDF\xA3", BillingBackupDocument::kNotJsonText},
+    };
     const fs::path file = root() / "huge.json";
-    { std::ofstream(file) << "{"; }
-    fs::resize_file(file, BillingBackupService::kPreviewSizeLimit + 1);  // sparse
-    try {
-        runTask(BillingBackupService::previewFile(file));
-        ADD_FAILURE() << "a file over the limit was read";
-    } catch (const FormatException& error) {
-        EXPECT_STREQ(error.what(), BillingBackupService::kTooLargeText);
+    for (const auto& [head, message] : heads) {
+        SCOPED_TRACE(head);
+        testing::writeBytes(file, head);
+        fs::resize_file(file, BillingBackupService::kTolerantReadLimit + 1);  // sparse
+        try {
+            runTask(BillingBackupService::previewFile(file));
+            ADD_FAILURE() << "read as a backup";
+        } catch (const FormatException& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
+// A named pipe picked in the restore dialog would block the reading worker
+// for ever (and this test with it): it is refused from its status, as is a
+// folder.
+TEST_F(BackupTest, AnythingButARegularFileIsRefusedUnopened) {
+    const fs::path pipe = root() / "backup.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {pipe, root()}) {
+        SCOPED_TRACE(path);
+        try {
+            runTask(BillingBackupService::previewFile(path));
+            ADD_FAILURE() << "read";
+        } catch (const FormatException& error) {
+            EXPECT_STREQ(error.what(), BillingBackupService::kNotAFileText);
+        }
+    }
+}
+
+// A write that fails part-way (here at a number no JSON can hold, after
+// megabytes already went to disk) leaves the earlier backup whole and no
+// part of the new one.
+TEST_F(BackupTest, AFailedWriteLeavesTheEarlierFileAndNoPart) {
+    const fs::path path = root() / "chosen.json";
+    BillingStoreSnapshot store = storeWithProducts(5000);
+    runTask(service().createManualBackup(store, path));
+    const std::string before = testing::fileBytes(path);
+    BillingProduct broken;
+    broken.salePrice = std::numeric_limits<double>::quiet_NaN();
+    store.products.push_back(std::make_shared<const BillingProduct>(broken));
+    EXPECT_THROW(runTask(service().createManualBackup(store, path)), std::domain_error);
+    EXPECT_EQ(testing::fileBytes(path), before);
+    EXPECT_EQ(namesIn(root()).count("chosen.json"), 1u);
+    for (const auto& name : namesIn(root())) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
 }
 

@@ -25,6 +25,22 @@ std::shared_ptr<const R> share(R record) {
     return std::make_shared<const R>(std::move(record));
 }
 
+// The bytes of another program's SQLite database: schema version 0 with a
+// table of its own, in rollback-journal mode.
+std::string foreignDatabaseBytes(const std::filesystem::path& scratch) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                           "INSERT INTO notes (body) VALUES ('call the supplier');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string bytes = testing::fileBytes(scratch);
+    std::filesystem::remove(scratch);
+    return bytes;
+}
+
 Timestamp at(int day, int hour = 10, int minute = 0) {
     return Timestamp::local(2026, 3, day, hour, minute, 0, 120);
 }
@@ -642,6 +658,8 @@ TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten
         {"truncated inside the header", whole.substr(0, 60)},
         {"not SQLite at all", std::string(whole.size(), 'z')},
         {"text file", "{\"products\": []}\n"},
+        // Our tables are never added beside another program's own.
+        {"another program's database", foreignDatabaseBytes(dbPath().string() + ".other")},
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);
@@ -676,6 +694,7 @@ TEST_F(StoreServiceTest, RestoreSetsAnUnreadableFileAsideAndWritesTheBackup) {
         {"truncated to half", whole.substr(0, whole.size() / 2)},
         {"not SQLite at all", std::string(whole.size(), 'z')},
         {"text file", "{\"products\": []}\n"},
+        {"another program's database", foreignDatabaseBytes(dbPath().string() + ".other")},
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);

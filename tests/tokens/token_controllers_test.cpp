@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 #include <memory>
 #include <string>
@@ -462,6 +466,42 @@ TEST_F(TokenControllers, ThePriceListManager) {
     EXPECT_FALSE(manager.recoverable());
     EXPECT_FALSE(run(inventory.hasRecoverableBackup()));
     EXPECT_EQ(run(inventory.load()).size(), 2u);
+}
+
+// A picked file that is far too large (2 GiB, sparse) or a named pipe is
+// refused before anything is read: the import neither stalls nor blocks,
+// says why, and the list stays.
+TEST_F(TokenControllers, TheImportRefusesHugeFilesAndPipesUnread) {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::filesystem::path huge = folder / "huge.json";
+    std::ofstream(huge) << "{";
+    std::filesystem::resize_file(huge, std::uintmax_t{2} << 30);
+    const std::filesystem::path pipe = folder / "pipe.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    run(inventory.save([] {
+        TokenPriceList list;
+        list.set("Tea", 12.5);
+        return list;
+    }()));
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {huge, "Price list file is too large to import (over 4 MB)."},
+        {pipe, "Price list file must be a regular file, not a folder or a device."},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        ItemManagerPorts itemPorts;
+        itemPorts.pickImportFile = [path]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+            co_return path;
+        };
+        ItemManagerController manager(inventory, itemPorts, ui);
+        run(manager._loadInventory());
+        ui->answers = {true};
+        run(manager._importInventory());
+        EXPECT_EQ(ui->lastSnackBar(), QString::fromUtf8(message));
+        EXPECT_EQ(manager.prices().size(), 1u);
+    }
 }
 
 TEST_F(TokenControllers, TheSummaryPrintIsRefusedOrReportsItsFailure) {

@@ -2,12 +2,19 @@
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/json.h"
+#include "platform/settings_store.h"
+#include "store/billing_backup_service.h"
+#include "store/billing_store_service.h"
+#include "support/scoped_home.h"
+#include "support/task_runner.h"
 #include "year/year_invariants.h"
 #include "year/year_simulation.h"
 
@@ -192,6 +199,52 @@ TEST_F(SmallYear, EachInvariantCatchesAPlantedFault) {
         }
         EXPECT_TRUE(caught) << "found instead:\n" << describeViolations(violations);
     }
+}
+
+// Each list's records as their JSON texts, in a fixed order: a restored
+// store may return records of equal dates in another order.
+std::vector<std::vector<std::string>> recordTexts(const BillingStoreSnapshot& store) {
+    std::vector<std::vector<std::string>> out;
+    store.forEachList([&out](const char*, const auto& list) {
+        std::vector<std::string> texts;
+        for (const auto& record : list) {
+            texts.push_back(writeJson(record->toJson()));
+        }
+        std::sort(texts.begin(), texts.end());
+        out.push_back(std::move(texts));
+    });
+    return out;
+}
+
+// Every backup the program writes restores: the year's own automatic backup,
+// larger than the size up to which any JSON file is read in full (set low
+// here in place of its 256 MiB, which a year of a busy shop passes), reads
+// back record for record and restores into a new database whole.
+TEST_F(SmallYear, ItsOwnAutomaticBackupRestoresWholeAboveTheReadLimit) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path root = dir.path().toStdString();
+    const testing::ScopedHome home(root / "home");
+    const BillingStoreSnapshot year = readStoredYear(databasePath);
+    SettingsStore settings(root / SettingsStore::kFileName);
+    BillingBackupService backups(settings);
+    const std::optional<fs::path> file = testing::run(backups.createDailyAutoBackupIfNeeded(year));
+    ASSERT_TRUE(file.has_value());
+    const std::uintmax_t readLimit = fs::file_size(*file) / 4;
+
+    BillingBackupPreview preview =
+        testing::run(BillingBackupService::previewFile(*file, readLimit));
+    EXPECT_EQ(preview.source, "auto_daily");
+    EXPECT_EQ(preview.summary, BillingBackupSummary::fromSnapshot(year));
+    EXPECT_EQ(writeJson(preview.data.toJson()), writeJson(year.toJson()));
+
+    BillingStoreService restored(settings);
+    restored.selectDatabasePath(root / "restored.db");
+    testing::run(restored.save(std::move(preview.data), true));
+    testing::run(restored.close());
+    const BillingStoreSnapshot back = readStoredYear(root / "restored.db");
+    EXPECT_EQ(back.nextBillNumber, year.nextBillNumber);
+    EXPECT_EQ(recordTexts(back), recordTexts(year));
 }
 
 }  // namespace
