@@ -14,14 +14,18 @@
 namespace lumbrisk {
 
 double PaymentDialogRules::readAmount(std::string_view text) {
-    const std::optional<double> value = parseDouble(trim(text));
-    if (!value || !std::isfinite(*value)) {
+    const std::optional<double> value = parsePlainDecimal(text);
+    if (!value) {
         return 0;
     }
     if (*value < 0) {
         return -1;
     }
     return r2(*value);
+}
+
+bool PaymentDialogRules::isInvalidAmount(std::string_view text) {
+    return TypedAmount::read(text).invalid();
 }
 
 std::string PaymentDialogRules::rupees(double amount) {
@@ -50,6 +54,9 @@ double PaymentDialogRules::payableTotal(double billTotal, double tip) {
 
 PaymentFormResult<PaidPaymentChoice> PaymentDialogRules::submitPaidPayment(
     std::string mode, bool tipsEnabled, std::string_view tipText) {
+    if (tipsEnabled && isInvalidAmount(tipText)) {
+        return std::string(kInvalidTip);
+    }
     const double tip = tipAmount(tipsEnabled, tipText);
     if (tip < 0) {
         return std::string(kNegativeTip);
@@ -58,6 +65,9 @@ PaymentFormResult<PaidPaymentChoice> PaymentDialogRules::submitPaidPayment(
 }
 
 PaymentFormResult<double> PaymentDialogRules::submitWaiterTip(std::string_view tipText) {
+    if (isInvalidAmount(tipText)) {
+        return std::string(kInvalidTip);
+    }
     const double tip = readAmount(tipText);
     if (tip < 0) {
         return std::string(kNegativeTip);
@@ -74,6 +84,9 @@ double PaymentDialogRules::upiPart(double payable, double cash) {
 
 PaymentFormResult<PaymentSplit> PaymentDialogRules::submitUpiSplit(const UpiSplitRequest& request,
                                                                    std::string_view cashText) {
+    if (isInvalidAmount(cashText)) {
+        return std::string(kInvalidCash);
+    }
     const double cash = readAmount(cashText);
     if (cash < 0 || cash > request.payable) {
         return std::string(kCashAboveTotal);
@@ -91,6 +104,9 @@ double PaymentDialogRules::dueAmount(double billTotal, double paidNow) {
 PaymentFormResult<std::optional<PaymentSplit>> PaymentDialogRules::creditPaidNow(
     double billTotal, std::string_view paidNowText, std::string_view mode,
     std::string_view splitCashText) {
+    if (isInvalidAmount(paidNowText)) {
+        return std::string(kInvalidPaidNow);
+    }
     const double paid = readAmount(paidNowText);
     if (paid < 0) {
         return std::string(kNegativePaidNow);
@@ -103,6 +119,9 @@ PaymentFormResult<std::optional<PaymentSplit>> PaymentDialogRules::creditPaidNow
     }
     PaymentSplit split;
     if (mode == "split") {
+        if (isInvalidAmount(splitCashText)) {
+            return std::string(kInvalidCash);
+        }
         const double cash = readAmount(splitCashText);
         if (cash < 0 || cash > paid) {
             return std::string(kCashPartAbovePaidNow);

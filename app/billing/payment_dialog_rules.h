@@ -97,12 +97,18 @@ public:
     static constexpr const char* kUsePaid = "Use Paid when the full bill amount is received.";
     static constexpr const char* kCashPartAbovePaidNow =
         "Cash part cannot be more than paid now amount.";
+    static constexpr const char* kInvalidTip = "Enter a valid tip amount.";
+    static constexpr const char* kInvalidCash = "Enter a valid cash amount.";
+    static constexpr const char* kInvalidPaidNow = "Enter a valid paid now amount.";
     static constexpr double kTipChips[] = {0, 10, 20, 50};
 
-    // Every amount field: the trimmed text as a finite decimal; no number
+    // Every amount field: the trimmed text as a plain decimal; no number
     // (empty included) is 0, a negative number -1, anything else rounded
-    // half away from zero to two decimals.
+    // half away from zero to two decimals. What the dialogs show while the
+    // user types; a submit refuses text that is no amount first.
     static double readAmount(std::string_view text);
+    // Text that is neither empty nor a plain decimal ("2oo", "1e3", "1,000").
+    static bool isInvalidAmount(std::string_view text);
 
     // "Rs " and two decimals.
     static std::string rupees(double amount);

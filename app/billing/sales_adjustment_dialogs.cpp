@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "billing/dialog_parts.h"
+#include "billing/payment_dialog_rules.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -366,6 +367,10 @@ void UpiPaymentSplitDialog::_refresh() {
 }
 
 void UpiPaymentSplitDialog::_submit() {
+    if (PaymentDialogRules::isInvalidAmount(utf8(_cash->text()))) {
+        overlayOrStandIn(_overlay, this, QString::fromUtf8(PaymentDialogRules::kInvalidCash));
+        return;
+    }
     const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
     if (!PaymentSplitRules::_isValidSplit(_total, cash)) {
         overlayOrStandIn(_overlay, this,

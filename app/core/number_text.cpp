@@ -241,6 +241,42 @@ std::optional<double> parseDouble(std::string_view input) {
     return negative ? -value : value;
 }
 
+std::optional<double> parsePlainDecimal(std::string_view input) {
+    const std::string trimmed = trim(input);
+    std::string_view s = trimmed;
+    std::size_t i = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
+    bool digits = false;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (isDigit(s[i])) {
+            digits = true;
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    const std::optional<double> value = parseDouble(s);
+    if (!value || !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+TypedAmount TypedAmount::read(std::string_view text) {
+    if (trim(text).empty()) {
+        return {};
+    }
+    const std::optional<double> value = parsePlainDecimal(text);
+    if (!value) {
+        return {Kind::invalid, 0};
+    }
+    return {Kind::number, *value};
+}
+
 std::optional<std::int64_t> parseInt(std::string_view input) {
     const std::string trimmed = trim(input);
     std::string_view s = trimmed;

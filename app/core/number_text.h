@@ -25,6 +25,26 @@ std::string fixed(double value, int digits);
 // large for a double does not parse, one too small reads as zero.
 std::optional<double> parseDouble(std::string_view text);
 
+// A number as a person types it into an amount or price field: white space
+// around, an optional sign, digits with an optional "." fraction (".5" and
+// "5." included). No exponent and no digit grouping, so "1e3" and "1,000" do
+// not read; neither does a value too large for a double.
+std::optional<double> parsePlainDecimal(std::string_view text);
+
+// What an amount field holds: nothing (white space only), a plain decimal
+// (`value`), or text that is no amount at all ("2oo"), which a form refuses
+// rather than reading as 0.
+struct TypedAmount {
+    enum class Kind { empty, number, invalid };
+    Kind kind = Kind::empty;
+    double value = 0;
+
+    static TypedAmount read(std::string_view text);
+    bool invalid() const { return kind == Kind::invalid; }
+    // The number, or `fallback` for an empty or invalid field.
+    double valueOr(double fallback) const { return kind == Kind::number ? value : fallback; }
+};
+
 // Whole decimal number with an optional sign and white space around it.
 // Values outside the 64-bit range give no value.
 std::optional<std::int64_t> parseInt(std::string_view text);

@@ -83,6 +83,32 @@ void AdminPinLockout::recordSuccess() {
     _lockedUntil.reset();
 }
 
+AdminPinLockout AdminPinLockout::fromStored(const Stored& stored, std::int64_t wallMicros,
+                                            std::int64_t monotonicMicros) {
+    AdminPinLockout lockout;
+    lockout._failures =
+        static_cast<int>(std::clamp<std::int64_t>(stored.failures, 0, kMaxAttempts - 1));
+    lockout._level = static_cast<int>(std::clamp<std::int64_t>(stored.level, 0, 1000));
+    const std::int64_t wallMillis = wallMicros / 1000;
+    if (stored.lockedUntilMillis > wallMillis) {
+        // Never longer than the longest lock: a lock's end far in the future
+        // (a clock that was wrong when it was set) frees within the hour.
+        const std::int64_t left = std::min<std::int64_t>(
+            (stored.lockedUntilMillis - wallMillis) * 1000, lockoutMicros(lockout._level));
+        lockout._lockedUntil = monotonicMicros + left;
+    }
+    return lockout;
+}
+
+AdminPinLockout::Stored AdminPinLockout::toStored(std::int64_t wallMicros,
+                                                  std::int64_t monotonicMicros) const {
+    Stored stored{_failures, _level, 0};
+    if (const auto left = remaining(monotonicMicros)) {
+        stored.lockedUntilMillis = (wallMicros + *left + 999) / 1000;
+    }
+    return stored;
+}
+
 std::int64_t AdminPinLockout::lockoutMicros(int level) {
     constexpr std::int64_t kSecond = 1'000'000;
     switch (level) {

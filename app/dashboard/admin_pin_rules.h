@@ -45,11 +45,31 @@ public:
 // Wrong admin PINs slow the next tries down, as the app PIN does: five
 // failures lock the prompt for 60 s, the next five for 5 min, then 15 min,
 // then an hour each time; a right PIN clears the count and the level. Timed
-// on the monotonic clock (microseconds), so moving the wall clock frees
-// nothing. Kept in memory for the run.
+// on the monotonic clock (microseconds) within a run, so moving the wall
+// clock frees nothing; the run keeps one lock-out for every Billing Mode
+// screen it opens, and the settings store carries it to the next run with
+// the lock's end on the wall clock.
 class AdminPinLockout {
 public:
     static constexpr int kMaxAttempts = 5;
+    static constexpr const char* kFailedAttemptsKey = "billingAdminPinFailedAttempts";
+    static constexpr const char* kLockoutLevelKey = "billingAdminPinLockoutLevel";
+    static constexpr const char* kLockoutUntilKey = "billingAdminPinLockoutUntilMillis";
+
+    // What the settings store keeps: the lock's end in wall-clock
+    // milliseconds since the epoch, 0 for none.
+    struct Stored {
+        std::int64_t failures = 0;
+        std::int64_t level = 0;
+        std::int64_t lockedUntilMillis = 0;
+        bool operator==(const Stored&) const = default;
+    };
+    // The lock-out a new run starts with: counts held within their ranges,
+    // a lock that ends in the future (on the wall clock) moved onto this
+    // run's monotonic clock.
+    static AdminPinLockout fromStored(const Stored& stored, std::int64_t wallMicros,
+                                      std::int64_t monotonicMicros);
+    Stored toStored(std::int64_t wallMicros, std::int64_t monotonicMicros) const;
 
     // Microseconds left while locked, else nothing.
     std::optional<std::int64_t> remaining(std::int64_t monotonicMicros) const;
@@ -58,6 +78,8 @@ public:
     std::optional<std::int64_t> recordFailure(std::int64_t monotonicMicros);
     void recordSuccess();
     int failures() const { return _failures; }
+    // No failure counted, no level reached, no lock.
+    bool isClear() const { return _failures == 0 && _level == 0 && !_lockedUntil; }
 
     static std::int64_t lockoutMicros(int level);
     // "Too many wrong PINs. Try again in 1 min." (whole minutes, rounded up;

@@ -148,10 +148,41 @@ QCoro::Task<bool> DashboardAdminControl::_saveAdminSettings(
     co_return true;
 }
 
+AdminPinLockout& DashboardAdminControl::lockout() {
+    std::optional<AdminPinLockout>& held = _dashboard._ports.run.adminPinLockout;
+    if (!held) {
+        const DashboardSettingsPort& settings = _dashboard._ports.settings;
+        const AdminPinLockout::Stored stored{
+            settings.getInt(AdminPinLockout::kFailedAttemptsKey).value_or(0),
+            settings.getInt(AdminPinLockout::kLockoutLevelKey).value_or(0),
+            settings.getInt(AdminPinLockout::kLockoutUntilKey).value_or(0)};
+        const Clock& time = _dashboard._ports.clock;
+        held = AdminPinLockout::fromStored(stored, time.nowMicros(), time.monotonicMicros());
+    }
+    return *held;
+}
+
+QCoro::Task<void> DashboardAdminControl::_storeLockout() {
+    const Clock& time = _dashboard._ports.clock;
+    const AdminPinLockout::Stored stored =
+        lockout().toStored(time.nowMicros(), time.monotonicMicros());
+    DashboardSettingsPort& settings = _dashboard._ports.settings;
+    try {
+        auto failures = settings.setInt(AdminPinLockout::kFailedAttemptsKey, stored.failures);
+        co_await failures;
+        auto level = settings.setInt(AdminPinLockout::kLockoutLevelKey, stored.level);
+        co_await level;
+        auto until = settings.setInt(AdminPinLockout::kLockoutUntilKey, stored.lockedUntilMillis);
+        co_await until;
+    } catch (...) {
+        logFailure("admin PIN lock-out could not be saved", std::current_exception());
+    }
+}
+
 QCoro::Task<AdminPinCheck> DashboardAdminControl::_verifyAdminPin(std::string entry) {
     QPointer<DashboardAdminControl> self(this);
     const Clock& time = _dashboard._ports.clock;
-    if (const auto left = _lockout.remaining(time.monotonicMicros())) {
+    if (const auto left = lockout().remaining(time.monotonicMicros())) {
         co_return AdminPinCheck{AdminPinCheck::Outcome::locked, AdminPinLockout::lockedText(*left)};
     }
     const std::string pin = trim(entry);
@@ -168,13 +199,24 @@ QCoro::Task<AdminPinCheck> DashboardAdminControl::_verifyAdminPin(std::string en
         co_return AdminPinCheck{AdminPinCheck::Outcome::wrong, kWrongPinText};
     }
     if (!matches) {
-        if (const auto length = _lockout.recordFailure(time.monotonicMicros())) {
+        const std::optional<std::int64_t> length = lockout().recordFailure(time.monotonicMicros());
+        auto storing = _storeLockout();
+        co_await storing;
+        if (length) {
             co_return AdminPinCheck{AdminPinCheck::Outcome::locked,
                                     AdminPinLockout::lockedText(*length)};
         }
         co_return AdminPinCheck{AdminPinCheck::Outcome::wrong, kWrongPinText};
     }
-    _lockout.recordSuccess();
+    const bool hadFailures = !lockout().isClear();
+    lockout().recordSuccess();
+    if (hadFailures) {
+        auto storing = _storeLockout();
+        co_await storing;
+    }
+    if (!self) {
+        co_return AdminPinCheck{AdminPinCheck::Outcome::accepted, ""};
+    }
     if (AdminPinRules::_isLegacyStoredPin(stored)) {
         auto rehashing = _rehashLegacyPin(pin, stored);
         co_await rehashing;

@@ -132,7 +132,8 @@ public:
                                                               std::string_view newPin,
                                                               std::string_view confirmation);
 
-    const AdminPinLockout& lockout() const { return _lockout; }
+    // The run's lock-out, read from the settings store on its first use.
+    AdminPinLockout& lockout();
 
     // Forwarders that stay safe after this object goes (they answer a
     // refusal then), for the dialogs' callbacks.
@@ -149,11 +150,13 @@ private:
     // Replaces a PIN stored as plain digits by its hash, unless the stored
     // value changed meanwhile. A failure keeps the old value.
     QCoro::Task<void> _rehashLegacyPin(std::string pin, std::string legacy);
+    // Writes the lock-out for the next run; a failed write is logged (this
+    // run's lock-out holds either way).
+    QCoro::Task<void> _storeLockout();
 
     BillingDashboardController& _dashboard;
     AdminControlUiPort& _ui;
     AdminAccountPort& _account;
-    AdminPinLockout _lockout;
 };
 
 }  // namespace lumbrisk

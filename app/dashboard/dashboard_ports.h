@@ -191,9 +191,12 @@ public:
 };
 
 // What lives as long as the program's run, not a dashboard: whether a
-// dashboard has already settled the business date in this run.
+// dashboard has already settled the business date in this run, and the admin
+// PIN lock-out (read from the settings store when the run first needs it), so
+// that opening Billing Mode again gives no fresh tries.
 struct BillingRunState {
     bool billingDateResolvedThisRun = false;
+    std::optional<AdminPinLockout> adminPinLockout;
 };
 
 // Everything a dashboard is made with. The referenced objects outlive it.

@@ -116,7 +116,7 @@ std::optional<double> PurchaseTableEntry::_paidAmount(std::string_view paymentMo
     if (text.empty()) {
         return 0.0;
     }
-    return parseDouble(text);
+    return parsePlainDecimal(text);
 }
 
 std::variant<BillingPurchase, std::string> PurchaseTableEntry::_buildPurchase(
@@ -132,6 +132,9 @@ std::variant<BillingPurchase, std::string> PurchaseTableEntry::_buildPurchase(
     std::vector<BillingPurchaseItem> items = _purchaseItemsFromDraft(fields.purchaseId, draftLines);
     const double total = _purchaseTotal(items);
     const std::optional<double> paid = _paidAmount(fields.paymentMode, fields.paidNowText, total);
+    if (!paid && fields.paymentMode == "credit") {
+        return std::string("Enter a valid paid now amount.");
+    }
     if (!paid || !std::isfinite(*paid) || *paid < 0 || *paid > total) {
         return std::string("Paid amount must be between zero and the purchase total.");
     }
@@ -155,8 +158,7 @@ double PurchaseTableEntry::_dueAmount(std::string_view paymentMode, std::string_
                                       double total) {
     double paid = total;
     if (paymentMode == "credit") {
-        const std::optional<double> read = parseDouble(trim(paidNowText));
-        paid = read && std::isfinite(*read) ? *read : 0.0;
+        paid = TypedAmount::read(paidNowText).valueOr(0.0);
     }
     const double due = total - paid;
     return due > 0 ? due : 0.0;

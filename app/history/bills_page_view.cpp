@@ -119,8 +119,9 @@ QCoro::Task<std::optional<PaymentSplitAnswer>> BillsSwapDialogs::splitPayment(
     error->setProperty("role", QStringLiteral("danger"));
     error->hide();
     column->addWidget(error);
-    // Text that does not read counts as 0; both parts to two decimals.
-    const auto cashOf = [cash] { return r2(parseDouble(utf8(cash->text())).value_or(0.0)); };
+    // While typing, text that does not read counts as 0; both parts to two
+    // decimals. Continue refuses it.
+    const auto cashOf = [cash] { return r2(TypedAmount::read(utf8(cash->text())).valueOr(0.0)); };
     const std::string upiLabel = request.upiLabel;
     const auto showUpi = [=] {
         upi->setText(qtext(upiLabel + ": " +
@@ -142,6 +143,11 @@ QCoro::Task<std::optional<PaymentSplitAnswer>> BillsSwapDialogs::splitPayment(
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(go, &QPushButton::clicked, dialog, [=] {
+        if (TypedAmount::read(utf8(cash->text())).invalid()) {
+            error->setText(QStringLiteral("Enter a valid cash amount."));
+            error->show();
+            return;
+        }
         const double cashPart = cashOf();
         if (!(cashPart >= 0 && cashPart <= payable)) {
             error->setText(QStringLiteral("Cash amount cannot be more than the payable total."));

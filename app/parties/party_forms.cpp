@@ -20,13 +20,9 @@ namespace {
 // Balances within this of 0 count as settled.
 constexpr double kSettledTolerance = 0.000001;
 
-// A typed amount: the trimmed text read strictly, or none.
+// A typed amount or quantity: a plain decimal ("1e3" and "1,000" are none), or none.
 std::optional<double> readAmount(std::string_view text) {
-    const std::optional<double> value = parseDouble(trim(text));
-    if (!value || !std::isfinite(*value)) {
-        return std::nullopt;
-    }
-    return value;
+    return parsePlainDecimal(text);
 }
 
 std::string textAt(const std::vector<std::string>& texts, std::size_t position) {
@@ -144,6 +140,9 @@ PartyFormResult<BillingCollection> CollectionRules::save(const BillingParty& bor
     const double amount = readAmount(amountText).value_or(0);
     if (!(limit > 0)) {
         return std::string("No outstanding amount to collect.");
+    }
+    if (TypedAmount::read(amountText).invalid()) {
+        return std::string("Enter a valid collected amount.");
     }
     if (!(amount > 0)) {
         return std::string("Enter collected amount.");

@@ -75,12 +75,29 @@ ReportsGuideInfo ReportsGuides::dayClose() {
 }
 
 double readCashAmount(std::string_view text) {
-    const std::optional<double> value = parseDouble(trim(text));
-    if (!value || !std::isfinite(*value)) {
-        return 0;
-    }
-    return std::clamp(*value, 0.0, 999999999.0);
+    const TypedAmount typed = TypedAmount::read(text);
+    return std::clamp(typed.valueOr(0.0), 0.0, 999999999.0);
 }
+
+namespace {
+
+// A count field starts at the expected cash, but never below zero: a negative
+// figure would read as 0 and the field would show what it does not store.
+std::string countPrefill(double expected) {
+    return expected < 0 ? std::string() : DashboardFormats::_formatMoneyInput(expected);
+}
+
+std::optional<std::string> refuseUnreadable(std::string_view text, const char* message) {
+    if (TypedAmount::read(text).invalid()) {
+        return std::string(message);
+    }
+    return std::nullopt;
+}
+
+constexpr const char* kInvalidOpeningCash = "Enter a valid opening cash amount.";
+constexpr const char* kInvalidCountedCash = "Enter a valid counted cash amount.";
+
+}  // namespace
 
 CashCountStatus CashCountStatus::of(double difference) {
     const double rounded = r2(difference);
@@ -99,8 +116,8 @@ DayCloseForm::DayCloseForm(BillingDayCloseSummary summary, std::optional<Billing
     : _summary(std::move(summary)), _saved(std::move(saved)) {
     openingCashText =
         DashboardFormats::_formatMoneyInput(_saved ? _saved->openingCash : _summary.openingCash);
-    countedCashText = DashboardFormats::_formatMoneyInput(_saved ? _saved->countedCash
-                                                                 : _summary.expectedClosingCash());
+    countedCashText = _saved ? DashboardFormats::_formatMoneyInput(_saved->countedCash)
+                             : countPrefill(_summary.expectedClosingCash());
     noteText = _saved ? _saved->note : std::string();
 }
 
@@ -122,6 +139,13 @@ double DayCloseForm::difference() const {
 
 CashCountStatus DayCloseForm::status() const {
     return CashCountStatus::of(difference());
+}
+
+std::optional<std::string> DayCloseForm::refusal() const {
+    if (auto opening = refuseUnreadable(openingCashText, kInvalidOpeningCash)) {
+        return opening;
+    }
+    return refuseUnreadable(countedCashText, kInvalidCountedCash);
 }
 
 BillingDayClose DayCloseForm::result(const Timestamp& now, std::string newId) const {
@@ -156,8 +180,12 @@ Timestamp ExpenseForm::resolvedExpenseDate(const Timestamp& now) const {
 
 std::variant<BillingExpense, std::string> ExpenseForm::save(const Timestamp& now,
                                                             std::string newId) const {
-    const double amount = parseDouble(trim(amountText)).value_or(0.0);
-    if (!std::isfinite(amount) || amount <= 0) {
+    const TypedAmount typed = TypedAmount::read(amountText);
+    if (typed.invalid()) {
+        return std::string("Enter a valid expense amount.");
+    }
+    const double amount = typed.valueOr(0.0);
+    if (amount <= 0) {
         return std::string("Enter expense amount.");
     }
     BillingExpense expense;
@@ -183,6 +211,9 @@ std::variant<BillingStaffShift, std::string> StartShiftForm::start(std::string n
     if (name.empty()) {
         return std::string("Enter staff name.");
     }
+    if (auto refusal = refuseUnreadable(openingCashText, kInvalidOpeningCash)) {
+        return *refusal;
+    }
     BillingStaffShift shift;
     shift.id = std::move(newId);
     shift.staffName = std::move(name);
@@ -197,7 +228,7 @@ std::variant<BillingStaffShift, std::string> StartShiftForm::start(std::string n
 CloseShiftForm::CloseShiftForm(BillingStaffShift shift, const Timestamp& closingTime,
                                double expectedCash)
     : _shift(std::move(shift)), _closingTime(closingTime), _expected(expectedCash) {
-    countedCashText = DashboardFormats::_formatMoneyInput(_expected);
+    countedCashText = countPrefill(_expected);
     noteText = _shift.note;
 }
 
@@ -207,6 +238,10 @@ std::string CloseShiftForm::title() const {
 
 std::string CloseShiftForm::expectedLine() const {
     return "Expected Rs " + fixed(_expected, 2);
+}
+
+std::optional<std::string> CloseShiftForm::refusal() const {
+    return refuseUnreadable(countedCashText, kInvalidCountedCash);
 }
 
 CashCountStatus CloseShiftForm::status() const {

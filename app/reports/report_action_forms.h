@@ -38,8 +38,9 @@ public:
     static ReportsGuideInfo dayClose();
 };
 
-// A cash amount typed into a dialog: the trimmed text as a decimal number,
-// 0 when it is not one, held within 0 .. 999,999,999 ("-20" reads 0).
+// A cash amount typed into a dialog: the trimmed text as a plain decimal,
+// 0 when it is not one, held within 0 .. 999,999,999 ("-20" reads 0). The
+// forms refuse text that is no amount before they save.
 double readCashAmount(std::string_view text);
 
 // Counted against expected cash: "Cash matched", "Excess Rs 12.50" or
@@ -54,7 +55,8 @@ struct CashCountStatus {
 };
 
 // The day close dialog: opening and counted cash start at the saved close's
-// values (else the summary's opening and expected cash).
+// values (else the summary's opening and expected cash, the counted cash
+// left empty while the expected cash is negative).
 class DayCloseForm {
 public:
     DayCloseForm(BillingDayCloseSummary summary, std::optional<BillingDayClose> saved);
@@ -73,6 +75,9 @@ public:
     BillingDayCloseSummary summary() const;
     double difference() const;
     CashCountStatus status() const;
+    // Why the typed amounts cannot be saved ("Enter a valid counted cash
+    // amount."), or none.
+    std::optional<std::string> refusal() const;
 
     // The record to save: the saved close's id (else `newId`), closed now.
     BillingDayClose result(const Timestamp& now, std::string newId) const;
@@ -122,7 +127,8 @@ private:
     Timestamp _openingTime;
 };
 
-// The close shift dialog: the counted cash starts at the expected cash.
+// The close shift dialog: the counted cash starts at the expected cash
+// (empty while that is negative).
 class CloseShiftForm {
 public:
     CloseShiftForm(BillingStaffShift shift, const Timestamp& closingTime, double expectedCash);
@@ -134,6 +140,7 @@ public:
     std::string expectedLine() const;  // Expected Rs 3200.00
     double countedCash() const { return readCashAmount(countedCashText); }
     CashCountStatus status() const;
+    std::optional<std::string> refusal() const;
     BillingStaffShift result() const;
 
 private:

@@ -190,6 +190,10 @@ DayCloseDialog::DayCloseDialog(BillingDayCloseSummary summary, std::optional<Bil
     connect(_counted, &QLineEdit::textChanged, this, [this] { _refresh(); });
     connect(confirm, &QPushButton::clicked, this, [this] {
         _form.noteText = utf8(_note->toPlainText());
+        if (const auto refusal = _form.refusal()) {
+            showSnackBar(this, qtext(*refusal), kOverlayMilliseconds);
+            return;
+        }
         _result = _form.result(Timestamp(_clock.nowMicros(), false), _newId ? _newId() : "");
         accept();
     });
@@ -374,6 +378,10 @@ CloseShiftDialog::CloseShiftDialog(BillingStaffShift shift, const Timestamp& clo
     connect(close, &QPushButton::clicked, this, [this] {
         _form.countedCashText = textOf(_counted);
         _form.noteText = utf8(_note->toPlainText());
+        if (const auto refusal = _form.refusal()) {
+            showSnackBar(this, qtext(*refusal), kOverlayMilliseconds);
+            return;
+        }
         _result = _form.result();
         accept();
     });

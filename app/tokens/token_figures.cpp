@@ -219,8 +219,8 @@ std::string TokenLineRules::modifyPriceText(double amount) {
 }
 
 std::optional<double> TokenLineRules::readPrice(std::string_view text) {
-    const auto value = parseDouble(text);
-    if (!value || !std::isfinite(*value)) {
+    const auto value = parsePlainDecimal(text);
+    if (!value || std::fabs(*value) > kMaxPrice) {
         return std::nullopt;
     }
     return value;
@@ -229,7 +229,12 @@ std::optional<double> TokenLineRules::readPrice(std::string_view text) {
 std::optional<TokenItem> TokenLineRules::line(std::string_view name, std::string_view priceText,
                                               double unitPrice, std::int64_t quantity) {
     const std::string trimmed = trim(name);
-    const double total = readPrice(priceText).value_or(unitPrice * static_cast<double>(quantity));
+    const std::optional<double> typed = readPrice(priceText);
+    if (!typed && !trim(priceText).empty()) {
+        // A price that does not read is no line, never unit price x quantity.
+        return std::nullopt;
+    }
+    const double total = typed.value_or(unitPrice * static_cast<double>(quantity));
     if (trimmed.empty() || !(total > 0) || quantity < 1) {
         return std::nullopt;
     }

@@ -99,6 +99,8 @@ public:
 class TokenLineRules {
 public:
     static constexpr std::int64_t kMaxQuantity = 999999;
+    // The largest price a line takes, as the store's other money fields.
+    static constexpr double kMaxPrice = 999999999;
 
     static std::int64_t increased(std::int64_t quantity);
     static std::int64_t decreased(std::int64_t quantity);
@@ -107,11 +109,12 @@ public:
     static std::string homePriceText(double amount);
     // The modify screen's: no decimals for a whole amount, else two.
     static std::string modifyPriceText(double amount);
-    // The price text as a number, or none when it is not one.
+    // The price text as a plain decimal within +-kMaxPrice ("1e3", "1,000"
+    // and 40 digits are none).
     static std::optional<double> readPrice(std::string_view text);
-    // The line of `name` (trimmed): the price text's total, else unit price
-    // x quantity; none unless the name is not blank, the total above 0 and
-    // the quantity at least 1.
+    // The line of `name` (trimmed): the price text's total, else (for an
+    // empty price) unit price x quantity; none unless the name is not blank,
+    // a typed price reads, the total is above 0 and the quantity at least 1.
     static std::optional<TokenItem> line(std::string_view name, std::string_view priceText,
                                          double unitPrice, std::int64_t quantity);
     // The trimmed typed name, or the trimmed picked name when that is blank.

@@ -15,14 +15,19 @@ std::string messageOf(const PaymentFormResult<T>& result) {
     return message ? *message : std::string();
 }
 
-TEST(PaymentDialogRules, AmountFieldsReadFiniteDecimalsOnly) {
+TEST(PaymentDialogRules, AmountFieldsReadPlainDecimalsOnly) {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"", 0},      {"  ", 0},      {"abc", 0},          {"12abc", 0},
-        {"inf", 0},   {"nan", 0},     {"0x10", 0},         {"1e999", 0},
-        {"-5", -1},   {"-0.001", -1}, {" 12.345 ", 12.35}, {"2.675", 2.68},
-        {"1e2", 100}, {"0.004", 0},   {"50", 50}};
+        {"", 0},     {"  ", 0},    {"abc", 0}, {"12abc", 0},   {"inf", 0},          {"nan", 0},
+        {"0x10", 0}, {"1e999", 0}, {"-5", -1}, {"-0.001", -1}, {" 12.345 ", 12.35}, {"2.675", 2.68},
+        {"1e2", 0},  {"0.004", 0}, {"50", 50}, {"1,000", 0}};
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(PaymentDialogRules::readAmount(text), expected) << '"' << text << '"';
+    }
+    for (const char* text : {"2oo", "1e3", "1,000", "abc", "-"}) {
+        EXPECT_TRUE(PaymentDialogRules::isInvalidAmount(text)) << text;
+    }
+    for (const char* text : {"", " 12.5 ", "-5", "0"}) {
+        EXPECT_FALSE(PaymentDialogRules::isInvalidAmount(text)) << text;
     }
 }
 
@@ -40,12 +45,15 @@ TEST(PaymentDialogRules, TipChipsTextsAndThePayable) {
               492.35);
 }
 
-TEST(PaymentDialogRules, PaidPaymentChoiceRefusesANegativeTipOnly) {
+TEST(PaymentDialogRules, PaidPaymentChoiceRefusesANegativeOrUnreadableTip) {
     EXPECT_EQ(
         std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("cash", true, "20")),
         (PaidPaymentChoice{"cash", 20}));
-    EXPECT_EQ(std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("upi", true, "ab")),
+    EXPECT_EQ(std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("upi", true, "")),
               (PaidPaymentChoice{"upi", 0}));
+    EXPECT_EQ(messageOf(PaymentDialogRules::submitPaidPayment("upi", true, "2o")),
+              "Enter a valid tip amount.");
+    EXPECT_EQ(messageOf(PaymentDialogRules::submitWaiterTip("1e2")), "Enter a valid tip amount.");
     // Tips off: whatever the field holds, no tip.
     EXPECT_EQ(
         std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("cash", false, "-5")),
@@ -64,19 +72,24 @@ TEST(PaymentDialogRules, UpiSplitLimits) {
     struct Case {
         std::string cash;
         std::optional<PaymentSplit> split;
+        std::string message = "Cash amount cannot be more than the payable total.";
     };
-    const std::vector<Case> cases = {
-        {"0", PaymentSplit{0, 500, 20}},    {"", PaymentSplit{0, 500, 20}},
-        {"text", PaymentSplit{0, 500, 20}}, {"100", PaymentSplit{100, 400, 20}},
-        {"500", PaymentSplit{500, 0, 20}},  {"99.999", PaymentSplit{100, 400, 20}},
-        {"500.01", std::nullopt},           {"-1", std::nullopt}};
+    const std::vector<Case> cases = {{"0", PaymentSplit{0, 500, 20}},
+                                     {"", PaymentSplit{0, 500, 20}},
+                                     {"100", PaymentSplit{100, 400, 20}},
+                                     {"500", PaymentSplit{500, 0, 20}},
+                                     {"99.999", PaymentSplit{100, 400, 20}},
+                                     {"500.01", std::nullopt},
+                                     {"-1", std::nullopt},
+                                     {"text", std::nullopt, "Enter a valid cash amount."},
+                                     {"1,00", std::nullopt, "Enter a valid cash amount."}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.cash);
         const auto result = PaymentDialogRules::submitUpiSplit(request, test.cash);
         if (test.split) {
             EXPECT_EQ(std::get<PaymentSplit>(result), *test.split);
         } else {
-            EXPECT_EQ(messageOf(result), "Cash amount cannot be more than the payable total.");
+            EXPECT_EQ(messageOf(result), test.message);
         }
     }
     // While the cash part is negative the whole payable shows as UPI.
@@ -115,6 +128,12 @@ TEST(PaymentDialogRules, CreditBillChecksTheBorrowerFirstThenThePaidNowAmount) {
          "Cash part cannot be more than paid now amount.", std::nullopt},
         {"split negative", "b-1", "", "", "300", "split", "-1",
          "Cash part cannot be more than paid now amount.", std::nullopt},
+        {"letters now", "b-1", "", "", "2oo", "cash", "0", "Enter a valid paid now amount.",
+         std::nullopt},
+        {"exponent now", "b-1", "", "", "1e2", "upi", "0", "Enter a valid paid now amount.",
+         std::nullopt},
+        {"grouped cash part", "b-1", "", "", "300", "split", "1,00", "Enter a valid cash amount.",
+         std::nullopt},
         {"nothing now", "b-1", "", "", "", "split", "-1", "", std::nullopt},
         {"zero now", "b-1", "", "", "0", "upi", "0", "", std::nullopt},
         {"cash", "b-1", "", "", "300", "cash", "0", "", PaymentSplit{300, 0, 0}},

@@ -215,6 +215,26 @@ TEST(CreditBillDialogView, WithoutBorrowersOnlyANewOneCanBeEntered) {
     EXPECT_FALSE(answer->paidNow.has_value());
 }
 
+TEST(CreditBillDialogView, APaidNowAmountThatIsNoNumberIsRefusedOnTheDialog) {
+    QWidget window;
+    window.show();
+    Overlays overlays;
+    whenDialogShown<CreditBillDialog>("creditBillDialog", [](CreditBillDialog* d) {
+        QTest::keyClicks(edit(d, "nameField"), "Ravi");
+        QTest::keyClicks(edit(d, "paidNowField"), "2oo");
+        button(d, "saveButton")->click();
+        EXPECT_TRUE(d->isVisible());
+        edit(d, "paidNowField")->setText("200");
+        button(d, "saveButton")->click();
+    });
+    auto task = askCreditBill(&window, CreditBillRequest{650, {}}, overlays.callback(),
+                              [] { return "new"; });
+    const std::optional<CreditBillSelection> answer = testing::run(std::move(task));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->paidNow, (PaymentSplit{200, 0, 0}));
+    EXPECT_EQ(overlays.seen, (std::vector<QString>{"Enter a valid paid now amount."}));
+}
+
 TEST(ItemDiscountDialogView, TypingIsLimitedToTwoDecimalsAndEnterApplies) {
     QWidget window;
     window.show();

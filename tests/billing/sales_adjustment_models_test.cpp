@@ -42,6 +42,7 @@ TEST(PaymentSplitRules, AmountEntryAndTheUpiRest) {
                                            {" 12.345 ", 12.35},
                                            {"-1", -1},
                                            {"1e400", 0},
+                                           {"1e2", 0},
                                            {"nan", 0},
                                            {"40", 40}}) {
         EXPECT_DOUBLE_EQ(PaymentSplitRules::_readAmountEntry(c.text), c.amount) << c.text;

@@ -140,5 +140,29 @@ TEST(Numeric, SaturatingConversionAndSafeClamp) {
     EXPECT_EQ(safeClamp(5, 10, 0), 10);  // crossed bounds
 }
 
+TEST(NumberText, TypedAmountsArePlainDecimals) {
+    using Kind = TypedAmount::Kind;
+    const struct {
+        const char* text;
+        Kind kind;
+        double value;
+    } cases[] = {
+        {"", Kind::empty, 0},        {" \t", Kind::empty, 0},     {" 12.5 ", Kind::number, 12.5},
+        {"200", Kind::number, 200},  {"-20", Kind::number, -20},  {"+3.", Kind::number, 3},
+        {".5", Kind::number, 0.5},   {"2oo", Kind::invalid, 0},   {"1e3", Kind::invalid, 0},
+        {"1E3", Kind::invalid, 0},   {"1,000", Kind::invalid, 0}, {"Rs 10", Kind::invalid, 0},
+        {"1.2.3", Kind::invalid, 0}, {".", Kind::invalid, 0},     {"-", Kind::invalid, 0},
+        {"0x10", Kind::invalid, 0},  {"inf", Kind::invalid, 0},   {"1 000", Kind::invalid, 0},
+    };
+    for (const auto& c : cases) {
+        const TypedAmount read = TypedAmount::read(c.text);
+        EXPECT_EQ(read.kind, c.kind) << '"' << c.text << '"';
+        EXPECT_EQ(read.valueOr(0), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(parsePlainDecimal(c.text).has_value(), c.kind == Kind::number) << c.text;
+    }
+    // Digits beyond any double do not read as infinity.
+    EXPECT_TRUE(TypedAmount::read(std::string(400, '9')).invalid());
+}
+
 }  // namespace
 }  // namespace lumbrisk

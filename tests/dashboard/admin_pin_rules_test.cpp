@@ -82,6 +82,35 @@ TEST(AdminPinLockout, FiveFailuresLockForGrowingTimesOnTheMonotonicClock) {
     EXPECT_EQ(lockout.recordFailure(now), 60 * kSecond);
 }
 
+TEST(AdminPinLockout, StoredFormCarriesTheLockOnTheWallClock) {
+    const std::int64_t wall = 1'772'000'000 * kSecond;
+    AdminPinLockout lockout;
+    for (int i = 0; i < 5; ++i) {
+        lockout.recordFailure(500 * kSecond);
+    }
+    // 40 s of the minute left at wall time `wall`.
+    const AdminPinLockout::Stored stored = lockout.toStored(wall, 520 * kSecond);
+    EXPECT_EQ(stored, (AdminPinLockout::Stored{0, 1, (wall + 40 * kSecond) / 1000}));
+    AdminPinLockout counting;
+    counting.recordFailure(0);
+    counting.recordFailure(0);
+    EXPECT_EQ(counting.toStored(wall, 0), (AdminPinLockout::Stored{2, 0, 0}));
+    EXPECT_EQ(AdminPinLockout::fromStored({2, 0, 0}, wall, 0).failures(), 2);
+
+    // The next run, on a monotonic clock of its own.
+    const AdminPinLockout next = AdminPinLockout::fromStored(stored, wall + 15 * kSecond, 7);
+    EXPECT_FALSE(next.isClear());
+    EXPECT_EQ(next.remaining(7), 25 * kSecond);
+    EXPECT_FALSE(AdminPinLockout::fromStored(stored, wall + 40 * kSecond, 7).remaining(7));
+
+    // Garbled values: counts held in range, a lock never longer than its level allows.
+    const AdminPinLockout wild =
+        AdminPinLockout::fromStored({99, -3, (wall / 1000) + 1'000'000'000}, wall, 0);
+    EXPECT_EQ(wild.failures(), AdminPinLockout::kMaxAttempts - 1);
+    EXPECT_EQ(wild.remaining(0), 60 * kSecond);
+    EXPECT_TRUE(AdminPinLockout::fromStored({}, wall, 0).isClear());
+}
+
 TEST(AdminPinLockout, LockedTextRoundsUp) {
     EXPECT_EQ(AdminPinLockout::lockedText(60 * kSecond),
               "Too many wrong PINs. Try again in 1 min.");

@@ -262,6 +262,37 @@ TEST_F(DashboardAdminControlTest, WrongPinsLockThePromptOnTheMonotonicClock) {
     EXPECT_EQ(admin->lockout().failures(), 0);
 }
 
+TEST_F(DashboardAdminControlTest, TheLockOutOutlivesTheScreenAndTheRun) {
+    adminOn("4321");
+    openWithAdmin();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(verify("1111").message, "Wrong PIN");
+    }
+    // Billing Mode closed and opened again in the same run: no fresh tries.
+    dashboard.reset();
+    openWithAdmin();
+    EXPECT_EQ(verify("1111").message, "Too many wrong PINs. Try again in 1 min.");
+    clock.advance(10 * kSecond);
+
+    // The settings file carries the lock to the next run, on the wall clock.
+    SettingsStore reread(folder() / "settings" / "settings.json");
+    EXPECT_EQ(reread.getInt(AdminPinLockout::kLockoutUntilKey),
+              (clock.nowMicros() + 50 * kSecond) / 1000);
+    EXPECT_EQ(reread.getInt(AdminPinLockout::kLockoutLevelKey), 1);
+
+    // A restart: a new run state, read from the settings store.
+    dashboard.reset();
+    runState = BillingRunState{};
+    openWithAdmin();
+    clock.advance(20 * kSecond);
+    EXPECT_EQ(verify("4321").message, "Too many wrong PINs. Try again in 30 s.");
+    clock.advance(30 * kSecond);
+    EXPECT_EQ(verify("4321").outcome, AdminPinCheck::Outcome::accepted);
+    EXPECT_TRUE(admin->lockout().isClear());
+    EXPECT_EQ(settingsStore().getInt(AdminPinLockout::kLockoutUntilKey), 0);
+    EXPECT_EQ(settingsStore().getInt(AdminPinLockout::kLockoutLevelKey), 0);
+}
+
 TEST_F(DashboardAdminControlTest, ResetWithAMismatchingConfirmationNeverCallsTheCloud) {
     adminOn("4321");
     openWithAdmin();

@@ -384,22 +384,26 @@ TEST(PurchaseTableEntryTest, SavingRefusesBeforeTheDashboardIsAsked) {
 
     PurchaseTableFields credit = fields;
     credit.paymentMode = "credit";
+    const std::string outOfRange = "Paid amount must be between zero and the purchase total.";
+    const std::string unreadable = "Enter a valid paid now amount.";
     const struct {
         const char* paidNow;
         std::optional<double> paid;
-    } cases[] = {{"", 0.0},
-                 {"  40 ", 40.0},
-                 {"100", 100.0},
-                 {"100.01", std::nullopt},
-                 {"-1", std::nullopt},
-                 {"forty", std::nullopt}};
+        const std::string& refusal;
+    } cases[] = {{"", 0.0, outOfRange},
+                 {"  40 ", 40.0, outOfRange},
+                 {"100", 100.0, outOfRange},
+                 {"100.01", std::nullopt, outOfRange},
+                 {"-1", std::nullopt, outOfRange},
+                 {"forty", std::nullopt, unreadable},
+                 {"2oo", std::nullopt, unreadable},
+                 {"1e1", std::nullopt, unreadable},
+                 {"1,0", std::nullopt, unreadable}};
     for (const auto& c : cases) {
         credit.paidNowText = c.paidNow;
         const auto built = PurchaseTableEntry::_buildPurchase(credit, lines);
         if (!c.paid) {
-            EXPECT_EQ(std::get<std::string>(built),
-                      "Paid amount must be between zero and the purchase total.")
-                << c.paidNow;
+            EXPECT_EQ(std::get<std::string>(built), c.refusal) << c.paidNow;
             continue;
         }
         EXPECT_EQ(std::get<BillingPurchase>(built).paidAmount, *c.paid) << c.paidNow;

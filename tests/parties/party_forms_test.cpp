@@ -92,8 +92,11 @@ TEST(CollectionRulesTest, LimitsAgainstAnOutstandingWithFloatNoise) {
         {outstanding, "", "Enter collected amount."},
         {outstanding, "0", "Enter collected amount."},
         {outstanding, "-5", "Enter collected amount."},
-        {outstanding, "ten", "Enter collected amount."},
-        {outstanding, "inf", "Enter collected amount."},
+        {outstanding, "ten", "Enter a valid collected amount."},
+        {outstanding, "inf", "Enter a valid collected amount."},
+        {outstanding, "2oo", "Enter a valid collected amount."},
+        {outstanding, "1e1", "Enter a valid collected amount."},
+        {outstanding, "1,0", "Enter a valid collected amount."},
         {0.004, "0.004", "No outstanding amount to collect."},
         {0, "5", "No outstanding amount to collect."},
     };
@@ -145,6 +148,14 @@ TEST(SupplierPaymentRulesTest, AllocationsKeepOrderAndRefuseUnreadableAmounts) {
     EXPECT_EQ(PurchaseSettlementService::validate(fixedPayment, purchases, {}, {}), std::nullopt);
     EXPECT_EQ(fixedPayment.note, "n");
     EXPECT_EQ(SupplierPaymentRules::build("p", day(3), supplier, "abc", "cash", "", {}).amount, 0);
+    // Text that is no plain amount is refused, never read as a figure.
+    for (const char* typed : {"2oo", "1e2", "1,000"}) {
+        const auto unreadable =
+            SupplierPaymentRules::build("p", day(3), supplier, typed, "cash", "", {});
+        EXPECT_EQ(PurchaseSettlementService::validate(unreadable, purchases, {}, {}),
+                  "Enter a valid payment amount.")
+            << typed;
+    }
 }
 
 TEST(SupplierPaymentRulesTest, PrefilledPayableIsAccepted) {

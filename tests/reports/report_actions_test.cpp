@@ -19,8 +19,16 @@ TEST(ReportCashAmount, ReadsTrimmedNumbersHeldWithinTheDrawerRange) {
         const char* text;
         double value;
     } cases[] = {
-        {"500", 500}, {" 12.5 ", 12.5},    {"-20", 0},  {"abc", 0},   {"", 0},
-        {"nan", 0},   {"1e12", 999999999}, {"0x10", 0}, {"2,000", 0},  // no grouping
+        {"500", 500},
+        {" 12.5 ", 12.5},
+        {"-20", 0},
+        {"abc", 0},
+        {"", 0},
+        {"nan", 0},
+        {"1000000000000", 999999999},
+        {"0x10", 0},
+        {"2,000", 0},  // no grouping
+        {"1e3", 0},    // no exponent
     };
     for (const auto& c : cases) {
         EXPECT_EQ(readCashAmount(c.text), c.value) << c.text;
@@ -72,16 +80,40 @@ TEST(DayCloseForm, ExpectedCashFollowsTheTypedOpeningCash) {
 
     form.countedCashText = "-5";  // counts as 0
     EXPECT_EQ(form.status().text, "Short Rs 2200.00");
-    form.countedCashText = "letters";
-    EXPECT_EQ(form.result(at(5, 21), "id").countedCash, 0);
+    EXPECT_EQ(form.refusal(), std::nullopt);
 }
 
-TEST(DayCloseForm, ANegativeExpectedCashLeftAtItsDefaultOpensAsAnExcess) {
-    // The counted field starts at "-50", which reads as 0.
+TEST(DayCloseForm, TextThatIsNoAmountIsRefusedNotCountedAsZero) {
+    const struct {
+        const char* opening;
+        const char* counted;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"500", "2oo", "Enter a valid counted cash amount."},
+        {"500", "1e3", "Enter a valid counted cash amount."},
+        {"500", "1,700", "Enter a valid counted cash amount."},
+        {"5OO", "1700", "Enter a valid opening cash amount."},
+        {" 500 ", " 1700.5 ", std::nullopt},
+        {"", "", std::nullopt},  // empty fields count as 0
+    };
+    for (const auto& c : cases) {
+        DayCloseForm form(daySummary(0, 2000, 300), std::nullopt);
+        form.openingCashText = c.opening;
+        form.countedCashText = c.counted;
+        EXPECT_EQ(form.refusal(), c.refusal) << c.opening << " / " << c.counted;
+    }
+}
+
+TEST(DayCloseForm, ANegativeExpectedCashIsNotOfferedAsTheCount) {
+    // A drawer cannot hold -50: the field starts empty, which counts as 0,
+    // and the status says so rather than showing "-50" and storing 0.
     DayCloseForm form(daySummary(0, 0, 50), std::nullopt);
-    EXPECT_EQ(form.countedCashText, "-50");
+    EXPECT_EQ(form.countedCashText, "");
+    EXPECT_EQ(form.refusal(), std::nullopt);
     EXPECT_EQ(form.status().text, "Excess Rs 50.00");
-    EXPECT_EQ(form.result(at(5, 21), "id").difference, 50);
+    const BillingDayClose record = form.result(at(5, 21), "id");
+    EXPECT_EQ(record.countedCash, 0);
+    EXPECT_EQ(record.difference, 50);
 }
 
 TEST(DayCloseForm, AnUpdateKeepsTheIdAndTakesTheNewClosingTime) {
@@ -137,12 +169,19 @@ TEST(ExpenseForm, AddingWithoutANameTakesTheCategoryAndRoundsTheAmount) {
 }
 
 TEST(ExpenseForm, RefusesAmountsThatAreNotAboveZero) {
-    for (const char* text : {"", "0", "-5", "abc", "nan", "1e400", "  "}) {
+    for (const char* text : {"", "0", "-5", "  "}) {
         ExpenseForm form(at(5, 0), std::nullopt);
         form.amountText = text;
         const auto saved = form.save(at(5, 18), "id");
         ASSERT_TRUE(std::holds_alternative<std::string>(saved)) << text;
         EXPECT_EQ(std::get<std::string>(saved), "Enter expense amount.");
+    }
+    for (const char* text : {"abc", "nan", "1e400", "2oo", "1e3", "1,000"}) {
+        ExpenseForm form(at(5, 0), std::nullopt);
+        form.amountText = text;
+        const auto saved = form.save(at(5, 18), "id");
+        ASSERT_TRUE(std::holds_alternative<std::string>(saved)) << text;
+        EXPECT_EQ(std::get<std::string>(saved), "Enter a valid expense amount.");
     }
 }
 
@@ -179,6 +218,8 @@ TEST(StaffShiftForms, StartTrimsTheNameAndRefusesABlankOne) {
     form.staffNameText = "   ";
     EXPECT_EQ(std::get<std::string>(form.start("s1")), "Enter staff name.");
     form.staffNameText = "  Asha ";
+    form.openingCashText = "1,000";
+    EXPECT_EQ(std::get<std::string>(form.start("s1")), "Enter a valid opening cash amount.");
     form.openingCashText = "1000.555";
     const BillingStaffShift shift = std::get<BillingStaffShift>(form.start("s1"));
     EXPECT_EQ(shift.id, "s1");
@@ -211,6 +252,12 @@ TEST(StaffShiftForms, CloseCountsAgainstTheExpectedCashAndKeepsTheShift) {
     EXPECT_EQ(closed.closedAt, at(5, 21));
     EXPECT_EQ(closed.closingCash, 3180);
     EXPECT_EQ(closed.note, "drawer short");
+    EXPECT_EQ(form.refusal(), std::nullopt);
+    form.countedCashText = "31OO";
+    EXPECT_EQ(form.refusal(), "Enter a valid counted cash amount.");
+
+    // A shift whose drawer should hold less than nothing starts uncounted.
+    EXPECT_EQ(CloseShiftForm(shift, at(5, 21), -120).countedCashText, "");
 }
 
 // ---- Boards ------------------------------------------------------------------------

@@ -165,8 +165,15 @@ TEST(TokenLineRules, PriceTexts) {
 TEST(TokenLineRules, ALineNeedsANamePositiveTotalAndQuantity) {
     // The typed total wins over unit price x quantity.
     EXPECT_EQ(TokenLineRules::line(" Tea ", "100", 33.33, 3), (TokenItem{"Tea", 3, 100, false}));
-    // Text that is no number: unit price x quantity.
+    // No typed total: unit price x quantity.
     EXPECT_EQ(TokenLineRules::line("Tea", "", 12.5, 2), (TokenItem{"Tea", 2, 25, false}));
+    // A typed total that is no plain price within bounds is no line at all.
+    for (const char* price : {"1e400", "1e3", "1,000", "2oo", "1000000000"}) {
+        EXPECT_FALSE(TokenLineRules::line("Tea", price, 12.5, 2)) << price;
+        EXPECT_FALSE(TokenLineRules::readPrice(price)) << price;
+    }
+    EXPECT_EQ(TokenLineRules::readPrice(" 999999999 "), 999999999);
+    EXPECT_EQ(TokenLineRules::readPrice("12.50"), 12.5);
     EXPECT_FALSE(TokenLineRules::line("  ", "100", 0, 1));
     EXPECT_FALSE(TokenLineRules::line("Tea", "0", 10, 1));
     EXPECT_FALSE(TokenLineRules::line("Tea", "abc", 0, 1));
