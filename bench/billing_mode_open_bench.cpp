@@ -256,16 +256,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
     Fixture fixture;
     gFixture = &fixture;
-    for (const auto& [name, fn] :
-         {std::pair{"BillingModeOpen/window", BM_BillingModeOpen_Window},
-          std::pair{"BillingModeOpen/baseline", BM_BillingModeOpen_StoreEssentialLoad}}) {
+    const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(false);
-    }
+            ->Repetitions(3);
+    };
+    add("BillingModeOpen/window", BM_BillingModeOpen_Window);
+    add("BillingModeOpen/baseline", BM_BillingModeOpen_StoreEssentialLoad);
     OpenReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<double> stalls = reporter.stalls;
