@@ -14,6 +14,13 @@
 //    product pointers by name.
 //  d_GridKeystroke: one character typed into the grid's search, in "All"
 //    and in one category, until the tiles are ready; baseline: as b.
+//  e_ExchangeKeystroke: one character typed into the exchange item picker's
+//    search until its list is ready (the highlight kept within it and the
+//    list read as the dialog reads it); baseline: an index of the names
+//    alone searched for the same text.
+//  f_ExchangeAdd: one Add of a picked product in the exchange picker with
+//    lines already taken (the stock test, the line and its merge); baseline:
+//    a bare hash lookup of the product and the stock planner over it alone.
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -21,10 +28,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench_catalogue.h"
 #include "bench_support.h"
 #include "billing/bill_line_tiles.h"
 #include "billing/billing_page_controller.h"
 #include "billing/product_pickers.h"
+#include "billing/sales_adjustment_models.h"
+#include "rules/billing_inventory_engine.h"
+#include "rules/fuzzy_search.h"
 
 namespace lumbrisk {
 namespace {
@@ -176,6 +187,93 @@ void BM_d_GridKeystroke_Page(benchmark::State& state) {
     }
 }
 
+// The picker's own catalogue: realistic names with many near matches.
+struct ExchangeFixture {
+    RecordList<BillingProduct> products;
+    std::unique_ptr<SalesExchangeSelection> picker;
+    FuzzySearchIndex<BillingProductRef> names;
+    std::unordered_map<std::string, BillingProductRef> byId;  // the baseline's
+    std::vector<std::string> typed;
+
+    ExchangeFixture() {
+        for (auto& product : benchCatalogueProducts(kProducts)) {
+            byId[product->id] = product;
+            products.push_back(std::move(product));
+        }
+        picker = std::make_unique<SalesExchangeSelection>(products);
+        names = FuzzySearchIndex<BillingProductRef>(
+            std::vector<BillingProductRef>(products.begin(), products.end()),
+            [](const BillingProductRef& p) -> const std::string& { return p->name; });
+        for (const std::string text : {"amul paner", "old monk 750", "8900000001"}) {
+            for (std::size_t n = 1; n <= text.size(); ++n) {
+                typed.push_back(text.substr(0, n));
+            }
+        }
+    }
+};
+
+ExchangeFixture* gExchange = nullptr;
+
+void BM_e_ExchangeKeystroke_Picker(benchmark::State& state) {
+    ExchangeFixture& f = *gExchange;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        f.picker->setSearchText(f.typed[i++ % f.typed.size()]);
+        benchmark::DoNotOptimize(f.picker->visibleProducts().size());
+    }
+    f.picker->clearSearch();
+}
+
+void BM_e_ExchangeKeystroke_Baseline(benchmark::State& state) {
+    ExchangeFixture& f = *gExchange;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.names.search(f.typed[i++ % f.typed.size()]).size());
+    }
+}
+
+// Stock products with a barcode (the ones with plenty of counter stock).
+std::vector<const BillingProduct*> exchangeAddPicks(const ExchangeFixture& f) {
+    std::vector<const BillingProduct*> picks;
+    for (std::size_t i = 0; i < f.products.size() && picks.size() < 8; i += 9973) {
+        const BillingProduct& product = *f.products[i];
+        if (!product.barcode.empty() && product.counterStock >= 60) {
+            picks.push_back(&product);
+        }
+    }
+    return picks;
+}
+
+void BM_f_ExchangeAdd_Picker(benchmark::State& state) {
+    ExchangeFixture& f = *gExchange;
+    SalesExchangeSelection picker(f.products);
+    const std::vector<const BillingProduct*> picks = exchangeAddPicks(f);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        picker.pick(*picks[i++ % picks.size()]);
+        const SalesExchangeSelection::Outcome added = picker.add("1");
+        if (added.message) {
+            state.SkipWithError(added.message->c_str());
+            break;
+        }
+    }
+}
+
+void BM_f_ExchangeAdd_Baseline(benchmark::State& state) {
+    ExchangeFixture& f = *gExchange;
+    const std::vector<const BillingProduct*> picks = exchangeAddPicks(f);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const BillingProductRef& product = f.byId.at(picks[i++ % picks.size()]->id);
+        BillingInventorySaleLine line;
+        line.lineId = "exchange";
+        line.product = *product;
+        line.quantity = 1;
+        benchmark::DoNotOptimize(
+            BillingInventoryEngine::planSale({line}, RecordList<BillingProduct>{product}).issues);
+    }
+}
+
 }  // namespace
 }  // namespace lumbrisk
 
@@ -190,7 +288,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Preparing 100k products...\n");
     Fixture fixture;
     gFixture = &fixture;
-    // The suggestion index is made once per product list, before typing.
+    // The suggestion index is made once per product list (on a worker),
+    // before typing.
+    while (!fixture.page->entryReady()) {
+        QCoreApplication::processEvents();
+    }
     fixture.page->setProductText("x");
     fixture.page->productGridIndex()->visibleProducts("All", "x", {});
 
@@ -210,11 +312,19 @@ int main(int argc, char** argv) {
     add("c_GridOpen/baseline", BM_c_GridOpen_Baseline, 3);
     add("d_GridKeystroke/page", BM_d_GridKeystroke_Page, 20);
     add("d_GridKeystroke/baseline", BM_b_Keystroke_Baseline, 20);
+    std::fprintf(stderr, "Preparing the exchange picker over 100k products...\n");
+    ExchangeFixture exchange;
+    gExchange = &exchange;
+    add("e_ExchangeKeystroke/page", BM_e_ExchangeKeystroke_Picker, 26);
+    add("e_ExchangeKeystroke/baseline", BM_e_ExchangeKeystroke_Baseline, 26);
+    add("f_ExchangeAdd/page", BM_f_ExchangeAdd_Picker, 8);
+    add("f_ExchangeAdd/baseline", BM_f_ExchangeAdd_Baseline, 8);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nMedians of 5 runs (per scan / keystroke / grid opening):\n");
-    for (const char* name : {"a_Scan", "b_Keystroke", "c_GridOpen", "d_GridKeystroke"}) {
+    std::printf("\nMedians of 5 runs (per scan / keystroke / grid opening / add):\n");
+    for (const char* name : {"a_Scan", "b_Keystroke", "c_GridOpen", "d_GridKeystroke",
+                             "e_ExchangeKeystroke", "f_ExchangeAdd"}) {
         const std::string base = name;
         double measured = 0;
         double baseline = 0;

@@ -1,18 +1,23 @@
 // The Products page over 100k products: one keystroke of search (inside the
 // chosen category) and one filter change, each the whole recomputation of
 // the visible list, beside the plain fuzzy search over the same names (an
-// index of the names alone) as the same-run baseline.
+// index of the names alone) as the same-run baseline; and a product commit's
+// UI-thread time beside the bare copy of the product pointers handed over.
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_catalogue.h"
 #include "bench_support.h"
 #include "products/products_catalogue.h"
+#include "products/products_page_controller.h"
 #include "rules/fuzzy_search.h"
 
 namespace {
@@ -20,53 +25,7 @@ namespace {
 constexpr std::size_t kProducts = 100000;
 
 const lumbrisk::ProductList& products() {
-    static const lumbrisk::ProductList list = [] {
-        const std::vector<std::string> brands{
-            "Amul",    "Haldiram", "Britannia", "Parle",  "Tata",     "Nestle",    "MTR",
-            "Everest", "Dabur",    "ITC",       "Bikaji", "Maggi",    "Lays",      "Kurkure",
-            "Fortune", "Saffola",  "Bisleri",   "Kinley", "Old Monk", "Kingfisher"};
-        const std::vector<std::string> items{
-            "Paneer Tikka", "Chicken Roll", "Veg Biryani", "Dal Makhani",  "Butter Naan",
-            "Masala Dosa",  "Rum",          "Whisky",      "Lager Beer",   "Milk",
-            "Curd",         "Ghee",         "Atta",        "Basmati Rice", "Toor Dal",
-            "Sugar",        "Salt",         "Tea",         "Coffee",       "Biscuits",
-            "Namkeen",      "Chips",        "Noodles",     "Ketchup",      "Soap",
-            "Shampoo",      "Detergent",    "Soda",        "Cola",         "Ice Cream"};
-        const std::vector<std::string> sizes{"",      "50g",   "100g",  "500g", "1kg",
-                                             "180ml", "500ml", "750ml", "1L",   "6 pcs"};
-        const std::vector<std::string> categories{
-            "Grocery",   "Snacks", "Drinks", "Liquor", "Dairy",     "Kitchen", "Personal Care",
-            "Household", "Frozen", "Bakery", "",       "Beverages", "Spices",  "Staples"};
-        std::mt19937 random(20261214);
-        const auto pick = [&](const std::vector<std::string>& list) -> const std::string& {
-            return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
-        };
-        lumbrisk::ProductList out;
-        out.reserve(kProducts);
-        for (std::size_t i = 0; i < kProducts; ++i) {
-            auto p = std::make_shared<lumbrisk::BillingProduct>();
-            p->id = std::to_string(1700000000000000 + i);
-            p->name = pick(brands) + " " + pick(items);
-            const std::string& size = pick(sizes);
-            if (!size.empty()) {
-                p->name += " " + size;
-            }
-            p->category = pick(categories);
-            p->salePrice = static_cast<double>(random() % 100000) / 100.0;
-            // Most stock products carry a barcode; some are loose or kitchen items.
-            const auto kind = random() % 10;
-            if (kind < 6) {
-                p->barcode = std::to_string(8900000000000 + i);
-            } else if (kind == 7) {
-                p->stockMode = "loose";
-                p->inventoryBehavior = lumbrisk::BillingInventoryBehavior::deductFromSource;
-            } else if (kind == 8) {
-                p->kotEnabled = true;
-            }
-            out.push_back(std::move(p));
-        }
-        return out;
-    }();
+    static const lumbrisk::ProductList list = lumbrisk::benchCatalogueProducts(kProducts);
     return list;
 }
 
@@ -136,9 +95,51 @@ void BM_CatalogueBuild(benchmark::State& state) {
     }
 }
 
+// A product commit: the dashboard hands the page the new list (one record
+// replaced, the pointer list copied as the dashboard does) and the page
+// shows it. Timed: the UI thread's part only, the hand-over plus every event
+// processed until the new catalogue is in; its index is made on a worker
+// meanwhile (not timed). Baseline: the bare copy of the 100k pointers.
+void BM_Commit_Page(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    lumbrisk::ProductsPageController page{lumbrisk::ProductsPagePorts{}};
+    page.setProducts(products());
+    while (page.catalogueBuilding()) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    lumbrisk::ProductList current = products();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::size_t at = (i++ * 7919) % current.size();
+        auto renamed = std::make_shared<lumbrisk::BillingProduct>(*current[at]);
+        renamed->name += " x";
+        current[at] = std::move(renamed);
+        auto start = Clock::now();
+        lumbrisk::ProductList handed = current;
+        page.setProducts(std::move(handed));
+        Clock::duration onUiThread = Clock::now() - start;
+        while (page.catalogueBuilding()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            start = Clock::now();
+            QCoreApplication::processEvents();
+            onUiThread += Clock::now() - start;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(onUiThread).count());
+    }
+}
+
+void BM_Commit_Baseline(benchmark::State& state) {
+    for (auto _ : state) {
+        lumbrisk::ProductList handed = products();
+        benchmark::DoNotOptimize(handed.data());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -170,6 +171,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("commit/page", BM_Commit_Page)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("commit/baseline", BM_Commit_Baseline)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
     lumbrisk::MedianReporter reporter;
@@ -205,9 +218,15 @@ int main(int argc, char** argv) {
                     worstBaseline > 0 ? worst / worstBaseline : 0.0);
         std::printf("filter change    category %.2f ms  missing barcodes %.2f ms\n",
                     reporter.medians["filter/category"], reporter.medians["filter/missing"]);
-        std::printf("new catalogue    %.0f ms (once per commit)\n",
+        std::printf("new catalogue    %.0f ms (once per commit, on a worker)\n",
                     reporter.medians["catalogue/build"]);
-        std::printf("budget: a keystroke or filter change <= 50 ms (aim 10 ms)\n");
+        std::printf(
+            "product commit   UI thread %.2f ms  baseline (pointer copy) %.2f ms  "
+            "ratio %.2fx; the in-place build it replaces: %.0f ms\n",
+            reporter.medians["commit/page"], reporter.medians["commit/baseline"],
+            reporter.medians["commit/page"] / reporter.medians["commit/baseline"],
+            reporter.medians["catalogue/build"]);
+        std::printf("budget: a keystroke, filter change or commit <= 50 ms (aim 10 ms)\n");
     }
     benchmark::Shutdown();
     return 0;

@@ -92,21 +92,63 @@ EntrySlotMode entrySlotModeFor(std::int64_t slot) {
 
 BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products)
     : _products(std::move(products)), _items(_products.begin(), _products.end()) {
-    _byName.reserve(_items.size());
-    _byBarcode.reserve(_items.size());
+    auto lookup = std::make_shared<Lookup>();
+    lookup->byName.reserve(_items.size());
+    lookup->byBarcode.reserve(_items.size());
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const BillingProduct& product = *_items[i];
-        _byName[_nameKey(product.name)].push_back(i);
-        _byId[product.id] = i;
+        lookup->byName[_nameKey(product.name)].push_back(i);
+        lookup->byId[product.id] = i;
         if (DashboardStockUnits::_isStockManagedProduct(product)) {
             for (const std::string& code : product.allBarcodes()) {
-                auto& hits = _byBarcode[toLower(code)];
+                auto& hits = lookup->byBarcode[toLower(code)];
                 if (hits.empty() || hits.back() != i) {
                     hits.push_back(i);
                 }
             }
         }
     }
+    _lookup = std::move(lookup);
+}
+
+namespace {
+
+// Whether every lookup, pool and search of the catalogue reads `a` and `b`
+// alike.
+bool _readsAlike(const BillingProduct& a, const BillingProduct& b) {
+    return a.id == b.id && a.name == b.name && a.category == b.category && a.unit == b.unit &&
+           a.kotType == b.kotType && a.barcode == b.barcode &&
+           a.barcodeAliases == b.barcodeAliases && a.isSellable == b.isSellable &&
+           a.isPurchasable == b.isPurchasable &&
+           DashboardStockUnits::_isStockManagedProduct(a) ==
+               DashboardStockUnits::_isStockManagedProduct(b);
+}
+
+}  // namespace
+
+std::shared_ptr<BillingProductCatalog> BillingProductCatalog::withReplacedRecords(
+    const RecordList<BillingProduct>& newer) const {
+    std::vector<std::size_t> replaced;
+    bool alike = true;
+    const bool sameLayout = newer.forEachReplaced(_products, [&](std::size_t i) {
+        replaced.push_back(i);
+        alike = alike && newer[i] && _readsAlike(*_items[i], *newer[i]);
+    });
+    if (!sameLayout || !alike) {
+        return nullptr;
+    }
+    auto patched = std::make_shared<BillingProductCatalog>();
+    patched->_products = newer;
+    patched->_items = _items;
+    for (const std::size_t i : replaced) {
+        patched->_items[i] = newer[i];
+    }
+    patched->_lookup = _lookup;
+    for (int mode = 0; mode < 3; ++mode) {
+        patched->_pools[mode] = _pools[mode];
+        patched->_categoryOptions[mode] = _categoryOptions[mode];
+    }
+    return patched;
 }
 
 const std::vector<std::size_t>* BillingProductCatalog::_barcodeHits(std::string_view code) const {
@@ -114,18 +156,18 @@ const std::vector<std::size_t>* BillingProductCatalog::_barcodeHits(std::string_
     if (key.empty()) {
         return nullptr;
     }
-    const auto found = _byBarcode.find(key);
-    return found == _byBarcode.end() ? nullptr : &found->second;
+    const auto found = _lookup->byBarcode.find(key);
+    return found == _lookup->byBarcode.end() ? nullptr : &found->second;
 }
 
 const std::vector<std::size_t>* BillingProductCatalog::_nameHits(std::string_view name) const {
-    const auto found = _byName.find(_nameKey(name));
-    return found == _byName.end() ? nullptr : &found->second;
+    const auto found = _lookup->byName.find(_nameKey(name));
+    return found == _lookup->byName.end() ? nullptr : &found->second;
 }
 
 BillingProductRef BillingProductCatalog::byId(std::string_view id) const {
-    const auto found = _byId.find(std::string(id));
-    return found == _byId.end() ? nullptr : _items[found->second];
+    const auto found = _lookup->byId.find(std::string(id));
+    return found == _lookup->byId.end() ? nullptr : _items[found->second];
 }
 
 bool BillingProductCatalog::isBarcode(std::string_view text) const {
@@ -169,23 +211,40 @@ bool BillingProductCatalog::inPool(const BillingProduct& product, EntrySlotMode 
     return false;
 }
 
-const FuzzySearchIndex<BillingProductRef>& BillingProductCatalog::_searchIndex(
+std::shared_ptr<const BillingPoolSearch> BillingProductCatalog::preparePool(
     EntrySlotMode mode) const {
-    auto& slot = _indexes[static_cast<int>(mode)];
-    if (!slot) {
-        std::vector<BillingProductRef> pool;
-        pool.reserve(_items.size());
-        for (const auto& product : _items) {
-            if (inPool(*product, mode)) {
-                pool.push_back(product);
-            }
+    std::vector<std::uint32_t> pool;
+    pool.reserve(_items.size());
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        if (inPool(*_items[i], mode)) {
+            pool.push_back(static_cast<std::uint32_t>(i));
         }
-        slot = std::make_unique<FuzzySearchIndex<BillingProductRef>>(
+    }
+    std::vector<std::string> options = _poolCategoryOptions(mode);
+    return std::make_shared<const BillingPoolSearch>(BillingPoolSearch{
+        FuzzySearchIndex<std::uint32_t>(
             std::move(pool),
-            [](const BillingProductRef& p) -> const std::string& { return p->name; },
-            [](const BillingProductRef& p) {
-                return std::vector<std::string>{p->category, p->unit, p->kotType};
-            });
+            [this](std::uint32_t at) -> const std::string& { return _items[at]->name; },
+            [this](std::uint32_t at) {
+                const BillingProduct& p = *_items[at];
+                return std::vector<std::string>{p.category, p.unit, p.kotType};
+            }),
+        std::move(options)});
+}
+
+void BillingProductCatalog::installPool(EntrySlotMode mode,
+                                        std::shared_ptr<const BillingPoolSearch> pool) {
+    _pools[static_cast<int>(mode)] = std::move(pool);
+}
+
+bool BillingProductCatalog::hasPool(EntrySlotMode mode) const {
+    return _pools[static_cast<int>(mode)] != nullptr;
+}
+
+const BillingPoolSearch& BillingProductCatalog::_pool(EntrySlotMode mode) const {
+    auto& slot = _pools[static_cast<int>(mode)];
+    if (!slot) {
+        slot = preparePool(mode);
     }
     return *slot;
 }
@@ -209,9 +268,9 @@ std::vector<BillingProductRef> BillingProductCatalog::suggestions(
     if (_allAsciiDigits(command.name)) {
         return out;
     }
-    for (auto& product : _searchIndex(mode).search(command.name)) {
-        if (DashboardProducts::_productMatchesCategory(*product, category)) {
-            out.push_back(std::move(product));
+    for (const std::uint32_t at : _pool(mode).index.search(command.name)) {
+        if (DashboardProducts::_productMatchesCategory(*_items[at], category)) {
+            out.push_back(_items[at]);
         }
     }
     return out;
@@ -240,14 +299,28 @@ BillingProductRef BillingProductCatalog::findForAdd(std::string_view text,
     return best < _items.size() ? _items[best] : nullptr;
 }
 
-std::vector<std::string> BillingProductCatalog::categoryOptions(EntrySlotMode mode) const {
-    auto& options = _categoryOptions[static_cast<int>(mode)];
-    if (options.empty()) {
-        const auto& items = _searchIndex(mode).items();
-        options = DashboardProducts::_productCategoryOptions(
-            RecordList<BillingProduct>(items.begin(), items.end()));
+std::vector<std::string> BillingProductCatalog::_poolCategoryOptions(EntrySlotMode mode) const {
+    std::vector<std::string> labels;
+    labels.reserve(_items.size());
+    for (const auto& product : _items) {
+        if (inPool(*product, mode)) {
+            labels.push_back(product->category);
+        }
     }
-    return options;
+    return DashboardProducts::_categoryOptionsFromLabels(labels);
+}
+
+std::vector<std::string> BillingProductCatalog::categoryOptions(EntrySlotMode mode) const {
+    const int at = static_cast<int>(mode);
+    if (_pools[at]) {
+        return _pools[at]->categoryOptions;
+    }
+    // One pass over the products; the search index is not needed for this.
+    auto& cached = _categoryOptions[at];
+    if (!cached) {
+        cached = _poolCategoryOptions(mode);
+    }
+    return *cached;
 }
 
 std::vector<BillingProductRef> BillingProductCatalog::looseSourceCandidates(

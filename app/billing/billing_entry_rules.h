@@ -30,16 +30,43 @@ struct ProductEntryCommand {
     bool operator==(const ProductEntryCommand&) const = default;
 };
 
+// One slot kind's pool made ready for typing: the fuzzy index over its
+// products (their stored positions) and its category options.
+struct BillingPoolSearch {
+    FuzzySearchIndex<std::uint32_t> index;
+    std::vector<std::string> categoryOptions;
+};
+
 // The saved products of one snapshot, indexed once so a scan or a keystroke
 // never walks the whole list: barcodes and names by hash, suggestions
 // through a prepared fuzzy index per slot pool. Built when the product list
-// changes; read-only afterwards apart from its lazily made search indexes.
+// changes; read-only afterwards apart from its pool searches, which are made
+// lazily or handed in ready-made (`installPool`).
+//
+// A large list is built on a worker: the constructor and `preparePool` only
+// read the products, so they may run on another thread while the installed
+// catalog is read here.
 class BillingProductCatalog {
 public:
     BillingProductCatalog() = default;
     explicit BillingProductCatalog(RecordList<BillingProduct> products);
+    BillingProductCatalog(const BillingProductCatalog&) = delete;
+    BillingProductCatalog& operator=(const BillingProductCatalog&) = delete;
+
+    // The catalogue of `newer` made from this one without indexing anew,
+    // when `newer` only replaces records (same length and places) by ones
+    // that read the same to every lookup and search here (a sale changes
+    // stock, not names or codes); otherwise none. Costs the replaced records
+    // and one copy of the pointers.
+    std::shared_ptr<BillingProductCatalog> withReplacedRecords(
+        const RecordList<BillingProduct>& newer) const;
 
     const RecordList<BillingProduct>& products() const { return _products; }
+    // Whether one was made from the other by replacing records, so a pool
+    // search made for either serves both.
+    bool sharesIndexesWith(const BillingProductCatalog& other) const {
+        return _lookup == other._lookup;
+    }
 
     // Whether `text` is a code of a stock-managed product (only those answer
     // to a scan).
@@ -59,6 +86,10 @@ public:
     BillingProductRef findForAdd(std::string_view text, EntrySlotMode mode) const;
     // "All", then the pool's categories.
     std::vector<std::string> categoryOptions(EntrySlotMode mode) const;
+    // The pool search of `mode`, made without storing it (safe on a worker).
+    std::shared_ptr<const BillingPoolSearch> preparePool(EntrySlotMode mode) const;
+    void installPool(EntrySlotMode mode, std::shared_ptr<const BillingPoolSearch> pool);
+    bool hasPool(EntrySlotMode mode) const;
     // Stock packs other than `product` whose pack unit can give its unit.
     std::vector<BillingProductRef> looseSourceCandidates(const BillingProduct& product) const;
 
@@ -67,18 +98,25 @@ public:
     BillingProductRef byId(std::string_view id) const;
 
 private:
-    const FuzzySearchIndex<BillingProductRef>& _searchIndex(EntrySlotMode mode) const;
+    const BillingPoolSearch& _pool(EntrySlotMode mode) const;
+    std::vector<std::string> _poolCategoryOptions(EntrySlotMode mode) const;
     // Stored positions of the products holding a code / bearing a name.
     const std::vector<std::size_t>* _barcodeHits(std::string_view code) const;
     const std::vector<std::size_t>* _nameHits(std::string_view name) const;
 
+    // Stored positions by code, name and id; shared by catalogues that only
+    // replaced records.
+    struct Lookup {
+        std::unordered_map<std::string, std::vector<std::size_t>> byBarcode;  // stock products
+        std::unordered_map<std::string, std::vector<std::size_t>> byName;     // trimmed lower case
+        std::unordered_map<std::string, std::size_t> byId;
+    };
+
     RecordList<BillingProduct> _products;
     std::vector<BillingProductRef> _items;  // _products, for indexed reads
-    std::unordered_map<std::string, std::vector<std::size_t>> _byBarcode;  // stock products only
-    std::unordered_map<std::string, std::vector<std::size_t>> _byName;     // trimmed lower case
-    std::unordered_map<std::string, std::size_t> _byId;
-    mutable std::unordered_map<int, std::unique_ptr<FuzzySearchIndex<BillingProductRef>>> _indexes;
-    mutable std::unordered_map<int, std::vector<std::string>> _categoryOptions;
+    std::shared_ptr<const Lookup> _lookup = std::make_shared<const Lookup>();
+    mutable std::shared_ptr<const BillingPoolSearch> _pools[3];
+    mutable std::optional<std::vector<std::string>> _categoryOptions[3];
 };
 
 // What the next line is made from.

@@ -88,19 +88,148 @@ BillingPageController::BillingPageController(BillingPagePort port, QObject* pare
     syncDiscountFromDraft();
 }
 
+bool BillingPageController::_isLargeCatalog(std::size_t size) {
+    return size > kInlineCatalogLimit;
+}
+
 void BillingPageController::_refreshCatalog() {
     static const RecordList<BillingProduct> none;
     const RecordList<BillingProduct>& products = _port.products ? _port.products() : none;
-    const auto& held = _catalog.products();
-    const bool same = held.size() == products.size() &&
-                      std::equal(held.begin(), held.end(), products.begin(),
-                                 [](const auto& a, const auto& b) { return a.get() == b.get(); });
-    if (same && _catalogSerial != 0) {
+    const auto sameAs = [&](const RecordList<BillingProduct>& held) {
+        return held.sharesStorageWith(products) ||
+               (held.size() == products.size() &&
+                std::equal(held.begin(), held.end(), products.begin(),
+                           [](const auto& a, const auto& b) { return a.get() == b.get(); }));
+    };
+    if (_catalogSerial != 0 && sameAs(_catalog->products())) {
+        // The list came back to the installed one: a newer build is dropped.
+        _endBuild();
+        _ensurePool();
         return;
     }
-    _catalog = BillingProductCatalog(products);
+    if (_building && sameAs(_building->products)) {
+        return;
+    }
+    // Records replaced in place (a sale's stock) keep the indexes as they are.
+    if (_catalogSerial != 0) {
+        if (auto patched = _catalog->withReplacedRecords(products)) {
+            _installCatalog(std::move(patched), false);
+            _endBuild();
+            _ensurePool();
+            return;
+        }
+    }
+    if (!_isLargeCatalog(products.size())) {
+        _installCatalog(std::make_shared<BillingProductCatalog>(products), false);
+        _endBuild();
+        return;
+    }
+    // A large list: the maps and the selected slot's search are made on a
+    // worker and installed in one step; the older catalog serves meanwhile.
+    // Whoever waits for an older build waits for this one.
+    Completion installed = _building ? _building->installed : Completion();
+    _building = CatalogBuild{products, ++_buildSerial, std::move(installed)};
+    detach(_buildCatalog(products, mode(), _buildSerial));
+}
+
+void BillingPageController::_endBuild() {
+    if (auto build = std::exchange(_building, std::nullopt)) {
+        build->installed.complete();
+    }
+}
+
+QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct> products,
+                                                       EntrySlotMode slotMode,
+                                                       std::uint64_t build) {
+    QPointer<BillingPageController> self(this);
+    // The records are immutable and shared: the worker only reads them.
+    auto building = onWorker([products = std::move(products), slotMode]() {
+        auto catalog = std::make_shared<BillingProductCatalog>(products);
+        catalog->installPool(slotMode, catalog->preparePool(slotMode));
+        return catalog;
+    });
+    std::shared_ptr<BillingProductCatalog> catalog = co_await building;
+    if (!self || !_building || _building->serial != build) {
+        co_return;
+    }
+    // Installed before the waiters resume, so an add finds the new products.
+    _installCatalog(std::move(catalog), true);
+    _endBuild();
+    _submitIfWaiting();
+}
+
+void BillingPageController::_installCatalog(std::shared_ptr<BillingProductCatalog> catalog,
+                                            bool announce) {
+    if (!catalog->sharesIndexesWith(*_catalog)) {
+        _preparingPool.reset();
+    }
+    _catalog = std::move(catalog);
     ++_catalogSerial;
     _suggestionKey.reset();
+    if (!announce) {
+        return;
+    }
+    _refreshHighlight();
+    _ensurePool();
+    emit changed();
+}
+
+bool BillingPageController::_searchReady() const {
+    return !_isLargeCatalog(_catalog->products().size()) || _catalog->hasPool(mode());
+}
+
+bool BillingPageController::_entryReady() const {
+    return !_building && _searchReady();
+}
+
+void BillingPageController::_ensurePool() {
+    const EntrySlotMode slotMode = mode();
+    if (!_isLargeCatalog(_catalog->products().size()) || _catalog->hasPool(slotMode) ||
+        _preparingPool == slotMode) {
+        return;
+    }
+    _preparingPool = slotMode;
+    detach(_preparePool(_catalog, slotMode));
+}
+
+QCoro::Task<void> BillingPageController::_preparePool(
+    std::shared_ptr<BillingProductCatalog> catalog, EntrySlotMode slotMode) {
+    QPointer<BillingPageController> self(this);
+    auto preparing = onWorker([catalog, slotMode]() { return catalog->preparePool(slotMode); });
+    std::shared_ptr<const BillingPoolSearch> pool = co_await preparing;
+    if (!self || !_catalog->sharesIndexesWith(*catalog)) {
+        co_return;
+    }
+    _catalog->installPool(slotMode, std::move(pool));
+    if (_preparingPool == slotMode) {
+        _preparingPool.reset();
+    }
+    _suggestionKey.reset();
+    _refreshHighlight();
+    // The selected slot may have changed meanwhile.
+    _ensurePool();
+    emit changed();
+    _submitIfWaiting();
+}
+
+QCoro::Task<void> BillingPageController::_catalogInstalled() {
+    if (!_building) {
+        co_return;
+    }
+    Completion done = _building->installed;
+    co_await done.wait();
+}
+
+BillingPageController::~BillingPageController() {
+    // Adds waiting for a build end (they find this controller gone).
+    _endBuild();
+}
+
+void BillingPageController::_submitIfWaiting() {
+    if (_submitWaiting && _entryReady()) {
+        _submitWaiting = false;
+        handleProductSubmitted();
+    }
 }
 
 const BillDraft& BillingPageController::selectedDraft() const {
@@ -117,17 +246,24 @@ const BillDraft& BillingPageController::selectedDraft() const {
 }
 
 ProductEntryCommand BillingPageController::entryCommand() {
-    return _catalog.entryCommand(_productText);
+    return _catalog->entryCommand(_productText);
 }
 
 BillingProductRef BillingPageController::exactProduct() {
-    return _catalog.exactProduct(entryCommand());
+    return _catalog->exactProduct(entryCommand());
 }
 
 const std::vector<BillingProductRef>& BillingPageController::suggestions() {
+    if (!_searchReady()) {
+        // A large pool still being prepared on a worker: nothing yet, its
+        // install redraws. (A newer list being built leaves the installed
+        // catalogue in service until then.)
+        static const std::vector<BillingProductRef> none;
+        return none;
+    }
     SuggestionKey key{_catalogSerial, _productText, mode(), _selectedCategory};
     if (!_suggestionKey || !(*_suggestionKey == key)) {
-        _suggestions = _catalog.suggestions(entryCommand(), key.mode, _selectedCategory);
+        _suggestions = _catalog->suggestions(entryCommand(), key.mode, _selectedCategory);
         _suggestionKey = std::move(key);
     }
     return _suggestions;
@@ -160,7 +296,7 @@ std::optional<std::size_t> BillingPageController::lastAddedIndex() const {
 }
 
 std::vector<std::string> BillingPageController::categoryOptions() {
-    auto options = _catalog.categoryOptions(mode());
+    auto options = _catalog->categoryOptions(mode());
     if (std::find(options.begin(), options.end(), _selectedCategory) == options.end()) {
         _selectedCategory = "All";
     }
@@ -256,6 +392,11 @@ void BillingPageController::selectSuggestedProduct(const BillingProductRef& chos
 }
 
 void BillingPageController::handleProductSubmitted() {
+    if (!_entryReady()) {
+        // A scan while a large catalogue is prepared is answered once it is in.
+        _submitWaiting = true;
+        return;
+    }
     const ProductEntryCommand command = entryCommand();
     const BillingProductRef exact = exactProduct();
     const std::vector<BillingProductRef> list = suggestions();
@@ -339,7 +480,7 @@ bool BillingPageController::validateQuantityForAdd() {
     const auto value = parseBillingEntryQuantity(typed, true);
     const std::string_view unsigned_ =
         startsWith(typed, "-") ? std::string_view(typed).substr(1) : std::string_view(typed);
-    if (!value || _catalog.isBarcode(unsigned_)) {
+    if (!value || _catalog->isBarcode(unsigned_)) {
         _snack(
             "Not added. Enter a quantity from 1 to 999999 (negative for correction). Scan "
             "barcodes in Product / Barcode.");
@@ -416,12 +557,17 @@ QCoro::Task<bool> BillingPageController::addItemAsync() {
 
 QCoro::Task<bool> BillingPageController::_addItemOnce() {
     QPointer<BillingPageController> self(this);
+    // The products being prepared may hold the one this add names.
+    co_await _catalogInstalled();
+    if (!self) {
+        co_return false;
+    }
     const EntrySnapshot start = _entrySnapshot();
     const EntrySlotMode slotMode = mode();
     if (_isSavingPurchaseDraft || (_port.isSavingPurchase && _port.isSavingPurchase())) {
         co_return false;
     }
-    const BillingProductRef product = _catalog.findForAdd(start.product, slotMode);
+    const BillingProductRef product = _catalog->findForAdd(start.product, slotMode);
     // The bulk total and tax details waiting for this product's next line.
     std::optional<BillingPurchaseItem> pending;
     if (slotMode == EntrySlotMode::purchase && product) {
@@ -482,7 +628,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     std::string sourceId = product ? product->stockSourceProductId : std::string();
     if (slotMode == EntrySlotMode::bill && product && product->stockMode == "loose" &&
         trim(sourceId).empty()) {
-        const auto candidates = _catalog.looseSourceCandidates(*product);
+        const auto candidates = _catalog->looseSourceCandidates(*product);
         if (candidates.empty()) {
             _overlay(
                 "No compatible source pack found. Use the same unit, or kg/gram compatible "
@@ -512,7 +658,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     request.mode = slotMode;
     request.sourceId = sourceId;
     request.purchaseDetails = pending ? &*pending : nullptr;
-    const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
+    const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
     auto adding = _port.addLine(line, "manual");
     co_await adding;
     if (!self) {
@@ -586,6 +732,10 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
     _isAddingItem = true;
     bool failed = false;
     try {
+        co_await _catalogInstalled();
+        if (!self) {
+            co_return;
+        }
         const EntrySlotMode slotMode = mode();
         const std::int64_t slot = selectedSlot();
         bool go = !_isSavingPurchaseDraft && !(_port.isSavingPurchase && _port.isSavingPurchase());
@@ -599,7 +749,7 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
         std::string sourceId = product->stockSourceProductId;
         if (go && slotMode == EntrySlotMode::bill && product->stockMode == "loose" &&
             trim(sourceId).empty()) {
-            const auto candidates = _catalog.looseSourceCandidates(*product);
+            const auto candidates = _catalog->looseSourceCandidates(*product);
             std::optional<BillingProductRef> chosen;
             if (candidates.empty()) {
                 _overlay(
@@ -622,7 +772,7 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
             request.quantity = 1;
             request.mode = slotMode;
             request.sourceId = sourceId;
-            const BillItemRef line = BillingEntryRules::buildLine(request, _catalog);
+            const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
             auto adding = _port.addLine(line, "quick");
             co_await adding;
             if (self) {
@@ -872,7 +1022,7 @@ QCoro::Task<void> BillingPageController::_commitPurchaseDraft() {
 QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
     QPointer<BillingPageController> self(this);
     const BillingProductRef product =
-        _catalog.findForAdd(trim(_productText), EntrySlotMode::purchase);
+        _catalog->findForAdd(trim(_productText), EntrySlotMode::purchase);
     if (!product || !DashboardStockUnits::_isStockManagedProduct(*product)) {
         _overlay("Select a stock product in the search field first.");
         co_return;
@@ -1213,7 +1363,7 @@ std::vector<BillingProductRef> BillingPageController::_gridPool() {
     }
     std::vector<BillingProductRef> pool;
     const EntrySlotMode slotMode = mode();
-    for (const auto& product : _catalog.products()) {
+    for (const auto& product : _catalog->products()) {
         if (BillingProductCatalog::inPool(*product, slotMode)) {
             pool.push_back(product);
         }

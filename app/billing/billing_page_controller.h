@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "async/completion.h"
 #include "billing/bill_draft.h"
 #include "billing/billing_entry_rules.h"
 #include "billing/product_pickers.h"
@@ -116,7 +117,12 @@ class BillingPageController : public QObject {
 public:
     static constexpr int kLastAddedMs = 3000;
 
+    // Product lists up to this size are indexed at once; larger ones on a
+    // worker (about 20 ms of indexing per thousand products).
+    static constexpr std::size_t kInlineCatalogLimit = 2000;
+
     explicit BillingPageController(BillingPagePort port, QObject* parent = nullptr);
+    ~BillingPageController() override;
 
     // ---- State
     const std::string& productText() const { return _productText; }
@@ -135,7 +141,10 @@ public:
     const std::string& discountType() const { return _discountType; }
     std::int64_t selectedSlot() const { return _port.selectedSlot(); }
     EntrySlotMode mode() const { return entrySlotModeFor(selectedSlot()); }
-    const BillingProductCatalog& catalog() const { return _catalog; }
+    const BillingProductCatalog& catalog() const { return *_catalog; }
+    // Whether the catalogue of the current product list and the selected
+    // slot's search are in (a large list is prepared on a worker first).
+    bool entryReady() const { return _entryReady(); }
     // The selected draft, or an empty one of the slot.
     const BillDraft& selectedDraft() const;
     ProductEntryCommand entryCommand();
@@ -306,9 +315,33 @@ private:
     std::map<std::string, BillingPurchaseItem> _purchaseLineDetails;
 
     // Caches: the catalog per product list, the suggestions per query.
+    static bool _isLargeCatalog(std::size_t size);
     void _refreshCatalog();
-    BillingProductCatalog _catalog;
+    QCoro::Task<void> _buildCatalog(RecordList<BillingProduct> products, EntrySlotMode slotMode,
+                                    std::uint64_t build);
+    void _installCatalog(std::shared_ptr<BillingProductCatalog> catalog, bool announce);
+    void _endBuild();
+    void _ensurePool();
+    QCoro::Task<void> _preparePool(std::shared_ptr<BillingProductCatalog> catalog,
+                                   EntrySlotMode slotMode);
+    // Ends when no build is pending (at once when none is).
+    QCoro::Task<void> _catalogInstalled();
+    bool _searchReady() const;
+    bool _entryReady() const;
+    void _submitIfWaiting();
+    std::shared_ptr<BillingProductCatalog> _catalog = std::make_shared<BillingProductCatalog>();
     std::uint64_t _catalogSerial = 0;
+    // The list being prepared on a worker; waiters resume once it is in.
+    struct CatalogBuild {
+        RecordList<BillingProduct> products;
+        std::uint64_t serial = 0;
+        Completion installed;
+    };
+    std::optional<CatalogBuild> _building;
+    std::uint64_t _buildSerial = 0;
+    std::optional<EntrySlotMode> _preparingPool;
+    // Enter came while the entry was not ready.
+    bool _submitWaiting = false;
     struct SuggestionKey {
         std::uint64_t serial;
         std::string text;

@@ -14,9 +14,11 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "async/thread_call.h"
 #include "billing/dialog_parts.h"
 #include "billing/payment_dialog_rules.h"
 #include "core/money.h"
@@ -495,7 +497,12 @@ public:
 
 SalesExchangeDialog::SalesExchangeDialog(const SalesExchangeRequest& request,
                                          BillingOverlayCallback overlay, QWidget* parent)
-    : QDialog(parent), _selection(request.products), _overlay(std::move(overlay)) {
+    : SalesExchangeDialog(std::make_shared<const ExchangePickerCatalog>(request.products),
+                          std::move(overlay), parent) {}
+
+SalesExchangeDialog::SalesExchangeDialog(std::shared_ptr<const ExchangePickerCatalog> catalog,
+                                         BillingOverlayCallback overlay, QWidget* parent)
+    : QDialog(parent), _selection(std::move(catalog)), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("salesExchangeDialog"));
     setWindowTitle(QStringLiteral("Select exchange items"));
     auto* layout = new QVBoxLayout(this);
@@ -841,7 +848,18 @@ QCoro::Task<std::optional<ExchangeSelectionDraft>> SalesAdjustmentWidgetUi::sele
     if (!_screen) {
         co_return std::nullopt;
     }
-    auto* dialog = new SalesExchangeDialog(request, _overlay, _screen);
+    // The products are sorted and indexed off this thread; this port may
+    // go meanwhile, so what the dialog needs is held here.
+    QPointer<QWidget> screen = _screen;
+    BillingOverlayCallback overlay = _overlay;
+    auto preparing = onWorker([products = std::move(request.products)]() {
+        return std::make_shared<const ExchangePickerCatalog>(products);
+    });
+    std::shared_ptr<const ExchangePickerCatalog> catalog = co_await preparing;
+    if (!screen) {
+        co_return std::nullopt;
+    }
+    auto* dialog = new SalesExchangeDialog(std::move(catalog), std::move(overlay), screen);
     auto waiting = awaitDialog(dialog, [](SalesExchangeDialog& shown) { return shown.draft(); });
     std::optional<ExchangeSelectionDraft> draft = co_await waiting;
     co_return draft;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ class SalesExchangeDialog : public QDialog {
 public:
     SalesExchangeDialog(const SalesExchangeRequest& request, BillingOverlayCallback overlay,
                         QWidget* parent = nullptr);
+    // Over products already prepared (on a worker, for a large catalogue).
+    SalesExchangeDialog(std::shared_ptr<const ExchangePickerCatalog> catalog,
+                        BillingOverlayCallback overlay, QWidget* parent = nullptr);
     ~SalesExchangeDialog() override;
 
     SalesExchangeSelection& selection() { return _selection; }

@@ -104,8 +104,98 @@ double SalesReturnSelection::total() const {
 
 // ---- SalesExchangeSelection
 
+ExchangePickerCatalog::ExchangePickerCatalog(RecordList<BillingProduct> products)
+    : _products(std::move(products)) {
+    std::vector<std::pair<std::string, const BillingProduct*>> keyed;  // lower-case name
+    std::vector<std::string> labels;
+    _lastById.reserve(_products.size());
+    _firstById.reserve(_products.size());
+    for (const auto& product : _products) {
+        _lastById[product->id] = product;
+        _firstById.try_emplace(product->id, product.get());
+        if (product->isSellable) {
+            keyed.emplace_back(toLower(product->name), product.get());
+            labels.push_back(product->category);
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    _sorted.reserve(keyed.size());
+    _categoryKeys.reserve(keyed.size());
+    std::vector<std::uint32_t> positions;
+    positions.reserve(keyed.size());
+    for (const auto& entry : keyed) {
+        positions.push_back(static_cast<std::uint32_t>(_sorted.size()));
+        _sorted.push_back(entry.second);
+        _categoryKeys.push_back(toLower(DashboardProducts::_productCategoryLabel(*entry.second)));
+    }
+    _index = FuzzySearchIndex<std::uint32_t>(
+        std::move(positions),
+        [this](std::uint32_t at) -> const std::string& { return _sorted[at]->name; },
+        [this](std::uint32_t at) {
+            const BillingProduct& product = *_sorted[at];
+            std::vector<std::string> terms = product.allBarcodes();
+            terms.push_back(product.category);
+            terms.push_back(product.unit);
+            terms.push_back(formatStockQty(product.packSize));
+            terms.push_back(fixed(product.salePrice, 2));
+            return terms;
+        });
+    _categoryOptions = DashboardProducts::_categoryOptionsFromLabels(labels);
+}
+
+std::vector<const BillingProduct*> ExchangePickerCatalog::visible(std::string_view search,
+                                                                  std::string_view category) const {
+    std::optional<std::string> categoryKey;
+    if (category != DashboardProducts::kAllCategories) {
+        categoryKey = toLower(trim(category));
+    }
+    std::vector<const BillingProduct*> rows;
+    for (const std::uint32_t at : _index.search(search)) {
+        if (!categoryKey || _categoryKeys[at] == *categoryKey) {
+            rows.push_back(_sorted[at]);
+        }
+    }
+    return rows;
+}
+
+const BillingProduct* ExchangePickerCatalog::firstWithId(std::string_view id) const {
+    const auto found = _firstById.find(std::string(id));
+    return found == _firstById.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<const BillingProduct> ExchangePickerCatalog::byId(std::string_view id) const {
+    const auto found = _lastById.find(std::string(id));
+    return found == _lastById.end() ? nullptr : found->second;
+}
+
+RecordList<BillingProduct> ExchangePickerCatalog::drawableProducts(const BillingProduct& product,
+                                                                   std::string_view extraId) const {
+    RecordList<BillingProduct> out;
+    const auto add = [&](std::string_view id) {
+        std::shared_ptr<const BillingProduct> found = byId(id);
+        if (found && std::find(out.begin(), out.end(), found) == out.end()) {
+            out.push_back(std::move(found));
+        }
+    };
+    // Raw and trimmed: the stock rules look sources up both ways.
+    add(product.id);
+    add(product.stockSourceProductId);
+    add(trim(product.stockSourceProductId));
+    for (const auto& component : product.recipeComponents) {
+        add(component.sourceProductId);
+        add(trim(component.sourceProductId));
+    }
+    add(extraId);
+    add(trim(extraId));
+    return out;
+}
+
 SalesExchangeSelection::SalesExchangeSelection(RecordList<BillingProduct> products)
-    : _products(std::move(products)) {}
+    : SalesExchangeSelection(std::make_shared<const ExchangePickerCatalog>(std::move(products))) {}
+
+SalesExchangeSelection::SalesExchangeSelection(std::shared_ptr<const ExchangePickerCatalog> catalog)
+    : _catalog(std::move(catalog)) {}
 
 std::int64_t SalesExchangeSelection::_enteredQuantity(std::string_view text) {
     const std::string trimmed = trim(text);
@@ -148,41 +238,19 @@ std::string SalesExchangeSelection::_itemKey(const BillItem& line) {
 }
 
 std::vector<const BillingProduct*> SalesExchangeSelection::visibleProducts() const {
-    std::vector<const BillingProduct*> rows;
-    for (const auto& product : _products) {
-        if (product->isSellable &&
-            DashboardProducts::_productMatchesCategory(*product, _category)) {
-            rows.push_back(product.get());
-        }
+    if (!_visibleKey || _visibleKey->first != _search || _visibleKey->second != _category) {
+        _visible = _catalog->visible(_search, _category);
+        _visibleKey.emplace(_search, _category);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
-        return toLower(a->name) < toLower(b->name);
-    });
-    FuzzySearchOptions<const BillingProduct*> options;
-    options.extraTerms = [](const BillingProduct* product) {
-        std::vector<std::string> terms = product->allBarcodes();
-        terms.push_back(product->category);
-        terms.push_back(product->unit);
-        terms.push_back(formatStockQty(product->packSize));
-        terms.push_back(fixed(product->salePrice, 2));
-        return terms;
-    };
-    return fuzzySearch(
-        rows, _search, [](const BillingProduct* product) { return product->name; }, options);
+    return _visible;
 }
 
 std::vector<std::string> SalesExchangeSelection::categoryOptions() const {
-    RecordList<BillingProduct> sellable;
-    for (const auto& product : _products) {
-        if (product->isSellable) {
-            sellable.push_back(product);
-        }
-    }
-    return DashboardProducts::_productCategoryOptions(sellable);
+    return _catalog->categoryOptions();
 }
 
 void SalesExchangeSelection::setCategory(std::string category) {
-    const std::vector<std::string> options = categoryOptions();
+    const std::vector<std::string>& options = _catalog->categoryOptions();
     _category = std::find(options.begin(), options.end(), category) != options.end()
                     ? std::move(category)
                     : std::string("All");
@@ -212,15 +280,7 @@ void SalesExchangeSelection::moveHighlight(int step) {
 }
 
 const BillingProduct* SalesExchangeSelection::picked() const {
-    if (!_pickedId) {
-        return nullptr;
-    }
-    for (const auto& product : _products) {
-        if (product->id == *_pickedId) {
-            return product.get();
-        }
-    }
-    return nullptr;
+    return _pickedId ? _catalog->firstWithId(*_pickedId) : nullptr;
 }
 
 void SalesExchangeSelection::pick(const BillingProduct& product) {
@@ -247,29 +307,40 @@ void SalesExchangeSelection::_clampHighlight() {
     }
 }
 
+namespace {
+
+// Adds what one exchange line takes from `sourceProductId` to `reserved`.
+void _addLineReservation(double& reserved, const BillItem& line, const std::string& sourceProductId,
+                         const ExchangePickerCatalog& catalog) {
+    const BillItemFields& f = line.fields();
+    const auto quantity = static_cast<double>(line.quantity());
+    if (!f.stockDeductions.empty()) {
+        for (const auto& deduction : f.stockDeductions) {
+            if (deduction.sourceProductId == sourceProductId) {
+                reserved += deduction.stockQuantityPerSaleUnit * quantity;
+            }
+        }
+        return;
+    }
+    const std::shared_ptr<const BillingProduct> product = catalog.byId(f.productId);
+    if (!product) {
+        return;
+    }
+    const DashboardProductsById byId = DashboardStockUnits::_productsById(
+        catalog.drawableProducts(*product, f.stockSourceProductId));
+    const StockDeduction deduction = DashboardStockUnits::_stockDeductionForSoldProduct(
+        f.stockSourceProductId, byId, *product, quantity);
+    if (deduction.productId == sourceProductId) {
+        reserved += deduction.quantity;
+    }
+}
+
+}  // namespace
+
 double SalesExchangeSelection::_reservedStockFor(const std::string& sourceProductId) const {
-    const DashboardProductsById byId = DashboardStockUnits::_productsById(_products);
     double reserved = 0;
     for (const auto& line : _lines) {
-        const BillItemFields& f = line->fields();
-        const auto quantity = static_cast<double>(line->quantity());
-        if (!f.stockDeductions.empty()) {
-            for (const auto& deduction : f.stockDeductions) {
-                if (deduction.sourceProductId == sourceProductId) {
-                    reserved += deduction.stockQuantityPerSaleUnit * quantity;
-                }
-            }
-            continue;
-        }
-        const auto found = byId.find(f.productId);
-        if (found == byId.end()) {
-            continue;
-        }
-        const StockDeduction deduction = DashboardStockUnits::_stockDeductionForSoldProduct(
-            f.stockSourceProductId, byId, *found->second, quantity);
-        if (deduction.productId == sourceProductId) {
-            reserved += deduction.quantity;
-        }
+        _addLineReservation(reserved, *line, sourceProductId, *_catalog);
     }
     return reserved;
 }
@@ -277,11 +348,31 @@ double SalesExchangeSelection::_reservedStockFor(const std::string& sourceProduc
 std::optional<std::string> SalesExchangeSelection::_stockIssue(const BillingProduct& product,
                                                                std::int64_t quantity,
                                                                const BillItem* excluding) const {
+    // Only the sources the lines draw from can hold a reservation, so they
+    // are the ones summed (not every product of the store).
+    std::vector<std::string> sources;
+    for (const auto& line : _lines) {
+        const BillItemFields& f = line->fields();
+        if (!f.stockDeductions.empty()) {
+            for (const auto& deduction : f.stockDeductions) {
+                sources.push_back(deduction.sourceProductId);
+            }
+        } else if (const std::shared_ptr<const BillingProduct> each = _catalog->byId(f.productId)) {
+            const DashboardProductsById byId = DashboardStockUnits::_productsById(
+                _catalog->drawableProducts(*each, f.stockSourceProductId));
+            sources.push_back(DashboardStockUnits::_stockDeductionForSoldProduct(
+                                  f.stockSourceProductId, byId, *each, 1)
+                                  .productId);
+        }
+    }
     BillingStockReservations reserved;
-    for (const auto& each : _products) {
-        const double amount = _reservedStockFor(each->id);
+    for (const std::string& source : sources) {
+        if (reserved.contains(source) || !_catalog->byId(source)) {
+            continue;
+        }
+        const double amount = _reservedStockFor(source);
         if (amount > 0) {
-            reserved[each->id] = amount;
+            reserved[source] = amount;
         }
     }
     if (excluding) {
@@ -291,13 +382,14 @@ std::optional<std::string> SalesExchangeSelection::_stockIssue(const BillingProd
                                               static_cast<double>(excluding->quantity()));
         }
     }
+    const RecordList<BillingProduct> drawable = _catalog->drawableProducts(product);
     BillingInventorySaleLine line;
     line.lineId = "exchange";
     line.product = product;
     line.quantity = static_cast<double>(quantity);
     line.frozenDeductions = DashboardStockUnits::_stockDeductionsForProductEntry(
-        product, _products, product.stockSourceProductId);
-    const BillingInventoryPlan plan = BillingInventoryEngine::planSale({line}, _products, reserved);
+        product, drawable, product.stockSourceProductId);
+    const BillingInventoryPlan plan = BillingInventoryEngine::planSale({line}, drawable, reserved);
     if (plan.issues.empty()) {
         return std::nullopt;
     }
@@ -306,7 +398,8 @@ std::optional<std::string> SalesExchangeSelection::_stockIssue(const BillingProd
 
 BillItemRef SalesExchangeSelection::_lineFor(const BillingProduct& product,
                                              std::int64_t quantity) const {
-    const DashboardProductsById byId = DashboardStockUnits::_productsById(_products);
+    const RecordList<BillingProduct> drawable = _catalog->drawableProducts(product);
+    const DashboardProductsById byId = DashboardStockUnits::_productsById(drawable);
     const StockDeduction perUnit = DashboardStockUnits::_stockDeductionForSoldProduct(
         product.stockSourceProductId, byId, product, 1);
     BillItemFields fields;
@@ -314,7 +407,7 @@ BillItemRef SalesExchangeSelection::_lineFor(const BillingProduct& product,
     fields.stockSourceProductId = product.stockSourceProductId;
     fields.stockDeductionPerUnit = perUnit.productId.empty() ? 0.0 : perUnit.quantity;
     fields.stockDeductions = DashboardStockUnits::_stockDeductionsForProductEntry(
-        product, _products, product.stockSourceProductId);
+        product, drawable, product.stockSourceProductId);
     fields.productName = product.name;
     fields.category = product.category;
     fields.unit = product.unit;
@@ -365,13 +458,7 @@ SalesExchangeSelection::Outcome SalesExchangeSelection::changeQuantity(std::size
         return {};
     }
     const BillItemRef line = _lines[index];
-    const BillingProduct* product = nullptr;
-    for (const auto& each : _products) {
-        if (each->id == line->productId()) {
-            product = each.get();
-            break;
-        }
-    }
+    const BillingProduct* product = _catalog->firstWithId(line->productId());
     if (!product) {
         return {};
     }

@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "billing/bill_draft.h"
 #include "rules/billing_sales_return_calculator.h"
+#include "rules/fuzzy_search.h"
 #include "store/billing_bill.h"
 #include "store/billing_product.h"
 #include "store/billing_sales_return.h"
@@ -74,6 +78,41 @@ private:
 // and highlight, the product picked for the next add and the lines going
 // out, each add and each plus tested against counter stock.
 
+// The picker's products made ready once per product list: the sellable ones
+// sorted by name in lower case with their lower-case category labels, the
+// fuzzy index over them, the products by id and the category options. A
+// keystroke then filters prepared keys, and an add looks up only the
+// products its line draws from. Immutable once made, so it may be made on
+// a worker.
+class ExchangePickerCatalog {
+public:
+    explicit ExchangePickerCatalog(RecordList<BillingProduct> products);
+
+    const RecordList<BillingProduct>& products() const { return _products; }
+    // Sellable products of `category` ranked by `search`.
+    std::vector<const BillingProduct*> visible(std::string_view search,
+                                               std::string_view category) const;
+    const std::vector<std::string>& categoryOptions() const { return _categoryOptions; }
+    // The first product of stored order with the id, or none.
+    const BillingProduct* firstWithId(std::string_view id) const;
+    // The product a lookup by id finds (the last one of a repeated id).
+    std::shared_ptr<const BillingProduct> byId(std::string_view id) const;
+    // The products a sale of `product` can draw from (itself, its stock
+    // source and its recipe sources; `extraId` besides), each as a lookup
+    // by id over the whole list finds it.
+    RecordList<BillingProduct> drawableProducts(const BillingProduct& product,
+                                                std::string_view extraId = {}) const;
+
+private:
+    RecordList<BillingProduct> _products;
+    std::vector<const BillingProduct*> _sorted;
+    std::vector<std::string> _categoryKeys;  // per sorted product
+    FuzzySearchIndex<std::uint32_t> _index;  // positions in _sorted
+    std::vector<std::string> _categoryOptions;
+    std::unordered_map<std::string, std::shared_ptr<const BillingProduct>> _lastById;
+    std::unordered_map<std::string, const BillingProduct*> _firstById;
+};
+
 class SalesExchangeSelection {
 public:
     static constexpr std::int64_t kMaxQuantity = 999999;
@@ -81,6 +120,7 @@ public:
     static constexpr const char* kNoLinesText = "Add at least one exchange item.";
 
     explicit SalesExchangeSelection(RecordList<BillingProduct> products);
+    explicit SalesExchangeSelection(std::shared_ptr<const ExchangePickerCatalog> catalog);
 
     // The quantity text read strictly as a whole number: anything else, and
     // a number below 1, is 1; a number above 999999 is 999999.
@@ -137,13 +177,17 @@ private:
     void _clampHighlight();
     BillItemRef _lineFor(const BillingProduct& product, std::int64_t quantity) const;
 
-    RecordList<BillingProduct> _products;
+    std::shared_ptr<const ExchangePickerCatalog> _catalog;
     std::string _category = "All";
     std::string _search;
     std::string _lastQuery;
     std::size_t _highlight = 0;
     std::optional<std::string> _pickedId;
     std::vector<BillItemRef> _lines;
+    // The list of the last (search, category), asked for several times per
+    // keystroke.
+    mutable std::optional<std::pair<std::string, std::string>> _visibleKey;
+    mutable std::vector<const BillingProduct*> _visible;
 };
 
 }  // namespace lumbrisk

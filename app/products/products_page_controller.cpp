@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "async/detach.h"
+#include "async/thread_call.h"
 #include "core/text.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/business_presets.h"
@@ -149,15 +150,65 @@ ProductsPageController::ProductsPageController(ProductsPagePorts ports, QObject*
 void ProductsPageController::setProducts(ProductList products) {
     // Most commits leave the catalogue alone: its records keep their
     // identity, and the search index is not made again.
-    if (!(products == _catalogue.products()) || _catalogue.products().empty()) {
-        _catalogue = ProductsCatalogue(std::move(products));
+    if (products == _products && (_building || !_catalogue->products().empty())) {
+        _filter.category = _catalogue->effectiveCategory(_filter.category);
+        _refresh();
+        return;
     }
-    _filter.category = _catalogue.effectiveCategory(_filter.category);
+    _products = std::move(products);
+    if (_products.size() <= kInlineCatalogueLimit) {
+        _endBuild();
+        _installCatalogue(std::make_shared<const ProductsCatalogue>(_products));
+        return;
+    }
+    // A large catalogue is indexed on a worker and installed in one step;
+    // the list shows the older one meanwhile.
+    Completion installed = _building ? _building->installed : Completion();
+    _building = CatalogueBuild{++_buildSerial, std::move(installed)};
+    detach(_buildCatalogue(_products, _buildSerial));
+}
+
+QCoro::Task<void> ProductsPageController::_buildCatalogue(ProductList products,
+                                                          std::uint64_t build) {
+    QPointer<ProductsPageController> self(this);
+    // The records are immutable and shared: the worker only reads them.
+    auto building = onWorker([products = std::move(products)]() {
+        return std::make_shared<const ProductsCatalogue>(products);
+    });
+    std::shared_ptr<const ProductsCatalogue> catalogue = co_await building;
+    if (!self || !_building || _building->serial != build) {
+        co_return;
+    }
+    _installCatalogue(std::move(catalogue));
+    _endBuild();
+}
+
+void ProductsPageController::_installCatalogue(std::shared_ptr<const ProductsCatalogue> catalogue) {
+    _catalogue = std::move(catalogue);
+    _filter.category = _catalogue->effectiveCategory(_filter.category);
     _refresh();
 }
 
+void ProductsPageController::_endBuild() {
+    if (auto build = std::exchange(_building, std::nullopt)) {
+        build->installed.complete();
+    }
+}
+
+QCoro::Task<void> ProductsPageController::_catalogueInstalled() {
+    if (!_building) {
+        co_return;
+    }
+    Completion done = _building->installed;
+    co_await done.wait();
+}
+
+ProductsPageController::~ProductsPageController() {
+    _endBuild();
+}
+
 ProductsEmptyState ProductsPageController::emptyState() const {
-    return ProductsCatalogue::emptyState(_catalogue.empty(), _filter);
+    return ProductsCatalogue::emptyState(_catalogue->empty(), _filter);
 }
 
 void ProductsPageController::setSearch(std::string text) {
@@ -172,7 +223,7 @@ void ProductsPageController::chooseCategory(std::string category) {
     if (_guideHook(ProductsGuides::categoryFilter())) {
         return;
     }
-    _filter.category = _catalogue.effectiveCategory(category);
+    _filter.category = _catalogue->effectiveCategory(category);
     _refresh();
 }
 
@@ -197,7 +248,13 @@ QCoro::Task<void> ProductsPageController::_openQuickBarcodeAssign() {
             co_return;
         }
     }
-    QuickBarcodeAssignRequest request{_catalogue._missingBarcodeProducts(), _catalogue.products()};
+    // The products lacking a barcode come from the newest catalogue.
+    co_await _catalogueInstalled();
+    if (!self) {
+        co_return;
+    }
+    QuickBarcodeAssignRequest request{_catalogue->_missingBarcodeProducts(),
+                                      _catalogue->products()};
     if (request.missing.empty()) {
         if (_ports.showSnackBar) {
             _ports.showSnackBar("Every stock product already has a barcode.");
@@ -263,7 +320,7 @@ QCoro::Task<void> ProductsPageController::_openProductDialog(
     if (!_ports.openProductDialog || !_ports.commits) {
         co_return;
     }
-    ProductDialogRequest request{std::move(product), _catalogue.products(), _preset};
+    ProductDialogRequest request{std::move(product), _products, _preset};
     auto opening = _ports.openProductDialog(std::move(request));
     std::optional<BillingProduct> saved = co_await opening;
     if (!saved || !self) {
@@ -331,8 +388,8 @@ QCoro::Task<void> ProductsPageController::_exportProducts() {
         }
     }
     std::vector<BillingProduct> products;
-    products.reserve(_catalogue.products().size());
-    for (const auto& product : _catalogue.products()) {
+    products.reserve(_products.size());
+    for (const auto& product : _products) {
         products.push_back(*product);
     }
     if (products.empty()) {
@@ -369,8 +426,7 @@ QCoro::Task<void> ProductsPageController::_importProducts() {
             co_return;
         }
     }
-    auto confirming =
-        _ports.confirmImport("Import Products", importMessage(_catalogue.products().size()));
+    auto confirming = _ports.confirmImport("Import Products", importMessage(_products.size()));
     const bool confirmed = co_await confirming;
     if (!confirmed || !self) {
         co_return;
@@ -382,8 +438,11 @@ QCoro::Task<void> ProductsPageController::_importProducts() {
     }
     std::vector<BillingProduct> products;
     try {
-        const std::string text = readImportFile(*file);
-        products = ProductCatalogueExchange::_decodeImportedProducts(text);
+        // A catalogue file of real size is read and decoded off this thread.
+        auto decoding = onWorker([path = *file]() {
+            return ProductCatalogueExchange::_decodeImportedProducts(readImportFile(path));
+        });
+        products = co_await decoding;
     } catch (const FormatException& error) {
         _ports.showOverlayMessage(error.what());
         co_return;
@@ -405,7 +464,7 @@ QCoro::Task<void> ProductsPageController::_importProducts() {
 }
 
 void ProductsPageController::_refresh() {
-    _visible = _catalogue._visibleProducts(_filter);
+    _visible = _catalogue->_visibleProducts(_filter);
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "async/completion.h"
 #include "core/timestamp.h"
 #include "dashboard/dashboard_record_ports.h"
 #include "products/products_catalogue.h"
@@ -123,7 +125,12 @@ class ProductsPageController : public QObject {
     Q_OBJECT
 
 public:
+    // Catalogues up to this size are indexed at once; larger ones on a
+    // worker.
+    static constexpr std::size_t kInlineCatalogueLimit = 2000;
+
     explicit ProductsPageController(ProductsPagePorts ports, QObject* parent = nullptr);
+    ~ProductsPageController() override;
 
     // A new catalogue from the dashboard (after every commit); the filters
     // stay, a category that is gone falls back to "All".
@@ -131,7 +138,12 @@ public:
     void setPreset(std::string preset) { _preset = std::move(preset); }
     void setGuideMode(bool on) { _guideMode = on; }
 
-    const ProductsCatalogue& catalogue() const { return _catalogue; }
+    // The catalogue the list shows: a large new one replaces it once it is
+    // indexed.
+    const ProductsCatalogue& catalogue() const { return *_catalogue; }
+    // The newest products handed in.
+    const ProductList& products() const { return _products; }
+    bool catalogueBuilding() const { return _building.has_value(); }
     const ProductsFilter& filter() const { return _filter; }
     const std::string& preset() const { return _preset; }
     bool guideMode() const { return _guideMode; }
@@ -177,9 +189,22 @@ private:
     // Shows the guide entry and answers yes in guide mode.
     bool _guideHook(const ProductsGuideInfo& info);
     void _refresh();
+    QCoro::Task<void> _buildCatalogue(ProductList products, std::uint64_t build);
+    void _installCatalogue(std::shared_ptr<const ProductsCatalogue> catalogue);
+    void _endBuild();
+    // Ends when no catalogue build is pending.
+    QCoro::Task<void> _catalogueInstalled();
 
     ProductsPagePorts _ports;
-    ProductsCatalogue _catalogue;
+    ProductList _products;
+    std::shared_ptr<const ProductsCatalogue> _catalogue =
+        std::make_shared<const ProductsCatalogue>();
+    struct CatalogueBuild {
+        std::uint64_t serial = 0;
+        Completion installed;
+    };
+    std::optional<CatalogueBuild> _building;
+    std::uint64_t _buildSerial = 0;
     ProductsFilter _filter;
     std::string _preset = "general";
     bool _guideMode = false;

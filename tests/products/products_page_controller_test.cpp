@@ -11,6 +11,7 @@
 
 #include "products/product_catalogue_exchange.h"
 #include "products/products_page_controller.h"
+#include "support/event_loop.h"
 #include "support/task_runner.h"
 
 #include "products/product_samples.h"
@@ -402,6 +403,46 @@ TEST(ProductsPageControllerTest, QuickBarcodeAssignOpensOverTheMissingProducts) 
                               "permission addEditProducts assign product barcode",
                               "snack Every stock product already has a barcode.",
                           }));
+}
+
+// A large catalogue is indexed on a worker: the list keeps the older one
+// until the new one is in, then shows exactly what an index made in place
+// shows; the dialogs already see the newest products.
+TEST(ProductsPageControllerTest, LargeCataloguesAreIndexedOnAWorkerAndSwappedInOneStep) {
+    using namespace std::chrono_literals;
+    FakeCommits commits;
+    Script script;
+    ProductsPageController page(ports(commits, script));
+    ProductList list;
+    for (std::size_t i = 0; i < ProductsPageController::kInlineCatalogueLimit + 200; ++i) {
+        list.push_back(sampleProduct(std::to_string(i), "Item " + std::to_string(i),
+                                     i % 2 ? "Drinks" : "Grocery"));
+    }
+    page.setProducts(list);
+    EXPECT_TRUE(page.catalogueBuilding());
+    EXPECT_TRUE(page.visible().empty());
+    ASSERT_TRUE(testing::spinUntil([&] { return !page.catalogueBuilding(); }, 20s));
+    EXPECT_EQ(page.visible().size(), list.size());
+    page.chooseCategory("Drinks");
+    page.setSearch("item 12");
+    const std::vector<std::uint32_t> before = page.visible();
+
+    // One product renamed and moved to a new category: the filters stay,
+    // and the list follows once the new index is in.
+    ProductList next = list;
+    next[12] = sampleProduct("12", "Renamed tea", "Tea");
+    page.setProducts(next);
+    EXPECT_EQ(page.products(), next);
+    EXPECT_EQ(page.visible(), before);
+    ASSERT_TRUE(testing::spinUntil([&] { return !page.catalogueBuilding(); }, 20s));
+    const ProductsCatalogue direct(next);
+    EXPECT_EQ(page.catalogue().categoryOptions(), direct.categoryOptions());
+    EXPECT_EQ(page.visible(), direct._visibleProducts(page.filter()));
+    EXPECT_EQ(page.filter().category, "Drinks");
+
+    // The same list again builds nothing.
+    page.setProducts(next);
+    EXPECT_FALSE(page.catalogueBuilding());
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+// Opening Billing Mode with 100k products and 100k bills stored, the real
+// window under offscreen Qt (the program's services, the dashboard screen
+// and its Billing page), beside the same-run baseline of the store's bare
+// essential load of the same file:
+//   suggestions: from the click (the screen made) until the suggestions for
+//     a first letter, typed as soon as the product field takes typing, are
+//     shown; target 1.5 s;
+//   stall: the longest gap of a 5 ms heartbeat timer on the UI thread from
+//     the click until the history is in and the screen has settled; target
+//     100 ms.
+// The day's automatic backup is recorded as written already: it is measured
+// by the backup benchmarks, not here. Three openings; medians printed at
+// the end. Built, not run, by the test script.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "bench_catalogue.h"
+#include "bench_support.h"
+#include "billing/billing_page.h"
+#include "billing/entry_status_views.h"
+#include "core/ids.h"
+#include "dashboard/billing_dashboard_controller.h"
+#include "dashboard/billing_dashboard_screen.h"
+#include "platform/settings_store.h"
+#include "startup/app_context.h"
+#include "store/billing_backup_service.h"
+#include "store/billing_store_service.h"
+#include "ui/navigator.h"
+
+#include "support/event_loop.h"
+#include "support/scoped_home.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kRecords = 100000;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A paid bill of one to four lines of catalogue products.
+BillingBill yearBill(std::int64_t number, const Timestamp& at,
+                     const std::vector<std::shared_ptr<const BillingProduct>>& products,
+                     std::mt19937& random) {
+    BillingBill bill;
+    bill.id = newId();
+    bill.billNumber = number;
+    bill.slotNumber = 1;
+    bill.createdAt = at;
+    double total = 0;
+    const auto lines = 1 + random() % 4;
+    for (unsigned line = 0; line < lines; ++line) {
+        const BillingProduct& product = *products[random() % products.size()];
+        BillingBillItem item;
+        item.productId = product.id;
+        item.productName = product.name;
+        item.category = product.category;
+        item.quantity = static_cast<double>(1 + random() % 3);
+        item.rate = product.salePrice;
+        total += item.quantity * item.rate;
+        bill.items.push_back(std::move(item));
+    }
+    bill.subtotal = total;
+    bill.total = total;
+    bill.status = "paid";
+    bill.cashPaid = total;
+    return bill;
+}
+
+// Measures the longest time the UI thread did not come back to its timers.
+class Heartbeat {
+public:
+    Heartbeat() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(5);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+    }
+    void start() {
+        _last = Clock::now();
+        _longest = {};
+        _timer.start();
+    }
+    double longestMs() const {
+        // A stall still going on counts too.
+        const auto open = Clock::now() - _last;
+        return std::chrono::duration<double, std::milli>(std::max(_longest, open)).count();
+    }
+
+private:
+    QTimer _timer;
+    Clock::time_point _last;
+    Clock::duration _longest{};
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::filesystem::path root = dir.path().toStdString();
+    testing::ScopedHome home{root / "home"};
+    std::unique_ptr<AppServices> services;
+
+    Fixture() {
+        std::filesystem::create_directories(root / "settings");
+        // The coach mark seen, and today's automatic backup recorded.
+        std::ofstream(root / "settings" / SettingsStore::kFileName, std::ios::binary)
+            << R"({"billingGuideToggleIntroShown":true,"billingAutoBackupLastDate":")"
+            << BillingBackupService::_dateKey(Timestamp::now()) << "\"}";
+        services = std::make_unique<AppServices>(root / "settings");
+        BillingStoreService& store = services->context().store;
+        store.selectDatabasePath(root / "databases" / "lumbrisk_billing.db");
+        BillingStoreSnapshot snapshot = testing::run(store.load(BillingStoreLoadScope::full));
+        const auto products = benchCatalogueProducts(kRecords);
+        for (const auto& product : products) {
+            snapshot.products.push_back(product);
+        }
+        std::mt19937 random(7);
+        const Timestamp start = Timestamp::local(2025, 3, 1, 9);
+        for (std::size_t i = kRecords; i >= 1; --i) {
+            snapshot.bills.push_back(std::make_shared<const BillingBill>(yearBill(
+                static_cast<std::int64_t>(i), start.addSeconds(i * 300), products, random)));
+        }
+        snapshot.nextBillNumber = kRecords + 1;
+        testing::run(store.save(std::move(snapshot)));
+    }
+    ~Fixture() {
+        testing::run(services->context().store.close());
+        services.reset();
+    }
+};
+
+Fixture* gFixture = nullptr;
+
+void BM_BillingModeOpen_Window(benchmark::State& state) {
+    AppContext& app = gFixture->services->context();
+    double suggestions = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        auto host = std::make_unique<QWidget>();
+        host->resize(1366, 768);
+        auto* navigator = new Navigator(host.get());
+        navigator->resize(1366, 768);
+        navigator->push(new QWidget);
+        host->show();
+        (void)QTest::qWaitForWindowExposed(host.get());
+        testing::spinEventLoop();
+
+        Heartbeat heartbeat;
+        heartbeat.start();
+        testing::spinFor(std::chrono::milliseconds(30));
+        const auto click = Clock::now();
+        auto* screen = new BillingDashboardScreen(app);
+        navigator->push(screen);
+        QLineEdit* field = nullptr;
+        bool typed = false;
+        double shownAt = -1;
+        const bool done = testing::spinUntil(
+            [&] {
+                if (!field) {
+                    auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
+                    if (page && page->isVisible() && page->productField()->isEnabled()) {
+                        field = page->productField();
+                    }
+                }
+                if (field && !typed) {
+                    QTest::keyClicks(field, QStringLiteral("p"));
+                    typed = true;
+                }
+                if (typed && shownAt < 0) {
+                    auto* strip = screen->findChild<ProductSuggestionStrip*>();
+                    if (strip && strip->isVisible()) {
+                        shownAt = msSince(click);
+                    }
+                }
+                const auto& c = screen->controller();
+                return shownAt >= 0 && c.historyLoaded() && !c.historyLoading();
+            },
+            std::chrono::seconds(60));
+        // What the history's arrival starts (indexes, redraws) settles.
+        testing::spinFor(std::chrono::milliseconds(1500));
+        const double longest = heartbeat.longestMs();
+        if (!done) {
+            state.SkipWithError("Billing Mode did not open with suggestions");
+        }
+        suggestions = shownAt;
+        stall = longest;
+        state.SetIterationTime(shownAt / 1000.0);
+        state.PauseTiming();
+        host.reset();
+        testing::spinEventLoop();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+    state.counters["suggestions_ms"] = suggestions;
+}
+
+void BM_BillingModeOpen_StoreEssentialLoad(benchmark::State& state) {
+    BillingStoreService& store = gFixture->services->context().store;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const BillingStoreSnapshot loaded =
+            testing::run(store.load(BillingStoreLoadScope::essential));
+        if (loaded.products.size() != kRecords) {
+            state.SkipWithError("wrong count");
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+// Keeps each repetition's stall beside the medians of the times.
+class OpenReporter : public MedianReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        MedianReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                if (const auto found = run.counters.find("stall_ms"); found != run.counters.end()) {
+                    stalls.push_back(found->second.value);
+                }
+            }
+        }
+    }
+    std::vector<double> stalls;
+};
+
+}  // namespace
+}  // namespace lumbrisk
+
+int main(int argc, char** argv) {
+    using namespace lumbrisk;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
+    Fixture fixture;
+    gFixture = &fixture;
+    const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3);
+    };
+    add("BillingModeOpen/window", BM_BillingModeOpen_Window);
+    add("BillingModeOpen/baseline", BM_BillingModeOpen_StoreEssentialLoad);
+    OpenReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<double> stalls = reporter.stalls;
+    std::sort(stalls.begin(), stalls.end());
+    const double window = reporter.medians["BillingModeOpen/window"];
+    const double baseline = reporter.medians["BillingModeOpen/baseline"];
+    std::printf("\nMedians of 3 openings, 100k products and 100k bills:\n");
+    if (window > 0 && baseline > 0) {
+        std::printf(
+            "suggestions shown %8.0f ms  essential load %6.0f ms  ratio %.2fx  (target "
+            "1500 ms)\n",
+            window, baseline, window / baseline);
+    }
+    if (!stalls.empty()) {
+        std::printf("longest UI stall  %8.0f ms (median), %.0f ms (worst)  (target 100 ms)\n",
+                    stalls[stalls.size() / 2], stalls.back());
+    }
+    benchmark::Shutdown();
+    return 0;
+}
