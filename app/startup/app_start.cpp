@@ -18,6 +18,7 @@
 #include "startup/startup_flow.h"
 #include "startup/windows_billing_location.h"
 #include "store/billing_store_service.h"
+#include "ui/focus_kit.h"
 #include "ui/navigator.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
@@ -88,6 +89,7 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;
     layout->addWidget(navigator);
+    installDialogFirstFieldFocus();
     navigator->setRootBackHandler([navigator] {
         if (auto* guard = qobject_cast<RootExitGuard*>(navigator->top())) {
             guard->requestExit();

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ui/dialog_awaiters.h"
 
@@ -52,27 +54,81 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     if (!anyWidgetOfWindow) {
         return;
     }
-    QWidget* window = anyWidgetOfWindow->window();
-    if (auto* old =
-            window->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
-        old->deleteLater();
-        old->setObjectName(QString());
+    QWidget* window = messageWindowFor(anyWidgetOfWindow);
+    // One at a time: the one showing may be on another window.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* old =
+                top->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
+            old->deleteLater();
+            old->setObjectName(QString());
+        }
     }
     auto* bar = new QLabel(text, window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
-    const int width = qMin(window->width() - 32, 560);
-    bar->setFixedWidth(qMax(width, 120));
-    bar->adjustSize();
-    bar->move((window->width() - bar->width()) / 2, window->height() - bar->height() - 16);
+    const auto place = [bar] {
+        const QWidget* over = bar->parentWidget();
+        const int width = qMin(over->width() - 32, 560);
+        bar->setFixedWidth(qMax(width, 120));
+        bar->adjustSize();
+        bar->move((over->width() - bar->width()) / 2, over->height() - bar->height() - 16);
+    };
+    place();
     bar->show();
     bar->raise();
+    keepMessageWhenDialogCloses(bar, anyWidgetOfWindow->window(), place);
     QPointer<QLabel> guard(bar);
     QTimer::singleShot(milliseconds, bar, [guard] {
         if (guard) {
             guard->deleteLater();
         }
     });
+}
+
+namespace {
+
+class MessageHandBack final : public QObject {
+public:
+    MessageHandBack(QWidget* message, QWidget* home, std::function<void()> place)
+        : QObject(message), _message(message), _home(home), _place(std::move(place)) {
+        message->parentWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == _message->parentWidget() && _home &&
+            _message->isVisible()) {
+            watched->removeEventFilter(this);
+            _message->setParent(_home);
+            if (_place) {
+                _place();
+            }
+            _message->show();
+            _message->raise();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* _message;
+    QPointer<QWidget> _home;
+    std::function<void()> _place;
+};
+
+}  // namespace
+
+void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<void()> place) {
+    if (message && home && message->parentWidget() && message->parentWidget() != home) {
+        new MessageHandBack(message, home, std::move(place));
+    }
+}
+
+QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+        return modal;
+    }
+    return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
 }
 
 QString saveDialogStartPath(const QString& fileName) {
