@@ -85,11 +85,11 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
         installFormWheelGuard(*qtApp);
         installDialogScreenFit(*qtApp);
     }
+    installDialogFirstFieldFocus();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;
     layout->addWidget(navigator);
-    installDialogFirstFieldFocus();
     navigator->setRootBackHandler([navigator] {
         if (auto* guard = qobject_cast<RootExitGuard*>(navigator->top())) {
             guard->requestExit();
