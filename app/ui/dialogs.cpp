@@ -85,42 +85,26 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     });
 }
 
-namespace {
-
-class MessageHandBack final : public QObject {
-public:
-    MessageHandBack(QWidget* message, QWidget* home, std::function<void()> place)
-        : QObject(message), _message(message), _home(home), _place(std::move(place)) {
-        message->parentWidget()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && watched == _message->parentWidget() && _home &&
-            _message->isVisible()) {
-            watched->removeEventFilter(this);
-            _message->setParent(_home);
-            if (_place) {
-                _place();
-            }
-            _message->show();
-            _message->raise();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* _message;
-    QPointer<QWidget> _home;
-    std::function<void()> _place;
-};
-
-}  // namespace
-
 void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<void()> place) {
-    if (message && home && message->parentWidget() && message->parentWidget() != home) {
-        new MessageHandBack(message, home, std::move(place));
+    auto* dialog = message ? qobject_cast<QDialog*>(message->parentWidget()) : nullptr;
+    if (!dialog || !home || dialog == home) {
+        return;
     }
+    // On the dialog's answer, not on its hiding: a dialog destroyed with its
+    // window has nowhere to hand the message to.
+    QPointer<QWidget> target(home);
+    QObject::connect(dialog, &QDialog::finished, message,
+                     [message, target, place = std::move(place)] {
+                         if (!target || message->isHidden()) {
+                             return;
+                         }
+                         message->setParent(target);
+                         if (place) {
+                             place();
+                         }
+                         message->show();
+                         message->raise();
+                     });
 }
 
 QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {

@@ -21,7 +21,7 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
 // the window behind it goes unseen), else the widget's own window.
 QWidget* messageWindowFor(QWidget* anyWidgetOfWindow);
 
-// For a message shown over a dialog: when the dialog closes while the
+// For a message shown over a dialog: when the dialog answers while the
 // message is still up (a message given just as its dialog ends), it moves
 // to `home`, where `place` lays it out again.
 void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<void()> place);
