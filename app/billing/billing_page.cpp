@@ -32,6 +32,7 @@
 #include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_slot_prints.h"
 #include "dashboard/slot_layout.h"
+#include "ui/focus_kit.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -369,6 +370,7 @@ QWidget* BillingPage::_buildEntryCard() {
     auto* fieldRow = new QHBoxLayout;
     _productField = new QLineEdit;
     _productField->setObjectName(QStringLiteral("billingProductField"));
+    markFirstField(_productField);
     connect(_productField, &QLineEdit::textEdited, this,
             [this](const QString& text) { _page->setProductText(utf8(text)); });
     fieldRow->addWidget(_productField, 1);
@@ -448,6 +450,16 @@ QWidget* BillingPage::_buildEntryCard() {
     connect(_addButton, &QPushButton::clicked, this, [this] { _page->addItem(); });
     row->addWidget(_addButton);
     column->addLayout(row);
+    // Tab walks the card as it reads: product, quantity, rate, Add; the
+    // small buttons beside them come after.
+    QWidget* previous = _productField;
+    for (QWidget* next : {static_cast<QWidget*>(quantityField()), static_cast<QWidget*>(_rateField),
+                          static_cast<QWidget*>(_addButton)}) {
+        if (next) {
+            QWidget::setTabOrder(previous, next);
+            previous = next;
+        }
+    }
     return card;
 }
 
@@ -510,8 +522,10 @@ void BillingPage::_refreshEntry() {
     const bool showList = !list.empty() && !exact && !(_desktop && quantityFocused);
     if (showList) {
         std::vector<BillingProduct> products;
-        products.reserve(std::min<std::size_t>(list.size(), 200));
-        for (std::size_t i = 0; i < list.size() && i < 200; ++i) {
+        const std::size_t drawn =
+            std::min<std::size_t>(list.size(), BillingPageController::kDrawnSuggestionLimit);
+        products.reserve(drawn);
+        for (std::size_t i = 0; i < drawn; ++i) {
             products.push_back(*list[i]);
         }
         _suggestions->setSuggestions(std::move(products), highlighted ? highlighted->id : "",
@@ -722,6 +736,10 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
     const QWidget* top = window();
     const bool desktop = (top ? top->width() : width()) >= kDesktopWidth;
     if (desktop != _desktop) {
+        // The focused field goes with the old layout: its product field
+        // takes the keys in the new one.
+        const QWidget* focused = QApplication::focusWidget();
+        const bool hadFocus = focused && _content && _content->isAncestorOf(focused);
         _desktop = desktop;
         _page->setDesktopLayout(desktop);
         _stepper = nullptr;
@@ -734,6 +752,9 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         _currentItemsTitle = nullptr;
         _build();
         _refresh();
+        if (hadFocus) {
+            _focusProductAfterFrame(false);
+        }
     }
     _fitLeftColumn();
 }

@@ -73,7 +73,6 @@ private:
     bool _refreshing = false;
     bool _focusedOnce = false;
     QWidget* _content = nullptr;
-    QLabel* _guideBanner = nullptr;
     QLineEdit* _productField = nullptr;
     QToolButton* _clearButton = nullptr;
     QToolButton* _toolsButton = nullptr;

@@ -274,12 +274,16 @@ BillingProductRef BillingPageController::highlightedSuggestion() {
 }
 
 BillingProductRef BillingPageController::suggestionAtHighlight() {
-    const auto& list = suggestions();
-    if (list.empty()) {
+    const int count = _highlightRange();
+    if (count == 0) {
         return nullptr;
     }
-    return list[static_cast<std::size_t>(
-        std::clamp(_highlightedIndex, 0, static_cast<int>(list.size()) - 1))];
+    return suggestions()[static_cast<std::size_t>(std::clamp(_highlightedIndex, 0, count - 1))];
+}
+
+int BillingPageController::_highlightRange() {
+    // Only the drawn rows: Enter never takes a product the cashier cannot see.
+    return static_cast<int>(std::min<std::size_t>(suggestions().size(), kDrawnSuggestionLimit));
 }
 
 std::optional<std::size_t> BillingPageController::lastAddedIndex() const {
@@ -312,7 +316,7 @@ void BillingPageController::_refreshHighlight() {
         _highlightedIndex = 0;
         _lastQuery = query;
     }
-    const int count = static_cast<int>(suggestions().size());
+    const int count = _highlightRange();
     if (_highlightedIndex >= count) {
         _highlightedIndex = count - 1;
     }
@@ -331,7 +335,7 @@ void BillingPageController::setProductText(const std::string& text) {
 }
 
 void BillingPageController::moveHighlight(int step) {
-    const int count = static_cast<int>(suggestions().size());
+    const int count = _highlightRange();
     if (count == 0) {
         return;
     }
@@ -417,9 +421,8 @@ void BillingPageController::handleProductSubmitted() {
         }
         return;
     }
-    if (_highlightActive && !list.empty()) {
-        selectSuggestedProduct(list[static_cast<std::size_t>(
-            std::clamp(_highlightedIndex, 0, static_cast<int>(list.size()) - 1))]);
+    if (const BillingProductRef highlighted = highlightedSuggestion()) {
+        selectSuggestedProduct(highlighted);
         return;
     }
     _rateText.clear();
@@ -1211,6 +1214,13 @@ void BillingPageController::openCameraScanner() {
 
 bool BillingPageController::_guide(const GuideInfo& entry) const {
     return _port.guideTap && _port.guideMode && _port.guideMode() && _port.guideTap(entry);
+}
+
+GuideInfo BillingPageController::pageGuide() {
+    return {"Guide Mode is ON",
+            "Buttons now explain their use instead of performing actions.",
+            {"Use this mode to learn the billing screen safely.",
+             "Turn it off from the help icon in the top bar when you want to work normally."}};
 }
 
 GuideInfo BillingPageController::addItemGuide() const {

@@ -116,6 +116,9 @@ class BillingPageController : public QObject {
 
 public:
     static constexpr int kLastAddedMs = 3000;
+    // The desktop list draws at most this many suggestions; the highlight
+    // keeps to them.
+    static constexpr std::size_t kDrawnSuggestionLimit = 200;
 
     // Product lists up to this size are indexed at once; larger ones on a
     // worker (about 20 ms of indexing per thousand products).
@@ -245,6 +248,8 @@ public:
     bool slotGuideShown(std::int64_t slot) const;
 
     // Guide entries.
+    // The entry of the guide banner over this page.
+    static GuideInfo pageGuide();
     GuideInfo addItemGuide() const;
     GuideInfo quantityGuide(bool line) const;
     GuideInfo quickAddGuide(const BillingProduct& product) const;
@@ -276,6 +281,7 @@ private:
     void _syncQuantityText(std::int64_t value);
     void _applyCommandQuantity(const ProductEntryCommand& command);
     void _refreshHighlight();
+    int _highlightRange();
     bool _guide(const GuideInfo& entry) const;
     void _guardedBillAction(BillingCheckoutAction action);
     const std::function<void()>& _actionHook(BillingCheckoutAction action) const;

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
@@ -44,6 +45,7 @@
 #include "startup/windows_app_launch_service.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
+#include "ui/focus_kit.h"
 #include "ui/navigator.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
@@ -248,10 +250,13 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     root->addWidget(_pastDateStrip);
 
     // Shown by the shell above every section page while guide mode is on;
-    // a click explains the section on screen.
+    // a click shows the guide of the page on screen.
     _guideBanner = makeGuideModeBanner([this] {
-        _context->showGuide(
-            DashboardSections::_bottomNavGuide(_controller->selectedSectionIndex()));
+        const int section = _controller->selectedSectionIndex();
+        const auto guide = _options.pageGuides.find(section);
+        _context->showGuide(guide != _options.pageGuides.end() && guide->second
+                                ? guide->second()
+                                : DashboardSections::_bottomNavGuide(section));
     });
     _guideBanner->hide();
     auto* bannerRow = new QHBoxLayout;
@@ -299,6 +304,13 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
                 }
             });
     qApp->installEventFilter(this);
+    // A widget that goes while it has the focus (a page rebuilt for another
+    // width, a closed sheet) leaves it on the host window: it comes back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now == window() || (now->window() == window() && !isAncestorOf(now))) {
+            _focusPageAfterFrame(true);
+        }
+    });
 
     _applyAppearance();
     _desktop = width() >= kDesktopMinWidth;
@@ -674,6 +686,9 @@ void BillingDashboardScreen::_refreshPage(bool failed) {
     frame->setProperty("maxWidth", maxWidth);
     layout->addWidget(frame);
     _page->show();
+    // The focus went with the old frame (to the host window, outside this
+    // screen): the page's first field takes it.
+    _focusPageAfterFrame(false);
 }
 
 // ---- Failure and warm-up pages
@@ -1000,6 +1015,9 @@ QCoro::Task<void> BillingDashboardScreen::_maybeShowGuideToggleIntro() {
     auto showing = GuideOverlay::show(
         this, std::move(steps), [&settings] { settings.setBool(kGuideToggleIntroShownKey, true); });
     co_await showing;
+    if (self) {
+        _focusPageAfterFrame(false);
+    }
 }
 
 // ---- Layout, focus and keys
@@ -1024,14 +1042,50 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
     if (!focusWidget() || !isAncestorOf(focusWidget())) {
         setFocus();
     }
+    _focusPageAfterFrame(false);
+}
+
+void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
+    QPointer<BillingDashboardScreen> self(this);
+    QTimer::singleShot(0, this, [self, onlyWhenLost] {
+        if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget()) {
+            return;
+        }
+        if (onlyWhenLost) {
+            const QWidget* focused = QApplication::focusWidget();
+            const bool lost = !focused || focused == self->window() ||
+                              (focused->window() == self->window() && focused != self &&
+                               !self->isAncestorOf(focused));
+            if (!lost || QApplication::activeWindow() != self->window()) {
+                return;
+            }
+        }
+        if (!self->_page || !focusFirstField(self->_page)) {
+            self->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && isVisible()) {
+        // A dialog of this window closed: the page's first field takes the
+        // keys again (a page that wants another field asks after this).
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow() && dialog->parentWidget() &&
+            dialog->parentWidget()->window() == window()) {
+            _focusPageAfterFrame(false);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress || !isVisible()) {
         return QWidget::eventFilter(watched, event);
     }
+    // Anywhere in this window, the host window itself included: the focus
+    // may rest outside the screen for a moment after a page is replaced.
+    // Dialogs and menus are windows of their own and keep their keys.
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || (target != this && !isAncestorOf(target))) {
+    if (!target || target->window() != window()) {
         return QWidget::eventFilter(watched, event);
     }
     if (_handleShortcut(*static_cast<QKeyEvent*>(event))) {

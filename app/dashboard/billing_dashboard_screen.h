@@ -47,6 +47,7 @@ DashboardDialogHooks dashboardDialogs();
 
 struct BillingDashboardOptions {
     DashboardPageCreators pages = dashboardPageCreators();
+    DashboardPageGuides pageGuides = dashboardPageGuides();
     DashboardDialogHooks dialogs = dashboardDialogs();
     DashboardTools tools = dashboardTools();
 };
@@ -121,6 +122,10 @@ private:
     // main-row digits only); true when it acted.
     bool _handleShortcut(const QKeyEvent& event);
     bool _compactAction(const char* guideKey);
+    // After the frame: the page's first field takes the focus (the screen
+    // itself when the page has none). With `onlyWhenLost`, only when the
+    // focus is nowhere in this screen and its window is active.
+    void _focusPageAfterFrame(bool onlyWhenLost);
     void _leave();
     // Starts an operation nobody awaits; its failure shows as a snack bar.
     void _run(QCoro::Task<void> task);

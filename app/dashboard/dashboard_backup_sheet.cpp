@@ -26,6 +26,7 @@
 #include "store/billing_store_service.h"
 #include "store/format_exception.h"
 #include "ui/dialog_awaiters.h"
+#include "ui/dialogs.h"
 #include "ui/qt_text.h"
 #include "ui/share_sheet.h"
 #include "ui/theme.h"
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
                                                              std::string suggested) {
     const QString path = QFileDialog::getSaveFileName(
         parent ? parent->window() : nullptr, QStringLiteral("Save billing backup"),
-        qtext(suggested), QStringLiteral("JSON (*.json)"), nullptr,
+        saveDialogStartPath(qtext(suggested)), QStringLiteral("JSON (*.json)"), nullptr,
         QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) {
         co_return std::nullopt;

@@ -18,6 +18,7 @@
 
 #include "core/timestamp.h"
 #include "ui/dialog_awaiters.h"
+#include "ui/dialogs.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -46,6 +47,13 @@ public:
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(label, 1);
         window->installEventFilter(this);
+        _place();
+    }
+
+    // Lays itself out again over its parent, after a move to another window.
+    void rehome() {
+        parentWidget()->installEventFilter(this);
+        move(0, 0);
         _place();
     }
 
@@ -165,11 +173,12 @@ void showOverlayMessage(QWidget* context, const QString& text) {
         shown->deleteLater();
         currentBanner() = nullptr;
     }
-    QWidget* window = context->window();
+    QWidget* window = messageWindowFor(context);
     auto* banner = new OverlayBanner(window, message);
     banner->show();
     banner->raise();
     banner->enter();
+    keepMessageWhenDialogCloses(banner, context->window(), [banner] { banner->rehome(); });
     currentBanner() = banner;
     auto* timer = new QTimer(banner);
     timer->setObjectName(QStringLiteral("overlayMessageTimer"));

@@ -27,9 +27,9 @@ namespace lumbrisk {
 inline constexpr int kOverlayMessageMs = 2600;
 
 // Shows `text` (trimmed) as the one overlay message of the application: a
-// dark banner across the top of `context`'s window that lets every click
-// through. A newer message replaces the shown one at once and gets its own
-// full time. An empty text shows nothing and leaves a shown message alone.
+// dark banner across the top of `context`'s window (of the modal dialog
+// over it, when one is open) that lets every click through. A newer message replaces the shown one
+// at once and gets its own full time. An empty text shows nothing and leaves a shown message alone.
 void showOverlayMessage(QWidget* context, const QString& text);
 // The banner on screen, if any (for tests and for the shell's layout).
 QWidget* currentOverlayMessage();

@@ -18,9 +18,16 @@
 #include "dashboard/dashboard_section_pages.h"
 #include "dashboard/dashboard_slot_dialogs.h"
 #include "designer/designer_launchers.h"
+#include "history/bills_page_controller.h"
 #include "history/bills_page_shell.h"
+#include "history/logs_page.h"
 #include "history/logs_page_shell.h"
+#include "parties/party_list_rules.h"
+#include "products/products_page_controller.h"
+#include "reports/report_action_forms.h"
 #include "rules/dashboard_helpers.h"
+#include "stock/stock_page_texts.h"
+#include "tokens/tokens_page.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -42,6 +49,33 @@ const DashboardPageCreators& dashboardPageCreators() {
         {BillingDashboardSection::billing, [](ShellContext& c) { return new BillingPage(c); }},
     };
     return creators;
+}
+
+const DashboardPageGuides& dashboardPageGuides() {
+    const auto from = [](auto guide) {
+        return GuideInfo{guide.title, guide.summary, guide.points};
+    };
+    static const DashboardPageGuides guides{
+        {BillingDashboardSection::billing, &BillingPageController::pageGuide},
+        {BillingDashboardSection::billsAndReturns, &BillsPageController::pageGuide},
+        {BillingDashboardSection::partiesAndLedgers, [from] { return from(PartiesGuide::page()); }},
+        {BillingDashboardSection::products, [from] { return from(ProductsGuides::page()); }},
+        {BillingDashboardSection::stock, &StockPageTexts::stockGuide},
+        {BillingDashboardSection::logs, &LogsPageTexts::pageGuide},
+        {BillingDashboardSection::tokens,
+         [] {
+             const TokensPageGuide guide = tokensPageGuide();
+             std::vector<std::string> points;
+             for (const QString& point : guide.points) {
+                 points.push_back(point.toStdString());
+             }
+             return GuideInfo{guide.title.toStdString(), guide.summary.toStdString(),
+                              std::move(points)};
+         }},
+        {BillingDashboardSection::reportsAndExpenses,
+         [from] { return from(ReportsGuides::reports()); }},
+    };
+    return guides;
 }
 
 DashboardTools dashboardTools() {

@@ -70,6 +70,11 @@ using DashboardPageCreators = std::map<int, DashboardPageCreator>;
 // a stand-in page with its title.
 const DashboardPageCreators& dashboardPageCreators();
 
+// The entry the shell's guide banner shows over a section's page: the page's
+// own guide. A section without one shows its section guide.
+using DashboardPageGuides = std::map<int, std::function<GuideInfo()>>;
+const DashboardPageGuides& dashboardPageGuides();
+
 // The page of `index`: its creator's, or the stand-in.
 QWidget* createDashboardPage(const DashboardPageCreators& creators, int index,
                              ShellContext& context);

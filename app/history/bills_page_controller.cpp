@@ -10,6 +10,14 @@
 
 namespace lumbrisk {
 
+GuideInfo BillsPageController::pageGuide() {
+    return {"Bills Guide",
+            "This screen reviews saved bills, collections and GTC transfer records.",
+            {"Use date filters to inspect current or older billing days.",
+             "Swap is for correcting a wrong saved payment type and creates a log.",
+             "Credit bills use orange color so pending money is visible quickly."}};
+}
+
 BillsPageController::BillsPageController(BillsPagePorts ports, const Timestamp& activeDate,
                                          QObject* parent)
     : QObject(parent),

@@ -82,6 +82,9 @@ public:
     BillsPageController(BillsPagePorts ports, const Timestamp& activeDate,
                         QObject* parent = nullptr);
 
+    // The entry of the guide banner over this page.
+    static GuideInfo pageGuide();
+
     void setLists(BillsHistoryLists lists);
     void setParties(RecordList<BillingParty> parties);
     void setActiveDate(const Timestamp& activeDate);

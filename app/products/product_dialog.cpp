@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,9 +16,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "async/detach.h"
 #include "products/product_category_filter_button.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
+#include "ui/focus_kit.h"
 #include "ui/glyph_icon.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
@@ -131,6 +134,8 @@ private:
 };
 
 // "Choose Source Pack": the candidates, searched and filtered by category.
+// The first row is highlighted; Up and Down move the highlight and Enter
+// picks it, as in the Billing page's source picker.
 class SourcePickerDialog : public QDialog {
 public:
     SourcePickerDialog(std::vector<std::shared_ptr<const BillingProduct>> candidates,
@@ -142,6 +147,8 @@ public:
         auto* search = new QLineEdit;
         search->setObjectName(QStringLiteral("sourceSearch"));
         search->setPlaceholderText(QStringLiteral("Search pack product"));
+        search->installEventFilter(this);
+        markFirstField(search);
         layout->addWidget(search);
         _filter = new ProductCategoryFilterButton;
         layout->addWidget(_filter);
@@ -164,18 +171,52 @@ public:
                     _category = _filter->selected();
                     _refresh();
                 });
-        connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-            _chosen = utf8(item->data(Qt::UserRole).toString());
-            accept();
-        });
+        connect(_list, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { _choose(item); });
         auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+        // Enter picks a row; it never cancels the picker.
+        cancel->setAutoDefault(false);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         layout->addWidget(cancel, 0, Qt::AlignRight);
         _refresh();
     }
-    const std::string& chosen() const { return _chosen; }
+    const std::string& answer() const { return _chosen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QDialog::eventFilter(watched, event);
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) {
+            return QDialog::eventFilter(watched, event);
+        }
+        const int count = _list->count();
+        switch (key->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+                if (count > 0) {
+                    const int step = key->key() == Qt::Key_Down ? 1 : -1;
+                    _list->setCurrentRow(((_list->currentRow() + step) % count + count) % count);
+                }
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (QListWidgetItem* item = _list->currentItem()) {
+                    _choose(item);
+                }
+                return true;
+            default:
+                return QDialog::eventFilter(watched, event);
+        }
+    }
 
 private:
+    void _choose(QListWidgetItem* item) {
+        _chosen = utf8(item->data(Qt::UserRole).toString());
+        accept();
+    }
+
     void _refresh() {
         _list->clear();
         for (const auto& product : sourcePickerRows(_candidates, _search, utf8(_category))) {
@@ -184,6 +225,9 @@ private:
                 qtext(product->name) + QStringLiteral("\n") + qtext(sourcePickerRowLine(*product)));
             item->setData(Qt::UserRole, qtext(product->id));
             _list->addItem(item);
+        }
+        if (_list->count() > 0) {
+            _list->setCurrentRow(0);
         }
         _empty->setVisible(_list->count() == 0);
     }
@@ -221,8 +265,9 @@ ProductDialog::ProductDialog(ProductDialogRequest request,
     outer->addWidget(scroll, 1);
 
     // 2-3. Name and category with its menu of existing categories.
-    layout->addWidget(_labelled(QStringLiteral("Product name"),
-                                _field(QStringLiteral("productName"), &ProductForm::_nameCtrl)));
+    QLineEdit* name = _field(QStringLiteral("productName"), &ProductForm::_nameCtrl);
+    markFirstField(name);
+    layout->addWidget(_labelled(QStringLiteral("Product name"), name));
     QLineEdit* category = _field(QStringLiteral("productCategory"), &ProductForm::_categoryCtrl);
     auto* categoryMenu = new QToolButton;
     categoryMenu->setObjectName(QStringLiteral("productCategoryMenu"));
@@ -633,10 +678,21 @@ void ProductDialog::_pickSource() {
         return;
     }
     const auto selected = _form.selectedSource();
-    SourcePickerDialog picker(candidates, selected ? selected->id : std::string(), this);
-    if (picker.exec() == QDialog::Accepted && !picker.chosen().empty()) {
-        _form.setStockSource(picker.chosen());
-        _sync();
+    auto* picker =
+        new SourcePickerDialog(candidates, selected ? selected->id : std::string(), this);
+    QPointer<ProductDialog> self(this);
+    auto choosing = runModalDialog<SourcePickerDialog, std::string>(picker);
+    auto taking = _takeSource(self, std::move(choosing));
+    detach(std::move(taking));
+}
+
+QCoro::Task<void> ProductDialog::_takeSource(QPointer<ProductDialog> self,
+                                             QCoro::Task<std::optional<std::string>> choosing) {
+    const std::optional<std::string> chosen = co_await choosing;
+    // The form may have closed while the picker was open.
+    if (self && chosen && !chosen->empty()) {
+        self->_form.setStockSource(*chosen);
+        self->_sync();
     }
 }
 

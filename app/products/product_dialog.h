@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,6 +51,8 @@ private:
     QWidget* _labelled(const QString& label, QWidget* field, const QString& help = {});
     void _buildRecipeRows();
     void _pickSource();
+    static QCoro::Task<void> _takeSource(QPointer<ProductDialog> self,
+                                         QCoro::Task<std::optional<std::string>> choosing);
     void _addIngredient();
     void _sync();
 

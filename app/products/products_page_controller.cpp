@@ -270,12 +270,6 @@ QCoro::Task<void> ProductsPageController::_openQuickBarcodeAssign() {
                                       : std::to_string(assigned) + " barcodes assigned.");
 }
 
-void ProductsPageController::showPageGuide() {
-    if (_ports.showGuide) {
-        _ports.showGuide(ProductsGuides::page());
-    }
-}
-
 void ProductsPageController::saveBusinessPreset(std::string preset) {
     if (_ports.saveBusinessPreset) {
         _ports.saveBusinessPreset(std::move(preset));

@@ -159,7 +159,6 @@ public:
     // that lack a barcode, and the count assigned as a snack bar.
     void openQuickBarcodeAssign();
     QCoro::Task<void> _openQuickBarcodeAssign();
-    void showPageGuide();
     void saveBusinessPreset(std::string preset);
     // A Business Profile chip: its guide entry in guide mode, else the
     // change of preset; the current preset again does nothing.

@@ -234,14 +234,7 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
-    // 1. Guide banner.
-    auto* banner =
-        new QPushButton(glyphIcon(QStringLiteral("?")),
-                        QStringLiteral("Guide Mode ON - tap buttons to learn, not execute."));
-    banner->setObjectName(QStringLiteral("guideModeBanner"));
-    connect(banner, &QPushButton::clicked, _controller, &ProductsPageController::showPageGuide);
-    _guideBanner = banner;
-    layout->addWidget(banner);
+    // 1. The guide banner is the dashboard's, drawn above the page.
 
     // 2. The business profile card.
     _presetCard = new BusinessPresetCard(_controller->preset(), [this](std::string_view preset) {
@@ -405,7 +398,6 @@ void ProductsPageView::_refresh() {
     const ProductsCatalogue& catalogue = _controller->catalogue();
     const ProductsFilter& filter = _controller->filter();
     const ThemeColors& colors = currentTheme();
-    _guideBanner->setVisible(_controller->guideMode());
     _filters->setVisible(!catalogue.empty());
     const BarcodeCoverage& coverage = catalogue.coverage();
     _coverageLine->setText(qtext(coverage.line()));

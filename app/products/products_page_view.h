@@ -97,7 +97,6 @@ private:
     ProductsPageInputs _inputs;
     ProductsPageController* _controller = nullptr;
     ProductListModel* _model = nullptr;
-    QWidget* _guideBanner = nullptr;
     BusinessPresetCard* _presetCard = nullptr;
     QWidget* _filters = nullptr;
     QLabel* _coverageLine = nullptr;

@@ -278,15 +278,6 @@ QWidget* ReportsPage::_buildContent() {
         layout->addWidget(view);
     };
 
-    if (c->guideMode()) {
-        auto* banner =
-            new QPushButton(QStringLiteral("Guide Mode ON - tap buttons to learn, not execute."));
-        banner->setObjectName(QStringLiteral("guideBanner"));
-        setBoardStyle(banner, "boardPill", BoardAccent::amber);
-        connect(banner, &QPushButton::clicked, this,
-                [c] { c->showGuide(ReportsGuides::reports()); });
-        layout->addWidget(banner);
-    }
     layout->addWidget(new DateRangeCardView(
         model.rangeCard(), later(&ReportsPageController::pickFromDate),
         later(&ReportsPageController::pickToDate), [c] { c->clearFilter(); }));

@@ -18,6 +18,7 @@
 #include "startup/startup_flow.h"
 #include "startup/windows_billing_location.h"
 #include "store/billing_store_service.h"
+#include "ui/focus_kit.h"
 #include "ui/navigator.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
@@ -84,6 +85,7 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
         installFormWheelGuard(*qtApp);
         installDialogScreenFit(*qtApp);
     }
+    installDialogFirstFieldFocus();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;

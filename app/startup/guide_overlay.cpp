@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -292,8 +293,25 @@ bool GuideOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (!_closing && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
                       event->type() == QEvent::ShortcutOverride)) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == window() && !isInside(widget, this)) {
-            return true;
+        if (widget && widget->window() == window()) {
+            // Enter goes on (the last step closes), Escape closes: the mark
+            // never stands between a cashier and the keyboard.
+            if (event->type() == QEvent::KeyPress) {
+                switch (static_cast<QKeyEvent*>(event)->key()) {
+                    case Qt::Key_Escape:
+                        _close();
+                        return true;
+                    case Qt::Key_Return:
+                    case Qt::Key_Enter:
+                        _next();
+                        return true;
+                    default:
+                        break;
+                }
+            }
+            if (!isInside(widget, this)) {
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

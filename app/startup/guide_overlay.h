@@ -24,8 +24,8 @@ struct GuideStep {
 };
 
 // A step-by-step coach mark: darkens the whole window except one control and
-// explains it in a card. A click outside the card does not close it; only
-// "Done" on the last step does.
+// explains it in a card. A click outside the card does not close it; "Done"
+// on the last step does, and so does Escape. Enter works as Next / Done.
 class GuideOverlay : public QWidget {
     Q_OBJECT
 public:

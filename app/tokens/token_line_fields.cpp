@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "ui/focus_kit.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -18,6 +19,7 @@ TokenLineFields::TokenLineFields(QWidget* parent) : QWidget(parent) {
     _product = new QLineEdit;
     _product->setObjectName(QStringLiteral("productNameField"));
     _product->setPlaceholderText(QStringLiteral("Product Name"));
+    markFirstField(_product);
     _product->installEventFilter(this);
     _suggestions = new QListWidget;
     _suggestions->setObjectName(QStringLiteral("productSuggestions"));

@@ -102,6 +102,10 @@ QPushButton* accessCard(const QString& objectName, const QString& glyph, const Q
 
 }  // namespace
 
+TokensPageGuide tokensPageGuide() {
+    return guideFor(kBannerGuide);
+}
+
 QWidget* makeTokensPage(TokensPageDependencies dependencies) {
     return new TokensPage(std::move(dependencies));
 }
@@ -112,16 +116,6 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(12);
-
-    _banner = new QFrame;
-    _banner->setObjectName(QStringLiteral("tokensGuideBanner"));
-    setRole(_banner, "card");
-    auto* bannerLayout = new QHBoxLayout(_banner);
-    auto* bannerButton = new QPushButton(QStringLiteral("Tokens Guide"));
-    bannerButton->setObjectName(QStringLiteral("tokensGuideButton"));
-    bannerButton->setFlat(true);
-    bannerLayout->addWidget(bannerButton);
-    layout->addWidget(_banner);
 
     QVBoxLayout* headerLayout = nullptr;
     auto* header = makeTokenCard(QStringLiteral("tokensHeader"), &headerLayout);
@@ -190,7 +184,6 @@ TokensPage::TokensPage(TokensPageDependencies dependencies, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(makeTokenScroll(column, 980, QMargins(16, 16, 16, 16)));
 
-    connect(bannerButton, &QPushButton::clicked, this, [this] { _showGuide(kBannerGuide); });
     connect(refresh, &QToolButton::clicked, this, [this] { detach(_reload()); });
     connect(history, &QPushButton::clicked, this, [this] { detach(_openHistory()); });
     connect(summary, &QPushButton::clicked, this, [this] { detach(_openSummary()); });
@@ -334,7 +327,6 @@ QCoro::Task<void> TokensPage::_showOnTop(QWidget* screen) {
 }
 
 void TokensPage::_rebuild() {
-    _banner->setVisible(_guideMode());
     const TokenHistory empty;
     const std::set<std::string> none;
     const TokenHistory& history = _snapshot ? (*_snapshot)->history : empty;

@@ -72,7 +72,6 @@ private:
     bool _loading = false;
     // Bumped by each reload: only the newest load is installed.
     int _generation = 0;
-    QFrame* _banner;
     QLabel* _subtitle;
     QLabel* _active;
     QLabel* _billing;
@@ -84,5 +83,7 @@ private:
 
 // Makes the Tokens page for the dashboard's page factory.
 QWidget* makeTokensPage(TokensPageDependencies dependencies);
+// The entry of the guide banner over the page: "Tokens Guide".
+TokensPageGuide tokensPageGuide();
 
 }  // namespace lumbrisk

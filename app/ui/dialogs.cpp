@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "ui/dialog_awaiters.h"
 
@@ -51,27 +53,65 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     if (!anyWidgetOfWindow) {
         return;
     }
-    QWidget* window = anyWidgetOfWindow->window();
-    if (auto* old =
-            window->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
-        old->deleteLater();
-        old->setObjectName(QString());
+    QWidget* window = messageWindowFor(anyWidgetOfWindow);
+    // One at a time: the one showing may be on another window.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* old =
+                top->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
+            old->deleteLater();
+            old->setObjectName(QString());
+        }
     }
     auto* bar = new QLabel(text, window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
-    const int width = qMin(window->width() - 32, 560);
-    bar->setFixedWidth(qMax(width, 120));
-    bar->adjustSize();
-    bar->move((window->width() - bar->width()) / 2, window->height() - bar->height() - 16);
+    const auto place = [bar] {
+        const QWidget* over = bar->parentWidget();
+        const int width = qMin(over->width() - 32, 560);
+        bar->setFixedWidth(qMax(width, 120));
+        bar->adjustSize();
+        bar->move((over->width() - bar->width()) / 2, over->height() - bar->height() - 16);
+    };
+    place();
     bar->show();
     bar->raise();
+    keepMessageWhenDialogCloses(bar, anyWidgetOfWindow->window(), place);
     // The bar's own named timer, so a test can step it.
     auto* timer = new QTimer(bar);
     timer->setObjectName(QStringLiteral("snackBarTimer"));
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, bar, &QObject::deleteLater);
     timer->start(milliseconds);
+}
+
+void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<void()> place) {
+    auto* dialog = message ? qobject_cast<QDialog*>(message->parentWidget()) : nullptr;
+    if (!dialog || !home || dialog == home) {
+        return;
+    }
+    // On the dialog's answer, not on its hiding: a dialog destroyed with its
+    // window has nowhere to hand the message to.
+    QPointer<QWidget> target(home);
+    QObject::connect(dialog, &QDialog::finished, message,
+                     [message, target, place = std::move(place)] {
+                         if (!target || message->isHidden()) {
+                             return;
+                         }
+                         message->setParent(target);
+                         if (place) {
+                             place();
+                         }
+                         message->show();
+                         message->raise();
+                     });
+}
+
+QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+        return modal;
+    }
+    return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
 }
 
 QString saveDialogStartPath(const QString& fileName) {

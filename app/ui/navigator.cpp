@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "ui/focus_kit.h"
+
 namespace lumbrisk {
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
@@ -23,6 +25,8 @@ void Navigator::push(QWidget* page) {
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus();
+    // Typing starts in the screen's first field, not on its back arrow.
+    focusFirstFieldAfterFrame(page);
 }
 
 QCoro::Task<void> Navigator::pushAndWait(QWidget* page) {
@@ -68,9 +72,16 @@ QWidget* Navigator::top() const {
 }
 
 void Navigator::_remove(QWidget* page) {
+    const bool wasShown = currentWidget() == page;
     removeWidget(page);
     if (count() > 0) {
         setCurrentIndex(count() - 1);
+        if (wasShown) {
+            // The focus was in the page that went: back to the screen below.
+            QWidget* below = currentWidget();
+            below->setFocus();
+            focusFirstFieldAfterFrame(below);
+        }
     }
     emit pageRemoved(page);
     page->deleteLater();

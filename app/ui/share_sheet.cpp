@@ -1,5 +1,7 @@
 #include "ui/share_sheet.h"
 
+#include "ui/dialogs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -55,7 +57,7 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
     const QString source = QString::fromStdString(file.string());
     const QString target = QFileDialog::getSaveFileName(
-        context, text, QString::fromStdString(file.filename().string()),
+        context, text, saveDialogStartPath(QString::fromStdString(file.filename().string())),
         QStringLiteral("JSON (*.json)"));
     if (target.isEmpty()) {
         co_return;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <stdexcept>
@@ -260,6 +261,30 @@ TEST_F(BillingPageControllerTest, HighlightWrapsAndResetsOnNewText) {
     page->setProductText("milk s");
     EXPECT_FALSE(page->highlightActive());
     EXPECT_EQ(page->highlightedIndex(), 0);
+}
+
+TEST_F(BillingPageControllerTest, HighlightKeepsToTheDrawnSuggestions) {
+    // 300 matches: the list draws the first 200, and Up as the first key
+    // lands on the last drawn row, not on one the cashier cannot see.
+    dash.products = {};
+    for (int i = 1; i <= 300; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Item %03d", i);
+        dash.products.push_back(product("i" + std::to_string(i), name, 10));
+    }
+    page = std::make_unique<BillingPageController>(dash.port());
+    page->setProductText("item");
+    const int limit = static_cast<int>(BillingPageController::kDrawnSuggestionLimit);
+    ASSERT_EQ(page->suggestions().size(), 300u);
+    page->moveHighlight(-1);
+    EXPECT_EQ(page->highlightedIndex(), limit - 1);
+    const std::string lastDrawn = page->suggestions()[limit - 1]->name;
+    EXPECT_EQ(page->highlightedSuggestion()->name, lastDrawn);
+    page->moveHighlight(+1);
+    EXPECT_EQ(page->highlightedIndex(), 0);
+    page->moveHighlight(-1);
+    page->handleProductSubmitted();
+    EXPECT_EQ(page->productText(), lastDrawn);
 }
 
 TEST_F(BillingPageControllerTest, EnterHintsWhenNothingIsSelected) {

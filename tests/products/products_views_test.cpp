@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "products/product_category_filter_button.h"
 #include "products/product_dialog.h"
 #include "products/products_page_view.h"
+#include "ui/focus_kit.h"
 
 #include "products/product_samples.h"
 #include "support/small_screen.h"
@@ -144,6 +147,49 @@ TEST(ProductsViewsTest, LooseFormShowsTheSourceSelector) {
     EXPECT_EQ(form.findChild<QPushButton*>("chooseSource")->text(), "Change Source");
     EXPECT_FALSE(shown(form, "noSourcePacks"));
     grabFor(form, "product_form_loose");
+}
+
+TEST(ProductsViewsTest, FormOpensOnTheNameAndEnterPicksTheHighlightedSourcePack) {
+    installDialogFirstFieldFocus();
+    ProductList catalogue = sampleCatalogue();
+    auto sona = std::make_shared<BillingProduct>(
+        *sampleProduct("sona", "Sona Whisky 750ml", "Liquor", "8903"));
+    sona->unit = "ml";
+    sona->packUnit = "ml";
+    sona->packSize = 750;
+    catalogue.push_back(sona);
+    BillingProduct peg = *catalogue[1];
+    auto task = ProductDialog::ask(
+        nullptr, {peg, catalogue, "liquor"}, [](const std::string&) {},
+        [] { return std::string("n1"); });
+    QDialog* form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "productDialog" && top->isVisible()) {
+                form = qobject_cast<QDialog*>(top);
+            }
+        }
+        return form != nullptr;
+    }));
+    // The first key typed goes into the name.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == form->findChild<QLineEdit*>("productName"); }));
+
+    form->findChild<QPushButton*>("chooseSource")->click();
+    QDialog* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        picker = form->findChild<QDialog*>("sourcePickerDialog");
+        return picker && picker->isVisible() &&
+               QApplication::focusWidget() == picker->findChild<QLineEdit*>("sourceSearch");
+    }));
+    QTest::keyClicks(QApplication::focusWidget(), "sona");
+    ASSERT_EQ(picker->findChild<QListWidget*>("sourceList")->count(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* line = form->findChild<QLabel*>("defaultSourceLine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text().startsWith("Sona Whisky 750ml"); }))
+        << line->text().toStdString();
+    form->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }));
 }
 
 TEST(ProductsViewsTest, CategoryButtonOptionsAndChoice) {

@@ -149,15 +149,13 @@ TEST_F(ReportsPageViewTest, TabsShowTheirBoards) {
     keepPicture(*page, QStringLiteral("reports_activity"));
 }
 
-TEST_F(ReportsPageViewTest, GuideModeShowsTheBannerAndGuidesTheDateButtons) {
+TEST_F(ReportsPageViewTest, GuideModeGuidesTheDateButtons) {
     auto page = makePage(true);
-    auto* banner = page->findChild<QPushButton*>(QStringLiteral("guideBanner"));
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->text(), QStringLiteral("Guide Mode ON - tap buttons to learn, not execute."));
-    QTest::mouseClick(banner, Qt::LeftButton);
+    // The banner is the dashboard's, above the page.
+    EXPECT_EQ(page->findChild<QPushButton*>(QStringLiteral("guideBanner")), nullptr);
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("fromDate")), Qt::LeftButton);
     testing::spinEventLoop();
-    EXPECT_EQ(dashboard.guides, (std::vector<std::string>{"Reports Guide", "Reports Date Filter"}));
+    EXPECT_EQ(dashboard.guides, (std::vector<std::string>{"Reports Date Filter"}));
     EXPECT_EQ(page->findChild<QDialog*>(), nullptr);  // no picker opened
 }
 

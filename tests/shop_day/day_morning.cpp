@@ -203,7 +203,7 @@ void addProduct(ShopDay& day, const ProductEntry& entry) {
             entry.size));
     }
     if (!entry.sourcePack.isEmpty()) {
-        // The picker runs its own loop: it is answered from inside it.
+        // The picker is answered once it shows.
         day.whenDialog(QStringLiteral("sourcePickerDialog"), [&](QDialog& picker) {
             auto* list = picker.findChild<QListWidget*>(QStringLiteral("sourceList"));
             for (int i = 0; list && i < list->count(); ++i) {
@@ -219,7 +219,9 @@ void addProduct(ShopDay& day, const ProductEntry& entry) {
         ASSERT_TRUE(day.click(QStringLiteral("chooseSource")));
         auto* line = day.find<QLabel>(QStringLiteral("defaultSourceLine"));
         ASSERT_NE(line, nullptr);
-        EXPECT_TRUE(line->text().startsWith(entry.sourcePack + QStringLiteral(" - ")))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return line->text().startsWith(entry.sourcePack + QStringLiteral(" - ")); },
+            kWaitMs))
             << text(line->text());
     }
     if (entry.token) {

@@ -303,5 +303,34 @@ TEST_F(GuideOverlayTest, KeysDoNotReachTheScreenBelow) {
     EXPECT_EQ(field->text(), "abc");
 }
 
+TEST_F(GuideOverlayTest, EnterGoesOnAndEscapeCloses) {
+    auto* field = new QLineEdit(&window);
+    field->setObjectName("field");
+    field->show();
+    field->setFocus();
+    // Enter steps on and closes after the last step, wherever the focus is.
+    bool finished = false;
+    auto task =
+        GuideOverlay::show(&window, {{"field", "One", "First."}, {"field", "Two", "Second."}},
+                           [&finished] { finished = true; });
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(cardText("guidePosition"), "2 / 2");
+    QTest::keyClick(cardButton("guideNext"), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() == nullptr; }));
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(field->text(), "");
+
+    // Escape closes from the first step and still counts as shown.
+    finished = false;
+    auto again =
+        GuideOverlay::show(&window, {{"field", "One", "First."}, {"field", "Two", "Second."}},
+                           [&finished] { finished = true; });
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay() == nullptr; }));
+    EXPECT_TRUE(finished);
+    QTest::keyClicks(field, "abc");
+    EXPECT_EQ(field->text(), "abc");
+}
+
 }  // namespace
 }  // namespace lumbrisk

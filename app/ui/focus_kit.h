@@ -1,0 +1,39 @@
+#pragma once
+
+class QObject;
+class QWidget;
+
+namespace lumbrisk {
+
+// Where the keyboard focus goes when a page or dialog opens, and where it
+// returns when it would otherwise be lost: the page's first field. A cashier
+// works the whole day from the keyboard, so a first key typed into nowhere
+// is a lost sale line.
+
+// Marks `field` as the first field of the page or dialog holding it (the
+// product field of the Billing page, for one).
+void markFirstField(QWidget* field);
+
+// True for a widget that takes typed input: an editable line edit, a spin
+// box, a combo box, a text edit or an item view.
+bool isInputField(const QWidget* widget);
+
+// The first field of `root`: the marked field when it can take the focus,
+// else the first input field in the tab order; nothing when `root` has no
+// input field.
+QWidget* firstField(QWidget* root);
+
+// Focuses the first field of `root`; true when there was one to focus.
+bool focusFirstField(QWidget* root);
+
+// The same after the current frame, when the widgets are laid out and
+// shown; nothing happens when `root` has gone or is hidden by then.
+void focusFirstFieldAfterFrame(QWidget* root);
+
+// Installs, once per application, the watch that gives every dialog its
+// first field when it opens, unless the dialog has already put the focus
+// into one of its own fields. Dialogs without an input field keep the
+// focus Qt gives them.
+void installDialogFirstFieldFocus();
+
+}  // namespace lumbrisk

@@ -1,0 +1,194 @@
+// Billing Mode by keyboard alone: where the focus goes after a section
+// change, a dialog and a refusal, the section keys wherever the focus is,
+// the entry card's tab order, the one guide banner per page and messages
+// shown while a dialog is open.
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "async/detach.h"
+#include "billing/billing_page.h"
+#include "dashboard/dashboard_kit.h"
+#include "dashboard_screen_support.h"
+#include "ui/dialogs.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+class DashboardFocusTest : public DashboardScreenTest {
+protected:
+    BillingDashboardScreen& openActive(int width = 1280) {
+        BillingDashboardScreen& screen = open(width);
+        _host->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(_host.get()));
+        spinEventLoop();
+        return screen;
+    }
+
+    // A key as the keyboard sends it: to the focused widget, or to the
+    // window when nothing has the focus.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : _host.get(), key, modifiers);
+    }
+
+    QLineEdit* productField() {
+        auto* page = qobject_cast<BillingPage*>(_screen->currentPage());
+        return page ? page->productField() : nullptr;
+    }
+
+    bool focusInScreen() const {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && (focused == _screen || _screen->isAncestorOf(focused));
+    }
+};
+
+TEST_F(DashboardFocusTest, SectionKeysWorkAfterEveryChangeAndBillingTakesTheProductField) {
+    openActive();
+    ASSERT_TRUE(spinUntil([&] { return productField() && productField()->hasFocus(); },
+                          std::chrono::seconds(5)));
+    // Each key goes where a real keyboard sends it: the old page (and the
+    // focus inside it) is gone after every change.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int section;
+    } steps[] = {
+        {Qt::Key_5, Qt::ControlModifier, 4}, {Qt::Key_2, Qt::ControlModifier, 1},
+        {Qt::Key_7, Qt::ControlModifier, 6}, {Qt::Key_2, Qt::AltModifier, 1},
+        {Qt::Key_8, Qt::AltModifier, 7},     {Qt::Key_4, Qt::ControlModifier, 3},
+        {Qt::Key_1, Qt::AltModifier, 0},     {Qt::Key_3, Qt::ControlModifier, 2},
+        {Qt::Key_1, Qt::ControlModifier, 0},
+    };
+    for (const auto& step : steps) {
+        press(step.key, step.modifiers);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == step.section; },
+                              std::chrono::seconds(5)))
+            << "section " << step.section;
+        spinEventLoop();
+        EXPECT_TRUE(focusInScreen()) << "section " << step.section;
+    }
+    EXPECT_TRUE(productField()->hasFocus());
+
+    // Even with the focus on the host window the keys reach the shell.
+    _host->setFocus();
+    QTest::keyClick(_host.get(), Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 1; },
+                          std::chrono::seconds(5)));
+}
+
+TEST_F(DashboardFocusTest, TabFollowsTheEntryCardAndTheProductFieldComesBack) {
+    openActive();
+    auto* page = qobject_cast<BillingPage*>(_screen->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(
+        spinUntil([&] { return page->productField()->hasFocus(); }, std::chrono::seconds(5)));
+    const std::vector<QWidget*> order{page->quantityField(), page->rateField(),
+                                      page->findChild<QPushButton*>("billingAddButton")};
+    for (QWidget* expected : order) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected)
+            << "on " << QApplication::focusWidget()->objectName().toStdString();
+    }
+
+    // A dialog closed with Escape gives the keys back to the product field.
+    page->rateField()->setFocus();
+    press(Qt::Key_D, Qt::ControlModifier);
+    QDialog* picker = waitForDialog("datePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClick(picker, Qt::Key_Escape);
+    // The window's focus goes there; it shows once the window is active
+    // again (the window manager's part, done by hand here).
+    ASSERT_TRUE(spinUntil([&] { return _host->focusWidget() == page->productField(); },
+                          std::chrono::seconds(5)));
+    QApplication::setActiveWindow(_host.get());
+    EXPECT_TRUE(page->productField()->hasFocus());
+
+    // So does a page rebuilt for a narrower window.
+    resizeTo(1000);
+    ASSERT_TRUE(spinUntil([&] { return productField() && productField()->hasFocus(); },
+                          std::chrono::seconds(5)));
+    // A refusal keeps the keys at the counter: F9 on an empty bill.
+    press(Qt::Key_F9);
+    spinEventLoop();
+    ASSERT_NE(currentOverlayMessage(), nullptr);
+    EXPECT_TRUE(productField()->hasFocus());
+    press(Qt::Key_5, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 4; },
+                          std::chrono::seconds(5)));
+}
+
+TEST_F(DashboardFocusTest, OneGuideBannerPerPageShowingThePageGuide) {
+    seedSettings(R"({"billingGuideMode":true})");
+    openActive();
+    const char* titles[] = {"Guide Mode is ON", "Bills Guide", "Parties Guide", "Products Guide",
+                            "Stock Guide",      "Logs Guide",  "Tokens Guide",  "Reports Guide"};
+    const auto dismissSheet = [] {
+        if (QDialog* sheet = waitForDialog("guideSheet", 1000)) {
+            sheet->findChild<QPushButton*>("guideSheetGotIt")->click();
+            (void)spinUntil([] { return openDialog("guideSheet") == nullptr; },
+                            std::chrono::seconds(5));
+        }
+    };
+    for (int section : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        QTest::keyClick(_screen, static_cast<Qt::Key>(Qt::Key_1 + section), Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == section; },
+                              std::chrono::seconds(5)));
+        dismissSheet();  // the section's own guide, shown on the change
+        spinEventLoop();
+        int banners = 0;
+        for (QWidget* widget : _screen->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            // "guideModeBanner", "guideBanner", "tokensGuideBanner", ...
+            if (widget->isVisible() && name.contains(QStringLiteral("uide")) &&
+                name.endsWith(QStringLiteral("Banner"))) {
+                ++banners;
+            }
+        }
+        EXPECT_EQ(banners, 1) << "section " << section;
+        QWidget* banner = findVisible(_screen, "guideModeBanner");
+        ASSERT_NE(banner, nullptr);
+        const QPoint centre = banner->rect().center();
+        QCursor::setPos(banner->mapToGlobal(centre));
+        QTest::mouseClick(banner, Qt::LeftButton, {}, centre);
+        QDialog* sheet = waitForDialog("guideSheet");
+        ASSERT_NE(sheet, nullptr) << "section " << section;
+        EXPECT_EQ(sheet->findChild<QLabel*>("guideSheetTitle")->text(), titles[section]);
+        sheet->findChild<QPushButton*>("guideSheetGotIt")->click();
+        ASSERT_TRUE(
+            spinUntil([] { return openDialog("guideSheet") == nullptr; }, std::chrono::seconds(5)));
+    }
+}
+
+TEST_F(DashboardFocusTest, MessagesShowOverTheOpenDialog) {
+    BillingDashboardScreen& screen = openActive();
+    auto* dialog = new QDialog(&screen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(400, 300);
+    dialog->setModal(true);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    showOverlayMessage(&screen, QStringLiteral("Enter item name and sale price."));
+    QWidget* overlay = currentOverlayMessage();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->window(), dialog);
+    showSnackBar(&screen, QStringLiteral("Saved"));
+    auto* snack = dialog->findChild<QLabel*>("snackBar");
+    ASSERT_NE(snack, nullptr);
+    EXPECT_TRUE(snack->isVisible());
+    // The dialog closes while both are up: they stay, on the window.
+    dialog->close();
+    spinEventLoop();
+    ASSERT_NE(currentOverlayMessage(), nullptr);
+    EXPECT_EQ(currentOverlayMessage()->window(), screen.window());
+    EXPECT_EQ(currentOverlayMessage()->width(), screen.window()->width());
+    snack = screen.window()->findChild<QLabel*>("snackBar");
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), "Saved");
+    EXPECT_TRUE(snack->isVisible());
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
