@@ -233,7 +233,7 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     // from std::async waits in its destructor).
     std::optional<BillingDayClose> savedDayClose = _dayCloseFor(window, in.dayCloses);
     auto accountingTask = runBeside([&] {
-        return BillingAccountingService::buildSummary({B, K, E, V, U, R, S});
+        return BillingAccountingService::buildTotals({B, K, E, V, U, R, S});
     });
     auto taxTask = runBeside([&] { return BillingTaxService::buildNetSummary({B, U, V, R}); });
     auto staffTask = runBeside([&] {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "rules/record_view.h"
@@ -75,7 +76,8 @@ public:
         const BillingSalesReportEvents* _events = nullptr;
         // Bills first, then two positions per return (return, exchange).
         std::size_t _position = 0;
-        std::shared_ptr<const BillingSalesReportEntry> _current;
+        // Held in place: a walk over 100k bills makes no allocation per bill.
+        std::optional<BillingSalesReportEntry> _current;
     };
 
     BillingSalesReportEvents(RecordView<BillingBill> bills,

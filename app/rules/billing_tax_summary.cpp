@@ -42,7 +42,8 @@ struct TaxAccumulator {
     }
 
     void addDocument(const std::string& id, std::size_t position) {
-        if (position != lastDocument) {
+        // Only category rows count their documents.
+        if (position != lastDocument && hsnCode.empty()) {
             documentIds.insert(id);
             lastDocument = position;
         }
