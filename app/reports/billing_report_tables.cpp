@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/money.h"
@@ -313,10 +314,16 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     for (const BillingGtcTransfer& transfer : T) {
         f.movedQuantity += transfer.totalQuantity();
     }
+    // Each label once, in order of first appearance: the options depend on
+    // nothing else.
     std::vector<std::string> categoryLabels;
+    std::unordered_set<std::string> seenLabels;
     for (const BillingSalesReportEntry& entry : BillingSalesReportEntry::events(B, R)) {
         for (const BillingBillItem& line : entry.bill().items) {
-            categoryLabels.push_back(line.category);
+            if (!seenLabels.contains(line.category)) {
+                seenLabels.insert(line.category);
+                categoryLabels.push_back(line.category);
+            }
         }
     }
     std::vector<std::string> categoryOptions =

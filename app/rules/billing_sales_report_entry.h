@@ -27,6 +27,8 @@ public:
 
     const BillingBill& bill() const { return *_bill; }
     int sign() const { return _sign; }
+    // Whether bill() is a pseudo bill that lives only as long as the entry.
+    bool ownsBill() const { return _owned != nullptr; }
 
     // Every bill (+1) in order, then per return its return document (-1)
     // followed, when it has exchange lines, by its exchange document (+1).
