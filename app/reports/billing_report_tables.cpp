@@ -244,6 +244,9 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
             window.start, window.end,
             BillingReportDates::_dateWithCurrentTime(in.activeDate, in.now));
     });
+    auto profitabilityTask = runBeside([&] {
+        return BillingProfitabilityService::buildSummary({B, E, in.products, R});
+    });
 
     // Figures.
     BillingReportFigures f;
@@ -343,8 +346,7 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
         {in.bills, in.collections, in.expenses, in.purchaseReturns, in.purchases, in.salesReturns,
          in.supplierPayments},
         window.start, savedDayClose ? savedDayClose->openingCash : 0.0);
-    BillingProfitabilitySummary profitability =
-        BillingProfitabilityService::buildSummary({B, E, in.products, R});
+    BillingProfitabilitySummary profitability = profitabilityTask.get();
     BillingStockValuationSummary stockValuation =
         BillingProfitabilityService::buildStockValuation(in.products);
     BillingAccountingSummary accounting = accountingTask.get();
