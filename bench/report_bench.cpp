@@ -3,6 +3,8 @@
 // the window, figures, summaries and all fourteen tables. Beside it, in the
 // same run, the baseline: one plain pass summing the bills' lines. Runs are
 // interleaved and repeated; the ratio of the medians is printed at the end.
+// `--bills=N` sizes the year otherwise (1000000 shows that the tables grow
+// with the bills alone: their ratio to the baseline stays put).
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +21,7 @@
 namespace lumbrisk {
 namespace {
 
-constexpr int kBills = 100000;
+int gBills = 100000;
 constexpr int kProducts = 10000;
 constexpr int kDays = 365;
 
@@ -50,12 +52,12 @@ BillingStoreSnapshot yearStore() {
         s.products.push_back(shared(std::move(product)));
     }
     const char* staff[] = {"Asha", "Bala", "Chitra"};
-    for (int i = 0; i < kBills; ++i) {
+    for (int i = 0; i < gBills; ++i) {
         BillingBill bill;
         bill.id = "b" + std::to_string(i);
         bill.billNumber = i + 1;
         bill.slotNumber = 1 + i % 6;
-        bill.createdAt = start.addMicros(span / kBills * i);
+        bill.createdAt = start.addMicros(span / gBills * i);
         for (int k = 0; k < 3; ++k) {
             const BillingProduct& product = *s.products[(i * 7 + k * 131) % kProducts];
             BillingBillItem line;
@@ -85,10 +87,10 @@ BillingStoreSnapshot yearStore() {
             bill.partyName = "Borrower " + std::to_string(i % 200);
         }
         bill.staffName = staff[i % 3];
-        bill.staffShiftId = "shift" + std::to_string(i * kDays / kBills);
+        bill.staffShiftId = "shift" + std::to_string(i * kDays / gBills);
         s.bills.push_back(shared(std::move(bill)));
     }
-    for (int i = 0; i < kBills / 50; ++i) {
+    for (int i = 0; i < gBills / 50; ++i) {
         const BillingBill& original = *s.bills[static_cast<std::size_t>(i) * 50 + 3];
         BillingSalesReturn ret;
         ret.id = "r" + std::to_string(i);
@@ -113,10 +115,10 @@ BillingStoreSnapshot yearStore() {
         }
         s.salesReturns.push_back(shared(std::move(ret)));
     }
-    for (int i = 0; i < kBills / 20; ++i) {
+    for (int i = 0; i < gBills / 20; ++i) {
         BillingCollection collection;
         collection.id = "c" + std::to_string(i);
-        collection.date = start.addMicros(span / (kBills / 20) * i);
+        collection.date = start.addMicros(span / (gBills / 20) * i);
         collection.borrowerId = "party" + std::to_string(i % 200);
         collection.amount = 50;
         collection.paymentMode = i % 2 ? "upi" : "cash";
@@ -216,7 +218,7 @@ const YearSelections& selections() {
 void BM_Part_Accounting(benchmark::State& state) {
     const YearSelections& s = selections();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BillingAccountingService::buildSummary(
+        benchmark::DoNotOptimize(BillingAccountingService::buildTotals(
             {s.bills, s.collections, s.expenses, {}, {}, s.salesReturns, {}}));
     }
 }
@@ -269,11 +271,19 @@ void BM_Part_SoldItems(benchmark::State& state) {
 int main(int argc, char** argv) {
     using namespace lumbrisk;
     std::vector<char*> args(argv, argv + argc);
+    for (auto it = args.begin() + 1; it != args.end(); ++it) {
+        const std::string arg = *it;
+        if (arg.rfind("--bills=", 0) == 0) {
+            gBills = std::stoi(arg.substr(8));
+            args.erase(it);
+            break;
+        }
+    }
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    std::fprintf(stderr, "Preparing a year: 100k bills, 10k products...\n");
+    std::fprintf(stderr, "Preparing a year: %d bills, 10k products...\n", gBills);
     const BillingStoreSnapshot store = yearStore();
     gStore = &store;
     using Function = void (*)(benchmark::State&);
@@ -311,9 +321,9 @@ int main(int argc, char** argv) {
     const double baseline = reporter.medians["YearReport/baseline"];
     if (tables > 0 && baseline > 0) {
         std::printf(
-            "\nMedians of 5 runs: tables %.2f ms  baseline %.2f ms  ratio %.1fx  (budget "
-            "1000 ms)\n",
-            tables, baseline, tables / baseline);
+            "\nMedians of 5 runs, %d bills: tables %.2f ms  baseline %.2f ms  ratio %.1fx  "
+            "(budget 600 ms at 100k bills)\n",
+            gBills, tables, baseline, tables / baseline);
     }
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,10 @@
 //       peak memory of a fresh process that does the full load alone;
 //   (c) one bill save with 100k bills of history against a bare SQLite
 //       transaction writing the same rows.
+// With `--whole-store-write=SMALL,LARGE` it measures instead (d) a whole-store
+// write (a restore: the snapshot saved into a new database) of SMALL products
+// and SMALL bills beside one of LARGE and LARGE, interleaved, and prints how
+// many times longer the larger takes.
 // Each runs five times, store and bare runs interleaved; the medians and
 // their ratios are printed at the end. Built, not run, by the test script.
 
@@ -34,6 +38,7 @@
 #include "bench_support.h"
 #include "core/ids.h"
 #include "core/json.h"
+#include "core/json_tape.h"
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
 #include "store/stored_payload.h"
@@ -76,30 +81,40 @@ void runVoid(QCoro::Task<void> task) {
     runTask(wrapped());
 }
 
-// The bare connection, plus a read-and-parse of a table's payloads.
+// The bare connection, plus a read-and-parse of a table's payloads: the best
+// plain code doing a load's reading and parsing, so the store's figures show
+// what building records and keeping them in order cost on top.
 class Bare : public BareSqlite {
 public:
     using BareSqlite::BareSqlite;
-    // Reads the payloads of a table as they lie and parses each with the
-    // plain JSON parser, on as many threads as the store would use.
+    // Reads the payloads of a table into one buffer reused from table to
+    // table and run to run, and parses each with the flat tape the store
+    // reads with, on as many threads as the store would use, each reusing
+    // its own tape.
     std::size_t readAndParse(const char* table) {
         sqlite3_stmt* statement = prepare((std::string("SELECT payload FROM ") + table).c_str());
-        std::string text;
-        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        _text.clear();
+        _spans.clear();
         while (sqlite3_step(statement) == SQLITE_ROW) {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
-            spans.emplace_back(text.size(), size);
-            text.append(data, size);
+            _spans.emplace_back(_text.size(), size);
+            _text.append(data, size);
         }
         sqlite3_finalize(statement);
-        const std::size_t threads = payloadDecodeThreads(spans.size());
+        const std::size_t threads = payloadDecodeThreads(_spans.size());
+        if (_tapes.size() < threads) {
+            _tapes.resize(threads);
+        }
         std::vector<std::size_t> parsed(threads, 0);
+        const std::size_t chunk = (_spans.size() + threads - 1) / threads;
         const auto parseRange = [&](std::size_t t) {
-            for (std::size_t i = t; i < spans.size(); i += threads) {
-                const auto json = nlohmann::json::parse(
-                    std::string_view(text).substr(spans[i].first, spans[i].second), nullptr, false);
-                parsed[t] += json.is_object() ? 1 : 0;
+            JsonTape& tape = _tapes[t];
+            const std::size_t last = std::min(_spans.size(), (t + 1) * chunk);
+            for (std::size_t i = t * chunk; i < last; ++i) {
+                const std::string_view payload =
+                    std::string_view(_text).substr(_spans[i].first, _spans[i].second);
+                parsed[t] += tape.read(payload) && tape.root().is_object() ? 1 : 0;
             }
         };
         std::vector<std::thread> workers;
@@ -116,6 +131,11 @@ public:
         }
         return total;
     }
+
+private:
+    std::string _text;
+    std::vector<std::pair<std::size_t, std::size_t>> _spans;
+    std::vector<JsonTape> _tapes;
 };
 
 struct Fixture {
@@ -266,6 +286,106 @@ void BM_c_SaveOneBillWith100kHistory_Bare(benchmark::State& state) {
     sqlite3_finalize(meta);
 }
 
+// (d) Whole-store writes of two sizes.
+struct WholeStoreWrite {
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<BillingStoreService> store;
+    int run = 0;
+
+    WholeStoreWrite() {
+        settings = std::make_unique<SettingsStore>(std::filesystem::path(dir.path().toStdString()) /
+                                                   "settings.json");
+        store = std::make_unique<BillingStoreService>(*settings);
+    }
+    static BillingStoreSnapshot snapshotOf(int records) {
+        BillingStoreSnapshot snapshot;
+        snapshot.hasFullHistory = true;
+        for (int i = 0; i < records; ++i) {
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
+        }
+        const Timestamp start = Timestamp::local(2024, 1, 1, 9);
+        for (int i = records; i >= 1; --i) {
+            snapshot.bills.push_back(
+                std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 60))));
+        }
+        snapshot.nextBillNumber = records + 1;
+        return snapshot;
+    }
+    // Saves `snapshot` as a restore does into a database of its own; the
+    // file is removed afterwards, untimed.
+    void write(benchmark::State& state, const BillingStoreSnapshot& snapshot) {
+        const std::filesystem::path root = dir.path().toStdString();
+        const std::filesystem::path path = root / ("restore" + std::to_string(++run) + ".db");
+        runVoid(store->close());
+        store->selectDatabasePath(path);
+        state.ResumeTiming();
+        runTask(store->save(snapshot, true));
+        runVoid(store->close());
+        state.PauseTiming();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(path.string() + suffix);
+        }
+    }
+};
+
+WholeStoreWrite* gWrite = nullptr;
+const BillingStoreSnapshot* gSmallStore = nullptr;
+const BillingStoreSnapshot* gLargeStore = nullptr;
+
+void BM_d_WholeStoreWrite_Small(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        gWrite->write(state, *gSmallStore);
+        state.ResumeTiming();
+    }
+}
+
+void BM_d_WholeStoreWrite_Large(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        gWrite->write(state, *gLargeStore);
+        state.ResumeTiming();
+    }
+}
+
+int runWholeStoreWrites(int small, int large) {
+    std::fprintf(stderr, "Preparing %d+%d and %d+%d records...\n", small, small, large, large);
+    WholeStoreWrite write;
+    gWrite = &write;
+    const BillingStoreSnapshot smallStore = WholeStoreWrite::snapshotOf(small);
+    const BillingStoreSnapshot largeStore = WholeStoreWrite::snapshotOf(large);
+    gSmallStore = &smallStore;
+    gLargeStore = &largeStore;
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> benchmarks[] = {
+        {"d_WholeStoreWrite/small", BM_d_WholeStoreWrite_Small},
+        {"d_WholeStoreWrite/large", BM_d_WholeStoreWrite_Large},
+    };
+    for (const auto& [name, fn] : benchmarks) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double smallTime = reporter.medians["d_WholeStoreWrite/small"];
+    const double largeTime = reporter.medians["d_WholeStoreWrite/large"];
+    if (smallTime > 0 && largeTime > 0) {
+        std::printf(
+            "\nMedians of 3 runs: whole-store write %d+%d %.0f ms, %d+%d %.0f ms: %.1fx for "
+            "%.0fx the records (linear: equal)\n",
+            small, small, smallTime, large, large, largeTime, largeTime / smallTime,
+            static_cast<double>(large) / small);
+    }
+    benchmark::Shutdown();
+    runVoid(write.store->close());
+    return 0;
+}
+
 // The peak resident memory of this process so far, in MB.
 double peakResidentMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -342,8 +462,23 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave.data());
+    std::optional<std::pair<int, int>> writeSizes;
+    for (auto it = args.begin() + 1; it != args.end(); ++it) {
+        const std::string arg = *it;
+        if (arg.rfind("--whole-store-write=", 0) == 0) {
+            const std::string sizes = arg.substr(20);
+            const std::size_t comma = sizes.find(',');
+            writeSizes.emplace(std::stoi(sizes.substr(0, comma)),
+                               std::stoi(sizes.substr(comma + 1)));
+            args.erase(it);
+            break;
+        }
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
+    if (writeSizes) {
+        return runWholeStoreWrites(writeSizes->first, writeSizes->second);
+    }
     std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
     Fixture fixture;
     gFixture = &fixture;

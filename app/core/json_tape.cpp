@@ -21,6 +21,15 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// FNV-1a, enough to tell a member's few keys apart.
+std::uint32_t keyHash(std::string_view key) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash ^ (hash >> 16);
+}
+
 void skipSpace(std::string_view text, std::size_t& at) {
     while (at < text.size() && isSpace(text[at])) {
         ++at;
@@ -118,6 +127,10 @@ bool JsonTape::_value(std::size_t& at, int depth) {
         const bool object = c == '{';
         const char close = object ? '}' : ']';
         std::uint32_t count = 0;
+        // Keys seen so far, by a hash of each: a key whose bit is set
+        // already is compared with the earlier keys.
+        std::uint64_t seenKeys[16] = {};
+        bool repeatedKey = false;
         ++at;
         skipSpace(_text, at);
         if (at < _text.size() && _text[at] == close) {
@@ -145,6 +158,15 @@ bool JsonTape::_value(std::size_t& at, int depth) {
                 }
                 _nodes[child].keyStart = keyStart;
                 _nodes[child].keyLength = keyLength;
+                if (object && !repeatedKey) {
+                    const std::uint32_t bit = keyHash(_text.substr(keyStart, keyLength)) & 1023u;
+                    std::uint64_t& word = seenKeys[bit / 64];
+                    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+                    if ((word & mask) != 0 && _keySeenBefore(index + 1, keyStart, keyLength)) {
+                        repeatedKey = true;
+                    }
+                    word |= mask;
+                }
                 ++count;
                 skipSpace(_text, at);
                 if (at >= _text.size()) {
@@ -165,6 +187,7 @@ bool JsonTape::_value(std::size_t& at, int depth) {
         Node& node = _nodes[index];
         node.type = object ? Json::value_t::object : Json::value_t::array;
         node.count = count;
+        node.repeatedKey = repeatedKey;
     } else if (c == '"') {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
@@ -195,6 +218,23 @@ bool JsonTape::_value(std::size_t& at, int depth) {
     }
     _nodes[index].next = static_cast<std::uint32_t>(_nodes.size());
     return true;
+}
+
+// Whether a member before the last one read, from `firstMember` on, has the
+// key at `keyStart`.
+bool JsonTape::_keySeenBefore(std::uint32_t firstMember, std::uint32_t keyStart,
+                              std::uint32_t keyLength) const {
+    const std::string_view key = _text.substr(keyStart, keyLength);
+    for (std::uint32_t i = firstMember; i < _nodes.size(); i = _nodes[i].next) {
+        const Node& member = _nodes[i];
+        if (member.keyStart == keyStart) {
+            return false;  // the member itself
+        }
+        if (_text.substr(member.keyStart, member.keyLength) == key) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool JsonTape::_string(std::size_t& at, std::uint32_t& start, std::uint32_t& length,
@@ -453,15 +493,38 @@ JsonTapeValue JsonTapeValue::field(std::string_view key) const {
     if (!is_object()) {
         return {};
     }
-    JsonTapeValue found;
-    for (std::uint32_t i = _index + 1; i < _node->next; i = _tape->_nodes[i].next) {
-        const JsonTape::Node& member = _tape->_nodes[i];
-        if (member.keyLength == key.size() &&
-            std::memcmp(_tape->_text.data() + member.keyStart, key.data(), key.size()) == 0) {
-            found = JsonTapeValue(_tape, i);
+    const auto matches = [&](const JsonTape::Node& member) {
+        return member.keyLength == key.size() &&
+               std::memcmp(_tape->_text.data() + member.keyStart, key.data(), key.size()) == 0;
+    };
+    const std::uint32_t first = _index + 1;
+    const std::uint32_t end = _node->next;
+    if (_node->repeatedKey) {
+        JsonTapeValue found;
+        for (std::uint32_t i = first; i < end; i = _tape->_nodes[i].next) {
+            if (matches(_tape->_nodes[i])) {
+                found = JsonTapeValue(_tape, i);
+            }
+        }
+        return found;
+    }
+    // Every key is there once: the first match is the one. From the member
+    // after the last found to the end, then from the start.
+    const std::uint32_t from =
+        _node->nextLookup > first && _node->nextLookup < end ? _node->nextLookup : first;
+    for (std::uint32_t i = from; i < end; i = _tape->_nodes[i].next) {
+        if (matches(_tape->_nodes[i])) {
+            _node->nextLookup = _tape->_nodes[i].next;
+            return JsonTapeValue(_tape, i);
         }
     }
-    return found;
+    for (std::uint32_t i = first; i < from; i = _tape->_nodes[i].next) {
+        if (matches(_tape->_nodes[i])) {
+            _node->nextLookup = _tape->_nodes[i].next;
+            return JsonTapeValue(_tape, i);
+        }
+    }
+    return {};
 }
 
 Json JsonTapeValue::toJson() const {

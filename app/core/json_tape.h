@@ -37,6 +37,11 @@ private:
         Json::value_t type = Json::value_t::null;
         // A string with escapes lies decoded in _unescaped.
         bool unescaped = false;
+        // An object with a key written twice: its lookups take the last.
+        bool repeatedKey = false;
+        // An object: the member after the one last found, where the next
+        // lookup starts, since readers ask for the fields in written order.
+        mutable std::uint32_t nextLookup = 0;
         // Containers: how many elements or members.
         std::uint32_t count = 0;
         // The index after this value and everything inside it.
@@ -56,6 +61,8 @@ private:
     };
 
     bool _value(std::size_t& at, int depth);
+    bool _keySeenBefore(std::uint32_t firstMember, std::uint32_t keyStart,
+                        std::uint32_t keyLength) const;
     bool _string(std::size_t& at, std::uint32_t& start, std::uint32_t& length, bool& unescaped);
     bool _unescape(std::size_t& at, std::size_t begin);
     bool _number(std::size_t& at, Node& node);
@@ -98,7 +105,8 @@ public:
     // Whether the object has a member `key` (false for any other value).
     bool contains(std::string_view key) const;
     // The value of the member `key` (the last one, as a parse into Json
-    // keeps), or null.
+    // keeps), or null. Looks from the member after the one found last, so
+    // fields asked for in written order cost one step each.
     JsonTapeValue field(std::string_view key) const;
     // The value as a Json, for the rare reader that needs a whole container.
     Json toJson() const;

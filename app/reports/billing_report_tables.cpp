@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/money.h"
@@ -233,7 +234,7 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     // from std::async waits in its destructor).
     std::optional<BillingDayClose> savedDayClose = _dayCloseFor(window, in.dayCloses);
     auto accountingTask = runBeside([&] {
-        return BillingAccountingService::buildSummary({B, K, E, V, U, R, S});
+        return BillingAccountingService::buildTotals({B, K, E, V, U, R, S});
     });
     auto taxTask = runBeside([&] { return BillingTaxService::buildNetSummary({B, U, V, R}); });
     auto staffTask = runBeside([&] {
@@ -242,6 +243,9 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
              in.salesReturns, in.staffShifts, in.supplierPayments},
             window.start, window.end,
             BillingReportDates::_dateWithCurrentTime(in.activeDate, in.now));
+    });
+    auto profitabilityTask = runBeside([&] {
+        return BillingProfitabilityService::buildSummary({B, E, in.products, R});
     });
 
     // Figures.
@@ -313,10 +317,16 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     for (const BillingGtcTransfer& transfer : T) {
         f.movedQuantity += transfer.totalQuantity();
     }
+    // Each label once, in order of first appearance: the options depend on
+    // nothing else.
     std::vector<std::string> categoryLabels;
+    std::unordered_set<std::string> seenLabels;
     for (const BillingSalesReportEntry& entry : BillingSalesReportEntry::events(B, R)) {
         for (const BillingBillItem& line : entry.bill().items) {
-            categoryLabels.push_back(line.category);
+            if (!seenLabels.contains(line.category)) {
+                seenLabels.insert(line.category);
+                categoryLabels.push_back(line.category);
+            }
         }
     }
     std::vector<std::string> categoryOptions =
@@ -336,8 +346,7 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
         {in.bills, in.collections, in.expenses, in.purchaseReturns, in.purchases, in.salesReturns,
          in.supplierPayments},
         window.start, savedDayClose ? savedDayClose->openingCash : 0.0);
-    BillingProfitabilitySummary profitability =
-        BillingProfitabilityService::buildSummary({B, E, in.products, R});
+    BillingProfitabilitySummary profitability = profitabilityTask.get();
     BillingStockValuationSummary stockValuation =
         BillingProfitabilityService::buildStockValuation(in.products);
     BillingAccountingSummary accounting = accountingTask.get();

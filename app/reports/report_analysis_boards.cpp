@@ -88,7 +88,7 @@ AccountingSnapshotBoardData ReportAnalysisBoards::accountingSnapshot(
     board.statusIcon = board.balanced ? BoardIcon::verified : BoardIcon::error;
     board.statusAccent = board.balanced ? BoardAccent::green : BoardAccent::orange;
     board.border = board.balanced ? BoardAccent::green : BoardAccent::amber;
-    board.lineCount = std::to_string(summary.lines().size()) + " lines";
+    board.lineCount = std::to_string(summary.lineCount()) + " lines";
     board.totals = "Debit Rs " + fixed(summary.totalDebit(), 2) + " | Credit Rs " +
                    fixed(summary.totalCredit(), 2);
 

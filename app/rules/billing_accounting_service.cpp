@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -124,6 +125,15 @@ BillingAccountingSummary BillingAccountingSummary::fromLines(std::vector<Billing
         balance.credit = r2(balance.credit + line.credit);
     }
     BillingAccountingSummary summary;
+    double debit = 0;
+    double credit = 0;
+    for (const auto& line : lines) {
+        debit += line.debit;
+        credit += line.credit;
+    }
+    summary._totalDebit = r2(debit);
+    summary._totalCredit = r2(credit);
+    summary._lineCount = lines.size();
     summary._lines = std::move(lines);
     summary._balances = std::move(running.balances);
     return summary;
@@ -139,19 +149,11 @@ BillingAccountBalance BillingAccountingSummary::balanceFor(std::string_view id) 
 }
 
 double BillingAccountingSummary::totalDebit() const {
-    double sum = 0;
-    for (const auto& line : _lines) {
-        sum += line.debit;
-    }
-    return r2(sum);
+    return _totalDebit;
 }
 
 double BillingAccountingSummary::totalCredit() const {
-    double sum = 0;
-    for (const auto& line : _lines) {
-        sum += line.credit;
-    }
-    return r2(sum);
+    return _totalCredit;
 }
 
 bool BillingAccountingSummary::isBalanced() const {
@@ -161,11 +163,80 @@ bool BillingAccountingSummary::isBalanced() const {
     return std::abs(r6(totalDebit() - totalCredit())) < 0.01;
 }
 
+// --- BillingLedgerPostings ---------------------------------------------------------
+
+void BillingLedgerPostings::add(std::string_view accountId, const Timestamp& date,
+                                const std::string& description, double debit, double credit) {
+    const std::size_t posting = _count++;
+    if (_keepLines) {
+        _lines.push_back({date, description, std::string(accountId), debit, credit});
+        return;
+    }
+    // Amounts are whole paise, so their sum is exact in paise, and running
+    // totals rounded at every step do not depend on the order of the lines.
+    _debitPaise += static_cast<std::int64_t>(std::llround(debit * 100.0));
+    _creditPaise += static_cast<std::int64_t>(std::llround(credit * 100.0));
+    auto account = std::find_if(_accounts.begin(), _accounts.end(),
+                                [&](const Account& a) { return a.id == accountId; });
+    if (account == _accounts.end()) {
+        _accounts.push_back({std::string(accountId), 0, 0, date, description, posting});
+        account = std::prev(_accounts.end());
+    } else if (date < account->firstDate ||
+               (date == account->firstDate &&
+                compareCodeUnits(description, account->firstDescription) < 0)) {
+        account->firstDate = date;
+        account->firstDescription = description;
+        account->firstPosting = posting;
+    }
+    account->debit = r2(account->debit + debit);
+    account->credit = r2(account->credit + credit);
+}
+
+BillingAccountingSummary BillingLedgerPostings::finish() && {
+    if (_keepLines) {
+        return BillingAccountingSummary::fromLines(std::move(_lines));
+    }
+    // Accounts in the order of their first line in ledger order; the
+    // earlier posting wins a tie, as the stable sort of the lines keeps it
+    // first.
+    std::sort(_accounts.begin(), _accounts.end(), [](const Account& a, const Account& b) {
+        if (a.firstDate != b.firstDate) {
+            return a.firstDate < b.firstDate;
+        }
+        if (const int cmp = compareCodeUnits(a.firstDescription, b.firstDescription); cmp != 0) {
+            return cmp < 0;
+        }
+        return a.firstPosting < b.firstPosting;
+    });
+    BillingAccountingSummary summary;
+    for (const Account& account : _accounts) {
+        summary._balances.push_back(
+            {BillingAccountingAccounts::byId(account.id), account.debit, account.credit});
+    }
+    summary._lineCount = _count;
+    summary._totalDebit = static_cast<double>(_debitPaise) / 100.0;
+    summary._totalCredit = static_cast<double>(_creditPaise) / 100.0;
+    return summary;
+}
+
 // --- BillingAccountingService ----------------------------------------------------
 
 BillingAccountingSummary BillingAccountingService::buildSummary(
     const BillingAccountingDocuments& documents) {
-    std::vector<BillingLedgerLine> lines;
+    BillingLedgerPostings lines(true);
+    _post(documents, lines);
+    return std::move(lines).finish();
+}
+
+BillingAccountingSummary BillingAccountingService::buildTotals(
+    const BillingAccountingDocuments& documents) {
+    BillingLedgerPostings lines(false);
+    _post(documents, lines);
+    return std::move(lines).finish();
+}
+
+void BillingAccountingService::_post(const BillingAccountingDocuments& documents,
+                                     BillingLedgerPostings& lines) {
     for (const auto& bill : documents.bills) {
         _addBillLines(lines, bill);
     }
@@ -187,7 +258,6 @@ BillingAccountingSummary BillingAccountingService::buildSummary(
     for (const auto& payment : documents.supplierPayments) {
         _addSupplierPaymentLines(lines, payment);
     }
-    return BillingAccountingSummary::fromLines(std::move(lines));
 }
 
 BillingItemTaxBreakdown BillingAccountingService::_billItemSnapshotOrTaxBreakdown(
@@ -232,31 +302,30 @@ BillingAccountingService::_salesReturnAccountingTaxSplit(const BillingSalesRetur
     return rounded(split);
 }
 
-void BillingAccountingService::_addLine(std::vector<BillingLedgerLine>& lines,
-                                        std::string_view accountId, const Timestamp& date,
-                                        const std::string& description, double debit,
-                                        double credit) {
+void BillingAccountingService::_addLine(BillingLedgerPostings& lines, std::string_view accountId,
+                                        const Timestamp& date, const std::string& description,
+                                        double debit, double credit) {
     const double d = r2(debit);
     const double c = r2(credit);
     if (!(d > 0) && !(c > 0)) {
         return;
     }
-    lines.push_back({date, description, std::string(accountId), d, c});
+    lines.add(accountId, date, description, d, c);
 }
 
-void BillingAccountingService::_addDebit(std::vector<BillingLedgerLine>& lines,
-                                         std::string_view accountId, const Timestamp& date,
-                                         const std::string& description, double amount) {
+void BillingAccountingService::_addDebit(BillingLedgerPostings& lines, std::string_view accountId,
+                                         const Timestamp& date, const std::string& description,
+                                         double amount) {
     _addLine(lines, accountId, date, description, amount, 0);
 }
 
-void BillingAccountingService::_addCredit(std::vector<BillingLedgerLine>& lines,
-                                          std::string_view accountId, const Timestamp& date,
-                                          const std::string& description, double amount) {
+void BillingAccountingService::_addCredit(BillingLedgerPostings& lines, std::string_view accountId,
+                                          const Timestamp& date, const std::string& description,
+                                          double amount) {
     _addLine(lines, accountId, date, description, 0, amount);
 }
 
-void BillingAccountingService::_addBillLines(std::vector<BillingLedgerLine>& lines,
+void BillingAccountingService::_addBillLines(BillingLedgerPostings& lines,
                                              const BillingBill& bill) {
     const auto split = _billAccountingTaxSplit(bill);
     const double received = r2(r2(bill.cashPaid) + r2(bill.upiPaid));
@@ -273,7 +342,7 @@ void BillingAccountingService::_addBillLines(std::vector<BillingLedgerLine>& lin
     _addCredit(lines, Accounts::customerAdvances, date, description, maxZero(r2(received - due)));
 }
 
-void BillingAccountingService::_addSalesReturnLines(std::vector<BillingLedgerLine>& lines,
+void BillingAccountingService::_addSalesReturnLines(BillingLedgerPostings& lines,
                                                     const BillingSalesReturn& salesReturn) {
     const Timestamp& date = salesReturn.date;
     const std::string billNumber = std::to_string(salesReturn.originalBillNumber);
@@ -311,7 +380,7 @@ void BillingAccountingService::_addSalesReturnLines(std::vector<BillingLedgerLin
                r2(billingSalesReturnDueSettlement(salesReturn)));
 }
 
-void BillingAccountingService::_addPurchaseLines(std::vector<BillingLedgerLine>& lines,
+void BillingAccountingService::_addPurchaseLines(BillingLedgerPostings& lines,
                                                  const BillingPurchase& purchase) {
     const std::string invoice = trim(purchase.invoiceNumber);
     const std::string description = "Purchase " + (invoice.empty() ? purchase.id : invoice);
@@ -326,7 +395,7 @@ void BillingAccountingService::_addPurchaseLines(std::vector<BillingLedgerLine>&
 }
 
 void BillingAccountingService::_addPurchaseReturnLines(
-    std::vector<BillingLedgerLine>& lines, const BillingPurchaseReturn& purchaseReturn) {
+    BillingLedgerPostings& lines, const BillingPurchaseReturn& purchaseReturn) {
     const std::string invoice = trim(purchaseReturn.originalInvoiceNumber);
     const std::string description =
         "Purchase return " + (invoice.empty() ? purchaseReturn.id : invoice);
@@ -341,7 +410,7 @@ void BillingAccountingService::_addPurchaseReturnLines(
                r2(purchaseReturn.inputTaxAmount()));
 }
 
-void BillingAccountingService::_addCollectionLines(std::vector<BillingLedgerLine>& lines,
+void BillingAccountingService::_addCollectionLines(BillingLedgerPostings& lines,
                                                    const BillingCollection& collection) {
     const std::string description = "Collection " + collection.id;
     _addDebit(lines, paymentAccount(collection.paymentMode), collection.date, description,
@@ -350,7 +419,7 @@ void BillingAccountingService::_addCollectionLines(std::vector<BillingLedgerLine
                collection.amount);
 }
 
-void BillingAccountingService::_addExpenseLines(std::vector<BillingLedgerLine>& lines,
+void BillingAccountingService::_addExpenseLines(BillingLedgerPostings& lines,
                                                 const BillingExpense& expense) {
     std::string description = trim(expense.title);
     if (description.empty()) {
@@ -364,7 +433,7 @@ void BillingAccountingService::_addExpenseLines(std::vector<BillingLedgerLine>& 
                expense.amount);
 }
 
-void BillingAccountingService::_addSupplierPaymentLines(std::vector<BillingLedgerLine>& lines,
+void BillingAccountingService::_addSupplierPaymentLines(BillingLedgerPostings& lines,
                                                         const BillingSupplierPayment& payment) {
     const std::string description = "Supplier payment " + payment.id;
     _addDebit(lines, Accounts::accountsPayable, payment.date, description, payment.amount);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,7 +81,10 @@ public:
     // a document), and sums them per account.
     static BillingAccountingSummary fromLines(std::vector<BillingLedgerLine> lines);
 
+    // Empty when the summary was built for its totals alone
+    // (BillingAccountingService::buildTotals); lineCount() still counts them.
     const std::vector<BillingLedgerLine>& lines() const { return _lines; }
+    std::size_t lineCount() const { return _lineCount; }
     // Accounts in the order they first occur in the sorted lines.
     const std::vector<BillingAccountBalance>& balances() const { return _balances; }
     // The account's balance; zero totals for an account no line touched.
@@ -91,8 +96,46 @@ public:
     bool isBalanced() const;
 
 private:
+    friend class BillingLedgerPostings;
+
     std::vector<BillingLedgerLine> _lines;
     std::vector<BillingAccountBalance> _balances;
+    std::size_t _lineCount = 0;
+    double _totalDebit = 0;
+    double _totalCredit = 0;
+};
+
+// Where a ledger's postings go: kept as lines, or, where only the totals are
+// wanted, summed per account as they come (a year's ledger has about a
+// million lines).
+class BillingLedgerPostings {
+public:
+    explicit BillingLedgerPostings(bool keepLines) : _keepLines(keepLines) {}
+
+    // One posting of rounded amounts.
+    void add(std::string_view accountId, const Timestamp& date, const std::string& description,
+             double debit, double credit);
+    // The summary; the same totals and account order either way.
+    BillingAccountingSummary finish() &&;
+
+private:
+    // An account's running totals and the sort key of its first line in
+    // ledger order (date, then description; posting order breaks ties).
+    struct Account {
+        std::string id;
+        double debit = 0;
+        double credit = 0;
+        Timestamp firstDate;
+        std::string firstDescription;
+        std::size_t firstPosting = 0;
+    };
+
+    bool _keepLines;
+    std::vector<BillingLedgerLine> _lines;
+    std::vector<Account> _accounts;
+    std::size_t _count = 0;
+    std::int64_t _debitPaise = 0;
+    std::int64_t _creditPaise = 0;
 };
 
 // The documents of a ledger.
@@ -119,6 +162,9 @@ public:
     };
 
     static BillingAccountingSummary buildSummary(const BillingAccountingDocuments& documents);
+    // The same balances, totals and line count, without keeping the lines.
+    static BillingAccountingSummary buildTotals(const BillingAccountingDocuments& documents);
+    static void _post(const BillingAccountingDocuments& documents, BillingLedgerPostings& lines);
 
     // Tax breakdown of a saved bill line: its stored snapshot, else the
     // calculation with the bill's discount.
@@ -133,28 +179,26 @@ public:
     static BillAccountingTaxSplit _salesReturnAccountingTaxSplit(
         const BillingSalesReturn& salesReturn);
 
-    static void _addBillLines(std::vector<BillingLedgerLine>& lines, const BillingBill& bill);
-    static void _addSalesReturnLines(std::vector<BillingLedgerLine>& lines,
+    static void _addBillLines(BillingLedgerPostings& lines, const BillingBill& bill);
+    static void _addSalesReturnLines(BillingLedgerPostings& lines,
                                      const BillingSalesReturn& salesReturn);
-    static void _addPurchaseLines(std::vector<BillingLedgerLine>& lines,
-                                  const BillingPurchase& purchase);
-    static void _addPurchaseReturnLines(std::vector<BillingLedgerLine>& lines,
+    static void _addPurchaseLines(BillingLedgerPostings& lines, const BillingPurchase& purchase);
+    static void _addPurchaseReturnLines(BillingLedgerPostings& lines,
                                         const BillingPurchaseReturn& purchaseReturn);
-    static void _addCollectionLines(std::vector<BillingLedgerLine>& lines,
+    static void _addCollectionLines(BillingLedgerPostings& lines,
                                     const BillingCollection& collection);
-    static void _addExpenseLines(std::vector<BillingLedgerLine>& lines,
-                                 const BillingExpense& expense);
-    static void _addSupplierPaymentLines(std::vector<BillingLedgerLine>& lines,
+    static void _addExpenseLines(BillingLedgerPostings& lines, const BillingExpense& expense);
+    static void _addSupplierPaymentLines(BillingLedgerPostings& lines,
                                          const BillingSupplierPayment& payment);
 
     // Appends a line with both amounts through r2, unless neither is above
     // zero.
-    static void _addLine(std::vector<BillingLedgerLine>& lines, std::string_view accountId,
+    static void _addLine(BillingLedgerPostings& lines, std::string_view accountId,
                          const Timestamp& date, const std::string& description, double debit,
                          double credit);
-    static void _addDebit(std::vector<BillingLedgerLine>& lines, std::string_view accountId,
+    static void _addDebit(BillingLedgerPostings& lines, std::string_view accountId,
                           const Timestamp& date, const std::string& description, double amount);
-    static void _addCredit(std::vector<BillingLedgerLine>& lines, std::string_view accountId,
+    static void _addCredit(BillingLedgerPostings& lines, std::string_view accountId,
                            const Timestamp& date, const std::string& description, double amount);
 };
 

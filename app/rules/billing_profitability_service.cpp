@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/money.h"
@@ -161,7 +164,8 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
     }
 
     std::vector<ProfitAccumulator> accumulators;
-    std::unordered_map<std::string, std::size_t> rowIndex;
+    std::unordered_map<std::string, std::size_t, BillingProfitabilityTextHash, std::equal_to<>>
+        rowIndex;
     for (const auto& entry :
          BillingSalesReportEntry::events(documents.bills, documents.salesReturns)) {
         const BillingBill& document = entry.bill();
@@ -181,8 +185,12 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
                        named != byKey.end()) {
                 product = named->second;
             }
-            const std::string rowKey =
-                product ? product->id : _productKey(line.productName, line.unit);
+            // The product's own id needs no copy to be looked up.
+            std::string madeKey;
+            if (!product) {
+                madeKey = _productKey(line.productName, line.unit);
+            }
+            const std::string_view rowKey = product ? std::string_view(product->id) : madeKey;
 
             runningGross += lineGross(line);
             // Revenue spread over the lines by cumulative rounding, so the
@@ -193,8 +201,10 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
                                        : r2(cumulative - previous);
             const ItemCostResult cost = _itemCost(line, byId, product, line.quantity);
 
-            auto [at, created] = rowIndex.try_emplace(rowKey, accumulators.size());
+            auto at = rowIndex.find(rowKey);
+            const bool created = at == rowIndex.end();
             if (created) {
+                at = rowIndex.emplace(std::string(rowKey), accumulators.size()).first;
                 ProfitAccumulator accumulator;
                 if (product) {
                     accumulator.productId = product->id;
@@ -285,13 +295,15 @@ BillingProfitabilityService::ItemCostResult BillingProfitabilityService::_itemCo
 
 const BillingProduct& BillingProfitabilityService::_stockSourceProduct(
     const BillingBillItem& line, const ProductsById& productsById, const BillingProduct& product) {
-    std::string id = trim(line.stockSourceProductId);
-    if (id.empty()) {
-        id = trim(product.stockSourceProductId);
+    // Most lines and products name no source: nothing to trim or copy then.
+    std::string trimmed;
+    if (!line.stockSourceProductId.empty()) {
+        trimmed = trim(line.stockSourceProductId);
     }
-    if (id.empty()) {
-        id = product.id;
+    if (trimmed.empty() && !product.stockSourceProductId.empty()) {
+        trimmed = trim(product.stockSourceProductId);
     }
+    const std::string_view id = trimmed.empty() ? std::string_view(product.id) : trimmed;
     const auto found = productsById.find(id);
     return found != productsById.end() ? *found->second : product;
 }

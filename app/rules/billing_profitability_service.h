@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,9 +89,18 @@ struct BillingProfitabilityDocuments {
     RecordView<BillingSalesReturn> salesReturns = {};
 };
 
+// Lets a map keyed by text be searched with a view, without a copy.
+struct BillingProfitabilityTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
 class BillingProfitabilityService {
 public:
-    using ProductsById = std::unordered_map<std::string, const BillingProduct*>;
+    using ProductsById = std::unordered_map<std::string, const BillingProduct*,
+                                            BillingProfitabilityTextHash, std::equal_to<>>;
 
     // Cost of one sold line and whether it is known.
     struct ItemCostResult {

@@ -105,19 +105,18 @@ void BillingSalesReportEvents::iterator::_load() {
         return;
     }
     if (_position < billCount) {
-        _current = std::make_shared<const BillingSalesReportEntry>(_events->_bills[_position], 1);
+        _current.emplace(_events->_bills[_position], 1);
         return;
     }
     const BillingSalesReturn& salesReturn = _events->_salesReturns[(_position - billCount) / 2];
     if ((_position - billCount) % 2 == 0) {
-        _current = std::make_shared<const BillingSalesReportEntry>(
+        _current.emplace(
             std::make_shared<const BillingBill>(BillingSalesReportEntry::_returnBill(salesReturn)),
             -1);
     } else {
-        _current = std::make_shared<const BillingSalesReportEntry>(
-            std::make_shared<const BillingBill>(
-                BillingSalesReportEntry::_exchangeBill(salesReturn)),
-            1);
+        _current.emplace(std::make_shared<const BillingBill>(
+                             BillingSalesReportEntry::_exchangeBill(salesReturn)),
+                         1);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "rules/record_view.h"
@@ -26,6 +27,8 @@ public:
 
     const BillingBill& bill() const { return *_bill; }
     int sign() const { return _sign; }
+    // Whether bill() is a pseudo bill that lives only as long as the entry.
+    bool ownsBill() const { return _owned != nullptr; }
 
     // Every bill (+1) in order, then per return its return document (-1)
     // followed, when it has exchange lines, by its exchange document (+1).
@@ -75,7 +78,8 @@ public:
         const BillingSalesReportEvents* _events = nullptr;
         // Bills first, then two positions per return (return, exchange).
         std::size_t _position = 0;
-        std::shared_ptr<const BillingSalesReportEntry> _current;
+        // Held in place: a walk over 100k bills makes no allocation per bill.
+        std::optional<BillingSalesReportEntry> _current;
     };
 
     BillingSalesReportEvents(RecordView<BillingBill> bills,

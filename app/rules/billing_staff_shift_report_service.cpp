@@ -1,6 +1,8 @@
 #include "rules/billing_staff_shift_report_service.h"
 
 #include <algorithm>
+#include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -20,7 +22,104 @@ bool inSpan(const Timestamp& time, const Timestamp& start, const Timestamp& end)
     return !(time < start) && time < end;
 }
 
+// A list's positions ordered by the records' times, so the records of one
+// shift are found by a search instead of a walk over the whole list.
+class PositionsByTime {
+public:
+    template <typename T, typename TimeOf>
+    PositionsByTime(const RecordView<T>& records, TimeOf timeOf) {
+        _entries.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            _entries.emplace_back(timeOf(records[i]).micros(), i);
+        }
+        std::sort(_entries.begin(), _entries.end());
+    }
+
+    // The positions of the records in [start, end), in list order, so sums
+    // add up in the same order as a walk over the list would.
+    std::vector<std::size_t> within(const Timestamp& start, const Timestamp& end) const {
+        std::vector<std::size_t> positions;
+        if (!(start < end)) {
+            return positions;
+        }
+        using Entry = std::pair<std::int64_t, std::size_t>;
+        const auto first =
+            std::lower_bound(_entries.begin(), _entries.end(), Entry{start.micros(), 0});
+        const auto last = std::lower_bound(first, _entries.end(), Entry{end.micros(), 0});
+        positions.reserve(static_cast<std::size_t>(last - first));
+        for (auto it = first; it != last; ++it) {
+            positions.push_back(it->second);
+        }
+        std::sort(positions.begin(), positions.end());
+        return positions;
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::size_t>> _entries;
+};
+
 }  // namespace
+
+// Shifts found by id and by time without a walk over every shift per bill.
+class BillingStaffShiftReportService::ShiftLookup {
+public:
+    explicit ShiftLookup(const RecordView<BillingStaffShift>& shifts) {
+        _byId.reserve(shifts.size());
+        for (std::size_t i = 0; i < shifts.size(); ++i) {
+            const BillingStaffShift& shift = shifts[i];
+            _byId.try_emplace(shift.id, &shift);  // the first of a repeated id
+            _byOpening.push_back({shift.openedAt.micros(), i, &shift});
+        }
+        std::sort(_byOpening.begin(), _byOpening.end(), [](const Opening& a, const Opening& b) {
+            return a.openedAt != b.openedAt ? a.openedAt < b.openedAt : a.position < b.position;
+        });
+        // The latest end among the shifts opened up to each one; an open
+        // shift never ends.
+        std::int64_t latestEnd = std::numeric_limits<std::int64_t>::min();
+        for (Opening& opening : _byOpening) {
+            const std::int64_t end = opening.shift->closedAt
+                                         ? opening.shift->closedAt->micros()
+                                         : std::numeric_limits<std::int64_t>::max();
+            latestEnd = std::max(latestEnd, end);
+            opening.latestEndSoFar = latestEnd;
+        }
+    }
+
+    const BillingStaffShift* byId(const std::string& id) const {
+        const auto found = _byId.find(id);
+        return found == _byId.end() ? nullptr : found->second;
+    }
+
+    // Of the shifts open at `time`, the first in list order.
+    const BillingStaffShift* atTime(const Timestamp& time) const {
+        const std::int64_t t = time.micros();
+        auto it = std::upper_bound(
+            _byOpening.begin(), _byOpening.end(), t,
+            [](std::int64_t value, const Opening& opening) { return value < opening.openedAt; });
+        const Opening* best = nullptr;
+        while (it != _byOpening.begin()) {
+            --it;
+            if (it->latestEndSoFar <= t) {
+                break;  // no shift opened this early is still open at `time`
+            }
+            const bool open = !it->shift->closedAt || t < it->shift->closedAt->micros();
+            if (open && (!best || it->position < best->position)) {
+                best = &*it;
+            }
+        }
+        return best ? best->shift : nullptr;
+    }
+
+private:
+    struct Opening {
+        std::int64_t openedAt;
+        std::size_t position;
+        const BillingStaffShift* shift;
+        std::int64_t latestEndSoFar = 0;
+    };
+    std::unordered_map<std::string, const BillingStaffShift*> _byId;
+    std::vector<Opening> _byOpening;
+};
 
 double BillingShiftCashDrawerRow::cashIn() const {
     return money(cashSales + cashCollections + cashPurchaseRefunds);
@@ -70,38 +169,26 @@ BillingStaffShiftReportSummary BillingStaffShiftReportService::buildSummary(
     return summary;
 }
 
-std::string BillingStaffShiftReportService::_staffNameForBill(
-    const BillingBill& bill, const RecordView<BillingStaffShift>& shifts) {
+std::string BillingStaffShiftReportService::_staffNameForBill(const BillingBill& bill,
+                                                              const ShiftLookup& shifts) {
     std::string name = trim(bill.staffName);
     if (!name.empty()) {
         return name;
     }
     if (!trim(bill.staffShiftId).empty()) {
-        for (const BillingStaffShift& shift : shifts) {
-            if (shift.id == bill.staffShiftId) {
-                return shift.staffName;
-            }
+        if (const BillingStaffShift* shift = shifts.byId(bill.staffShiftId)) {
+            return shift->staffName;
         }
     }
-    if (const BillingStaffShift* shift = _shiftForTime(shifts, bill.createdAt)) {
+    if (const BillingStaffShift* shift = shifts.atTime(bill.createdAt)) {
         return shift->staffName;
     }
     return "Unassigned";
 }
 
-const BillingStaffShift* BillingStaffShiftReportService::_shiftForTime(
-    const RecordView<BillingStaffShift>& shifts, const Timestamp& time) {
-    for (const BillingStaffShift& shift : shifts) {
-        if (!(time < shift.openedAt) && (!shift.closedAt || time < *shift.closedAt)) {
-            return &shift;
-        }
-    }
-    return nullptr;
-}
-
 std::vector<BillingStaffSalesRow> BillingStaffShiftReportService::_buildStaffRows(
     const BillingStaffShiftDocuments& documents, const Timestamp& from, const Timestamp& to) {
-    const RecordView<BillingStaffShift>& shifts = documents.shifts;
+    const ShiftLookup shifts(documents.shifts);
     std::unordered_map<std::string, const BillingBill*> billsById;
     billsById.reserve(documents.bills.size());
     for (const BillingBill& bill : documents.bills) {
@@ -187,6 +274,20 @@ std::vector<BillingShiftCashDrawerRow> BillingStaffShiftReportService::_buildShi
     std::stable_sort(newestFirst.begin(), newestFirst.end(),
                      [](const auto* a, const auto* b) { return b->openedAt < a->openedAt; });
 
+    // Each list is ordered by time once; a shift then takes its records by
+    // a search.
+    const PositionsByTime billTimes(documents.bills, [](const auto& r) { return r.createdAt; });
+    const PositionsByTime salesReturnTimes(documents.salesReturns,
+                                           [](const auto& r) { return r.date; });
+    const PositionsByTime collectionTimes(documents.collections,
+                                          [](const auto& r) { return r.date; });
+    const PositionsByTime purchaseTimes(documents.purchases, [](const auto& r) { return r.date; });
+    const PositionsByTime purchaseReturnTimes(documents.purchaseReturns,
+                                              [](const auto& r) { return r.date; });
+    const PositionsByTime supplierPaymentTimes(documents.supplierPayments,
+                                               [](const auto& r) { return r.date; });
+    const PositionsByTime expenseTimes(documents.expenses, [](const auto& r) { return r.date; });
+
     std::vector<BillingShiftCashDrawerRow> rows;
     for (const auto& shift : newestFirst) {
         if (!inSpan(shift->openedAt, from, to)) {
@@ -194,55 +295,50 @@ std::vector<BillingShiftCashDrawerRow> BillingStaffShiftReportService::_buildShi
         }
         const Timestamp start = shift->openedAt;
         const Timestamp end = shift->closedAt ? *shift->closedAt : now;
-        const auto inShift = [&](const Timestamp& time) { return inSpan(time, start, end); };
+        // The records of one list that fall in the shift, in list order.
+        const auto inShift = [&](const auto& records, const PositionsByTime& times) {
+            std::vector<const std::decay_t<decltype(records[0])>*> out;
+            for (const std::size_t i : times.within(start, end)) {
+                out.push_back(&records[i]);
+            }
+            return out;
+        };
 
         double cashSales = 0, upiSales = 0, cashCollections = 0, upiCollections = 0;
         double cashRefunds = 0, upiRefunds = 0, cashPurchasePayments = 0;
         double cashPurchaseRefunds = 0, upiPurchaseRefunds = 0, cashSupplierPayments = 0;
         double cashExpenses = 0, upiPurchasePayments = 0, upiSupplierPayments = 0;
         double upiExpenses = 0;
-        for (const auto& bill : documents.bills) {
-            if (inShift(bill.createdAt)) {
-                cashSales += bill.cashPaid;
-                upiSales += bill.upiPaid;
+        for (const auto* bill : inShift(documents.bills, billTimes)) {
+            cashSales += bill->cashPaid;
+            upiSales += bill->upiPaid;
+        }
+        for (const auto* salesReturn : inShift(documents.salesReturns, salesReturnTimes)) {
+            cashSales += salesReturn->cashReceived;
+            upiSales += salesReturn->upiReceived;
+            cashRefunds += salesReturn->cashRefund;
+            upiRefunds += salesReturn->upiRefund;
+        }
+        for (const auto* collection : inShift(documents.collections, collectionTimes)) {
+            (collection->paymentMode == "upi" ? upiCollections : cashCollections) +=
+                collection->amount;
+        }
+        for (const auto* purchase : inShift(documents.purchases, purchaseTimes)) {
+            (purchase->paymentMode == "upi" ? upiPurchasePayments : cashPurchasePayments) +=
+                purchase->paidAmount;
+        }
+        for (const auto* purchaseReturn : inShift(documents.purchaseReturns, purchaseReturnTimes)) {
+            if (purchaseReturn->refundMode != "credit_adjustment") {
+                cashPurchaseRefunds += purchaseReturn->cashRefund;
+                upiPurchaseRefunds += purchaseReturn->upiRefund;
             }
         }
-        for (const auto& salesReturn : documents.salesReturns) {
-            if (inShift(salesReturn.date)) {
-                cashSales += salesReturn.cashReceived;
-                upiSales += salesReturn.upiReceived;
-                cashRefunds += salesReturn.cashRefund;
-                upiRefunds += salesReturn.upiRefund;
-            }
+        for (const auto* payment : inShift(documents.supplierPayments, supplierPaymentTimes)) {
+            (payment->paymentMode == "upi" ? upiSupplierPayments : cashSupplierPayments) +=
+                payment->amount;
         }
-        for (const auto& collection : documents.collections) {
-            if (inShift(collection.date)) {
-                (collection.paymentMode == "upi" ? upiCollections : cashCollections) +=
-                    collection.amount;
-            }
-        }
-        for (const auto& purchase : documents.purchases) {
-            if (inShift(purchase.date)) {
-                (purchase.paymentMode == "upi" ? upiPurchasePayments : cashPurchasePayments) +=
-                    purchase.paidAmount;
-            }
-        }
-        for (const auto& purchaseReturn : documents.purchaseReturns) {
-            if (inShift(purchaseReturn.date) && purchaseReturn.refundMode != "credit_adjustment") {
-                cashPurchaseRefunds += purchaseReturn.cashRefund;
-                upiPurchaseRefunds += purchaseReturn.upiRefund;
-            }
-        }
-        for (const auto& payment : documents.supplierPayments) {
-            if (inShift(payment.date)) {
-                (payment.paymentMode == "upi" ? upiSupplierPayments : cashSupplierPayments) +=
-                    payment.amount;
-            }
-        }
-        for (const auto& expense : documents.expenses) {
-            if (inShift(expense.date)) {
-                (expense.paymentMode == "upi" ? upiExpenses : cashExpenses) += expense.amount;
-            }
+        for (const auto* expense : inShift(documents.expenses, expenseTimes)) {
+            (expense->paymentMode == "upi" ? upiExpenses : cashExpenses) += expense->amount;
         }
 
         BillingShiftCashDrawerRow row;

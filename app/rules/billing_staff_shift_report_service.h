@@ -101,10 +101,9 @@ private:
         double upi = 0;
     };
 
-    static std::string _staffNameForBill(const BillingBill& bill,
-                                         const RecordView<BillingStaffShift>& shifts);
-    static const BillingStaffShift* _shiftForTime(const RecordView<BillingStaffShift>& shifts,
-                                                  const Timestamp& time);
+    class ShiftLookup;
+
+    static std::string _staffNameForBill(const BillingBill& bill, const ShiftLookup& shifts);
     static std::vector<BillingStaffSalesRow> _buildStaffRows(
         const BillingStaffShiftDocuments& documents, const Timestamp& from, const Timestamp& to);
     static std::vector<BillingShiftCashDrawerRow> _buildShiftRows(

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/money.h"
 #include "core/number_text.h"
@@ -26,9 +26,13 @@ struct TaxAccumulator {
     double taxRate = 0;
     double cessRate = 0;
     std::string hsnCode;  // empty for a category row
-    std::unordered_set<std::string> documentIds;
+    // The ids of the documents with a line in the row, once per document
+    // (an id may still repeat); they are counted apart once, at the end.
+    // Each with its hash, so that counting them compares texts only where
+    // the hashes agree.
+    std::vector<std::pair<std::size_t, std::string_view>> documentIds;
     // The document last added, by its position in the walk: its id is in the
-    // set already.
+    // list already.
     std::size_t lastDocument = static_cast<std::size_t>(-1);
     double taxableValue = 0;
     double taxAmount = 0;
@@ -41,16 +45,24 @@ struct TaxAccumulator {
         return std::max<std::int64_t>(1, saturatingToInt64(std::round(quantity)));
     }
 
-    void addDocument(const std::string& id, std::size_t position) {
-        if (position != lastDocument) {
-            documentIds.insert(id);
+    // `id` outlives the summary's building.
+    void addDocument(std::string_view id, std::size_t position) {
+        // Only category rows count their documents.
+        if (position != lastDocument && hsnCode.empty()) {
+            documentIds.emplace_back(std::hash<std::string_view>()(id), id);
             lastDocument = position;
         }
     }
 
-    void add(const BillingBillItem& line, const BillingBill& document,
+    std::int64_t distinctDocuments() const {
+        std::vector<std::pair<std::size_t, std::string_view>> ids = documentIds;
+        std::sort(ids.begin(), ids.end());
+        return static_cast<std::int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+    }
+
+    void add(const BillingBillItem& line, std::string_view documentId,
              const BillingItemTaxBreakdown& breakdown, int sign, std::size_t position) {
-        addDocument(document.id, position);
+        addDocument(documentId, position);
         taxableValue += breakdown.taxableValue * sign;
         taxAmount += breakdown.taxAmount * sign;
         cessAmount += breakdown.cessAmount * sign;
@@ -83,7 +95,7 @@ struct TaxAccumulator {
                 r2(taxableValue),
                 r2(taxAmount),
                 r2(cessAmount),
-                static_cast<std::int64_t>(documentIds.size()),
+                distinctDocuments(),
                 itemCount};
     }
 
@@ -190,10 +202,15 @@ public:
         return {&categories.at(found->second.first), &hsns.at(found->second.second)};
     }
 
+    // An id that lives no longer than its document, kept for the summary's
+    // building.
+    std::string_view keep(const std::string& id) { return _keptIds.emplace_back(id); }
+
     AccumulatorTable categories;
     AccumulatorTable hsns;
 
 private:
+    std::deque<std::string> _keptIds;
     std::unordered_map<RawTaxFields, std::pair<std::size_t, std::size_t>, RawTaxFieldsHash>
         _rowsByFields;
 };
@@ -332,13 +349,16 @@ BillingTaxSummary BillingTaxService::buildSummary(
     std::size_t position = 0;
     for (const auto& entry : BillingSalesReportEntry::events(bills, salesReturns)) {
         const BillingBill& document = entry.bill();
+        // Return and exchange documents are made for the walk alone.
+        const std::string_view id =
+            entry.ownsBill() ? builder.keep(document.id) : std::string_view(document.id);
         for (const auto& line : document.items) {
             const auto breakdown =
                 BillingAccountingService::_billItemSnapshotOrTaxBreakdown(line, document);
             const auto [category, hsn] =
                 builder.rowsOf(line.taxCategory, line.taxRate, line.cessRate, line.hsnCode);
-            category->add(line, document, breakdown, entry.sign(), position);
-            hsn->add(line, document, breakdown, entry.sign(), position);
+            category->add(line, id, breakdown, entry.sign(), position);
+            hsn->add(line, id, breakdown, entry.sign(), position);
         }
         ++position;
     }

@@ -179,6 +179,40 @@ TEST(JsonTape, ValuesAnswerAsJsonDoes) {
     EXPECT_TRUE(jsonField(jsonField(root, "a"), "k").is_null());
 }
 
+// Lookups start after the member found last: whatever order the fields are
+// asked for in, with misses between, each answer is the parser's (the last
+// of a repeated key, also when the repeat is far from the first).
+TEST(JsonTape, FieldsInAnyOrderAnswerAsTheParser) {
+    const std::vector<std::string> texts = {
+        R"({"a":1,"b":2,"c":3,"d":4})",
+        R"({"a":1,"b":2,"a":3})",
+        R"({"x":0,"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"a":9})",
+        R"({"a":{"k":1,"k":2},"b":[{"k":3},{"j":4,"k":5}],"k":6})",
+        R"({})",
+    };
+    const std::vector<std::vector<std::string>> orders = {
+        {"a", "b", "c", "d", "x", "k"},
+        {"d", "c", "b", "a", "a", "d"},
+        {"b", "missing", "b", "a", "zz", "c", "k", "a"},
+        {"h", "a", "h", "g", "x", "x"},
+    };
+    JsonTape tape;
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(tape.read(text)) << text;
+        const Json json = *parseJson(text);
+        for (const auto& order : orders) {
+            for (const std::string& key : order) {
+                EXPECT_EQ(writeJson(jsonField(tape.root(), key)), writeJson(jsonField(json, key)))
+                    << text << " key " << key;
+                const Json& inner = jsonField(json, "a");
+                EXPECT_EQ(writeJson(jsonField(jsonField(tape.root(), "a"), "k")),
+                          writeJson(jsonField(inner, "k")))
+                    << text;
+            }
+        }
+    }
+}
+
 // Random damage to a stored row's text: the tape never takes a text the
 // parser refuses, and never reads a value other than the parser's.
 TEST(JsonTape, AgreesWithTheParserOnDamagedText) {

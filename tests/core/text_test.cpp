@@ -18,6 +18,14 @@ TEST(Text, CaseMappingIsUnicodeAware) {
     EXPECT_EQ(toLower("ÇAY İSTANBUL"), "çay i̇stanbul");
     EXPECT_EQ(toUpper("straße"), "STRASSE");
     EXPECT_EQ(toLower("ПАНИР"), "панир");
+    // Plain ASCII maps exactly as it does beside a character that needs the
+    // full mapping.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
+    }
+    EXPECT_EQ(toLower(ascii) + "é", toLower(ascii + "É"));
+    EXPECT_EQ(toUpper(ascii) + "É", toUpper(ascii + "é"));
 }
 
 TEST(Text, LengthsCountCodePointsAndUtf16Units) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -228,6 +229,93 @@ TEST(BillingAccountingServiceTest, PostingsTable) {
         EXPECT_EQ(postings(summary), c.expected);
         EXPECT_TRUE(summary.isBalanced());
     }
+}
+
+// The totals alone (what the Reports page needs) agree with the full ledger:
+// balances in the order of their first sorted line, both totals and the line
+// count. The documents come out of date order and share dates, so an
+// account's first line is not its first posting.
+TEST(BillingAccountingServiceTest, TotalsAgreeWithTheLedger) {
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    const auto paise = [&](int most) { return pick(most * 100) / 100.0; };
+    const auto someDay = [&] { return Timestamp::local(2026, 1, 1 + pick(5), 9 + pick(3)); };
+    std::vector<BillingBill> bills;
+    std::vector<BillingSalesReturn> returns;
+    std::vector<BillingPurchase> purchases;
+    std::vector<BillingCollection> collections;
+    std::vector<BillingExpense> expenses;
+    std::vector<BillingSupplierPayment> payments;
+    for (int i = 0; i < 300; ++i) {
+        auto b = paidBill({saleLine(1 + pick(3), paise(200), pick(2) ? "gst" : "none", 5),
+                           saleLine(1, paise(50))},
+                          pick(4) == 0 ? paise(5) : 0, 0);
+        b.id = "b" + std::to_string(i);
+        b.billNumber = 1 + pick(40);
+        b.createdAt = someDay();
+        (pick(2) ? b.cashPaid : b.upiPaid) = pick(3) ? b.total : paise(100);
+        b.waiterTip = pick(10) == 0 ? 10 : 0;
+        b.status = pick(3) ? "paid" : "unpaid";
+        bills.push_back(b);
+    }
+    for (int i = 0; i < 40; ++i) {
+        BillingSalesReturn r;
+        r.id = "r" + std::to_string(i);
+        r.originalBillNumber = 1 + pick(40);
+        r.date = someDay();
+        r.items = {returnedLine(0, 0, paise(100), 0)};
+        r.subtotal = r.total = r.items[0].rate;
+        if (pick(2)) {
+            r.cashRefund = r.total;
+        } else {
+            r.refundMode = "credit_adjustment";
+        }
+        if (pick(3) == 0) {
+            r.exchangeItems = {saleLine(1, paise(80), "gst", 18)};
+            r.exchangeSubtotal = r.exchangeTotal = r.exchangeItems[0].rate;
+            r.upiReceived = r.exchangeTotal;
+        }
+        returns.push_back(r);
+    }
+    for (int i = 0; i < 30; ++i) {
+        auto p = purchase(paise(1500), pick(2) ? "cash" : "upi", "INV-" + std::to_string(pick(9)));
+        p.id = "pu" + std::to_string(i);
+        p.date = someDay();
+        purchases.push_back(p);
+        BillingCollection c;
+        c.id = "c" + std::to_string(i);
+        c.date = someDay();
+        c.amount = paise(90);
+        c.paymentMode = pick(2) ? "cash" : "upi";
+        collections.push_back(c);
+        BillingExpense e;
+        e.id = "e" + std::to_string(i);
+        e.date = someDay();
+        e.title = pick(2) ? "Tea" : "";
+        e.amount = paise(60);
+        expenses.push_back(e);
+        BillingSupplierPayment s;
+        s.id = "s" + std::to_string(i);
+        s.date = someDay();
+        s.amount = paise(400);
+        payments.push_back(s);
+    }
+    const BillingAccountingDocuments documents{.bills = bills,
+                                               .collections = collections,
+                                               .expenses = expenses,
+                                               .purchases = purchases,
+                                               .salesReturns = returns,
+                                               .supplierPayments = payments};
+    const auto ledger = BillingAccountingService::buildSummary(documents);
+    const auto totals = BillingAccountingService::buildTotals(documents);
+    ASSERT_GT(ledger.lines().size(), 1000u);
+    EXPECT_TRUE(totals.lines().empty());
+    EXPECT_EQ(totals.lineCount(), ledger.lines().size());
+    EXPECT_EQ(ledger.lineCount(), ledger.lines().size());
+    EXPECT_EQ(totals.balances(), ledger.balances());
+    EXPECT_EQ(totals.totalDebit(), ledger.totalDebit());
+    EXPECT_EQ(totals.totalCredit(), ledger.totalCredit());
+    EXPECT_EQ(totals.isBalanced(), ledger.isBalanced());
 }
 
 TEST(BillingAccountingServiceTest, NoDocuments) {

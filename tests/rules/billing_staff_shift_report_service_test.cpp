@@ -106,6 +106,47 @@ TEST_F(BillingStaffShiftReportServiceTest, StaffNamesOfBills) {
     EXPECT_EQ(rowOf(summary, "Unassigned")->grossSales, 10);
 }
 
+// Shifts that overlap, listed out of time order, one of them open and one id
+// given twice: a bill without a name takes the first listed shift open at
+// its time, or the first shift with its id; each drawer counts every bill of
+// its own span, wherever else the bill counts.
+TEST_F(BillingStaffShiftReportServiceTest, OverlappingShiftsOutOfOrder) {
+    const std::vector<BillingStaffShift> shifts{
+        shift("s3", "Mina", at(5, 10), at(5, 11)),
+        shift("s1", "Asha", at(5, 9), at(5, 17)),
+        shift("s2", "Ravi", at(5, 8)),  // still open
+        shift("s1", "Twin", at(5, 12), at(5, 13)),
+        shift("s4", "Old", at(4, 6), at(4, 7)),
+    };
+    const std::vector<BillingBill> bills{
+        bill("b1", at(5, 8, 30), 1, 1),             // Ravi's alone
+        bill("b2", at(5, 10, 30), 2, 2),            // Mina's, Asha's and Ravi's: Mina first
+        bill("b3", at(5, 12, 30), 4, 4),            // Asha first
+        bill("b4", at(5, 18), 8, 8),                // only the open shift
+        bill("b5", at(5, 7), 16, 16),               // before every shift of the day
+        bill("b6", at(5, 7), 32, 32, 0, "", "s1"),  // the first s1
+        bill("b7", at(4, 6, 30), 64, 64),           // an old closed shift
+    };
+    const auto summary = BillingStaffShiftReportService::buildSummary(
+        {.bills = bills, .shifts = shifts}, at(4, 0), at(6, 0), at(5, 20));
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"Ravi", 1 + 8}, {"Mina", 2}, {"Asha", 4 + 32}, {"Unassigned", 16}, {"Old", 64}};
+    for (const auto& [name, gross] : expected) {
+        ASSERT_NE(rowOf(summary, name), nullptr) << name;
+        EXPECT_EQ(rowOf(summary, name)->grossSales, gross) << name;
+    }
+    EXPECT_EQ(rowOf(summary, "Twin"), nullptr);
+
+    std::vector<std::pair<std::string, double>> drawers;
+    for (const auto& row : summary.shiftRows) {
+        drawers.emplace_back(row.shift.staffName, row.cashSales);
+    }
+    EXPECT_EQ(
+        drawers,
+        (std::vector<std::pair<std::string, double>>{
+            {"Twin", 4}, {"Mina", 2}, {"Asha", 2 + 4}, {"Ravi", 1 + 2 + 4 + 8}, {"Old", 64}}));
+}
+
 TEST_F(BillingStaffShiftReportServiceTest, StaffRowsWithReturnsAndOrder) {
     const std::vector<BillingBill> bills{
         bill("old", at(3, 10), 500, 500, 0, "Asha"),  // before the range
