@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "async/detach.h"
 #include "async/object_awaiters.h"
@@ -16,6 +17,12 @@
 
 namespace lumbrisk {
 namespace {
+
+// What Generate and every action that writes the book say when the
+// history is not there.
+std::string historyLoadFailedText(const char* reason) {
+    return std::string("Token history could not be loaded: ") + reason;
+}
 
 // How long a successful session check holds.
 constexpr std::int64_t kAccessCheckMicros = 300LL * 1000 * 1000;
@@ -100,21 +107,47 @@ void TokenHomeController::start() {
 
 QCoro::Task<void> TokenHomeController::_loadHistory() {
     try {
-        TokenStoreSnapshot loaded = co_await guard(_store.loadHistory());
-        _book->history = std::move(loaded.history);
-        _book->closedDateKeys = std::move(loaded.closedDateKeys);
-        _historyLoadFailed = false;
+        auto loading = _store.loadHistory();
+        TokenStoreSnapshot loaded = co_await guard(std::move(loading));
+        _installHistory(std::move(loaded));
         _historyLoaded.complete();
         emit changed();
     } catch (const ControllerGone&) {
     } catch (const std::exception& error) {
-        // Issuing stays closed: a token saved now would replace the stored
+        // Writing stays closed: a book saved now would replace the stored
         // history with one that lacks it.
         logLine(std::string("Token history load failed: ") + error.what());
         _historyLoadFailed = true;
         _historyLoaded.complete();
-        _ui->showSnackBar(QStringLiteral("Token history could not be loaded: ") +
-                          qtext(error.what()));
+        _ui->showSnackBar(qtext(historyLoadFailedText(error.what())));
+    }
+}
+
+void TokenHomeController::_installHistory(TokenStoreSnapshot loaded) {
+    _book->history = std::move(loaded.history);
+    _book->closedDateKeys = std::move(loaded.closedDateKeys);
+    _historyLoadFailed = false;
+}
+
+QCoro::Task<void> TokenHomeController::_requireHistory() {
+    co_await guard(_historyLoaded.wait());
+    if (!_historyLoadFailed) {
+        co_return;
+    }
+    TokenStoreSnapshot loaded;
+    try {
+        auto loading = _store.loadHistory();
+        loaded = co_await guard(std::move(loading));
+    } catch (const ControllerGone&) {
+        throw;
+    } catch (const std::exception& error) {
+        logLine(std::string("Token history load failed: ") + error.what());
+        throw std::runtime_error(historyLoadFailedText(error.what()));
+    }
+    // Another action may have loaded it meanwhile and built on it already.
+    if (_historyLoadFailed) {
+        _installHistory(std::move(loaded));
+        emit changed();
     }
 }
 
@@ -250,14 +283,7 @@ QCoro::Task<void> TokenHomeController::_generateToken() {
     try {
         BusyScope busyScope(this);
         // A token issued before the stored history arrived would replace it.
-        co_await guard(_historyLoaded.wait());
-        if (_historyLoadFailed) {
-            // Load it again now; a load that fails again has said so.
-            co_await guard(_loadHistory());
-            if (_historyLoadFailed) {
-                co_return;
-            }
-        }
+        co_await guard(_requireHistory());
         const bool allowed = co_await guard(_ensureSessionAccess());
         if (!allowed) {
             co_return;
@@ -294,7 +320,8 @@ QCoro::Task<void> TokenHomeController::_generateToken() {
         co_await guard(std::move(offering));
     } catch (const ControllerGone&) {
     } catch (const std::exception& error) {
-        // The session check failed: nothing was issued.
+        // The history could not be loaded or the session check failed:
+        // nothing was issued.
         _ui->showSnackBar(qtext(error.what()));
     }
 }
@@ -400,6 +427,8 @@ TokenHistoryActions TokenHomeController::historyActions() {
 }
 
 QCoro::Task<void> TokenHomeController::_saveHistory() {
+    // Never over a book that lacks the stored history.
+    co_await _requireHistory();
     TokenStoreSnapshot snapshot = *_book;
     const auto save = _store.saveHistory;
     auto saving = save(std::move(snapshot));
@@ -407,6 +436,7 @@ QCoro::Task<void> TokenHomeController::_saveHistory() {
 }
 
 QCoro::Task<void> TokenHomeController::_closeDateCycle(std::string dateKey) {
+    co_await _requireHistory();
     if (!_book->closedDateKeys.insert(dateKey).second) {
         co_return;
     }
@@ -414,6 +444,7 @@ QCoro::Task<void> TokenHomeController::_closeDateCycle(std::string dateKey) {
 }
 
 QCoro::Task<void> TokenHomeController::_closeAllOpenCycles() {
+    co_await _requireHistory();
     const std::set<std::string> keys = TokenFigures::allDateKeys(_book->history);
     if (keys.empty()) {
         co_return;
@@ -423,6 +454,7 @@ QCoro::Task<void> TokenHomeController::_closeAllOpenCycles() {
 }
 
 QCoro::Task<void> TokenHomeController::_clearTokenHistory() {
+    co_await _requireHistory();
     _book->history.clear();
     _book->closedDateKeys.clear();
     co_await _saveHistory();
@@ -433,6 +465,14 @@ QCoro::Task<void> TokenHomeController::_modifyToken(std::shared_ptr<TokenUiPort>
     const QPointer<TokenHomeController> self(this);
     if (entry->voided()) {
         co_return;
+    }
+    if (!historyLoaded()) {
+        co_await _requireHistory();
+        // The entry came from before the load: change the book's own copy.
+        entry = _bookEntry(*entry);
+        if (!entry || entry->voided()) {
+            co_return;
+        }
     }
     if (_book->closedDateKeys.count(TokenStoreCodec::dateKeyFor(entry->time()))) {
         if (ui->isShown()) {
@@ -460,6 +500,15 @@ QCoro::Task<void> TokenHomeController::_modifyToken(std::shared_ptr<TokenUiPort>
     ui->showSnackBar(QStringLiteral("Token updated with MT Code ") + qtext(mtCode));
     auto offering = _promptSaveNewProducts(ui, *added);
     co_await std::move(offering);
+}
+
+std::shared_ptr<TokenEntry> TokenHomeController::_bookEntry(const TokenEntry& entry) const {
+    for (const auto& held : _book->history) {
+        if (held->tokenId() == entry.tokenId()) {
+            return held;
+        }
+    }
+    return nullptr;
 }
 
 QCoro::Task<void> TokenHomeController::_reprintToken(std::shared_ptr<TokenUiPort> ui,

@@ -86,7 +86,9 @@ public:
     // The application came back to the foreground.
     void applicationResumed();
 
-    // The actions handed to the history screen.
+    // The actions handed to the history screen. Each one that writes the
+    // book first loads the history again after a failed load, and throws
+    // (saving nothing) when that fails too.
     TokenHistoryActions historyActions();
     QCoro::Task<void> _saveHistory();
     QCoro::Task<void> _closeDateCycle(std::string dateKey);
@@ -99,6 +101,11 @@ public:
 
 private:
     struct AccessRun;
+    void _installHistory(TokenStoreSnapshot loaded);
+    // Waits for the first load and, after a failed one, loads again; throws
+    // "Token history could not be loaded: …" when it fails once more.
+    QCoro::Task<void> _requireHistory();
+    std::shared_ptr<TokenEntry> _bookEntry(const TokenEntry& entry) const;
     std::optional<TokenItem> _currentLine() const;
     void _setTotalPrice(double amount);
     void _updateTotalForQty();

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,16 @@ protected:
             ++saves;
             return save(std::move(snapshot));
         };
+        // So is every load, and the next `failingLoads` of them fail.
+        auto load = ports.loadHistory;
+        ports.loadHistory = [this, load]() -> QCoro::Task<TokenStoreSnapshot> {
+            ++loads;
+            if (failingLoads > 0) {
+                --failingLoads;
+                throw std::runtime_error("disk busy");
+            }
+            return load();
+        };
     }
 
     void store(TokenStoreSnapshot snapshot) { run(tokens.save(std::move(snapshot))); }
@@ -81,6 +94,12 @@ protected:
             *printer, ui);
         controller->start();
         return controller;
+    }
+
+    // Counts the history loads from now on; the next `count` of them fail.
+    void failLoads(int count) {
+        loads = 0;
+        failingLoads = count;
     }
 
     void usePrinter() {
@@ -102,6 +121,8 @@ protected:
     TokenStorePorts ports;
     std::shared_ptr<ScriptedTokenUi> ui = std::make_shared<ScriptedTokenUi>();
     int saves = 0;
+    int loads = 0;
+    int failingLoads = 0;
     int sessionChecks = 0;
     std::vector<std::string> logs;
     ScopedLogSink sink{[this](std::string_view line) { logs.emplace_back(line); }};
@@ -184,17 +205,7 @@ TEST_F(TokenControllers, GenerateWaitsForTheStoredHistory) {
 
 TEST_F(TokenControllers, GenerateLoadsTheHistoryAgainAfterAFailedFirstLoad) {
     store({{storedToken(4, {{"Tea", 1, 10, false}})}, {}});
-    const auto load = ports.loadHistory;
-    int loads = 0;
-    int failing = 2;  // the first load and the first retry
-    ports.loadHistory = [&loads, &failing, load]() -> QCoro::Task<TokenStoreSnapshot> {
-        ++loads;
-        if (failing > 0) {
-            --failing;
-            throw std::runtime_error("disk busy");
-        }
-        return load();
-    };
+    failLoads(2);              // the first load and the first retry
     auto controller = home();  // its first load fails at once
     EXPECT_EQ(loads, 1);
     controller->setProductText(QStringLiteral("Coffee"));
@@ -214,6 +225,96 @@ TEST_F(TokenControllers, GenerateLoadsTheHistoryAgainAfterAFailedFirstLoad) {
     EXPECT_TRUE(controller->historyLoaded());
     EXPECT_EQ(ui->lastSnackBar(), QStringLiteral("Token generated"));
     EXPECT_EQ(stored().history.size(), 2u);
+}
+
+TEST_F(TokenControllers, ActionsThatWriteTheBookLoadTheHistoryAgainFirst) {
+    const auto initial = [] {
+        return TokenStoreSnapshot{
+            {storedToken(4, {{"Tea", 1, 10, false}}), storedToken(5, {{"Beer", 1, 120, false}})},
+            {"2026-03-01"}};
+    };
+    using Action = std::function<QCoro::Task<void>(TokenHistoryActions&)>;
+    using Check = std::function<void(const TokenStoreSnapshot&)>;
+    const auto closed = [](std::set<std::string> keys) -> Check {
+        return [keys](const TokenStoreSnapshot& after) {
+            EXPECT_EQ(after.history.size(), 2u);
+            EXPECT_EQ(after.closedDateKeys, keys);
+        };
+    };
+    // An entry as the history screen holds it; the book is empty after the
+    // failed load, so it is not one of the book's own.
+    const auto beer = initial().history[1];
+    struct Case {
+        const char* name;
+        Action action;
+        Check wentThrough;
+    };
+    const std::vector<Case> cases = {
+        {"save", [](TokenHistoryActions& a) { return a.save(); }, closed({"2026-03-01"})},
+        {"close a date", [](TokenHistoryActions& a) { return a.closeDateCycle("2026-03-04"); },
+         closed({"2026-03-01", "2026-03-04"})},
+        {"close all", [](TokenHistoryActions& a) { return a.closeAllOpenCycles(); },
+         closed({"2026-03-01", "2026-03-04", "2026-03-05"})},
+        {"clear", [](TokenHistoryActions& a) { return a.clearHistory(); },
+         [](const TokenStoreSnapshot& after) { EXPECT_TRUE(after.empty()); }},
+        {"modify",
+         [this, beer](TokenHistoryActions& a) {
+             ui->modifications = {std::vector<TokenItem>{{"Cake", 1, 45, false}}};
+             return a.modify(ui, beer);
+         },
+         [](const TokenStoreSnapshot& after) {
+             ASSERT_EQ(after.history.size(), 2u);
+             EXPECT_EQ(after.history[0]->modifications().size(), 0u);
+             ASSERT_EQ(after.history[1]->modifications().size(), 1u);
+             EXPECT_DOUBLE_EQ(after.history[1]->activeTotal(), 165);
+         }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(initial());
+        const auto before = settings->getString("tokenHistory");
+        failLoads(2);  // the first load and the first retry
+        saves = 0;
+        ui->answers.clear();
+        auto controller = home();
+        TokenHistoryActions actions = controller->historyActions();
+
+        // The retry fails too: it says why and the stored book stays as it was.
+        std::string refusal;
+        try {
+            run(c.action(actions));
+        } catch (const std::exception& error) {
+            refusal = error.what();
+        }
+        EXPECT_EQ(refusal, "Token history could not be loaded: disk busy");
+        EXPECT_EQ(loads, 2);
+        EXPECT_EQ(saves, 0);
+        EXPECT_EQ(settings->getString("tokenHistory"), before);
+        EXPECT_FALSE(controller->historyLoaded());
+
+        // The next try loads it and acts over the stored history.
+        run(c.action(actions));
+        EXPECT_EQ(loads, 3);
+        EXPECT_EQ(saves, 1);
+        EXPECT_TRUE(controller->historyLoaded());
+        c.wentThrough(stored());
+    }
+}
+
+TEST_F(TokenControllers, TheHistoryScreenSaysWhyItsChangeWasNotSaved) {
+    store({{storedToken(5, {{"Beer", 1, 120, false}, {"Chips", 1, 30, false}})}, {}});
+    const auto before = settings->getString("tokenHistory");
+    const auto entry = stored().history[0];
+    failLoads(2);
+    auto controller = home();
+    TokenHistoryController history(controller->book(), controller->historyActions(), ui);
+
+    ui->answers = {true};
+    run(history._confirmCancelProduct(entry, 1));
+    EXPECT_EQ(ui->lastSnackBar(), QStringLiteral("Token history could not be loaded: disk busy"));
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(settings->getString("tokenHistory"), before);
 }
 
 TEST_F(TokenControllers, LinesThatAreNotComplete) {
