@@ -26,6 +26,18 @@ namespace lumbrisk {
 
 namespace {
 
+// Runs `task` with `running` raised by one until it ends, error or not.
+QCoro::Task<void> countWhileRunning(QCoro::Task<void> task, std::shared_ptr<int> running) {
+    ++*running;
+    try {
+        co_await task;
+    } catch (...) {
+        --*running;
+        throw;
+    }
+    --*running;
+}
+
 constexpr const char* kActiveDateKey = "billingActiveDate";
 constexpr const char* kSlotCountKey = "billingSlotCount";
 constexpr const char* kSlotNamesKey = "billingSlotNames";
@@ -392,7 +404,8 @@ QCoro::Task<BillingStoreSnapshot> BillingDashboardController::_mergeWithStored(
 
 void BillingDashboardController::_createAutoBackupIfNeeded(BillingStoreSnapshot snapshot) {
     // Never holds up or fails a commit.
-    detach(_ports.store.createDailyAutoBackupIfNeeded(std::move(snapshot)),
+    auto creating = _ports.store.createDailyAutoBackupIfNeeded(std::move(snapshot));
+    detach(countWhileRunning(std::move(creating), _autoBackupsRunning),
            [](std::exception_ptr error) { logFailure("automatic backup failed", error); });
 }
 

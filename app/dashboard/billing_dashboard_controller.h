@@ -85,6 +85,8 @@ public:
     bool historyLoaded() const { return _historyLoaded; }
     bool historyLoading() const { return _historyLoading; }
     bool historyReloadPending() const { return _historyReloadPending; }
+    // An automatic backup this dashboard started is still being written.
+    bool autoBackupRunning() const { return *_autoBackupsRunning > 0; }
     std::int64_t localStoreRevision() const { return _localStoreRevision; }
     AdminSectionAccess& sectionAccess() { return _sectionAccess; }
     BillingPersistenceQueue& persistenceQueue() { return *_persistenceQueue; }
@@ -230,6 +232,8 @@ private:
     // dashboard is gone.
     std::shared_ptr<BillingPersistenceQueue> _persistenceQueue =
         std::make_shared<BillingPersistenceQueue>();
+    // Shared with running backups, which may end after the dashboard.
+    std::shared_ptr<int> _autoBackupsRunning = std::make_shared<int>(0);
 
     BillDrafts _drafts;
     QTimer _billingDateBoundaryTimer;

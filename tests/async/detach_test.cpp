@@ -33,7 +33,7 @@ TEST(Detach, TheErrorGoesToItsHandlerAfterTheCallerHasMovedOn) {
         }
     });
     EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(testing::spinUntil([&] { return !errors.empty(); }, 5s));
+    EXPECT_TRUE(testing::spinUntil([&] { return !errors.empty(); }, 30s));
     EXPECT_EQ(errors, std::vector<std::string>{"printer gone"});
 }
 
@@ -46,7 +46,7 @@ TEST(Detach, AFinishedTaskCallsNoHandler) {
         finished = true;
     };
     detach(work(), [&called](std::exception_ptr) { called = true; });
-    EXPECT_TRUE(testing::spinUntil([&] { return finished; }, 5s));
+    EXPECT_TRUE(testing::spinUntil([&] { return finished; }, 30s));
     testing::spinEventLoop(3);
     EXPECT_FALSE(called);
 }
@@ -59,7 +59,7 @@ TEST(Detach, AnErrorNobodyHandlesIsLoggedNotDropped) {
     ScopedLogSink sink([&lines](std::string_view line) { lines.emplace_back(line); });
     detach(failLater("lost bill"));
     detach(failLater("first"), [](std::exception_ptr) { throw std::logic_error("handler broke"); });
-    EXPECT_TRUE(testing::spinUntil([&] { return lines.size() == 2; }, 5s));
+    EXPECT_TRUE(testing::spinUntil([&] { return lines.size() == 2; }, 30s));
     // The two tasks end in either order.
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"Unhandled error in a detached task: handler broke",

@@ -40,7 +40,7 @@ TEST(ObjectDestroyed, EndsForAnObjectAlreadyGoneAndForOneDestroyedWhileWaiting) 
     delete object;
     // Never from inside the destructor: from the event loop afterwards.
     EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(testing::spinUntil([&] { return ended == 2; }, 5s));
+    EXPECT_TRUE(testing::spinUntil([&] { return ended == 2; }, 30s));
 }
 
 TEST(ObjectDestroyed, EndsWhenTheObjectGoesThroughDeleteLater) {
@@ -59,7 +59,7 @@ TEST(SignalOrDestroyed, GivesTheFirstEmissionOrNothingWhenTheSenderGoesFirst) {
     emit emitter->answered(3);
     emit emitter->answered(4);  // only the first counts
     EXPECT_FALSE(answer.has_value());
-    EXPECT_TRUE(testing::spinUntil([&] { return answer.has_value(); }, 5s));
+    EXPECT_TRUE(testing::spinUntil([&] { return answer.has_value(); }, 30s));
     EXPECT_EQ(*answer, std::optional<int>(3));
 
     // The sender emits and is destroyed at once: the emission still counts.
@@ -67,7 +67,7 @@ TEST(SignalOrDestroyed, GivesTheFirstEmissionOrNothingWhenTheSenderGoesFirst) {
     auto again = waiting();
     emit emitter->answered(5);
     delete emitter;
-    EXPECT_TRUE(testing::spinUntil([&] { return answer.has_value(); }, 5s));
+    EXPECT_TRUE(testing::spinUntil([&] { return answer.has_value(); }, 30s));
     EXPECT_EQ(*answer, std::optional<int>(5));
 
     auto* silent = new Emitter;

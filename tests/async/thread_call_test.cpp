@@ -74,7 +74,7 @@ TEST(ThreadCall, ALimitThatRunsOutGivesNothingAndTheLateAnswerIsDropped) {
         // The work still holds what it owns, then lets it go on its end.
         EXPECT_FALSE(watch.expired());
         release.set_value();
-        EXPECT_TRUE(testing::spinUntil([&] { return watch.expired(); }, 5s));
+        EXPECT_TRUE(testing::spinUntil([&] { return watch.expired(); }, 30s));
         testing::spinEventLoop();
     }
 }

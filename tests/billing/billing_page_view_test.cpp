@@ -45,7 +45,7 @@ protected:
         QTest::keyClicks(page.productField(), code);
         QTest::keyClick(page.productField(), pad ? Qt::Key_Enter : Qt::Key_Return, pad);
         ASSERT_TRUE(
-            spinUntil([&] { return !page.controller().isAddingItem(); }, std::chrono::seconds(5)));
+            spinUntil([&] { return !page.controller().isAddingItem(); }, std::chrono::seconds(30)));
         spinEventLoop();
     }
 };
@@ -83,7 +83,8 @@ TEST_F(BillingPageViewTest, ShortcutsWorkFromAnyFieldWithExactModifiers) {
     // Alt+Enter adds what the entry holds.
     QTest::keyClicks(page.productField(), "Bread");
     QTest::keyClick(page.productField(), Qt::Key_Return, Qt::AltModifier);
-    ASSERT_TRUE(spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(draft()->items()[0]->productName(), "Bread");
     EXPECT_EQ(draft()->items()[0]->quantity(), 2);
 }

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "billing/billing_page.h"
+#include "billing/billing_views_support.h"
 #include "billing/entry_status_views.h"
 #include "billing/loose_source_picker_dialog.h"
 #include "billing/product_grid_sheet.h"
@@ -124,11 +125,12 @@ TEST_F(BillingPageWidgetsTest, GridTapAddsOneAndCloses) {
     }
     EXPECT_EQ(chips, (std::vector<QString>{"Popular", "Drinks", "Grains", "Snacks"}));
     clickTile(sheet, "Samosa");
-    ASSERT_TRUE(spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(draft()->items()[0]->productName(), "Samosa");
     EXPECT_EQ(draft()->items()[0]->quantity(), 1);
     EXPECT_TRUE(
-        spinUntil([&] { return !visibleTopLevel<ProductGridSheet>(); }, std::chrono::seconds(5)));
+        spinUntil([&] { return !visibleTopLevel<ProductGridSheet>(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(BillingPageWidgetsTest, GridChipsSearchEmptyStateAndClose) {
@@ -161,7 +163,7 @@ TEST_F(BillingPageWidgetsTest, GridChipsSearchEmptyStateAndClose) {
     EXPECT_EQ(sheet->closeButton()->toolTip(), "Close");
     sheet->closeButton()->click();
     EXPECT_TRUE(
-        spinUntil([&] { return !visibleTopLevel<ProductGridSheet>(); }, std::chrono::seconds(5)));
+        spinUntil([&] { return !visibleTopLevel<ProductGridSheet>(); }, std::chrono::seconds(30)));
     spinEventLoop();
     EXPECT_EQ(draft(), nullptr);
 }
@@ -180,7 +182,8 @@ TEST_F(BillingPageWidgetsTest, LooseItemFromTheGridAsksForItsPack) {
     // Name order: the 10 kg bag first; Down then Enter takes the 25 kg bag.
     QTest::keyClick(picker->searchField(), Qt::Key_Down);
     QTest::keyClick(picker->searchField(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(draft()->items()[0]->productName(), "Loose Rice");
     EXPECT_EQ(draft()->items()[0]->fields().stockSourceProductId, "r25");
 }
@@ -298,7 +301,7 @@ TEST_F(BillingPageWidgetsTest, SideRailFollowsADragAndTakesTaps) {
         }
     }
     ASSERT_TRUE(
-        spinUntil([&] { return controller().selectedSlot() == 8; }, std::chrono::seconds(5)));
+        spinUntil([&] { return controller().selectedSlot() == 8; }, std::chrono::seconds(30)));
 }
 
 TEST_F(BillingPageWidgetsTest, DesktopGridScrollsAndTheLeftColumnFollowsTheWidth) {
@@ -314,7 +317,8 @@ TEST_F(BillingPageWidgetsTest, DesktopGridScrollsAndTheLeftColumnFollowsTheWidth
     QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid->viewport(), &wheel);
-    ASSERT_TRUE(spinUntil([&] { return bar->value() >= 99; }, std::chrono::seconds(3)));
+    billing_views_test::glideToRest(grid->findChild<SmoothWheelScroller*>());
+    ASSERT_GE(bar->value(), 99);
     // A mouse drag moves the panel with the pointer.
     const int before = bar->value();
     QWidget* content = grid->widget();

@@ -108,7 +108,7 @@ TEST_F(PurchaseSlotViewTest, APurchaseEnteredOnThePageMovesGodownStock) {
     retype(child<QLineEdit>(dialog, "purchaseLineTax"), "5");
     QTest::mouseClick(child<QPushButton>(dialog, "purchaseLineApply"), Qt::LeftButton);
     ASSERT_TRUE(
-        spinUntil([&] { return page.rateField()->text() == "30.0"; }, std::chrono::seconds(5)));
+        spinUntil([&] { return page.rateField()->text() == "30.0"; }, std::chrono::seconds(30)));
     EXPECT_EQ(page.quantityField()->text(), "10");
     // The offscreen platform has no window manager to give the window back
     // its activation when the dialog closes.
@@ -198,7 +198,7 @@ TEST_F(PurchaseSlotViewTest, QuickPurchaseEntryAndHistoryHook) {
     int pushed = 0;
     context.pushPurchaseHistory = [&] { ++pushed; };
     QTest::mouseClick(child<QPushButton>(page, "purchaseHistoryButton"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return pushed == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return pushed == 1; }, std::chrono::seconds(30)));
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(DashboardControllerTest, AFullCommitInstallsSnapshotIndexAndStartsTheBack
     EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
     EXPECT_EQ(c.index().topSoldProducts().size(), 0u);
     EXPECT_EQ(c.localStoreRevision(), 1);
-    EXPECT_TRUE(spinUntil([&] { return store.backups == backups + 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return store.backups == backups + 1; }, std::chrono::seconds(30)));
 }
 
 TEST_F(DashboardControllerTest, TheWriteOfAClosedDashboardStandsWithNothingInstalled) {

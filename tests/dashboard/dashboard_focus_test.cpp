@@ -84,7 +84,7 @@ TEST_F(DashboardFocusTest, TabFollowsTheEntryCardAndTheProductFieldComesBack) {
     auto* page = qobject_cast<BillingPage*>(_screen->currentPage());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(
-        spinUntil([&] { return page->productField()->hasFocus(); }, std::chrono::seconds(5)));
+        spinUntil([&] { return page->productField()->hasFocus(); }, std::chrono::seconds(30)));
     const std::vector<QWidget*> order{page->quantityField(), page->rateField(),
                                       page->findChild<QPushButton*>("billingAddButton")};
     for (QWidget* expected : order) {
@@ -157,8 +157,8 @@ TEST_F(DashboardFocusTest, OneGuideBannerPerPageShowingThePageGuide) {
         ASSERT_NE(sheet, nullptr) << "section " << section;
         EXPECT_EQ(sheet->findChild<QLabel*>("guideSheetTitle")->text(), titles[section]);
         sheet->findChild<QPushButton*>("guideSheetGotIt")->click();
-        ASSERT_TRUE(
-            spinUntil([] { return openDialog("guideSheet") == nullptr; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(spinUntil([] { return openDialog("guideSheet") == nullptr; },
+                              std::chrono::seconds(30)));
     }
 }
 

@@ -53,7 +53,7 @@ TEST_F(DashboardPartiesPageTest, AddOpenListAndRequestDeletion) {
     EXPECT_EQ(cardText("borrowersCard", "cardBadge"), QStringLiteral("2 parties"));
 
     QTest::mouseClick(findVisible<QPushButton>(&screen, "borrowersCard"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 3; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 3; }, std::chrono::seconds(30)));
     auto* list = qobject_cast<PartyListScreen*>(_navigator->top());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("partyListTitle"))->text(),

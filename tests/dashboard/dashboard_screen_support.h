@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -37,6 +38,7 @@ class DashboardScreenTest : public ::testing::Test {
 protected:
     void TearDown() override {
         if (_host) {
+            waitForAutoBackup();
             _host.reset();
             spinEventLoop();
         }
@@ -80,7 +82,6 @@ protected:
         snapshot.persistenceRevision =
             run(store.load(BillingStoreLoadScope::full)).persistenceRevision;
         run(store.save(std::move(snapshot)));
-        _seededRecords = true;
     }
 
     // Opens Billing Mode in a window `width` pixels wide and waits for the
@@ -93,6 +94,7 @@ protected:
         _navigator->resize(width, 760);
         _navigator->push(new QWidget);
         _screen = new BillingDashboardScreen(app(), std::move(options));
+        _openScreen = _screen;
         _navigator->push(_screen);
         _host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(_host.get()));
@@ -109,20 +111,20 @@ protected:
                 return c.storeLoadError() || (c.historyLoaded() && !c.historyLoading());
             },
             std::chrono::seconds(30)));
-        // The day's automatic backup of a store with records follows the
-        // history; a test that ends while it is written would pull the
-        // services from under it.
-        if (_seededRecords && !_screen->controller().storeLoadError()) {
-            (void)spinUntil([&] { return hasAutoBackup(); }, std::chrono::seconds(3));
-        }
+        // The day's automatic backup of a store with records starts with the
+        // history; let it finish so that the test starts from a quiet store.
+        waitForAutoBackup();
         spinEventLoop();
     }
 
-    bool hasAutoBackup() const {
-        const auto backups = folder() / "home" / "Documents" / "lumbrisk_billing_backups";
-        std::error_code error;
-        return std::filesystem::exists(backups, error) &&
-               !std::filesystem::is_empty(backups, error);
+    // A backup still being written when the services close would write
+    // through freed objects; the limit only bounds a hang.
+    void waitForAutoBackup() {
+        if (_openScreen) {
+            EXPECT_TRUE(spinUntil(
+                [&] { return !_openScreen || !_openScreen->controller().autoBackupRunning(); },
+                std::chrono::seconds(60)));
+        }
     }
 
     void resizeTo(int width) {
@@ -136,13 +138,14 @@ protected:
     QTemporaryDir _dir;
     ScopedHome _home{folder() / "home"};
     bool _seeded = false;
-    bool _seededRecords = false;
     ManualClock clock{Timestamp::local(2026, 3, 10, 14, 5, 30).micros(), 5'000'000'000};
     ScopedClock scopedClock{clock};
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<QWidget> _host;
     Navigator* _navigator = nullptr;
     BillingDashboardScreen* _screen = nullptr;
+    // Null once a test closed the screen.
+    QPointer<BillingDashboardScreen> _openScreen;
 };
 
 }  // namespace lumbrisk::testing

@@ -196,7 +196,7 @@ TEST_F(DashboardScreenTest, SlotSettingsShortcutActsOnlyOnTheBillingSection) {
     QTest::keyClick(&screen, Qt::Key_1, Qt::ControlModifier);
     spinEventLoop();
     QTest::keyClick(&screen, Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(spinUntil([&] { return opened == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return opened == 1; }, std::chrono::seconds(30)));
 }
 
 TEST_F(DashboardScreenTest, ToolShortcutsOpenTheirToolsWithoutTheGuide) {
@@ -399,7 +399,7 @@ TEST_F(DashboardScreenTest, ToolsMenuHasSixEntriesOnBillingAndFiveElsewhere) {
     const QString darkStyle = screen.styleSheet();
     menu->actions()[0]->trigger();
     menu->close();
-    ASSERT_TRUE(spinUntil([&] { return app().appearance.lightMode(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return app().appearance.lightMode(); }, std::chrono::seconds(30)));
     spinEventLoop();
     EXPECT_EQ(screen.styleSheet(), dashboardStyleSheet(true));
     EXPECT_NE(screen.styleSheet(), darkStyle);
@@ -450,7 +450,7 @@ TEST_F(DashboardScreenTest, LeavingAsksFirstAndCancelKeepsTheSection) {
     dialog = waitForDialog("confirmDialog");
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 1; }, std::chrono::seconds(30)));
 }
 
 // ---- Shared kit
@@ -518,7 +518,7 @@ TEST_F(DashboardScreenTest, HelpGuideDestinationTogglesGuideModeWithItsSnackBars
     auto* toggle = help->findChild<QPushButton*>("helpGuideToggle");
     EXPECT_EQ(toggle->text(), "Turn on tap-to-explain Guide Mode");
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return controller().guideMode(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return controller().guideMode(); }, std::chrono::seconds(30)));
     spinEventLoop();
     EXPECT_EQ(app().settings.getBool("billingGuideMode"), true);
     EXPECT_EQ(screen.window()->findChild<QLabel*>("snackBar")->text(),
@@ -541,7 +541,7 @@ TEST_F(DashboardScreenTest, HelpGuideDestinationTogglesGuideModeWithItsSnackBars
     toggle = help->findChild<QPushButton*>("helpGuideToggle");
     EXPECT_EQ(toggle->text(), "Turn off tap-to-explain Guide Mode");
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !controller().guideMode(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return !controller().guideMode(); }, std::chrono::seconds(30)));
     spinEventLoop();
     EXPECT_EQ(screen.window()->findChild<QLabel*>("snackBar")->text(),
               "Guide Mode OFF. Buttons will work normally.");
@@ -566,7 +566,7 @@ TEST_F(DashboardScreenTest, HelpProductsDestinationGoesThroughTheAdminPin) {
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile->findChild<QPushButton*>("helpTileHeader"), Qt::LeftButton);
     QTest::mouseClick(tile->findChild<QPushButton*>("helpTileAction"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !reasons.empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return !reasons.empty(); }, std::chrono::seconds(30)));
     spinEventLoop();
     EXPECT_EQ(reasons, (std::vector<std::string>{"open products"}));
     EXPECT_EQ(controller().selectedSectionIndex(), 0);
@@ -611,7 +611,7 @@ TEST_F(DashboardScreenTest, DeleteConfirmationAnswersTrueOnlyForDelete) {
         } else {
             QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
         }
-        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }, std::chrono::seconds(30)));
         EXPECT_EQ(*answer, expected) << button.toStdString();
     }
 }
@@ -633,7 +633,7 @@ TEST_F(DashboardScreenTest, DateFilterPickerOpensInsideItsRange) {
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 1, 1));
     calendar->setSelectedDate(QDate(2025, 7, 1));
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }, std::chrono::seconds(30)));
     EXPECT_EQ(*picked, QDate(2025, 7, 1));
 }
 

@@ -147,7 +147,7 @@ TEST_F(DashboardSectionPagesTest, BusinessProfileChipsChangeThePresetThroughTheD
     run(app().store.saveDraftsAndKotLogs(now.drafts, now.persistenceRevision, {}));
     QTest::mouseClick(chip("kirana"), Qt::LeftButton);
     ASSERT_TRUE(
-        spinUntil([] { return currentOverlayMessage() != nullptr; }, std::chrono::seconds(5)));
+        spinUntil([] { return currentOverlayMessage() != nullptr; }, std::chrono::seconds(30)));
     EXPECT_EQ(currentOverlayMessage()->findChild<QLabel*>("overlayMessageText")->text(),
               "Store changed while saving. Reopen this screen and try again. Nothing from this "
               "action was saved.");

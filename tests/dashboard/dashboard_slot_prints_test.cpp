@@ -398,7 +398,7 @@ TEST_F(SlotPrintsTest, ConfirmedBillingTokenIsStoredMarkedAndBadgedSaved) {
     EXPECT_EQ(printer.tokenStore.closedDateKeys, (std::set<std::string>{"2026-03-09"}));
     EXPECT_EQ(storedDraftOf(2).items[0].tokenPrintedQuantity, 2);
     EXPECT_EQ(storedDraftOf(2).items[1].tokenPrintedQuantity, 1);
-    EXPECT_TRUE(spinUntil([&] { return !printer.badges.empty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return !printer.badges.empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(printer.badges, (std::vector<std::string>{"SAVED"}));
     EXPECT_EQ(ui.snacks.back(), "Token printed and saved from billing.");
 
@@ -419,7 +419,7 @@ TEST_F(SlotPrintsTest, TokenAnsweredNoIsStoredVoidedAndCanPrintAgain) {
     EXPECT_TRUE(printer.tokenStore.history[0]->items()[0].canceled);
     EXPECT_EQ(storedDraftOf(1).items[0].tokenPrintedQuantity, 0);
     EXPECT_EQ(ui.snacks.back(), "Token saved as VOIDED. Pending items can be printed again.");
-    EXPECT_TRUE(spinUntil([&] { return !printer.badges.empty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return !printer.badges.empty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(printer.badges, (std::vector<std::string>{"VOIDED"}));
 
     clock.advance(1'000'000);

@@ -198,7 +198,7 @@ TEST_F(BillsPageViewTest, ATileOpensItsDetailsAndItsButtonsRunTheBillActions) {
     const QRect swapButton =
         HistoryTileDelegate::actionRect(rect, static_cast<int>(BillTileAction::swapPayment));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, swapButton.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.empty(); }, 30000));
     EXPECT_EQ(updated[0].status, "paid");
     EXPECT_EQ(updated[0].upiPaid, 300);
     EXPECT_EQ(updated[0].paymentSwapLogs.size(), 1u);

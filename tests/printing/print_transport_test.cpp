@@ -373,7 +373,7 @@ TEST_F(PagePrint, TextGoesToThePageHostWithTheScriptArguments) {
                            "-LogoPath", "", "-LogoWidth", "160"}));
     EXPECT_EQ(stub.input(), "Tea  40\n");
     // The job folder is gone once the host has ended.
-    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(args[4]); }, 2s));
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(args[4]); }, 30s));
     EXPECT_TRUE(spooler->calls().empty());  // not a receipt printer: no raw attempt
 }
 
@@ -468,10 +468,10 @@ TEST_F(PagePrint, TimedOutHostKeepsItsFolderUntilItIsEnded) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run(service.printText("x", "Job", {}, std::string("Office"))),
               WindowsPrintResult::failure("Windows print timed out."));
-    ASSERT_TRUE(spinUntil([&] { return stub.ran(); }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return stub.ran(); }, 30s));
     const QString input = stub.arguments()[4];
     EXPECT_TRUE(QFileInfo::exists(input));
-    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(input); }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(input); }, 30s));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 

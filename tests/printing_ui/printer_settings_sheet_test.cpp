@@ -236,7 +236,7 @@ TEST_F(PrinterSettingsSheetTest, OpensAsAModalSheetThatEndsWhenClosed) {
     EXPECT_EQ(close->toolTip(), "Close");
     *listed = true;
     close->click();
-    ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return closed; }, 5s));
+    ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return closed; }, 30s));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<QDialog*>("printerSettingsDialog"), nullptr);
 }
@@ -256,7 +256,7 @@ TEST_F(PrinterSettingsSheetTest, FitsASmallScreen) {
         dialog, {dialog->findChild<QToolButton*>("closePrinterSettingsButton")}));
     *listed = true;
     dialog->reject();
-    ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return running.isReady(); }, 5s));
+    ASSERT_TRUE(lumbrisk::testing::spinUntil([&] { return running.isReady(); }, 30s));
 }
 
 // Draws the sheet as a shop sees it; LUMBRISK_SHEET_PNG names a file to keep

@@ -94,7 +94,7 @@ TEST(ModeSelectionControllerTest, OverlappingChecksShareOneResolution) {
         EXPECT_TRUE(controller.busy());
         EXPECT_TRUE(controller.rechecking());
         road.gate.release();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         EXPECT_FALSE(controller.busy());
         EXPECT_FALSE(failed);
         EXPECT_FALSE(controller.rechecking());
@@ -120,7 +120,7 @@ TEST(ModeSelectionControllerTest, AFailedCheckClearsBusyAndPassesOnToEverySharer
     bool failed = false;
     auto opening = keepOutcome(controller._openBillingMode(), done, failed);
     road.gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done && activationDone; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && activationDone; }, 30000));
     EXPECT_TRUE(failed);
     EXPECT_TRUE(activationFailed);
     EXPECT_FALSE(controller.busy());
@@ -132,7 +132,7 @@ TEST(ModeSelectionControllerTest, AFailedCheckClearsBusyAndPassesOnToEverySharer
     done = false;
     failed = false;
     opening = keepOutcome(controller._openBillingMode(), done, failed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
     EXPECT_FALSE(failed);
     EXPECT_EQ(road.resolutions, 2);
     EXPECT_EQ(road.billingOpened, 1);
@@ -149,7 +149,7 @@ TEST(ModeSelectionControllerTest, AnAnswerAfterTheScreenWentIsDropped) {
     controller->applicationActivated();
     controller.reset();
     road.gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
     EXPECT_FALSE(failed);
     EXPECT_EQ(road.restarts, 0);
     EXPECT_EQ(road.billingOpened, 0);

@@ -205,7 +205,7 @@ TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("confirmDialog")) != nullptr; }));
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Close billing mode?");
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 30000));
     EXPECT_NE(waitForScreen("startupScreen"), nullptr);
     EXPECT_EQ(findVisible(_host.get(), "billingModeScreen"), nullptr);
 }

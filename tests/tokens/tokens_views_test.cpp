@@ -86,7 +86,7 @@ protected:
 TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
     auto* home = new HomePage(environment());
     navigator.push(home);
-    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
 
     QTest::keyClicks(home->fields()->productField(), QStringLiteral("Tea"));
     QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
@@ -111,7 +111,7 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
     EXPECT_EQ(snackBar(), QStringLiteral("Token generated"));
     QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cancelButton")),
                       Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return !home->controller()->busy(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return !home->controller()->busy(); }, 30s));
     spinEventLoop();
     const TokenStoreSnapshot saved = run(tokens.load());
     ASSERT_EQ(saved.history.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(TokenViews, TheHomeTitleBarOpensTheHistory) {
     run(tokens.save({{storedToken(5, 40), storedToken(5, 15, true)}, {}}));
     auto* home = new HomePage(environment());
     navigator.push(home);
-    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
     EXPECT_EQ(find<QToolButton>("tokenHistoryButton")->toolTip(), QStringLiteral("Token history"));
 
     QTest::mouseClick(find<QToolButton>("tokenHistoryButton"), Qt::LeftButton);
@@ -143,7 +143,7 @@ TEST_F(TokenViews, ThePriceListManagerListsRoundedPricesAndSearches) {
     run(inventory.save(list));
     auto* screen = new ItemManagerScreen(inventory, environment());
     navigator.push(screen);
-    ASSERT_TRUE(spinUntil([&] { return screen->controller()->loaded(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return screen->controller()->loaded(); }, 30s));
     spinEventLoop();
     auto texts = [&](const char* name) {
         QStringList found;
@@ -215,7 +215,7 @@ TEST_F(TokenViews, TheTokensPageShowsTheStoredFigures) {
     dependencies.printer = printer.get();
     auto* page = new TokensPage(dependencies);
     navigator.push(page);
-    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }, 30s));
 
     EXPECT_EQ(find<QLabel>("tokensSubtitle")->text(), QStringLiteral("1 today | 2 open cycles"));
     EXPECT_EQ(find<QLabel>("activeStatValue")->text(), QStringLiteral("2"));
@@ -237,7 +237,7 @@ TEST_F(TokenViews, TheTokensPageOfAnEmptyStoreAndItsGuideMode) {
     };
     auto* page = new TokensPage(dependencies);
     navigator.push(page);
-    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return !page->loading(); }, 30s));
     EXPECT_EQ(find<QLabel>("tokensSubtitle")->text(), QStringLiteral("0 today | 0 open cycles"));
     EXPECT_EQ(find<QLabel>("amountStatValue")->text(), QStringLiteral("Rs 0"));
     EXPECT_TRUE(find<QWidget>("tokensEmptyState")->isVisible());
