@@ -587,15 +587,18 @@ void takeSalesReturn(ShopDay& day, const ReturnCase& c) {
                       QStringLiteral("Refund amount ") + rupees(refund));
         },
         QStringLiteral("returnConfirm")));
-    // Only a credit bill may settle against the due.
-    ASSERT_TRUE(day.answerDialog(
-        QStringLiteral("refundModeDialog"),
-        [&](QDialog& dialog) {
-            EXPECT_EQ(labelText(&dialog, QStringLiteral("modeAmount")),
-                      QStringLiteral("Refund: ") + rupees(refund));
-            EXPECT_EQ(childOf(&dialog, QStringLiteral("refundCredit")) != nullptr, c.creditBill);
-        },
-        QString::fromLatin1(c.button)));
+    // A paid bill asks how the money goes back. A return on a credit bill that
+    // fits what the bill still owes settles the due without a question.
+    if (!c.creditBill) {
+        ASSERT_TRUE(day.answerDialog(
+            QStringLiteral("refundModeDialog"),
+            [&](QDialog& dialog) {
+                EXPECT_EQ(labelText(&dialog, QStringLiteral("modeAmount")),
+                          QStringLiteral("Refund: ") + rupees(refund));
+                EXPECT_EQ(childOf(&dialog, QStringLiteral("refundCredit")), nullptr);
+            },
+            QString::fromLatin1(c.button)));
+    }
     const QString saved =
         q("Sales return saved for Bill #" + std::to_string(bill->billNumber) + ".");
     EXPECT_EQ(day.waitForSnack(saved), saved);
