@@ -200,7 +200,11 @@ void BM_BillingModeOpen_Window(benchmark::State& state) {
         testing::spinFor(std::chrono::milliseconds(1500));
         const double longest = heartbeat.longestMs();
         if (!done) {
+            std::fprintf(stderr, "field %s, typed %d, suggestions at %.0f ms, history %s\n",
+                         field ? "found" : "missing", typed ? 1 : 0, shownAt,
+                         screen->controller().historyLoaded() ? "loaded" : "not loaded");
             state.SkipWithError("Billing Mode did not open with suggestions");
+            break;  // no timing calls after an error
         }
         suggestions = shownAt;
         stall = longest;
