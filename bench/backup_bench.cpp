@@ -376,15 +376,8 @@ int main(int argc, char** argv) {
     std::printf("\nMedians of 5 runs:\n");
     for (const char* name : {"a_WriteBackup", "b_ReadBackup"}) {
         const std::string base = name;
-        double timed = 0;
-        double bare = 0;
-        for (const auto& [key, value] : reporter.medians) {
-            if (key.rfind(base + "/backup", 0) == 0) {
-                timed = value;
-            } else if (key.rfind(base + "/bare", 0) == 0) {
-                bare = value;
-            }
-        }
+        const double timed = reporter.medianOf(base + "/backup");
+        const double bare = reporter.medianOf(base + "/bare");
         if (timed > 0 && bare > 0) {
             std::printf("%-16s backup %9.1f ms  baseline %9.1f ms  ratio %.2fx\n", name, timed,
                         bare, timed / bare);

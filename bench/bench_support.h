@@ -21,6 +21,18 @@ public:
             }
         }
     }
+    // The median of the benchmark whose name starts with `prefix` (the last
+    // such name when several do), or 0 when none ran.
+    double medianOf(const std::string& prefix) const {
+        double found = 0;
+        for (const auto& [key, value] : medians) {
+            if (key.rfind(prefix, 0) == 0) {
+                found = value;
+            }
+        }
+        return found;
+    }
+
     std::map<std::string, double> medians;
 };
 

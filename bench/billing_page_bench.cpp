@@ -326,15 +326,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"a_Scan", "b_Keystroke", "c_GridOpen", "d_GridKeystroke",
                              "e_ExchangeKeystroke", "f_ExchangeAdd"}) {
         const std::string base = name;
-        double measured = 0;
-        double baseline = 0;
-        for (const auto& [key, value] : reporter.medians) {
-            if (key.rfind(base + "/page", 0) == 0) {
-                measured = value;
-            } else if (key.rfind(base + "/baseline", 0) == 0) {
-                baseline = value;
-            }
-        }
+        const double measured = reporter.medianOf(base + "/page");
+        const double baseline = reporter.medianOf(base + "/baseline");
         if (measured > 0 && baseline > 0) {
             std::printf("%-16s page %9.3f ms  baseline %9.3f ms  ratio %.2fx\n", name, measured,
                         baseline, measured / baseline);

@@ -328,18 +328,9 @@ int main(int argc, char** argv) {
     std::printf("\nMedians of 5 runs:\n");
     for (const char* name : {"a_BillingModeUsable", "b_AddLineToSlot"}) {
         const std::string base = name;
-        double measured = 0;
-        double baseline = 0;
-        double store = 0;
-        for (const auto& [key, value] : reporter.medians) {
-            if (key.rfind(base + "/dashboard", 0) == 0) {
-                measured = value;
-            } else if (key.rfind(base + "/baseline", 0) == 0) {
-                baseline = value;
-            } else if (key.rfind(base + "/store", 0) == 0) {
-                store = value;
-            }
-        }
+        const double measured = reporter.medianOf(base + "/dashboard");
+        const double baseline = reporter.medianOf(base + "/baseline");
+        const double store = reporter.medianOf(base + "/store");
         if (measured > 0 && baseline > 0) {
             std::printf("%-22s dashboard %9.2f ms  baseline %9.2f ms  ratio %.2fx\n", name,
                         measured, baseline, measured / baseline);

@@ -504,15 +504,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"a_EssentialLoad100kProducts", "b_FullLoad100kProducts100kBills",
                              "c_SaveOneBillWith100kHistory"}) {
         const std::string base = name;
-        double storeTime = 0;
-        double bareTime = 0;
-        for (const auto& [key, value] : reporter.medians) {
-            if (key.rfind(base + "/store", 0) == 0) {
-                storeTime = value;
-            } else if (key.rfind(base + "/bare", 0) == 0) {
-                bareTime = value;
-            }
-        }
+        const double storeTime = reporter.medianOf(base + "/store");
+        const double bareTime = reporter.medianOf(base + "/bare");
         if (storeTime > 0 && bareTime > 0) {
             std::printf("%-34s store %9.2f ms  bare %9.2f ms  ratio %.2fx\n", name, storeTime,
                         bareTime, storeTime / bareTime);
