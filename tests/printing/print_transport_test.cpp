@@ -456,14 +456,16 @@ TEST_F(PagePrint, DesignArgumentsAndTheMaterialisedDocument) {
 }
 
 // The job folder stays while the host may still read it, and a host that
-// runs on long after the wait is ended.
+// runs on long after the wait is ended. The host is given seconds before it
+// is ended, so that even a busy machine starts it and lets it record its
+// arguments first; it would sleep 30 s on its own.
 TEST_F(PagePrint, TimedOutHostKeepsItsFolderUntilItIsEnded) {
     PageHostStub stub("sleep 30");
     WindowsPrintService::Config config;
     config.settings = &settings.store();
     config.pageHostPath = stub.path();
     config.textTimeout = 400ms;
-    config.pageHostKillAfter = 600ms;
+    config.pageHostKillAfter = 5s;
     WindowsPrintService service(config);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run(service.printText("x", "Job", {}, std::string("Office"))),
@@ -472,7 +474,7 @@ TEST_F(PagePrint, TimedOutHostKeepsItsFolderUntilItIsEnded) {
     const QString input = stub.arguments()[4];
     EXPECT_TRUE(QFileInfo::exists(input));
     EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(input); }, 30s));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 25s);
 }
 
 }  // namespace

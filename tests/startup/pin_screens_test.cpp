@@ -70,11 +70,13 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
     findVisible<QLineEdit>(screen, "setupConfirmPinField")->setText("4821 ");
     QTest::keyClick(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 10000));
-    EXPECT_TRUE(run(stores.security().verifyPin("4821")));
-    EXPECT_EQ(stores.settings().getBool("appSetupComplete"), true);
+    // The message first: checking the PIN spins the event loop, and on a busy
+    // machine that can outlast the bar's own timer.
     auto* snack = host.findChild<QLabel*>("snackBar");
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), "PIN set successfully!");
+    EXPECT_TRUE(run(stores.security().verifyPin("4821")));
+    EXPECT_EQ(stores.settings().getBool("appSetupComplete"), true);
 }
 
 TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
