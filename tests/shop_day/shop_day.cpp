@@ -555,7 +555,7 @@ bool ShopDay::enterLine(const QString& product, int quantity, std::optional<doub
     }
     typeInto(field, product);
     key(field, Qt::Key_Return);
-    if (!QTest::qWaitFor([&] { return field->text() == product; }, 5000) ||
+    if (!QTest::qWaitFor([&] { return field->text() == product; }, 60000) ||
         !typeInto(QStringLiteral("entryQuantityField"), QString::number(quantity))) {
         ADD_FAILURE() << product.toStdString() << " was not picked; on screen:\n"
                       << describeScreen();

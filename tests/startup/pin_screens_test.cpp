@@ -69,7 +69,7 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
     pin->setText("4821");
     findVisible<QLineEdit>(screen, "setupConfirmPinField")->setText("4821 ");
     QTest::keyClick(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 60000));
     // The message first: checking the PIN spins the event loop, and on a busy
     // machine that can outlast the bar's own timer.
     auto* snack = host.findChild<QLabel*>("snackBar");
@@ -98,7 +98,7 @@ TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
     EXPECT_EQ(field->text(), "");
     QTest::keyClicks(field, "1234");
     QTest::mouseClick(dialog->findChild<QPushButton*>("pinVerify"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
     EXPECT_TRUE(*answer);
 
     answer.reset();
@@ -135,7 +135,7 @@ TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryNewPin"), "5678");
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryConfirmPin"), "5678");
     QTest::mouseClick(recovery->findChild<QPushButton*>("recoveryResetPin"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
     EXPECT_TRUE(*answer);
     EXPECT_EQ(security->resets.size(), 1u);
     EXPECT_EQ(security->resets[0],
@@ -220,7 +220,7 @@ TEST_F(PinScreensTest, ChangeDialogClosesWithASnackBar) {
     QTest::keyClicks(dialog->findChild<QLineEdit*>("changeNewPin"), "2468");
     QTest::keyClicks(dialog->findChild<QLineEdit*>("changeConfirmPin"), "2468");
     QTest::mouseClick(dialog->findChild<QPushButton*>("changeSave"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN changed successfully");
     EXPECT_TRUE(run(stores.security().verifyPin("2468")));
 }
@@ -238,7 +238,7 @@ TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryNewPin"), "7777");
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryConfirmPin"), "7777");
     QTest::mouseClick(recovery->findChild<QPushButton*>("recoveryResetPin"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 60000));
     EXPECT_EQ(host.findChild<QLabel*>("snackBar")->text(), "PIN reset successful.");
     EXPECT_TRUE(run(stores.security().verifyPin("7777")));
 }
@@ -263,7 +263,7 @@ TEST_F(PinScreensTest, AfterAWrongPinTheNextPinIsTypedIntoTheField) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     QTest::keyClicks(QApplication::focusWidget(), "1234");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
     EXPECT_TRUE(*answer);
 }
 

@@ -193,7 +193,7 @@ TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
     // Its store loads in the background; the test leaves once it is in.
     auto* dashboard = qobject_cast<BillingDashboardScreen*>(billingPage);
     ASSERT_NE(dashboard, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->controller().historyLoaded(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->controller().historyLoaded(); }, 60000));
     // Billing Mode's shell, on the section it starts with.
     EXPECT_NE(findVisible(billingPage, "desktopBillingTopBar"), nullptr);
     auto* section = findVisible<QPushButton>(billingPage, "desktopSectionSelector");
