@@ -27,7 +27,7 @@ std::size_t TextKeyNumbers::_slotOf(std::string_view key, std::uint64_t hash) co
     // taken slots stays short.
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = _slots[at];
-        if (slot.number == kEmpty || (slot.hash == hash && _keys[slot.number] == key)) {
+        if (slot.number == kEmpty || (slot.hash == hash && this->key(slot.number) == key)) {
             return at;
         }
     }
@@ -39,14 +39,6 @@ std::size_t TextKeyNumbers::find(std::string_view key) const {
 }
 
 std::pair<std::size_t, bool> TextKeyNumbers::insert(std::string_view key) {
-    return _insert(key, true);
-}
-
-std::pair<std::size_t, bool> TextKeyNumbers::insertBorrowed(std::string_view key) {
-    return _insert(key, false);
-}
-
-std::pair<std::size_t, bool> TextKeyNumbers::_insert(std::string_view key, bool copy) {
     const std::uint64_t hash = std::hash<std::string_view>{}(key);
     std::size_t at = _slotOf(key, hash);
     if (_slots[at].number != kEmpty) {
@@ -60,7 +52,8 @@ std::pair<std::size_t, bool> TextKeyNumbers::_insert(std::string_view key, bool 
         at = _slotOf(key, hash);
     }
     const auto number = static_cast<std::uint32_t>(_keys.size());
-    _keys.push_back(copy ? std::string_view(_copies.emplace_back(key)) : key);
+    _keys.emplace_back(_text.size(), key.size());
+    _text.append(key);
     _slots[at] = {hash, number};
     return {number, true};
 }

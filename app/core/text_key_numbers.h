@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +14,7 @@ namespace lumbrisk {
 // per key in a plain vector. Built for the walks over every line of a
 // year's bills: a node-based map spends such a walk on cache misses (bucket,
 // previous node, node), while here a look-up reads one slot of a flat array
-// and, when the hashes agree, the key it names.
+// and, when the hashes agree, the key's copy in one packed text.
 class TextKeyNumbers {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -25,14 +24,15 @@ public:
 
     // The number of `key`, or npos when it was never added.
     std::size_t find(std::string_view key) const;
-    // The number of `key`, added as the next number when new (the table
-    // keeps a copy); `second` tells whether it was added now.
+    // The number of `key`, added as the next number when new; `second`
+    // tells whether it was added now.
     std::pair<std::size_t, bool> insert(std::string_view key);
-    // The same without a copy: the text `key` views must outlive the table.
-    std::pair<std::size_t, bool> insertBorrowed(std::string_view key);
 
     std::size_t size() const { return _keys.size(); }
-    std::string_view key(std::size_t number) const { return _keys[number]; }
+    // Valid until the next insert().
+    std::string_view key(std::size_t number) const {
+        return std::string_view(_text).substr(_keys[number].first, _keys[number].second);
+    }
 
 private:
     struct Slot {
@@ -43,13 +43,12 @@ private:
 
     // The slot holding `key`, or the empty slot where it would go.
     std::size_t _slotOf(std::string_view key, std::uint64_t hash) const;
-    std::pair<std::size_t, bool> _insert(std::string_view key, bool copy);
     void _grow();
 
     std::vector<Slot> _slots;
-    std::vector<std::string_view> _keys;
-    // The copies of the keys added by insert().
-    std::deque<std::string> _copies;
+    // Every key's offset and length in `_text`, by number.
+    std::vector<std::pair<std::size_t, std::size_t>> _keys;
+    std::string _text;
 };
 
 }  // namespace lumbrisk

@@ -325,7 +325,7 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     TextKeyNumbers seenLabels;
     for (const BillingSalesReportEntry& entry : BillingSalesReportEntry::events(B, R)) {
         for (const BillingBillItem& line : entry.bill().items) {
-            seenLabels.insertBorrowed(line.category);
+            seenLabels.insert(line.category);
         }
     }
     std::vector<std::string> categoryLabels;

@@ -176,7 +176,7 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
         // A later product with the same id replaces an earlier one, as in
         // the stock planner, so both price a sale from the same product.
         byId[product.id] = &product;
-        const auto [number, added] = ids.insertBorrowed(product.id);
+        const auto [number, added] = ids.insert(product.id);
         if (added) {
             positionOfId.push_back(i);
         } else {
@@ -189,6 +189,7 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
     // purchase price costs them.
     struct ProductLines {
         std::size_t row = kNoRow;
+        bool nonStock = false;
         const BillingProduct* source = nullptr;
         bool sourceManaged = false;
     };
@@ -259,12 +260,13 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
             if (product) {
                 ProductLines& shared = productLines[position];
                 if (shared.row == kNoRow) {
-                    // The product's own id needs no copy to be looked up.
                     shared.row = rowOf(product->id, product, line);
+                    shared.nonStock =
+                        product->inventoryBehavior == BillingInventoryBehavior::nonStock;
                 }
                 row = shared.row;
                 if (line.stockDeductions.empty() && line.stockSourceProductId.empty() &&
-                    product->inventoryBehavior != BillingInventoryBehavior::nonStock) {
+                    !shared.nonStock) {
                     if (!shared.source) {
                         shared.source = &_stockSourceProduct(line, byId, *product);
                         shared.sourceManaged = _isStockManagedProduct(*shared.source);

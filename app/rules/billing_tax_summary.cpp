@@ -157,6 +157,9 @@ private:
 // The category and HSN accumulators of a summary.
 class SummaryBuilder {
 public:
+    // `documents`: how many documents the walk will likely number.
+    explicit SummaryBuilder(std::size_t documents) : _documentIds(documents) {}
+
     // The category row and the HSN row of a line, created on first use.
     // Lines of a period repeat a handful of tax fields, so the rows of each
     // set of fields as stored are worked out once.
@@ -182,11 +185,9 @@ public:
         return {&categories.at(categoryRow), &hsns.at(hsnRow)};
     }
 
-    // A document's number by its id: equal ids, equal numbers. `keep`:
-    // the id lives no longer than its document, so the table keeps a copy.
-    std::uint32_t documentNumber(const std::string& id, bool keep = false) {
-        return static_cast<std::uint32_t>(
-            (keep ? _documentIds.insert(id) : _documentIds.insertBorrowed(id)).first);
+    // A document's number by its id: equal ids, equal numbers.
+    std::uint32_t documentNumber(std::string_view id) {
+        return static_cast<std::uint32_t>(_documentIds.insert(id).first);
     }
 
     AccumulatorTable categories;
@@ -330,11 +331,10 @@ double BillingNetTaxSummary::inputCreditBalance() const {
 
 BillingTaxSummary BillingTaxService::buildSummary(
     const RecordView<BillingBill>& bills, const RecordView<BillingSalesReturn>& salesReturns) {
-    SummaryBuilder builder;
+    SummaryBuilder builder(bills.size() + 2 * salesReturns.size());
     for (const auto& entry : BillingSalesReportEntry::events(bills, salesReturns)) {
         const BillingBill& document = entry.bill();
-        // Return and exchange documents are made for the walk alone.
-        const std::uint32_t number = builder.documentNumber(document.id, entry.ownsBill());
+        const std::uint32_t number = builder.documentNumber(document.id);
         for (const auto& line : document.items) {
             const auto breakdown =
                 BillingAccountingService::_billItemSnapshotOrTaxBreakdown(line, document);
@@ -350,7 +350,7 @@ BillingTaxSummary BillingTaxService::buildSummary(
 BillingTaxSummary BillingTaxService::buildPurchaseSummary(
     const RecordView<BillingPurchase>& purchases,
     const RecordView<BillingPurchaseReturn>& purchaseReturns) {
-    SummaryBuilder builder;
+    SummaryBuilder builder(purchases.size() + purchaseReturns.size());
     for (const auto& purchase : purchases) {
         const std::uint32_t number = builder.documentNumber(purchase.id);
         for (const auto& line : purchase.items) {
