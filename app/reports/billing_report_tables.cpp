@@ -250,6 +250,13 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     });
     auto stockValuationTask =
         runBeside([&] { return BillingProfitabilityService::buildStockValuation(in.products); });
+    // Every category's sold items need no category options first, so the
+    // usual choice starts beside the rest too.
+    const bool allSoldItems = in.soldItemsCategory == "All";
+    std::future<std::vector<BillingSoldItemReportRow>> allSoldItemsTask;
+    if (allSoldItems) {
+        allSoldItemsTask = runBeside([&] { return _buildSoldItemRows(B, R, "All"); });
+    }
 
     // Figures.
     BillingReportFigures f;
@@ -339,7 +346,8 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
                                                     in.soldItemsCategory) != categoryOptions.end()
                                               ? in.soldItemsCategory
                                               : std::string("All");
-    std::vector<BillingSoldItemReportRow> soldItems = _buildSoldItemRows(B, R, soldItemsCategory);
+    std::vector<BillingSoldItemReportRow> soldItems =
+        allSoldItems ? allSoldItemsTask.get() : _buildSoldItemRows(B, R, soldItemsCategory);
     for (const BillingSoldItemReportRow& row : soldItems) {
         f.soldQuantity += row.quantity;
         f.soldAmount += row.amount;
