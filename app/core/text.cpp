@@ -46,6 +46,10 @@ void appendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 bool isUnicodeWhiteSpace(char32_t cp) {
+    // ASCII answers without ICU: trims run over every record of a year.
+    if (cp < 0x80) {
+        return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+    }
     // The byte-order mark counts as white space too, as text pasted from
     // other programs often starts with one.
     return cp == 0xFEFF || u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);

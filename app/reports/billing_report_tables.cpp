@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <numeric>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/money.h"
 #include "core/text.h"
+#include "core/text_key_numbers.h"
 #include "dashboard/billing_dashboard_index.h"
 #include "dashboard/dashboard_products.h"
 #include "rules/billing_sales_report_entry.h"
@@ -67,14 +67,6 @@ auto runBeside(Work work) {
     }
 }
 
-// Hash for looking text keys up without making a string.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-
 // The text trimmed; without a copy when its ends are plain ASCII letters,
 // digits or marks (the usual case), else through the Unicode-aware trim
 // into `scratch`.
@@ -90,10 +82,16 @@ std::string_view trimmedView(const std::string& text, std::string& scratch) {
     return scratch;
 }
 
-struct SoldItemAccumulator {
+// What names one sold item.
+struct SoldItemNames {
     std::string productName;
     std::string category;
     std::string unit;
+};
+
+// One sold item's running figures, apart from its names so the walk over
+// the lines touches a small table.
+struct SoldItemSums {
     double quantity = 0;
     double amount = 0;
     std::int64_t bills = 0;
@@ -126,8 +124,10 @@ std::vector<BillingSoldItemReportRow> BillingReportTables::_buildSoldItemRows(
     const std::string& category) {
     const bool allCategories = category == "All";
     const std::string wanted = toLower(trim(category));
-    std::vector<SoldItemAccumulator> accumulators;
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> byKey;
+    // Accumulators numbered by their keys in order of first sight.
+    std::vector<SoldItemNames> names;
+    std::vector<SoldItemSums> sums;
+    TextKeyNumbers keys;
     std::vector<std::size_t> seenInEntry;  // an entry holds few lines: a list beats a set
     std::string categoryScratch;
     std::string keyScratch;
@@ -149,14 +149,12 @@ std::vector<BillingSoldItemReportRow> BillingReportTables::_buildSoldItemRows(
                 nameKey = toLower(trim(line.productName)) + "|" + line.unit;
                 key = nameKey;
             }
-            auto found = byKey.find(key);
-            if (found == byKey.end()) {
-                found = byKey.emplace(std::string(key), accumulators.size()).first;
-                accumulators.push_back(
-                    {line.productName, std::string(lineCategory), line.unit, 0, 0, 0});
+            const auto [index, added] = keys.insert(key);
+            if (added) {
+                names.push_back({line.productName, std::string(lineCategory), line.unit});
+                sums.emplace_back();
             }
-            const std::size_t index = found->second;
-            SoldItemAccumulator& item = accumulators[index];
+            SoldItemSums& item = sums[index];
             item.quantity += sign * line.quantity;
             const double gross =
                 line.allocatedGrossAmount ? *line.allocatedGrossAmount : line.quantity * line.rate;
@@ -170,19 +168,22 @@ std::vector<BillingSoldItemReportRow> BillingReportTables::_buildSoldItemRows(
         }
     }
     // Stable, so items equal in both keep the order they were first seen.
-    std::stable_sort(accumulators.begin(), accumulators.end(),
-                     [](const SoldItemAccumulator& a, const SoldItemAccumulator& b) {
-                         if (a.quantity != b.quantity) {
-                             return a.quantity > b.quantity;
-                         }
-                         return a.amount > b.amount;
-                     });
+    std::vector<std::size_t> order(sums.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (sums[a].quantity != sums[b].quantity) {
+            return sums[a].quantity > sums[b].quantity;
+        }
+        return sums[a].amount > sums[b].amount;
+    });
     std::vector<BillingSoldItemReportRow> rows;
-    rows.reserve(accumulators.size());
+    rows.reserve(order.size());
     std::int64_t rank = 0;
-    for (SoldItemAccumulator& item : accumulators) {
+    for (const std::size_t index : order) {
+        SoldItemNames& item = names[index];
         rows.push_back({++rank, std::move(item.productName), std::move(item.category),
-                        std::move(item.unit), item.quantity, item.amount, item.bills});
+                        std::move(item.unit), sums[index].quantity, sums[index].amount,
+                        sums[index].bills});
     }
     return rows;
 }
@@ -247,6 +248,15 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     auto profitabilityTask = runBeside([&] {
         return BillingProfitabilityService::buildSummary({B, E, in.products, R});
     });
+    auto stockValuationTask =
+        runBeside([&] { return BillingProfitabilityService::buildStockValuation(in.products); });
+    // Every category's sold items need no category options first, so the
+    // usual choice starts beside the rest too.
+    const bool allSoldItems = in.soldItemsCategory == "All";
+    std::future<std::vector<BillingSoldItemReportRow>> allSoldItemsTask;
+    if (allSoldItems) {
+        allSoldItemsTask = runBeside([&] { return _buildSoldItemRows(B, R, "All"); });
+    }
 
     // Figures.
     BillingReportFigures f;
@@ -319,15 +329,16 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
     }
     // Each label once, in order of first appearance: the options depend on
     // nothing else.
-    std::vector<std::string> categoryLabels;
-    std::unordered_set<std::string> seenLabels;
+    TextKeyNumbers seenLabels;
     for (const BillingSalesReportEntry& entry : BillingSalesReportEntry::events(B, R)) {
         for (const BillingBillItem& line : entry.bill().items) {
-            if (!seenLabels.contains(line.category)) {
-                seenLabels.insert(line.category);
-                categoryLabels.push_back(line.category);
-            }
+            seenLabels.insert(line.category);
         }
+    }
+    std::vector<std::string> categoryLabels;
+    categoryLabels.reserve(seenLabels.size());
+    for (std::size_t i = 0; i < seenLabels.size(); ++i) {
+        categoryLabels.emplace_back(seenLabels.key(i));
     }
     std::vector<std::string> categoryOptions =
         DashboardProducts::_categoryOptionsFromLabels(categoryLabels);
@@ -335,7 +346,8 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
                                                     in.soldItemsCategory) != categoryOptions.end()
                                               ? in.soldItemsCategory
                                               : std::string("All");
-    std::vector<BillingSoldItemReportRow> soldItems = _buildSoldItemRows(B, R, soldItemsCategory);
+    std::vector<BillingSoldItemReportRow> soldItems =
+        allSoldItems ? allSoldItemsTask.get() : _buildSoldItemRows(B, R, soldItemsCategory);
     for (const BillingSoldItemReportRow& row : soldItems) {
         f.soldQuantity += row.quantity;
         f.soldAmount += row.amount;
@@ -347,8 +359,7 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
          in.supplierPayments},
         window.start, savedDayClose ? savedDayClose->openingCash : 0.0);
     BillingProfitabilitySummary profitability = profitabilityTask.get();
-    BillingStockValuationSummary stockValuation =
-        BillingProfitabilityService::buildStockValuation(in.products);
+    BillingStockValuationSummary stockValuation = stockValuationTask.get();
     BillingAccountingSummary accounting = accountingTask.get();
     BillingNetTaxSummary tax = taxTask.get();
     BillingStaffShiftReportSummary staff = staffTask.get();

@@ -9,6 +9,7 @@
 
 #include "core/money.h"
 #include "core/text.h"
+#include "core/text_key_numbers.h"
 #include "rules/billing_sales_report_entry.h"
 #include "rules/code_unit_order.h"
 #include "rules/dashboard_helpers.h"
@@ -16,12 +17,18 @@
 namespace lumbrisk {
 namespace {
 
-// Running figures of one row, not rounded while summing.
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
+// What names one row.
 struct ProfitAccumulator {
     std::string productId;
     std::string productName;
     std::string category;
     std::string unit;
+};
+
+// Running figures of one row, not rounded while summing.
+struct ProfitSums {
     double quantity = 0;
     double revenue = 0;
     double cost = 0;
@@ -154,18 +161,69 @@ std::string BillingProfitabilityService::_productKey(std::string_view name, std:
 
 BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
     const BillingProfitabilityDocuments& documents) {
+    const RecordView<BillingProduct>& products = documents.products;
     ProductsById byId;
-    std::unordered_map<std::string, const BillingProduct*> byKey;
-    for (const auto& product : documents.products) {
+    // Positions in `products` by id number, so a line finds what its
+    // product's lines share (below) with one look-up.
+    TextKeyNumbers ids(products.size());
+    std::vector<std::size_t> positionOfId;
+    std::unordered_map<std::string, std::size_t, BillingProfitabilityTextHash, std::equal_to<>>
+        positionByKey;
+    byId.reserve(products.size());
+    positionOfId.reserve(products.size());
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const BillingProduct& product = products[i];
         // A later product with the same id replaces an earlier one, as in
         // the stock planner, so both price a sale from the same product.
         byId[product.id] = &product;
-        byKey[_productKey(product.name, product.unit)] = &product;
+        const auto [number, added] = ids.insert(product.id);
+        if (added) {
+            positionOfId.push_back(i);
+        } else {
+            positionOfId[number] = i;
+        }
+        positionByKey[_productKey(product.name, product.unit)] = i;
     }
+    // What every line of one product shares, worked out on its first line:
+    // its row and, for lines that name no stock source, the product whose
+    // purchase price costs them.
+    struct ProductLines {
+        std::size_t row = kNoRow;
+        bool nonStock = false;
+        const BillingProduct* source = nullptr;
+        bool sourceManaged = false;
+    };
+    std::vector<ProductLines> productLines(products.size());
 
+    // Rows numbered by their keys in order of first sight.
     std::vector<ProfitAccumulator> accumulators;
-    std::unordered_map<std::string, std::size_t, BillingProfitabilityTextHash, std::equal_to<>>
-        rowIndex;
+    // The running sums apart from the names, so the walk touches a small
+    // table.
+    std::vector<ProfitSums> sums;
+    TextKeyNumbers rowKeys;
+    const auto rowOf = [&](std::string_view rowKey, const BillingProduct* product,
+                           const BillingBillItem& line) {
+        const auto [row, added] = rowKeys.insert(rowKey);
+        if (!added) {
+            return row;
+        }
+        ProfitAccumulator accumulator;
+        if (product) {
+            accumulator.productId = product->id;
+            accumulator.productName = product->name;
+            accumulator.category = product->category;
+            accumulator.unit = product->unit;
+        } else {
+            accumulator.productId = line.productId;
+            accumulator.productName = line.productName;
+            accumulator.category = line.category;
+            accumulator.unit = line.unit;
+        }
+        accumulators.push_back(std::move(accumulator));
+        sums.emplace_back();
+        return row;
+    };
+
     for (const auto& entry :
          BillingSalesReportEntry::events(documents.bills, documents.salesReturns)) {
         const BillingBill& document = entry.bill();
@@ -178,19 +236,16 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
         double runningGross = 0;
         double previous = 0;
         for (const auto& line : document.items) {
-            const BillingProduct* product = nullptr;
-            if (const auto found = byId.find(line.productId); found != byId.end()) {
-                product = found->second;
-            } else if (const auto named = byKey.find(_productKey(line.productName, line.unit));
-                       named != byKey.end()) {
-                product = named->second;
+            std::size_t position = kNoRow;
+            if (const std::size_t number = ids.find(line.productId);
+                number != TextKeyNumbers::npos) {
+                position = positionOfId[number];
+            } else if (const auto named =
+                           positionByKey.find(_productKey(line.productName, line.unit));
+                       named != positionByKey.end()) {
+                position = named->second;
             }
-            // The product's own id needs no copy to be looked up.
-            std::string madeKey;
-            if (!product) {
-                madeKey = _productKey(line.productName, line.unit);
-            }
-            const std::string_view rowKey = product ? std::string_view(product->id) : madeKey;
+            const BillingProduct* product = position == kNoRow ? nullptr : &products[position];
 
             runningGross += lineGross(line);
             // Revenue spread over the lines by cumulative rounding, so the
@@ -199,32 +254,39 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
             const double revenue = line.allocatedDiscountAmount
                                        ? r2(lineGross(line) - *line.allocatedDiscountAmount)
                                        : r2(cumulative - previous);
-            const ItemCostResult cost = _itemCost(line, byId, product, line.quantity);
 
-            auto at = rowIndex.find(rowKey);
-            const bool created = at == rowIndex.end();
-            if (created) {
-                at = rowIndex.emplace(std::string(rowKey), accumulators.size()).first;
-                ProfitAccumulator accumulator;
-                if (product) {
-                    accumulator.productId = product->id;
-                    accumulator.productName = product->name;
-                    accumulator.category = product->category;
-                    accumulator.unit = product->unit;
-                } else {
-                    accumulator.productId = line.productId;
-                    accumulator.productName = line.productName;
-                    accumulator.category = line.category;
-                    accumulator.unit = line.unit;
+            ItemCostResult cost;
+            std::size_t row;
+            if (product) {
+                ProductLines& shared = productLines[position];
+                if (shared.row == kNoRow) {
+                    shared.row = rowOf(product->id, product, line);
+                    shared.nonStock =
+                        product->inventoryBehavior == BillingInventoryBehavior::nonStock;
                 }
-                accumulators.push_back(std::move(accumulator));
+                row = shared.row;
+                if (line.stockDeductions.empty() && line.stockSourceProductId.empty() &&
+                    !shared.nonStock) {
+                    if (!shared.source) {
+                        shared.source = &_stockSourceProduct(line, byId, *product);
+                        shared.sourceManaged = _isStockManagedProduct(*shared.source);
+                    }
+                    cost = _sourceCost(line, *product, *shared.source, shared.sourceManaged,
+                                       line.quantity);
+                } else {
+                    cost = _itemCost(line, byId, product, line.quantity);
+                }
+            } else {
+                row = rowOf(_productKey(line.productName, line.unit), nullptr, line);
+                cost = _itemCost(line, byId, nullptr, line.quantity);
             }
-            ProfitAccumulator& row = accumulators[at->second];
-            row.quantity += line.quantity * sign;
-            row.revenue += revenue * sign;
-            row.cost += cost.cost * sign;
+
+            ProfitSums& sum = sums[row];
+            sum.quantity += line.quantity * sign;
+            sum.revenue += revenue * sign;
+            sum.cost += cost.cost * sign;
             if (!cost.known) {
-                row.costMissing = true;
+                sum.costMissing = true;
             }
             previous = cumulative;
         }
@@ -232,9 +294,11 @@ BillingProfitabilitySummary BillingProfitabilityService::buildSummary(
 
     std::vector<BillingProfitabilityRow> rows;
     rows.reserve(accumulators.size());
-    for (const auto& a : accumulators) {
-        rows.push_back(
-            {a.productName, a.category, r4(a.quantity), r2(a.revenue), r2(a.cost), !a.costMissing});
+    for (std::size_t i = 0; i < accumulators.size(); ++i) {
+        const ProfitAccumulator& a = accumulators[i];
+        const ProfitSums& sum = sums[i];
+        rows.push_back({a.productName, a.category, r4(sum.quantity), r2(sum.revenue), r2(sum.cost),
+                        !sum.costMissing});
     }
     rows = sortedBy(
         std::move(rows),
@@ -278,17 +342,23 @@ BillingProfitabilityService::ItemCostResult BillingProfitabilityService::_itemCo
         return {0, true};
     }
     const BillingProduct& source = _stockSourceProduct(line, productsById, *product);
+    return _sourceCost(line, *product, source, _isStockManagedProduct(source), quantity);
+}
+
+BillingProfitabilityService::ItemCostResult BillingProfitabilityService::_sourceCost(
+    const BillingBillItem& line, const BillingProduct& product, const BillingProduct& source,
+    bool sourceManaged, double quantity) {
     if (line.stockDeductionPerUnit && std::isfinite(*line.stockDeductionPerUnit) &&
         *line.stockDeductionPerUnit <= 0) {
         return {0, true};
     }
-    if (!_isStockManagedProduct(source)) {
+    if (!sourceManaged) {
         return {0, false};
     }
     if (!source.purchasePrice || !(*source.purchasePrice > 0)) {
         return {0, false};
     }
-    return {_stockDeductionForSoldProduct(line.stockDeductionPerUnit, *product, source, quantity) *
+    return {_stockDeductionForSoldProduct(line.stockDeductionPerUnit, product, source, quantity) *
                 *source.purchasePrice,
             true};
 }
@@ -359,30 +429,42 @@ bool BillingProfitabilityService::_isStockManagedProduct(const BillingProduct& p
 
 BillingStockValuationSummary BillingProfitabilityService::buildStockValuation(
     const RecordView<BillingProduct>& products) {
-    std::vector<BillingStockValuationRow> rows;
+    // The order is worked out on keys first, so each row (a copy of its
+    // product) is made once, in its place.
+    struct Entry {
+        double totalValue;
+        std::string lowerName;
+        const BillingProduct* product;
+        bool known;
+        double counterValue;
+        double godownValue;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(products.size());
     for (const auto& product : products) {
         if (!_isStockManagedProduct(product)) {
             continue;
         }
         const bool known = product.purchasePrice && *product.purchasePrice > 0;
-        BillingStockValuationRow row{product, 0, 0, known};
+        Entry entry{0, toLower(product.name), &product, known, 0, 0};
         if (known) {
-            row.counterValue = r2(product.counterStock * *product.purchasePrice);
-            row.godownValue = r2(product.godownStock * *product.purchasePrice);
+            entry.counterValue = r2(product.counterStock * *product.purchasePrice);
+            entry.godownValue = r2(product.godownStock * *product.purchasePrice);
         }
-        rows.push_back(std::move(row));
+        entry.totalValue = r2(entry.counterValue + entry.godownValue);
+        entries.push_back(std::move(entry));
     }
-    rows = sortedBy(
-        std::move(rows),
-        [](const BillingStockValuationRow& row) {
-            return std::make_pair(row.totalValue(), toLower(row.product.name));
-        },
-        [](const auto& a, const auto& b) {
-            if (a.first != b.first) {
-                return a.first > b.first;
-            }
-            return compareCodeUnits(a.second, b.second) < 0;
-        });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.totalValue != b.totalValue) {
+            return a.totalValue > b.totalValue;
+        }
+        return compareCodeUnits(a.lowerName, b.lowerName) < 0;
+    });
+    std::vector<BillingStockValuationRow> rows;
+    rows.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        rows.push_back({*entry.product, entry.counterValue, entry.godownValue, entry.known});
+    }
     return BillingStockValuationSummary(std::move(rows));
 }
 

@@ -115,6 +115,11 @@ public:
 
     static ItemCostResult _itemCost(const BillingBillItem& line, const ProductsById& productsById,
                                     const BillingProduct* product, double quantity);
+    // The cost of a line of a stocked product once its stock source is
+    // known (`sourceManaged`: whether that source's stock is managed).
+    static ItemCostResult _sourceCost(const BillingBillItem& line, const BillingProduct& product,
+                                      const BillingProduct& source, bool sourceManaged,
+                                      double quantity);
     static const BillingProduct& _stockSourceProduct(const BillingBillItem& line,
                                                      const ProductsById& productsById,
                                                      const BillingProduct& product);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -189,10 +190,20 @@ std::string BillingStaffShiftReportService::_staffNameForBill(const BillingBill&
 std::vector<BillingStaffSalesRow> BillingStaffShiftReportService::_buildStaffRows(
     const BillingStaffShiftDocuments& documents, const Timestamp& from, const Timestamp& to) {
     const ShiftLookup shifts(documents.shifts);
-    std::unordered_map<std::string, const BillingBill*> billsById;
-    billsById.reserve(documents.bills.size());
-    for (const BillingBill& bill : documents.bills) {
-        billsById[bill.id] = &bill;
+    // Only the bills that a return of the span names are looked up: a map
+    // of those few, filled by one walk (the last bill of a repeated id wins).
+    std::unordered_map<std::string_view, const BillingBill*> billsById;
+    for (const BillingSalesReturn& salesReturn : documents.salesReturns) {
+        if (inSpan(salesReturn.date, from, to)) {
+            billsById.try_emplace(salesReturn.originalBillId, nullptr);
+        }
+    }
+    if (!billsById.empty()) {
+        for (const BillingBill& bill : documents.bills) {
+            if (const auto named = billsById.find(bill.id); named != billsById.end()) {
+                named->second = &bill;
+            }
+        }
     }
     // Accumulators in order of first appearance.
     std::vector<_StaffSalesAccumulator> accumulators;
@@ -225,9 +236,10 @@ std::vector<BillingStaffSalesRow> BillingStaffShiftReportService::_buildStaffRow
             continue;
         }
         const auto original = billsById.find(salesReturn.originalBillId);
-        _StaffSalesAccumulator& staff = accumulatorOf(
-            original == billsById.end() ? std::string("Unassigned")
-                                        : _staffNameForBill(*original->second, shifts));
+        _StaffSalesAccumulator& staff =
+            accumulatorOf(original == billsById.end() || !original->second
+                              ? std::string("Unassigned")
+                              : _staffNameForBill(*original->second, shifts));
         staff.returns += salesReturn.total;
         staff.gross += salesReturn.exchangeTotal;
         staff.cash += salesReturn.cashReceived - salesReturn.cashRefund;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/numeric.h"
 #include "core/text.h"
+#include "core/text_key_numbers.h"
 #include "rules/billing_accounting_service.h"
 #include "rules/billing_sales_report_entry.h"
 #include "rules/billing_tax_service.h"
@@ -26,14 +26,10 @@ struct TaxAccumulator {
     double taxRate = 0;
     double cessRate = 0;
     std::string hsnCode;  // empty for a category row
-    // The ids of the documents with a line in the row, once per document
-    // (an id may still repeat); they are counted apart once, at the end.
-    // Each with its hash, so that counting them compares texts only where
-    // the hashes agree.
-    std::vector<std::pair<std::size_t, std::string_view>> documentIds;
-    // The document last added, by its position in the walk: its id is in the
-    // list already.
-    std::size_t lastDocument = static_cast<std::size_t>(-1);
+    // The numbers of the documents with a line in the row (by their ids,
+    // see SummaryBuilder::documentNumber), once per document; an id may
+    // still repeat, so they are counted apart once, at the end.
+    std::vector<std::uint32_t> documents;
     double taxableValue = 0;
     double taxAmount = 0;
     double cessAmount = 0;
@@ -45,43 +41,48 @@ struct TaxAccumulator {
         return std::max<std::int64_t>(1, saturatingToInt64(std::round(quantity)));
     }
 
-    // `id` outlives the summary's building.
-    void addDocument(std::string_view id, std::size_t position) {
-        // Only category rows count their documents.
-        if (position != lastDocument && hsnCode.empty()) {
-            documentIds.emplace_back(std::hash<std::string_view>()(id), id);
-            lastDocument = position;
+    void addDocument(std::uint32_t document) {
+        // Only category rows count their documents; the lines of one
+        // document come one after another.
+        if (hsnCode.empty() && (documents.empty() || documents.back() != document)) {
+            documents.push_back(document);
         }
     }
 
     std::int64_t distinctDocuments() const {
-        std::vector<std::pair<std::size_t, std::string_view>> ids = documentIds;
-        std::sort(ids.begin(), ids.end());
-        return static_cast<std::int64_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+        // Ids are numbered in order of first sight, so without a repeated id
+        // the numbers only rise.
+        if (std::adjacent_find(documents.begin(), documents.end(), std::greater_equal<>()) ==
+            documents.end()) {
+            return static_cast<std::int64_t>(documents.size());
+        }
+        std::vector<std::uint32_t> sorted = documents;
+        std::sort(sorted.begin(), sorted.end());
+        return static_cast<std::int64_t>(std::unique(sorted.begin(), sorted.end()) -
+                                         sorted.begin());
     }
 
-    void add(const BillingBillItem& line, std::string_view documentId,
-             const BillingItemTaxBreakdown& breakdown, int sign, std::size_t position) {
-        addDocument(documentId, position);
+    void add(const BillingBillItem& line, std::uint32_t document,
+             const BillingItemTaxBreakdown& breakdown, int sign) {
+        addDocument(document);
         taxableValue += breakdown.taxableValue * sign;
         taxAmount += breakdown.taxAmount * sign;
         cessAmount += breakdown.cessAmount * sign;
         itemCount += items(line.quantity);
     }
 
-    void addPurchase(const BillingPurchaseItem& line, const BillingPurchase& purchase,
-                     const BillingItemTaxBreakdown& breakdown, std::size_t position) {
-        addDocument(purchase.id, position);
+    void addPurchase(const BillingPurchaseItem& line, std::uint32_t document,
+                     const BillingItemTaxBreakdown& breakdown) {
+        addDocument(document);
         taxableValue += breakdown.taxableValue;
         taxAmount += breakdown.taxAmount;
         cessAmount += breakdown.cessAmount;
         itemCount += items(line.quantity);
     }
 
-    void addPurchaseReturn(const BillingPurchaseReturnItem& line,
-                           const BillingPurchaseReturn& purchaseReturn,
-                           const BillingItemTaxBreakdown& breakdown, std::size_t position) {
-        addDocument(purchaseReturn.id, position);
+    void addPurchaseReturn(const BillingPurchaseReturnItem& line, std::uint32_t document,
+                           const BillingItemTaxBreakdown& breakdown) {
+        addDocument(document);
         taxableValue -= breakdown.taxableValue;
         taxAmount -= breakdown.taxAmount;
         cessAmount -= breakdown.cessAmount;
@@ -153,66 +154,51 @@ private:
     std::unordered_map<std::string, std::size_t> _index;
 };
 
-// A line's tax fields as stored, before normalising: lines of a period
-// repeat a handful of them, so their keys are worked out once.
-struct RawTaxFields {
-    std::string category;
-    double taxRate;
-    double cessRate;
-    std::string hsnCode;
-
-    bool operator==(const RawTaxFields& other) const {
-        return category == other.category && sameBits(taxRate, other.taxRate) &&
-               sameBits(cessRate, other.cessRate) && hsnCode == other.hsnCode;
-    }
-    static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-};
-
-struct RawTaxFieldsHash {
-    std::size_t operator()(const RawTaxFields& f) const {
-        std::uint64_t t = 0;
-        std::uint64_t c = 0;
-        std::memcpy(&t, &f.taxRate, sizeof t);
-        std::memcpy(&c, &f.cessRate, sizeof c);
-        std::size_t h = std::hash<std::string>()(f.category);
-        for (const std::size_t part : {std::hash<std::uint64_t>()(t), std::hash<std::uint64_t>()(c),
-                                       std::hash<std::string>()(f.hsnCode)}) {
-            h ^= part + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        }
-        return h;
-    }
-};
-
 // The category and HSN accumulators of a summary.
 class SummaryBuilder {
 public:
+    // `documents`: how many documents the walk will likely number.
+    explicit SummaryBuilder(std::size_t documents) : _documentIds(documents) {}
+
     // The category row and the HSN row of a line, created on first use.
+    // Lines of a period repeat a handful of tax fields, so the rows of each
+    // set of fields as stored are worked out once.
     std::pair<TaxAccumulator*, TaxAccumulator*> rowsOf(const std::string& category, double taxRate,
                                                        double cessRate,
                                                        const std::string& hsnCode) {
-        RawTaxFields raw{category, taxRate, cessRate, hsnCode};
-        auto found = _rowsByFields.find(raw);
-        if (found == _rowsByFields.end()) {
+        // The fields as one text: the category's length first, so no two
+        // sets of fields make the same text; the rates by their bits.
+        _scratch.clear();
+        const auto length = static_cast<std::uint32_t>(category.size());
+        _scratch.append(reinterpret_cast<const char*>(&length), sizeof length);
+        _scratch.append(category);
+        _scratch.append(reinterpret_cast<const char*>(&taxRate), sizeof taxRate);
+        _scratch.append(reinterpret_cast<const char*>(&cessRate), sizeof cessRate);
+        _scratch.append(hsnCode);
+        const auto [number, added] = _fields.insert(_scratch);
+        if (added) {
             const LineKeys keys = lineKeys(category, taxRate, cessRate, hsnCode);
-            const std::pair<std::size_t, std::size_t> rows = {
-                categories.indexOf(keys.taxKey, keys, false),
-                hsns.indexOf(keys.hsnKey, keys, true)};
-            found = _rowsByFields.emplace(std::move(raw), rows).first;
+            _rowsOfFields.emplace_back(categories.indexOf(keys.taxKey, keys, false),
+                                       hsns.indexOf(keys.hsnKey, keys, true));
         }
-        return {&categories.at(found->second.first), &hsns.at(found->second.second)};
+        const auto [categoryRow, hsnRow] = _rowsOfFields[number];
+        return {&categories.at(categoryRow), &hsns.at(hsnRow)};
     }
 
-    // An id that lives no longer than its document, kept for the summary's
-    // building.
-    std::string_view keep(const std::string& id) { return _keptIds.emplace_back(id); }
+    // A document's number by its id: equal ids, equal numbers.
+    std::uint32_t documentNumber(std::string_view id) {
+        return static_cast<std::uint32_t>(_documentIds.insert(id).first);
+    }
 
     AccumulatorTable categories;
     AccumulatorTable hsns;
 
 private:
-    std::deque<std::string> _keptIds;
-    std::unordered_map<RawTaxFields, std::pair<std::size_t, std::size_t>, RawTaxFieldsHash>
-        _rowsByFields;
+    TextKeyNumbers _documentIds;
+    std::string _scratch;
+    TextKeyNumbers _fields;
+    // By the number of the fields' text.
+    std::vector<std::pair<std::size_t, std::size_t>> _rowsOfFields;
 };
 
 int categorySortOrder(const std::string& category) {
@@ -345,22 +331,18 @@ double BillingNetTaxSummary::inputCreditBalance() const {
 
 BillingTaxSummary BillingTaxService::buildSummary(
     const RecordView<BillingBill>& bills, const RecordView<BillingSalesReturn>& salesReturns) {
-    SummaryBuilder builder;
-    std::size_t position = 0;
+    SummaryBuilder builder(bills.size() + 2 * salesReturns.size());
     for (const auto& entry : BillingSalesReportEntry::events(bills, salesReturns)) {
         const BillingBill& document = entry.bill();
-        // Return and exchange documents are made for the walk alone.
-        const std::string_view id =
-            entry.ownsBill() ? builder.keep(document.id) : std::string_view(document.id);
+        const std::uint32_t number = builder.documentNumber(document.id);
         for (const auto& line : document.items) {
             const auto breakdown =
                 BillingAccountingService::_billItemSnapshotOrTaxBreakdown(line, document);
             const auto [category, hsn] =
                 builder.rowsOf(line.taxCategory, line.taxRate, line.cessRate, line.hsnCode);
-            category->add(line, id, breakdown, entry.sign(), position);
-            hsn->add(line, id, breakdown, entry.sign(), position);
+            category->add(line, number, breakdown, entry.sign());
+            hsn->add(line, number, breakdown, entry.sign());
         }
-        ++position;
     }
     return finish(builder);
 }
@@ -368,27 +350,26 @@ BillingTaxSummary BillingTaxService::buildSummary(
 BillingTaxSummary BillingTaxService::buildPurchaseSummary(
     const RecordView<BillingPurchase>& purchases,
     const RecordView<BillingPurchaseReturn>& purchaseReturns) {
-    SummaryBuilder builder;
-    std::size_t position = 0;
+    SummaryBuilder builder(purchases.size() + purchaseReturns.size());
     for (const auto& purchase : purchases) {
+        const std::uint32_t number = builder.documentNumber(purchase.id);
         for (const auto& line : purchase.items) {
             const auto breakdown = _purchaseSnapshotOrCalculatedBreakdown(line);
             const auto [category, hsn] =
                 builder.rowsOf(line.taxCategory, line.taxRate, line.cessRate, line.hsnCode);
-            category->addPurchase(line, purchase, breakdown, position);
-            hsn->addPurchase(line, purchase, breakdown, position);
+            category->addPurchase(line, number, breakdown);
+            hsn->addPurchase(line, number, breakdown);
         }
-        ++position;
     }
     for (const auto& purchaseReturn : purchaseReturns) {
+        const std::uint32_t number = builder.documentNumber(purchaseReturn.id);
         for (const auto& line : purchaseReturn.items) {
             const auto breakdown = _purchaseReturnSnapshotOrCalculatedBreakdown(line);
             const auto [category, hsn] =
                 builder.rowsOf(line.taxCategory, line.taxRate, line.cessRate, line.hsnCode);
-            category->addPurchaseReturn(line, purchaseReturn, breakdown, position);
-            hsn->addPurchaseReturn(line, purchaseReturn, breakdown, position);
+            category->addPurchaseReturn(line, number, breakdown);
+            hsn->addPurchaseReturn(line, number, breakdown);
         }
-        ++position;
     }
     return finish(builder);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "core/text.h"
 
@@ -12,6 +13,17 @@ TEST(Text, TrimAndCollapseUseUnicodeWhiteSpace) {
     EXPECT_EQ(trim("   "), "");
     EXPECT_EQ(collapseWhiteSpace("  masala \u00a0  chai\t tea "), "masala chai tea");
     EXPECT_EQ(splitWhiteSpace(" a  b\u2003c "), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// ASCII is answered without ICU: it must answer as ICU does.
+TEST(Text, AsciiWhiteSpaceAgreesWithUnicode) {
+    for (char32_t cp = 0; cp < 0x80; ++cp) {
+        EXPECT_EQ(isUnicodeWhiteSpace(cp), static_cast<bool>(u_hasBinaryProperty(
+                                               static_cast<UChar32>(cp), UCHAR_WHITE_SPACE)))
+            << static_cast<int>(cp);
+    }
+    EXPECT_TRUE(isUnicodeWhiteSpace(0x85));
+    EXPECT_TRUE(isUnicodeWhiteSpace(0xFEFF));
 }
 
 TEST(Text, CaseMappingIsUnicodeAware) {

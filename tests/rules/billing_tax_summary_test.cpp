@@ -130,6 +130,19 @@ TEST(BillingTaxSummaryTest, ReturnsSubtractAmountsAndAddDocumentsAndItems) {
     EXPECT_EQ(summary.taxedItemCount(), 1);
 }
 
+// A document counts once however many lines it has in the row, and an id
+// that repeats counts once, next to its first use or far from it.
+TEST(BillingTaxSummaryTest, DocumentsCountOncePerDistinctId) {
+    const auto line = saleLine(1, 105, "gst", 5);
+    const std::vector<BillingBill> bills = {bill("b1", 1, {line, line}), bill("b2", 2, {line}),
+                                            bill("b1", 3, {line}), bill("b3", 4, {line}),
+                                            bill("b3", 5, {line})};
+    const auto summary = BillingTaxService::buildSummary(bills, std::vector<BillingSalesReturn>{});
+    ASSERT_EQ(summary.categoryRows().size(), 1u);
+    EXPECT_EQ(summary.categoryRows()[0].billCount, 3);
+    EXPECT_EQ(summary.categoryRows()[0].itemCount, 6);
+}
+
 TEST(BillingTaxSummaryTest, RowOfReturnsOnlyIsNegativeAndNotTaxed) {
     const auto original = bill("b0", 9, {saleLine(1, 105, "gst", 5)});
     const std::vector<BillingSalesReturn> returns = {
