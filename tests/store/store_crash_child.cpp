@@ -1,5 +1,7 @@
 // Commits bills through the store service in an endless loop and prints one
 // line per acknowledged save: "saved <bill id> <bill number> <revision>".
+// With --restore it first restores a store of kRestoredBills bills into the
+// new database, between the lines "restoring" and "restored <revision>".
 // The crash test kills it at random moments.
 
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,26 +20,47 @@ namespace {
 
 using namespace lumbrisk;
 
-QCoro::Task<void> commitForever(BillingStoreService& store) {
+constexpr int kRestoredBills = 8000;
+
+BillingBill paidBill(std::int64_t number) {
+    BillingBillItem item;
+    item.productId = "tea";
+    item.productName = "Tea";
+    item.quantity = 2;
+    item.rate = 15;
+    BillingBill bill;
+    bill.id = BillingStoreService::newId();
+    bill.billNumber = number;
+    bill.createdAt = Timestamp::now();
+    bill.items = {item};
+    bill.subtotal = 30;
+    bill.total = 30;
+    bill.status = "paid";
+    bill.cashPaid = 30;
+    bill.paidAt = bill.createdAt;
+    return bill;
+}
+
+QCoro::Task<void> commitForever(BillingStoreService& store, bool restoreFirst) {
     try {
         auto loading = store.load(BillingStoreLoadScope::full);
         BillingStoreSnapshot snapshot = co_await loading;
+        if (restoreFirst) {
+            // Big enough to outgrow SQLite's page cache within the transaction.
+            BillingStoreSnapshot backup;
+            for (int n = kRestoredBills; n >= 1; --n) {
+                backup.bills.push_back(std::make_shared<const BillingBill>(paidBill(n)));
+            }
+            backup.nextBillNumber = kRestoredBills + 1;
+            std::printf("restoring\n");
+            std::fflush(stdout);
+            auto restoring = store.save(std::move(backup), true);
+            snapshot = co_await restoring;
+            std::printf("restored %lld\n", static_cast<long long>(snapshot.persistenceRevision));
+            std::fflush(stdout);
+        }
         while (true) {
-            BillingBillItem item;
-            item.productId = "tea";
-            item.productName = "Tea";
-            item.quantity = 2;
-            item.rate = 15;
-            BillingBill bill;
-            bill.id = BillingStoreService::newId();
-            bill.billNumber = snapshot.nextBillNumber;
-            bill.createdAt = Timestamp::now();
-            bill.items = {item};
-            bill.subtotal = 30;
-            bill.total = 30;
-            bill.status = "paid";
-            bill.cashPaid = 30;
-            bill.paidAt = bill.createdAt;
+            const BillingBill bill = paidBill(snapshot.nextBillNumber);
             BillingProduct tea;
             tea.id = "tea";
             tea.name = "Tea";
@@ -61,8 +85,9 @@ QCoro::Task<void> commitForever(BillingStoreService& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: store_crash_child DATABASE\n");
+    const bool restore = argc == 3 && std::string(argv[2]) == "--restore";
+    if (argc != 2 && !restore) {
+        std::fprintf(stderr, "usage: store_crash_child DATABASE [--restore]\n");
         return 64;
     }
     QCoreApplication app(argc, argv);
@@ -70,6 +95,6 @@ int main(int argc, char** argv) {
     SettingsStore settings(database.parent_path() / "settings.json");
     BillingStoreService store(settings);
     store.selectDatabasePath(database);
-    auto run = commitForever(store);
+    auto run = commitForever(store, restore);
     return app.exec();
 }

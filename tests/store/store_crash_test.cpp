@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -31,7 +32,8 @@ struct Ack {
 // One run of the child: started, killed, its acknowledged saves collected.
 class Child {
 public:
-    explicit Child(const std::string& database) : _process(STORE_CRASH_CHILD, {database}) {}
+    explicit Child(const std::string& database, std::vector<std::string> more = {})
+        : _process(STORE_CRASH_CHILD, withDatabase(database, std::move(more))) {}
 
     // Reads output for up to `wait`; with `untilAck`, returns at the first
     // acknowledged save. False when the child's output ended.
@@ -52,10 +54,32 @@ public:
     // SIGKILL, then everything the child had written before it died.
     void killNow() { _process.killNow(_onLine); }
 
+    // Reads output until a line that starts with `prefix`, for up to `wait`.
+    bool readUntil(const std::string& prefix, std::chrono::milliseconds wait) {
+        const auto end = Clock::now() + wait;
+        while (Clock::now() < end && !_seen(prefix)) {
+            if (!_process.readSome(end, _onLine)) {
+                return false;
+            }
+        }
+        return _seen(prefix);
+    }
+
     std::vector<Ack> acks;
+    std::vector<std::string> lines;
 
 private:
+    static std::vector<std::string> withDatabase(const std::string& database,
+                                                 std::vector<std::string> more) {
+        more.insert(more.begin(), database);
+        return more;
+    }
+    bool _seen(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    }
     void _take(const std::string& text) {
+        lines.push_back(text);
         std::istringstream line(text);
         std::string word;
         Ack ack;
@@ -153,6 +177,64 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
     EXPECT_EQ(snapshot.persistenceRevision, lastRevision);
     EXPECT_EQ(static_cast<long long>(snapshot.bills.size()), lastRevision - 1);
     testing::runTask(store.close());
+}
+
+// A restore into a new database killed at random moments: the file holds the
+// empty store or the whole restored one, never part of it, and it stays in
+// WAL mode for the commits that follow.
+TEST(StoreCrash, RestoreIntoNewDatabaseIsAllOrNothingUnderKillNine) {
+    constexpr long long kRestored = 8000;  // the child's restored bills
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    int killedInside = 0;
+    int restored = 0;
+    for (int run = 0; run < 16; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        QTemporaryDir dir;
+        const std::string database =
+            (std::filesystem::path(dir.path().toStdString()) / "restore.db").string();
+        Child child(database, {"--restore"});
+        // Mostly inside the restore; every fourth run in the commits after it.
+        const bool afterRestore = run % 4 == 3;
+        ASSERT_TRUE(
+            child.readUntil(afterRestore ? "restored" : "restoring", std::chrono::seconds(30)))
+            << "child ended early";
+        child.read(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 60)(random)),
+                   false);
+        child.killNow();
+        const bool acknowledged =
+            std::any_of(child.lines.begin(), child.lines.end(),
+                        [](const std::string& line) { return line.rfind("restored", 0) == 0; });
+        long long bills = 0;
+        {
+            RawDb raw(database);
+            ASSERT_EQ(raw.value("PRAGMA integrity_check"), "ok");
+            bills = std::stoll(raw.value("SELECT COUNT(*) FROM billing_bills"));
+            const long long revision = std::stoll(
+                raw.value("SELECT value FROM billing_meta WHERE key = 'snapshotRevision'"));
+            if (bills == 0) {
+                EXPECT_FALSE(acknowledged);
+                EXPECT_EQ(revision, 1);
+            } else {
+                // The restore, then perhaps some of the commits after it.
+                EXPECT_GE(bills, kRestored);
+                EXPECT_EQ(revision, bills - kRestored + 2);
+            }
+        }
+        killedInside += acknowledged ? 0 : 1;
+        restored += bills > 0 ? 1 : 0;
+
+        SettingsStore settings(std::filesystem::path(dir.path().toStdString()) / "parent.json");
+        BillingStoreService store(settings);
+        store.selectDatabasePath(database);
+        const auto snapshot = testing::runTask(store.load(BillingStoreLoadScope::full));
+        EXPECT_EQ(static_cast<long long>(snapshot.bills.size()), bills);
+        testing::runTask(store.close());
+        EXPECT_EQ(RawDb(database).value("PRAGMA journal_mode"), "wal");
+    }
+    std::printf("%d restores killed inside, %d found complete\n", killedInside, restored);
+    EXPECT_GT(killedInside, 0);
 }
 
 }  // namespace
