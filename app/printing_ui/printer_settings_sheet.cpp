@@ -457,6 +457,8 @@ QWidget* PrinterSettingsSheet::_buildLayoutCard() {
     custom->setContentsMargins(0, 0, 0, 0);
     _customTemplateField = new QPlainTextEdit;
     _customTemplateField->setObjectName(QStringLiteral("customTemplateField"));
+    // A receipt printer has no use for tab stops; Tab leaves the field.
+    _customTemplateField->setTabChangesFocus(true);
     _customTemplateField->setPlaceholderText(
         QStringLiteral("Use {total}, {bill_no}, {{items}} ... {{/items}}"));
     _customTemplateField->setFont(monospacedBold());

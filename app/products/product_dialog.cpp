@@ -380,6 +380,8 @@ ProductDialog::ProductDialog(ProductDialogRequest request,
     barcodes->addWidget(_labelled(QStringLiteral("Primary stock item barcode"), barcodeRow));
     auto* aliases = new QPlainTextEdit(qtext(_form._barcodeAliasesCtrl));
     aliases->setObjectName(QStringLiteral("productBarcodeAliases"));
+    // Tab moves on through the form: a barcode never holds a tab.
+    aliases->setTabChangesFocus(true);
     const int line = aliases->fontMetrics().lineSpacing();
     aliases->setMinimumHeight(line * 2 + 12);
     aliases->setMaximumHeight(line * 4 + 12);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -230,7 +231,22 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     _controller->setPreset(_inputs.preset);
     _controller->setGuideMode(_inputs.guideMode);
 
-    auto* layout = new QVBoxLayout(this);
+    // On a short screen (1024 x 600) the page is taller than the room left
+    // under the app bar: it scrolls as a whole instead of squeezing the
+    // barcode card's buttons. Where there is room it fills the height and
+    // the list takes the rest, as before.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("productsPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
@@ -373,6 +389,7 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     emptyLayout->addStretch(2);
     _stack->addWidget(empty);
     layout->addWidget(_stack, 1);
+    scroll->setWidget(content);
 
     connect(_controller, &ProductsPageController::changed, this, &ProductsPageView::_refresh);
     _controller->setProducts(std::move(_inputs.products));

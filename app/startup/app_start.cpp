@@ -86,6 +86,7 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
         installDialogScreenFit(*qtApp);
     }
     installDialogFirstFieldFocus();
+    installScrollAreaTabPassThrough();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;

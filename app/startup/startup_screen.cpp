@@ -17,6 +17,7 @@
 #include "startup/startup_flow.h"
 #include "startup/windows_app_launch_service.h"
 #include "ui/brand_mark.h"
+#include "ui/focus_kit.h"
 #include "ui/form_field.h"
 #include "ui/navigator.h"
 
@@ -105,6 +106,8 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
                        QStringLiteral("Full business billing, stock, parties and reports."),
                        std::nullopt, QStringLiteral("billing"), [this] { _startBillingMode(); });
     _billingCard->setObjectName(QStringLiteral("billingModeCard"));
+    // Coming back from a mode, the first card takes the focus again.
+    markFirstField(_tokenCard);
     _columnLayout->addSpacing(16);
     _columnLayout->addWidget(_tokenCard);
     _columnLayout->addSpacing(12);

@@ -17,6 +17,7 @@
 #include "tokens/token_line_fields.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
+#include "ui/focus_kit.h"
 #include "ui/glyph_icon.h"
 #include "ui/layout_parts.h"
 #include "ui/navigator.h"
@@ -328,6 +329,11 @@ QCoro::Task<void> HomePage::_maybeShowHomeGuide() {
     auto guiding = _environment.showGuide(this, std::move(steps));
     co_await std::move(guiding);
     settings->setBool(kHomeGuideShownKey, true);
+    // The closing guide hands the focus to the next button in the window
+    // (the back arrow); the first key typed belongs in the product field.
+    if (self) {
+        focusFirstFieldAfterFrame(this);
+    }
 }
 
 }  // namespace lumbrisk

@@ -11,6 +11,7 @@
 #include "tokens/token_home_screen.h"
 #include "ui/brand_mark.h"
 #include "ui/dialogs.h"
+#include "ui/focus_kit.h"
 #include "ui/glyph_icon.h"
 #include "ui/layout_parts.h"
 #include "ui/navigator.h"
@@ -44,6 +45,11 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
     _tokenOff->setMinimumHeight(48);
     layout->addWidget(_tokenMode);
     layout->addWidget(_tokenOff);
+    // No field to type into: the first choice takes the focus, and a
+    // focused choice goes on with Enter as well as Space.
+    markFirstField(_tokenMode);
+    _tokenMode->setAutoDefault(true);
+    _tokenOff->setAutoDefault(true);
     body()->addWidget(makeTokenScroll(column, 520, QMargins(24, 24, 24, 24), true), 1);
 
     _busyLayer = new QWidget(this);
@@ -115,6 +121,9 @@ QCoro::Task<void> TokenModeSelectionScreen::_enterPinAndProceed(bool firstChoice
     }
     if (self) {
         _setBusy(false, kPleaseWait);
+        // Back from the token home: the choices were disabled while the
+        // navigator looked for a field, so the focus is given here.
+        focusFirstFieldAfterFrame(this);
     }
 }
 
@@ -140,6 +149,9 @@ QCoro::Task<void> TokenModeSelectionScreen::_maybeShowGuidance() {
     auto guiding = _environment.showGuide(this, std::move(steps));
     co_await std::move(guiding);
     settings->setBool(kStartupGuideShownKey, true);
+    if (self) {
+        focusFirstFieldAfterFrame(this);
+    }
 }
 
 }  // namespace lumbrisk

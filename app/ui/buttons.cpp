@@ -16,6 +16,7 @@ QPushButton* makePrimaryButton(const QString& objectName, const QString& label, 
     button->setObjectName(objectName);
     setRole(button, "primary");
     button->setMinimumHeight(height);
+    button->setAutoDefault(true);
     if (withArrow) {
         button->setFixedHeight(height);
         button->setIcon(glyphIcon(QStringLiteral("\u2192"), currentTheme().onPrimary));

@@ -11,7 +11,8 @@ void setBusyButton(QPushButton* button, bool busy, const QString& label,
                    const QString& busyLabel = QStringLiteral("Please wait..."));
 
 // A full-width main button in the primary colour: `height` high, an arrow
-// icon before the label when `withArrow`.
+// icon before the label when `withArrow`. Focused, it takes Enter as well as
+// Space, on a screen as in a dialog.
 QPushButton* makePrimaryButton(const QString& objectName, const QString& label, int height,
                                bool withArrow);
 

@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -44,6 +46,65 @@ protected:
                     }
                     focusFirstField(guard);
                 });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool takesTabFocus(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// The widget Tab (or Shift+Tab) reaches after `area`: forwards, the first
+// one inside it; backwards, the first one before it. Nothing when forwards
+// the area holds none.
+QWidget* tabTargetPast(QScrollArea* area, bool forward) {
+    const int limit = static_cast<int>(area->window()->findChildren<QWidget*>().size()) + 1;
+    QWidget* widget = forward ? area->nextInFocusChain() : area->previousInFocusChain();
+    for (int left = limit; widget && widget != area && left > 0; --left) {
+        if (takesTabFocus(widget) && widget->window() == area->window()) {
+            if (forward) {
+                return area->isAncestorOf(widget) ? widget : nullptr;
+            }
+            if (!area->isAncestorOf(widget)) {
+                return widget;
+            }
+        }
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    }
+    return nullptr;
+}
+
+// A scroll area brings a field into view when the focus moves within it;
+// a Tab that comes in from outside (from the dialog's buttons round to
+// the first field) would otherwise leave the focused field out of sight.
+void scrollIntoView(QWidget* widget) {
+    for (QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
+         parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            area->ensureWidgetVisible(widget);
+        }
+    }
+}
+
+class ScrollAreaTabPassThrough final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            if (auto* area = qobject_cast<QScrollArea*>(watched); area && byTab) {
+                if (QWidget* target = tabTargetPast(area, reason == Qt::TabFocusReason)) {
+                    target->setFocus(reason);
+                }
+            } else if (auto* widget = qobject_cast<QWidget*>(watched); widget && byTab) {
+                scrollIntoView(widget);
             }
         }
         return QObject::eventFilter(watched, event);
@@ -118,6 +179,15 @@ void installDialogFirstFieldFocus() {
         return;
     }
     installed = new DialogFirstFieldFocus(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void installScrollAreaTabPassThrough() {
+    static QPointer<ScrollAreaTabPassThrough> installed;
+    if (installed || !qApp) {
+        return;
+    }
+    installed = new ScrollAreaTabPassThrough(qApp);
     qApp->installEventFilter(installed);
 }
 

@@ -36,4 +36,13 @@ void focusFirstFieldAfterFrame(QWidget* root);
 // focus Qt gives them.
 void installDialogFirstFieldFocus();
 
+// Installs, once per application, the watch that lets Tab pass through a
+// scroll area that holds fields: the area itself shows no focus, so a Tab
+// that stops on it looks lost. Tab goes on to its first field, Shift+Tab
+// back to the widget before it. An area with nothing to focus keeps the
+// focus, so its content still scrolls from the keyboard. A field that Tab
+// reaches inside a scroll area is scrolled into view, also when the Tab
+// came from outside it (from a dialog's buttons round to its first field).
+void installScrollAreaTabPassThrough();
+
 }  // namespace lumbrisk

@@ -54,7 +54,7 @@ QPushButton#filled:disabled, QPushButton[role="primary"]:disabled { background: 
   color: {onDisabledFill}; }
 QPushButton:disabled { color: {muted}; }
 QPushButton:checked:!flat, QToolButton[role="segment"]:checked { background: {primary};
-  color: {onPrimary}; border: 1px solid {primary}; font-weight: bold; }
+  color: {onPrimary}; border: 1px solid {primary}; }
 QPushButton:checked:!flat:focus, QToolButton[role="segment"]:checked:focus {
   border: 2px solid {onSurface}; }
 QToolButton[role="segment"] { border: 1px solid {border}; padding: 6px 10px; background: {surface}; }

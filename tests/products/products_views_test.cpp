@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -174,6 +175,12 @@ TEST(ProductsViewsTest, FormOpensOnTheNameAndEnterPicksTheHighlightedSourcePack)
     // The first key typed goes into the name.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QApplication::focusWidget() == form->findChild<QLineEdit*>("productName"); }));
+    // Tab walks on through the additional barcodes instead of typing a tab.
+    auto* aliases = form->findChild<QPlainTextEdit*>("productBarcodeAliases");
+    aliases->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(aliases, Qt::Key_Tab);
+    EXPECT_FALSE(aliases->hasFocus());
+    EXPECT_EQ(aliases->toPlainText(), QString());
 
     form->findChild<QPushButton*>("chooseSource")->click();
     QDialog* picker = nullptr;
@@ -238,6 +245,24 @@ TEST(ProductsViewsTest, PageListsFiltersAndShowsEmptyStates) {
     EXPECT_EQ(page.findChild<QLabel*>("emptyTitle")->text(), "No products yet");
     EXPECT_FALSE(page.findChild<QLineEdit*>("productSearch")->isVisibleTo(&page));
     grabFor(page, "products_page_empty");
+}
+
+TEST(ProductsViewsTest, OnASmallScreenThePageScrollsAndKeepsTheBarcodeCardWhole) {
+    ProductsPageInputs inputs;
+    inputs.products = sampleCatalogue();
+    ProductsPageView page(std::move(inputs));
+    // What a 1024 x 600 screen leaves under the title bar and the app bar.
+    page.resize(1022, 500);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const char* name : {"missingChip", "assignBarcodes", "productSearch"}) {
+        SCOPED_TRACE(name);
+        auto* widget = page.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_GE(widget->height(), widget->sizeHint().height());
+    }
+    auto* line = page.findChild<QLabel*>("coverageLine");
+    EXPECT_GE(line->height(), line->sizeHint().height());
 }
 
 }  // namespace

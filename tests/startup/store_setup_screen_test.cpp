@@ -154,6 +154,16 @@ TEST_F(StoreSetupViewTest, BusyDisablesTheFormAndEnterDoesNothing) {
     EXPECT_EQ(button("createStoreButton")->text(), "Create Store");
 }
 
+TEST_F(StoreSetupViewTest, AFocusedCreateStoreTakesEnterAsWellAsSpace) {
+    typeNewStore();
+    QTest::mouseClick(findVisible<QCheckBox>(view.get(), "agreementCheck"), Qt::LeftButton);
+    QPushButton* create = button("createStoreButton");
+    create->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(create, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }));
+    EXPECT_EQ(actions->creates.size(), 1u);
+}
+
 TEST_F(StoreSetupViewTest, LoginByEnterAndLegalLinks) {
     QTest::mouseClick(button("loginTab"), Qt::LeftButton);
     QTest::keyClicks(edit("login-email"), " owner@ravi.in ");

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "printing/printer_service.h"
 #include "printing/windows_print_service.h"
@@ -41,6 +44,16 @@ std::shared_ptr<TokenEntry> storedToken(int day, double price, bool voided = fal
     return std::make_shared<TokenEntry>(std::vector<TokenItem>{{"Tea", 1, price, false}},
                                         std::move(mode), time, TokenEntry::buildTokenId(time),
                                         std::vector<TokenModification>{}, voided);
+}
+
+// The coach mark closing: the focus moves on to the next button in the
+// window, the page's back arrow.
+QCoro::Task<void> guideLeavingFocusOnBack(QWidget* context, int* shown) {
+    ++*shown;
+    if (auto* back = context->findChild<QToolButton*>(QStringLiteral("backButton"))) {
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    co_return;
 }
 
 class TokenViews : public TokenFilesFixture {
@@ -194,10 +207,52 @@ TEST_F(TokenViews, ModeSelectionOpensTheHomeBehindThePin) {
     ASSERT_NE(qobject_cast<HomePage*>(navigator.top()), nullptr);
     EXPECT_EQ(navigator.top()->findChild<QLabel*>("pageTitle")->text(), QStringLiteral("LUMBRISK"));
 
+    QApplication::setActiveWindow(&navigator);
     navigator.back();
     spinEventLoop();
     EXPECT_FALSE(screen->isBusy());
     EXPECT_EQ(screen->busyMessage(), QStringLiteral("Please wait..."));
+    // Back on the choices, the first one takes Space or Enter again.
+    auto* first = screen->findChild<QPushButton*>("tokenModeButton");
+    EXPECT_TRUE(spinUntil([&] { return first->hasFocus(); }, 30s));
+}
+
+TEST_F(TokenViews, AfterTheCoachMarkTheFocusIsOnTheFirstFieldOrChoice) {
+    struct Case {
+        const char* what;
+        const char* guideShownKey;
+        std::function<QWidget*(TokenModeEnvironment)> screen;
+        const char* focused;
+    };
+    const std::vector<Case> cases = {
+        {"mode selection", "startupGuideShown",
+         [](TokenModeEnvironment env) -> QWidget* {
+             return new TokenModeSelectionScreen(std::move(env));
+         },
+         "tokenModeButton"},
+        {"token home", "homeGuideShown",
+         [](TokenModeEnvironment env) -> QWidget* { return new HomePage(std::move(env)); },
+         "productNameField"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings->setBool(c.guideShownKey, false);
+        int shown = 0;
+        TokenModeEnvironment env = environment();
+        env.showGuide = [&shown](QWidget* context, std::vector<TokenGuideStep>) {
+            return guideLeavingFocusOnBack(context, &shown);
+        };
+        QWidget* screen = c.screen(std::move(env));
+        navigator.replaceAll(screen);
+        QApplication::setActiveWindow(&navigator);
+        auto* expected = screen->findChild<QWidget*>(QString::fromLatin1(c.focused));
+        ASSERT_NE(expected, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return shown == 1 && expected->hasFocus(); }, 30s))
+            << "focus is on "
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->objectName().toStdString()
+                    : std::string("nothing"));
+    }
 }
 
 TEST_F(TokenViews, TheTokensPageShowsTheStoredFigures) {
