@@ -18,6 +18,7 @@
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_admin_control.h"
 #include "dashboard/dashboard_formats.h"
+#include "dashboard/day_close_lookup.h"
 #include "rules/billing_staff_shift_report_service.h"
 #include "rules/dashboard_helpers.h"
 #include "store/billing_draft_addition.h"
@@ -566,13 +567,7 @@ Timestamp BillingDashboardController::_dateWithCurrentTime(const Timestamp& date
 
 std::shared_ptr<const BillingDayClose> BillingDashboardController::_closedDayFor(
     const Timestamp& date) const {
-    const std::string key = DashboardFormats::_dateKey(date);
-    for (const auto& close : _storeSnapshot.dayCloses) {
-        if (close && DashboardFormats::_dateKey(close->businessDate) == key) {
-            return close;
-        }
-    }
-    return nullptr;
+    return dayCloseOf(_storeSnapshot.dayCloses, date);
 }
 
 bool BillingDashboardController::_isBusinessDateClosed(const Timestamp& date) const {
@@ -774,14 +769,7 @@ QCoro::Task<bool> BillingDashboardController::_requireClosedDayUnlock(Timestamp 
     if (!tables || !self) {
         co_return false;
     }
-    const std::string key = DashboardFormats::_dateKey(date);
-    std::shared_ptr<const BillingDayClose> closed;
-    for (const auto& close : tables->dayCloses) {
-        if (close && DashboardFormats::_dateKey(close->businessDate) == key) {
-            closed = close;
-            break;
-        }
-    }
+    const std::shared_ptr<const BillingDayClose> closed = dayCloseOf(tables->dayCloses, date);
     if (!closed) {
         co_return true;
     }

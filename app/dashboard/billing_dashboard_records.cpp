@@ -9,9 +9,9 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_product_logs.h"
 #include "dashboard/dashboard_record_commons.h"
+#include "dashboard/day_close_lookup.h"
 #include "rules/dashboard_helpers.h"
 #include "rules/purchase_settlement_service.h"
 
@@ -517,13 +517,11 @@ QCoro::Task<DashboardCommitResult> BillingDashboardRecords::_saveDayClose(
         co_return *notLoaded;
     }
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
-    const std::string key = DashboardFormats::_dateKey(dayClose.businessDate);
+    const Timestamp day = dayClose.businessDate;
     BillingStoreSnapshot::Changes changes;
-    changes.dayCloses = inFrontWithout(snapshot.dayCloses,
-                                       std::make_shared<const BillingDayClose>(std::move(dayClose)),
-                                       [&key](const BillingDayClose& c) {
-                                           return DashboardFormats::_dateKey(c.businessDate) == key;
-                                       });
+    changes.dayCloses = inFrontWithout(
+        snapshot.dayCloses, std::make_shared<const BillingDayClose>(std::move(dayClose)),
+        [&day](const BillingDayClose& c) { return sameDateKey(c.businessDate, day); });
     auto committing = _commit(snapshot.copyWith(std::move(changes)), "day close", std::nullopt);
     DashboardCommitResult result = co_await committing;
     co_return result;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dashboard/day_close_lookup.h"
 #include "dashboard/staff_permissions.h"
 
 #include "dashboard/dashboard_controller_support.h"
@@ -194,6 +200,62 @@ TEST_F(DashboardGatesTest, BillActionsRefuseTheTransferAndPurchaseSlots) {
     EXPECT_FALSE(c._billActionSlotAllowed(-1));
     EXPECT_EQ(ui.overlays,
               (std::vector<std::string>{"Select a hold bill first.", "Select a hold bill first."}));
+}
+
+// The day of a close is found without a date conversion per close; the
+// answer must still be the day keys' own, also across days of 23, 25 and 0
+// hours and between local and UTC values.
+TEST(DayCloseLookup, SameDateKeyAgreesWithTheKeysInEveryZone) {
+    // The tests' zone comes back however the test ends.
+    struct ZoneBack {
+        ~ZoneBack() {
+            setenv("TZ", "Asia/Kolkata", 1);
+            tzset();
+        }
+    } zoneBack;
+    struct Zone {
+        const char* name;
+        int year, month, day;
+    };
+    for (const Zone& z :
+         {Zone{"Europe/Berlin", 2026, 3, 27}, Zone{"Europe/Berlin", 2026, 10, 23},
+          Zone{"Pacific/Kiritimati", 2026, 6, 1}, Zone{"Pacific/Apia", 2011, 12, 27}}) {
+        setenv("TZ", z.name, 1);
+        tzset();
+        // Every three hours for six days, on the hour and a microsecond
+        // before it, local and UTC.
+        std::vector<Timestamp> times;
+        std::vector<std::string> keys;
+        const Timestamp first = Timestamp::local(z.year, z.month, z.day);
+        for (int step = 0; step < 8 * 6; ++step) {
+            const Timestamp at = first.addSeconds(step * 3 * 3600LL);
+            for (const Timestamp& t :
+                 {at, at.addMicros(-1), at.toUtc(), at.addMicros(-1).toUtc()}) {
+                times.push_back(t);
+                keys.push_back(dateKey(t));
+            }
+        }
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            for (std::size_t j = 0; j < times.size(); ++j) {
+                ASSERT_EQ(sameDateKey(times[i], times[j]), keys[i] == keys[j])
+                    << z.name << " " << times[i].toText() << " " << times[j].toText();
+            }
+        }
+    }
+}
+
+TEST(DayCloseLookup, FindsTheNewestCloseOfTheDayAmongAYear) {
+    RecordList<BillingDayClose> closes;
+    for (int day = 365; day >= 1; --day) {
+        closes.push_back(dayClose("dc" + std::to_string(day), Timestamp::local(2025, 1, day)));
+    }
+    // A second close of 10 Feb, put in front as a later save would.
+    closes.insert(closes.begin(), dayClose("again", Timestamp::local(2025, 2, 10)));
+    EXPECT_EQ(dayCloseOf(closes, Timestamp::local(2025, 2, 10, 23, 59))->id, "again");
+    EXPECT_EQ(dayCloseOf(closes, Timestamp::local(2025, 12, 31, 0, 0))->id, "dc365");
+    EXPECT_EQ(dayCloseOf(closes, Timestamp::local(2025, 1, 1, 12).toUtc())->id, "dc1");
+    EXPECT_EQ(dayCloseOf(closes, Timestamp::local(2026, 1, 1)), nullptr);
+    EXPECT_EQ(dayCloseOf({}, Timestamp::local(2025, 3, 1)), nullptr);
 }
 
 }  // namespace

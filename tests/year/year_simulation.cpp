@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -30,8 +31,8 @@
 #include "dashboard/slot_layout.h"
 #include "parties/party_forms.h"
 #include "platform/settings_store.h"
-#include "reports/billing_report_tables.h"
 #include "reports/report_action_forms.h"
+#include "rules/billing_day_close_service.h"
 #include "rules/purchase_settlement_service.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
@@ -875,13 +876,25 @@ struct YearSimulation::Impl {
 
     void closeDay() {
         counter.clearStep();
-        BillingReportInputs inputs = BillingReportInputs::listsOf(snapshot());
-        inputs.activeDate = dashboard->activeBillingDate();
-        inputs.now = dashboard->_activeDateTimeNow();
-        const BillingReportData data = BillingReportTables::build(inputs);
+        // The day's figures, as the close form shows them. The report screen
+        // the form opens from builds its tables anyway; that is the screen's
+        // work (bench/report_bench), not the close's, so it is left out here,
+        // and the figures are taken from the records the day put in front.
+        const BillingStoreSnapshot& s = snapshot();
+        const auto bills = sinceLastClose(s.bills, closedSizes[0]);
+        const auto collections = sinceLastClose(s.collections, closedSizes[1]);
+        const auto expenses = sinceLastClose(s.expenses, closedSizes[2]);
+        const auto purchaseReturns = sinceLastClose(s.purchaseReturns, closedSizes[3]);
+        const auto purchases = sinceLastClose(s.purchases, closedSizes[4]);
+        const auto salesReturns = sinceLastClose(s.salesReturns, closedSizes[5]);
+        const auto supplierPayments = sinceLastClose(s.supplierPayments, closedSizes[6]);
+        const BillingDayCloseSummary summary =
+            BillingDayCloseService::buildSummary({bills, collections, expenses, purchaseReturns,
+                                                  purchases, salesReturns, supplierPayments},
+                                                 dashboard->activeBillingDate(), 0.0);
         // The cashier counts exactly what the drawer should hold.
-        const DayCloseForm form(data.dayClose, std::nullopt);
-        const BillingDayClose close = form.result(inputs.now, store.newId());
+        const DayCloseForm form(summary, std::nullopt);
+        const BillingDayClose close = form.result(dashboard->_activeDateTimeNow(), store.newId());
         const DashboardCommitResult result = settle(records->_saveDayClose(close));
         if (!result.ok() || snapshot().dayCloses.empty() ||
             snapshot().dayCloses.front()->id != close.id) {
@@ -889,6 +902,19 @@ struct YearSimulation::Impl {
         }
         ++counts.dayCloses;
         acknowledge("day_close", close.id);
+    }
+
+    // The records a list gained in front since the last close. The year
+    // never dates a record before the day it is made on, so these hold every
+    // record of the day.
+    template <typename R>
+    static std::vector<const R*> sinceLastClose(const RecordList<R>& list, std::size_t& closed) {
+        std::vector<const R*> added;
+        for (std::size_t i = 0; i + closed < list.size(); ++i) {
+            added.push_back(list[i].get());
+        }
+        closed = list.size();
+        return added;
     }
 
     void moveToDay(int day) {
@@ -1027,6 +1053,7 @@ struct YearSimulation::Impl {
     YearCounts counts;
     int currentDay = 0;
     int returnsPlayed = 0;
+    std::array<std::size_t, 7> closedSizes{};  // list sizes at the last day close
     std::function<void(const YearAck&)> onAck;
 };
 
