@@ -455,13 +455,17 @@ std::uint64_t JsonTapeValue::get<std::uint64_t>() const {
 
 template <>
 std::string JsonTapeValue::get<std::string>() const {
+    return std::string(stringView());
+}
+
+std::string_view JsonTapeValue::stringView() const {
     if (!is_string()) {
         throw std::domain_error("The JSON value is not a string.");
     }
     if (_node->unescaped) {
-        return _tape->_unescaped.substr(_node->start, _node->length);
+        return std::string_view(_tape->_unescaped).substr(_node->start, _node->length);
     }
-    return std::string(_textOf(_node->start, _node->length));
+    return _textOf(_node->start, _node->length);
 }
 
 std::size_t JsonTapeValue::size() const {

@@ -99,6 +99,10 @@ public:
     template <typename T>
     T get() const;
 
+    // A string's text without a copy, valid as long as the value. Throws
+    // std::domain_error for any other value, as get<std::string>().
+    std::string_view stringView() const;
+
     // Elements of an array or members of an object; 0 for null, 1 for any
     // other value, as Json counts.
     std::size_t size() const;

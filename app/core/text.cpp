@@ -55,7 +55,10 @@ bool isUnicodeWhiteSpace(char32_t cp) {
     return cp == 0xFEFF || u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE);
 }
 
-std::string trimLeft(std::string_view text) {
+namespace {
+
+// Where the text starts after its leading white space.
+std::size_t trimmedStart(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t next = i;
@@ -64,10 +67,11 @@ std::string trimLeft(std::string_view text) {
         }
         i = next;
     }
-    return std::string(text.substr(i));
+    return i;
 }
 
-std::string trimRight(std::string_view text) {
+// Where the text ends before its trailing white space.
+std::size_t trimmedEnd(std::string_view text) {
     std::size_t end = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -76,11 +80,22 @@ std::string trimRight(std::string_view text) {
             end = i;
         }
     }
-    return std::string(text.substr(0, end));
+    return end;
+}
+
+}  // namespace
+
+std::string trimLeft(std::string_view text) {
+    return std::string(text.substr(trimmedStart(text)));
+}
+
+std::string trimRight(std::string_view text) {
+    return std::string(text.substr(0, trimmedEnd(text)));
 }
 
 std::string trim(std::string_view text) {
-    return trimRight(trimLeft(text));
+    const std::string_view rest = text.substr(trimmedStart(text));
+    return std::string(rest.substr(0, trimmedEnd(rest)));
 }
 
 std::vector<std::string> splitWhiteSpace(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/ids.h"
@@ -25,6 +26,18 @@ namespace lumbrisk {
 // type, so both ways read exactly alike.
 template <typename V>
 struct BillingJsonReader {
+    // A string value's text without a copy; nothing for any other value.
+    static std::optional<std::string_view> _stringView(const V& value) {
+        if (!value.is_string()) {
+            return std::nullopt;
+        }
+        if constexpr (std::is_same_v<V, Json>) {
+            return std::string_view(value.template get_ref<const std::string&>());
+        } else {
+            return value.stringView();
+        }
+    }
+
     static std::optional<std::string> _textForm(const V& value) {
         switch (value.type()) {
             case Json::value_t::null:
@@ -84,6 +97,10 @@ struct BillingJsonReader {
     }
 
     static std::string _readNonEmptyString(const V& value, std::string_view fallback) {
+        if (const auto view = _stringView(value)) {
+            std::string trimmed = trim(*view);
+            return trimmed.empty() ? std::string(fallback) : trimmed;
+        }
         const auto text = _textForm(value);
         if (!text) {
             return std::string(fallback);
@@ -105,7 +122,12 @@ struct BillingJsonReader {
 
     static std::string _readWord(const V& value, std::initializer_list<std::string_view> kept,
                                  std::string_view fallback) {
-        if (const auto text = _textForm(value)) {
+        std::optional<std::string> owned;
+        std::optional<std::string_view> text = _stringView(value);
+        if (!text && (owned = _textForm(value))) {
+            text = *owned;
+        }
+        if (text) {
             for (const auto word : kept) {
                 if (*text == word) {
                     return std::string(word);
@@ -168,10 +190,16 @@ struct BillingJsonReader {
     }
 
     static std::string textOr(const V& value, std::string_view fallback = "") {
-        const auto text = _textForm(value);
-        return text ? *text : std::string(fallback);
+        if (const auto view = _stringView(value)) {
+            return std::string(*view);
+        }
+        auto text = _textForm(value);
+        return text ? std::move(*text) : std::string(fallback);
     }
     static std::string trimmedTextOr(const V& value, std::string_view fallback = "") {
+        if (const auto view = _stringView(value)) {
+            return trim(*view);
+        }
         const auto text = _textForm(value);
         return text ? trim(*text) : std::string(fallback);
     }
@@ -189,6 +217,9 @@ struct BillingJsonReader {
         return Timestamp::now();
     }
     static std::optional<Timestamp> optionalTime(const V& value) {
+        if (const auto view = _stringView(value)) {
+            return Timestamp::parse(*view);
+        }
         const auto text = _textForm(value);
         if (!text) {
             return std::nullopt;
@@ -196,8 +227,11 @@ struct BillingJsonReader {
         return Timestamp::parse(*text);
     }
     static std::string idOrNew(const V& value) {
-        const auto text = _textForm(value);
-        return text ? *text : newId();
+        if (const auto view = _stringView(value)) {
+            return std::string(*view);
+        }
+        auto text = _textForm(value);
+        return text ? std::move(*text) : newId();
     }
     static std::vector<std::string> stringList(const V& value) {
         std::vector<std::string> out;

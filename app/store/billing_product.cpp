@@ -201,6 +201,16 @@ std::string BillingProduct::normalizeBarcode(std::string_view text) {
 
 std::vector<std::string> BillingProduct::uniqueBarcodes(const std::vector<std::string>& codes) {
     std::vector<std::string> out;
+    // Most products carry one alias at most, which repeats nothing.
+    if (codes.size() <= 1) {
+        if (!codes.empty()) {
+            std::string normalized = normalizeBarcode(codes.front());
+            if (!normalized.empty()) {
+                out.push_back(std::move(normalized));
+            }
+        }
+        return out;
+    }
     std::unordered_set<std::string> seen;
     for (const auto& code : codes) {
         std::string normalized = normalizeBarcode(code);

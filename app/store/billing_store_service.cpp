@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sqlite3.h>
@@ -442,80 +443,68 @@ struct SortRow {
     static constexpr std::uint32_t kRepeatedKey = 0x80000000u;
 };
 
-// Decodes the payloads of rows [from, to), which lie in `text`; a large
-// batch is split over a few threads, since parsing is nearly all of a load's
-// time. Records do not depend on each other.
+// Decodes one row's payload, which lies in `text`, with `tape`. Records do
+// not depend on each other, so rows are decoded on several threads at once.
 template <typename R>
-void decodeRows(std::vector<LoadedRow<R>>& rows, std::size_t from, std::size_t to,
-                std::string_view text) {
-    const auto decodeRange = [&rows, text](std::size_t first, std::size_t last) {
-        JsonTape tape;
-        for (std::size_t i = first; i < last; ++i) {
-            LoadedRow<R>& row = rows[i];
-            if (row.payloadLength == 0) {
-                continue;
-            }
-            const std::string_view payload = text.substr(row.payloadStart, row.payloadLength);
-            // Rows in the plain form this program writes are read straight
-            // into records; any other text takes the general parser, which
-            // accepts or refuses it as ever.
-            if constexpr (TapeReadableRecord<R>) {
-                if (tape.read(payload) && tape.root().is_object()) {
-                    try {
-                        row.record =
-                            std::make_shared<const R>(readFromTape(RecordTag<R>{}, tape.root()));
-                        row.hash = hashPayload(payload);
-                        row.state = LoadedRowState::ok;
-                    } catch (const std::exception&) {
-                        row.state = LoadedRowState::malformed;
-                    }
-                    continue;
-                }
-            }
-            const std::optional<Json> json = parseStoredPayload(payload);
-            if (!json) {
-                row.state = LoadedRowState::malformed;
-                continue;
-            }
-            if (!json->is_object()) {
-                continue;
-            }
+void decodeRow(LoadedRow<R>& row, std::string_view text, JsonTape& tape) {
+    if (row.payloadLength == 0) {
+        return;
+    }
+    const std::string_view payload = text.substr(row.payloadStart, row.payloadLength);
+    // Rows in the plain form this program writes are read straight into
+    // records; any other text takes the general parser, which accepts or
+    // refuses it as ever.
+    if constexpr (TapeReadableRecord<R>) {
+        if (tape.read(payload) && tape.root().is_object()) {
             try {
-                row.record = std::make_shared<const R>(R::fromJson(*json));
+                row.record = std::make_shared<const R>(readFromTape(RecordTag<R>{}, tape.root()));
                 row.hash = hashPayload(payload);
                 row.state = LoadedRowState::ok;
             } catch (const std::exception&) {
                 row.state = LoadedRowState::malformed;
             }
+            return;
         }
-    };
-    const std::size_t count = to - from;
-    const std::size_t threads = payloadDecodeThreads(count);
-    if (threads <= 1) {
-        decodeRange(from, to);
+    }
+    const std::optional<Json> json = parseStoredPayload(payload);
+    if (!json) {
+        row.state = LoadedRowState::malformed;
         return;
     }
-    const std::size_t chunk = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t first = std::min(to, from + t * chunk);
-        const std::size_t last = std::min(to, first + chunk);
-        workers.emplace_back(decodeRange, first, last);
+    if (!json->is_object()) {
+        return;
     }
-    decodeRange(from, std::min(to, from + chunk));
-    for (auto& worker : workers) {
-        worker.join();
+    try {
+        row.record = std::make_shared<const R>(R::fromJson(*json));
+        row.hash = hashPayload(payload);
+        row.state = LoadedRowState::ok;
+    } catch (const std::exception&) {
+        row.state = LoadedRowState::malformed;
     }
 }
+
+// Rows read from the table and not yet decoded: their payloads and keys in
+// one text each, and the index in the load's row table of the first.
+template <typename R>
+struct PayloadBatch {
+    std::vector<LoadedRow<R>> rows;
+    std::string text;
+    std::string keys;
+    std::size_t firstRow = 0;
+};
 
 // Payload text read ahead of decoding, at most about this much at a time, so
 // a load never holds a table's payloads whole: enough rows to keep the
 // decoding threads busy, little enough to stay out of the load's peak.
 constexpr std::size_t kDecodeBatchBytes = 1u << 20;
+// How many batches may wait for the decoding threads while the next one is
+// read: a little slack for threads a busy machine holds back.
+constexpr std::size_t kDecodeBatchesInFlight = 2;
 
 // Reads a table in its natural order (SQLite would otherwise sort every
 // payload through a temporary B-tree), decodes the payloads batch by batch
-// and puts the records in the table's load order in memory.
+// on helper threads while the next batch is read, and puts the records in
+// the table's load order in memory.
 template <typename R>
 RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
     const std::string table = spec.table;
@@ -533,15 +522,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
         rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
     });
     cache.rows.reserve(cache.rows.size() + rows.capacity());
-    std::vector<LoadedRow<R>> batchRows;
-    std::string batch;
-    batch.reserve(kDecodeBatchBytes + (64u << 10));
     std::string orderText;
-    // The keys of the batch's rows; the cache keeps those of decoded rows.
-    std::string keyText;
-    const auto keyOf = [&keyText](std::uint32_t start, std::uint32_t length) {
-        return std::string_view(keyText).substr(start, length);
-    };
     // Rows whose key an earlier row already had (no table allows that, but
     // a file may), with their cache entry, and the entries those earlier rows
     // had put in the cache.
@@ -549,23 +530,34 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     std::unordered_map<std::uint32_t, CachedRowPayload> shadowed;
     // The keys of rows that do not decode, for the error.
     std::unordered_map<std::uint32_t, std::string> malformedKeys;
-    const auto decodeBatch = [&] {
-        decodeRows(batchRows, 0, batchRows.size(), batch);
-        const std::size_t first = rows.size() - batchRows.size();
-        for (std::size_t i = 0; i < batchRows.size(); ++i) {
-            LoadedRow<R>& loaded = batchRows[i];
-            SortRow& row = rows[first + i];
+    // One batch fills while the others decode. The crew is declared after
+    // the batches, so its helpers are gone before the batches go.
+    std::array<PayloadBatch<R>, kDecodeBatchesInFlight + 1> batches;
+    for (PayloadBatch<R>& batch : batches) {
+        batch.text.reserve(kDecodeBatchBytes + (64u << 10));
+    }
+    std::size_t filling = 0;
+    // Batches handed to the crew, oldest first, with their indexes.
+    std::deque<std::pair<std::size_t, std::shared_ptr<PayloadDecodeCrew::Batch>>> decoding;
+    PayloadDecodeCrew crew(payloadDecodeThreads(rows.capacity()) - 1);
+    // Puts a decoded batch's records in the cache, in read order.
+    const auto place = [&](PayloadBatch<R>& batch) {
+        const auto keyOf = [&batch](const LoadedRow<R>& loaded) {
+            return std::string_view(batch.keys).substr(loaded.keyStart, loaded.keyLength);
+        };
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            LoadedRow<R>& loaded = batch.rows[i];
+            const auto at = static_cast<std::uint32_t>(batch.firstRow + i);
+            SortRow& row = rows[at];
             row.state = loaded.state;
             if (loaded.state == LoadedRowState::malformed) {
-                malformedKeys.try_emplace(static_cast<std::uint32_t>(first + i),
-                                          keyOf(loaded.keyStart, loaded.keyLength));
+                malformedKeys.try_emplace(at, keyOf(loaded));
             }
             if (loaded.state != LoadedRowState::ok) {
                 continue;
             }
             CachedRowPayload payload{std::move(loaded.record), loaded.hash, loaded.sortOrder, 0};
-            const auto placed =
-                cache.rows.emplace(keyOf(loaded.keyStart, loaded.keyLength), CachedRowPayload{});
+            const auto placed = cache.rows.emplace(keyOf(loaded), CachedRowPayload{});
             const auto entry = static_cast<std::uint32_t>(placed.first.position());
             if (placed.second) {
                 (*placed.first).second = std::move(payload);
@@ -576,38 +568,68 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
                 repeated.emplace_back(entry, std::move(payload));
             }
         }
-        batchRows.clear();
-        batch.clear();
-        keyText.clear();
+        batch.rows.clear();
+        batch.text.clear();
+        batch.keys.clear();
+    };
+    // Waits for the oldest batch in decoding and places it.
+    const auto placeOldest = [&] {
+        const auto [index, handle] = decoding.front();
+        crew.wait(handle);
+        place(batches[index]);
+        decoding.pop_front();
+    };
+    // Hands the filled batch to the crew and takes a free one to fill.
+    const auto handOver = [&] {
+        PayloadBatch<R>& batch = batches[filling];
+        if (batch.rows.empty()) {
+            return;
+        }
+        decoding.emplace_back(
+            filling, crew.submit(batch.rows.size(), [&batch](std::size_t i, JsonTape& tape) {
+                decodeRow(batch.rows[i], batch.text, tape);
+            }));
+        if (decoding.size() == batches.size()) {
+            placeOldest();
+        }
+        filling = (filling + 1) % batches.size();
     };
     executor.forEach(sql, {}, [&](const SqlRow& row) {
         ++rowCount;
         if (row.isNull(0) || row.isNull(2)) {
             return;
         }
+        PayloadBatch<R>& batch = batches[filling];
+        if (batch.rows.empty()) {
+            batch.firstRow = rows.size();
+        }
         SortRow sortRow;
         LoadedRow<R> loaded;
         const std::string_view key = row.textView(0);
-        loaded.keyStart = static_cast<std::uint32_t>(keyText.size());
+        loaded.keyStart = static_cast<std::uint32_t>(batch.keys.size());
         loaded.keyLength = static_cast<std::uint32_t>(key.size());
-        keyText.append(key);
+        batch.keys.append(key);
         loaded.sortOrder = row.integer(1);
         for (std::size_t c = 0; c < order.columns.size(); ++c) {
             sortRow.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
         }
         const std::string_view payload = row.textView(2);
-        loaded.payloadStart = static_cast<std::uint32_t>(batch.size());
+        loaded.payloadStart = static_cast<std::uint32_t>(batch.text.size());
         loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
-        batch.append(payload);
+        batch.text.append(payload);
         rows.push_back(sortRow);
-        batchRows.push_back(std::move(loaded));
-        if (batch.size() >= kDecodeBatchBytes) {
-            decodeBatch();
+        batch.rows.push_back(std::move(loaded));
+        if (batch.text.size() >= kDecodeBatchBytes) {
+            handOver();
         }
     });
-    decodeBatch();
-    batch.shrink_to_fit();
-    batchRows.shrink_to_fit();
+    handOver();
+    while (!decoding.empty()) {
+        placeOldest();
+    }
+    for (PayloadBatch<R>& batch : batches) {
+        batch = PayloadBatch<R>();
+    }
 
     std::vector<std::uint32_t> sorted(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

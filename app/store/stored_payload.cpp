@@ -1,7 +1,9 @@
 #include "store/stored_payload.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -116,6 +118,102 @@ std::size_t payloadDecodeThreads(std::size_t rows) {
     constexpr std::size_t kRowsPerThread = 1024;
     return std::min<std::size_t>(
         {4, std::max(1u, std::thread::hardware_concurrency()), rows / kRowsPerThread + 1});
+}
+
+struct PayloadDecodeCrew::Batch {
+    Work work;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+};
+
+PayloadDecodeCrew::PayloadDecodeCrew(std::size_t helpers) {
+    _helpers.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) {
+        _helpers.emplace_back([this] { _helperLoop(); });
+    }
+}
+
+PayloadDecodeCrew::~PayloadDecodeCrew() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    for (auto& helper : _helpers) {
+        helper.join();
+    }
+}
+
+std::shared_ptr<PayloadDecodeCrew::Batch> PayloadDecodeCrew::submit(std::size_t count, Work work) {
+    auto batch = std::make_shared<Batch>();
+    batch->work = std::move(work);
+    batch->count = count;
+    {
+        std::lock_guard lock(_mutex);
+        _queue.push_back(batch);
+    }
+    _wake.notify_all();
+    return batch;
+}
+
+void PayloadDecodeCrew::wait(const std::shared_ptr<Batch>& batch) {
+    _runTasks(*batch, _callerTape);
+    {
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [&] { return batch->finished.load() == batch->count; });
+    }
+    if (batch->error) {
+        std::rethrow_exception(batch->error);
+    }
+}
+
+void PayloadDecodeCrew::_runTasks(Batch& batch, JsonTape& tape) {
+    // A few tasks per claim keep the shared counter out of the way.
+    constexpr std::size_t kTasksPerClaim = 16;
+    for (;;) {
+        const std::size_t first = batch.next.fetch_add(kTasksPerClaim);
+        if (first >= batch.count) {
+            break;
+        }
+        const std::size_t last = std::min(batch.count, first + kTasksPerClaim);
+        for (std::size_t task = first; task < last; ++task) {
+            try {
+                batch.work(task, tape);
+            } catch (...) {
+                std::lock_guard lock(batch.errorMutex);
+                if (!batch.error) {
+                    batch.error = std::current_exception();
+                }
+            }
+        }
+        if (batch.finished.fetch_add(last - first) + (last - first) == batch.count) {
+            std::lock_guard lock(_mutex);
+            _done.notify_all();
+        }
+    }
+    // Every task is taken: the batch leaves the queue.
+    std::lock_guard lock(_mutex);
+    if (!_queue.empty() && _queue.front().get() == &batch) {
+        _queue.pop_front();
+    }
+}
+
+void PayloadDecodeCrew::_helperLoop() {
+    JsonTape tape;
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+        if (_stopping) {
+            return;
+        }
+        const std::shared_ptr<Batch> batch = _queue.front();
+        lock.unlock();
+        _runTasks(*batch, tape);
+        lock.lock();
+    }
 }
 
 PayloadHash hashPayload(std::string_view text) {

@@ -639,6 +639,34 @@ TEST_F(StoreServiceTest, MalformedPayloadFailsTheLoadWithoutTouchingTheFile) {
     EXPECT_EQ(ids(loadFull(store()).bills), (std::vector<std::string>{"b1"}));
 }
 
+// Enough rows for several read batches decoded on helper threads while the
+// next batch is read: every record comes back whole, in order, and a bad row
+// late in the table still fails the load.
+TEST_F(StoreServiceTest, LargeTableLoadsWholeAndInOrderAcrossBatches) {
+    BillingStoreSnapshot s;
+    const std::string longName(500, 'n');
+    for (int i = 0; i < 6000; ++i) {
+        s.products.push_back(share(product("p" + std::to_string(i), longName + std::to_string(i))));
+    }
+    saveFresh(store(), s);
+    closeStore();
+
+    const auto loaded = runTask(store().load(BillingStoreLoadScope::essential));
+    ASSERT_EQ(loaded.products.size(), s.products.size());
+    for (std::size_t i = 0; i < s.products.size(); ++i) {
+        ASSERT_EQ(*loaded.products[i], *s.products[i]) << "product " << i;
+    }
+    EXPECT_EQ(store()._cachedRowCount("billing_products"), s.products.size());
+    closeStore();
+
+    {
+        RawDb raw(dbPath());
+        raw.exec("UPDATE billing_products SET payload = '{\"id\":' WHERE id = 'p5500'");
+    }
+    EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::essential)),
+                 BillingStoreLoadException);
+}
+
 TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten) {
     BillingStoreSnapshot s;
     for (int i = 0; i < 400; ++i) {
