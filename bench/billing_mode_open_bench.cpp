@@ -5,9 +5,9 @@
 //   suggestions: from the click (the screen made) until the suggestions for
 //     a first letter, typed as soon as the product field takes typing, are
 //     shown; target 1.5 s;
-//   stall: the longest gap of a 5 ms heartbeat timer on the UI thread from
-//     the click until the history is in and the screen has settled; target
-//     100 ms.
+//   stalls: the longest gap of a 5 ms heartbeat timer on the UI thread from
+//     the click until the suggestions are shown, and from then until the
+//     history is in and the screen has settled; target 100 ms each.
 // The day's automatic backup is recorded as written already: it is measured
 // by the backup benchmarks, not here. Three openings; medians printed at
 // the end. Built, not run, by the test script.
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -107,6 +108,13 @@ public:
         const auto open = Clock::now() - _last;
         return std::chrono::duration<double, std::milli>(std::max(_longest, open)).count();
     }
+    // The longest so far; the next phase counts from here.
+    double takeLongestMs() {
+        const double longest = longestMs();
+        _longest = {};
+        _last = Clock::now();
+        return longest;
+    }
 
 private:
     QTimer _timer;
@@ -154,7 +162,8 @@ Fixture* gFixture = nullptr;
 void BM_BillingModeOpen_Window(benchmark::State& state) {
     AppContext& app = gFixture->services->context();
     double suggestions = 0;
-    double stall = 0;
+    double stallOpening = 0;
+    double stallHistory = 0;
     for (auto _ : state) {
         auto host = std::make_unique<QWidget>();
         host->resize(1366, 768);
@@ -171,26 +180,41 @@ void BM_BillingModeOpen_Window(benchmark::State& state) {
         const auto click = Clock::now();
         auto* screen = new BillingDashboardScreen(app);
         navigator->push(screen);
-        QLineEdit* field = nullptr;
+        // The page rebuilds its content when the window first gives it the
+        // desktop width, and the old content goes only when control returns
+        // to the outermost event loop, which this benchmark never runs: the
+        // field and the strip are looked up afresh, the shown strip being
+        // the visible one.
+        const auto currentField = [&]() -> QLineEdit* {
+            auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
+            if (!page || !page->isVisible() || !page->productField()->isVisible() ||
+                !page->productField()->isEnabled()) {
+                return nullptr;
+            }
+            return page->productField();
+        };
+        const auto stripShown = [&] {
+            const auto strips = screen->findChildren<ProductSuggestionStrip*>();
+            return std::any_of(
+                strips.begin(), strips.end(),
+                [](const ProductSuggestionStrip* strip) { return strip->isVisible(); });
+        };
+        bool fieldFound = false;
+        double openingStall = 0;
         bool typed = false;
         double shownAt = -1;
         const bool done = testing::spinUntil(
             [&] {
-                if (!field) {
-                    auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
-                    if (page && page->isVisible() && page->productField()->isEnabled()) {
-                        field = page->productField();
+                if (!typed) {
+                    if (QLineEdit* field = currentField()) {
+                        fieldFound = true;
+                        QTest::keyClicks(field, QStringLiteral("p"));
+                        typed = true;
                     }
                 }
-                if (field && !typed) {
-                    QTest::keyClicks(field, QStringLiteral("p"));
-                    typed = true;
-                }
-                if (typed && shownAt < 0) {
-                    auto* strip = screen->findChild<ProductSuggestionStrip*>();
-                    if (strip && strip->isVisible()) {
-                        shownAt = msSince(click);
-                    }
+                if (typed && shownAt < 0 && stripShown()) {
+                    shownAt = msSince(click);
+                    openingStall = heartbeat.takeLongestMs();
                 }
                 const auto& c = screen->controller();
                 return shownAt >= 0 && c.historyLoaded() && !c.historyLoading();
@@ -198,23 +222,28 @@ void BM_BillingModeOpen_Window(benchmark::State& state) {
             std::chrono::seconds(60));
         // What the history's arrival starts (indexes, redraws) settles.
         testing::spinFor(std::chrono::milliseconds(1500));
-        const double longest = heartbeat.longestMs();
+        const double longest = heartbeat.longestMs();  // since the suggestions
         if (!done) {
-            std::fprintf(stderr, "field %s, typed %d, suggestions at %.0f ms, history %s\n",
-                         field ? "found" : "missing", typed ? 1 : 0, shownAt,
-                         screen->controller().historyLoaded() ? "loaded" : "not loaded");
+            const QLineEdit* field = currentField();
+            std::fprintf(
+                stderr, "field %s, typed %d (field now '%s'), suggestions at %.0f ms, history %s\n",
+                fieldFound ? "found" : "missing", typed ? 1 : 0,
+                field ? field->text().toUtf8().constData() : "", shownAt,
+                screen->controller().historyLoaded() ? "loaded" : "not loaded");
             state.SkipWithError("Billing Mode did not open with suggestions");
             break;  // no timing calls after an error
         }
         suggestions = shownAt;
-        stall = longest;
+        stallOpening = openingStall;
+        stallHistory = longest;
         state.SetIterationTime(shownAt / 1000.0);
         state.PauseTiming();
         host.reset();
         testing::spinEventLoop();
         state.ResumeTiming();
     }
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_opening_ms"] = stallOpening;
+    state.counters["stall_history_ms"] = stallHistory;
     state.counters["suggestions_ms"] = suggestions;
 }
 
@@ -231,20 +260,24 @@ void BM_BillingModeOpen_StoreEssentialLoad(benchmark::State& state) {
     }
 }
 
-// Keeps each repetition's stall beside the medians of the times.
+// Keeps each repetition's stalls beside the medians of the times.
 class OpenReporter : public MedianReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         MedianReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                if (const auto found = run.counters.find("stall_ms"); found != run.counters.end()) {
-                    stalls.push_back(found->second.value);
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            for (auto& [name, values] : stalls) {
+                if (const auto found = run.counters.find(name); found != run.counters.end()) {
+                    values.push_back(found->second.value);
                 }
             }
         }
     }
-    std::vector<double> stalls;
+    std::map<std::string, std::vector<double>> stalls{{"stall_opening_ms", {}},
+                                                      {"stall_history_ms", {}}};
 };
 
 }  // namespace
@@ -271,8 +304,6 @@ int main(int argc, char** argv) {
     add("BillingModeOpen/baseline", BM_BillingModeOpen_StoreEssentialLoad);
     OpenReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::vector<double> stalls = reporter.stalls;
-    std::sort(stalls.begin(), stalls.end());
     const double window = reporter.medians["BillingModeOpen/window"];
     const double baseline = reporter.medians["BillingModeOpen/baseline"];
     std::printf("\nMedians of 3 openings, 100k products and 100k bills:\n");
@@ -282,9 +313,14 @@ int main(int argc, char** argv) {
             "1500 ms)\n",
             window, baseline, window / baseline);
     }
-    if (!stalls.empty()) {
-        std::printf("longest UI stall  %8.0f ms (median), %.0f ms (worst)  (target 100 ms)\n",
-                    stalls[stalls.size() / 2], stalls.back());
+    for (auto& [name, values] : reporter.stalls) {
+        if (values.empty()) {
+            continue;
+        }
+        std::sort(values.begin(), values.end());
+        std::printf("longest UI stall %s %6.0f ms (median), %.0f ms (worst)  (target 100 ms)\n",
+                    name == "stall_opening_ms" ? "until suggestions " : "as history arrives",
+                    values[values.size() / 2], values.back());
     }
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 //   onWorker(fn)                  fn() on a pool thread, resume here with its result
 //   onWorker(fn, limit)           the same, nothing when `limit` runs out first
 //   onOwnThread(fn, limit)        fn() on a thread of its own, for calls that may hang
+//   releaseOnWorker(value)        `value` freed on a pool thread, nobody waiting
 //   objectDestroyed(object)       ends when `object` is gone (also when it already is)
 //   signalOrDestroyed(obj, sig)   the first emission, or nothing when `obj` goes first
 //   SingleFlight                  "one at a time", cleared by a RAII ticket

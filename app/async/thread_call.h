@@ -160,6 +160,15 @@ QCoro::Task<std::invoke_result_t<F&>> onWorker(F fn) {
     return onExecutor(async_detail::starterFor(CallThread::pool), std::move(fn));
 }
 
+// Lets `value` go on a pool thread, so freeing a large list or index is no
+// pause of the calling thread. Nobody waits for it: what `value` holds must
+// be safe to free there (shared immutable records, containers it owns).
+template <typename T>
+void releaseOnWorker(T value) {
+    auto held = std::make_shared<T>(std::move(value));
+    async_detail::startOnPool([held = std::move(held)]() mutable { held.reset(); });
+}
+
 // Runs `fn()` on a thread of the chosen kind and waits at most `limit`:
 // nothing when the limit ran out first. The thread then goes on to its end and
 // its answer (result or exception) is dropped; it keeps what `fn` owns alive

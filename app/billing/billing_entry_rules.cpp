@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/number_text.h"
 #include "core/text.h"
@@ -268,8 +270,23 @@ std::vector<BillingProductRef> BillingProductCatalog::suggestions(
     if (_allAsciiDigits(command.name)) {
         return out;
     }
-    for (const std::uint32_t at : _pool(mode).index.search(command.name)) {
-        if (DashboardProducts::_productMatchesCategory(*_items[at], category)) {
+    const auto hits = _pool(mode).index.search(command.name);
+    if (category == DashboardProducts::kAllCategories) {
+        out.reserve(hits.size());
+        for (const std::uint32_t at : hits) {
+            out.push_back(_items[at]);
+        }
+        return out;
+    }
+    // The category test folds case: once per distinct category, not per hit.
+    std::unordered_map<std::string_view, bool> inCategory;
+    for (const std::uint32_t at : hits) {
+        const BillingProduct& product = *_items[at];
+        auto [found, fresh] = inCategory.try_emplace(product.category, false);
+        if (fresh) {
+            found->second = DashboardProducts::_productMatchesCategory(product, category);
+        }
+        if (found->second) {
             out.push_back(_items[at]);
         }
     }

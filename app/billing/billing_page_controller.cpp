@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "async/detach.h"
 #include "async/thread_call.h"
@@ -163,7 +164,8 @@ void BillingPageController::_installCatalog(std::shared_ptr<BillingProductCatalo
     if (!catalog->sharesIndexesWith(*_catalog)) {
         _preparingPool.reset();
     }
-    _catalog = std::move(catalog);
+    // Letting 100k records and their indexes go is a pause of its own.
+    releaseOnWorker(std::exchange(_catalog, std::move(catalog)));
     ++_catalogSerial;
     _suggestionKey.reset();
     if (!announce) {

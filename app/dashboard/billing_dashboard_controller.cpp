@@ -7,9 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include <qcoro/qcorotimer.h>
-
 #include "async/detach.h"
+#include "async/thread_call.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/money.h"
@@ -308,12 +307,16 @@ void BillingDashboardController::_selectSection(int index) {
 
 QCoro::Task<BillingDashboardIndex> BillingDashboardController::_buildIndex(
     BillingStoreSnapshot snapshot, BillingDashboardIndex previous) {
-    BillingDashboardIndexBuilder builder(std::move(snapshot), previous);
-    while (builder.walkBills()) {
-        // Let the event loop run between chunks of bills.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    }
-    BillingDashboardIndex index = std::move(builder).finish();
+    // What `previous` gathered is taken over here, on the UI thread where
+    // every build starts; the walk and the ranking, which grow with the
+    // history and the catalogue, run on a worker.
+    auto builder = std::make_shared<BillingDashboardIndexBuilder>(std::move(snapshot), previous);
+    auto building = onWorker([builder = std::move(builder)]() {
+        while (builder->walkBills()) {
+        }
+        return std::move(*builder).finish();
+    });
+    BillingDashboardIndex index = co_await building;
     co_return index;
 }
 

@@ -1,6 +1,7 @@
 #include "dashboard/billing_dashboard_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -123,8 +124,9 @@ void takeInAdded(RecordList<R>& taken, const RecordList<R>& now, Reset reset, Ta
 }  // namespace
 
 struct BillingDashboardIndex::Carried {
-    std::uint64_t generation = 0;
-    bool inUse = false;  // a build is changing it
+    // A build may run on a worker while the next one starts on the UI thread.
+    std::atomic<std::uint64_t> generation = 0;
+    std::atomic<bool> inUse = false;  // a build is changing it
 
     // The lists as last taken in.
     RecordList<BillingBill> bills;
@@ -543,11 +545,11 @@ BillingDashboardIndex BillingDashboardIndexBuilder::finish() && {
     index._supplierPayableByParty = BillingDashboardIndex::_positiveBalanceMap(
         state.returned.map(), state.unpaid.map(), state.paid.map());
 
-    ++state.generation;
-    state.inUse = false;
-    _finished = true;
+    index._generation = ++state.generation;
     index._carried = _state;
-    index._generation = state.generation;
+    _finished = true;
+    // Last: from here another build may take the state over.
+    state.inUse = false;
     return index;
 }
 

@@ -39,7 +39,9 @@ bool DashboardProducts::_productCategoryLabelMatches(std::string_view label,
 
 bool DashboardProducts::_productMatchesCategory(const BillingProduct& product,
                                                 std::string_view filter) {
-    return _productCategoryLabelMatches(_productCategoryLabel(product), filter);
+    // "All" needs no label: a search asks this for every hit.
+    return filter == kAllCategories ||
+           _productCategoryLabelMatches(_productCategoryLabel(product), filter);
 }
 
 std::vector<std::string> DashboardProducts::_categoryOptionsFromLabels(

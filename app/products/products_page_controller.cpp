@@ -150,15 +150,18 @@ ProductsPageController::ProductsPageController(ProductsPagePorts ports, QObject*
 void ProductsPageController::setProducts(ProductList products) {
     // Most commits leave the catalogue alone: its records keep their
     // identity, and the search index is not made again.
-    if (products == _products && (_building || !_catalogue->products().empty())) {
+    if (products == *_products && (_building || !_catalogue->products().empty())) {
         _filter.category = _catalogue->effectiveCategory(_filter.category);
         _refresh();
         return;
     }
-    _products = std::move(products);
-    if (_products.size() <= kInlineCatalogueLimit) {
+    // Letting go of 100k records costs as much as handing them over: the
+    // old list goes on a worker.
+    releaseOnWorker(
+        std::exchange(_products, std::make_shared<const ProductList>(std::move(products))));
+    if (_products->size() <= kInlineCatalogueLimit) {
         _endBuild();
-        _installCatalogue(std::make_shared<const ProductsCatalogue>(_products));
+        _installCatalogue(std::make_shared<const ProductsCatalogue>(*_products));
         return;
     }
     // A large catalogue is indexed on a worker and installed in one step;
@@ -168,12 +171,12 @@ void ProductsPageController::setProducts(ProductList products) {
     detach(_buildCatalogue(_products, _buildSerial));
 }
 
-QCoro::Task<void> ProductsPageController::_buildCatalogue(ProductList products,
-                                                          std::uint64_t build) {
+QCoro::Task<void> ProductsPageController::_buildCatalogue(
+    std::shared_ptr<const ProductList> products, std::uint64_t build) {
     QPointer<ProductsPageController> self(this);
     // The records are immutable and shared: the worker only reads them.
     auto building = onWorker([products = std::move(products)]() {
-        return std::make_shared<const ProductsCatalogue>(products);
+        return std::make_shared<const ProductsCatalogue>(*products);
     });
     std::shared_ptr<const ProductsCatalogue> catalogue = co_await building;
     if (!self || !_building || _building->serial != build) {
@@ -184,7 +187,8 @@ QCoro::Task<void> ProductsPageController::_buildCatalogue(ProductList products,
 }
 
 void ProductsPageController::_installCatalogue(std::shared_ptr<const ProductsCatalogue> catalogue) {
-    _catalogue = std::move(catalogue);
+    // The old index goes on a worker too.
+    releaseOnWorker(std::exchange(_catalogue, std::move(catalogue)));
     _filter.category = _catalogue->effectiveCategory(_filter.category);
     _refresh();
 }
@@ -314,7 +318,7 @@ QCoro::Task<void> ProductsPageController::_openProductDialog(
     if (!_ports.openProductDialog || !_ports.commits) {
         co_return;
     }
-    ProductDialogRequest request{std::move(product), _products, _preset};
+    ProductDialogRequest request{std::move(product), *_products, _preset};
     auto opening = _ports.openProductDialog(std::move(request));
     std::optional<BillingProduct> saved = co_await opening;
     if (!saved || !self) {
@@ -382,8 +386,8 @@ QCoro::Task<void> ProductsPageController::_exportProducts() {
         }
     }
     std::vector<BillingProduct> products;
-    products.reserve(_products.size());
-    for (const auto& product : _products) {
+    products.reserve(_products->size());
+    for (const auto& product : *_products) {
         products.push_back(*product);
     }
     if (products.empty()) {
@@ -420,7 +424,7 @@ QCoro::Task<void> ProductsPageController::_importProducts() {
             co_return;
         }
     }
-    auto confirming = _ports.confirmImport("Import Products", importMessage(_products.size()));
+    auto confirming = _ports.confirmImport("Import Products", importMessage(_products->size()));
     const bool confirmed = co_await confirming;
     if (!confirmed || !self) {
         co_return;

@@ -142,7 +142,7 @@ public:
     // indexed.
     const ProductsCatalogue& catalogue() const { return *_catalogue; }
     // The newest products handed in.
-    const ProductList& products() const { return _products; }
+    const ProductList& products() const { return *_products; }
     bool catalogueBuilding() const { return _building.has_value(); }
     const ProductsFilter& filter() const { return _filter; }
     const std::string& preset() const { return _preset; }
@@ -188,14 +188,16 @@ private:
     // Shows the guide entry and answers yes in guide mode.
     bool _guideHook(const ProductsGuideInfo& info);
     void _refresh();
-    QCoro::Task<void> _buildCatalogue(ProductList products, std::uint64_t build);
+    QCoro::Task<void> _buildCatalogue(std::shared_ptr<const ProductList> products,
+                                      std::uint64_t build);
     void _installCatalogue(std::shared_ptr<const ProductsCatalogue> catalogue);
     void _endBuild();
     // Ends when no catalogue build is pending.
     QCoro::Task<void> _catalogueInstalled();
 
     ProductsPagePorts _ports;
-    ProductList _products;
+    // Shared with the catalogue build on a worker, which copies it there.
+    std::shared_ptr<const ProductList> _products = std::make_shared<const ProductList>();
     std::shared_ptr<const ProductsCatalogue> _catalogue =
         std::make_shared<const ProductsCatalogue>();
     struct CatalogueBuild {

@@ -109,5 +109,31 @@ TEST(ThreadCall, OwnThreadCallsDoNotWaitForEachOther) {
     EXPECT_EQ(run(both()), 4);
 }
 
+TEST(ThreadCall, AReleasedValueIsFreedOnAWorkerWithoutWaiting) {
+    // Its destructor holds the worker until the caller has gone on, so the
+    // release cannot have waited for it.
+    struct Held {
+        Held(std::shared_ptr<std::promise<std::thread::id>> freed, std::shared_future<void> went)
+            : freedOn(std::move(freed)), callerWentOn(std::move(went)) {}
+        // A moved-from value frees nothing.
+        Held(Held&&) = default;
+        std::shared_ptr<std::promise<std::thread::id>> freedOn;
+        std::shared_future<void> callerWentOn;
+        ~Held() {
+            if (freedOn) {
+                callerWentOn.wait();
+                freedOn->set_value(std::this_thread::get_id());
+            }
+        }
+    };
+    auto freedOn = std::make_shared<std::promise<std::thread::id>>();
+    std::future<std::thread::id> freed = freedOn->get_future();
+    std::promise<void> wentOn;
+    Held held{freedOn, wentOn.get_future().share()};
+    releaseOnWorker(std::move(held));
+    wentOn.set_value();
+    EXPECT_NE(freed.get(), std::this_thread::get_id());
+}
+
 }  // namespace
 }  // namespace lumbrisk
