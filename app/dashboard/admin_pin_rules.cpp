@@ -92,9 +92,12 @@ AdminPinLockout AdminPinLockout::fromStored(const Stored& stored, std::int64_t w
     const std::int64_t wallMillis = wallMicros / 1000;
     if (stored.lockedUntilMillis > wallMillis) {
         // Never longer than the longest lock: a lock's end far in the future
-        // (a clock that was wrong when it was set) frees within the hour.
-        const std::int64_t left = std::min<std::int64_t>(
-            (stored.lockedUntilMillis - wallMillis) * 1000, lockoutMicros(lockout._level));
+        // (a clock that was wrong when it was set, a garbled value) frees
+        // within the hour. Compared before scaling, so no end overflows.
+        const std::int64_t longest = lockoutMicros(lockout._level);
+        const std::int64_t left = stored.lockedUntilMillis - longest / 1000 >= wallMillis
+                                      ? longest
+                                      : (stored.lockedUntilMillis - wallMillis) * 1000;
         lockout._lockedUntil = monotonicMicros + left;
     }
     return lockout;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "dashboard/admin_pin_rules.h"
@@ -108,6 +110,12 @@ TEST(AdminPinLockout, StoredFormCarriesTheLockOnTheWallClock) {
         AdminPinLockout::fromStored({99, -3, (wall / 1000) + 1'000'000'000}, wall, 0);
     EXPECT_EQ(wild.failures(), AdminPinLockout::kMaxAttempts - 1);
     EXPECT_EQ(wild.remaining(0), 60 * kSecond);
+    // An end at the far edge of the range still locks, for the level's time.
+    for (const std::int64_t level : {0, 3}) {
+        const AdminPinLockout farEnd = AdminPinLockout::fromStored(
+            {0, level, std::numeric_limits<std::int64_t>::max()}, wall, 0);
+        EXPECT_EQ(farEnd.remaining(0), AdminPinLockout::lockoutMicros(static_cast<int>(level)));
+    }
     EXPECT_TRUE(AdminPinLockout::fromStored({}, wall, 0).isClear());
 }
 

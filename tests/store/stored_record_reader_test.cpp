@@ -121,7 +121,9 @@ TEST(StoredRecordReader, WrittenRecordsReadBackWhole) {
     const FixedLocalClock clock;
     JsonTape tape;
     BillingProduct product = BillingProduct::fromJson(parsed(kProductRows[5]));
-    ASSERT_TRUE(tape.read(writeJson(product.toJson())));
+    // The tape points into its text: the text lives as long as the reads.
+    const std::string productText = writeJson(product.toJson());
+    ASSERT_TRUE(tape.read(productText));
     EXPECT_EQ(readFromTape(RecordTag<BillingProduct>{}, tape.root()),
               BillingProduct::fromJson(parsed(writeJson(product.toJson()))));
     BillingBill bill = BillingBill::fromJson(parsed(kBillRows[3]));
