@@ -37,7 +37,7 @@
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 #include "ui/navigator.h"

@@ -7,7 +7,7 @@
 #include "billing/billing_page_controller.h"
 #include "billing/purchase_details_panel.h"
 #include "dashboard/billing_dashboard_records.h"
-#include "dashboard/dashboard_page_factory.h"
+#include "dashboard/shell_context.h"
 #include "ui/glyph_icon.h"
 
 namespace lumbrisk {

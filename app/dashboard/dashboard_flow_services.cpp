@@ -7,8 +7,8 @@
 #include "async/detach.h"
 #include "core/log.h"
 #include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_sales_adjustments.h"
+#include "dashboard/shell_context.h"
 #include "startup/app_context.h"
 
 namespace lumbrisk {

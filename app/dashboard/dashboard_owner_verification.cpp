@@ -7,7 +7,7 @@
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_kit.h"
 #include "dashboard/dashboard_owner_approvals.h"
-#include "dashboard/dashboard_page_factory.h"
+#include "dashboard/shell_context.h"
 #include "parties/party_deletion_dialogs.h"
 #include "startup/app_context.h"
 

@@ -8,7 +8,7 @@
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_kit.h"
-#include "dashboard/dashboard_page_factory.h"
+#include "dashboard/shell_context.h"
 #include "parties/parties_page.h"
 #include "parties/party_commits.h"
 #include "parties/party_ledger_print.h"

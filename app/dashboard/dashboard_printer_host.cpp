@@ -5,9 +5,9 @@
 
 #include "core/clock.h"
 #include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_ports.h"
 #include "dashboard/dashboard_printer_rules.h"
+#include "dashboard/shell_context.h"
 #include "platform/folders.h"
 #include "printing/billing_printer_settings_store.h"
 #include "printing_ui/printer_settings_sheet.h"

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "history/history_flow_layout.h"
 #include "ui/dialog_awaiters.h"
+#include "ui/flow_layout.h"
 #include "ui/glyph_icon.h"
 #include "ui/qt_text.h"
 
@@ -80,7 +80,7 @@ DateRangeFilterCard::DateRangeFilterCard(DateRangeFilterCardContent content,
 
     _chips = new QWidget;
     _chips->setObjectName(QStringLiteral("dateRangeFilterChips"));
-    new HistoryFlowLayout(_chips, 6);
+    new FlowLayout(_chips, 6);
     column->addWidget(_chips);
 
     connect(_from, &QPushButton::clicked, this, [action = std::move(onPickFrom)] {

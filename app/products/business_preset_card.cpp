@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "dashboard/business_presets.h"
-#include "reports/report_action_views.h"
+#include "ui/flow_layout.h"
 #include "ui/glyph_icon.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
@@ -51,7 +51,7 @@ BusinessPresetCard::BusinessPresetCard(std::string preset,
     layout->addLayout(header);
 
     auto* chips = new QWidget;
-    auto* flow = new FlowLayout(6, chips);
+    auto* flow = new FlowLayout(chips, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const std::string_view id : BusinessPresets::_businessPresetIds()) {
         auto* chip =

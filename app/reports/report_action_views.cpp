@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "reports/report_board_widgets.h"
+#include "ui/flow_layout.h"
 #include "ui/qt_text.h"
 
 namespace lumbrisk {
@@ -94,79 +95,10 @@ QFrame* emptyBox(const std::string& message) {
 
 }  // namespace
 
-// ---- Flow layout --------------------------------------------------------------------
-
-FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), _spacing(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout() {
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
-}
-
-void FlowLayout::addItem(QLayoutItem* item) {
-    _items.append(item);
-}
-
-int FlowLayout::count() const {
-    return int(_items.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const {
-    return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-    return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
-}
-
-QSize FlowLayout::sizeHint() const {
-    return minimumSize();
-}
-
-QSize FlowLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : _items) {
-        size = size.expandedTo(item->minimumSize());
-    }
-    return size;
-}
-
-int FlowLayout::heightForWidth(int width) const {
-    return _layOut(QRect(0, 0, width, 0), false);
-}
-
-void FlowLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    _layOut(rect, true);
-}
-
-int FlowLayout::_layOut(const QRect& rect, bool apply) const {
-    int x = rect.x();
-    int y = rect.y();
-    int rowHeight = 0;
-    for (QLayoutItem* item : _items) {
-        const QSize hint = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
-            y += rowHeight + _spacing;
-            rowHeight = 0;
-        }
-        if (apply) {
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        }
-        x += hint.width() + _spacing;
-        rowHeight = std::max(rowHeight, hint.height());
-    }
-    return y + rowHeight - rect.y();
-}
-
 QWidget* chipRow(const std::vector<std::string>& chips) {
     auto* host = new QWidget;
     host->setObjectName(QStringLiteral("chipRow"));
-    auto* flow = new FlowLayout(6, host);
+    auto* flow = new FlowLayout(host, 6);
     for (const std::string& chip : chips) {
         auto* label = new QLabel(qtext(chip));
         label->setObjectName(QStringLiteral("chip"));

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QFrame>
-#include <QLayout>
-#include <QList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,31 +15,6 @@ namespace lumbrisk {
 // The widgets of the Reports page's action boards, its date range card and
 // its category button. Each draws what reports_core made for it and calls
 // only the actions handed to it.
-
-// Children left to right, wrapping onto new rows as the width runs out.
-class FlowLayout : public QLayout {
-    Q_OBJECT
-public:
-    explicit FlowLayout(int spacing, QWidget* parent = nullptr);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int _layOut(const QRect& rect, bool apply) const;
-
-    int _spacing;
-    QList<QLayoutItem*> _items;
-};
 
 // A wrapping row of chips (`_DayCloseChip`), each named "chip".
 QWidget* chipRow(const std::vector<std::string>& chips);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <filesystem>
-#include <memory>
-
 namespace lumbrisk {
 
 class AppConversionTrackingService;
@@ -22,7 +19,8 @@ class WindowsFirebaseRestService;
 class WindowsPrintService;
 struct StartupScreenFactory;
 
-// The services of the running program: made once at start-up (AppServices)
+// The services of the running program: made once at start-up (AppServices,
+// startup/app_services.h)
 // and handed down to every screen and controller, which keep the references
 // they need. Nothing of it is process-wide: a test makes its own AppServices
 // over a temporary folder, and two of them never meet.
@@ -46,25 +44,6 @@ struct AppContext {
     InventoryService& inventory;
     // Billing Mode's ports over the services above, for the whole run.
     DashboardAppPorts& dashboardPorts;
-};
-
-// Owns the services, built in the order they need each other and destroyed
-// in reverse; the settings and secrets reach their files before they go.
-class AppServices {
-public:
-    // Settings and secrets live in `settingsFolder`; temporary files a killed
-    // earlier run left there are removed first.
-    explicit AppServices(const std::filesystem::path& settingsFolder);
-    ~AppServices();
-    AppServices(const AppServices&) = delete;
-    AppServices& operator=(const AppServices&) = delete;
-
-    AppContext& context() { return *_context; }
-
-private:
-    struct Owned;
-    std::unique_ptr<Owned> _owned;
-    std::unique_ptr<AppContext> _context;
 };
 
 }  // namespace lumbrisk

@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 #include "startup/appearance_service.h"
 #include "startup/startup_flow.h"
 #include "startup/windows_billing_location.h"

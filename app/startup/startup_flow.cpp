@@ -13,33 +13,14 @@
 #include "account/security_service.h"
 #include "account/store_service.h"
 #include "async/detach.h"
-#include "dashboard/billing_dashboard_screen.h"
 #include "startup/app_context.h"
-#include "startup/pin_setup_screen.h"
-#include "startup/production_setup_actions.h"
 #include "startup/startup_screen.h"
-#include "startup/store_setup_screen.h"
-#include "startup/token_mode_wiring.h"
 #include "startup/windows_app_launch_service.h"
-#include "tokens/token_mode_selection_screen.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
-
-StartupScreenFactory defaultStartupScreens(AppContext& app) {
-    return StartupScreenFactory{
-        [&app](std::function<void()> onComplete) -> QWidget* {
-            return new StoreSetupScreen(productionSetupActions(app), std::move(onComplete), 0);
-        },
-        [&app](std::function<void()> onSetupComplete) -> QWidget* {
-            return new PinSetupScreen(std::move(onSetupComplete), productionPinSecurity(app));
-        },
-        [&app]() -> QWidget* { return new BillingDashboardScreen(app); },
-        [&app]() -> QWidget* { return new TokenModeSelectionScreen(tokenModeEnvironment(app)); },
-    };
-}
 
 bool& continueThisCopyOnce() {
     static bool flag = false;

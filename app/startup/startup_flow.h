@@ -26,10 +26,6 @@ struct StartupScreenFactory {
     std::function<QWidget*()> tokenMode;
 };
 
-// The screens of this build: store setup, PIN setup, Billing Mode and the
-// token mode selection.
-StartupScreenFactory defaultStartupScreens(AppContext& app);
-
 // Set by "Continue This Copy Once"; the launch-copy check is skipped for the
 // rest of the process.
 bool& continueThisCopyOnce();

@@ -4,7 +4,7 @@
 
 #include "async/detach.h"
 #include "dashboard/dashboard_backup_sheet.h"
-#include "dashboard/dashboard_page_factory.h"
+#include "dashboard/shell_context.h"
 #include "dashboard_screen_support.h"
 #include "dashboard_test_records.h"
 #include "store/billing_backup_service.h"

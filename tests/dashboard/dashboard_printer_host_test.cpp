@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_printer_host.h"
+#include "dashboard/shell_context.h"
 #include "dashboard_screen_support.h"
 #include "printing/billing_printer_settings_store.h"
 #include "printing/printer_service.h"

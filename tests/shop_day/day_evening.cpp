@@ -27,7 +27,7 @@
 #include "dashboard/billing_dashboard_screen.h"
 #include "shop_day/shop_day.h"
 #include "shop_day/shop_day_script.h"
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
 #include "support/csv_reader.h"

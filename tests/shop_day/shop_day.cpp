@@ -25,7 +25,7 @@
 #include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_sections.h"
 #include "platform/settings_store.h"
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
 #include "store/billing_store_service.h"

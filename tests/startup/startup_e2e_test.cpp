@@ -14,7 +14,7 @@
 #include "account/network_service.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 #include "startup/app_start.h"
 #include "startup/startup_flow.h"
 #include "startup_ui_support.h"

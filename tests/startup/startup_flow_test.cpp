@@ -17,7 +17,7 @@
 #include "dashboard/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 #include "startup/app_start.h"
 #include "startup/remote_notice_banner.h"
 #include "startup/startup_flow.h"

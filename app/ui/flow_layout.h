@@ -5,12 +5,13 @@
 
 namespace lumbrisk {
 
-// Lays its items left to right at their size hints and starts a new row
-// when the next one does not fit: the wrapping row of chips.
-class HistoryFlowLayout : public QLayout {
+// Lays its items left to right at their size hints (never wider than the
+// row) and starts a new row when the next one does not fit: the wrapping row
+// of chips. Hidden items take no place.
+class FlowLayout : public QLayout {
 public:
-    explicit HistoryFlowLayout(QWidget* parent, int spacing = 6);
-    ~HistoryFlowLayout() override;
+    explicit FlowLayout(QWidget* parent, int spacing = 6);
+    ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(_items.size()); }

@@ -1,10 +1,11 @@
-#include "startup/app_context.h"
+#include "startup/app_services.h"
 
 #include "account/app_conversion_tracking_service.h"
 #include "account/device_service.h"
 #include "account/security_service.h"
 #include "account/store_service.h"
 #include "account/windows_firebase_rest_service.h"
+#include "dashboard/billing_dashboard_screen.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
@@ -15,10 +16,14 @@
 #include "printing_ui/printer_sheet_rules.h"
 #include "products/product_catalogue_exchange.h"
 #include "startup/appearance_service.h"
-#include "startup/startup_flow.h"
+#include "startup/pin_setup_screen.h"
+#include "startup/production_setup_actions.h"
+#include "startup/store_setup_screen.h"
+#include "startup/token_mode_wiring.h"
 #include "store/billing_backup_service.h"
 #include "store/billing_store_service.h"
 #include "tokens/inventory_service.h"
+#include "tokens/token_mode_selection_screen.h"
 #include "tokens/token_price_list.h"
 #include "tokens/token_store_service.h"
 
@@ -48,6 +53,19 @@ void removeStaleWrites(const std::filesystem::path& settingsFolder) {
 }
 
 }  // namespace
+
+StartupScreenFactory defaultStartupScreens(AppContext& app) {
+    return StartupScreenFactory{
+        [&app](std::function<void()> onComplete) -> QWidget* {
+            return new StoreSetupScreen(productionSetupActions(app), std::move(onComplete), 0);
+        },
+        [&app](std::function<void()> onSetupComplete) -> QWidget* {
+            return new PinSetupScreen(std::move(onSetupComplete), productionPinSecurity(app));
+        },
+        [&app]() -> QWidget* { return new BillingDashboardScreen(app); },
+        [&app]() -> QWidget* { return new TokenModeSelectionScreen(tokenModeEnvironment(app)); },
+    };
+}
 
 struct AppServices::Owned {
     explicit Owned(const std::filesystem::path& folder)

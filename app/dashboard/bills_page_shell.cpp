@@ -1,4 +1,4 @@
-#include "history/bills_page_shell.h"
+#include "dashboard/bills_page_shell.h"
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include "dashboard/billing_dashboard_records.h"
 #include "dashboard/dashboard_app_ports.h"
 #include "dashboard/dashboard_flow_services.h"
-#include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_ports.h"
 #include "dashboard/dashboard_slot_prints.h"
+#include "dashboard/shell_context.h"
 #include "history/bills_page_view.h"
 #include "rules/dashboard_helpers.h"
 #include "startup/app_context.h"

@@ -1,10 +1,10 @@
-#include "history/logs_page_shell.h"
+#include "dashboard/logs_page_shell.h"
 
 #include "core/clock.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/dashboard_app_ports.h"
-#include "dashboard/dashboard_page_factory.h"
 #include "dashboard/dashboard_ports.h"
+#include "dashboard/shell_context.h"
 #include "history/logs_page_view.h"
 #include "startup/app_context.h"
 

@@ -1,42 +1,41 @@
-#include "history/history_flow_layout.h"
+#include "ui/flow_layout.h"
 
 #include <QWidget>
 #include <algorithm>
 
 namespace lumbrisk {
 
-HistoryFlowLayout::HistoryFlowLayout(QWidget* parent, int spacing)
-    : QLayout(parent), _gap(spacing) {
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), _gap(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-HistoryFlowLayout::~HistoryFlowLayout() {
+FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) {
         delete item;
     }
 }
 
-void HistoryFlowLayout::addItem(QLayoutItem* item) {
+void FlowLayout::addItem(QLayoutItem* item) {
     _items.append(item);
 }
 
-QLayoutItem* HistoryFlowLayout::itemAt(int index) const {
+QLayoutItem* FlowLayout::itemAt(int index) const {
     return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
 }
 
-QLayoutItem* HistoryFlowLayout::takeAt(int index) {
+QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
 }
 
-int HistoryFlowLayout::heightForWidth(int width) const {
+int FlowLayout::heightForWidth(int width) const {
     return _arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize HistoryFlowLayout::sizeHint() const {
+QSize FlowLayout::sizeHint() const {
     return minimumSize();
 }
 
-QSize HistoryFlowLayout::minimumSize() const {
+QSize FlowLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : _items) {
         size = size.expandedTo(item->minimumSize());
@@ -45,12 +44,12 @@ QSize HistoryFlowLayout::minimumSize() const {
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-void HistoryFlowLayout::setGeometry(const QRect& rect) {
+void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     _arrange(rect, true);
 }
 
-int HistoryFlowLayout::_arrange(const QRect& rect, bool apply) const {
+int FlowLayout::_arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();
     int y = area.y();
@@ -59,7 +58,7 @@ int HistoryFlowLayout::_arrange(const QRect& rect, bool apply) const {
         if (item->isEmpty()) {
             continue;
         }
-        const QSize hint = item->sizeHint();
+        const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             x = area.x();
             y += rowHeight + _gap;
