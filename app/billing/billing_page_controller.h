@@ -24,7 +24,7 @@ namespace lumbrisk {
 // What the Billing page reads and calls outside itself: the dashboard's
 // state and operations, the dialogs and the messages. The page's view binds
 // it to the dashboard controller; tests bind it to fakes. An unset action
-// does nothing (the checkout actions not built yet stay inert).
+// does nothing (tests leave unset what they do not use).
 struct BillingPagePort {
     std::function<std::int64_t()> selectedSlot;
     std::function<const BillDrafts&()> drafts;

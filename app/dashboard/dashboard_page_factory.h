@@ -25,7 +25,8 @@ const DashboardPageGuides& dashboardPageGuides();
 QWidget* createDashboardPage(const DashboardPageCreators& creators, int index,
                              ShellContext& context);
 
-// A plain page with the section's title, for a section not built yet.
+// A plain page with the section's title, for a section without a creator
+// (tests that give only the pages they look at).
 QWidget* makeStandInPage(int index);
 
 }  // namespace lumbrisk

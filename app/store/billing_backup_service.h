@@ -67,7 +67,7 @@ public:
         BillingStoreSnapshot snapshot);
     QCoro::Task<std::filesystem::path> createManualBackup(BillingStoreSnapshot snapshot,
                                                           std::filesystem::path path);
-    // "lumbrisk_billing_backup_yyyyMMdd_HHmmss.json" for now.
+    // "lumbrisk_billing_backup_yyyyMMdd_HHmmss.json", stamped with the current time.
     static std::string manualBackupFileName();
     QCoro::Task<std::filesystem::path> createRestoreSafetyBackup(BillingStoreSnapshot snapshot);
 
