@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
-#include "products/product_category_filter_button.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/focus_kit.h"
 #include "ui/glyph_icon.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
