@@ -40,6 +40,7 @@
 
 #include "support/store_port_without_backups.h"
 #include "support/task_runner.h"
+#include "support/unattended_dashboard_ports.h"
 
 namespace lumbrisk {
 namespace {
@@ -109,38 +110,9 @@ BillItemRef teaLine() {
     return BillItem::create(std::move(fields), 1);
 }
 
-class NoCloud final : public DashboardCloudPort {
-public:
-    QCoro::Task<std::optional<std::string>> storeName() override { co_return std::nullopt; }
-};
-
 class NoUsage final : public DashboardUsagePort {
 public:
     void trackBillingMilestone(const std::string&) override {}
-};
-
-// No dialog opens in these runs.
-class SilentUi final : public DashboardUiPort {
-public:
-    void showOverlayMessage(const std::string&) override {}
-    void showSnackBar(const std::string&) override {}
-    QCoro::Task<bool> askAdminPin(AdminPinRequest) override { co_return false; }
-    QCoro::Task<std::optional<Timestamp>> pickBillingDate(BillingDatePickerRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::string>> askSlotName(SlotRenameRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::int64_t>> pickSlotTarget(SlotTargetRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
-    QCoro::Task<std::optional<ItemDiscountAnswer>> editItemDiscount(ItemDiscountRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<SlotSettingsAnswer>> editSlotSettings(SlotSettingsRequest) override {
-        co_return std::nullopt;
-    }
 };
 
 using Bare = BareSqlite;
@@ -156,9 +128,9 @@ struct Fixture {
     testing::StorePortWithoutBackups store{storeService, backups};
     std::unique_ptr<SettingsStorePort> settingsPort;
     std::unique_ptr<SettingsPrintingPort> printing;
-    NoCloud cloud;
+    testing::NoStoreNameCloud cloud;
     NoUsage usage;
-    SilentUi ui;
+    testing::NoDialogsDashboardUi ui;
     SystemClock systemClock;
     BillingRunState run;
 
