@@ -360,12 +360,7 @@ int main(int argc, char** argv) {
     gFixture = &fixture;
 
     const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), 1);
     };
     add("a_WriteBackup/backup", BM_a_WriteBackup_Backup);
     add("a_WriteBackup/bare", BM_a_WriteBackup_Bare);

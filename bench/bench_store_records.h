@@ -10,8 +10,9 @@
 
 namespace lumbrisk {
 
-// The records the store and backup benchmarks fill their 100k stores with:
-// a product with the fields a shop fills, and a paid bill of three lines.
+// The records the store, backup and dashboard benchmarks fill their 100k
+// stores with: a product with the fields a shop fills, and a paid bill of
+// three lines.
 inline BillingProduct benchProduct(int i) {
     BillingProduct p;
     p.id = newId();

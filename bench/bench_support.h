@@ -36,4 +36,14 @@ public:
     std::map<std::string, double> medians;
 };
 
+// A figure read as the median of `repetitions` repetitions of `iterations`
+// runs each, in milliseconds of real time; only the aggregates are reported.
+inline void asMedian(benchmark::internal::Benchmark* bench, int iterations, int repetitions = 5) {
+    bench->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace lumbrisk

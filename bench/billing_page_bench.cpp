@@ -297,12 +297,7 @@ int main(int argc, char** argv) {
     fixture.page->productGridIndex()->visibleProducts("All", "x", {});
 
     const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(iterations)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), iterations);
     };
     add("a_Scan/page", BM_a_Scan_Page, 200);
     add("a_Scan/baseline", BM_a_Scan_Baseline, 200);

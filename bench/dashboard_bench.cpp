@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "bare_sqlite.h"
+#include "bench_store_records.h"
 #include "bench_support.h"
 #include "billing/bill_draft.h"
 #include "core/clock.h"
-#include "core/ids.h"
 #include "core/json.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/dashboard_service_ports.h"
@@ -40,6 +40,7 @@
 
 #include "support/store_port_without_backups.h"
 #include "support/task_runner.h"
+#include "support/unattended_dashboard_ports.h"
 
 namespace lumbrisk {
 namespace {
@@ -65,40 +66,6 @@ void spinUntil(F done) {
     }
 }
 
-BillingProduct makeProduct(int i) {
-    BillingProduct p;
-    p.id = newId();
-    p.name = "Product " + std::to_string(i);
-    p.category = "Category " + std::to_string(i % 40);
-    p.barcode = "890" + std::to_string(1000000000 + i);
-    p.salePrice = 10 + i % 500;
-    p.counterStock = i % 90;
-    p.taxCategory = "gst";
-    p.taxRate = 5;
-    return p;
-}
-
-BillingBill makeBill(std::int64_t number, const Timestamp& createdAt) {
-    BillingBill b;
-    b.id = newId();
-    b.billNumber = number;
-    b.slotNumber = 1;
-    b.createdAt = createdAt;
-    for (int line = 0; line < 3; ++line) {
-        BillingBillItem item;
-        item.productId = "p" + std::to_string(line);
-        item.productName = "Item " + std::to_string(line);
-        item.quantity = 1 + line;
-        item.rate = 25.5 + line;
-        b.items.push_back(item);
-    }
-    b.subtotal = 160.5;
-    b.total = 160.5;
-    b.status = "paid";
-    b.cashPaid = 160.5;
-    return b;
-}
-
 BillItemRef teaLine() {
     BillItemFields fields;
     fields.productId = "p-tea";
@@ -109,38 +76,9 @@ BillItemRef teaLine() {
     return BillItem::create(std::move(fields), 1);
 }
 
-class NoCloud final : public DashboardCloudPort {
-public:
-    QCoro::Task<std::optional<std::string>> storeName() override { co_return std::nullopt; }
-};
-
 class NoUsage final : public DashboardUsagePort {
 public:
     void trackBillingMilestone(const std::string&) override {}
-};
-
-// No dialog opens in these runs.
-class SilentUi final : public DashboardUiPort {
-public:
-    void showOverlayMessage(const std::string&) override {}
-    void showSnackBar(const std::string&) override {}
-    QCoro::Task<bool> askAdminPin(AdminPinRequest) override { co_return false; }
-    QCoro::Task<std::optional<Timestamp>> pickBillingDate(BillingDatePickerRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::string>> askSlotName(SlotRenameRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::int64_t>> pickSlotTarget(SlotTargetRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
-    QCoro::Task<std::optional<ItemDiscountAnswer>> editItemDiscount(ItemDiscountRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<SlotSettingsAnswer>> editSlotSettings(SlotSettingsRequest) override {
-        co_return std::nullopt;
-    }
 };
 
 using Bare = BareSqlite;
@@ -156,9 +94,9 @@ struct Fixture {
     testing::StorePortWithoutBackups store{storeService, backups};
     std::unique_ptr<SettingsStorePort> settingsPort;
     std::unique_ptr<SettingsPrintingPort> printing;
-    NoCloud cloud;
+    testing::NoStoreNameCloud cloud;
     NoUsage usage;
-    SilentUi ui;
+    testing::NoDialogsDashboardUi ui;
     SystemClock systemClock;
     BillingRunState run;
 
@@ -172,12 +110,12 @@ struct Fixture {
         use(storeDb);
         BillingStoreSnapshot snapshot = runTask(storeService.load(BillingStoreLoadScope::full));
         for (int i = 0; i < kRecords; ++i) {
-            snapshot.products.push_back(std::make_shared<const BillingProduct>(makeProduct(i)));
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
         }
         const Timestamp start = Timestamp::local(2024, 1, 1, 9);
         for (int i = kRecords; i >= 1; --i) {
             snapshot.bills.push_back(
-                std::make_shared<const BillingBill>(makeBill(i, start.addSeconds(i * 600))));
+                std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 600))));
         }
         snapshot.nextBillNumber = kRecords + 1;
         // A few open bills to restore.
@@ -310,12 +248,7 @@ int main(int argc, char** argv) {
     spinUntil([] { return !gOpenDashboard->historyLoading(); });
 
     const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(iterations)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), iterations);
     };
     add("a_BillingModeUsable/dashboard", BM_a_BillingModeUsable_Dashboard, 1);
     add("a_BillingModeUsable/baseline", BM_a_BillingModeUsable_StoreEssentialLoad, 1);

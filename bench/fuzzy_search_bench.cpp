@@ -178,12 +178,9 @@ int main(int argc, char** argv) {
         for (const bool fuzzy : {true, false}) {
             const std::string name =
                 std::string(fuzzy ? "fuzzy" : "substring") + "/\"" + query + "\"";
-            benchmark::RegisterBenchmark(name.c_str(), fuzzy ? BM_Fuzzy : BM_Substring, query)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(5)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
+            lumbrisk::asMedian(
+                benchmark::RegisterBenchmark(name.c_str(), fuzzy ? BM_Fuzzy : BM_Substring, query),
+                5);
         }
     }
     lumbrisk::MedianReporter reporter;

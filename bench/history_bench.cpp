@@ -169,14 +169,6 @@ void BM_PlainPass(benchmark::State& state) {
     }
 }
 
-void configure(benchmark::internal::Benchmark* bench) {
-    bench->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,11 +178,13 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "Preparing 100k bills...\n");
     history();
-    configure(benchmark::RegisterBenchmark("plain/pass", BM_PlainPass));
-    configure(benchmark::RegisterBenchmark("search/first-after-new-lists", BM_FirstSearch));
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("plain/pass", BM_PlainPass), 5);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("search/first-after-new-lists", BM_FirstSearch),
+                       5);
     for (const std::string& query : keystrokes()) {
-        configure(
-            benchmark::RegisterBenchmark(("search/\"" + query + "\"").c_str(), BM_Search, query));
+        lumbrisk::asMedian(
+            benchmark::RegisterBenchmark(("search/\"" + query + "\"").c_str(), BM_Search, query),
+            5);
     }
     const struct {
         const char* name;
@@ -198,7 +192,8 @@ int main(int argc, char** argv) {
         int last;
     } ranges[] = {{"range/day", 200, 200}, {"range/month", 150, 180}, {"range/year", 0, 365}};
     for (const auto& range : ranges) {
-        configure(benchmark::RegisterBenchmark(range.name, BM_Range, range.first, range.last));
+        lumbrisk::asMedian(
+            benchmark::RegisterBenchmark(range.name, BM_Range, range.first, range.last), 5);
     }
     lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

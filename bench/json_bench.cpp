@@ -66,12 +66,7 @@ int main(int argc, char** argv) {
         {"ParseObject160kKeys/program", BM_ParseObject_Program},
         {"ParseObject160kKeys/plain", BM_ParseObject_PlainJson}};
     for (const auto& [name, fn] : benches) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        lumbrisk::asMedian(benchmark::RegisterBenchmark(name, fn), 3);
     }
     lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

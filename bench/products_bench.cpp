@@ -150,41 +150,25 @@ int main(int argc, char** argv) {
     for (const std::string& query : keystrokes()) {
         for (const bool page : {true, false}) {
             const std::string name = std::string(page ? "page" : "plain") + "/\"" + query + "\"";
-            benchmark::RegisterBenchmark(name.c_str(), page ? BM_PageSearch : BM_PlainFuzzy, query)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(5)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
+            lumbrisk::asMedian(benchmark::RegisterBenchmark(
+                                   name.c_str(), page ? BM_PageSearch : BM_PlainFuzzy, query),
+                               5);
         }
     }
     for (const bool missing : {false, true}) {
-        benchmark::RegisterBenchmark(missing ? "filter/missing" : "filter/category",
-                                     BM_FilterChange, missing)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        lumbrisk::asMedian(
+            benchmark::RegisterBenchmark(missing ? "filter/missing" : "filter/category",
+                                         BM_FilterChange, missing),
+            5);
     }
-    benchmark::RegisterBenchmark("catalogue/build", BM_CatalogueBuild)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("catalogue/build", BM_CatalogueBuild), 1, 3);
     benchmark::RegisterBenchmark("commit/page", BM_Commit_Page)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(5)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("commit/baseline", BM_Commit_Baseline)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("commit/baseline", BM_Commit_Baseline), 5, 3);
     lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

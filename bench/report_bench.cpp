@@ -292,12 +292,7 @@ int main(int argc, char** argv) {
         {"YearReport/baseline", BM_YearReport_Baseline},
     };
     for (const auto& [name, fn] : benchmarks) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), 3);
     }
     const std::pair<const char*, Function> parts[] = {
         {"Part/accounting", BM_Part_Accounting},
@@ -308,12 +303,7 @@ int main(int argc, char** argv) {
         {"Part/sold_items", BM_Part_SoldItems},
     };
     for (const auto& [name, fn] : parts) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3)
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), 3, 3);
     }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -191,14 +191,6 @@ void BM_PlainPass(benchmark::State& state) {
     }
 }
 
-void configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,15 +203,19 @@ int main(int argc, char** argv) {
     const Timestamp active = store().activeDate;
     const StockPeriod year{Timestamp::local(2026, 1, 1), active.addCalendarDays(1)};
     const StockPeriod midYear = dayOf(Timestamp::local(2026, 6, 30));
-    configure(benchmark::RegisterBenchmark("report/counter/active day", BM_Report, dayOf(active),
-                                           std::string("counter")));
-    configure(benchmark::RegisterBenchmark("report/counter/mid-year day", BM_Report, midYear,
-                                           std::string("counter")));
-    configure(benchmark::RegisterBenchmark("report/counter/year", BM_Report, year,
-                                           std::string("counter")));
-    configure(
-        benchmark::RegisterBenchmark("report/godown/year", BM_Report, year, std::string("godown")));
-    configure(benchmark::RegisterBenchmark("baseline/plain pass", BM_PlainPass));
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("report/counter/active day", BM_Report,
+                                                    dayOf(active), std::string("counter")),
+                       3);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("report/counter/mid-year day", BM_Report,
+                                                    midYear, std::string("counter")),
+                       3);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("report/counter/year", BM_Report, year,
+                                                    std::string("counter")),
+                       3);
+    lumbrisk::asMedian(
+        benchmark::RegisterBenchmark("report/godown/year", BM_Report, year, std::string("godown")),
+        3);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("baseline/plain pass", BM_PlainPass), 3);
     lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

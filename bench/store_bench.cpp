@@ -363,12 +363,7 @@ int runWholeStoreWrites(int small, int large) {
         {"d_WholeStoreWrite/large", BM_d_WholeStoreWrite_Large},
     };
     for (const auto& [name, fn] : benchmarks) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), 1, 3);
     }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -484,12 +479,7 @@ int main(int argc, char** argv) {
     gFixture = &fixture;
 
     const auto add = [](const char* name, void (*fn)(benchmark::State&), int iterations) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(iterations)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        asMedian(benchmark::RegisterBenchmark(name, fn), iterations);
     };
     add("a_EssentialLoad100kProducts/store", BM_a_EssentialLoad100kProducts_Store, 1);
     add("a_EssentialLoad100kProducts/bare", BM_a_EssentialLoad100kProducts_Bare, 1);

@@ -108,7 +108,7 @@ void BillingPageController::_refreshCatalog() {
         _ensurePool();
         return;
     }
-    if (_building && sameAs(_building->products)) {
+    if (_building.running() && sameAs(*_building.subject())) {
         return;
     }
     // Records replaced in place (a sale's stock) keep the indexes as they are.
@@ -128,15 +128,12 @@ void BillingPageController::_refreshCatalog() {
     // A large list: the maps and the selected slot's search are made on a
     // worker and installed in one step; the older catalog serves meanwhile.
     // Whoever waits for an older build waits for this one.
-    Completion installed = _building ? _building->installed : Completion();
-    _building = CatalogBuild{products, ++_buildSerial, std::move(installed)};
-    detach(_buildCatalog(products, mode(), _buildSerial));
+    const std::uint64_t build = _building.start(products);
+    detach(_buildCatalog(products, mode(), build));
 }
 
 void BillingPageController::_endBuild() {
-    if (auto build = std::exchange(_building, std::nullopt)) {
-        build->installed.complete();
-    }
+    _building.finish();
 }
 
 QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct> products,
@@ -150,7 +147,7 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
         return catalog;
     });
     std::shared_ptr<BillingProductCatalog> catalog = co_await building;
-    if (!self || !_building || _building->serial != build) {
+    if (!self || !_building.isLatest(build)) {
         co_return;
     }
     // Installed before the waiters resume, so an add finds the new products.
@@ -181,7 +178,7 @@ bool BillingPageController::_searchReady() const {
 }
 
 bool BillingPageController::_entryReady() const {
-    return !_building && _searchReady();
+    return !_building.running() && _searchReady();
 }
 
 void BillingPageController::_ensurePool() {
@@ -215,11 +212,7 @@ QCoro::Task<void> BillingPageController::_preparePool(
 }
 
 QCoro::Task<void> BillingPageController::_catalogInstalled() {
-    if (!_building) {
-        co_return;
-    }
-    Completion done = _building->installed;
-    co_await done.wait();
+    return _building.finished();
 }
 
 BillingPageController::~BillingPageController() {

@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "async/completion.h"
+#include "async/latest_build.h"
 #include "billing/bill_draft.h"
 #include "billing/billing_entry_rules.h"
 #include "billing/product_pickers.h"
@@ -338,13 +338,7 @@ private:
     std::shared_ptr<BillingProductCatalog> _catalog = std::make_shared<BillingProductCatalog>();
     std::uint64_t _catalogSerial = 0;
     // The list being prepared on a worker; waiters resume once it is in.
-    struct CatalogBuild {
-        RecordList<BillingProduct> products;
-        std::uint64_t serial = 0;
-        Completion installed;
-    };
-    std::optional<CatalogBuild> _building;
-    std::uint64_t _buildSerial = 0;
+    LatestBuild<RecordList<BillingProduct>> _building;
     std::optional<EntrySlotMode> _preparingPool;
     // Enter came while the entry was not ready.
     bool _submitWaiting = false;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <tuple>
 
+#include "billing/dialog_parts.h"
 #include "core/number_text.h"
 #include "parties/party_forms.h"
 #include "ui/dialog_awaiters.h"
@@ -37,18 +38,6 @@ std::string s(const QString& text) {
 
 QString rupees(double amount) {
     return qtext(PaymentDialogRules::rupees(amount));
-}
-
-// No button is a default button: Enter does not press one.
-QPushButton* actionButton(const char* objectName, const QString& text, bool primary = false) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    if (primary) {
-        setRole(button, "primary");
-    }
-    return button;
 }
 
 QLabel* label(const char* objectName, const QString& text, const char* role = nullptr) {
@@ -110,7 +99,7 @@ QHBoxLayout* actionRow(QVBoxLayout* layout) {
 }
 
 QPushButton* cancelButton(QDialog* dialog, QHBoxLayout* row) {
-    QPushButton* cancel = actionButton("cancelButton", QStringLiteral("Cancel"));
+    QPushButton* cancel = dialogButton("cancelButton", QStringLiteral("Cancel"));
     cancel->setFlat(true);
     row->addWidget(cancel);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -178,7 +167,7 @@ TipEditor::TipEditor(double billTotal, double initialTip, QWidget* parent)
     for (const double amount : PaymentDialogRules::kTipChips) {
         const std::string name = "tipChip" + fixed(amount, 0);
         QPushButton* chip =
-            actionButton(name.c_str(), qtext(PaymentDialogRules::chipLabel(amount)));
+            dialogButton(name.c_str(), qtext(PaymentDialogRules::chipLabel(amount)));
         connect(chip, &QPushButton::clicked, this, [this, amount] { setTip(amount); });
         chips->addWidget(chip);
     }
@@ -224,8 +213,8 @@ PaidPaymentDialog::PaidPaymentDialog(PaidPaymentRequest request, BillingOverlayC
             label("paymentHint", QStringLiteral("Choose how the payment was received.")));
     }
     auto* modes = new QHBoxLayout;
-    QPushButton* cash = actionButton("cashButton", QStringLiteral("Cash"), true);
-    QPushButton* upi = actionButton("upiButton", QStringLiteral("UPI / Split"));
+    QPushButton* cash = dialogButton("cashButton", QStringLiteral("Cash"), true);
+    QPushButton* upi = dialogButton("upiButton", QStringLiteral("UPI / Split"));
     modes->addWidget(cash);
     modes->addWidget(upi);
     layout->addLayout(modes);
@@ -268,7 +257,7 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
     layout->addWidget(label("splitHint", qtext(_request.hint), "muted"));
     QHBoxLayout* actions = actionRow(layout);
     cancelButton(this, actions);
-    QPushButton* proceed = actionButton("continueButton", QStringLiteral("Continue"), true);
+    QPushButton* proceed = dialogButton("continueButton", QStringLiteral("Continue"), true);
     actions->addWidget(proceed);
     connect(proceed, &QPushButton::clicked, this, &UpiSplitDialog::submit);
     connect(_cash, &QLineEdit::textChanged, this, [this] { _refresh(); });
@@ -306,7 +295,7 @@ WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request,
         "tipNote", QStringLiteral("Tip is kept separate from sales and stock reports."), "muted"));
     QHBoxLayout* actions = actionRow(layout);
     cancelButton(this, actions);
-    QPushButton* confirm = actionButton("confirmButton", qtext(request.confirmLabel), true);
+    QPushButton* confirm = dialogButton("confirmButton", qtext(request.confirmLabel), true);
     actions->addWidget(confirm);
     connect(confirm, &QPushButton::clicked, this, &WaiterTipAmountDialog::submit);
 }
@@ -386,7 +375,7 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
     for (const auto& [value, text, name] :
          {std::tuple{"cash", "Cash", "modeCash"}, std::tuple{"upi", "UPI", "modeUpi"},
           std::tuple{"split", "Split", "modeSplit"}}) {
-        QPushButton* segment = actionButton(name, QString::fromLatin1(text));
+        QPushButton* segment = dialogButton(name, QString::fromLatin1(text));
         segment->setCheckable(true);
         setRole(segment, "tab");
         segment->setChecked(_mode == value);
@@ -411,7 +400,7 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
     connect(_splitCash, &QLineEdit::textChanged, this, [this] { _refresh(); });
     QHBoxLayout* actions = actionRow(outer);
     cancelButton(this, actions);
-    QPushButton* saveButton = actionButton("saveButton", QStringLiteral("Save Credit"), true);
+    QPushButton* saveButton = dialogButton("saveButton", QStringLiteral("Save Credit"), true);
     actions->addWidget(saveButton);
     connect(saveButton, &QPushButton::clicked, this, &CreditBillDialog::save);
     resize(440, _request.borrowers.empty() ? 500 : 660);
@@ -562,14 +551,14 @@ ItemDiscountDialog::ItemDiscountDialog(ItemDiscountInputs inputs, QWidget* paren
     cancelButton(this, actions);
     if (_inputs.discountValue > 0) {
         QPushButton* remove =
-            actionButton("removeDiscountButton", QStringLiteral("Remove discount"));
+            dialogButton("removeDiscountButton", QStringLiteral("Remove discount"));
         actions->addWidget(remove);
         connect(remove, &QPushButton::clicked, this, [this] {
             _answer = ItemDiscountChoice{"amount", 0};
             accept();
         });
     }
-    QPushButton* apply = actionButton("applyButton", QStringLiteral("Apply"), true);
+    QPushButton* apply = dialogButton("applyButton", QStringLiteral("Apply"), true);
     actions->addWidget(apply);
     connect(apply, &QPushButton::clicked, this, &ItemDiscountDialog::submit);
     connect(_value, &QLineEdit::returnPressed, this, &ItemDiscountDialog::submit);
@@ -627,7 +616,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
     }
     QHBoxLayout* actions = actionRow(layout);
     cancelButton(this, actions);
-    QPushButton* saveOnly = actionButton(
+    QPushButton* saveOnly = dialogButton(
         "saveOnlyButton",
         confirmation.paid ? QStringLiteral("Save Paid") : QStringLiteral("Save Credit"), true);
     actions->addWidget(saveOnly);
@@ -637,7 +626,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
     });
     if (confirmation.paid) {
         QPushButton* print =
-            actionButton("saveAndPrintButton", QStringLiteral("Save && Print"), true);
+            dialogButton("saveAndPrintButton", QStringLiteral("Save && Print"), true);
         print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
         actions->addWidget(print);
         connect(print, &QPushButton::clicked, this, [this] {
@@ -713,7 +702,7 @@ QCoro::Task<void> showSavedPaidPrintFailureDialog(QWidget* parent) {
                                             "Open Bills and reprint this saved bill. Do not "
                                             "create it again.")));
     QHBoxLayout* actions = actionRow(layout);
-    QPushButton* ok = actionButton("okButton", QStringLiteral("OK"), true);
+    QPushButton* ok = dialogButton("okButton", QStringLiteral("OK"), true);
     actions->addWidget(ok);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "billing/dialog_parts.h"
 #include "dashboard/business_presets.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/form_field.h"
@@ -17,18 +18,6 @@
 namespace lumbrisk {
 
 namespace {
-
-// The counter's dialogs leave Enter alone: no button is a default button.
-QPushButton* actionButton(const QString& objectName, const QString& text, bool primary = false) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    if (primary) {
-        setRole(button, "primary");
-    }
-    return button;
-}
 
 QLabel* titleLabel(const QString& text) {
     auto* label = new QLabel(text);
@@ -75,7 +64,7 @@ SlotSettingsDialog::SlotSettingsDialog(SlotSettingsInputs inputs, BillingOverlay
     _rowsLayout = new QVBoxLayout;
     _rowsLayout->setSpacing(6);
     column->addLayout(_rowsLayout);
-    auto* add = actionButton(QStringLiteral("addSectionButton"),
+    auto* add = dialogButton(QStringLiteral("addSectionButton"),
                              billingGlyph("plus") + QStringLiteral(" Add Section"));
     connect(add, &QPushButton::clicked, this, [this] { _addSection(); });
     column->addWidget(add, 0, Qt::AlignLeft);
@@ -113,8 +102,8 @@ SlotSettingsDialog::SlotSettingsDialog(SlotSettingsInputs inputs, BillingOverlay
 
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* apply = actionButton(QStringLiteral("applyButton"), QStringLiteral("Apply"), true);
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* apply = dialogButton(QStringLiteral("applyButton"), QStringLiteral("Apply"), true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply, &QPushButton::clicked, this, [this] { _apply(); });
     actions->addWidget(cancel);
@@ -265,9 +254,9 @@ SlotRenameDialog::SlotRenameDialog(SlotRenameInputs inputs, QWidget* parent) : Q
     layout->addLayout(helper);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* clear = actionButton(QStringLiteral("clearButton"), QStringLiteral("Clear"));
-    auto* save = actionButton(QStringLiteral("saveButton"), QStringLiteral("Save"), true);
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* clear = dialogButton(QStringLiteral("clearButton"), QStringLiteral("Clear"));
+    auto* save = dialogButton(QStringLiteral("saveButton"), QStringLiteral("Save"), true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(clear, &QPushButton::clicked, this, [this] {
         _answer = std::string();
@@ -336,7 +325,7 @@ SlotTargetDialog::SlotTargetDialog(const SlotTargetInputs& inputs, QWidget* pare
     }
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    auto* cancel = actionButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
+    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     layout->addLayout(actions);

@@ -17,6 +17,7 @@
 #include "core/money.h"
 #include "core/number_text.h"
 #include "dashboard/dashboard_formats.h"
+#include "dashboard/dashboard_share_texts.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/qt_text.h"
 
@@ -862,9 +863,9 @@ void PartyDetailsDialog::shareLedger() {
 void PartyDetailsDialog::shareReminder() {
     if (_actions.share) {
         const bool supplier = _records.isSupplier();
-        _actions.share(PartyLedger::reminderShareText(_records.party, supplier,
-                                                      PartyLedger::balance(_records)),
-                       PartyLedger::reminderShareSubject(supplier));
+        _actions.share(
+            buildPaymentReminderShareText(supplier, _records.party, PartyLedger::balance(_records)),
+            PartyLedger::reminderShareSubject(supplier));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "dashboard/billing_dashboard_index.h"
 #include "dashboard/dashboard_formats.h"
 #include "dashboard/dashboard_record_rules.h"
+#include "dashboard/dashboard_share_texts.h"
 
 namespace lumbrisk {
 namespace {
@@ -308,13 +309,6 @@ std::vector<BillingLedgerPrintRow> PartyLedger::printRows(
     return rows;
 }
 
-std::string PartyLedger::shareMoney(double amount) {
-    const double rounded = r2(std::abs(amount));
-    const std::string digits =
-        rounded == std::floor(rounded) ? fixed(rounded, 0) : fixed(rounded, 2);
-    return (amount < 0 && rounded != 0 ? "-Rs " : "Rs ") + digits;
-}
-
 std::string PartyLedger::ledgerShareText(const PartyRecords& records) {
     const bool supplier = records.isSupplier();
     const std::vector<PartyLedgerEntry> all = entries(records);
@@ -324,7 +318,7 @@ std::string PartyLedger::ledgerShareText(const PartyRecords& records) {
         text += "Phone: " + records.party.phone + "\n";
     }
     text += std::string(supplier ? "Payable" : "Outstanding") + ": " +
-            shareMoney(balance(records)) + "\n\n";
+            formatShareMoney(balance(records)) + "\n\n";
     if (all.empty()) {
         text += "No ledger entries.";
         return trim(text);
@@ -349,8 +343,8 @@ std::string PartyLedger::ledgerShareText(const PartyRecords& records) {
         if (!trim(entry.detail).empty()) {
             text += " | " + entry.detail;
         }
-        text += " | " + shareMoney(entry.debit > 0 ? entry.debit : entry.credit) + " | Bal " +
-                shareMoney(withBalances[i].balance) + "\n";
+        text += " | " + formatShareMoney(entry.debit > 0 ? entry.debit : entry.credit) + " | Bal " +
+                formatShareMoney(withBalances[i].balance) + "\n";
     }
     if (withBalances.size() > kSharedEntries) {
         text += "Showing latest 12 of " + std::to_string(withBalances.size()) + " entries.";
@@ -360,21 +354,6 @@ std::string PartyLedger::ledgerShareText(const PartyRecords& records) {
 
 std::string PartyLedger::ledgerShareSubject(const BillingParty& party, bool supplier) {
     return party.name + (supplier ? " statement" : " ledger");
-}
-
-std::string PartyLedger::reminderShareText(const BillingParty& party, bool supplier,
-                                           double balance) {
-    std::string name = trim(party.name);
-    if (name.empty()) {
-        name = "Customer";
-    }
-    const std::string amount = shareMoney(balance);
-    if (supplier) {
-        return "Hello " + name + ",\nAs per our LUMBRISK records, payable balance is " + amount +
-               ". Please confirm the statement.";
-    }
-    return "Hello " + name + ",\nGentle reminder: your outstanding balance is " + amount +
-           ". Please clear the payment when possible.\nThank you.";
 }
 
 std::string PartyLedger::reminderShareSubject(bool supplier) {

@@ -141,11 +141,9 @@ public:
     static std::string balanceText(double balance, bool supplier);
     static std::string printTitle(bool supplier);
 
-    // "Rs 12", "Rs 12.50", "-Rs 3".
-    static std::string shareMoney(double amount);
+    // Money in the text is formatShareMoney's, like every shared text.
     static std::string ledgerShareText(const PartyRecords& records);
     static std::string ledgerShareSubject(const BillingParty& party, bool supplier);
-    static std::string reminderShareText(const BillingParty& party, bool supplier, double balance);
     static std::string reminderShareSubject(bool supplier);
 };
 

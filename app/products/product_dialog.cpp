@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
-#include "products/product_category_filter_button.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/focus_kit.h"
 #include "ui/glyph_icon.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -117,7 +117,7 @@ public:
         });
         layout->addWidget(buttons);
     }
-    std::optional<BillingRecipeComponent> result() const { return _result; }
+    const std::optional<BillingRecipeComponent>& answer() const { return _result; }
 
 private:
     void _fillUnits() {
@@ -666,11 +666,21 @@ void ProductDialog::_addIngredient() {
     for (const auto& component : _form.recipeComponents()) {
         ids.push_back(component.sourceProductId);
     }
-    RecipeComponentDialog dialog(
+    auto* dialog = new RecipeComponentDialog(
         RecipeComponentForm(_form.products(), _form.editedProductId(), ids), _showMessage, this);
-    if (dialog.exec() == QDialog::Accepted && dialog.result()) {
-        _form.addRecipeComponent(*dialog.result());
-        _sync();
+    QPointer<ProductDialog> self(this);
+    auto choosing = runModalDialog<RecipeComponentDialog, BillingRecipeComponent>(dialog);
+    auto taking = _takeIngredient(self, std::move(choosing));
+    detach(std::move(taking));
+}
+
+QCoro::Task<void> ProductDialog::_takeIngredient(
+    QPointer<ProductDialog> self, QCoro::Task<std::optional<BillingRecipeComponent>> choosing) {
+    const std::optional<BillingRecipeComponent> chosen = co_await choosing;
+    // The form may have closed while the ingredient dialog was open.
+    if (self && chosen) {
+        self->_form.addRecipeComponent(*chosen);
+        self->_sync();
     }
 }
 

@@ -54,6 +54,8 @@ private:
     static QCoro::Task<void> _takeSource(QPointer<ProductDialog> self,
                                          QCoro::Task<std::optional<std::string>> choosing);
     void _addIngredient();
+    static QCoro::Task<void> _takeIngredient(
+        QPointer<ProductDialog> self, QCoro::Task<std::optional<BillingRecipeComponent>> choosing);
     void _sync();
 
     ProductForm _form;

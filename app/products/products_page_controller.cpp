@@ -150,7 +150,7 @@ ProductsPageController::ProductsPageController(ProductsPagePorts ports, QObject*
 void ProductsPageController::setProducts(ProductList products) {
     // Most commits leave the catalogue alone: its records keep their
     // identity, and the search index is not made again.
-    if (products == *_products && (_building || !_catalogue->products().empty())) {
+    if (products == *_products && (_building.running() || !_catalogue->products().empty())) {
         _filter.category = _catalogue->effectiveCategory(_filter.category);
         _refresh();
         return;
@@ -166,9 +166,8 @@ void ProductsPageController::setProducts(ProductList products) {
     }
     // A large catalogue is indexed on a worker and installed in one step;
     // the list shows the older one meanwhile.
-    Completion installed = _building ? _building->installed : Completion();
-    _building = CatalogueBuild{++_buildSerial, std::move(installed)};
-    detach(_buildCatalogue(_products, _buildSerial));
+    const std::uint64_t build = _building.start();
+    detach(_buildCatalogue(_products, build));
 }
 
 QCoro::Task<void> ProductsPageController::_buildCatalogue(
@@ -179,7 +178,7 @@ QCoro::Task<void> ProductsPageController::_buildCatalogue(
         return std::make_shared<const ProductsCatalogue>(*products);
     });
     std::shared_ptr<const ProductsCatalogue> catalogue = co_await building;
-    if (!self || !_building || _building->serial != build) {
+    if (!self || !_building.isLatest(build)) {
         co_return;
     }
     _installCatalogue(std::move(catalogue));
@@ -194,17 +193,11 @@ void ProductsPageController::_installCatalogue(std::shared_ptr<const ProductsCat
 }
 
 void ProductsPageController::_endBuild() {
-    if (auto build = std::exchange(_building, std::nullopt)) {
-        build->installed.complete();
-    }
+    _building.finish();
 }
 
 QCoro::Task<void> ProductsPageController::_catalogueInstalled() {
-    if (!_building) {
-        co_return;
-    }
-    Completion done = _building->installed;
-    co_await done.wait();
+    return _building.finished();
 }
 
 ProductsPageController::~ProductsPageController() {

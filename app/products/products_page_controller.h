@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "async/completion.h"
+#include "async/latest_build.h"
 #include "core/timestamp.h"
 #include "dashboard/dashboard_record_ports.h"
 #include "products/products_catalogue.h"
@@ -143,7 +143,7 @@ public:
     const ProductsCatalogue& catalogue() const { return *_catalogue; }
     // The newest products handed in.
     const ProductList& products() const { return *_products; }
-    bool catalogueBuilding() const { return _building.has_value(); }
+    bool catalogueBuilding() const { return _building.running(); }
     const ProductsFilter& filter() const { return _filter; }
     const std::string& preset() const { return _preset; }
     bool guideMode() const { return _guideMode; }
@@ -200,12 +200,7 @@ private:
     std::shared_ptr<const ProductList> _products = std::make_shared<const ProductList>();
     std::shared_ptr<const ProductsCatalogue> _catalogue =
         std::make_shared<const ProductsCatalogue>();
-    struct CatalogueBuild {
-        std::uint64_t serial = 0;
-        Completion installed;
-    };
-    std::optional<CatalogueBuild> _building;
-    std::uint64_t _buildSerial = 0;
+    LatestBuild<> _building;
     ProductsFilter _filter;
     std::string _preset = "general";
     bool _guideMode = false;

@@ -17,10 +17,10 @@
 
 #include "async/detach.h"
 #include "products/business_preset_card.h"
-#include "products/product_category_filter_button.h"
 #include "products/product_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/glyph_icon.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/qt_text.h"
 #include "ui/share_sheet.h"
 #include "ui/theme.h"

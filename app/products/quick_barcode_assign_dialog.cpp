@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
-#include "products/product_category_filter_button.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/form_field.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 

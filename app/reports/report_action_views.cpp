@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -280,32 +279,6 @@ DateRangeCardView::DateRangeCardView(const ReportsDateRangeCardData& card,
     if (!card.chips.empty()) {
         layout->addWidget(chipRow(card.chips));
     }
-}
-
-CategoryFilterButton::CategoryFilterButton(const std::vector<std::string>& options,
-                                           const std::string& chosen,
-                                           std::function<void(std::string)> onChoose,
-                                           QWidget* parent)
-    : QFrame(parent) {
-    setObjectName(QStringLiteral("categoryFilter"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* picker = new QPushButton(QStringLiteral("Category: ") + qtext(chosen));
-    picker->setObjectName(QStringLiteral("categoryButton"));
-    auto* menu = new QMenu(picker);
-    for (const std::string& option : options) {
-        QAction* action = menu->addAction(qtext(option));
-        action->setCheckable(true);
-        action->setChecked(option == chosen);
-        connect(action, &QAction::triggered, this, [onChoose, option] {
-            if (onChoose) {
-                onChoose(option);
-            }
-        });
-    }
-    picker->setMenu(menu);
-    row->addWidget(picker);
-    row->addStretch(1);
 }
 
 }  // namespace lumbrisk

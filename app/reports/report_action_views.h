@@ -12,9 +12,9 @@ class QPushButton;
 
 namespace lumbrisk {
 
-// The widgets of the Reports page's action boards, its date range card and
-// its category button. Each draws what reports_core made for it and calls
-// only the actions handed to it.
+// The widgets of the Reports page's action boards and its date range card.
+// Each draws what reports_core made for it and calls only the actions handed
+// to it.
 
 // A wrapping row of chips (`_DayCloseChip`), each named "chip".
 QWidget* chipRow(const std::vector<std::string>& chips);
@@ -57,15 +57,6 @@ public:
     DateRangeCardView(const ReportsDateRangeCardData& card, std::function<void()> onFrom,
                       std::function<void()> onTo, std::function<void()> onClear,
                       QWidget* parent = nullptr);
-};
-
-// The sold-items category picker: a button showing the chosen category whose
-// menu offers every option.
-class CategoryFilterButton : public QFrame {
-    Q_OBJECT
-public:
-    CategoryFilterButton(const std::vector<std::string>& options, const std::string& chosen,
-                         std::function<void(std::string)> onChoose, QWidget* parent = nullptr);
 };
 
 }  // namespace lumbrisk

@@ -391,38 +391,20 @@ CloseShiftDialog::CloseShiftDialog(BillingStaffShift shift, const Timestamp& clo
 // ---- Export format ------------------------------------------------------------------
 
 ExportFormatDialog::ExportFormatDialog(const std::string& tableTitle, QWidget* parent)
-    : QDialog(parent) {
+    : CsvOrPdfDialog(heading("Export " + tableTitle),
+                     QStringLiteral("Choose a file format. CSV opens in Excel."), parent) {
     setObjectName(QStringLiteral("exportFormatDialog"));
     setWindowTitle(qtext("Export " + tableTitle));
-    QVBoxLayout* layout = dialogColumn(this);
-    layout->addWidget(heading("Export " + tableTitle));
-    auto* text = new QLabel(QStringLiteral("Choose a file format. CSV opens in Excel."));
-    text->setObjectName(QStringLiteral("dialogText"));
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setFlat(true);
-    auto* csv = new QPushButton(glyphIcon(QStringLiteral("▦")), QStringLiteral("CSV"));
-    csv->setObjectName(QStringLiteral("csvButton"));
-    auto* pdf = new QPushButton(glyphIcon(QStringLiteral("▤")), QStringLiteral("PDF"));
-    pdf->setObjectName(QStringLiteral("pdfButton"));
-    pdf->setProperty("role", QStringLiteral("primary"));
-    row->addWidget(cancel);
-    row->addWidget(csv);
-    row->addWidget(pdf);
-    layout->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(csv, &QPushButton::clicked, this, [this] {
-        _result = ReportExportFormat::csv;
-        accept();
-    });
-    connect(pdf, &QPushButton::clicked, this, [this] {
-        _result = ReportExportFormat::pdf;
-        accept();
-    });
+    setMinimumWidth(420);
+    layout()->setContentsMargins(20, 18, 20, 16);
+    layout()->setSpacing(10);
+}
+
+std::optional<ReportExportFormat> ExportFormatDialog::result() const {
+    if (!format()) {
+        return std::nullopt;
+    }
+    return *format() == Format::pdf ? ReportExportFormat::pdf : ReportExportFormat::csv;
 }
 
 }  // namespace lumbrisk

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "reports/report_action_forms.h"
 #include "reports/reports_page_controller.h"
+#include "ui/csv_or_pdf_dialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -113,14 +114,11 @@ private:
 };
 
 // "Export " + title: Cancel, CSV or PDF.
-class ExportFormatDialog : public QDialog {
+class ExportFormatDialog : public CsvOrPdfDialog {
     Q_OBJECT
 public:
     explicit ExportFormatDialog(const std::string& tableTitle, QWidget* parent = nullptr);
-    const std::optional<ReportExportFormat>& result() const { return _result; }
-
-private:
-    std::optional<ReportExportFormat> _result;
+    std::optional<ReportExportFormat> result() const;
 };
 
 }  // namespace lumbrisk

@@ -18,6 +18,7 @@
 #include "reports/reports_output.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/qt_text.h"
 
 namespace lumbrisk {
@@ -373,9 +374,11 @@ QWidget* ReportsPage::_buildContent() {
                  f.discounts, f.discountedBills})));
             header("Sold Items", "Paid and credit bill items, sorted by demand quantity",
                    ReportTableId::soldItems);
-            layout->addWidget(new CategoryFilterButton(
-                data.categoryOptions, model.category(),
-                [c](std::string category) { c->chooseCategory(category); }));
+            auto* category = new ProductCategoryFilterButton;
+            category->setOptions(data.categoryOptions, model.category());
+            QObject::connect(category, &ProductCategoryFilterButton::categoryChosen, category,
+                             [c](const QString& chosen) { c->chooseCategory(utf8(chosen)); });
+            layout->addWidget(category);
             layout->addWidget(new SoldItemsCardView(
                 ReportPagePanels::soldItems(data.soldItems, f.soldQuantity, f.soldAmount, range)));
             header("GTC Movement", "Godown to counter transfers in the selected date range",

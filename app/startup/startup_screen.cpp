@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -129,21 +128,7 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
-    _busyLayer = new QWidget(this);
-    _busyLayer->setObjectName(QStringLiteral("busyLayer"));
-    _busyLayer->setAttribute(Qt::WA_StyledBackground);
-    auto* busyLayout = new QVBoxLayout(_busyLayer);
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("card"));
-    auto* panelLayout = new QVBoxLayout(panel);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    auto* busyText = new QLabel(QStringLiteral("Opening billing mode..."));
-    busyText->setObjectName(QStringLiteral("busyText"));
-    panelLayout->addWidget(spinner);
-    panelLayout->addWidget(busyText);
-    busyLayout->addWidget(panel, 0, Qt::AlignCenter);
-    _busyLayer->hide();
+    _busyLayer = new BusyLayer(QStringLiteral("Opening billing mode..."), this);
 
     connect(_controller, &ModeSelectionController::changed, this, &StartupScreen::_sync);
     connect(_controller, &ModeSelectionController::configLoaded, this,
@@ -171,7 +156,6 @@ void StartupScreen::resizeEvent(QResizeEvent* event) {
         _column->setMaximumWidth(QWIDGETSIZE_MAX);
         _column->setFixedWidth(qMax(0, width() - 2));
     }
-    _busyLayer->setGeometry(rect());
 }
 
 void StartupScreen::showEvent(QShowEvent* event) {
@@ -187,11 +171,8 @@ void StartupScreen::_sync() {
     const bool busy = _controller->busy();
     _tokenCard->setEnabled(!busy);
     _billingCard->setEnabled(!busy);
-    _busyLayer->setGeometry(rect());
-    _busyLayer->setVisible(busy);
-    if (busy) {
-        _busyLayer->raise();
-    } else if (_wasBusy) {
+    _busyLayer->setBusy(busy);
+    if (!busy && _wasBusy) {
         // Back from Billing Mode: the focus returns to its card.
         focusSoon(_billingCard);
     }

@@ -5,6 +5,7 @@
 
 #include "startup/mode_selection_controller.h"
 #include "startup/module_card.h"
+#include "ui/busy_layer.h"
 
 class QVBoxLayout;
 
@@ -50,7 +51,7 @@ private:
     RemoteNoticeBanner* _banner = nullptr;
     ModuleCard* _tokenCard = nullptr;
     ModuleCard* _billingCard = nullptr;
-    QWidget* _busyLayer = nullptr;
+    BusyLayer* _busyLayer = nullptr;
 };
 
 }  // namespace lumbrisk

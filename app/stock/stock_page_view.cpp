@@ -21,12 +21,13 @@
 #include "async/detach.h"
 #include "dashboard/dashboard_products.h"
 #include "history/date_range_views.h"
-#include "products/product_category_filter_button.h"
 #include "reports/reports_output.h"
 #include "rules/stock_quantity_formatter.h"
+#include "ui/csv_or_pdf_dialog.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/glyph_icon.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -95,45 +96,20 @@ QCoro::Task<bool> runDialog(QDialog* dialog) {
 }
 
 // "Export Counter Stock Report": Cancel, CSV or PDF.
-class StockExportFormatDialog : public QDialog {
+class StockExportFormatDialog : public CsvOrPdfDialog {
 public:
-    StockExportFormatDialog(const std::string& title, QWidget* parent) : QDialog(parent) {
+    StockExportFormatDialog(const std::string& title, QWidget* parent)
+        : CsvOrPdfDialog(boldLabel(qtext(title), QStringLiteral("dialogTitle")),
+                         QStringLiteral("Choose PDF or Excel-compatible CSV."), parent) {
         setObjectName(QStringLiteral("stockExportFormatDialog"));
         setWindowTitle(qtext(title));
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(boldLabel(qtext(title), QStringLiteral("dialogTitle")));
-        QLabel* text = label(QStringLiteral("Choose PDF or Excel-compatible CSV."),
-                             QStringLiteral("dialogText"));
-        text->setWordWrap(true);
-        layout->addWidget(text);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        cancel->setFlat(true);
-        auto* csv = new QPushButton(glyphIcon(QStringLiteral("▦")), QStringLiteral("CSV"));
-        csv->setObjectName(QStringLiteral("csvButton"));
-        auto* pdf = new QPushButton(glyphIcon(QStringLiteral("▤")), QStringLiteral("PDF"));
-        pdf->setObjectName(QStringLiteral("pdfButton"));
-        setRole(pdf, "primary");
-        row->addWidget(cancel);
-        row->addWidget(csv);
-        row->addWidget(pdf);
-        layout->addLayout(row);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(csv, &QPushButton::clicked, this, [this] {
-            _result = StockExportFormat::csv;
-            accept();
-        });
-        connect(pdf, &QPushButton::clicked, this, [this] {
-            _result = StockExportFormat::pdf;
-            accept();
-        });
     }
-    const std::optional<StockExportFormat>& result() const { return _result; }
-
-private:
-    std::optional<StockExportFormat> _result;
+    std::optional<StockExportFormat> result() const {
+        if (!format()) {
+            return std::nullopt;
+        }
+        return *format() == Format::pdf ? StockExportFormat::pdf : StockExportFormat::csv;
+    }
 };
 
 QCoro::Task<std::optional<StockExportFormat>> askExportFormat(QPointer<QWidget> page,

@@ -1,7 +1,5 @@
 #include "tokens/token_mode_selection_screen.h"
 
-#include <QFrame>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,21 +50,7 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
     _tokenOff->setAutoDefault(true);
     body()->addWidget(makeTokenScroll(column, 520, QMargins(24, 24, 24, 24), true), 1);
 
-    _busyLayer = new QWidget(this);
-    _busyLayer->setObjectName(QStringLiteral("busyLayer"));
-    _busyLayer->setAttribute(Qt::WA_StyledBackground);
-    auto* busyLayout = new QVBoxLayout(_busyLayer);
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("card"));
-    auto* panelLayout = new QVBoxLayout(panel);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    _busyText = new QLabel(kPleaseWait);
-    _busyText->setObjectName(QStringLiteral("busyText"));
-    panelLayout->addWidget(spinner);
-    panelLayout->addWidget(_busyText);
-    busyLayout->addWidget(panel, 0, Qt::AlignCenter);
-    _busyLayer->hide();
+    _busyLayer = new BusyLayer(kPleaseWait, this);
 
     connect(_tokenMode, &QPushButton::clicked, this, [this] { detach(_enterPinAndProceed(true)); });
     connect(_tokenOff, &QPushButton::clicked, this, [this] { detach(_enterPinAndProceed(false)); });
@@ -74,21 +58,12 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
         this, [this] { detach(_maybeShowGuidance()); }, Qt::QueuedConnection);
 }
 
-void TokenModeSelectionScreen::resizeEvent(QResizeEvent* event) {
-    TokenPage::resizeEvent(event);
-    _busyLayer->setGeometry(rect());
-}
-
 void TokenModeSelectionScreen::_setBusy(bool busy, const QString& message) {
     _busy = busy;
-    _busyText->setText(message);
+    _busyLayer->setText(message);
     _tokenMode->setEnabled(!busy);
     _tokenOff->setEnabled(!busy);
-    _busyLayer->setGeometry(rect());
-    _busyLayer->setVisible(busy);
-    if (busy) {
-        _busyLayer->raise();
-    }
+    _busyLayer->setBusy(busy);
 }
 
 QCoro::Task<void> TokenModeSelectionScreen::_enterPinAndProceed(bool firstChoice) {

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "tokens/token_view_kit.h"
+#include "ui/busy_layer.h"
 
 namespace lumbrisk {
 
@@ -18,13 +19,10 @@ public:
     explicit TokenModeSelectionScreen(TokenModeEnvironment environment, QWidget* parent = nullptr);
 
     bool isBusy() const { return _busy; }
-    QString busyMessage() const { return _busyText->text(); }
+    QString busyMessage() const { return _busyLayer->text(); }
 
     QCoro::Task<void> _enterPinAndProceed(bool firstChoice);
     QCoro::Task<void> _maybeShowGuidance();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _setBusy(bool busy, const QString& message);
@@ -33,8 +31,7 @@ private:
     bool _busy = false;
     QPushButton* _tokenMode;
     QPushButton* _tokenOff;
-    QWidget* _busyLayer;
-    QLabel* _busyText;
+    BusyLayer* _busyLayer;
 };
 
 }  // namespace lumbrisk

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dashboard/dashboard_share_texts.h"
 #include "parties/party_records.h"
 
 namespace lumbrisk {
@@ -194,16 +195,17 @@ TEST(PartyLedgerTest, LedgerShareTextListsTheLatestTwelve) {
 }
 
 TEST(PartyLedgerTest, ReminderAndMoneyTexts) {
-    EXPECT_EQ(PartyLedger::reminderShareText({"B", "  ", "", "borrower"}, false, 66.5),
+    EXPECT_EQ(buildPaymentReminderShareText(false, {"B", "  ", "", "borrower"}, 66.5),
               "Hello Customer,\nGentle reminder: your outstanding balance is Rs 66.50. Please "
               "clear the payment when possible.\nThank you.");
-    EXPECT_EQ(PartyLedger::reminderShareText({"S", " Sharma ", "", "supplier"}, true, 1200),
+    EXPECT_EQ(buildPaymentReminderShareText(true, {"S", " Sharma ", "", "supplier"}, 1200),
               "Hello Sharma,\nAs per our LUMBRISK records, payable balance is Rs 1200. Please "
               "confirm the statement.");
     EXPECT_EQ(PartyLedger::reminderShareSubject(true), "Supplier payment reminder");
-    EXPECT_EQ(PartyLedger::shareMoney(-3), "-Rs 3");
-    EXPECT_EQ(PartyLedger::shareMoney(2.675), "Rs 2.68");
-    EXPECT_EQ(PartyLedger::shareMoney(-0.001), "Rs 0");
+    EXPECT_EQ(formatShareMoney(-3), "-Rs 3");
+    EXPECT_EQ(formatShareMoney(2.675), "Rs 2.68");
+    // The sign is the amount's before rounding.
+    EXPECT_EQ(formatShareMoney(-0.001), "-Rs 0");
     EXPECT_EQ(PartyLedger::printRows({{day(5, 9, 7), 0, "t", "", 0, 12.5}}, true)[0].dateText,
               "05 Mar 2026 09:07");
 }

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "products/product_category_filter_button.h"
 #include "products/product_dialog.h"
 #include "products/products_page_view.h"
 #include "ui/focus_kit.h"
+#include "ui/product_category_filter_button.h"
 
 #include "products/product_samples.h"
 #include "support/small_screen.h"
@@ -197,6 +197,42 @@ TEST(ProductsViewsTest, FormOpensOnTheNameAndEnterPicksTheHighlightedSourcePack)
         << line->text().toStdString();
     form->reject();
     EXPECT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }));
+}
+
+// The ingredient dialog opens without a nested event loop: the click
+// returns at once, the answer lands in the recipe, and the form may go while
+// the dialog is still open.
+TEST(ProductsViewsTest, IngredientDialogAnswersWithoutANestedLoop) {
+    std::vector<std::string> messages;
+    auto form = std::make_unique<ProductDialog>(
+        ProductDialogRequest{std::nullopt, sampleCatalogue(), "restaurant"},
+        [&messages](const std::string& text) { messages.push_back(text); },
+        [] { return std::string("n1"); });
+    auto* type = form->findChild<QComboBox*>("productItemType");
+    type->setCurrentIndex(2);
+    emit type->activated(2);
+    const auto openIngredient = [&]() -> QDialog* {
+        form->findChild<QPushButton*>("addIngredient")->click();
+        auto* dialog = form->findChild<QDialog*>("recipeComponentDialog");
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    };
+    QDialog* dialog = openIngredient();
+    ASSERT_NE(dialog, nullptr);
+    auto* source = dialog->findChild<QComboBox*>("recipeSource");
+    source->setCurrentIndex(1);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>("recipeQuantity"), "2");
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == "Add") {
+            button->click();
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->findChildren<QWidget*>("recipeRow").size() == 1; }));
+
+    ASSERT_NE(openIngredient(), nullptr);
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(ProductsViewsTest, CategoryButtonOptionsAndChoice) {

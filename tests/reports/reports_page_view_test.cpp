@@ -18,6 +18,7 @@
 #include "reports/report_fixture.h"
 #include "reports/reports_page_view.h"
 #include "support/event_loop.h"
+#include "ui/product_category_filter_button.h"
 #include "ui/theme.h"
 
 namespace lumbrisk {
@@ -145,7 +146,9 @@ TEST_F(ReportsPageViewTest, TabsShowTheirBoards) {
     chooseTab(*page, QStringLiteral("Activity"));
     shown = shownTexts(page.get());
     EXPECT_TRUE(shown.contains(QStringLiteral("GTC Movement")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Category: All")));
+    const auto* category = page->findChild<ProductCategoryFilterButton*>();
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->text(), QStringLiteral("All Categories  ▾"));
     keepPicture(*page, QStringLiteral("reports_activity"));
 }
 

@@ -21,6 +21,7 @@
 
 #include "support/event_loop.h"
 #include "support/task_runner.h"
+#include "support/unattended_dashboard_ports.h"
 
 namespace lumbrisk::year {
 namespace {
@@ -31,28 +32,10 @@ constexpr double kPrice = 20;
 
 // The screen of a shop that never cancels: a message goes to standard error,
 // where a failing run shows it; a question nobody scripted answers no.
-class QuietUi final : public DashboardUiPort, public CheckoutUiPort {
+class QuietUi final : public testing::NoDialogsDashboardUi, public CheckoutUiPort {
 public:
     void showOverlayMessage(const std::string& text) override {
         std::fprintf(stderr, "overlay: %s\n", text.c_str());
-    }
-    void showSnackBar(const std::string&) override {}
-    QCoro::Task<bool> askAdminPin(AdminPinRequest) override { co_return false; }
-    QCoro::Task<std::optional<Timestamp>> pickBillingDate(BillingDatePickerRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::string>> askSlotName(SlotRenameRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<std::int64_t>> pickSlotTarget(SlotTargetRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<bool> confirm(ConfirmRequest) override { co_return false; }
-    QCoro::Task<std::optional<ItemDiscountAnswer>> editItemDiscount(ItemDiscountRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<SlotSettingsAnswer>> editSlotSettings(SlotSettingsRequest) override {
-        co_return std::nullopt;
     }
 
     // Every sale is paid in cash and saved without a print.
@@ -104,11 +87,6 @@ public:
     void trackBillingMilestone(const std::string&) override {}
 };
 
-class NoCloud final : public DashboardCloudPort {
-public:
-    QCoro::Task<std::optional<std::string>> storeName() override { co_return std::nullopt; }
-};
-
 void expectStored(const DashboardCommitResult& result, const char* what) {
     if (result.outcome != DashboardCommitResult::Outcome::stored) {
         throw std::runtime_error(std::string(what) + " not stored: " + result.message);
@@ -135,7 +113,7 @@ struct CrashShop::Parts {
     BillingStoreServicePort store;
     SettingsStorePort settings;
     SettingsPrintingPort printing;
-    NoCloud cloud;
+    testing::NoStoreNameCloud cloud;
     NoEvents events;
     QuietUi ui;
     NoRecordDialogs dialogs;

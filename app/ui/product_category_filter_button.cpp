@@ -1,4 +1,4 @@
-#include "products/product_category_filter_button.h"
+#include "ui/product_category_filter_button.h"
 
 #include <QMenu>
 
