@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clock.h"
@@ -154,11 +156,18 @@ TEST_F(TimestampTest, LocalConversionsMatchTheCLibraryInEveryZone) {
         int fromYear;
         int toYear;  // exclusive
     } spans[] = {
-        {"Asia/Kolkata", 2025, 2027},     {"Europe/Berlin", 2026, 2027},
-        {"Europe/Berlin", 1893, 1894},    {"Europe/Berlin", 2099, 2100},
-        {"Pacific/Apia", 2011, 2012},     {"Pacific/Kiritimati", 1994, 1996},
-        {"America/St_Johns", 2026, 2027}, {"UTC", 2026, 2027},
-        {"right/UTC", 2016, 2017},        {"Asia/Kolkata", 1941, 1946},
+        {"Asia/Kolkata", 2025, 2027},
+        {"Europe/Berlin", 2026, 2027},
+        {"Europe/Berlin", 1893, 1894},
+        {"Europe/Berlin", 2099, 2100},
+        {"Pacific/Apia", 2011, 2012},
+        {"Pacific/Kiritimati", 1994, 1996},
+        {"America/St_Johns", 2026, 2027},
+        {"UTC", 2026, 2027},
+        {"right/UTC", 2016, 2017},
+        {"Asia/Kolkata", 1941, 1946},
+        // A rule whose summer time starts and ends on one day.
+        {"XST3XDT,M3.2.0/2,M3.2.0/20", 2026, 2027},
         {"Europe/Berlin", 2026, 2027},  // again after other zones: nothing stale
     };
     int transitionsSeen = 0;
@@ -179,24 +188,41 @@ TEST_F(TimestampTest, LocalConversionsMatchTheCLibraryInEveryZone) {
                 instants.push_back(t * 1000000 + delta);
             }
         }
-        // Forwards and then backwards, so the cache is met in both orders.
-        std::vector<std::int64_t> both = instants;
-        both.insert(both.end(), instants.rbegin(), instants.rend());
-        for (const std::int64_t micros : both) {
-            const DateTimeFields expected = libcFields(micros);
-            const DateTimeFields got = Timestamp(micros, false).fields();
-            ASSERT_EQ(describe(got), describe(expected)) << span.zone << " at " << micros;
-            // And back: the wall-clock time read from the instant.
-            const Timestamp back = Timestamp::local(expected.year, expected.month, expected.day,
-                                                    expected.hour, expected.minute, expected.second,
-                                                    expected.millisecond, expected.microsecond);
-            const std::int64_t reference =
-                libcLocalSeconds(expected.year, expected.month, expected.day, expected.hour,
-                                 expected.minute, expected.second) *
-                    1000000 +
-                expected.millisecond * 1000 + expected.microsecond;
-            ASSERT_EQ(back.micros(), reference) << span.zone << " " << describe(expected);
-        }
+        // Each thread keeps its own days: forwards and backwards on fresh
+        // threads, so every day is first met from either end.
+        std::sort(instants.begin(), instants.end());
+        const auto firstMismatch = [&](bool backwards) {
+            std::string mismatch;
+            std::thread([&] {
+                for (std::size_t i = 0; i < instants.size() && mismatch.empty(); ++i) {
+                    const std::int64_t micros = instants[backwards ? instants.size() - 1 - i : i];
+                    const DateTimeFields expected = libcFields(micros);
+                    const DateTimeFields got = Timestamp(micros, false).fields();
+                    if (describe(got) != describe(expected)) {
+                        mismatch = "fields at " + std::to_string(micros) + ": " + describe(got) +
+                                   " in place of " + describe(expected);
+                    }
+                    // And back: the wall-clock time read from the instant.
+                    const std::int64_t back =
+                        Timestamp::local(expected.year, expected.month, expected.day, expected.hour,
+                                         expected.minute, expected.second, expected.millisecond,
+                                         expected.microsecond)
+                            .micros();
+                    const std::int64_t reference =
+                        libcLocalSeconds(expected.year, expected.month, expected.day, expected.hour,
+                                         expected.minute, expected.second) *
+                            1000000 +
+                        expected.millisecond * 1000 + expected.microsecond;
+                    if (mismatch.empty() && back != reference) {
+                        mismatch = "local " + describe(expected) + ": " + std::to_string(back) +
+                                   " in place of " + std::to_string(reference);
+                    }
+                }
+            }).join();
+            return mismatch;
+        };
+        EXPECT_EQ(firstMismatch(false), "") << span.zone << " forwards";
+        EXPECT_EQ(firstMismatch(true), "") << span.zone << " backwards";
 
         // Wall-clock times around each change, skipped and repeated ones
         // included, and fields that carry over.
