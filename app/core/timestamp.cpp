@@ -138,10 +138,37 @@ DateTimeFields fieldsOfWallSeconds(std::int64_t wall, std::int64_t sub) {
 // most once a second, where libc checks on every mktime).
 class LocalDays {
 public:
-    static LocalDays& forThisThread() {
+    // Null once this thread's days are gone (a conversion from a destructor
+    // that runs after them): the C library answers then.
+    static LocalDays* forThisThread() {
         thread_local LocalDays days;
+        if (_ended) {
+            return nullptr;
+        }
         days._followZone();
-        return days;
+        return &days;
+    }
+    LocalDays() = default;
+    LocalDays(const LocalDays&) = delete;
+    LocalDays& operator=(const LocalDays&) = delete;
+    ~LocalDays() { _ended = true; }
+
+    static DateTimeFields libcFieldsAt(std::int64_t seconds, std::int64_t sub) {
+        const auto t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return fieldsOf(tm, sub);
+    }
+
+    // A repeated or skipped wall-clock time is resolved by mktime from the
+    // offset of its previous call; starting it from the day before makes the
+    // answer the same whatever was converted earlier.
+    static std::int64_t libcSecondsOf(int year, int month, int day, int hour, int minute,
+                                      int second) {
+        std::tm before = makeTm(year, month, day - 1, 12, 0, 0);
+        std::mktime(&before);
+        std::tm tm = makeTm(year, month, day, hour, minute, second);
+        return static_cast<std::int64_t>(std::mktime(&tm));
     }
 
     DateTimeFields fieldsAt(std::int64_t seconds, std::int64_t sub) {
@@ -194,13 +221,7 @@ public:
                 return wall - entry->offset + (second - clamped);
             }
         }
-        // A repeated or skipped wall-clock time is resolved by mktime from
-        // the offset of its previous call; starting it from the day before
-        // makes the answer the same whatever was converted earlier.
-        std::tm before = makeTm(year, month, day - 1, 12, 0, 0);
-        std::mktime(&before);
-        std::tm tm = makeTm(year, month, day, hour, minute, second);
-        return static_cast<std::int64_t>(std::mktime(&tm));
+        return libcSecondsOf(year, month, day, hour, minute, second);
     }
 
 private:
@@ -337,6 +358,7 @@ private:
     bool _known = false;
     FileIdentity _file;
     std::int64_t _checkedAt = -1;
+    static inline thread_local bool _ended = false;
 };
 
 }  // namespace
@@ -347,10 +369,11 @@ Timestamp Timestamp::now() {
 
 Timestamp Timestamp::local(int year, int month, int day, int hour, int minute, int second,
                            int millisecond, int microsecond) {
-    return Timestamp(LocalDays::forThisThread().secondsOf(year, month, day, hour, minute, second) *
-                             kMicrosPerSecond +
-                         subSecondMicros(millisecond, microsecond),
-                     false);
+    LocalDays* days = LocalDays::forThisThread();
+    const std::int64_t seconds =
+        days != nullptr ? days->secondsOf(year, month, day, hour, minute, second)
+                        : LocalDays::libcSecondsOf(year, month, day, hour, minute, second);
+    return Timestamp(seconds * kMicrosPerSecond + subSecondMicros(millisecond, microsecond), false);
 }
 
 Timestamp Timestamp::utcOf(int year, int month, int day, int hour, int minute, int second,
@@ -371,7 +394,9 @@ DateTimeFields Timestamp::fields() const {
     const std::int64_t seconds = floorDiv(_micros, kMicrosPerSecond);
     const std::int64_t sub = _micros - seconds * kMicrosPerSecond;
     if (!_utc) {
-        return LocalDays::forThisThread().fieldsAt(seconds, sub);
+        LocalDays* days = LocalDays::forThisThread();
+        return days != nullptr ? days->fieldsAt(seconds, sub)
+                               : LocalDays::libcFieldsAt(seconds, sub);
     }
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
