@@ -1,7 +1,14 @@
 #include "core/timestamp.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -66,6 +73,294 @@ struct Cursor {
     }
 };
 
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar
+// (month 1..12, day 1..31).
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = floorDiv(year, 400);
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+DateTimeFields fieldsOf(const std::tm& tm, std::int64_t sub) {
+    DateTimeFields f;
+    f.year = tm.tm_year + 1900;
+    f.month = tm.tm_mon + 1;
+    f.day = tm.tm_mday;
+    f.hour = tm.tm_hour;
+    f.minute = tm.tm_min;
+    f.second = tm.tm_sec;
+    f.millisecond = static_cast<int>(sub / 1000);
+    f.microsecond = static_cast<int>(sub % 1000);
+    f.weekday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
+    return f;
+}
+
+// Fields of a wall-clock time given as seconds since 1970-01-01T00:00.
+DateTimeFields fieldsOfWallSeconds(std::int64_t wall, std::int64_t sub) {
+    const std::int64_t days = floorDiv(wall, kSecondsPerDay);
+    const std::int64_t secondOfDay = wall - days * kSecondsPerDay;
+    const std::int64_t shifted = days + 719468;
+    const std::int64_t era = floorDiv(shifted, 146097);
+    const std::int64_t dayOfEra = shifted - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    DateTimeFields f;
+    f.year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    f.month = static_cast<int>(month);
+    f.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    f.hour = static_cast<int>(secondOfDay / 3600);
+    f.minute = static_cast<int>(secondOfDay / 60 % 60);
+    f.second = static_cast<int>(secondOfDay % 60);
+    f.millisecond = static_cast<int>(sub / 1000);
+    f.microsecond = static_cast<int>(sub % 1000);
+    // 1970-01-01 was a Thursday (4).
+    f.weekday = static_cast<int>(days + 3 - floorDiv(days + 3, 7) * 7) + 1;
+    return f;
+}
+
+// Local wall-clock conversions through the C library are slow: every mktime
+// takes libc's zone lock (and stats /etc/localtime when TZ is unset), and
+// localtime_r re-parses the zone's rule text for instants after its last
+// listed change. Most local days have one offset from end to end, so each
+// thread keeps, per local day, whether it does and which one; instants and
+// wall-clock times of such days are plain arithmetic. Days that are not
+// found steady (clock changes, leap seconds, a zone change in the middle)
+// go to the C library as before. The cache follows the zone libc uses: TZ's
+// value, and the identity of /etc/localtime when TZ is unset (checked at
+// most once a second, where libc checks on every mktime).
+class LocalDays {
+public:
+    // Null once this thread's days are gone (a conversion from a destructor
+    // that runs after them): the C library answers then.
+    static LocalDays* forThisThread() {
+        thread_local LocalDays days;
+        if (_ended) {
+            return nullptr;
+        }
+        days._followZone();
+        return &days;
+    }
+    LocalDays() = default;
+    LocalDays(const LocalDays&) = delete;
+    LocalDays& operator=(const LocalDays&) = delete;
+    ~LocalDays() { _ended = true; }
+
+    static DateTimeFields libcFieldsAt(std::int64_t seconds, std::int64_t sub) {
+        const auto t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return fieldsOf(tm, sub);
+    }
+
+    // A repeated or skipped wall-clock time is resolved by mktime from the
+    // offset of its previous call; starting it from the day before makes the
+    // answer the same whatever was converted earlier.
+    static std::int64_t libcSecondsOf(int year, int month, int day, int hour, int minute,
+                                      int second) {
+        std::tm before = makeTm(year, month, day - 1, 12, 0, 0);
+        std::mktime(&before);
+        std::tm tm = makeTm(year, month, day, hour, minute, second);
+        return static_cast<std::int64_t>(std::mktime(&tm));
+    }
+
+    DateTimeFields fieldsAt(std::int64_t seconds, std::int64_t sub) {
+        std::int64_t offset = _lastOffset;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::int64_t day = floorDiv(seconds + offset, kSecondsPerDay);
+            const Day& entry = _days[_slot(day)];
+            if (entry.day != day || entry.kind != Kind::Steady) {
+                break;
+            }
+            const std::int64_t start = day * kSecondsPerDay - entry.offset;
+            if (seconds >= start && seconds < start + kSecondsPerDay) {
+                _lastOffset = entry.offset;
+                return fieldsOfWallSeconds(seconds + entry.offset, sub);
+            }
+            if (entry.offset == offset) {
+                break;
+            }
+            offset = entry.offset;
+        }
+        const auto t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        if (localtime_r(&t, &tm) == nullptr) {
+            return fieldsOf(tm, sub);
+        }
+        const std::int64_t wall = _wallSeconds(tm);
+        _lastOffset = wall - seconds;
+        _learn(floorDiv(wall, kSecondsPerDay), _lastOffset);
+        return fieldsOf(tm, sub);
+    }
+
+    // What mktime answers for these fields with tm_isdst = -1, out-of-range
+    // fields carrying over.
+    std::int64_t secondsOf(int year, int month, int day, int hour, int minute, int second) {
+        // mktime finds the instant of the second clamped to 0..59 and then
+        // adds the rest, so 01:59:120 is 01:59:59 plus 61 seconds.
+        const int clamped = second < 0 ? 0 : (second > 59 ? 59 : second);
+        const std::int64_t monthIndex = static_cast<std::int64_t>(month) - 1;
+        const std::int64_t years = floorDiv(monthIndex, 12);
+        const std::int64_t fullYear = static_cast<std::int64_t>(year) + years;
+        if (fullYear > -100000 && fullYear < 100000) {
+            const std::int64_t wall =
+                (daysFromCivil(fullYear, static_cast<int>(monthIndex - years * 12) + 1, 1) + day -
+                 1) *
+                    kSecondsPerDay +
+                static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 +
+                clamped;
+            const std::int64_t wallDay = floorDiv(wall, kSecondsPerDay);
+            if (const Day* entry = _steadyDay(wallDay)) {
+                return wall - entry->offset + (second - clamped);
+            }
+        }
+        return libcSecondsOf(year, month, day, hour, minute, second);
+    }
+
+private:
+    enum class Kind : std::uint8_t { Unknown, Steady, Changing };
+    struct Day {
+        std::int64_t day = 0;
+        std::int64_t offset = 0;
+        Kind kind = Kind::Unknown;
+    };
+    static constexpr std::size_t kSlots = 4096;  // about eleven years without a collision
+
+    static std::size_t _slot(std::int64_t day) {
+        return static_cast<std::size_t>(day) & (kSlots - 1);
+    }
+
+    static std::int64_t _wallSeconds(const std::tm& tm) {
+        return daysFromCivil(static_cast<std::int64_t>(tm.tm_year) + 1900, tm.tm_mon + 1,
+                             tm.tm_mday) *
+                   kSecondsPerDay +
+               tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    }
+
+    // Wall clock minus instant at `seconds`, from libc.
+    static std::optional<std::int64_t> _offsetAt(std::int64_t seconds) {
+        const auto t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        if (localtime_r(&t, &tm) == nullptr) {
+            return std::nullopt;
+        }
+        return _wallSeconds(tm) - seconds;
+    }
+
+    // Records local day `day`, of which some instant has `offset`. The day
+    // counts as steady when the offset holds at its start, through it and
+    // at its end, and two hours either side, so that no wall-clock time of
+    // the day also occurs outside it after an ordinary clock change.
+    const Day& _learn(std::int64_t day, std::int64_t offset) {
+        Day& entry = _days[_slot(day)];
+        if (entry.day == day && entry.kind != Kind::Unknown) {
+            return entry;
+        }
+        const std::int64_t start = day * kSecondsPerDay - offset;
+        static constexpr std::array<std::int64_t, 7> kProbes = {
+            -7200, 0, 21600, 43200, 64800, kSecondsPerDay - 1, kSecondsPerDay + 7200};
+        bool steady = true;
+        for (const std::int64_t probe : kProbes) {
+            if (_offsetAt(start + probe) != offset) {
+                steady = false;
+                break;
+            }
+        }
+        entry = Day{day, offset, steady ? Kind::Steady : Kind::Changing};
+        return entry;
+    }
+
+    const Day* _steadyDay(std::int64_t day) {
+        const Day* entry = &_days[_slot(day)];
+        if (entry->day != day || entry->kind == Kind::Unknown) {
+            // Find an instant of the day from its noon and a guessed offset.
+            std::int64_t offset = _lastOffset;
+            entry = nullptr;
+            for (int attempt = 0; attempt < 3 && entry == nullptr; ++attempt) {
+                const std::int64_t noon = day * kSecondsPerDay + 43200 - offset;
+                const auto found = _offsetAt(noon);
+                if (!found) {
+                    return nullptr;
+                }
+                if (floorDiv(noon + *found, kSecondsPerDay) == day) {
+                    entry = &_learn(day, *found);
+                }
+                offset = *found;
+            }
+            if (entry == nullptr) {
+                return nullptr;
+            }
+        }
+        return entry->kind == Kind::Steady ? entry : nullptr;
+    }
+
+    void _followZone() {
+        const char* tz = std::getenv("TZ");
+        if (tz != nullptr) {
+            if (_tzSet && _tz == tz) {
+                return;
+            }
+            _forget(tz, FileIdentity{});
+            return;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        if (!_tzSet && _checkedAt >= 0 && now.tv_sec - _checkedAt < 1) {
+            return;
+        }
+        _checkedAt = now.tv_sec;
+        const FileIdentity file = FileIdentity::of("/etc/localtime");
+        if (!_tzSet && _file == file && _known) {
+            return;
+        }
+        _forget(nullptr, file);
+    }
+
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        std::int64_t modifiedSeconds = 0;
+        long modifiedNanos = 0;
+
+        static FileIdentity of(const char* path) {
+            struct stat st {};
+            if (stat(path, &st) != 0) {
+                return {};
+            }
+            return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        }
+        bool operator==(const FileIdentity&) const = default;
+    };
+
+    void _forget(const char* tz, const FileIdentity& file) {
+        // Let libc load the zone now in force before the days are learnt again.
+        tzset();
+        _tzSet = tz != nullptr;
+        _tz = tz != nullptr ? tz : "";
+        _file = file;
+        _known = true;
+        _lastOffset = 0;
+        std::fill(_days.begin(), _days.end(), Day{});
+    }
+
+    std::vector<Day> _days = std::vector<Day>(kSlots);
+    std::int64_t _lastOffset = 0;
+    std::string _tz;
+    bool _tzSet = false;
+    bool _known = false;
+    FileIdentity _file;
+    std::int64_t _checkedAt = -1;
+    static inline thread_local bool _ended = false;
+};
+
 }  // namespace
 
 Timestamp Timestamp::now() {
@@ -74,11 +369,11 @@ Timestamp Timestamp::now() {
 
 Timestamp Timestamp::local(int year, int month, int day, int hour, int minute, int second,
                            int millisecond, int microsecond) {
-    std::tm tm = makeTm(year, month, day, hour, minute, second);
-    const std::time_t seconds = std::mktime(&tm);
-    return Timestamp(static_cast<std::int64_t>(seconds) * kMicrosPerSecond +
-                         subSecondMicros(millisecond, microsecond),
-                     false);
+    LocalDays* days = LocalDays::forThisThread();
+    const std::int64_t seconds =
+        days != nullptr ? days->secondsOf(year, month, day, hour, minute, second)
+                        : LocalDays::libcSecondsOf(year, month, day, hour, minute, second);
+    return Timestamp(seconds * kMicrosPerSecond + subSecondMicros(millisecond, microsecond), false);
 }
 
 Timestamp Timestamp::utcOf(int year, int month, int day, int hour, int minute, int second,
@@ -98,24 +393,15 @@ std::int64_t Timestamp::millis() const {
 DateTimeFields Timestamp::fields() const {
     const std::int64_t seconds = floorDiv(_micros, kMicrosPerSecond);
     const std::int64_t sub = _micros - seconds * kMicrosPerSecond;
+    if (!_utc) {
+        LocalDays* days = LocalDays::forThisThread();
+        return days != nullptr ? days->fieldsAt(seconds, sub)
+                               : LocalDays::libcFieldsAt(seconds, sub);
+    }
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
-    if (_utc) {
-        gmtime_r(&t, &tm);
-    } else {
-        localtime_r(&t, &tm);
-    }
-    DateTimeFields f;
-    f.year = tm.tm_year + 1900;
-    f.month = tm.tm_mon + 1;
-    f.day = tm.tm_mday;
-    f.hour = tm.tm_hour;
-    f.minute = tm.tm_min;
-    f.second = tm.tm_sec;
-    f.millisecond = static_cast<int>(sub / 1000);
-    f.microsecond = static_cast<int>(sub % 1000);
-    f.weekday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
-    return f;
+    gmtime_r(&t, &tm);
+    return fieldsOf(tm, sub);
 }
 
 std::string Timestamp::toText() const {
@@ -269,9 +555,23 @@ Timestamp Timestamp::addCalendarDays(int days) const {
 
 std::string dateKey(const Timestamp& value) {
     const DateTimeFields f = value.fields();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", f.year, f.month, f.day);
-    return buf;
+    if (f.year < 0 || f.year > 9999) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", f.year, f.month, f.day);
+        return buf;
+    }
+    // Written by hand: this runs for every record a day index or report keys.
+    std::string out(10, '-');
+    const auto digits = [&out](std::size_t at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    };
+    digits(0, f.year, 4);
+    digits(5, f.month, 2);
+    digits(8, f.day, 2);
+    return out;
 }
 
 }  // namespace lumbrisk
