@@ -755,6 +755,10 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         if (hadFocus) {
             _focusProductAfterFrame(false);
         }
+    } else if (_checkout) {
+        // The page is built before it is put on the screen; the bar was
+        // measured against the page alone then.
+        _checkout->fitWindowWidth(top ? top->width() : width());
     }
     _fitLeftColumn();
 }

@@ -115,6 +115,12 @@ void CheckoutBar::setValues(const CheckoutBarValues& values, int windowWidth) {
     }
 }
 
+void CheckoutBar::fitWindowWidth(int windowWidth) {
+    if (_layout && windowWidth != _windowWidth) {
+        setValues(_values, windowWidth);
+    }
+}
+
 void CheckoutBar::setDiscountText(const QString& text) {
     _discountText = text;
     if (_discountField && _discountField->text() != text) {

@@ -55,6 +55,8 @@ public:
     // are rebuilt only when the layout changes, so typing in the discount
     // field keeps its focus while the figures follow.
     void setValues(const CheckoutBarValues& values, int windowWidth);
+    // The same values for a window that changed its width.
+    void fitWindowWidth(int windowWidth);
     // The page fills the field from the draft; this does not count as typing.
     void setDiscountText(const QString& text);
     QString discountText() const { return _discountText; }

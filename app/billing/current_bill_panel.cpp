@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -410,8 +411,11 @@ DesktopQuantityStepper::DesktopQuantityStepper(QuantityStepperActions actions, Q
     _field->setObjectName(QStringLiteral("entryQuantityField"));
     _field->setAccessibleName(QStringLiteral("QTY"));
     _field->setAlignment(Qt::AlignCenter);
-    // The entry card checks what was typed when it is used, and says why
-    // it refuses it.
+    // A signed whole number: letters never reach it. The entry card checks
+    // the number when it is used (its range, a scanned barcode) and says
+    // why it refuses it.
+    _field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), _field));
     QFont font = _field->font();
     font.setWeight(QFont::Black);
     _field->setFont(font);

@@ -632,6 +632,10 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
                              .arg(c.slotBorder.name()));
     _gridScroller = new SmoothWheelScroller(_grid, Qt::Vertical, QStringLiteral("desktop slots"));
     _gridDrag = new MouseDragScroller(_grid, Qt::Vertical);
+    // The grid's own width sets the tiles per row. The board's resize comes
+    // before the grid's when the board is first shown, so the grid is
+    // watched itself.
+    _grid->viewport()->installEventFilter(this);
 }
 
 void DesktopSlotBoard::setValues(const SlotBoardValues& values) {
@@ -639,11 +643,12 @@ void DesktopSlotBoard::setValues(const SlotBoardValues& values) {
     _rebuild();
 }
 
-void DesktopSlotBoard::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    if (SlotBoardModel::tilesPerRow(_grid->viewport()->width()) != _gridColumns) {
+bool DesktopSlotBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize &&
+        SlotBoardModel::tilesPerRow(_grid->viewport()->width()) != _gridColumns) {
         _rebuildGrid();
     }
+    return QFrame::eventFilter(watched, event);
 }
 
 void DesktopSlotBoard::_rebuild() {

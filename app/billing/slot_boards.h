@@ -166,7 +166,7 @@ public:
     void setValues(const SlotBoardValues& values);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _rebuild();

@@ -1062,7 +1062,9 @@ void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
             }
         }
         if (!self->_page || !focusFirstField(self->_page)) {
-            self->setFocus(Qt::OtherFocusReason);
+            // A page without fields: its first button shows where the keys go.
+            QWidget* control = firstControl(self->_page);
+            (control ? control : static_cast<QWidget*>(self))->setFocus(Qt::OtherFocusReason);
         }
     });
 }

@@ -4,12 +4,15 @@
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 
 #include "async/detach.h"
@@ -333,7 +336,7 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
             return controller->dueAfterReturns(bill);
         },
         this);
-    auto* delegate = new HistoryTileDelegate(this);
+    auto* delegate = _delegate = new HistoryTileDelegate(this);
     _list = new QListView;
     _list->setObjectName(QStringLiteral("billsHistoryList"));
     _list->setUniformItemSizes(true);
@@ -371,6 +374,8 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
     connect(delegate, &HistoryTileDelegate::actionClicked, this,
             [this](int row, BillTileAction action) { runAction(row, static_cast<int>(action)); });
     connect(_controller, &BillsPageController::changed, this, &BillsPageView::_refresh);
+    connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { _setKeyAction(-1); });
     _refresh();
 }
 
@@ -417,6 +422,7 @@ void BillsPageView::_refresh() {
     _resetDates->setVisible(range.hasDates());
     _overview->setContent(_controller->activeDay(), state.headerText, state.cards, state.details);
     _controlsBox->setVisible(!state.noHistory);
+    _delegate->setKeyAction(-1, -1);
     _model->setEntries(&state.entries);
     const bool listed = !state.noHistory && !state.entries.empty();
     _heading->setVisible(!state.noHistory);
@@ -516,15 +522,64 @@ bool BillsPageView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == _list && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            _list->currentIndex().isValid()) {
-            openDetails(_list->currentIndex().row());
-            return true;
-        }
+    if (watched == _list && event->type() == QEvent::KeyPress &&
+        _handleListKey(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if (watched == _list && event->type() == QEvent::FocusOut) {
+        QToolTip::hideText();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool BillsPageView::_handleListKey(const QKeyEvent& key) {
+    const QModelIndex current = _list->currentIndex();
+    if (!current.isValid() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    const BillingHistoryEntry* entry = _model->entryAt(current.row());
+    const bool bill = entry && entry->kind == BillingHistoryEntry::Kind::bill;
+    const int action = _delegate->keyActionRow() == current.row() ? _delegate->keyAction() : -1;
+    switch (key.key()) {
+        case Qt::Key_Right:
+            if (bill) {
+                _setKeyAction(std::min(action + 1, 4));
+            }
+            return true;
+        case Qt::Key_Left:
+            if (bill) {
+                _setKeyAction(std::max(action - 1, -1));
+            }
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (action >= 0) {
+                runAction(current.row(), action);
+            } else {
+                openDetails(current.row());
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void BillsPageView::_setKeyAction(int action) {
+    const QModelIndex current = _list->currentIndex();
+    if (_delegate->keyAction() == action && _delegate->keyActionRow() == current.row()) {
+        return;
+    }
+    _delegate->setKeyAction(current.row(), action);
+    _list->viewport()->update();
+    // The buttons are icons: the one that has the keyboard names itself.
+    if (action < 0 || !current.isValid()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QRect button = HistoryTileDelegate::actionRect(_list->visualRect(current), action);
+    QToolTip::showText(_list->viewport()->mapToGlobal(button.bottomLeft()),
+                       HistoryTileDelegate::actionTip(action), _list->viewport(), button);
 }
 
 }  // namespace lumbrisk

@@ -9,6 +9,7 @@
 #include "history/history_details_dialog.h"
 
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace lumbrisk {
 
 class BillsHistoryModel;
+class HistoryTileDelegate;
 class BillsOverviewView;
 class DateRangeFilterCard;
 
@@ -97,6 +99,10 @@ private:
     void _refresh();
     void _refreshEmptyState();
     void _layOutControls();
+    // Left and Right walk the action buttons of the current bill, Enter and
+    // Space press the one that has the keyboard; true when the key was used.
+    bool _handleListKey(const QKeyEvent& key);
+    void _setKeyAction(int action);
 
     std::unique_ptr<BillsSwapDialogs> _swapDialogs;
     std::unique_ptr<DesktopBillPdfFiles> _files;
@@ -113,6 +119,7 @@ private:
     QLabel* _heading = nullptr;
     QListView* _list = nullptr;
     BillsHistoryModel* _model = nullptr;
+    HistoryTileDelegate* _delegate = nullptr;
     QWidget* _emptyHistory = nullptr;
     QLabel* _emptyTitle = nullptr;
     QLabel* _emptyMessage = nullptr;

@@ -142,6 +142,15 @@ QRect HistoryTileDelegate::actionRect(const QRect& rect, int action) {
                  kButton);
 }
 
+QString HistoryTileDelegate::actionTip(int action) {
+    return action >= 0 && action < 5 ? QString::fromUtf8(kActionTips[action]) : QString();
+}
+
+void HistoryTileDelegate::setKeyAction(int row, int action) {
+    _keyRow = action >= 0 ? row : -1;
+    _keyAction = action >= 0 ? action : -1;
+}
+
 void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     const auto* model = qobject_cast<const BillsHistoryModel*>(index.model());
@@ -244,7 +253,9 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             QPainterPath buttonPath;
             buttonPath.addRoundedRect(button, 6, 6);
             painter->fillPath(buttonPath, theme.background);
-            painter->setPen(theme.border);
+            const bool keyed = index.row() == _keyRow && action == _keyAction &&
+                               (option.state & QStyle::State_HasFocus);
+            painter->setPen(keyed ? QPen(theme.focusRing, 2) : QPen(theme.border));
             painter->drawPath(buttonPath);
             painter->setPen(text);
             painter->drawText(button, Qt::AlignCenter, QString::fromUtf8(kActionGlyphs[action]));
@@ -288,8 +299,7 @@ bool HistoryTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         entry->kind == BillingHistoryEntry::Kind::bill) {
         for (int action = 0; action < 5; ++action) {
             if (actionRect(option.rect, action).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), QString::fromUtf8(kActionTips[action]),
-                                   view);
+                QToolTip::showText(event->globalPos(), actionTip(action), view);
                 return true;
             }
         }

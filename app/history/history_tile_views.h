@@ -47,7 +47,9 @@ enum class BillTileAction { reprint, exportPdf, returnItems, exchangeItems, swap
 // Draws a history tile: its background by kind, the icon in the accent,
 // title with the kind pill, subtitle (two lines at most), further line and
 // amount; a bill tile also draws its five action buttons. A click on a
-// button runs the action; a click elsewhere opens the details.
+// button runs the action; a click elsewhere opens the details. The list
+// moves the keyboard along the buttons of its current bill (Left, Right);
+// the button that has it is drawn with the focus ring.
 class HistoryTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -65,10 +67,20 @@ public:
 
     // Where each action button of a bill tile in `rect` lies.
     static QRect actionRect(const QRect& rect, int action);
+    static QString actionTip(int action);
+
+    // The action button of `row` that has the keyboard; -1 for none.
+    void setKeyAction(int row, int action);
+    int keyActionRow() const { return _keyRow; }
+    int keyAction() const { return _keyAction; }
 
 signals:
     void actionClicked(int row, lumbrisk::BillTileAction action);
     void tileClicked(int row);
+
+private:
+    int _keyRow = -1;
+    int _keyAction = -1;
 };
 
 }  // namespace lumbrisk

@@ -111,6 +111,22 @@ protected:
     }
 };
 
+// The first of `root`'s own widgets in the tab order that can take the
+// focus and passes `accept`. The tab order runs through the whole window:
+// it is walked once round from the root.
+template <typename Accept>
+QWidget* firstInTabOrder(QWidget* root, Accept accept) {
+    const int limit = static_cast<int>(root->findChildren<QWidget*>().size()) + 64;
+    QWidget* widget = root->nextInFocusChain();
+    for (int left = limit; widget && widget != root && left > 0;
+         widget = widget->nextInFocusChain(), --left) {
+        if (root->isAncestorOf(widget) && canTakeFocus(widget, root) && accept(widget)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void markFirstField(QWidget* field) {
@@ -143,16 +159,16 @@ QWidget* firstField(QWidget* root) {
             return child;
         }
     }
-    // The tab order runs through the whole window: walk it once round from
-    // the root, keeping to the root's own widgets.
-    QWidget* widget = root->nextInFocusChain();
-    for (int left = static_cast<int>(children.size()) + 64; widget && widget != root && left > 0;
-         widget = widget->nextInFocusChain(), --left) {
-        if (root->isAncestorOf(widget) && canTakeFocus(widget, root) && isInputField(widget)) {
-            return widget;
-        }
-    }
-    return nullptr;
+    return firstInTabOrder(root, isInputField);
+}
+
+QWidget* firstControl(QWidget* root) {
+    // A scroll area shows no focus of its own; Tab passes through it too.
+    return root ? firstInTabOrder(root,
+                                  [](const QWidget* widget) {
+                                      return qobject_cast<const QScrollArea*>(widget) == nullptr;
+                                  })
+                : nullptr;
 }
 
 bool focusFirstField(QWidget* root) {

@@ -23,6 +23,11 @@ bool isInputField(const QWidget* widget);
 // input field.
 QWidget* firstField(QWidget* root);
 
+// The first widget of `root` in the tab order that takes the focus, a
+// field or a button: where the focus goes on a page without fields, so it
+// still shows somewhere.
+QWidget* firstControl(QWidget* root);
+
 // Focuses the first field of `root`; true when there was one to focus.
 bool focusFirstField(QWidget* root);
 

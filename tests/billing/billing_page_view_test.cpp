@@ -4,11 +4,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <map>
 
 #include "billing/billing_page.h"
 #include "billing/billing_quantity_confirmation.h"
 #include "billing/billing_views_support.h"
+#include "billing/checkout_bar.h"
 #include "billing/payment_dialogs.h"
+#include "billing/slot_board_model.h"
+#include "billing/slot_boards.h"
 #include "dashboard_screen_support.h"
 
 namespace lumbrisk::testing {
@@ -120,6 +125,51 @@ TEST_F(BillingPageViewTest, NarrowWindowsGetTheCompactLayout) {
     resizeTo(1280);
     EXPECT_TRUE(page.desktop());
     EXPECT_NE(page.quantityField(), nullptr);
+}
+
+// The page is built before it is put on the screen: coming back to
+// Billing on a wide window it takes that window's layout at once, the
+// desktop bill bar and as many slot tiles per row as the grid has room for.
+TEST_F(BillingPageViewTest, ReenteredOnAWideWindowTakesTheWideLayoutWithoutAResize) {
+    openPage(1920);
+    for (const auto& [key, section] : {std::pair{Qt::Key_2, 1}, std::pair{Qt::Key_1, 0}}) {
+        QTest::keyClick(_screen, key, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == section; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+    }
+    auto* page = findVisible<BillingPage>(_screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    auto* checkout = page->findChild<CheckoutBar*>();
+    ASSERT_NE(checkout, nullptr);
+    EXPECT_EQ(checkout->variant(), CheckoutBarVariant::desktop);
+    auto* grid = page->findChild<QScrollArea*>("desktopSlotScroller");
+    ASSERT_NE(grid, nullptr);
+    const int columns = SlotBoardModel::tilesPerRow(grid->viewport()->width());
+    EXPECT_GE(columns, 5);
+    std::map<int, int> tilesPerRow;  // y -> tiles of the first bill section
+    for (const SlotTileView* tile : grid->findChildren<SlotTileView*>()) {
+        if (tile->isVisibleTo(grid) && tile->slot() >= 1) {
+            ++tilesPerRow[tile->y()];
+        }
+    }
+    ASSERT_FALSE(tilesPerRow.empty());
+    EXPECT_EQ(tilesPerRow.begin()->second,
+              std::min(columns, static_cast<int>(controller().slotCount())));
+}
+
+// The quantity takes a signed whole number; letters typed there go nowhere.
+TEST_F(BillingPageViewTest, QuantityFieldRefusesLetters) {
+    BillingPage& page = openPage();
+    QLineEdit* quantity = page.quantityField();
+    ASSERT_NE(quantity, nullptr);
+    quantity->setFocus();
+    quantity->selectAll();
+    QTest::keyClicks(quantity, "m2a-5sala");
+    EXPECT_EQ(quantity->text(), "25");
+    quantity->selectAll();
+    QTest::keyClicks(quantity, "-3x");
+    EXPECT_EQ(quantity->text(), "-3");
 }
 
 TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {

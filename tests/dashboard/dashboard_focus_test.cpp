@@ -13,6 +13,7 @@
 #include "dashboard/dashboard_kit.h"
 #include "dashboard_screen_support.h"
 #include "ui/dialogs.h"
+#include "ui/focus_kit.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -160,6 +161,31 @@ TEST_F(DashboardFocusTest, OneGuideBannerPerPageShowingThePageGuide) {
         ASSERT_TRUE(spinUntil([] { return openDialog("guideSheet") == nullptr; },
                               std::chrono::seconds(30)));
     }
+}
+
+// A page without a field: after a dialog its first button has the focus,
+// so the focus shows and Tab goes on from there.
+TEST_F(DashboardFocusTest, APageWithoutFieldsGivesTheFocusToItsFirstControl) {
+    BillingDashboardScreen& screen = openActive();
+    press(Qt::Key_4, Qt::ControlModifier);  // Products, with no products
+    ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 3; },
+                          std::chrono::seconds(5)));
+    spinEventLoop();
+    QWidget* page = screen.currentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(firstField(page), nullptr);
+    QWidget* control = firstControl(page);
+    ASSERT_NE(control, nullptr);
+
+    auto* dialog = new QDialog(&screen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(
+        spinUntil([&] { return _host->focusWidget() == control; }, std::chrono::seconds(5)));
+    QApplication::setActiveWindow(_host.get());
+    EXPECT_TRUE(control->hasFocus());
 }
 
 TEST_F(DashboardFocusTest, MessagesShowOverTheOpenDialog) {

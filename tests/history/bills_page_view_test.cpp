@@ -83,6 +83,14 @@ protected:
             co_return true;
         };
         inputs.ports.openBilling = [this] { ++billingOpened; };
+        inputs.ports.openSalesReturn = [this](BillingBill bill) -> QCoro::Task<void> {
+            opened.emplace_back("return", bill.billNumber);
+            co_return;
+        };
+        inputs.ports.openSalesExchange = [this](BillingBill bill) -> QCoro::Task<void> {
+            opened.emplace_back("exchange", bill.billNumber);
+            co_return;
+        };
         inputs.ports.dates.pickRange =
             [](HistoryDatePickerSpan, Timestamp,
                Timestamp) -> QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> {
@@ -110,6 +118,7 @@ protected:
     std::vector<BillingBill> updated;
     std::vector<std::pair<std::string, std::string>> shared;
     int billingOpened = 0;
+    std::vector<std::pair<std::string, std::int64_t>> opened;  // action, bill number
 };
 
 TEST_F(BillsPageViewTest, ShowsTheActiveDayFiltersBySearchAndRange) {
@@ -205,6 +214,67 @@ TEST_F(BillsPageViewTest, ATileOpensItsDetailsAndItsButtonsRunTheBillActions) {
     EXPECT_EQ(snacks, std::vector<std::string>{"Bill #2 payment swapped."});
     EXPECT_EQ(openDialog("billDetailsDialog"), nullptr);
     closeDialogs();
+}
+
+// A cashier without a mouse: Right and Left walk the current bill's
+// buttons, Enter or Space presses the one that has the keyboard; with none
+// Enter opens the details. Other entries have no buttons.
+TEST_F(BillsPageViewTest, TheBillButtonsTakeTheKeysOfTheCurrentRow) {
+    auto page = makePage(true);
+    page->activateWindow();
+    QListView* list = page->historyList();
+    auto* model = page->historyModel();
+    int billRow = -1;
+    int otherRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const BillingHistoryEntry* entry = model->entryAt(row);
+        if (entry->kind == BillingHistoryEntry::Kind::bill && entry->bill->billNumber == 2) {
+            billRow = row;
+        } else if (entry->kind != BillingHistoryEntry::Kind::bill) {
+            otherRow = row;
+        }
+    }
+    ASSERT_GE(billRow, 0);
+    ASSERT_GE(otherRow, 0);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(model->index(billRow));
+    auto* delegate = qobject_cast<HistoryTileDelegate*>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+
+    const auto keyed = [&] {
+        return delegate->keyActionRow() == billRow ? delegate->keyAction() : -1;
+    };
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(list, Qt::Key_Right);
+    }
+    EXPECT_EQ(keyed(), static_cast<int>(BillTileAction::returnItems));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(opened,
+              (std::vector<std::pair<std::string, std::int64_t>>{{"return", 2}, {"exchange", 2}}));
+    // The row ends at its last button; back past the first is the tile.
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(list, Qt::Key_Right);
+    }
+    EXPECT_EQ(keyed(), static_cast<int>(BillTileAction::swapPayment));
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(list, Qt::Key_Left);
+    }
+    EXPECT_EQ(keyed(), -1);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::processEvents();
+    ASSERT_NE(openDialog("billDetailsDialog"), nullptr);
+    closeDialogs();
+
+    // Another row takes the keys without a button chosen.
+    QTest::keyClick(list, Qt::Key_Right);
+    list->setCurrentIndex(model->index(otherRow));
+    EXPECT_EQ(keyed(), -1);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(delegate->keyAction(), -1);
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(BillsPageViewTest, WithNoHistoryTheDraftsOrTheNextStepShow) {
