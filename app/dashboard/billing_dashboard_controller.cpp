@@ -161,15 +161,22 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         _storeLoadError.reset();
         _storeLoadDatabasePath.reset();
         _storeLoadBackupPath.reset();
-        _storeSnapshot = std::move(snapshot);
-        _index = std::move(index);
-        ++_installSerial;
+        // A history section chosen while this load ran may have brought the
+        // whole history in already: keep it rather than fall back to the
+        // essential records and load it all again.
+        const bool historyArrived = _historyLoaded;
+        if (!historyArrived) {
+            _storeSnapshot = std::move(snapshot);
+            _index = std::move(index);
+            ++_installSerial;
+        }
         _activeBillingDate = date;
-        _historyLoaded = false;
         _drafts = std::move(drafts);
         _ensureSlotSettingsCoverDrafts(_drafts);
         _rebuild();
-        detach(_warmLoadBillingHistory());
+        if (!historyArrived) {
+            detach(_warmLoadBillingHistory());
+        }
         co_return;
     } catch (const BillingStoreLoadException& e) {
         failure = BillingStoreLoadException::kMessage;

@@ -59,6 +59,11 @@ public:
             }
         } else {
             ++essentialLoads;
+            if (afterEssentialLoad) {
+                auto hook = std::exchange(afterEssentialLoad, {});
+                auto running = hook();
+                co_await running;
+            }
         }
         co_return snapshot;
     }
@@ -105,6 +110,9 @@ public:
     std::optional<std::string> backupPath;
     // Runs once, after a full load has read the store and before it answers.
     std::function<QCoro::Task<void>()> afterFullLoad;
+    // The same while the first, essential load is between its read and its
+    // answer.
+    std::function<QCoro::Task<void>()> afterEssentialLoad;
 
 private:
     BillingStoreService& _service;

@@ -127,6 +127,25 @@ TEST_F(DashboardControllerTest, AHistoryLoadOvertakenByACommitIsDiscardedAndRuns
     ASSERT_NE(c.drafts().find(1), nullptr);
 }
 
+// A history section chosen before the first load answers brings the whole
+// history in; the first load's later answer keeps it.
+TEST_F(DashboardControllerTest, AHistoryLoadedBeforeTheFirstLoadAnswersIsKept) {
+    BillingStoreSnapshot initial;
+    initial.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 9, 10, 0))};
+    seed(initial);
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    store.afterEssentialLoad = [&c]() -> QCoro::Task<void> {
+        auto loading = c._warmLoadBillingHistory();
+        co_await loading;
+    };
+    run(c._loadBillingStore());
+    waitForHistory();
+    EXPECT_TRUE(c.historyLoaded());
+    EXPECT_EQ(store.fullLoads, 1);
+    EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
+}
+
 TEST_F(DashboardControllerTest, RequestsDuringAHistoryLoadCollapseIntoOneMoreLoad) {
     BillingDashboardController& c = open();
     const int loadsBefore = store.fullLoads;
