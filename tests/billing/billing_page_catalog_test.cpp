@@ -1,0 +1,122 @@
+// The Billing page's product catalogue: a large list indexed on a worker,
+// and the category options.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "billing/billing_page_controller_fixture.h"
+#include "support/event_loop.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace testing;
+
+// A product list above the inline limit is indexed on a worker and put in
+// at once: the page answers meanwhile, a scan made before is answered once
+// the list is in, and an add finds a product that only the newer list holds.
+TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep) {
+    using testing::spinUntil;
+    using namespace std::chrono_literals;
+    FakeDashboard dash;
+    RecordList<BillingProduct> list;
+    for (std::size_t i = 0; i < BillingPageController::kInlineCatalogLimit + 300; ++i) {
+        list.push_back(product("p" + std::to_string(i), "Item " + std::to_string(i), 10,
+                               "77" + std::to_string(100000 + i)));
+    }
+    list.push_back(product("milk", "Milk", 30, "8901"));
+    list.push_back(product("shake", "Milk Shake", 60));
+    dash.products = list;
+    BillingPageController page(dash.port());
+    int redraws = 0;
+    QObject::connect(&page, &BillingPageController::changed, [&] { ++redraws; });
+    EXPECT_FALSE(page.entryReady());
+    page.setProductText("mlk");
+    EXPECT_TRUE(page.suggestions().empty());
+    const int before = redraws;
+    ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
+    EXPECT_GT(redraws, before);  // the install redraws the page
+    const BillingProductCatalog direct(list);
+    std::vector<std::string> expected;
+    for (const auto& each :
+         direct.suggestions(direct.entryCommand("mlk"), EntrySlotMode::bill, "All")) {
+        expected.push_back(each->id);
+    }
+    std::vector<std::string> shown;
+    for (const auto& each : page.suggestions()) {
+        shown.push_back(each->id);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(page.categoryOptions(), direct.categoryOptions(EntrySlotMode::bill));
+
+    // The same list again (a redraw, the history arriving) keeps the catalogue.
+    const BillingProductCatalog* installed = &page.catalog();
+    page.dashboardChanged();
+    EXPECT_EQ(&page.catalog(), installed);
+    EXPECT_TRUE(page.entryReady());
+
+    // A new product: the scan made while its list is prepared adds it.
+    RecordList<BillingProduct> next = list;
+    next.push_back(product("bread", "Fresh bread", 45, "5555"));
+    dash.products = next;
+    page.dashboardChanged();
+    EXPECT_FALSE(page.entryReady());
+    page.setProductText("5555");
+    page.handleProductSubmitted();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* draft = dash.drafts.find(1);
+            return draft && !draft->items().empty() && !page.isAddingItem();
+        },
+        20s));
+    EXPECT_EQ(dash.drafts.find(1)->items()[0]->productName(), "Fresh bread");
+    EXPECT_TRUE(dash.snacks.empty());
+
+    // A sale's stock change replaces records in place: taken in at once,
+    // without indexing anew.
+    RecordList<BillingProduct> sold = dash.products;
+    const std::size_t milkAt = BillingPageController::kInlineCatalogLimit + 300;
+    BillingProduct milk = *std::as_const(sold)[milkAt];
+    milk.counterStock -= 1;
+    sold[milkAt] = std::make_shared<const BillingProduct>(milk);
+    dash.products = sold;
+    page.dashboardChanged();
+    EXPECT_TRUE(page.entryReady());
+    page.setProductText("8901");
+    ASSERT_TRUE(page.exactProduct());
+    EXPECT_EQ(page.exactProduct().get(), std::as_const(dash.products)[milkAt].get());
+    page.setProductText("milk");
+    ASSERT_FALSE(page.suggestions().empty());
+    EXPECT_EQ(page.suggestions().front().get(), std::as_const(dash.products)[milkAt].get());
+
+    // The transfer slot's pool is prepared when that slot is chosen.
+    dash.slot = 0;
+    page.dashboardChanged();
+    page.setProductText("milk sh");
+    ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
+    ASSERT_FALSE(page.suggestions().empty());
+    EXPECT_EQ(page.suggestions().front()->id, "shake");
+}
+
+TEST(BillingProductCatalog, CategoryOptionsNeedNoSearchIndex) {
+    BillingProduct tea = *product("t", "Tea", 10);
+    tea.category = " Drinks ";
+    BillingProduct salt = *product("s", "Salt", 10);
+    salt.category = "";
+    BillingProduct hidden = *product("h", "Hidden", 10);
+    hidden.category = "Secret";
+    hidden.isSellable = false;
+    const BillingProductCatalog catalog(RecordList<BillingProduct>{
+        std::make_shared<const BillingProduct>(tea), std::make_shared<const BillingProduct>(salt),
+        std::make_shared<const BillingProduct>(hidden)});
+    EXPECT_EQ(catalog.categoryOptions(EntrySlotMode::bill),
+              (std::vector<std::string>{"All", "Drinks", "General"}));
+    EXPECT_FALSE(catalog.hasPool(EntrySlotMode::bill));
+    EXPECT_EQ(catalog.categoryOptions(EntrySlotMode::transfer),
+              (std::vector<std::string>{"All", "Drinks", "General", "Secret"}));
+}
+
+}  // namespace
+}  // namespace lumbrisk

@@ -1,0 +1,307 @@
+// The Billing page's purchase table (slot -1): suppliers, keys, saving, the
+// offered rate and bulk totals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "billing/billing_page_controller_fixture.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace testing;
+
+class PurchaseTableTest : public BillingPageControllerTest {
+protected:
+    void SetUp() override {
+        BillingPageControllerTest::SetUp();
+        dash.parties = {party("s1", "Metro", "supplier"), party("b1", "Ravi", "borrower"),
+                        party("s2", "Fresh", "supplier")};
+        dash.slot = -1;
+        page->dashboardChanged();
+    }
+    static std::shared_ptr<const BillingParty> party(std::string id, std::string name,
+                                                     std::string type) {
+        BillingParty p;
+        p.id = std::move(id);
+        p.name = std::move(name);
+        p.type = std::move(type);
+        return std::make_shared<const BillingParty>(std::move(p));
+    }
+    const BillDraft* purchaseDraft() { return dash.drafts.find(-1); }
+    void chooseMetroOnCredit() {
+        PurchaseDetails details = page->purchaseDetails();
+        details.supplierId = "s1";
+        details.invoiceText = " INV-7 ";
+        details.paymentMode = "credit";
+        details.paidNowText = "20";
+        details.stockLocation = "counter";
+        details.dueDate = Timestamp::local(2026, 4, 1);
+        page->setPurchaseDetails(details);
+    }
+};
+
+TEST_F(PurchaseTableTest, OnlySuppliersAreOfferedAndARemovedOneIsNoLongerChosen) {
+    const auto suppliers = page->purchaseSuppliers();
+    ASSERT_EQ(suppliers.size(), 2u);
+    EXPECT_EQ(suppliers[0].name, "Metro");
+    EXPECT_EQ(suppliers[1].name, "Fresh");
+    chooseMetroOnCredit();
+    ASSERT_TRUE(page->purchaseSupplier());
+    dash.parties.erase(dash.parties.begin());
+    EXPECT_FALSE(page->purchaseSupplier());
+    page->runIntent(BillingIntent::savePaid);
+    ASSERT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_FALSE(dash.purchaseSaves[0].supplier) << "the save asks for a supplier again";
+    EXPECT_TRUE(dash.purchaseSaves[0].hasSuppliers);
+}
+
+TEST_F(PurchaseTableTest, KeysSaveThePurchaseOnlyInItsSlotAndCreditKeysChooseCredit) {
+    // A bill slot never reaches the purchase save.
+    dash.slot = 1;
+    page->dashboardChanged();
+    page->runIntent(BillingIntent::savePaid);
+    page->runIntent(BillingIntent::saveCredit);
+    EXPECT_TRUE(dash.purchaseSaves.empty());
+    EXPECT_EQ(page->purchaseDetails().paymentMode, "cash");
+    dash.slot = -1;
+    page->dashboardChanged();
+
+    // F10 switches to credit even though the save is refused; the bill
+    // buttons of the bar refuse the purchase slot.
+    ASSERT_TRUE(add("Milk", "25", "2"));
+    page->runIntent(BillingIntent::saveCredit);
+    ASSERT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_EQ(dash.purchaseSaves[0].paymentMode, "credit");
+    EXPECT_EQ(page->purchaseDetails().paymentMode, "credit");
+    page->runCheckoutButton(BillingCheckoutAction::paid);
+    EXPECT_EQ(dash.overlays.back(), "Use Save Purchase in purchase mode.");
+    EXPECT_EQ(dash.purchaseSaves.size(), 1u);
+
+    // In guide mode the keys still save; the bar's button shows its entry.
+    dash.guide = true;
+    page->runIntent(BillingIntent::savePaid);
+    EXPECT_EQ(dash.purchaseSaves.size(), 2u);
+    page->runSavePurchaseButton();
+    EXPECT_EQ(dash.purchaseSaves.size(), 2u);
+    EXPECT_EQ(dash.guides.back(), "Save Purchase/3");
+    dash.guide = false;
+    page->runSavePurchaseButton();
+    EXPECT_EQ(dash.purchaseSaves.size(), 3u);
+}
+
+TEST_F(PurchaseTableTest, ASavedPurchaseClearsTheTableAndARefusedOneKeepsEverything) {
+    ASSERT_TRUE(add("Milk", "25", "2"));
+    ASSERT_TRUE(add("Bread", "40", "3"));
+    chooseMetroOnCredit();
+    const std::string firstId = page->purchaseId();
+    const PurchaseDetails typed = page->purchaseDetails();
+    EXPECT_DOUBLE_EQ(page->purchaseTotal(), 170);
+
+    // Refused: the lines, the details and the id stay for the retry.
+    dash.purchaseAnswers = {false};
+    run(page->savePurchaseDraftAsync());
+    ASSERT_EQ(dash.purchaseSaves.size(), 1u);
+    const PurchaseTableFields& sent = dash.purchaseSaves[0];
+    EXPECT_EQ(sent.purchaseId, firstId);
+    ASSERT_TRUE(sent.supplier);
+    EXPECT_EQ(sent.supplier->name, "Metro");
+    EXPECT_EQ(sent.paymentMode, "credit");
+    EXPECT_EQ(sent.paidNowText, "20");
+    EXPECT_EQ(sent.stockLocation, "counter");
+    EXPECT_EQ(sent.invoiceText, " INV-7 ");
+    EXPECT_EQ(sent.dueDate, Timestamp::local(2026, 4, 1));
+    ASSERT_TRUE(purchaseDraft());
+    EXPECT_EQ(purchaseDraft()->items().size(), 2u);
+    EXPECT_EQ(page->purchaseDetails(), typed);
+    EXPECT_EQ(page->purchaseId(), firstId);
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_TRUE(dash.overlays.empty());
+
+    // A save that throws passes the error on to whoever started it, shows
+    // nothing and keeps the entry too.
+    dash.purchaseSaveThrows = true;
+    EXPECT_THROW(run(page->savePurchaseDraftAsync()), std::runtime_error);
+    dash.purchaseSaveThrows = false;
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_EQ(page->purchaseDetails(), typed);
+    EXPECT_EQ(page->purchaseId(), firstId);
+    EXPECT_TRUE(dash.overlays.empty());
+
+    // Stored: one save with the same id, the slot cleared, the details
+    // reset but the supplier kept, and a new id for the next purchase.
+    dash.purchaseAnswers = {true};
+    run(page->savePurchaseDraftAsync());
+    ASSERT_EQ(dash.purchaseSaves.size(), 3u);
+    EXPECT_EQ(dash.purchaseSaves[2].purchaseId, firstId);
+    EXPECT_EQ(purchaseDraft(), nullptr);
+    EXPECT_EQ(dash.overlays, std::vector<std::string>{"Purchase saved."});
+    PurchaseDetails expected;
+    expected.supplierId = "s1";
+    EXPECT_EQ(page->purchaseDetails(), expected);
+    EXPECT_NE(page->purchaseId(), firstId);
+    EXPECT_DOUBLE_EQ(page->purchaseTotal(), 0);
+}
+
+TEST_F(PurchaseTableTest, OneSaveAtATimeAndNoAddsWhileItRuns) {
+    ASSERT_TRUE(add("Milk", "25"));
+    chooseMetroOnCredit();
+    dash.purchaseAnswers = {true};
+    dash.purchaseSaveDelayMs = 50;
+    auto first = page->savePurchaseDraftAsync();
+    EXPECT_TRUE(page->isSavingPurchaseDraft());
+    run(page->savePurchaseDraftAsync());
+    page->setProductText("Bread");
+    page->setRateText("40");
+    EXPECT_FALSE(run(page->addItemAsync()));
+    run(std::move(first));
+    EXPECT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_FALSE(page->isSavingPurchaseDraft());
+    EXPECT_EQ(purchaseDraft(), nullptr) << "Bread was never added";
+}
+
+// A purchase stores the unit cost net of tax as the purchase price; the
+// table offers it again as the next purchase's rate. Taken at that rate,
+// purchase after purchase, the price must hold: a line read as
+// tax-included would take the tax off again each time.
+TEST_F(PurchaseTableTest, PurchasesAtTheOfferedRateKeepThePurchasePrice) {
+    const auto ghee = [](double purchasePrice) {
+        BillingProduct p = *product("p9", "Ghee", 600);
+        p.purchasePrice = purchasePrice;
+        p.taxCategory = "gst";
+        p.taxRate = 18;
+        p.cessRate = 1;
+        p.taxIncluded = true;
+        return std::make_shared<const BillingProduct>(std::move(p));
+    };
+    const auto purchasePrice = [this] { return *dash.products[0]->purchasePrice; };
+    // Two decimals as typed in the product form, and the unrounded cost a
+    // tax-included purchase of Rs 500 leaves, which the first purchase
+    // rounds to its stored taxable value (to the paisa).
+    const std::pair<double, double> cases[] = {{84.75, 84.75}, {500 / 1.19, 420.1675}};
+    for (const auto& [price, kept] : cases) {
+        SCOPED_TRACE(price);
+        dash.products = {ghee(price)};
+        page->dashboardChanged();
+        std::vector<double> prices;
+        for (int purchase = 0; purchase < 10; ++purchase) {
+            const double offered = purchasePrice();
+            page->setProductText("Ghee");
+            page->selectSuggestedProduct(page->exactProduct());
+            EXPECT_EQ(page->rateText(), fixed(offered, 2));
+            // The Bulk total & tax dialog starts in the same basis.
+            run(page->editPurchaseLineDetails());
+            ASSERT_FALSE(dash.lineDetailsAsked.empty());
+            EXPECT_EQ(dash.lineDetailsAsked.back().rate, offered);
+            EXPECT_FALSE(dash.lineDetailsAsked.back().taxIncluded);
+            page->setQuantityText("4");
+            ASSERT_TRUE(page->validateQuantityForAdd());
+            ASSERT_TRUE(run(page->addItemAsync()));
+
+            const auto lines = purchaseDraft()->toStoredDraft().items;
+            BillingPurchase stored;
+            stored.stockLocation = "godown";
+            stored.items = PurchaseTableEntry::_purchaseItemsFromDraft("pu", lines);
+            ASSERT_EQ(stored.items.size(), 1u);
+            EXPECT_FALSE(stored.items[0].taxIncluded);
+            dash.products = DashboardRecordRules::_productsAfterPurchase(dash.products, stored);
+            dash.drafts.erase(-1);
+            page->dashboardChanged();
+            prices.push_back(purchasePrice());
+        }
+        EXPECT_EQ(prices, std::vector<double>(10, kept));
+        EXPECT_EQ(dash.products[0]->godownStock, 40);
+    }
+
+    // A typed rate still follows the product's tax-included flag.
+    page->setProductText("Ghee");
+    page->setRateText("119");
+    page->setQuantityText("1");
+    ASSERT_TRUE(page->validateQuantityForAdd());
+    ASSERT_TRUE(run(page->addItemAsync()));
+    EXPECT_TRUE(purchaseDraft()->items().back()->toStoredItem().taxIncluded);
+}
+
+TEST_F(PurchaseTableTest, BulkTotalAndTaxGoToTheNextLineOfItsProductOnly) {
+    // Only a stock product named in the search field opens the dialog.
+    for (const char* text : {"", "Unknown", "Tea"}) {
+        page->setProductText(text);
+        run(page->editPurchaseLineDetails());
+        EXPECT_EQ(dash.overlays.back(), "Select a stock product in the search field first.");
+    }
+    EXPECT_TRUE(dash.lineDetailsAsked.empty());
+
+    // The dialog starts from the entry: quantity, typed rate, product tax.
+    page->setProductText(" Milk ");
+    page->onQuantityChanged(3);
+    page->setRateText("28.5");
+    BillingPurchaseItem answer;
+    answer.productId = "p1";
+    answer.productName = "Milk";
+    answer.quantity = 200;
+    answer.rate = 150;
+    answer.taxCategory = "gst";
+    answer.taxRate = 18;
+    answer.cessRate = 1;
+    answer.taxIncluded = false;
+    dash.lineDetailsAnswer = answer;
+    run(page->editPurchaseLineDetails());
+    ASSERT_EQ(dash.lineDetailsAsked.size(), 1u);
+    EXPECT_EQ(dash.lineDetailsAsked[0].productId, "p1");
+    EXPECT_EQ(dash.lineDetailsAsked[0].quantity, 3);
+    EXPECT_EQ(dash.lineDetailsAsked[0].rate, 28.5);
+    EXPECT_EQ(dash.lineDetailsAsked[0].taxCategory, "none");
+    EXPECT_EQ(page->entryQuantity(), 200);
+    EXPECT_EQ(page->quantityText(), "200");
+    EXPECT_EQ(page->rateText(), "150.0");
+
+    // Opened again, it starts from the pending details; without a typed
+    // rate from the product's sale price.
+    page->setRateText("");
+    dash.lineDetailsAnswer.reset();
+    run(page->editPurchaseLineDetails());
+    ASSERT_EQ(dash.lineDetailsAsked.size(), 2u);
+    EXPECT_EQ(dash.lineDetailsAsked[1].taxCategory, "gst");
+    EXPECT_EQ(dash.lineDetailsAsked[1].taxRate, 18);
+    EXPECT_FALSE(dash.lineDetailsAsked[1].taxIncluded);
+    EXPECT_EQ(dash.lineDetailsAsked[1].rate, 30);
+    EXPECT_EQ(page->purchaseLineDetails().count("p1"), 1u) << "a cancel keeps them";
+
+    // The next add takes them and drops them; the one after uses the product's.
+    page->setRateText("150.0");
+    page->setQuantityText("200");
+    ASSERT_TRUE(page->validateQuantityForAdd());
+    ASSERT_TRUE(run(page->addItemAsync()));
+    EXPECT_TRUE(page->purchaseLineDetails().empty());
+    ASSERT_TRUE(purchaseDraft());
+    const BillItemFields& taxed = purchaseDraft()->items()[0]->fields();
+    EXPECT_EQ(purchaseDraft()->items()[0]->quantity(), 200);
+    EXPECT_EQ(taxed.rate, 150);
+    EXPECT_EQ(taxed.taxCategory, "gst");
+    EXPECT_EQ(taxed.taxRate, 18);
+    EXPECT_EQ(taxed.cessRate, 1);
+    EXPECT_FALSE(taxed.taxIncluded);
+    ASSERT_TRUE(add("Bread", "40"));
+    EXPECT_EQ(purchaseDraft()->items()[1]->fields().taxCategory, "none");
+
+    // A saved purchase forgets pending details too.
+    page->setProductText("Milk");
+    dash.lineDetailsAnswer = answer;
+    run(page->editPurchaseLineDetails());
+    ASSERT_FALSE(page->purchaseLineDetails().empty());
+    chooseMetroOnCredit();
+    dash.purchaseAnswers = {true};
+    run(page->savePurchaseDraftAsync());
+    EXPECT_TRUE(page->purchaseLineDetails().empty());
+}
+
+TEST_F(PurchaseTableTest, HistoryGoesToTheDashboard) {
+    page->openPurchaseHistory();
+    EXPECT_EQ(dash.historyOpened, 1);
+}
+
+}  // namespace
+}  // namespace lumbrisk

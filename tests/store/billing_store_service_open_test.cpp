@@ -1,0 +1,330 @@
+// Opening the store: the schema and its upgrades, the fixed path, damaged,
+// newer and locked files.
+#include "store/billing_store_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/json.h"
+
+#include "billing_store_service_test_records.h"
+#include "store_db_test_support.h"
+
+namespace lumbrisk {
+namespace {
+
+using namespace testing;
+
+// The bytes of another program's SQLite database: schema version 0 with a
+// table of its own, in rollback-journal mode.
+std::string foreignDatabaseBytes(const std::filesystem::path& scratch) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                           "INSERT INTO notes (body) VALUES ('call the supplier');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string bytes = testing::fileBytes(scratch);
+    std::filesystem::remove(scratch);
+    return bytes;
+}
+
+TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
+    EXPECT_FALSE(std::filesystem::exists(dbPath()));
+    const auto snapshot = runTask(store().load(BillingStoreLoadScope::essential));
+    EXPECT_EQ(snapshot.persistenceRevision, 1);
+    EXPECT_EQ(snapshot.nextBillNumber, 1);
+    EXPECT_FALSE(snapshot.hasBusinessData());
+    closeStore();
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "7");
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+    const auto tables =
+        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    EXPECT_EQ(tables,
+              (std::vector<std::string>{
+                  "billing_bills", "billing_collections", "billing_day_closes", "billing_drafts",
+                  "billing_expenses", "billing_gtc_transfers", "billing_kot_cancel_logs",
+                  "billing_meta", "billing_parties", "billing_party_deletion_requests",
+                  "billing_product_logs", "billing_products", "billing_purchase_returns",
+                  "billing_purchases", "billing_sales_returns", "billing_staff_shifts",
+                  "billing_stock_movements", "billing_supplier_payments"}));
+    const auto indexes = raw.column(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
+    EXPECT_EQ(indexes,
+              (std::vector<std::string>{
+                  "idx_billing_bills_created_at", "idx_billing_collections_date",
+                  "idx_billing_day_closes_business_date", "idx_billing_expenses_date",
+                  "idx_billing_gtc_date", "idx_billing_party_deletion_requested_at",
+                  "idx_billing_product_logs_time", "idx_billing_purchase_returns_date",
+                  "idx_billing_purchases_date", "idx_billing_sales_returns_date",
+                  "idx_billing_staff_shifts_opened_at", "idx_billing_stock_movements_date"}));
+    EXPECT_EQ(raw.value("SELECT sql FROM sqlite_master WHERE name = 'billing_bills'"),
+              "CREATE TABLE billing_bills (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
+              "bill_number INTEGER NOT NULL, created_at TEXT NOT NULL, status TEXT NOT NULL, "
+              "party_id TEXT, payload TEXT NOT NULL)");
+    // The create step leaves the meta table empty; the first load's move then
+    // stores revision 1 and marks the move done.
+    EXPECT_EQ(
+        raw.rows("SELECT key, value FROM billing_meta ORDER BY key"),
+        (std::vector<std::vector<std::string>>{
+            {"legacyMigrationDone", "true"}, {"nextBillNumber", "1"}, {"snapshotRevision", "1"}}));
+}
+
+// Builds a file at an older schema version: today's schema without the six
+// later tables, plus those of them named in `extra`, and one product row.
+void writeOldSchema(const std::filesystem::path& path, int version,
+                    const std::vector<void (*)(SqlExecutor&)>& extra) {
+    SqlOpenOptions options;
+    options.version = version;
+    options.onCreate = [&extra](SqlExecutor& db, int) {
+        BillingStoreService::_createSchema(db);
+        for (const char* later : {"billing_day_closes", "billing_sales_returns", "billing_expenses",
+                                  "billing_staff_shifts", "billing_purchase_returns",
+                                  "billing_party_deletion_requests"}) {
+            db.execute(std::string("DROP TABLE ") + later);
+        }
+        for (auto create : extra) {
+            create(db);
+        }
+        db.execute(
+            "INSERT INTO billing_products (id, sort_order, name, category, payload) VALUES "
+            "('old', 0, 'Old', 'General', '{\"id\":\"old\",\"name\":\"Old\"}')");
+    };
+    auto db = runTask(SqlDatabase::open(path, options));
+    runTask(db->close());
+}
+
+TEST_F(StoreServiceTest, OlderFilesGainEveryLaterTableAndKeepTheirRows) {
+    writeOldSchema(dbPath(), 1, {});
+    auto snapshot = runTask(store().load(BillingStoreLoadScope::full));
+    ASSERT_EQ(snapshot.products.size(), 1u);
+    EXPECT_EQ(snapshot.products[0]->name, "Old");
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "7");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "18");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'idx_%'"), "12");
+}
+
+TEST_F(StoreServiceTest, VersionSixGainsOnlyThePartyDeletionRequests) {
+    writeOldSchema(
+        dbPath(), 6,
+        {&BillingStoreService::_createDayClosesTable,
+         &BillingStoreService::_createSalesReturnsTable, &BillingStoreService::_createExpensesTable,
+         &BillingStoreService::_createStaffShiftsTable,
+         &BillingStoreService::_createPurchaseReturnsTable});
+    {
+        RawDb raw(dbPath());
+        raw.exec("INSERT INTO billing_expenses VALUES ('e', 0, 'd', 'c', '{\"id\":\"e\"}')");
+    }
+    runTask(store().load(BillingStoreLoadScope::full));
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), "18");
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_expenses"), "1");
+}
+
+TEST_F(StoreServiceTest, VersionSevenFileMissingATableIsNotRepaired) {
+    runTask(store().load(BillingStoreLoadScope::essential));
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("DROP TABLE billing_expenses");
+    }
+    EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
+    closeStore();
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'billing_expenses'"), "0");
+}
+
+TEST_F(StoreServiceTest, SelectedPathIsFixedOnceTheDatabaseIsOpen) {
+    const auto other = folder() / "other" / "store.db";
+    store().selectDatabasePath(folder() / "unused.db");
+    store().selectDatabasePath(other);
+    EXPECT_EQ(store()._databaseFilePath(), other);
+    runTask(store().load(BillingStoreLoadScope::essential));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    try {
+        store().selectDatabasePath(dbPath());
+        FAIL() << "path changed while open";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Cannot change storage while billing is open.");
+    }
+    EXPECT_EQ(store()._databaseFilePath(), other);
+}
+TEST_F(StoreServiceTest, DamagedFilesEndInTheLoadExceptionAndAreNeverOverwritten) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < 400; ++i) {
+        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1).addSeconds(i))));
+    }
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const std::string whole = testing::fileBytes(dbPath());
+    ASSERT_GT(whole.size(), 64u * 1024);
+
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"truncated to half", whole.substr(0, whole.size() / 2)},
+        {"truncated inside the header", whole.substr(0, 60)},
+        {"not SQLite at all", std::string(whole.size(), 'z')},
+        {"text file", "{\"products\": []}\n"},
+        // Our tables are never added beside another program's own.
+        {"another program's database", foreignDatabaseBytes(dbPath().string() + ".other")},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(dbPath().string() + "-wal");
+        std::filesystem::remove(dbPath().string() + "-shm");
+        testing::writeBytes(dbPath(), bytes);
+        EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
+        BillingStoreSnapshot attempt;
+        EXPECT_ANY_THROW(runTask(store().save(attempt)));
+        closeStore();
+        EXPECT_EQ(testing::fileBytes(dbPath()), bytes);
+    }
+}
+
+// A restore is the way out of a file that cannot be read: the broken file
+// and its journals are kept aside, byte for byte, and the backup is written
+// to a new file.
+TEST_F(StoreServiceTest, RestoreSetsAnUnreadableFileAsideAndWritesTheBackup) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < 400; ++i) {
+        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1).addSeconds(i))));
+    }
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const std::string whole = testing::fileBytes(dbPath());
+
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"truncated to half", whole.substr(0, whole.size() / 2)},
+        {"not SQLite at all", std::string(whole.size(), 'z')},
+        {"text file", "{\"products\": []}\n"},
+        {"another program's database", foreignDatabaseBytes(dbPath().string() + ".other")},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        for (const auto& entry : std::filesystem::directory_iterator(dbPath().parent_path())) {
+            if (entry.path().filename().string().find(".unreadable-") != std::string::npos) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        std::filesystem::remove(dbPath().string() + "-wal");
+        std::filesystem::remove(dbPath().string() + "-shm");
+        testing::writeBytes(dbPath(), bytes);
+        EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
+
+        BillingStoreSnapshot backup;
+        backup.bills = {share(bill("restored", 7, at(3)))};
+        runTask(store().save(backup, true));
+        EXPECT_EQ(ids(loadFull(store()).bills), (std::vector<std::string>{"restored"}));
+        closeStore();
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dbPath().parent_path())) {
+            const std::string file = entry.path().filename().string();
+            if (file.find(".unreadable-") != std::string::npos &&
+                file.find("-wal") == std::string::npos && file.find("-shm") == std::string::npos) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(testing::fileBytes(aside.front()), bytes);
+    }
+}
+
+TEST_F(StoreServiceTest, NewerDatabaseIsRefusedWithoutChangingIt) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea"))};
+    saveFresh(store(), s);
+    closeStore();
+    {
+        RawDb raw(dbPath());
+        raw.exec("PRAGMA journal_mode=DELETE");  // as a newer build might keep it
+        raw.exec("PRAGMA user_version = 8");
+    }
+    const std::string before = testing::fileBytes(dbPath());
+    EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::full)), BillingStoreLoadException);
+    EXPECT_ANY_THROW(runTask(store().save(s)));
+    closeStore();
+    EXPECT_EQ(testing::fileBytes(dbPath()), before);
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "delete");
+}
+
+// Another program holding a lock past the busy timeout: the user is told the
+// database is in use, never to restore a backup, and nothing is written.
+TEST_F(StoreServiceTest, LockHeldByAnotherProgramReadsAsDatabaseInUse) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea"))};
+    s = saveFresh(store(), s);
+    const std::string inUse =
+        "Billing database is in use by another program. Close it and try again. Nothing from "
+        "this action was saved.";
+    {
+        // A writer: loads still read, saves wait and then give up.
+        RawDb other(dbPath());
+        other.exec("BEGIN IMMEDIATE");
+        BillingStoreSnapshot changed = s;
+        changed.products.push_back(share(product("p2", "Coffee")));
+        try {
+            runTask(store().save(changed));
+            FAIL() << "saved while another program held the write lock";
+        } catch (const BillingStoreBusyException& e) {
+            EXPECT_EQ(std::string(e.what()), inUse);
+        }
+        EXPECT_THROW(runTask(store().saveDraftsAndKotLogs({}, s.persistenceRevision, {})),
+                     BillingStoreBusyException);
+        EXPECT_EQ(ids(loadFull(store()).products), (std::vector<std::string>{"p1"}));
+        other.exec("ROLLBACK");
+    }
+    closeStore();
+    {
+        // An exclusive lock while the store opens.
+        RawDb other(dbPath());
+        other.exec("PRAGMA locking_mode=EXCLUSIVE");
+        other.exec("BEGIN EXCLUSIVE");
+        try {
+            runTask(store().load(BillingStoreLoadScope::full));
+            FAIL() << "loaded while another program held an exclusive lock";
+        } catch (const BillingStoreBusyException& e) {
+            EXPECT_EQ(std::string(e.what()), inUse);
+        }
+        other.exec("COMMIT");
+    }
+    EXPECT_EQ(ids(loadFull(store()).products), (std::vector<std::string>{"p1"}));
+}
+
+TEST_F(StoreServiceTest, UnreadableDatabaseFallsBackToTheSettingsHeldStore) {
+    // The database folder cannot be made: a file stands in its place.
+    testing::writeBytes(folder() / "databases", "not a folder");
+    BillingStoreSnapshot legacy;
+    legacy.products = {share(product("p1", "Tea"))};
+    ASSERT_TRUE(settings().setString("billingStoreV1", writeJson(legacy.toJson())));
+    const auto loaded = runTask(store().load(BillingStoreLoadScope::full));
+    EXPECT_EQ(loaded.persistenceRevision, 0);
+    EXPECT_TRUE(loaded.hasFullHistory);
+    EXPECT_EQ(ids(loaded.products), (std::vector<std::string>{"p1"}));
+
+    // Without business data there, a missing file gives the empty store.
+    ASSERT_TRUE(settings().remove("billingStoreV1"));
+    const auto empty = runTask(store().load(BillingStoreLoadScope::full));
+    EXPECT_FALSE(empty.hasBusinessData());
+    EXPECT_EQ(empty.persistenceRevision, 0);
+}
+
+}  // namespace
+}  // namespace lumbrisk
