@@ -138,6 +138,7 @@ std::optional<std::int64_t> BillingDashboardController::billingDateBoundaryRemai
 
 QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
     QPointer<BillingDashboardController> self(this);
+    const std::int64_t historyLoadsBefore = _historyLoadsBegun;
     DashboardStorePort& store = _ports.store;
     std::string failure;
     std::optional<std::string> databasePath;
@@ -164,11 +165,12 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         // A history section chosen while this load ran may have brought the
         // whole history in already: keep it rather than fall back to the
         // essential records and load it all again.
-        const bool historyArrived = _historyLoaded;
+        const bool historyArrived = _historyLoaded && _historyInstalledBy > historyLoadsBefore;
         if (!historyArrived) {
             _storeSnapshot = std::move(snapshot);
             _index = std::move(index);
             ++_installSerial;
+            _historyLoaded = false;
         }
         _activeBillingDate = date;
         _drafts = std::move(drafts);
@@ -212,6 +214,7 @@ QCoro::Task<void> BillingDashboardController::_warmLoadBillingHistory() {
     do {
         _historyLoading = true;
         _historyReloadPending = false;
+        const std::int64_t iteration = ++_historyLoadsBegun;
         _rebuild();
         const std::int64_t start = _localStoreRevision;
         try {
@@ -235,6 +238,7 @@ QCoro::Task<void> BillingDashboardController::_warmLoadBillingHistory() {
                     _index = std::move(index);
                     ++_installSerial;
                     _historyLoaded = true;
+                    _historyInstalledBy = iteration;
                     _rebuild();
                     _createAutoBackupIfNeeded(_storeSnapshot);
                 }

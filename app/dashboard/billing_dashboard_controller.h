@@ -263,6 +263,11 @@ private:
     std::optional<std::string> _storeLoadDatabasePath;
     std::optional<std::string> _storeLoadBackupPath;
     bool _historyLoaded = false;
+    // Which history load iteration began last, and which one installed the
+    // history now held: the first load keeps a history only if it was read
+    // after that load began.
+    std::int64_t _historyLoadsBegun = 0;
+    std::int64_t _historyInstalledBy = 0;
     bool _historyLoading = false;
     bool _historyReloadPending = false;
     std::int64_t _localStoreRevision = 0;
