@@ -261,15 +261,7 @@ struct Fixture {
         BillingStoreService service(*settings);
         service.selectDatabasePath(database);
         BillingStoreSnapshot snapshot = runTask(service.load(BillingStoreLoadScope::full));
-        for (int i = 0; i < kRecords; ++i) {
-            snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
-        }
-        const Timestamp start = Timestamp::local(2024, 1, 1, 9);
-        for (int i = kRecords; i >= 1; --i) {
-            snapshot.bills.push_back(
-                std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 600))));
-        }
-        snapshot.nextBillNumber = kRecords + 1;
+        addBenchRecords(snapshot, kRecords);
         store = runTask(service.save(snapshot));
         testing::run(service.close());
         backup = root / "backup.json";

@@ -7,6 +7,7 @@
 #include "core/timestamp.h"
 #include "store/billing_bill.h"
 #include "store/billing_product.h"
+#include "store/billing_store_snapshot.h"
 
 namespace lumbrisk {
 
@@ -54,6 +55,25 @@ inline BillingBill benchBill(std::int64_t number, const Timestamp& createdAt) {
     b.cashPaid = 160.5;
     b.paidAt = createdAt;
     return b;
+}
+
+// The first bill's time; bills follow every ten minutes.
+inline Timestamp benchBillStart() {
+    return Timestamp::local(2024, 1, 1, 9);
+}
+
+// Adds `count` products and `count` bills (newest first, as the store keeps
+// them) to `snapshot`, and the next bill number after them.
+inline void addBenchRecords(BillingStoreSnapshot& snapshot, int count) {
+    for (int i = 0; i < count; ++i) {
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
+    }
+    const Timestamp start = benchBillStart();
+    for (int i = count; i >= 1; --i) {
+        snapshot.bills.push_back(
+            std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 600))));
+    }
+    snapshot.nextBillNumber = count + 1;
 }
 
 }  // namespace lumbrisk

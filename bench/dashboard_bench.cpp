@@ -109,15 +109,7 @@ struct Fixture {
 
         use(storeDb);
         BillingStoreSnapshot snapshot = runTask(storeService.load(BillingStoreLoadScope::full));
-        for (int i = 0; i < kRecords; ++i) {
-            snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
-        }
-        const Timestamp start = Timestamp::local(2024, 1, 1, 9);
-        for (int i = kRecords; i >= 1; --i) {
-            snapshot.bills.push_back(
-                std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 600))));
-        }
-        snapshot.nextBillNumber = kRecords + 1;
+        addBenchRecords(snapshot, kRecords);
         // A few open bills to restore.
         for (std::int64_t slot = 1; slot <= 3; ++slot) {
             BillDraft draft(slot);

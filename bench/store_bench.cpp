@@ -155,15 +155,8 @@ struct Fixture {
 
         use(storeDb);
         BillingStoreSnapshot snapshot = runTask(store->load(BillingStoreLoadScope::full));
-        for (int i = 0; i < kRecords; ++i) {
-            snapshot.products.push_back(std::make_shared<const BillingProduct>(benchProduct(i)));
-        }
-        const Timestamp start = Timestamp::local(2024, 1, 1, 9);
-        for (int i = kRecords; i >= 1; --i) {
-            snapshot.bills.push_back(
-                std::make_shared<const BillingBill>(benchBill(i, start.addSeconds(i * 600))));
-        }
-        snapshot.nextBillNumber = kRecords + 1;
+        addBenchRecords(snapshot, kRecords);
+        const Timestamp start = benchBillStart();
         runTask(store->save(snapshot));
         nextTime = start.addSeconds((kRecords + 1) * 600);
         runVoid(store->close());
