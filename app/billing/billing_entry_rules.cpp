@@ -253,6 +253,18 @@ const BillingPoolSearch& BillingProductCatalog::_pool(EntrySlotMode mode) const 
 
 std::vector<BillingProductRef> BillingProductCatalog::suggestions(
     const ProductEntryCommand& command, EntrySlotMode mode, std::string_view category) const {
+    return _suggestions(command, mode, category, nullptr);
+}
+
+std::vector<BillingProductRef> BillingProductCatalog::suggestions(
+    const ProductEntryCommand& command, EntrySlotMode mode, std::string_view category,
+    const BillingPoolSearch& pool) const {
+    return _suggestions(command, mode, category, &pool);
+}
+
+std::vector<BillingProductRef> BillingProductCatalog::_suggestions(
+    const ProductEntryCommand& command, EntrySlotMode mode, std::string_view category,
+    const BillingPoolSearch* pool) const {
     std::vector<BillingProductRef> out;
     if (command.name.empty()) {
         return out;
@@ -270,7 +282,7 @@ std::vector<BillingProductRef> BillingProductCatalog::suggestions(
     if (_allAsciiDigits(command.name)) {
         return out;
     }
-    const auto hits = _pool(mode).index.search(command.name);
+    const auto hits = (pool ? *pool : _pool(mode)).index.search(command.name);
     if (category == DashboardProducts::kAllCategories) {
         out.reserve(hits.size());
         for (const std::uint32_t at : hits) {

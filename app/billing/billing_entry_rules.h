@@ -80,6 +80,11 @@ public:
     // pool's products of `category` ranked by the fuzzy search.
     std::vector<BillingProductRef> suggestions(const ProductEntryCommand& command,
                                                EntrySlotMode mode, std::string_view category) const;
+    // The same over a pool search of `mode` made apart (`preparePool`) and
+    // not stored here, so it is safe on a worker while this catalog serves.
+    std::vector<BillingProductRef> suggestions(const ProductEntryCommand& command,
+                                               EntrySlotMode mode, std::string_view category,
+                                               const BillingPoolSearch& pool) const;
     // The product an add names: the first product of stored order that the
     // slot may use whose name equals the text (case ignored) or which is a
     // stock product with that code.
@@ -99,6 +104,10 @@ public:
 
 private:
     const BillingPoolSearch& _pool(EntrySlotMode mode) const;
+    // `pool` none: the stored one, made when missing.
+    std::vector<BillingProductRef> _suggestions(const ProductEntryCommand& command,
+                                                EntrySlotMode mode, std::string_view category,
+                                                const BillingPoolSearch* pool) const;
     std::vector<std::string> _poolCategoryOptions(EntrySlotMode mode) const;
     // Stored positions of the products holding a code / bearing a name.
     const std::vector<std::size_t>* _barcodeHits(std::string_view code) const;

@@ -140,20 +140,85 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
                                                        EntrySlotMode slotMode,
                                                        std::uint64_t build) {
     QPointer<BillingPageController> self(this);
+    struct Built {
+        std::shared_ptr<BillingProductCatalog> catalog;
+        std::shared_ptr<const BillingPoolSearch> pool;
+        std::optional<ReadySuggestions> suggestions;
+    };
     // The records are immutable and shared: the worker only reads them.
-    auto building = onWorker([products = std::move(products), slotMode]() {
-        auto catalog = std::make_shared<BillingProductCatalog>(products);
-        catalog->installPool(slotMode, catalog->preparePool(slotMode));
-        return catalog;
-    });
-    std::shared_ptr<BillingProductCatalog> catalog = co_await building;
+    auto building =
+        onWorker([products = std::move(products), slotMode, query = _suggestionQuery()]() {
+            Built built;
+            built.catalog = std::make_shared<BillingProductCatalog>(products);
+            built.pool = built.catalog->preparePool(slotMode);
+            built.catalog->installPool(slotMode, built.pool);
+            if (query.mode == slotMode) {
+                built.suggestions =
+                    ReadySuggestions{query, _searchSuggestions(*built.catalog, *built.pool, query)};
+            }
+            return built;
+        });
+    Built built = co_await building;
+    if (!self || !_building.isLatest(build)) {
+        co_return;
+    }
+    auto searching =
+        _suggestionsForInstall(built.catalog, built.pool, slotMode, std::move(built.suggestions));
+    std::optional<ReadySuggestions> ready = co_await searching;
     if (!self || !_building.isLatest(build)) {
         co_return;
     }
     // Installed before the waiters resume, so an add finds the new products.
-    _installCatalog(std::move(catalog), true);
+    const BillingProductCatalog& searched = *built.catalog;
+    _installCatalog(std::move(built.catalog), false);
+    _takeReadySuggestions(searched, std::move(ready));
+    _announceCatalog();
     _endBuild();
     _submitIfWaiting();
+}
+
+BillingPageController::SuggestionQuery BillingPageController::_suggestionQuery() const {
+    return {_productText, mode(), _selectedCategory};
+}
+
+std::vector<BillingProductRef> BillingPageController::_searchSuggestions(
+    const BillingProductCatalog& catalog, const BillingPoolSearch& pool,
+    const SuggestionQuery& query) {
+    return catalog.suggestions(catalog.entryCommand(query.text), query.mode, query.category, pool);
+}
+
+QCoro::Task<std::optional<BillingPageController::ReadySuggestions>>
+BillingPageController::_suggestionsForInstall(std::shared_ptr<const BillingProductCatalog> catalog,
+                                              std::shared_ptr<const BillingPoolSearch> pool,
+                                              EntrySlotMode poolMode,
+                                              std::optional<ReadySuggestions> ready) {
+    QPointer<BillingPageController> self(this);
+    // Typing went on during the search: search again there, a few rounds at
+    // most; whatever is still behind is searched at the install.
+    for (int round = 0; round < 3; ++round) {
+        SuggestionQuery query = _suggestionQuery();
+        if (query.mode != poolMode || (ready && ready->query == query)) {
+            break;
+        }
+        auto searching = onWorker([catalog, pool, query]() {
+            return ReadySuggestions{query, _searchSuggestions(*catalog, *pool, query)};
+        });
+        ready = co_await searching;
+        if (!self) {
+            break;
+        }
+    }
+    co_return ready;
+}
+
+void BillingPageController::_takeReadySuggestions(const BillingProductCatalog& searched,
+                                                  std::optional<ReadySuggestions> ready) {
+    // A catalog patched meanwhile holds newer records than those searched.
+    if (&searched != _catalog.get() || !ready || !(ready->query == _suggestionQuery())) {
+        return;
+    }
+    _suggestions = std::move(ready->list);
+    _suggestionKey = SuggestionKey{_catalogSerial, std::move(ready->query)};
 }
 
 void BillingPageController::_installCatalog(std::shared_ptr<BillingProductCatalog> catalog,
@@ -165,9 +230,12 @@ void BillingPageController::_installCatalog(std::shared_ptr<BillingProductCatalo
     releaseOnWorker(std::exchange(_catalog, std::move(catalog)));
     ++_catalogSerial;
     _suggestionKey.reset();
-    if (!announce) {
-        return;
+    if (announce) {
+        _announceCatalog();
     }
+}
+
+void BillingPageController::_announceCatalog() {
     _refreshHighlight();
     _ensurePool();
     emit changed();
@@ -194,16 +262,35 @@ void BillingPageController::_ensurePool() {
 QCoro::Task<void> BillingPageController::_preparePool(
     std::shared_ptr<BillingProductCatalog> catalog, EntrySlotMode slotMode) {
     QPointer<BillingPageController> self(this);
-    auto preparing = onWorker([catalog, slotMode]() { return catalog->preparePool(slotMode); });
-    std::shared_ptr<const BillingPoolSearch> pool = co_await preparing;
+    struct Prepared {
+        std::shared_ptr<const BillingPoolSearch> pool;
+        std::optional<ReadySuggestions> suggestions;
+    };
+    auto preparing = onWorker([catalog, slotMode, query = _suggestionQuery()]() {
+        Prepared prepared;
+        prepared.pool = catalog->preparePool(slotMode);
+        if (query.mode == slotMode) {
+            prepared.suggestions =
+                ReadySuggestions{query, _searchSuggestions(*catalog, *prepared.pool, query)};
+        }
+        return prepared;
+    });
+    Prepared prepared = co_await preparing;
     if (!self || !_catalog->sharesIndexesWith(*catalog)) {
         co_return;
     }
-    _catalog->installPool(slotMode, std::move(pool));
+    auto searching =
+        _suggestionsForInstall(catalog, prepared.pool, slotMode, std::move(prepared.suggestions));
+    std::optional<ReadySuggestions> ready = co_await searching;
+    if (!self || !_catalog->sharesIndexesWith(*catalog)) {
+        co_return;
+    }
+    _catalog->installPool(slotMode, std::move(prepared.pool));
     if (_preparingPool == slotMode) {
         _preparingPool.reset();
     }
     _suggestionKey.reset();
+    _takeReadySuggestions(*catalog, std::move(ready));
     _refreshHighlight();
     // The selected slot may have changed meanwhile.
     _ensurePool();
@@ -218,6 +305,12 @@ QCoro::Task<void> BillingPageController::_catalogInstalled() {
 BillingPageController::~BillingPageController() {
     // Adds waiting for a build end (they find this controller gone).
     _endBuild();
+    // Leaving Billing Mode lets the last catalog go: 100k records and their
+    // indexes, a pause of their own here.
+    releaseOnWorker(std::move(_catalog));
+    for (auto& grid : _gridIndexes) {
+        releaseOnWorker(std::move(grid));
+    }
 }
 
 void BillingPageController::_submitIfWaiting() {
@@ -256,9 +349,9 @@ const std::vector<BillingProductRef>& BillingPageController::suggestions() {
         static const std::vector<BillingProductRef> none;
         return none;
     }
-    SuggestionKey key{_catalogSerial, _productText, mode(), _selectedCategory};
+    SuggestionKey key{_catalogSerial, _suggestionQuery()};
     if (!_suggestionKey || !(*_suggestionKey == key)) {
-        _suggestions = _catalog->suggestions(entryCommand(), key.mode, _selectedCategory);
+        _suggestions = _catalog->suggestions(entryCommand(), key.query.mode, key.query.category);
         _suggestionKey = std::move(key);
     }
     return _suggestions;

@@ -326,6 +326,7 @@ private:
     QCoro::Task<void> _buildCatalog(RecordList<BillingProduct> products, EntrySlotMode slotMode,
                                     std::uint64_t build);
     void _installCatalog(std::shared_ptr<BillingProductCatalog> catalog, bool announce);
+    void _announceCatalog();
     void _endBuild();
     void _ensurePool();
     QCoro::Task<void> _preparePool(std::shared_ptr<BillingProductCatalog> catalog,
@@ -342,15 +343,35 @@ private:
     std::optional<EntrySlotMode> _preparingPool;
     // Enter came while the entry was not ready.
     bool _submitWaiting = false;
-    struct SuggestionKey {
-        std::uint64_t serial;
+    struct SuggestionQuery {
         std::string text;
         EntrySlotMode mode;
         std::string category;
+        bool operator==(const SuggestionQuery&) const = default;
+    };
+    SuggestionQuery _suggestionQuery() const;
+    struct SuggestionKey {
+        std::uint64_t serial;
+        SuggestionQuery query;
         bool operator==(const SuggestionKey&) const = default;
     };
     std::optional<SuggestionKey> _suggestionKey;
     std::vector<BillingProductRef> _suggestions;
+    // Suggestions searched on a worker beside a new catalog or pool, so its
+    // install does not search 100k names again here.
+    struct ReadySuggestions {
+        SuggestionQuery query;
+        std::vector<BillingProductRef> list;
+    };
+    static std::vector<BillingProductRef> _searchSuggestions(const BillingProductCatalog& catalog,
+                                                             const BillingPoolSearch& pool,
+                                                             const SuggestionQuery& query);
+    QCoro::Task<std::optional<ReadySuggestions>> _suggestionsForInstall(
+        std::shared_ptr<const BillingProductCatalog> catalog,
+        std::shared_ptr<const BillingPoolSearch> pool, EntrySlotMode poolMode,
+        std::optional<ReadySuggestions> ready);
+    void _takeReadySuggestions(const BillingProductCatalog& searched,
+                               std::optional<ReadySuggestions> ready);
     std::vector<BillingProductRef> _gridPool();
     std::uint64_t _gridSerial = 0;
     std::shared_ptr<const PosProductGridIndex> _gridIndexes[3];

@@ -91,13 +91,21 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     ASSERT_FALSE(page.suggestions().empty());
     EXPECT_EQ(page.suggestions().front().get(), std::as_const(dash.products)[milkAt].get());
 
-    // The transfer slot's pool is prepared when that slot is chosen.
+    // The transfer slot's pool is prepared when that slot is chosen; a sale
+    // taken in meanwhile leaves its newer record in the suggestions.
     dash.slot = 0;
     page.dashboardChanged();
     page.setProductText("milk sh");
+    ASSERT_FALSE(page.entryReady());
+    RecordList<BillingProduct> soldShake = dash.products;
+    BillingProduct shake = *std::as_const(soldShake)[milkAt + 1];
+    shake.counterStock -= 1;
+    soldShake[milkAt + 1] = std::make_shared<const BillingProduct>(shake);
+    dash.products = soldShake;
+    page.dashboardChanged();
     ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
     ASSERT_FALSE(page.suggestions().empty());
-    EXPECT_EQ(page.suggestions().front()->id, "shake");
+    EXPECT_EQ(page.suggestions().front().get(), std::as_const(dash.products)[milkAt + 1].get());
 }
 
 TEST(BillingProductCatalog, CategoryOptionsNeedNoSearchIndex) {
