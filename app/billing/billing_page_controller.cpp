@@ -28,6 +28,24 @@ const char* const kConflictMessage =
     "Item not added. Billing data changed; reopen billing before retrying.";
 const char* const kDiscountMessage = "Reduce the item discount before reducing this quantity.";
 
+// The suggestions of `from` as `patched` (made from it by replacing records
+// in place) answers them: the same places with the newer records, so the
+// history's arrival does not search 100k names again here. None when a
+// repeated id hides a place.
+std::optional<std::vector<BillingProductRef>> _carriedSuggestions(
+    const BillingProductCatalog& from, const BillingProductCatalog& patched,
+    const std::vector<BillingProductRef>& list) {
+    std::vector<BillingProductRef> carried;
+    carried.reserve(list.size());
+    for (const BillingProductRef& product : list) {
+        if (from.byId(product->id) != product) {
+            return std::nullopt;
+        }
+        carried.push_back(patched.byId(product->id));
+    }
+    return carried;
+}
+
 }  // namespace
 
 std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -114,7 +132,16 @@ void BillingPageController::_refreshCatalog() {
     // Records replaced in place (a sale's stock) keep the indexes as they are.
     if (_catalogSerial != 0) {
         if (auto patched = _catalog->withReplacedRecords(products)) {
+            const bool current =
+                _suggestionKey &&
+                *_suggestionKey == SuggestionKey{_catalogSerial, _suggestionQuery()};
+            auto carried =
+                current ? _carriedSuggestions(*_catalog, *patched, _suggestions) : std::nullopt;
             _installCatalog(std::move(patched), false);
+            if (carried) {
+                _suggestions = std::move(*carried);
+                _suggestionKey = SuggestionKey{_catalogSerial, _suggestionQuery()};
+            }
             _endBuild();
             _ensurePool();
             return;

@@ -75,7 +75,11 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     EXPECT_TRUE(dash.snacks.empty());
 
     // A sale's stock change replaces records in place: taken in at once,
-    // without indexing anew.
+    // without indexing anew; the suggestions shown carry over to the newer
+    // records.
+    page.setProductText("milk");
+    const std::vector<BillingProductRef> shownBefore = page.suggestions();
+    ASSERT_GT(shownBefore.size(), 1u);
     RecordList<BillingProduct> sold = dash.products;
     const std::size_t milkAt = BillingPageController::kInlineCatalogLimit + 300;
     BillingProduct milk = *std::as_const(sold)[milkAt];
@@ -84,6 +88,13 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     dash.products = sold;
     page.dashboardChanged();
     EXPECT_TRUE(page.entryReady());
+    const BillingProductCatalog soldDirect(dash.products);
+    const auto soldExpected =
+        soldDirect.suggestions(soldDirect.entryCommand("milk"), EntrySlotMode::bill, "All");
+    ASSERT_EQ(page.suggestions().size(), soldExpected.size());
+    for (std::size_t i = 0; i < soldExpected.size(); ++i) {
+        EXPECT_EQ(page.suggestions()[i].get(), soldExpected[i].get()) << i;
+    }
     page.setProductText("8901");
     ASSERT_TRUE(page.exactProduct());
     EXPECT_EQ(page.exactProduct().get(), std::as_const(dash.products)[milkAt].get());
