@@ -21,6 +21,7 @@
 #include "rules/billing_staff_shift_report_service.h"
 #include "rules/dashboard_helpers.h"
 #include "store/billing_draft_addition.h"
+#include "store/unchanged_lists.h"
 
 namespace lumbrisk {
 
@@ -226,6 +227,17 @@ QCoro::Task<void> BillingDashboardController::_warmLoadBillingHistory() {
             if (_localStoreRevision != start) {
                 _historyReloadPending = true;
             } else {
+                // The lists the first load read are read again here: where
+                // they did not change the pages keep what they built on them.
+                auto keeping =
+                    onWorker([loaded = std::move(loaded), held = _storeSnapshot]() mutable {
+                        keepUnchangedLists(loaded, held);
+                        return std::move(loaded);
+                    });
+                loaded = co_await keeping;
+                if (!self) {
+                    co_return;
+                }
                 auto building = _buildIndex(loaded);
                 BillingDashboardIndex index = co_await building;
                 if (!self) {

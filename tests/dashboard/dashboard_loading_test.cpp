@@ -146,6 +146,45 @@ TEST_F(DashboardControllerTest, AHistoryLoadedBeforeTheFirstLoadAnswersIsKept) {
     EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
 }
 
+// The history reads the first load's lists again: one found unchanged stays
+// the list in hand (so the Billing page keeps its catalogue), a changed one
+// is taken.
+TEST_F(DashboardControllerTest, TheHistoryKeepsTheListsItFindsUnchanged) {
+    BillingStoreSnapshot initial;
+    const auto item = [](std::string name, double counter) {
+        BillingProduct p;
+        p.id = "p-" + name;
+        p.name = std::move(name);
+        p.counterStock = counter;
+        return shared(std::move(p));
+    };
+    initial.products = {item("Tea", 5), item("Coffee", 2)};
+    initial.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 9, 10, 0))};
+    seed(initial);
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    RecordList<BillingProduct> essential;
+    store.afterFullLoad = [&]() -> QCoro::Task<void> {
+        essential = c.storeSnapshot().products;
+        co_return;
+    };
+    run(c._loadBillingStore());
+    waitForHistory();
+    ASSERT_TRUE(c.historyLoaded());
+    ASSERT_EQ(essential.size(), 2u);
+    EXPECT_TRUE(c.storeSnapshot().products.sharesStorageWith(essential));
+    EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
+
+    BillingStoreSnapshot changed = stored();
+    BillingProduct tea = *std::as_const(changed.products)[0];
+    tea.counterStock -= 1;
+    changed.products = {shared(tea), std::as_const(changed.products)[1]};
+    run(storeService.save(changed));
+    run(c._warmLoadBillingHistory());
+    EXPECT_FALSE(c.storeSnapshot().products.sharesStorageWith(essential));
+    EXPECT_EQ(std::as_const(c.storeSnapshot().products)[0]->counterStock, tea.counterStock);
+}
+
 TEST_F(DashboardControllerTest, RequestsDuringAHistoryLoadCollapseIntoOneMoreLoad) {
     BillingDashboardController& c = open();
     const int loadsBefore = store.fullLoads;
