@@ -1,28 +1,28 @@
+// StockPageView: the page's column of cards, filters and the report list or
+// purchase list, its redraw, the unsaved deduction details and the page's
+// own export format and save dialogs. The purchase list's redraw is defined
+// in stock_page_view_purchases.cpp.
 #include "stock/stock_page_view.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <set>
 
 #include "async/detach.h"
 #include "dashboard/dashboard_products.h"
 #include "history/date_range_views.h"
 #include "reports/reports_output.h"
 #include "rules/stock_quantity_formatter.h"
+#include "stock/stock_view_parts.h"
 #include "ui/csv_or_pdf_dialog.h"
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
@@ -33,60 +33,9 @@
 
 namespace lumbrisk {
 
+using namespace stock_view_parts;
+
 namespace {
-
-// The stock views mark their states with these fixed colours in both
-// themes: they sit on dark row fills of their own.
-namespace palette {
-const QColor negativeFill(0x2A, 0x10, 0x10);
-const QColor lowFill(0x24, 0x1B, 0x0A);
-const QColor lightText(0xF8, 0xFA, 0xFC);
-const QColor lightSecondary(0xDD, 0xE7, 0xEE);
-const QColor negativeClosing(0xFF, 0xA3, 0xA3);
-const QColor lowClosing(0xFF, 0xD2, 0x7A);
-const QColor pendingOnHighlight(0xFF, 0xD1, 0x66);
-const QColor pendingDark(0xFF, 0xC8, 0x57);
-const QColor pendingLight(0x9A, 0x4D, 0x00);
-const QColor pillText(0x24, 0x1B, 0x0A);
-const QColor pillFill(0xFF, 0xD2, 0x7A);
-const QColor counter(0x2E, 0x7D, 0x32);
-const QColor godown(0xE8, 0x79, 0x22);
-const QColor counterPanel(0x0D, 0x21, 0x18);
-const QColor counterBorder(0x66, 0xBB, 0x6A);
-const QColor amberPanel(0x24, 0x1B, 0x0A);
-const QColor amberBorder(0xFF, 0xA7, 0x26);
-const QColor green(0x86, 0xEF, 0xAC);
-const QColor amber(0xFF, 0xD2, 0x7A);
-const QColor owing(0xFF, 0xA3, 0xA3);
-const QColor settled(0x7D, 0xD3, 0xA8);
-}  // namespace palette
-
-constexpr int kRowHeight = 86;
-constexpr int kClosingWidth = 96;
-
-QString rgb(const QColor& colour) {
-    return colour.name(QColor::HexRgb);
-}
-
-bool isLightTheme() {
-    return currentTheme().surface.lightness() > 128;
-}
-
-QLabel* label(const QString& text, const QString& objectName = {}) {
-    auto* out = new QLabel(text);
-    if (!objectName.isEmpty()) {
-        out->setObjectName(objectName);
-    }
-    return out;
-}
-
-QLabel* boldLabel(const QString& text, const QString& objectName = {}) {
-    QLabel* out = label(text, objectName);
-    QFont font = out->font();
-    font.setBold(true);
-    out->setFont(font);
-    return out;
-}
 
 QCoro::Task<bool> runDialog(QDialog* dialog) {
     dialog->setModal(true);
@@ -171,311 +120,7 @@ QFrame* metricTile(const StockHealthMetric& metric) {
     return tile;
 }
 
-QLabel* badge(const QString& text, const QColor& colour) {
-    QLabel* out = boldLabel(text, QStringLiteral("purchaseStatusBadge"));
-    QFont font = out->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    out->setFont(font);
-    out->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 9px; "
-                       "padding: 2px 8px;")
-            .arg(rgb(colour),
-                 QColor(colour.red(), colour.green(), colour.blue(), 48).name(QColor::HexArgb)));
-    return out;
-}
-
-// A collapsible purchase panel, collapsed at first.
-QFrame* purchaseTile(const PurchaseHistoryTile& tile) {
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("purchaseTile"));
-    const QColor fill = tile.counter ? palette::counterPanel : palette::amberPanel;
-    const QColor border = tile.counter ? palette::counterBorder : palette::amberBorder;
-    panel->setStyleSheet(
-        QStringLiteral(
-            "#purchaseTile { background: %1; border: 1px solid %2; border-radius: 12px; }"
-            "#purchaseTile QLabel { color: %3; }")
-            .arg(rgb(fill), rgb(border), rgb(palette::lightText)));
-    auto* layout = new QVBoxLayout(panel);
-    auto* header = new QPushButton;
-    header->setObjectName(QStringLiteral("purchaseTileHeader"));
-    header->setFlat(true);
-    header->setCheckable(true);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    auto* titles = new QVBoxLayout;
-    auto* top = new QHBoxLayout;
-    top->addWidget(boldLabel(qtext(tile.heading), QStringLiteral("purchaseHeading")));
-    top->addWidget(badge(qtext(tile.badge), tile.counter ? palette::green : palette::amber));
-    top->addStretch(1);
-    titles->addLayout(top);
-    titles->addWidget(label(qtext(tile.summary), QStringLiteral("purchaseSummary")));
-    headerLayout->addLayout(titles, 1);
-    headerLayout->addWidget(boldLabel(qtext(tile.totalText), QStringLiteral("purchaseTotal")));
-    header->setMinimumHeight(52);
-    layout->addWidget(header);
-
-    auto* details = new QWidget;
-    details->setObjectName(QStringLiteral("purchaseDetails"));
-    auto* detailLayout = new QVBoxLayout(details);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* receipt = label(qtext(tile.receipt));
-    receipt->setWordWrap(true);
-    detailLayout->addWidget(receipt);
-    const bool owing = tile.settlement.due() > 0;
-    auto* amounts = new QHBoxLayout;
-    amounts->addWidget(badge(qtext(tile.status), owing ? palette::owing : palette::settled));
-    amounts->addWidget(label(qtext(tile.amounts)), 1);
-    QLabel* due = boldLabel(qtext(tile.dueText));
-    due->setStyleSheet(
-        QStringLiteral("color: %1;").arg(rgb(owing ? palette::owing : palette::settled)));
-    amounts->addWidget(due);
-    detailLayout->addLayout(amounts);
-    if (!tile.note.empty()) {
-        QLabel* note = label(qtext(tile.note));
-        note->setWordWrap(true);
-        detailLayout->addWidget(note);
-    }
-    for (const PurchaseHistoryTile::Line& line : tile.lines) {
-        auto* row = new QHBoxLayout;
-        auto* texts = new QVBoxLayout;
-        texts->addWidget(boldLabel(qtext(line.name)));
-        texts->addWidget(label(qtext(line.detail)));
-        row->addLayout(texts, 1);
-        row->addWidget(boldLabel(qtext(line.amount)));
-        detailLayout->addLayout(row);
-    }
-    details->setVisible(false);
-    layout->addWidget(details);
-    QObject::connect(header, &QPushButton::toggled, details, &QWidget::setVisible);
-    return panel;
-}
-
 }  // namespace
-
-// ---- Report rows
-
-StockReportListModel::StockReportListModel(const StockPageController& controller, QObject* parent)
-    : QAbstractListModel(parent), _controller(controller) {}
-
-int StockReportListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(_controller.model().rows.size());
-}
-
-QVariant StockReportListModel::data(const QModelIndex& index, int role) const {
-    const StockPageModel& model = _controller.model();
-    if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= model.rows.size()) {
-        return {};
-    }
-    const StockReportRow& row = model.rows[static_cast<std::size_t>(index.row())];
-    switch (role) {
-        case Qt::DisplayRole:
-            return qtext(row.product.name);
-        case subtitleRole:
-            return qtext(row.category + " | " + row.product.unit);
-        case metricsRole: {
-            QStringList parts;
-            for (const StockMetric& metric : StockPageTexts::rowMetrics(model.location, row)) {
-                parts << qtext(metric.label + " " + metric.value);
-            }
-            return parts.join(QStringLiteral("   "));
-        }
-        case closingRole:
-            return qtext(DashboardProducts::_formatProductStockQty(row.product, row.closing));
-        case pendingRole:
-            return model.location == StockReport::kCounter
-                       ? qtext(
-                             StockPageTexts::pendingSlotsText(row, _controller.inputs().slotNames))
-                       : QString();
-        case lowRole:
-            return row.isAlert();
-        case negativeRole:
-            return row.isNegative();
-        default:
-            return {};
-    }
-}
-
-void StockReportListModel::reload() {
-    beginResetModel();
-    endResetModel();
-}
-
-QRect StockReportRowDelegate::ledgerRect(const QRect& row) {
-    return QRect(row.right() - 40, row.center().y() - 16, 32, 32);
-}
-
-QRect StockReportRowDelegate::pendingRect(const QRect& row) {
-    return QRect(row.left() + 12, row.bottom() - 22, row.width() - kClosingWidth - 72, 20);
-}
-
-QSize StockReportRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
-    const bool pending = !index.data(StockReportListModel::pendingRole).toString().isEmpty();
-    // As wide as the view: the list never scrolls sideways.
-    return QSize(1, kRowHeight + (pending ? 20 : 0));
-}
-
-void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const {
-    const ThemeColors& colors = currentTheme();
-    const bool negative = index.data(StockReportListModel::negativeRole).toBool();
-    const bool low = index.data(StockReportListModel::lowRole).toBool();
-    const bool highlighted = negative || low;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row = option.rect;
-    if (highlighted) {
-        painter->fillRect(row, negative ? palette::negativeFill : palette::lowFill);
-    }
-    const QColor text = highlighted ? palette::lightText : colors.onSurface;
-    const QColor secondary = highlighted ? palette::lightSecondary : colors.muted;
-    const QRect ledger = ledgerRect(row);
-    const QRect closingBox(ledger.left() - kClosingWidth - 8, row.top(), kClosingWidth,
-                           row.height());
-    const int left = row.left() + 12;
-    const int width = closingBox.left() - left - 8;
-    QFont bold = option.font;
-    bold.setBold(true);
-    int y = row.top() + 8;
-    const QFontMetrics boldMetrics(bold);
-    painter->setFont(bold);
-    painter->setPen(text);
-    painter->drawText(QRect(left, y, width, boldMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      boldMetrics.elidedText(index.data().toString(), Qt::ElideRight, width));
-    y += boldMetrics.height() + 2;
-    painter->setFont(option.font);
-    const QFontMetrics metrics(option.font);
-    int subtitleLeft = left;
-    if (low) {
-        const QString pill = QStringLiteral("LOW STOCK");
-        QFont small = bold;
-        small.setPointSizeF(bold.pointSizeF() * 0.8);
-        const QFontMetrics smallMetrics(small);
-        const QRect pillRect(left, y + 1, smallMetrics.horizontalAdvance(pill) + 12,
-                             metrics.height() - 2);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette::pillFill);
-        painter->drawRoundedRect(pillRect, 7, 7);
-        painter->setFont(small);
-        painter->setPen(palette::pillText);
-        painter->drawText(pillRect, Qt::AlignCenter, pill);
-        painter->setFont(option.font);
-        subtitleLeft = pillRect.right() + 8;
-    }
-    painter->setPen(secondary);
-    painter->drawText(QRect(subtitleLeft, y, left + width - subtitleLeft, metrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(index.data(StockReportListModel::subtitleRole).toString(),
-                                         Qt::ElideRight, left + width - subtitleLeft));
-    y += metrics.height() + 4;
-    painter->setPen(text);
-    painter->drawText(QRect(left, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(index.data(StockReportListModel::metricsRole).toString(),
-                                         Qt::ElideRight, width));
-    const QString pending = index.data(StockReportListModel::pendingRole).toString();
-    if (!pending.isEmpty()) {
-        const QRect line = pendingRect(row);
-        const QColor colour = highlighted      ? palette::pendingOnHighlight
-                              : isLightTheme() ? palette::pendingLight
-                                               : palette::pendingDark;
-        glyphIcon(QStringLiteral("◷"), colour, 16)
-            .paint(painter, QRect(line.left(), line.top() + 2, 16, 16));
-        painter->setPen(colour);
-        painter->drawText(line.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(pending, Qt::ElideRight, line.width() - 22));
-    }
-    QFont closingFont = bold;
-    closingFont.setPointSizeF(bold.pointSizeF() * 1.2);
-    painter->setFont(closingFont);
-    painter->setPen(negative ? palette::negativeClosing
-                    : low    ? palette::lowClosing
-                             : colors.primary);
-    painter->drawText(closingBox, Qt::AlignRight | Qt::AlignVCenter,
-                      index.data(StockReportListModel::closingRole).toString());
-    glyphIcon(QStringLiteral("⎙"), text, 20).paint(painter, ledger.adjusted(6, 6, -6, -6));
-    painter->setPen(colors.border);
-    painter->drawLine(row.bottomLeft(), row.bottomRight());
-    painter->restore();
-}
-
-bool StockReportRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                         const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) {
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) {
-        return false;
-    }
-    const QPoint at = mouse->position().toPoint();
-    if (ledgerRect(option.rect).contains(at)) {
-        emit ledgerRequested(index.row());
-        return true;
-    }
-    if (!index.data(StockReportListModel::pendingRole).toString().isEmpty() &&
-        pendingRect(option.rect).contains(at)) {
-        emit pendingRequested(index.row());
-        return true;
-    }
-    return false;
-}
-
-bool StockReportRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                       const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && ledgerRect(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), QStringLiteral("Print ledger"), view);
-        return true;
-    }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
-
-// ---- Location card
-
-StockLocationCard::StockLocationCard(QString title, QString subtitle, QString icon, QColor colour,
-                                     QWidget* parent)
-    : QFrame(parent), _colour(std::move(colour)) {
-    setCursor(Qt::PointingHandCursor);
-    auto* layout = new QHBoxLayout(this);
-    _icon = new QLabel;
-    _icon->setPixmap(glyphIcon(icon, _colour, 28).pixmap(28, 28));
-    layout->addWidget(_icon);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(boldLabel(title, QStringLiteral("stockLocationTitle")));
-    texts->addWidget(label(subtitle, QStringLiteral("stockLocationSubtitle")));
-    layout->addLayout(texts, 1);
-    _total = boldLabel({}, QStringLiteral("stockLocationTotal"));
-    QFont big = _total->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    _total->setFont(big);
-    layout->addWidget(_total);
-    _check = new QLabel;
-    _check->setPixmap(glyphIcon(QStringLiteral("✓"), _colour, 20).pixmap(20, 20));
-    layout->addWidget(_check);
-}
-
-void StockLocationCard::show(const QString& total, bool chosen) {
-    _total->setText(total);
-    _check->setVisible(chosen);
-    const QColor fill =
-        chosen ? over(_colour, 0x30, currentTheme().surface) : currentTheme().surface;
-    // By name: a style sheet's type selector does not see classes in a namespace.
-    setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
-            .arg(objectName(), rgb(fill), chosen ? QStringLiteral("3") : QStringLiteral("1"),
-                 rgb(chosen ? _colour : currentTheme().border)));
-    setProperty("chosen", chosen);
-}
-
-void StockLocationCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit clicked();
-    }
-    QFrame::mouseReleaseEvent(event);
-}
-
-// ---- Page
 
 StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool purchasesOnly,
                              QWidget* parent)
@@ -748,43 +393,6 @@ void StockPageView::_redraw() {
         noProducts ? QStringLiteral("Add products first, then use Purchase to add stock.")
                    : QStringLiteral("Change category, date range, or zero-stock filter."));
     _body->setCurrentIndex(1);
-}
-
-void StockPageView::_redrawPurchases() {
-    const PurchaseHistoryReport& report = _controller->model().purchases;
-    while (QLayoutItem* item = _purchaseLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    _purchaseLayout->addWidget(
-        boldLabel(qtext(report.title), QStringLiteral("purchaseReportTitle")));
-    _purchaseLayout->addWidget(label(qtext(report.header), QStringLiteral("purchaseReportHeader")));
-    if (report.unallocatedWarning) {
-        QLabel* warning = label(qtext(std::string(PurchaseHistory::kUnallocatedWarning)),
-                                QStringLiteral("purchaseUnallocatedWarning"));
-        warning->setWordWrap(true);
-        _purchaseLayout->addWidget(warning);
-    }
-    if (report.tiles.empty()) {
-        auto* empty = new QFrame;
-        empty->setObjectName(QStringLiteral("purchaseEmptyState"));
-        auto* column = new QVBoxLayout(empty);
-        QLabel* title =
-            boldLabel(QStringLiteral("No purchases in this range"), QStringLiteral("emptyTitle"));
-        title->setAlignment(Qt::AlignCenter);
-        QLabel* message = label(QStringLiteral("Purchases saved for the selected stock type and "
-                                               "date range will appear here."),
-                                QStringLiteral("emptyMessage"));
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        column->addWidget(title);
-        column->addWidget(message);
-        _purchaseLayout->addWidget(empty);
-    }
-    for (const PurchaseHistoryTile& tile : report.tiles) {
-        _purchaseLayout->addWidget(purchaseTile(tile));
-    }
-    _purchaseLayout->addStretch(1);
 }
 
 void StockPageView::_showPendingDetails(int rowIndex) {
