@@ -16,7 +16,8 @@
 #include "dashboard/billing_dashboard_records.h"
 #include "store/record_list.h"
 
-// Small pieces shared by the record commit files; not for other callers.
+// Small pieces shared by the dashboard controller's and the record commits'
+// files; not for other callers.
 namespace lumbrisk::dashboard_records {
 
 inline constexpr const char* kHistoryLoadingText = "Billing history is loading. Please retry.";

@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
 #include "store/billing_store_service.h"
+#include "store/billing_store_service_parts.h"
 
 namespace lumbrisk {
 namespace {
@@ -24,6 +25,16 @@ void setOrThrow(SettingsStore& settings, const std::string& key, const std::stri
 }
 
 }  // namespace
+
+QCoro::Task<void> BillingStoreService::_moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database) {
+    if (_state->legacyMoveDone) {
+        co_return;
+    }
+    auto moving = _migrateLegacyPreferencesIfNeeded(std::move(database));
+    auto guarded = billing_store_parts::unlessBusy(moving);
+    co_await guarded;
+    _state->legacyMoveDone = true;
+}
 
 QCoro::Task<void> BillingStoreService::_migrateLegacyPreferencesIfNeeded(
     std::shared_ptr<SqlDatabase> database) {

@@ -203,7 +203,7 @@ public:
     // How many entries the payload cache holds for `table` (tests).
     std::size_t _cachedRowCount(const std::string& table) const;
 
-    // What the object keeps between calls (defined with the service).
+    // What the object keeps between calls (defined in billing_store_service_parts.h).
     struct State;
 
 private:
