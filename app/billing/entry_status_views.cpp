@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "billing/billing_colors.h"
 #include "billing/billing_widget_kit.h"
@@ -271,7 +272,13 @@ void ProductSuggestionStrip::setSuggestions(std::vector<BillingProduct> products
     const int count = static_cast<int>(_products.size());
     _list->setVerticalScrollBarPolicy(
         EntryStatusModel::showsScrollThumb(count) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    setFixedHeight(EntryStatusModel::suggestionBoxHeight(count));
+    // The rows' height where the page has room; on a short page the box
+    // gives way down to three rows and scrolls, rather than the layout
+    // drawing the quantity row over it.
+    _boxHeight = EntryStatusModel::suggestionBoxHeight(count);
+    setMinimumHeight(std::min(_boxHeight, EntryStatusModel::suggestionBoxHeight(3)));
+    setMaximumHeight(_boxHeight);
+    updateGeometry();
     if (moved) {
         // After the list has laid out its new rows.
         QPointer<ProductSuggestionStrip> self(this);
@@ -280,6 +287,11 @@ void ProductSuggestionStrip::setSuggestions(std::vector<BillingProduct> products
                 self->_ensureSelectedVisible();
         });
     }
+}
+
+QSize ProductSuggestionStrip::sizeHint() const {
+    const QSize hint = QFrame::sizeHint();
+    return _desktop ? QSize(hint.width(), _boxHeight) : hint;
 }
 
 void ProductSuggestionStrip::_ensureSelectedVisible() {

@@ -63,8 +63,9 @@ public:
 };
 
 // The matching products under the entry field. Desktop: a bordered list
-// sized from its rows that keeps the selected row in view; compact: a row of
-// chips. A tap hands the product back.
+// sized from its rows that keeps the selected row in view, giving way down
+// to three rows when the page is short; compact: a row of chips. A tap hands
+// the product back.
 class ProductSuggestionStrip : public QFrame {
     Q_OBJECT
 public:
@@ -76,6 +77,7 @@ public:
     QListView* list() const { return _list; }
     SuggestionListModel* model() const { return _model; }
     SmoothWheelScroller* scroller() const { return _scroller; }
+    QSize sizeHint() const override;
 
 private:
     void _ensureSelectedVisible();
@@ -90,6 +92,8 @@ private:
     SmoothWheelScroller* _scroller = nullptr;
     QVariantAnimation* _animation = nullptr;
     QWidget* _chips = nullptr;
+    // The height the rows ask for (desktop).
+    int _boxHeight = 0;
 };
 
 // One tile of the touch product grid: a tinted plus square, the name over

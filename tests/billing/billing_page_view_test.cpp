@@ -11,6 +11,8 @@
 #include "billing/billing_quantity_confirmation.h"
 #include "billing/billing_views_support.h"
 #include "billing/checkout_bar.h"
+#include "billing/entry_status_model.h"
+#include "billing/entry_status_views.h"
 #include "billing/payment_dialogs.h"
 #include "billing/slot_board_model.h"
 #include "billing/slot_boards.h"
@@ -156,6 +158,30 @@ TEST_F(BillingPageViewTest, ReenteredOnAWideWindowTakesTheWideLayoutWithoutAResi
     ASSERT_FALSE(tilesPerRow.empty());
     EXPECT_EQ(tilesPerRow.begin()->second,
               std::min(columns, static_cast<int>(controller().slotCount())));
+}
+
+// More suggestions than the page has room for: the list gives way and
+// scrolls, and the quantity row stays below it instead of over it.
+TEST_F(BillingPageViewTest, ALongSuggestionListLeavesTheQuantityRowClear) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = std::to_string(i);
+        snapshot.products.push_back(stockProduct("p" + n, "Atta " + n, 30 + i, "880" + n));
+    }
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = open(1366);
+    auto* page = findVisible<BillingPage>(&screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    page->productField()->setFocus();
+    QTest::keyClicks(page->productField(), "atta");
+    spinEventLoop();
+    auto* strip = page->findChild<ProductSuggestionStrip*>();
+    ASSERT_TRUE(strip && strip->isVisible());
+    QWidget* quantity = page->quantityField();
+    ASSERT_NE(quantity, nullptr);
+    const int stripBottom = strip->mapTo(page, QPoint(0, strip->height())).y();
+    EXPECT_LE(stripBottom, quantity->mapTo(page, QPoint()).y());
+    EXPECT_GE(strip->height(), EntryStatusModel::suggestionBoxHeight(3));
 }
 
 // The quantity takes a signed whole number; letters typed there go nowhere.

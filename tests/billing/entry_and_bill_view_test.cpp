@@ -67,12 +67,12 @@ TEST(SuggestionStripView, BoxHeightSelectionInViewAndTap) {
     std::vector<std::string> chosen;
     ProductSuggestionStrip strip(true, [&](const BillingProduct& p) { chosen.push_back(p.id); });
     strip.setSuggestions(products(3), "", false);
-    showAt(&strip, 560, strip.height());
+    showAt(&strip, 560, strip.sizeHint().height());
     EXPECT_EQ(strip.height(), 100);
     grabIfAsked(&strip, QStringLiteral("suggestions_three"));
 
     strip.setSuggestions(products(12), "p9", false);
-    showAt(&strip, 560, strip.height());
+    showAt(&strip, 560, strip.sizeHint().height());
     EXPECT_EQ(strip.height(), 322);
     QListView* list = strip.list();
     EXPECT_EQ(
@@ -130,7 +130,7 @@ TEST(ProductGridTileView, TextsAndOneTapTarget) {
 TEST(SmoothWheelScrollerView, AWheelNotchGlidesAfterTheFrameAndAddsUp) {
     ProductSuggestionStrip strip(true, {});
     strip.setSuggestions(products(60), "", false);
-    showAt(&strip, 560, strip.height());
+    showAt(&strip, 560, strip.sizeHint().height());
     QScrollBar* bar = strip.list()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 300);
     wheel(strip.list()->viewport(), -120);
