@@ -76,16 +76,32 @@ QCoro::Task<void> BillingDashboardController::_commitBillingStore(
         auto merging = _mergeWithStored(store, std::move(snapshot));
         merged = co_await merging;
     }
-    // Built before the write, inside the queue's turn, on the index of the
-    // snapshot the commit was made on.
+    // Built inside the queue's turn, on the index of the snapshot the commit
+    // was made on, on a worker while the store writes: the commit waits for
+    // the slower of the two rather than for both in turn.
     BillingDashboardIndex previous = self ? self->_index : BillingDashboardIndex::empty();
     auto building = _buildIndex(merged, std::move(previous));
-    BillingDashboardIndex index = co_await building;
     auto saving = store->save(std::move(merged));
+    BillingDashboardIndex index;
+    bool built = false;
+    try {
+        index = co_await building;
+        built = true;
+    } catch (...) {
+        // The write is under way and cannot be called back: it decides the
+        // outcome, and a written snapshot gets an index walked anew below.
+    }
     BillingStoreSnapshot saved = co_await saving;
     if (!self) {
         // The write stands; nothing is installed and no backup starts.
         co_return;
+    }
+    if (!built) {
+        auto rebuilding = _buildIndex(saved);
+        index = co_await rebuilding;
+        if (!self) {
+            co_return;
+        }
     }
     self->_storeSnapshot = std::move(saved);
     self->_index = std::move(index);

@@ -84,7 +84,11 @@ void writeRow(PendingBatch& out, const TableSpec<R>& spec, std::string_view key,
     const SqlValue keyArg = keyValue(spec, key);
     SqlValues values;
     values.reserve(8);
-    values.emplace_back(spec.keyColumn, keyArg);
+    // An update leaves the key out of its SET list: the row keeps its key,
+    // and SQLite then leaves the key's index page as it is.
+    if (!exists) {
+        values.emplace_back(spec.keyColumn, keyArg);
+    }
     values.emplace_back("sort_order", position);
     spec.columns(record, values);
     values.emplace_back("payload", payload);

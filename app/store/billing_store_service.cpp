@@ -158,7 +158,12 @@ std::optional<std::string> BillingStoreService::_readMeta(SqlExecutor& executor,
 
 void BillingStoreService::_writeMeta(SqlExecutor& executor, const std::string& key,
                                      const std::string& value) {
-    executor.insert("billing_meta", {{"key", key}, {"value", value}}, SqlConflict::replace);
+    // An upsert changes the value in place; a REPLACE would delete and insert
+    // the row and so rewrite the key index's page on every commit as well.
+    executor.execute(
+        "INSERT INTO billing_meta (key, value) VALUES (?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        {key, value});
 }
 
 std::int64_t BillingStoreService::_readStoredRevision(SqlExecutor& executor) {
