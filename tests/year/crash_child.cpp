@@ -11,8 +11,15 @@
 //
 //   year_crash_child year <folder> <seed> <bills per day>   the simulated year
 //   year_crash_child shop <folder> <seed> <bills>           a few cash bills
+//   year_crash_child shop-held-backup <folder> <seed> <bills>
+//     the shop, holding the day's backup written whole but not yet under its
+//     name: it writes "backup" and waits there for the kill
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +62,25 @@ void keepHomeIn(const std::filesystem::path& folder) {
     setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
 }
 
+std::atomic<bool> holdBackup{false};
+
 }  // namespace
+
+// Every rename of this process comes here (the program's atomic files among
+// them) and goes on to the system's. Holding the backup at its rename puts
+// the kill inside the backup however late the parent gets to it on a loaded
+// machine.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (holdBackup &&
+        std::filesystem::path(to).filename().string().starts_with("lumbrisk_auto_backup_")) {
+        std::printf("backup\n");
+        std::fflush(stdout);
+        for (;;) {
+            pause();
+        }
+    }
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -83,7 +108,8 @@ int main(int argc, char** argv) {
                 }
                 writeAck(ack.kind, ack.id);
             });
-        } else if (workload == "shop") {
+        } else if (workload == "shop" || workload == "shop-held-backup") {
+            holdBackup = workload == "shop-held-backup";
             lumbrisk::year::CrashShop shop(folder, seed);
             shop.run(count, writeAck);
         } else {

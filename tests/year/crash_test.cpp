@@ -69,6 +69,8 @@ public:
 
     std::vector<Ack> acks;
     bool done = false;
+    // The child holds the day's backup, written but not yet under its name.
+    bool backupHeld = false;
     // What the year wrote of itself before its first commit.
     std::optional<Timestamp> firstDay;
     std::map<std::string, OpeningStock> opening;
@@ -83,6 +85,8 @@ private:
             acks.push_back(ack);
         } else if (word == "done") {
             done = true;
+        } else if (word == "backup") {
+            backupHeld = true;
         } else if (long long micros = 0; word == "first" && line >> micros) {
             firstDay = Timestamp(micros, false);
         } else if (word == "opening") {
@@ -249,7 +253,8 @@ std::string describe(const std::vector<std::string>& problems) {
 // acknowledged commits drawn from minAcks..maxAcks (0: from its start), then
 // a pause drawn from 0..maxPauseMs, so the kill lands anywhere inside the
 // next commit. With `inBackup` the pause is replaced by a wait for the day's
-// automatic backup to start, and the kill comes while it is being written.
+// automatic backup, which the child holds written but not yet under its
+// name, and the kill comes there.
 struct Kill {
     const char* workload;  // "year" or "shop"
     const char* size;      // bills per day for the year, bills for the shop
@@ -308,15 +313,16 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
     for (std::size_t k = 0; k < round.kills.size(); ++k) {
         const Kill& kill = round.kills[k];
         SCOPED_TRACE("kill " + std::to_string(k + 1) + " (" + kill.workload + ")");
-        Child child({kill.workload, folder.string(), std::to_string(round.seed + k), kill.size});
+        Child child({kill.inBackup ? "shop-held-backup" : kill.workload, folder.string(),
+                     std::to_string(round.seed + k), kill.size});
         const std::size_t acks =
             std::uniform_int_distribution<std::size_t>(kill.minAcks, kill.maxAcks)(random);
         ASSERT_TRUE(child.readUntilAcks(acks, milliseconds(60000)))
             << "the child ended or stalled after " << child.acks.size() << " commits";
         if (kill.inBackup) {
             const auto end = Clock::now() + milliseconds(30000);
-            while (!std::filesystem::exists(backupFolder(folder)) && Clock::now() < end) {
-                child.readFor(milliseconds(1));
+            while (!child.backupHeld && !child.done && Clock::now() < end) {
+                child.readFor(milliseconds(10));
             }
         } else {
             child.readFor(
@@ -325,8 +331,7 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
         child.killNow();
         ASSERT_FALSE(child.done) << "the child ended before the kill";
         if (kill.inBackup) {
-            ASSERT_TRUE(std::filesystem::exists(backupFolder(folder)))
-                << "the automatic backup never started";
+            ASSERT_TRUE(child.backupHeld) << "the automatic backup never reached its end";
             EXPECT_FALSE(hasFinishedBackup(folder)) << "the kill came after the backup ended";
         }
         acknowledged.insert(acknowledged.end(), child.acks.begin(), child.acks.end());
