@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +53,47 @@ void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
         field->setText(wanted);
     }
 }
+
+// Scrolls `area` so that the whole of `widget` is in view with a little room
+// around it, or its top when it is taller than the view. (The area's own
+// ensureWidgetVisible is content with a line edit's caret.)
+void showWholeIn(QScrollArea* area, const QWidget* widget) {
+    constexpr int kRoom = 8;
+    const QRect box(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+    const int view = area->viewport()->height();
+    QScrollBar* bar = area->verticalScrollBar();
+    int value = bar->value();
+    if (box.top() - kRoom < value || box.height() + 2 * kRoom > view) {
+        value = box.top() - kRoom;
+    } else if (box.bottom() + kRoom >= value + view) {
+        value = box.bottom() + kRoom - view + 1;
+    }
+    bar->setValue(value);
+}
+
+// Scrolls its content up and down only. It keeps the content's minimum
+// width but asks for little height, so a short window never grows to the
+// content's height.
+class CompactPageScroll final : public QScrollArea {
+public:
+    CompactPageScroll() {
+        setObjectName(QStringLiteral("billingPageScroll"));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A frame for the parts, not a list: Tab goes straight to its fields.
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize minimumSizeHint() const override {
+        const QSize base = QScrollArea::minimumSizeHint();
+        if (!widget()) {
+            return base;
+        }
+        return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                base.height()};
+    }
+};
 
 }  // namespace
 
@@ -274,8 +318,18 @@ void BillingPage::_build() {
         column->addLayout(row, 1);
         _fitLeftColumn();
     } else {
+        // On a short window (1024 x 600 with the past-date strip above) the
+        // board, the entry card and the list need more than the height over
+        // the checkout bar: they scroll together, and the bar with the
+        // bill's actions stays whole at the foot. Where there is room the
+        // list fills the height as before.
+        auto* upper = new QWidget;
+        upper->setAutoFillBackground(false);
+        auto* upperColumn = new QVBoxLayout(upper);
+        upperColumn->setContentsMargins(0, 0, 0, 0);
+        upperColumn->setSpacing(10);
         _compactBoard = new CompactSlotBoard(slotCallbacks);
-        column->addWidget(_compactBoard);
+        upperColumn->addWidget(_compactBoard);
         // The main column beside the reverse-L rail, which hides when the
         // slots do not run along a reversed L.
         auto* row = new QHBoxLayout;
@@ -294,7 +348,10 @@ void BillingPage::_build() {
         row->addLayout(main, 1);
         _sideRail = new SlotSideRail(slotCallbacks);
         row->addWidget(_sideRail);
-        column->addLayout(row, 1);
+        upperColumn->addLayout(row, 1);
+        _pageScroll = new CompactPageScroll;
+        _pageScroll->setWidget(upper);
+        column->addWidget(_pageScroll, 1);
     }
 
     CheckoutBarCallbacks bar;
@@ -706,6 +763,15 @@ bool BillingPage::_handleProductKey(QKeyEvent* event) {
 }
 
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && _pageScroll) {
+        // The product field takes the focus back after every add, slot tap
+        // and dialog: on a short window it comes back into view with it.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+            _pageScroll->widget() && _pageScroll->widget()->isAncestorOf(widget)) {
+            showWholeIn(_pageScroll, widget);
+        }
+    }
     if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
@@ -750,6 +816,7 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         _sideRail = nullptr;
         _leftColumn = nullptr;
         _currentItemsTitle = nullptr;
+        _pageScroll = nullptr;
         _build();
         _refresh();
         if (hadFocus) {

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace lumbrisk {
@@ -90,6 +91,8 @@ private:
     CompactSlotBoard* _compactBoard = nullptr;
     SlotSideRail* _sideRail = nullptr;
     QWidget* _leftColumn = nullptr;
+    // The compact layout's parts above the checkout bar.
+    QScrollArea* _pageScroll = nullptr;
     ReverseLPath _reverseL;
     CheckoutBar* _checkout = nullptr;
     PurchaseSlotView* _purchaseSlot = nullptr;
