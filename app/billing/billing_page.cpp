@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +34,7 @@
 #include "dashboard/shell_context.h"
 #include "dashboard/slot_layout.h"
 #include "ui/focus_kit.h"
+#include "ui/layout_parts.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -53,47 +52,6 @@ void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
         field->setText(wanted);
     }
 }
-
-// Scrolls `area` so that the whole of `widget` is in view with a little room
-// around it, or its top when it is taller than the view. (The area's own
-// ensureWidgetVisible is content with a line edit's caret.)
-void showWholeIn(QScrollArea* area, const QWidget* widget) {
-    constexpr int kRoom = 8;
-    const QRect box(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
-    const int view = area->viewport()->height();
-    QScrollBar* bar = area->verticalScrollBar();
-    int value = bar->value();
-    if (box.top() - kRoom < value || box.height() + 2 * kRoom > view) {
-        value = box.top() - kRoom;
-    } else if (box.bottom() + kRoom >= value + view) {
-        value = box.bottom() + kRoom - view + 1;
-    }
-    bar->setValue(value);
-}
-
-// Scrolls its content up and down only. It keeps the content's minimum
-// width but asks for little height, so a short window never grows to the
-// content's height.
-class CompactPageScroll final : public QScrollArea {
-public:
-    CompactPageScroll() {
-        setObjectName(QStringLiteral("billingPageScroll"));
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // A frame for the parts, not a list: Tab goes straight to its fields.
-        setFocusPolicy(Qt::NoFocus);
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize minimumSizeHint() const override {
-        const QSize base = QScrollArea::minimumSizeHint();
-        if (!widget()) {
-            return base;
-        }
-        return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
-                base.height()};
-    }
-};
 
 }  // namespace
 
@@ -349,7 +307,8 @@ void BillingPage::_build() {
         _sideRail = new SlotSideRail(slotCallbacks);
         row->addWidget(_sideRail);
         upperColumn->addLayout(row, 1);
-        _pageScroll = new CompactPageScroll;
+        _pageScroll = new ShortSpaceScroll;
+        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
         _pageScroll->setWidget(upper);
         column->addWidget(_pageScroll, 1);
     }
@@ -767,9 +726,8 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
         // The product field takes the focus back after every add, slot tap
         // and dialog: on a short window it comes back into view with it.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
-            _pageScroll->widget() && _pageScroll->widget()->isAncestorOf(widget)) {
-            showWholeIn(_pageScroll, widget);
+        if (widget && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            _pageScroll->showWhole(widget);
         }
     }
     if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {

@@ -10,7 +10,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 
 namespace lumbrisk {
@@ -24,6 +23,7 @@ class DesktopQuantityStepper;
 class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
+class ShortSpaceScroll;
 class SlotSideRail;
 class PurchaseSlotView;
 
@@ -92,7 +92,7 @@ private:
     SlotSideRail* _sideRail = nullptr;
     QWidget* _leftColumn = nullptr;
     // The compact layout's parts above the checkout bar.
-    QScrollArea* _pageScroll = nullptr;
+    ShortSpaceScroll* _pageScroll = nullptr;
     ReverseLPath _reverseL;
     CheckoutBar* _checkout = nullptr;
     PurchaseSlotView* _purchaseSlot = nullptr;

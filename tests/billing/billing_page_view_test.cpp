@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <map>
 
 #include "billing/billing_page.h"
@@ -20,6 +21,7 @@
 #include "billing/slot_boards.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "ui/theme.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -276,6 +278,40 @@ TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWh
     spinEventLoop();
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(scroll->widget()->height(), scroll->viewport()->height());
+}
+
+// The other sections on the same short window, in the program's own style
+// (its paddings make the pages taller): a page taller than the room under
+// the strip (Bills & Returns with its figures and list) scrolls in the body
+// instead of growing the window.
+TEST_F(BillingPageViewTest, OnAShortWindowEverySectionFitsUnderTheOlderDateStrip) {
+    applyTheme(*qApp, true);
+    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
+    });
+    seedSettings(R"({"billingActiveDate":"2026-03-07"})");
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.drafts = {storedDraft(1, {billLine("Tea", 2)})};
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = open(1024);
+    // As in the program's window, whose layout grows it to what the page asks.
+    auto* hostLayout = new QVBoxLayout(_host.get());
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(_navigator);
+    _host->resize(1024, 578);
+    spinEventLoop();
+    ASSERT_NE(findVisible(&screen, "pastBillingDateWarning"), nullptr);
+    for (const Qt::Key key :
+         {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_1}) {
+        const int section = key - Qt::Key_1;
+        QTest::keyClick(&screen, key, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == section; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+        EXPECT_EQ(_host->height(), 578) << section;
+        EXPECT_LE(screen.minimumSizeHint().height(), 578) << section;
+    }
 }
 
 TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {
