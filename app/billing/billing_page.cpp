@@ -252,8 +252,16 @@ void BillingPage::_build() {
     _billList->setObjectName(QStringLiteral("currentBillList"));
 
     QWidget* entry = _buildEntryCard();
+    // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
+    // past-date strip above) the parts over the checkout bar need more than
+    // its height: they scroll together, and the bar with the bill's actions
+    // stays whole at the foot. Where there is room they fill the height as
+    // before.
+    auto* upper = new QWidget;
+    upper->setAutoFillBackground(false);
     if (_desktop) {
-        auto* row = new QHBoxLayout;
+        auto* row = new QHBoxLayout(upper);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         auto* left = new QVBoxLayout;
         left->setSpacing(10);
@@ -273,16 +281,8 @@ void BillingPage::_build() {
         row->addWidget(divider);
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
         row->addWidget(_desktopBoard, 1);
-        column->addLayout(row, 1);
         _fitLeftColumn();
     } else {
-        // On a short window (1024 x 600 with the past-date strip above) the
-        // board, the entry card and the list need more than the height over
-        // the checkout bar: they scroll together, and the bar with the
-        // bill's actions stays whole at the foot. Where there is room the
-        // list fills the height as before.
-        auto* upper = new QWidget;
-        upper->setAutoFillBackground(false);
         auto* upperColumn = new QVBoxLayout(upper);
         upperColumn->setContentsMargins(0, 0, 0, 0);
         upperColumn->setSpacing(10);
@@ -307,11 +307,11 @@ void BillingPage::_build() {
         _sideRail = new SlotSideRail(slotCallbacks);
         row->addWidget(_sideRail);
         upperColumn->addLayout(row, 1);
-        _pageScroll = new ShortSpaceScroll;
-        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
-        _pageScroll->setWidget(upper);
-        column->addWidget(_pageScroll, 1);
     }
+    _pageScroll = new ShortSpaceScroll;
+    _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
+    _pageScroll->setWidget(upper);
+    column->addWidget(_pageScroll, 1);
 
     CheckoutBarCallbacks bar;
     const auto button = [self](BillingCheckoutAction action) {

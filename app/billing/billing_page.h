@@ -91,7 +91,7 @@ private:
     CompactSlotBoard* _compactBoard = nullptr;
     SlotSideRail* _sideRail = nullptr;
     QWidget* _leftColumn = nullptr;
-    // The compact layout's parts above the checkout bar.
+    // The parts above the checkout bar.
     ShortSpaceScroll* _pageScroll = nullptr;
     ReverseLPath _reverseL;
     CheckoutBar* _checkout = nullptr;

@@ -278,6 +278,16 @@ TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWh
     spinEventLoop();
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(scroll->widget()->height(), scroll->viewport()->height());
+
+    // An unmaximised window on a 1366 x 768 screen takes the desktop layout
+    // with its taller slot grid; its bill bar stays whole too.
+    _host->resize(1366, 578);
+    _navigator->resize(1366, 578);
+    spinEventLoop();
+    page = findVisible<BillingPage>(&screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->desktop());
+    checkFits("desktop layout");
 }
 
 // The other sections on the same short window, in the program's own style
