@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "dashboard/shell_context.h"
 #include "dashboard/slot_layout.h"
 #include "ui/focus_kit.h"
+#include "ui/layout_parts.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -250,8 +252,16 @@ void BillingPage::_build() {
     _billList->setObjectName(QStringLiteral("currentBillList"));
 
     QWidget* entry = _buildEntryCard();
+    // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
+    // past-date strip above) the parts over the checkout bar need more than
+    // its height: they scroll together, and the bar with the bill's actions
+    // stays whole at the foot. Where there is room they fill the height as
+    // before.
+    auto* upper = new QWidget;
+    upper->setAutoFillBackground(false);
     if (_desktop) {
-        auto* row = new QHBoxLayout;
+        auto* row = new QHBoxLayout(upper);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         auto* left = new QVBoxLayout;
         left->setSpacing(10);
@@ -271,11 +281,13 @@ void BillingPage::_build() {
         row->addWidget(divider);
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
         row->addWidget(_desktopBoard, 1);
-        column->addLayout(row, 1);
         _fitLeftColumn();
     } else {
+        auto* upperColumn = new QVBoxLayout(upper);
+        upperColumn->setContentsMargins(0, 0, 0, 0);
+        upperColumn->setSpacing(10);
         _compactBoard = new CompactSlotBoard(slotCallbacks);
-        column->addWidget(_compactBoard);
+        upperColumn->addWidget(_compactBoard);
         // The main column beside the reverse-L rail, which hides when the
         // slots do not run along a reversed L.
         auto* row = new QHBoxLayout;
@@ -294,8 +306,12 @@ void BillingPage::_build() {
         row->addLayout(main, 1);
         _sideRail = new SlotSideRail(slotCallbacks);
         row->addWidget(_sideRail);
-        column->addLayout(row, 1);
+        upperColumn->addLayout(row, 1);
     }
+    _pageScroll = new ShortSpaceScroll;
+    _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
+    _pageScroll->setWidget(upper);
+    column->addWidget(_pageScroll, 1);
 
     CheckoutBarCallbacks bar;
     const auto button = [self](BillingCheckoutAction action) {
@@ -706,6 +722,14 @@ bool BillingPage::_handleProductKey(QKeyEvent* event) {
 }
 
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && _pageScroll) {
+        // The product field takes the focus back after every add, slot tap
+        // and dialog: on a short window it comes back into view with it.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            _pageScroll->showWhole(widget);
+        }
+    }
     if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
@@ -750,6 +774,7 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         _sideRail = nullptr;
         _leftColumn = nullptr;
         _currentItemsTitle = nullptr;
+        _pageScroll = nullptr;
         _build();
         _refresh();
         if (hadFocus) {

@@ -23,6 +23,7 @@ class DesktopQuantityStepper;
 class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
+class ShortSpaceScroll;
 class SlotSideRail;
 class PurchaseSlotView;
 
@@ -90,6 +91,8 @@ private:
     CompactSlotBoard* _compactBoard = nullptr;
     SlotSideRail* _sideRail = nullptr;
     QWidget* _leftColumn = nullptr;
+    // The parts above the checkout bar.
+    ShortSpaceScroll* _pageScroll = nullptr;
     ReverseLPath _reverseL;
     CheckoutBar* _checkout = nullptr;
     PurchaseSlotView* _purchaseSlot = nullptr;

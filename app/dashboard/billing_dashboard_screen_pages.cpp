@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dashboard/billing_dashboard_controller.h"
+#include "ui/layout_parts.h"
 #include "ui/theme.h"
 namespace lumbrisk {
 
@@ -29,6 +30,13 @@ public:
     QSize minimumSizeHint() const override { return _child->minimumSizeHint(); }
 
 protected:
+    bool event(QEvent* event) override {
+        // Without a layout of its own, it passes the page's new least size on.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         const int width = event->size().width();
@@ -93,7 +101,12 @@ void BillingDashboardScreen::_refreshPage(bool failed) {
         _page->setParent(nullptr);
         delete framed;
     }
-    auto* frame = new ConstrainedBody(_page, maxWidth);
+    // On a window shorter than the page (1024 x 600 with the older-date
+    // strip above), the page scrolls as a whole instead of growing the
+    // window past the screen.
+    auto* frame = new ShortSpaceScroll;
+    frame->setObjectName(QStringLiteral("dashboardBodyScroll"));
+    frame->setWidget(new ConstrainedBody(_page, maxWidth));
     frame->setProperty("maxWidth", maxWidth);
     layout->addWidget(frame);
     _page->show();

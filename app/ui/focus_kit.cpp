@@ -99,11 +99,18 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            // A field the program gives the focus (the page's first field
+            // after a dialog) is brought into view as well; one the mouse
+            // chose is already in sight, and scrolling would move it away
+            // from the pointer.
+            const bool byProgram =
+                reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason;
             if (auto* area = qobject_cast<QScrollArea*>(watched); area && byTab) {
                 if (QWidget* target = tabTargetPast(area, reason == Qt::TabFocusReason)) {
                     target->setFocus(reason);
                 }
-            } else if (auto* widget = qobject_cast<QWidget*>(watched); widget && byTab) {
+            } else if (auto* widget = qobject_cast<QWidget*>(watched);
+                       widget && (byTab || byProgram)) {
                 scrollIntoView(widget);
             }
         }

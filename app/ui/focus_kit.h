@@ -47,7 +47,9 @@ void installDialogFirstFieldFocus();
 // back to the widget before it. An area with nothing to focus keeps the
 // focus, so its content still scrolls from the keyboard. A field that Tab
 // reaches inside a scroll area is scrolled into view, also when the Tab
-// came from outside it (from a dialog's buttons round to its first field).
+// came from outside it (from a dialog's buttons round to its first field);
+// so is one the program focuses (the page's first control after a dialog),
+// but not one the mouse chose.
 void installScrollAreaTabPassThrough();
 
 }  // namespace lumbrisk

@@ -1,6 +1,7 @@
 #include "ui/layout_parts.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace lumbrisk {
@@ -51,6 +52,40 @@ ResponsiveScrollFrame::ResponsiveScrollFrame(QWidget* content, int maxWidth, QMa
     layout->addWidget(centredColumn(content, maxWidth));
     layout->addStretch(1);
     setWidget(inner);
+}
+
+ShortSpaceScroll::ShortSpaceScroll(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+}
+
+QSize ShortSpaceScroll::minimumSizeHint() const {
+    const QSize base = QScrollArea::minimumSizeHint();
+    if (!widget()) {
+        return base;
+    }
+    return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+            base.height()};
+}
+
+void ShortSpaceScroll::showWhole(const QWidget* child) {
+    if (!widget() || !widget()->isAncestorOf(child)) {
+        return;
+    }
+    constexpr int kRoom = 8;
+    const QRect box(child->mapTo(widget(), QPoint(0, 0)), child->size());
+    const int view = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    int value = bar->value();
+    if (box.top() - kRoom < value || box.height() + 2 * kRoom > view) {
+        value = box.top() - kRoom;
+    } else if (box.bottom() + kRoom >= value + view) {
+        value = box.bottom() + kRoom - view + 1;
+    }
+    bar->setValue(value);
 }
 
 }  // namespace lumbrisk

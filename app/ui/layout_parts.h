@@ -33,4 +33,20 @@ public:
                           bool centerVertically = false, QWidget* parent = nullptr);
 };
 
+// A frame that scrolls its content up and down, and only when the space is
+// shorter than the content's least height; otherwise the content fills it.
+// It keeps the content's minimum width but asks for little height, so a
+// short window (1024 x 600) never grows past the screen to fit a page. It
+// takes no focus of its own: Tab goes straight to the fields inside.
+class ShortSpaceScroll : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ShortSpaceScroll(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    // Scrolls so that the whole of `child` is in view with a little room
+    // around it (its top when it is taller than the view). The area's own
+    // ensureWidgetVisible is content with a line edit's caret.
+    void showWhole(const QWidget* child);
+};
+
 }  // namespace lumbrisk

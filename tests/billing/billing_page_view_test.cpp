@@ -5,18 +5,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <map>
 
 #include "billing/billing_page.h"
 #include "billing/billing_quantity_confirmation.h"
 #include "billing/billing_views_support.h"
+#include "billing/billing_widget_kit.h"
 #include "billing/checkout_bar.h"
 #include "billing/entry_status_model.h"
 #include "billing/entry_status_views.h"
 #include "billing/payment_dialogs.h"
 #include "billing/slot_board_model.h"
 #include "billing/slot_boards.h"
+#include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "ui/theme.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -196,6 +201,127 @@ TEST_F(BillingPageViewTest, QuantityFieldRefusesLetters) {
     quantity->selectAll();
     QTest::keyClicks(quantity, "-3x");
     EXPECT_EQ(quantity->text(), "-3");
+}
+
+// A small counter PC: 1024 x 600 leaves 578 for the window. With the older
+// date strip above the page and an open bill, the page never asks for more
+// height than that (the window would grow past the screen and cut the bar):
+// the parts above the checkout bar scroll, every checkout button stays whole
+// in view, and the product field comes into view when it takes the focus.
+// Where there is room the list fills the height and nothing scrolls.
+TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWhole) {
+    seedSettings(R"({"billingActiveDate":"2026-03-07"})");
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.drafts = {
+        storedDraft(1, {billLine("Tea", 2), billLine("Coffee", 1), billLine("Samosa", 3)})};
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = open(1024);
+    const auto resize = [&](int height) {
+        _host->resize(1024, height);
+        _navigator->resize(1024, height);
+        spinEventLoop();
+    };
+    resize(578);
+    ASSERT_NE(findVisible(&screen, "pastBillingDateWarning"), nullptr);
+    auto* page = findVisible<BillingPage>(&screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->desktop());
+    auto* scroll = findVisible<QScrollArea>(page, "billingPageScroll");
+    ASSERT_NE(scroll, nullptr);
+
+    const auto checkFits = [&](const char* what) {
+        SCOPED_TRACE(what);
+        spinEventLoop();
+        EXPECT_LE(screen.minimumSizeHint().height(), 578);
+        EXPECT_EQ(screen.height(), 578);
+        auto* bar = findVisible<CheckoutBar>(page, "checkoutBar");
+        ASSERT_NE(bar, nullptr);
+        int buttons = 0;
+        for (const CheckoutButton* button : bar->findChildren<CheckoutButton*>()) {
+            if (button->isVisibleTo(&screen)) {
+                ++buttons;
+                const QRect shown(button->mapTo(&screen, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(screen.rect().contains(shown)) << button->text().toStdString();
+                EXPECT_GE(button->height(), button->minimumSizeHint().height());
+            }
+        }
+        EXPECT_GT(buttons, 0);
+    };
+    const auto productFieldInView = [&] {
+        const QRect field(page->productField()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                          page->productField()->size());
+        return scroll->viewport()->rect().contains(field);
+    };
+
+    checkFits("older date and an open bill");
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // Guide mode's banner and the purchase table's details take more room.
+    run(controller()._setGuideMode(true));
+    run(controller()._selectSlot(-1));
+    checkFits("guide mode and the purchase table");
+    // From the purchase note at the foot of the parts, F2 brings the product
+    // field back into view with the focus.
+    auto* note = findVisible<QLineEdit>(page, "purchaseNote");
+    ASSERT_NE(note, nullptr);
+    note->setFocus(Qt::TabFocusReason);
+    spinEventLoop();
+    EXPECT_FALSE(productFieldInView());
+    QTest::keyClick(note, Qt::Key_F2);
+    ASSERT_TRUE(
+        spinUntil([&] { return page->productField()->hasFocus(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(productFieldInView());
+
+    // Where there is room the page fills the height as before.
+    run(controller()._setGuideMode(false));
+    run(controller()._selectSlot(1));
+    resize(760);
+    spinEventLoop();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->widget()->height(), scroll->viewport()->height());
+
+    // An unmaximised window on a 1366 x 768 screen takes the desktop layout
+    // with its taller slot grid; its bill bar stays whole too.
+    _host->resize(1366, 578);
+    _navigator->resize(1366, 578);
+    spinEventLoop();
+    page = findVisible<BillingPage>(&screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->desktop());
+    checkFits("desktop layout");
+}
+
+// The other sections on the same short window, in the program's own style
+// (its paddings make the pages taller): a page taller than the room under
+// the strip (Bills & Returns with its figures and list) scrolls in the body
+// instead of growing the window.
+TEST_F(BillingPageViewTest, OnAShortWindowEverySectionFitsUnderTheOlderDateStrip) {
+    applyTheme(*qApp, true);
+    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
+    });
+    seedSettings(R"({"billingActiveDate":"2026-03-07"})");
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.drafts = {storedDraft(1, {billLine("Tea", 2)})};
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = open(1024);
+    // As in the program's window, whose layout grows it to what the page asks.
+    auto* hostLayout = new QVBoxLayout(_host.get());
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(_navigator);
+    _host->resize(1024, 578);
+    spinEventLoop();
+    ASSERT_NE(findVisible(&screen, "pastBillingDateWarning"), nullptr);
+    for (const Qt::Key key :
+         {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_1}) {
+        const int section = key - Qt::Key_1;
+        QTest::keyClick(&screen, key, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == section; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+        EXPECT_EQ(_host->height(), 578) << section;
+        EXPECT_LE(screen.minimumSizeHint().height(), 578) << section;
+    }
 }
 
 TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {

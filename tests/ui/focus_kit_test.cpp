@@ -95,5 +95,25 @@ TEST(ScrollAreaTabPassThrough, TabNeverStopsOnAScrollAreaThatHoldsFields) {
     }
 }
 
+// After a dialog the page's first control takes the focus from the program:
+// on a page scrolled down to the dialog's button it comes back into sight.
+// A click focuses what is in sight already and never scrolls the page.
+TEST(ScrollAreaTabPassThrough, AFieldTheProgramFocusesComesIntoViewAClickedOneStays) {
+    installScrollAreaTabPassThrough();
+    TabbedWindow w;
+    QScrollBar* bar = w.form->verticalScrollBar();
+    w.lastInForm->setFocus(Qt::TabFocusReason);
+    const int scrolledDown = bar->value();
+    ASSERT_GT(scrolledDown, 0);
+    w.firstInForm->setFocus(Qt::OtherFocusReason);
+    const QRect inViewport(w.firstInForm->mapTo(w.form->viewport(), QPoint(0, 0)),
+                           w.firstInForm->size());
+    EXPECT_TRUE(w.form->viewport()->rect().contains(inViewport));
+    bar->setValue(scrolledDown);
+    w.firstInForm->clearFocus();
+    w.firstInForm->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(bar->value(), scrolledDown);
+}
+
 }  // namespace
 }  // namespace lumbrisk

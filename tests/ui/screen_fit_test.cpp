@@ -84,7 +84,7 @@ TEST(FormWheelGuard, TheWheelScrollsPastAnUnfocusedFieldAndStepsAFocusedOne) {
         EXPECT_GT(form.scroll->verticalScrollBar()->value(), 0);
 
         const int scrolled = form.scroll->verticalScrollBar()->value();
-        field->setFocus();
+        field->setFocus(Qt::MouseFocusReason);  // the owner clicks it
         ASSERT_TRUE(field->hasFocus());
         wheelDown(field);
         EXPECT_NE(c.value(form), before);
