@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs missing packages, configures (once) and builds: everything, or only
 # the targets named (scripts/build.sh Lumbrisk).
-#   (default)    build/: the test build (RelWithDebInfo), tests and benchmarks
+#   (default)    build/: the test build (RelWithDebInfo: -O2, line tables),
+#                the program, tests and fuzz replays
+#   --bench      build/: the benchmark programs (bench/), which the default
+#                leaves out, and any targets named
 #   --release    build-release/: the program only, optimised as the test build
 #                but without debug information (the run command)
 #   --sanitize   build-asan/: the tests with AddressSanitizer and
@@ -11,7 +14,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind=test
+bench=0
 case "${1:-}" in
+  --bench) bench=1; shift ;;
   --release) kind=release; shift ;;
   --sanitize) kind=sanitize; shift ;;
 esac
@@ -50,6 +55,9 @@ if [ "${LUMBRISK_CONFIGURE_ONLY:-0}" = 1 ]; then
   exit 0
 fi
 targets=()
+if [ "$bench" = 1 ]; then
+  targets+=(--target benchmarks)
+fi
 for target in "$@"; do
   targets+=(--target "$target")
 done

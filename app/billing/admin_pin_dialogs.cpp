@@ -19,7 +19,7 @@
 namespace lumbrisk {
 namespace {
 
-QLabel* textLabel(const QString& objectName, const QString& text, const char* role = nullptr) {
+QLabel* pinTextLabel(const QString& objectName, const QString& text, const char* role = nullptr) {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
     label->setWordWrap(true);
@@ -63,9 +63,9 @@ AdminPinDialog::AdminPinDialog(AdminPinRequest request, QWidget* parent)
     setObjectName(QStringLiteral("adminPinDialog"));
     setWindowTitle(QStringLiteral("Admin PIN Required"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(textLabel(QStringLiteral("dialogTitle"), windowTitle()));
-    layout->addWidget(
-        textLabel(QStringLiteral("adminPinReason"), qtext("Required to " + _request.reason + ".")));
+    layout->addWidget(pinTextLabel(QStringLiteral("dialogTitle"), windowTitle()));
+    layout->addWidget(pinTextLabel(QStringLiteral("adminPinReason"),
+                                   qtext("Required to " + _request.reason + ".")));
     _pin = adminPinField(QStringLiteral("adminPinField"), QStringLiteral("Admin PIN"),
                          QStringLiteral("lock"));
     layout->addWidget(_pin);
@@ -169,12 +169,12 @@ AdminPinRecoveryDialog::AdminPinRecoveryDialog(AdminPinResetRequest request, QWi
     setWindowTitle(QStringLiteral("Reset Admin PIN"));
     setMaximumWidth(420);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(textLabel(QStringLiteral("dialogTitle"), windowTitle()));
+    layout->addWidget(pinTextLabel(QStringLiteral("dialogTitle"), windowTitle()));
     layout->addWidget(
-        textLabel(QStringLiteral("recoveryIntro"),
-                  QStringLiteral("Verify the store owner account, then set a new Admin PIN.")));
+        pinTextLabel(QStringLiteral("recoveryIntro"),
+                     QStringLiteral("Verify the store owner account, then set a new Admin PIN.")));
     const bool blank = _request.email.find_first_not_of(" \t\r\n") == std::string::npos;
-    layout->addWidget(textLabel(
+    layout->addWidget(pinTextLabel(
         QStringLiteral("recoveryAccount"),
         blank ? QStringLiteral("Account session was not found. Enter the owner email manually.")
               : qtext("Account: " + _request.email),
@@ -195,7 +195,7 @@ AdminPinRecoveryDialog::AdminPinRecoveryDialog(AdminPinResetRequest request, QWi
     for (FormField* field : {_email, _password, _newPin, _confirm}) {
         layout->addWidget(field);
     }
-    _error = textLabel(QStringLiteral("recoveryError"), QString(), "error");
+    _error = pinTextLabel(QStringLiteral("recoveryError"), QString(), "error");
     _error->hide();
     layout->addWidget(_error);
     auto* actions = new QHBoxLayout;

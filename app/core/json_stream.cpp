@@ -7,14 +7,6 @@
 namespace lumbrisk {
 namespace {
 
-bool isSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isDigit(int c) {
-    return c >= '0' && c <= '9';
-}
-
 int hexValue(int c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -103,7 +95,7 @@ void JsonStreamReader::_skipSpace() {
     }
     while (true) {
         while (_pos < _end) {
-            if (!isSpace(static_cast<unsigned char>(_data[_pos]))) {
+            if (!isJsonWhiteSpace(static_cast<unsigned char>(_data[_pos]))) {
                 return;
             }
             ++_pos;
@@ -306,7 +298,7 @@ void JsonStreamReader::_number(int first) {
         c = _get();
     }
     if (c >= '1' && c <= '9') {
-        while (isDigit(_peekRaw())) {
+        while (isDecimalDigit(_peekRaw())) {
             ++_pos;
         }
     } else if (c != '0') {
@@ -314,10 +306,10 @@ void JsonStreamReader::_number(int first) {
     }
     if (_peekRaw() == '.') {
         ++_pos;
-        if (!isDigit(_peekRaw())) {
+        if (!isDecimalDigit(_peekRaw())) {
             _fail("a malformed number");
         }
-        while (isDigit(_peekRaw())) {
+        while (isDecimalDigit(_peekRaw())) {
             ++_pos;
         }
     }
@@ -326,10 +318,10 @@ void JsonStreamReader::_number(int first) {
         if (const int sign = _peekRaw(); sign == '+' || sign == '-') {
             ++_pos;
         }
-        if (!isDigit(_peekRaw())) {
+        if (!isDecimalDigit(_peekRaw())) {
             _fail("a malformed number");
         }
-        while (isDigit(_peekRaw())) {
+        while (isDecimalDigit(_peekRaw())) {
             ++_pos;
         }
     }
@@ -393,7 +385,7 @@ void JsonStreamReader::_value(int depth) {
                 _string(nullptr);
             } else if (c == 't' || c == 'f' || c == 'n') {
                 _literal(c);
-            } else if (c == '-' || isDigit(c)) {
+            } else if (c == '-' || isDecimalDigit(c)) {
                 _number(c);
             } else {
                 _fail(c == kEnd ? "an unexpected end" : "an unexpected byte");

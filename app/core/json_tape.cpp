@@ -13,14 +13,6 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // FNV-1a, enough to tell a member's few keys apart.
 std::uint32_t keyHash(std::string_view key) {
     std::uint32_t hash = 2166136261u;
@@ -31,7 +23,7 @@ std::uint32_t keyHash(std::string_view key) {
 }
 
 void skipSpace(std::string_view text, std::size_t& at) {
-    while (at < text.size() && isSpace(text[at])) {
+    while (at < text.size() && isJsonWhiteSpace(text[at])) {
         ++at;
     }
 }
@@ -359,23 +351,23 @@ bool JsonTape::_number(std::size_t& at, Node& node) {
     if (negative) {
         ++at;
     }
-    if (at >= size || !isDigit(_text[at])) {
+    if (at >= size || !isDecimalDigit(_text[at])) {
         return false;
     }
     if (_text[at] == '0') {
         ++at;
     } else {
-        while (at < size && isDigit(_text[at])) {
+        while (at < size && isDecimalDigit(_text[at])) {
             ++at;
         }
     }
     bool integral = true;
     if (at < size && _text[at] == '.') {
         ++at;
-        if (at >= size || !isDigit(_text[at])) {
+        if (at >= size || !isDecimalDigit(_text[at])) {
             return false;
         }
-        while (at < size && isDigit(_text[at])) {
+        while (at < size && isDecimalDigit(_text[at])) {
             ++at;
         }
         integral = false;
@@ -385,10 +377,10 @@ bool JsonTape::_number(std::size_t& at, Node& node) {
         if (at < size && (_text[at] == '+' || _text[at] == '-')) {
             ++at;
         }
-        if (at >= size || !isDigit(_text[at])) {
+        if (at >= size || !isDecimalDigit(_text[at])) {
             return false;
         }
-        while (at < size && isDigit(_text[at])) {
+        while (at < size && isDecimalDigit(_text[at])) {
             ++at;
         }
         integral = false;

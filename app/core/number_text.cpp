@@ -167,14 +167,6 @@ std::string fixed(double value, int digits) {
     return out;
 }
 
-namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
 std::optional<double> parseDouble(std::string_view input) {
     const std::string trimmed = trim(input);
     std::string_view s = trimmed;
@@ -189,14 +181,14 @@ std::optional<double> parseDouble(std::string_view input) {
     }
     const std::size_t bodyStart = i;
     std::size_t intDigits = 0;
-    while (i < s.size() && isDigit(s[i])) {
+    while (i < s.size() && isDecimalDigit(s[i])) {
         ++i;
         ++intDigits;
     }
     std::size_t fracDigits = 0;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) {
+        while (i < s.size() && isDecimalDigit(s[i])) {
             ++i;
             ++fracDigits;
         }
@@ -210,7 +202,7 @@ std::optional<double> parseDouble(std::string_view input) {
             ++i;
         }
         std::size_t expDigits = 0;
-        while (i < s.size() && isDigit(s[i])) {
+        while (i < s.size() && isDecimalDigit(s[i])) {
             ++i;
             ++expDigits;
         }
@@ -248,7 +240,7 @@ std::optional<double> parsePlainDecimal(std::string_view input) {
     bool digits = false;
     bool point = false;
     for (; i < s.size(); ++i) {
-        if (isDigit(s[i])) {
+        if (isDecimalDigit(s[i])) {
             digits = true;
         } else if (s[i] == '.' && !point) {
             point = true;

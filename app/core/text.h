@@ -11,6 +11,16 @@ namespace lumbrisk {
 
 bool isUnicodeWhiteSpace(char32_t codePoint);
 
+// '0'-'9' only; takes a char or a stream's int (end of input is negative).
+inline bool isDecimalDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// The four white-space characters JSON allows between tokens.
+inline bool isJsonWhiteSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Removes Unicode white space at both ends.
 std::string trim(std::string_view text);
 std::string trimLeft(std::string_view text);

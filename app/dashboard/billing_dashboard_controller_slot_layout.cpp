@@ -10,13 +10,15 @@
 
 #include "async/detach.h"
 #include "core/text.h"
-#include "dashboard/admin_pin_rules.h"
 #include "dashboard/business_presets.h"
 #include "dashboard/dashboard_record_commons.h"
 #include "rules/dashboard_helpers.h"
 
 namespace lumbrisk {
 
+using dashboard_records::kAdminEnabledKey;
+using dashboard_records::kAdminPinKey;
+using dashboard_records::kStaffPermissionsKey;
 using dashboard_records::logFailure;
 
 namespace {
@@ -26,9 +28,6 @@ constexpr const char* kSlotNamesKey = "billingSlotNames";
 constexpr const char* kSlotSectionsKey = "billingSlotSections";
 constexpr const char* kVerticalSlotsKey = "billingVerticalSlots";
 constexpr const char* kBusinessPresetKey = "billingBusinessPreset";
-constexpr const char* kAdminEnabledKey = AdminPinRules::kAdminEnabledKey;
-constexpr const char* kAdminPinKey = AdminPinRules::kAdminPinKey;
-constexpr const char* kStaffPermissionsKey = "billingStaffPermissions";
 constexpr const char* kGuideModeKey = "billingGuideMode";
 
 }  // namespace

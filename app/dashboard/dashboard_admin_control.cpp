@@ -13,13 +13,13 @@
 namespace lumbrisk {
 
 using dashboard_records::inFront;
+using dashboard_records::kAdminEnabledKey;
+using dashboard_records::kAdminPinKey;
+using dashboard_records::kStaffPermissionsKey;
 using dashboard_records::logFailure;
 
 namespace {
 
-constexpr const char* kAdminEnabledKey = AdminPinRules::kAdminEnabledKey;
-constexpr const char* kAdminPinKey = AdminPinRules::kAdminPinKey;
-constexpr const char* kStaffPermissionsKey = "billingStaffPermissions";
 constexpr const char* kWrongPinText = "Wrong PIN";
 constexpr const char* kUnverifiedText = "Unable to verify store account.";
 constexpr const char* kAdminSettingsUnsavedText =

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "core/log.h"
+#include "dashboard/admin_pin_rules.h"
 #include "dashboard/billing_dashboard_controller.h"
 #include "dashboard/billing_dashboard_records.h"
 #include "store/record_list.h"
@@ -28,6 +29,11 @@ inline constexpr const char* kOwnerVerificationFailedText =
     "Owner verification could not complete. Please try again.";
 inline constexpr const char* kPaymentNotSavedText =
     "Unable to save payment. Your entry is kept; please retry.";
+
+// Settings keys the controller reads and the admin control writes.
+inline constexpr const char* kAdminEnabledKey = AdminPinRules::kAdminEnabledKey;
+inline constexpr const char* kAdminPinKey = AdminPinRules::kAdminPinKey;
+inline constexpr const char* kStaffPermissionsKey = "billingStaffPermissions";
 
 inline std::string errorText(const std::exception_ptr& error) {
     try {

@@ -12,7 +12,7 @@ namespace lumbrisk {
 
 namespace {
 
-LogsPageLists _listsOf(const BillingDashboardController& controller) {
+LogsPageLists _logsListsOf(const BillingDashboardController& controller) {
     const BillingStoreSnapshot& snapshot = controller.storeSnapshot();
     return {controller.slotNames(),   snapshot.bills,        snapshot.salesReturns,
             snapshot.purchaseReturns, snapshot.gtcTransfers, snapshot.kotCancelLogs,
@@ -41,7 +41,7 @@ QWidget* makeDashboardLogsPage(ShellContext& context) {
     auto* view = new LogsPageView(std::move(inputs));
     const auto handInputs = [view, &controller] {
         view->setActiveDate(controller.activeBillingDate());
-        view->setLists(_listsOf(controller));
+        view->setLists(_logsListsOf(controller));
     };
     handInputs();
     QObject::connect(&controller, &BillingDashboardController::changed, view, handInputs);

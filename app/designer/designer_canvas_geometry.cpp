@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint32_t kDefaultColor = 0x111820;
 
-double number(const Json& element, const char* key) {
+double geometryNumber(const Json& element, const char* key) {
     const Json& value = jsonField(element, key);
     return value.is_number() ? value.get<double>() : 0.0;
 }
@@ -32,8 +32,9 @@ double DesignerCanvasGeometry::scale(std::string_view paperSize, double previewP
 }
 
 CanvasRect DesignerCanvasGeometry::placement(const Json& element, double s) {
-    return {number(element, "x") * s, number(element, "y") * s,
-            std::max(4.0, number(element, "w") * s), std::max(4.0, number(element, "h") * s)};
+    return {geometryNumber(element, "x") * s, geometryNumber(element, "y") * s,
+            std::max(4.0, geometryNumber(element, "w") * s),
+            std::max(4.0, geometryNumber(element, "h") * s)};
 }
 
 std::vector<double> DesignerCanvasGeometry::gridLines(double extent, double s) {
@@ -67,7 +68,7 @@ TablePreviewMetrics DesignerCanvasGeometry::tableMetrics(double fontSize, double
 std::vector<std::int64_t> DesignerCanvasGeometry::columnWeights(const Json& columns) {
     std::vector<std::int64_t> weights;
     for (const auto& column : columns) {
-        const double width = number(column, "width");
+        const double width = geometryNumber(column, "width");
         weights.push_back(std::max<std::int64_t>(1, std::llround(width * 1000)));
     }
     return weights;

@@ -25,12 +25,12 @@ QString formatted(double value) {
     return qtext(DesignerPanelRules::_formatNumber(value));
 }
 
-double numberOf(const Json& element, const char* key) {
+double panelNumberOf(const Json& element, const char* key) {
     const Json& value = jsonField(element, key);
     return value.is_number() ? value.get<double>() : 0.0;
 }
 
-QString textOf(const Json& element, const char* key, const char* fallback = "") {
+QString panelTextOf(const Json& element, const char* key, const char* fallback = "") {
     return qtext(BillingJson::textOr(jsonField(element, key), fallback));
 }
 
@@ -178,24 +178,27 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
     column->addSpacing(14);
 
     const auto numberField = [&](const QString& label, const char* key, const QString& name) {
-        auto* field = new DesignerNumberField(numberOf(element, key), [this, key](double value) {
-            Json changes = Json::object();
-            changes[key] = value;
-            _send(changes);
-        });
-        _refreshers.push_back([field, key](const Json& e) { field->setValue(numberOf(e, key)); });
+        auto* field =
+            new DesignerNumberField(panelNumberOf(element, key), [this, key](double value) {
+                Json changes = Json::object();
+                changes[key] = value;
+                _send(changes);
+            });
+        _refreshers.push_back(
+            [field, key](const Json& e) { field->setValue(panelNumberOf(e, key)); });
         return labelled(label, field, name);
     };
     const auto textField = [&](const QString& label, const char* key, const char* fallback,
                                int lines, const QString& name) {
-        auto* field = new DesignerTextField(textOf(element, key, fallback), lines,
+        auto* field = new DesignerTextField(panelTextOf(element, key, fallback), lines,
                                             [this, key](const QString& text) {
                                                 Json changes = Json::object();
                                                 changes[key] = utf8(text);
                                                 _send(changes);
                                             });
-        _refreshers.push_back(
-            [field, key, fallback](const Json& e) { field->setValue(textOf(e, key, fallback)); });
+        _refreshers.push_back([field, key, fallback](const Json& e) {
+            field->setValue(panelTextOf(e, key, fallback));
+        });
         return labelled(label, field, name);
     };
     const auto row = [&](QWidget* left, QWidget* right) {
@@ -246,7 +249,7 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
             auto* title = new QLabel(QStringLiteral("Column %1").arg(i + 1));
             title->setFont(bold);
             boxLayout->addWidget(title);
-            auto* header = new QLineEdit(textOf(columns[i], "label"));
+            auto* header = new QLineEdit(panelTextOf(columns[i], "label"));
             connect(header, &QLineEdit::textEdited, this, [this, i](const QString& text) {
                 // The columns are read afresh: earlier edits were normalised.
                 _send({{"columns", DesignerPanelRules::columnsWithLabel(_current, i, utf8(text))}});
@@ -254,7 +257,7 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
             boxLayout->addWidget(labelled(QStringLiteral("Header text"), header,
                                           QStringLiteral("designerColumnHeader%1").arg(i)));
             auto* width = new DesignerNumberField(
-                numberOf(columns[i], "width") * 100, [this, i](double percent) {
+                panelNumberOf(columns[i], "width") * 100, [this, i](double percent) {
                     _send({{"columns",
                             DesignerPanelRules::columnsWithWidthPercent(_current, i, percent)}});
                 });
@@ -264,9 +267,9 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
                 const Json current = BillingPrintDesignTemplate::tableColumnsForElement(e);
                 if (i < current.size()) {
                     if (!header->hasFocus()) {
-                        header->setText(textOf(current[i], "label"));
+                        header->setText(panelTextOf(current[i], "label"));
                     }
-                    width->setValue(numberOf(current[i], "width") * 100);
+                    width->setValue(panelNumberOf(current[i], "width") * 100);
                 }
             });
             column->addWidget(box);
@@ -283,13 +286,13 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
     }
     if (layout.color) {
         column->addSpacing(10);
-        auto* color = new QLineEdit(textOf(element, "color", "#111820"));
+        auto* color = new QLineEdit(panelTextOf(element, "color", "#111820"));
         connect(color, &QLineEdit::textEdited, this, [this](const QString& text) {
             _send({{"color", utf8(text)}});
         });
         _refreshers.push_back([color](const Json& e) {
             if (!color->hasFocus()) {
-                color->setText(textOf(e, "color", "#111820"));
+                color->setText(panelTextOf(e, "color", "#111820"));
             }
         });
         column->addWidget(
@@ -300,12 +303,12 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
         auto* repeat = new QComboBox;
         repeat->addItem(QStringLiteral("No repeat"), QStringLiteral("none"));
         repeat->addItem(QStringLiteral("Bill items rows"), QStringLiteral("billItems"));
-        repeat->setCurrentIndex(textOf(element, "repeatMode") == "billItems" ? 1 : 0);
+        repeat->setCurrentIndex(panelTextOf(element, "repeatMode") == "billItems" ? 1 : 0);
         connect(repeat, &QComboBox::activated, this, [this, repeat](int index) {
             _send({{"repeatMode", utf8(repeat->itemData(index).toString())}});
         });
         _refreshers.push_back([repeat](const Json& e) {
-            repeat->setCurrentIndex(textOf(e, "repeatMode") == "billItems" ? 1 : 0);
+            repeat->setCurrentIndex(panelTextOf(e, "repeatMode") == "billItems" ? 1 : 0);
         });
         column->addWidget(
             labelled(QStringLiteral("Repeat mode"), repeat, QStringLiteral("designerFieldRepeat")));
@@ -340,7 +343,7 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
                 _send({{"align", chosen}});
             });
             _refreshers.push_back([button, chosen](const Json& e) {
-                button->setChecked(utf8(textOf(e, "align", "left")) == chosen);
+                button->setChecked(utf8(panelTextOf(e, "align", "left")) == chosen);
             });
         }
         column->addLayout(alignRow);

@@ -59,7 +59,7 @@ std::string _whole(double amount) {
     return fixed(amount, 0);
 }
 
-std::string _dateTime(const Timestamp& time) {
+std::string _logDateTime(const Timestamp& time) {
     return DashboardFormats::_formatDateTime(time);
 }
 
@@ -291,7 +291,7 @@ LogEntryTexts LogScreens::billSwapTile(const BillSwapLogEntry& entry, const Slot
     tile.title = "Bill #" + std::to_string(bill.billNumber) + " swapped";
     tile.amount = historyMoney(bill.total);
     tile.lines = {
-        _dateTime(log.time) + " | " + SlotLayout::_slotRecordLabel(bill.slotNumber, slotNames) +
+        _logDateTime(log.time) + " | " + SlotLayout::_slotRecordLabel(bill.slotNumber, slotNames) +
             " | Bill date " + DashboardFormats::_formatDateOnly(bill.createdAt),
         DashboardFormats::_paymentLabelFor(log.oldStatus, log.oldCashPaid, log.oldUpiPaid) +
             " -> " +
@@ -327,8 +327,9 @@ LogEntryTexts LogScreens::salesReturnTile(const BillingSalesReturn& record) {
     tile.title = "Bill #" + std::to_string(record.originalBillNumber) +
                  (record.isExchange() ? " exchanged" : " returned");
     tile.amount = HistoryTiles::signedAmount(record);
-    std::string line = _dateTime(record.date) + " | Return " + std::to_string(record.items.size()) +
-                       " lines | Qty " + formatStockQty(_quantityOf(record.items));
+    std::string line = _logDateTime(record.date) + " | Return " +
+                       std::to_string(record.items.size()) + " lines | Qty " +
+                       formatStockQty(_quantityOf(record.items));
     if (record.isExchange()) {
         line += " | Exchange " + std::to_string(record.exchangeItems.size()) + " lines";
     }
@@ -379,7 +380,7 @@ LogEntryTexts LogScreens::purchaseReturnTile(const BillingPurchaseReturn& record
                      ? record.supplierName + " return"
                      : record.supplierName + " Inv " + record.originalInvoiceNumber;
     tile.amount = "-Rs " + fixed(record.total(), 2);
-    tile.lines.push_back(_dateTime(record.date) + " | " + std::to_string(record.items.size()) +
+    tile.lines.push_back(_logDateTime(record.date) + " | " + std::to_string(record.items.size()) +
                          " lines | Qty " + formatStockQty(_quantityOf(record.items)) + " | " +
                          DashboardFormats::_purchaseReturnRefundLabel(record));
     std::string firstThree;
@@ -403,7 +404,7 @@ HistoryDetails LogScreens::purchaseReturnDetails(const BillingPurchaseReturn& re
     details.title = "Purchase Return";
     auto& lines = details.lines;
     lines.push_back(line(Kind::strong, "Return ID: " + HistoryTiles::shortId(record.id)));
-    lines.push_back(line(Kind::text, "Date: " + _dateTime(record.date)));
+    lines.push_back(line(Kind::text, "Date: " + _logDateTime(record.date)));
     lines.push_back(line(Kind::text, "Supplier: " + record.supplierName));
     lines.push_back(line(Kind::text, "Original invoice: " + (record.originalInvoiceNumber.empty()
                                                                  ? std::string("No invoice")
@@ -530,7 +531,7 @@ LogEntryTexts LogScreens::productLogTile(const BillingProductLog& log) {
         tile.accent = kChangeGreen;
     }
     tile.title = productLogTitle(log);
-    tile.lines.push_back(_dateTime(log.time));
+    tile.lines.push_back(_logDateTime(log.time));
     // Shown as stored, blanks included, unless there is nothing but blanks.
     if (!trim(log.details).empty()) {
         tile.lines.push_back(log.details);
@@ -565,7 +566,7 @@ LogEntryTexts LogScreens::kotCancelTile(const BillingKotCancelLog& log, std::int
     tile.title = log.productName + " cancelled";
     tile.amount = "-" + std::to_string(quantity) + " " + log.unit;
     tile.pill = groupTitle;
-    tile.lines = {_dateTime(log.time) + " | " +
+    tile.lines = {_logDateTime(log.time) + " | " +
                       SlotLayout::_slotRecordLabel(log.slotNumber, slotNames) + " | " +
                       log.kotType + " KOT",
                   "Bill quantity " + std::to_string(log.previousQuantity) + " -> " +

@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "ui/glyph_icon.h"
 #include "ui/navigator.h"
+#include "ui/qt_text.h"
 
 namespace lumbrisk {
 namespace {
@@ -32,11 +33,7 @@ constexpr int kActionWidth = 44;
 constexpr int kPillWidth = 86;
 constexpr const char* kPendingText = "Deletion requested \u2014 awaiting owner approval";
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QLabel* label(const QString& text, const char* objectName, bool bold = false) {
+QLabel* pageLabel(const QString& text, const char* objectName, bool bold = false) {
     auto* result = new QLabel(text);
     result->setObjectName(QString::fromLatin1(objectName));
     result->setWordWrap(true);
@@ -188,11 +185,11 @@ QVariant PartyListModel::data(const QModelIndex& index, int role) const {
     const PartyListRow& row = _controller.rows()[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-            return q(row.party.name);
+            return qtext(row.party.name);
         case subtitleRole:
-            return q(PartyListRules::subtitle(row));
+            return qtext(PartyListRules::subtitle(row));
         case amountRole:
-            return q(row.amountText);
+            return qtext(row.amountText);
         case balanceRole:
             return row.figures.balance;
         case pendingRole:
@@ -230,7 +227,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
     back->setObjectName(QStringLiteral("partyListBack"));
     back->setText(QStringLiteral("\u2190"));
     back->setToolTip(QStringLiteral("Back"));
-    _title = label({}, "partyListTitle", true);
+    _title = pageLabel({}, "partyListTitle", true);
     auto* print = new QToolButton;
     print->setObjectName(QStringLiteral("partyListPrint"));
     print->setIcon(glyphIcon(QStringLiteral("\u2399")));
@@ -247,7 +244,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
     icon->setPixmap(glyphIcon(supplier ? QStringLiteral("\u25A3") : QStringLiteral("\u20B9"),
                               _colours.accent, 26)
                         .pixmap(26, 26));
-    QLabel* heading = label(q(title), "partyListHeading", true);
+    QLabel* heading = pageLabel(qtext(title), "partyListHeading", true);
     paintWith(heading, _colours.accent);
     auto* add = new QPushButton(QStringLiteral("Add"));
     add->setObjectName(QStringLiteral("partyListAdd"));
@@ -265,8 +262,8 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
         auto* box = new QFrame;
         tint(box, _colours, "summaryMetric");
         auto* column = new QVBoxLayout(box);
-        value = label({}, name, true);
-        caption = label({}, (std::string(name) + "Caption").c_str());
+        value = pageLabel({}, name, true);
+        caption = pageLabel({}, (std::string(name) + "Caption").c_str());
         column->addWidget(value);
         column->addWidget(caption);
         summaryRow->addWidget(box, 1);
@@ -307,8 +304,8 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
     _empty = new QWidget;
     _empty->setObjectName(QStringLiteral("partyListEmpty"));
     auto* emptyColumn = new QVBoxLayout(_empty);
-    _emptyTitle = label({}, "partyListEmptyTitle", true);
-    _emptyMessage = label({}, "partyListEmptyMessage");
+    _emptyTitle = pageLabel({}, "partyListEmptyTitle", true);
+    _emptyMessage = pageLabel({}, "partyListEmptyMessage");
     _emptyTitle->setAlignment(Qt::AlignCenter);
     _emptyMessage->setAlignment(Qt::AlignCenter);
     emptyColumn->addStretch();
@@ -357,7 +354,7 @@ void PartyListScreen::activateRow(int row, bool onDeleteAction) {
 void PartyListScreen::_refresh() {
     _model->reload();
     const PartyListController& c = *_controller;
-    _title->setText(q(c.appBarTitle()));
+    _title->setText(qtext(c.appBarTitle()));
     const bool holdsAny = !c.data().parties.empty();
     const PartyListSummary summary = c.summary();
     _summary->setVisible(holdsAny);
@@ -365,18 +362,18 @@ void PartyListScreen::_refresh() {
     _clear->setVisible(holdsAny && !QString::fromStdString(c.search()).trimmed().isEmpty());
     _showing->setText(QStringLiteral("%1 / %2").arg(summary.shown).arg(summary.held));
     paintWith(_showing, _colours.accent);
-    _balance->setText(q("Rs " + fixed(summary.balance, 0)));
+    _balance->setText(qtext("Rs " + fixed(summary.balance, 0)));
     paintWith(_balance, summary.balance > 0 ? _colours.accent : kClearedGreen);
-    _activity->setText(q("Rs " + fixed(summary.activity, 0)));
+    _activity->setText(qtext("Rs " + fixed(summary.activity, 0)));
     paintWith(_activity, _colours.accent);
     const bool anyVisible = !c.rows().empty();
     _list->setVisible(anyVisible);
     _empty->setVisible(!anyVisible);
     if (!holdsAny) {
-        _emptyTitle->setText(q(c.inputs().emptyTitle));
-        _emptyMessage->setText(q(c.inputs().emptyMessage));
+        _emptyTitle->setText(qtext(c.inputs().emptyTitle));
+        _emptyMessage->setText(qtext(c.inputs().emptyMessage));
     } else {
-        _emptyTitle->setText(q("No " + toLower(c.inputs().title) + " found"));
+        _emptyTitle->setText(qtext("No " + toLower(c.inputs().title) + " found"));
         _emptyMessage->setText(QStringLiteral("Try another name or mobile number."));
     }
 }
@@ -450,16 +447,16 @@ QPushButton* categoryCard(const QString& title, QLabel*& badge, QLabel*& figures
     row->addWidget(icon);
     auto* column = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
-    QLabel* heading = label(title, "cardTitle", true);
-    badge = label({}, "cardBadge");
+    QLabel* heading = pageLabel(title, "cardTitle", true);
+    badge = pageLabel({}, "cardBadge");
     titleRow->addWidget(heading);
     titleRow->addWidget(badge);
     titleRow->addStretch();
     column->addLayout(titleRow);
-    figures = label({}, "cardFigures", true);
+    figures = pageLabel({}, "cardFigures", true);
     paintWith(figures, colours.accent);
     column->addWidget(figures);
-    QLabel* text = label(description, "cardDescription");
+    QLabel* text = pageLabel(description, "cardDescription");
     paintWith(text, colours.muted);
     column->addWidget(text);
     row->addLayout(column, 1);
@@ -515,10 +512,10 @@ void PartiesPage::setFigures(PartiesPageFigures figures, bool guideMode) {
 
 void PartiesPage::_refresh() {
     const PartiesPageFigures& f = _inputs.figures;
-    _borrowerBadge->setText(q(f.borrowerBadge()));
-    _borrowerFigures->setText(q(f.borrowerFigures()));
-    _supplierBadge->setText(q(f.supplierBadge()));
-    _supplierFigures->setText(q(f.supplierFigures()));
+    _borrowerBadge->setText(qtext(f.borrowerBadge()));
+    _borrowerFigures->setText(qtext(f.borrowerFigures()));
+    _supplierBadge->setText(qtext(f.supplierBadge()));
+    _supplierFigures->setText(qtext(f.supplierFigures()));
 }
 
 void PartiesPage::addParty(const std::string& type) {

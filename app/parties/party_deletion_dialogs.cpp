@@ -18,15 +18,12 @@
 #include "ui/dialog_awaiters.h"
 #include "ui/dialogs.h"
 #include "ui/error_line.h"
+#include "ui/qt_text.h"
 
 namespace lumbrisk {
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QLabel* label(const QString& text, const char* objectName) {
+QLabel* deletionLabel(const QString& text, const char* objectName) {
     auto* result = new QLabel(text);
     result->setObjectName(QString::fromLatin1(objectName));
     result->setWordWrap(true);
@@ -34,7 +31,7 @@ QLabel* label(const QString& text, const char* objectName) {
 }
 
 QLabel* title(const QString& text) {
-    QLabel* result = label(text, "dialogTitle");
+    QLabel* result = deletionLabel(text, "dialogTitle");
     QFont font = result->font();
     font.setBold(true);
     result->setFont(font);
@@ -53,13 +50,13 @@ QPushButton* button(const QString& text, const char* objectName, bool filled = f
 // A field with a counter that follows it ("12/100").
 QLineEdit* countedField(QVBoxLayout* layout, const QString& caption, const char* objectName,
                         int limit) {
-    layout->addWidget(label(caption, (std::string(objectName) + "Label").c_str()));
+    layout->addWidget(deletionLabel(caption, (std::string(objectName) + "Label").c_str()));
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(objectName));
     edit->setMaxLength(limit);
     layout->addWidget(edit);
-    QLabel* counter =
-        label(QStringLiteral("0/%1").arg(limit), (std::string(objectName) + "Counter").c_str());
+    QLabel* counter = deletionLabel(QStringLiteral("0/%1").arg(limit),
+                                    (std::string(objectName) + "Counter").c_str());
     counter->setAlignment(Qt::AlignRight);
     layout->addWidget(counter);
     QObject::connect(edit, &QLineEdit::textChanged, counter, [counter, limit](const QString& text) {
@@ -86,9 +83,10 @@ PartyDeletionRequestDialog::PartyDeletionRequestDialog(BillingParty party, QWidg
     setWindowTitle(QStringLiteral("Request Party Deletion"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title(windowTitle()));
-    layout->addWidget(label(q(_party.name + " will be sent to Owner Verification. Nothing is "
-                                            "deleted now."),
-                            "requestIntro"));
+    layout->addWidget(
+        deletionLabel(qtext(_party.name + " will be sent to Owner Verification. Nothing is "
+                                          "deleted now."),
+                      "requestIntro"));
     _manager = countedField(layout, QStringLiteral("Manager name"), "managerField", 100);
     _reason = countedField(layout, QStringLiteral("Reason for deletion"), "reasonField", 200);
     _error = new ErrorLine(QStringLiteral("requestError"));
@@ -152,13 +150,13 @@ OwnerPartyVerificationDialog::OwnerPartyVerificationDialog(OwnerPartyVerificatio
     setWindowTitle(QStringLiteral("Owner Verification"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title(windowTitle()));
-    layout->addWidget(label(
+    layout->addWidget(deletionLabel(
         QStringLiteral("Keep removes only the deletion request. Permanent deletion removes the "
                        "selected parties from the party list. Saved bills, purchases, payments "
                        "and audit history remain; the deleted party will no longer be available "
                        "in the party ledger selector."),
         "ownerIntro"));
-    _empty = label(QStringLiteral("No parties awaiting owner review."), "ownerEmpty");
+    _empty = deletionLabel(QStringLiteral("No parties awaiting owner review."), "ownerEmpty");
     layout->addWidget(_empty);
 
     auto* rows = new QWidget;
@@ -173,9 +171,9 @@ OwnerPartyVerificationDialog::OwnerPartyVerificationDialog(OwnerPartyVerificatio
     _codeBox = new QWidget;
     auto* codeLayout = new QVBoxLayout(_codeBox);
     codeLayout->setContentsMargins(0, 0, 0, 0);
-    _codeText = label({}, "otpSentText");
+    _codeText = deletionLabel({}, "otpSentText");
     codeLayout->addWidget(_codeText);
-    codeLayout->addWidget(label(QStringLiteral("Six-digit OTP"), "otpFieldLabel"));
+    codeLayout->addWidget(deletionLabel(QStringLiteral("Six-digit OTP"), "otpFieldLabel"));
     _code = new QLineEdit;
     _code->setObjectName(QStringLiteral("otpField"));
     _code->setMaxLength(6);
@@ -183,8 +181,8 @@ OwnerPartyVerificationDialog::OwnerPartyVerificationDialog(OwnerPartyVerificatio
     _code->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), _code));
     codeLayout->addWidget(_code);
-    QLabel* hint =
-        label(QStringLiteral("Email not found? Check your Spam or Junk folder."), "otpHint");
+    QLabel* hint = deletionLabel(QStringLiteral("Email not found? Check your Spam or Junk folder."),
+                                 "otpHint");
     codeLayout->addWidget(hint);
     _change = button(QStringLiteral("Change selection / generate a new OTP"), "changeSelection");
     codeLayout->addWidget(_change);
@@ -241,12 +239,13 @@ void OwnerPartyVerificationDialog::_rebuildRows() {
                          _selection.end());
         line->addWidget(tick);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(title(q(request.partyName)));
+        texts->addWidget(title(qtext(request.partyName)));
         const std::string balance =
             _ports.balanceLabel ? _ports.balanceLabel(request.partyId) : std::string();
-        texts->addWidget(label(q(request.partyType + " \u2022 " + balance + "\nRequested by " +
-                                 request.requestedBy + "\n" + request.reason),
-                               "ownerRequestSubtitle"));
+        texts->addWidget(
+            deletionLabel(qtext(request.partyType + " \u2022 " + balance + "\nRequested by " +
+                                request.requestedBy + "\n" + request.reason),
+                          "ownerRequestSubtitle"));
         line->addLayout(texts, 1);
         QPushButton* keepButton = button(QStringLiteral("Keep"), "ownerKeep");
         line->addWidget(keepButton);
@@ -268,7 +267,7 @@ void OwnerPartyVerificationDialog::_refresh() {
     _empty->setVisible(_requests.empty());
     _codeBox->setVisible(_challenge.has_value());
     if (_challenge) {
-        _codeText->setText(q(challengeText(*_challenge, _codeIds.size())));
+        _codeText->setText(qtext(challengeText(*_challenge, _codeIds.size())));
     }
     _code->setEnabled(!_busy);
     _change->setEnabled(!_busy);
@@ -315,7 +314,7 @@ QCoro::Task<bool> OwnerPartyVerificationDialog::_run(std::function<QCoro::Task<v
     if (self) {
         _busy = false;
         if (!ok) {
-            _error->showError(q(failure));
+            _error->showError(qtext(failure));
         }
         _refresh();
     }
@@ -427,16 +426,17 @@ OwnerVerificationNotice::OwnerVerificationNotice(std::int64_t pendingCount,
     layout->addWidget(
         title(pending ? QStringLiteral("Owner Verification \u2014 %1 pending").arg(pendingCount)
                       : QStringLiteral("Owner Verification")));
-    layout->addWidget(label(pending ? QStringLiteral("Party deletion requests need review. Nothing "
-                                                     "has been deleted. Keep the parties or "
-                                                     "approve removal with email OTP.")
-                                    : QStringLiteral("No pending deletion requests. Review and "
-                                                     "approve party removal here."),
-                            "noticeText"));
+    layout->addWidget(
+        deletionLabel(pending ? QStringLiteral("Party deletion requests need review. Nothing "
+                                               "has been deleted. Keep the parties or "
+                                               "approve removal with email OTP.")
+                              : QStringLiteral("No pending deletion requests. Review and "
+                                               "approve party removal here."),
+                      "noticeText"));
     if (saveHint) {
         layout->addWidget(
-            label(QStringLiteral("Save any Admin Control changes before opening review."),
-                  "noticeSaveHint"));
+            deletionLabel(QStringLiteral("Save any Admin Control changes before opening review."),
+                          "noticeSaveHint"));
     }
     QPushButton* openButton =
         button(QStringLiteral("Open Owner Verification"), "openOwnerVerification");
@@ -457,7 +457,7 @@ void WidgetOwnerApprovalUi::showOverlayMessage(const std::string& text) {
 
 void WidgetOwnerApprovalUi::showSnackBar(const std::string& text, int milliseconds) {
     if (_screen) {
-        lumbrisk::showSnackBar(_screen, q(text), milliseconds);
+        lumbrisk::showSnackBar(_screen, qtext(text), milliseconds);
     }
 }
 

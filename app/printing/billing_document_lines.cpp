@@ -12,10 +12,6 @@ namespace {
 
 using RL = ReceiptLayout;
 
-PrintLine _line(std::string text, int align = 0, int linefeed = 1, int weight = 0) {
-    return RL::_receiptTextLine(std::move(text), align, linefeed, weight);
-}
-
 // Width, height and zoom all n; scale 1 is the plain size.
 PrintLine _scaled(PrintLine line, int scale) {
     if (scale > 1) {
@@ -24,12 +20,6 @@ PrintLine _scaled(PrintLine line, int scale) {
         line.fontZoom = scale;
     }
     return line;
-}
-
-void _append(std::vector<PrintLine>& lines, std::vector<PrintLine> more) {
-    for (PrintLine& line : more) {
-        lines.push_back(std::move(line));
-    }
 }
 
 std::string _receiptDateTime(const Timestamp& time) {
@@ -59,11 +49,12 @@ PrintLine _amountLine(bool narrow, int width, std::string_view narrowLabel,
                       std::string_view wideLabel, double amount, int wideAlign,
                       std::string_view narrowPrefix = "", int weight = 0) {
     if (narrow) {
-        return _line(RL::_twoColumnReceiptLine(
-                         narrowLabel, std::string(narrowPrefix) + RL::_compactMoney(amount), width),
-                     0, 1, weight);
+        return RL::_receiptTextLine(
+            RL::_twoColumnReceiptLine(narrowLabel,
+                                      std::string(narrowPrefix) + RL::_compactMoney(amount), width),
+            0, 1, weight);
     }
-    return _line(std::string(wideLabel) + fixed(amount, 2), wideAlign, 1, weight);
+    return RL::_receiptTextLine(std::string(wideLabel) + fixed(amount, 2), wideAlign, 1, weight);
 }
 
 }  // namespace
@@ -92,22 +83,24 @@ std::vector<PrintLine> BillingDocumentLines::_kotTicketLines(
     const bool large = profile.kotLargeItems;
     std::vector<PrintLine> lines = RL::_buildBillingHeaderLines(profile, storeLabel);
     lines.push_back(
-        _scaled(_line(RL::_fitReceiptText("KOT - " + toUpper(ticket.kitchen), width), 1, 1, 2),
+        _scaled(RL::_receiptTextLine(RL::_fitReceiptText("KOT - " + toUpper(ticket.kitchen), width),
+                                     1, 1, 2),
                 large && !profile.is58mm() ? 2 : 1));
     if (profile.showSlotLabel) {
-        lines.push_back(_line(RL::_twoColumnReceiptLine(
+        lines.push_back(RL::_receiptTextLine(RL::_twoColumnReceiptLine(
             slotLabel, "Slot " + std::to_string(static_cast<long long>(slotNumber)), width)));
     }
     if (profile.showBillDateTime) {
-        lines.push_back(_line(_receiptDateTime(time)));
+        lines.push_back(RL::_receiptTextLine(_receiptDateTime(time)));
     }
-    lines.push_back(_line(separator, 1));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     for (const BillingBillItem& item : ticket.lines) {
-        _append(lines, RL::_wrappedReceiptTextLines(RL::_printItemName(item.productName, profile),
-                                                    large ? 2 : 1, width, 0, 1, large ? 2 : 1));
-        lines.push_back(_line(" Qty " + RL::_compactMoney(item.quantity)));
+        appendPrintLines(lines,
+                         RL::_wrappedReceiptTextLines(RL::_printItemName(item.productName, profile),
+                                                      large ? 2 : 1, width, 0, 1, large ? 2 : 1));
+        lines.push_back(RL::_receiptTextLine(" Qty " + RL::_compactMoney(item.quantity)));
     }
-    lines.push_back(_line(separator, 1, 2));
+    lines.push_back(RL::_receiptTextLine(separator, 1, 2));
     return lines;
 }
 
@@ -137,33 +130,34 @@ std::vector<PrintLine> BillingDocumentLines::_gtcSlipLines(
     const std::set<int> right{1, 2, 3};
 
     std::vector<PrintLine> lines = RL::_buildBillingHeaderLines(profile, storeLabel);
-    lines.push_back(_scaled(_line(RL::_fitReceiptText(title, width), 1, 1, 2), narrow ? 1 : 2));
-    lines.push_back(_line("GODOWN -> COUNTER", 1));
-    lines.push_back(_line("GODOWN STOCK OUT", 1, 1, 1));
-    lines.push_back(_line(RL::_fitReceiptText("GTC #" + transfer.id, width)));
-    lines.push_back(_line(_receiptDateTime(transfer.date)));
-    lines.push_back(_line(separator, 1));
     lines.push_back(
-        _line(RL::_receiptTableLine({"Name", "G", "OUT", "C"}, widths, right), 0, 1, 1));
-    lines.push_back(_line(separator, 1));
+        _scaled(RL::_receiptTextLine(RL::_fitReceiptText(title, width), 1, 1, 2), narrow ? 1 : 2));
+    lines.push_back(RL::_receiptTextLine("GODOWN -> COUNTER", 1));
+    lines.push_back(RL::_receiptTextLine("GODOWN STOCK OUT", 1, 1, 1));
+    lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText("GTC #" + transfer.id, width)));
+    lines.push_back(RL::_receiptTextLine(_receiptDateTime(transfer.date)));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
+    lines.push_back(RL::_receiptTextLine(
+        RL::_receiptTableLine({"Name", "G", "OUT", "C"}, widths, right), 0, 1, 1));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     for (const BillingGtcStockPrintRow& row : rows) {
         for (std::string& text :
              RL::_receiptTableWrappedRows(narrow ? 2 : 3, right,
                                           {toUpper(row.productName), row.godownOpening,
                                            "[" + row.outgoing + "]", row.godownClosing},
                                           widths, 0)) {
-            lines.push_back(_line(std::move(text), 0, 1, 1));
+            lines.push_back(RL::_receiptTextLine(std::move(text), 0, 1, 1));
         }
     }
-    lines.push_back(_line(separator, 1));
-    lines.push_back(_line(
+    lines.push_back(RL::_receiptTextLine(separator, 1));
+    lines.push_back(RL::_receiptTextLine(
         RL::_twoColumnReceiptLine("Total Out", RL::_compactMoney(transfer.totalQuantity()), width),
         0, 1, 2));
     const bool withFooter = footer && !trim(*footer).empty();
     // The legend closes the slip unless a footer follows it.
-    lines.push_back(_line(std::string(kGtcLegend), 0, withFooter ? 1 : 3));
+    lines.push_back(RL::_receiptTextLine(std::string(kGtcLegend), 0, withFooter ? 1 : 3));
     if (withFooter) {
-        lines.push_back(_line(trim(*footer), 1, 3, 2));
+        lines.push_back(RL::_receiptTextLine(trim(*footer), 1, 3, 2));
     }
     return lines;
 }
@@ -202,7 +196,7 @@ std::vector<PrintLine> BillingDocumentLines::_classicSalesReturnItemLines(
     }
     std::vector<PrintLine> lines =
         RL::_wrappedReceiptTextLines(name, profile.is58mm() ? 2 : 3, width, 0, 1, 1);
-    lines.push_back(_line(RL::_fitReceiptText(amounts, width), 2));
+    lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText(amounts, width), 2));
     return lines;
 }
 
@@ -241,69 +235,69 @@ std::vector<PrintLine> BillingDocumentLines::_salesReturnReceiptLines(
 
     std::vector<PrintLine> lines = RL::_buildBillingHeaderLines(profile, storeLabel, true);
     if (narrow) {
-        lines.push_back(
-            _line(meta.empty() ? title : RL::_twoColumnReceiptLine(title, meta, width), 0, 1, 1));
+        lines.push_back(RL::_receiptTextLine(
+            meta.empty() ? title : RL::_twoColumnReceiptLine(title, meta, width), 0, 1, 1));
     } else {
-        lines.push_back(_line(title, 1, 1, 2));
+        lines.push_back(RL::_receiptTextLine(title, 1, 1, 2));
         if (!meta.empty()) {
-            lines.push_back(_line(meta));
+            lines.push_back(RL::_receiptTextLine(meta));
         }
     }
     if (profile.showBillDateTime) {
-        lines.push_back(_line(_receiptDateTime(salesReturn.date)));
+        lines.push_back(RL::_receiptTextLine(_receiptDateTime(salesReturn.date)));
     }
     if (profile.showBillNumber && narrow) {
-        lines.push_back(_line("Return ID: " + returnId));
+        lines.push_back(RL::_receiptTextLine("Return ID: " + returnId));
     }
     if (profile.showPartyName && salesReturn.partyName && !trim(*salesReturn.partyName).empty()) {
-        lines.push_back(
-            _line(RL::_fitReceiptText("Party: " + trim(*salesReturn.partyName), width)));
+        lines.push_back(RL::_receiptTextLine(
+            RL::_fitReceiptText("Party: " + trim(*salesReturn.partyName), width)));
     }
-    lines.push_back(_line(separator, 1));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     const auto tableHeader = [&] {
         if (!classic) {
-            lines.push_back(
-                _line(RL::_receiptTableLine(RL::_billTableHeaderValues(profile), widths, right), 0,
-                      1, 1));
+            lines.push_back(RL::_receiptTextLine(
+                RL::_receiptTableLine(RL::_billTableHeaderValues(profile), widths, right), 0, 1,
+                1));
         }
     };
     const auto tableRows = [&](const std::vector<std::string>& values) {
         for (std::string& text :
              RL::_receiptTableWrappedRows(maxNameLines, right, values, widths, nameColumn)) {
-            lines.push_back(_line(std::move(text)));
+            lines.push_back(RL::_receiptTextLine(std::move(text)));
         }
     };
     tableHeader();
     if (exchange) {
-        lines.push_back(_line("RETURN ITEMS", 1, 1, 1));
+        lines.push_back(RL::_receiptTextLine("RETURN ITEMS", 1, 1, 1));
     }
     for (std::size_t i = 0; i < salesReturn.items.size(); ++i) {
         const BillingSalesReturnItem& item = salesReturn.items[i];
         const int index = static_cast<int>(i);
         if (classic) {
-            _append(lines, _classicSalesReturnItemLines(item, index, profile, width));
+            appendPrintLines(lines, _classicSalesReturnItemLines(item, index, profile, width));
         } else {
             tableRows(_salesReturnItemTableValues(item, index, profile));
         }
-        _append(lines, _detailedSalesReturnItemLines(item, profile, width));
+        appendPrintLines(lines, _detailedSalesReturnItemLines(item, profile, width));
     }
-    lines.push_back(_line(separator, 1));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     lines.push_back(_amountLine(narrow, width, "RETURN SUB", "Return Subtotal: Rs ",
                                 salesReturn.subtotal, wideAlign));
     if (exchange) {
-        lines.push_back(_line("EXCHANGE ITEMS", 1, 1, 1));
+        lines.push_back(RL::_receiptTextLine("EXCHANGE ITEMS", 1, 1, 1));
         tableHeader();
         for (std::size_t i = 0; i < salesReturn.exchangeItems.size(); ++i) {
             const BillingBillItem& item = salesReturn.exchangeItems[i];
             const int index = static_cast<int>(i);
             if (classic) {
-                _append(lines, RL::_classicBillItemLines(item, index, profile, width));
+                appendPrintLines(lines, RL::_classicBillItemLines(item, index, profile, width));
             } else {
                 tableRows(RL::_billItemTableValues(item, index, profile));
             }
-            _append(lines, RL::_detailedBillItemLines(item, profile, width));
+            appendPrintLines(lines, RL::_detailedBillItemLines(item, profile, width));
         }
-        lines.push_back(_line(separator, 1));
+        lines.push_back(RL::_receiptTextLine(separator, 1));
         lines.push_back(_amountLine(narrow, width, "EXCH TOTAL", "Exchange Total: Rs ",
                                     salesReturn.exchangeTotal, wideAlign));
     }
@@ -323,8 +317,9 @@ std::vector<PrintLine> BillingDocumentLines::_salesReturnReceiptLines(
             lines.push_back(
                 _amountLine(narrow, width, "RETURNED", "Amount Returned: Rs ", -d, wideAlign));
         } else {
-            lines.push_back(narrow ? _line(RL::_twoColumnReceiptLine("DIFF", "0", width))
-                                   : _line("Even Exchange", 2));
+            lines.push_back(
+                narrow ? RL::_receiptTextLine(RL::_twoColumnReceiptLine("DIFF", "0", width))
+                       : RL::_receiptTextLine("Even Exchange", 2));
         }
     }
     const struct {
@@ -344,14 +339,14 @@ std::vector<PrintLine> BillingDocumentLines::_salesReturnReceiptLines(
         }
     }
     if (profile.showPaymentStatus) {
-        lines.push_back(_line(RL::_salesReturnStatusForPrint(salesReturn), 1, 1, 2));
+        lines.push_back(RL::_receiptTextLine(RL::_salesReturnStatusForPrint(salesReturn), 1, 1, 2));
     }
     if (!trim(salesReturn.note).empty()) {
-        _append(lines, RL::_wrappedReceiptTextLines("Note: " + trim(salesReturn.note),
-                                                    narrow ? 2 : 4, width));
+        appendPrintLines(lines, RL::_wrappedReceiptTextLines("Note: " + trim(salesReturn.note),
+                                                             narrow ? 2 : 4, width));
     }
-    _append(lines,
-            RL::_billingFooterLines("RETURN RECEIPT", narrow, narrow ? 1 : 2, profile, width));
+    appendPrintLines(
+        lines, RL::_billingFooterLines("RETURN RECEIPT", narrow, narrow ? 1 : 2, profile, width));
     return lines;
 }
 

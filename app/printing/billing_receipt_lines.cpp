@@ -41,11 +41,6 @@ std::string joinedWithBlanks(const std::vector<std::string>& parts) {
     return out;
 }
 
-void append(std::vector<PrintLine>& lines, std::vector<PrintLine> more) {
-    lines.insert(lines.end(), std::make_move_iterator(more.begin()),
-                 std::make_move_iterator(more.end()));
-}
-
 }  // namespace
 
 std::string BillingReceiptLines::_receiptSlot(std::string_view slotLabel, const BillingBill& bill) {
@@ -92,9 +87,10 @@ std::vector<PrintLine> BillingReceiptLines::_buildBillingReceiptLines(
                                                   L::_billTableWidthsForProfile(width, profile),
                                                   L::_billTableRightAligned(profile))));
     }
-    append(lines, _categorizedBillItemLines(bill, profile));
-    append(lines, BillingCompactReceipt::beforeTotal(bill, width));
-    append(lines, _billingReceiptTaxLines(bill, is58mm, width, separator, profile.showTaxBreakup));
+    appendPrintLines(lines, _categorizedBillItemLines(bill, profile));
+    appendPrintLines(lines, BillingCompactReceipt::beforeTotal(bill, width));
+    appendPrintLines(
+        lines, _billingReceiptTaxLines(bill, is58mm, width, separator, profile.showTaxBreakup));
 
     const bool tipped = bill.waiterTip > 0;
     const double payable = bill.total + bill.waiterTip;
@@ -119,7 +115,7 @@ std::vector<PrintLine> BillingReceiptLines::_buildBillingReceiptLines(
         lines.push_back(bold("TOTAL: Rs " + twoDecimals(bill.total), kRight));
     }
 
-    append(lines, BillingCompactReceipt::savings(bill, width));
+    appendPrintLines(lines, BillingCompactReceipt::savings(bill, width));
     if (bill.cashPaid > 0) {
         lines.push_back(
             plain(is58mm ? L::_twoColumnReceiptLine("CASH", compactMoney(bill.cashPaid), width)
@@ -134,10 +130,11 @@ std::vector<PrintLine> BillingReceiptLines::_buildBillingReceiptLines(
         lines.push_back(bold(L::_paymentStatusForPrint(bill), kCentre));
     }
     if (qrData && !trim(*qrData).empty()) {
-        append(lines, _paymentQrLines(bill, *qrData, is58mm));
+        appendPrintLines(lines, _paymentQrLines(bill, *qrData, is58mm));
     }
-    append(lines, L::_billingFooterLines(is58mm ? "Thank you" : "Thank you for your business",
-                                         is58mm, is58mm ? 1 : 2, profile, width));
+    appendPrintLines(
+        lines, L::_billingFooterLines(is58mm ? "Thank you" : "Thank you for your business", is58mm,
+                                      is58mm ? 1 : 2, profile, width));
     return lines;
 }
 
@@ -180,7 +177,7 @@ std::vector<PrintLine> BillingReceiptLines::_categorizedBillItemLines(
             copy.allocatedGrossAmount = row.amount;
             const int index = row.itemNumber - 1;
             if (classic) {
-                append(lines, L::_classicBillItemLines(copy, index, profile, width));
+                appendPrintLines(lines, L::_classicBillItemLines(copy, index, profile, width));
             } else {
                 for (std::string& text :
                      L::_receiptTableWrappedRows(profile.is58mm() ? 2 : 3, rightAligned,
@@ -189,7 +186,7 @@ std::vector<PrintLine> BillingReceiptLines::_categorizedBillItemLines(
                     lines.push_back(plain(std::move(text)));
                 }
             }
-            append(lines, L::_detailedBillItemLines(copy, profile, width));
+            appendPrintLines(lines, L::_detailedBillItemLines(copy, profile, width));
             continue;
         }
         const bool strong = row.kind == BillingReceiptRowKind::category ||

@@ -10,16 +10,6 @@ namespace {
 
 using RL = ReceiptLayout;
 
-PrintLine _line(std::string text, int align = 0, int linefeed = 1, int weight = 0) {
-    return RL::_receiptTextLine(std::move(text), align, linefeed, weight);
-}
-
-void _append(std::vector<PrintLine>& lines, std::vector<PrintLine> more) {
-    for (PrintLine& line : more) {
-        lines.push_back(std::move(line));
-    }
-}
-
 std::string _printed(const Timestamp& printedAt) {
     return "Printed " + RL::_formatReceiptDate(printedAt);
 }
@@ -34,27 +24,28 @@ std::vector<PrintLine> BillingReportLines::_ledgerLines(
     const int width = RL::_billingLineWidth(&profile);
     const std::string separator = RL::_separatorLine(width);
     std::vector<PrintLine> lines = RL::_buildBillingHeaderLines(profile, storeLabel);
-    lines.push_back(_line(RL::_fitReceiptText(toUpper(title), width), 1, 1, 2));
+    lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText(toUpper(title), width), 1, 1, 2));
     if (!subtitle.empty()) {
-        _append(lines, RL::_wrappedReceiptTextLines(subtitle, 2, width, 0, 1, 1));
+        appendPrintLines(lines, RL::_wrappedReceiptTextLines(subtitle, 2, width, 0, 1, 1));
     }
-    lines.push_back(_line("Period: " + std::string(periodText)));
-    lines.push_back(_line(separator, 1));
+    lines.push_back(RL::_receiptTextLine("Period: " + std::string(periodText)));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     for (const BillingLedgerPrintRow& row : rows) {
-        lines.push_back(_line(row.dateText));
-        lines.push_back(_line(RL::_fitReceiptText(row.title, width), 0, 1, 1));
+        lines.push_back(RL::_receiptTextLine(row.dateText));
+        lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText(row.title, width), 0, 1, 1));
         if (!trim(row.detail).empty()) {
-            _append(lines, RL::_wrappedReceiptTextLines(trim(row.detail), 2, width));
+            appendPrintLines(lines, RL::_wrappedReceiptTextLines(trim(row.detail), 2, width));
         }
-        lines.push_back(_line(RL::_twoColumnReceiptLine(
+        lines.push_back(RL::_receiptTextLine(RL::_twoColumnReceiptLine(
             std::string(debitLabel) + " " + RL::_compactMoney(row.debit),
             std::string(creditLabel) + " " + RL::_compactMoney(row.credit), width)));
-        lines.push_back(_line(RL::_fitReceiptText("Bal: " + row.balanceText, width)));
+        lines.push_back(
+            RL::_receiptTextLine(RL::_fitReceiptText("Bal: " + row.balanceText, width)));
     }
-    lines.push_back(_line(separator, 1));
-    _append(lines, RL::_wrappedReceiptTextLines("Closing: " + std::string(closingText), 2, width, 0,
-                                                1, 2));
-    lines.push_back(_line(_printed(printedAt), 1, 3));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
+    appendPrintLines(lines, RL::_wrappedReceiptTextLines("Closing: " + std::string(closingText), 2,
+                                                         width, 0, 1, 2));
+    lines.push_back(RL::_receiptTextLine(_printed(printedAt), 1, 3));
     return lines;
 }
 
@@ -89,23 +80,23 @@ std::vector<PrintLine> BillingReportLines::_stockReportLines(
     const std::set<int> right = _stockTableRightAligned(profile);
 
     std::vector<PrintLine> lines;
-    lines.push_back(_line(RL::_fitReceiptText(toUpper(title), width), 1, 1, 2));
-    lines.push_back(_line(RL::_fitReceiptText(rangeLabel, width)));
-    lines.push_back(_line("Items: " + std::to_string(rows.size())));
-    lines.push_back(_line(separator, 1));
-    lines.push_back(_line(
+    lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText(toUpper(title), width), 1, 1, 2));
+    lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText(rangeLabel, width)));
+    lines.push_back(RL::_receiptTextLine("Items: " + std::to_string(rows.size())));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
+    lines.push_back(RL::_receiptTextLine(
         RL::_receiptTableLine({"ITEM NAME", "OP", "REC", "SALE", "CLO"}, widths, right), 0, 1, 1));
-    lines.push_back(_line(separator, 1));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     for (const BillingStockPrintRow& row : rows) {
         const std::string name =
             profile.uppercaseItemNames ? toUpper(trim(row.productName)) : trim(row.productName);
-        lines.push_back(_line(RL::_receiptTableLine(
+        lines.push_back(RL::_receiptTextLine(RL::_receiptTableLine(
             {name, row.opening, row.received, row.sale, row.closing}, widths, right)));
-        lines.push_back(_line(separator, 1));
+        lines.push_back(RL::_receiptTextLine(separator, 1));
     }
-    lines.push_back(_line(_printed(printedAt), 1, rawThermal ? 1 : 3));
+    lines.push_back(RL::_receiptTextLine(_printed(printedAt), 1, rawThermal ? 1 : 3));
     if (rawThermal) {
-        lines.push_back(_line("Powered by Lumbrisk", 1));
+        lines.push_back(RL::_receiptTextLine("Powered by Lumbrisk", 1));
     }
     return lines;
 }
@@ -117,23 +108,24 @@ std::vector<PrintLine> BillingReportLines::_partyListLines(
     const int width = RL::_billingLineWidth(&profile);
     const std::string separator = RL::_separatorLine(width);
     std::vector<PrintLine> lines = RL::_buildBillingHeaderLines(profile, storeLabel);
-    lines.push_back(_line(RL::_fitReceiptText(toUpper(title), width), 1, 1, 2));
+    lines.push_back(RL::_receiptTextLine(RL::_fitReceiptText(toUpper(title), width), 1, 1, 2));
     if (!trim(filterText).empty()) {
-        _append(lines, RL::_wrappedReceiptTextLines(trim(filterText), 2, width));
+        appendPrintLines(lines, RL::_wrappedReceiptTextLines(trim(filterText), 2, width));
     }
-    lines.push_back(_line("Parties: " + std::to_string(rows.size())));
-    lines.push_back(_line(_printed(printedAt)));
-    lines.push_back(_line(separator, 1));
+    lines.push_back(RL::_receiptTextLine("Parties: " + std::to_string(rows.size())));
+    lines.push_back(RL::_receiptTextLine(_printed(printedAt)));
+    lines.push_back(RL::_receiptTextLine(separator, 1));
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const BillingPartyPrintRow& row = rows[n];
-        _append(lines, RL::_wrappedReceiptTextLines(
-                           std::to_string(n + 1) + ". " + toUpper(row.name), 2, width, 0, 1, 1));
+        appendPrintLines(
+            lines, RL::_wrappedReceiptTextLines(std::to_string(n + 1) + ". " + toUpper(row.name), 2,
+                                                width, 0, 1, 1));
         if (!trim(row.phone).empty()) {
-            lines.push_back(_line("Mob: " + trim(row.phone)));
+            lines.push_back(RL::_receiptTextLine("Mob: " + trim(row.phone)));
         }
-        _append(lines, RL::_wrappedReceiptTextLines(row.balanceText, 2, width));
+        appendPrintLines(lines, RL::_wrappedReceiptTextLines(row.balanceText, 2, width));
     }
-    lines.push_back(_line(separator, 1, 3));
+    lines.push_back(RL::_receiptTextLine(separator, 1, 3));
     return lines;
 }
 
@@ -146,9 +138,9 @@ std::vector<PrintLine> BillingReportLines::_simpleReportLines(
         ThermalReportLayout::build(headers, subtitle, rows, title, width);
     std::vector<PrintLine> lines = RL::_buildBillingHeaderLines(profile, storeLabel);
     for (ThermalReportLine& line : report) {
-        lines.push_back(_line(std::move(line.text), 0, 1, line.bold ? 1 : 0));
+        lines.push_back(RL::_receiptTextLine(std::move(line.text), 0, 1, line.bold ? 1 : 0));
     }
-    lines.push_back(_line(_printed(printedAt), 1, 3));
+    lines.push_back(RL::_receiptTextLine(_printed(printedAt), 1, 3));
     return lines;
 }
 

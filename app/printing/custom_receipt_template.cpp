@@ -13,10 +13,6 @@ namespace {
 
 using L = ReceiptLayout;
 
-std::string compact(double value) {
-    return L::_compactMoney(value);
-}
-
 // Cuts at the byte limit without splitting a UTF-8 sequence.
 void capLength(std::string& text) {
     if (text.size() <= CustomReceiptTemplate::kMaxExpandedBytes) {
@@ -115,20 +111,20 @@ CustomTokens CustomReceiptTemplate::_customBillTokens(const BillingBill& bill,
         {"date", L::_formatReceiptDate(bill.createdAt)},
         {"time", L::_formatReceiptTime(bill.createdAt)},
         {"party", bill.partyName ? trim(*bill.partyName) : std::string()},
-        {"subtotal", compact(bill.subtotal)},
-        {"discount", compact(bill.discountAmount)},
-        {"item_discount", compact(bill.itemDiscountAmount())},
-        {"bill_discount", compact(bill.billDiscountAmount())},
-        {"taxable", compact(summary.taxableValue())},
-        {"tax", compact(summary.taxAmount())},
-        {"cess", compact(summary.cessAmount())},
-        {"total_tax", compact(summary.totalTaxAmount())},
-        {"total", compact(bill.total)},
-        {"bill_total", compact(bill.total)},
-        {"tip", compact(bill.waiterTip)},
-        {"payable", compact(bill.total + bill.waiterTip)},
-        {"cash", compact(bill.cashPaid)},
-        {"upi", compact(bill.upiPaid)},
+        {"subtotal", L::_compactMoney(bill.subtotal)},
+        {"discount", L::_compactMoney(bill.discountAmount)},
+        {"item_discount", L::_compactMoney(bill.itemDiscountAmount())},
+        {"bill_discount", L::_compactMoney(bill.billDiscountAmount())},
+        {"taxable", L::_compactMoney(summary.taxableValue())},
+        {"tax", L::_compactMoney(summary.taxAmount())},
+        {"cess", L::_compactMoney(summary.cessAmount())},
+        {"total_tax", L::_compactMoney(summary.totalTaxAmount())},
+        {"total", L::_compactMoney(bill.total)},
+        {"bill_total", L::_compactMoney(bill.total)},
+        {"tip", L::_compactMoney(bill.waiterTip)},
+        {"payable", L::_compactMoney(bill.total + bill.waiterTip)},
+        {"cash", L::_compactMoney(bill.cashPaid)},
+        {"upi", L::_compactMoney(bill.upiPaid)},
         {"payment_status", L::_paymentStatusForPrint(bill)},
         {"footer", (footer.empty() ? std::string("Thank you") : footer) + "\n" +
                        std::string(ReceiptLayout::kPoweredBy)},
@@ -142,18 +138,18 @@ CustomTokens CustomReceiptTemplate::_customBillItemTokens(const BillingBillItem&
     return {
         {"serial", std::to_string(static_cast<long long>(index) + 1)},
         {"item", L::_printItemName(line.productName, profile)},
-        {"qty", compact(line.quantity)},
+        {"qty", L::_compactMoney(line.quantity)},
         {"unit", line.unit},
-        {"rate", compact(line.rate)},
-        {"line_total", compact(gross)},
-        {"item_discount", compact(line.lineDiscountAmount())},
-        {"line_net", compact(gross - line.lineDiscountAmount())},
+        {"rate", L::_compactMoney(line.rate)},
+        {"line_total", L::_compactMoney(gross)},
+        {"item_discount", L::_compactMoney(line.lineDiscountAmount())},
+        {"line_net", L::_compactMoney(gross - line.lineDiscountAmount())},
         {"hsn", trim(line.hsnCode)},
         {"category", trim(line.category)},
-        {"tax_rate", compact(line.taxRate)},
-        {"tax", compact(line.taxAmount)},
-        {"cess", compact(line.cessAmount)},
-        {"taxable", compact(line.taxableValue)},
+        {"tax_rate", L::_compactMoney(line.taxRate)},
+        {"tax", L::_compactMoney(line.taxAmount)},
+        {"cess", L::_compactMoney(line.cessAmount)},
+        {"taxable", L::_compactMoney(line.taxableValue)},
     };
 }
 

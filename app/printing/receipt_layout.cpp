@@ -32,7 +32,7 @@ std::string twoDigits(int value) {
     return digits.size() < 2 ? "0" + digits : digits;
 }
 
-double grossOf(const BillingBillItem& item) {
+double billLineGross(const BillingBillItem& item) {
     return item.allocatedGrossAmount ? *item.allocatedGrossAmount : item.quantity * item.rate;
 }
 
@@ -231,7 +231,7 @@ std::vector<std::string> ReceiptLayout::_billItemTableValues(const BillingBillIt
         values.push_back(_compactMoney(item.rate));
     }
     if (profile.showItemTotal) {
-        values.push_back(_compactMoney(grossOf(item)));
+        values.push_back(_compactMoney(billLineGross(item)));
     }
     return values;
 }
@@ -255,7 +255,7 @@ std::vector<PrintLine> ReceiptLayout::_classicBillItemLines(const BillingBillIte
         parts.push_back("Rate " + _compactMoney(item.rate));
     }
     if (profile.showItemTotal) {
-        parts.push_back("Amt " + _compactMoney(grossOf(item)));
+        parts.push_back("Amt " + _compactMoney(billLineGross(item)));
     }
     std::vector<PrintLine> lines =
         _wrappedReceiptTextLines(name, profile.is58mm() ? 2 : 3, width, 0, 1, 1);

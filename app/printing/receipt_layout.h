@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -115,5 +116,11 @@ public:
                                                       const BillingPrintProfile& profile,
                                                       int width);
 };
+
+// Moves `more` to the end of `lines`, in order.
+inline void appendPrintLines(std::vector<PrintLine>& lines, std::vector<PrintLine> more) {
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+}
 
 }  // namespace lumbrisk

@@ -10,9 +10,9 @@
 namespace lumbrisk {
 namespace {
 
-class Builder {
+class ThermalReportBuilder {
 public:
-    explicit Builder(int width) : _width(width) {}
+    explicit ThermalReportBuilder(int width) : _width(width) {}
 
     void wrapped(std::string_view text, bool bold = false, bool right = false) {
         for (std::string& line : BillingReceiptSections::wrap(text, _width)) {
@@ -123,7 +123,7 @@ std::vector<ThermalReportLine> ThermalReportLayout::build(const std::vector<std:
     if (headers.size() < 2) {
         throw std::invalid_argument("Report needs columns");
     }
-    Builder out(width);
+    ThermalReportBuilder out(width);
     out.wrapped(toUpper(title), true);
     out.wrapped(subtitle);
     out.rule('=');

@@ -14,12 +14,8 @@ using RL = ReceiptLayout;
 const std::string kTokenRule(29, '-');
 const std::string kAuditRule(28, '-');
 
-PrintLine _line(std::string text, int align = 0, int linefeed = 1, int weight = 0) {
-    return RL::_receiptTextLine(std::move(text), align, linefeed, weight);
-}
-
 PrintLine _storeLabelLine(std::string_view storeLabel) {
-    PrintLine line = _line(std::string(storeLabel), 1, 1, 2);
+    PrintLine line = RL::_receiptTextLine(std::string(storeLabel), 1, 1, 2);
     line.width = 2;
     line.height = 2;
     line.fontZoom = 3;
@@ -44,9 +40,9 @@ std::string _dateTime(const Timestamp& time) {
 // The token id line and, with QR data, the QR code after it.
 void _appendTokenEnd(std::vector<PrintLine>& lines, std::string idLine,
                      const std::optional<std::string>& qrData) {
-    lines.push_back(_line(std::move(idLine), 1, qrData ? 1 : 0));
+    lines.push_back(RL::_receiptTextLine(std::move(idLine), 1, qrData ? 1 : 0));
     if (qrData && !trim(*qrData).empty()) {
-        PrintLine qr = _line(trim(*qrData), 1, 0);
+        PrintLine qr = RL::_receiptTextLine(trim(*qrData), 1, 0);
         qr.type = "qrcode";
         lines.push_back(std::move(qr));
     }
@@ -65,10 +61,10 @@ std::vector<PrintLine> TokenPrintLines::_tokenLines(std::string_view storeLabel,
                                                     std::string_view tokenId, double amount,
                                                     const std::optional<std::string>& qrData) {
     std::vector<PrintLine> lines{_storeLabelLine(storeLabel)};
-    lines.push_back(_line(RL::_formatReceiptDate(time) + "." + std::string(12, ' ') +
-                          RL::_formatReceiptTime(time)));
-    lines.push_back(_line(toUpper(itemName) + " x " + std::to_string(quantity), 1));
-    lines.push_back(_line(fixed(amount, 0), 1));
+    lines.push_back(RL::_receiptTextLine(RL::_formatReceiptDate(time) + "." + std::string(12, ' ') +
+                                         RL::_formatReceiptTime(time)));
+    lines.push_back(RL::_receiptTextLine(toUpper(itemName) + " x " + std::to_string(quantity), 1));
+    lines.push_back(RL::_receiptTextLine(fixed(amount, 0), 1));
     _appendTokenEnd(lines, "*" + std::string(tokenId) + "*", qrData);
     return lines;
 }
@@ -78,16 +74,16 @@ std::vector<PrintLine> TokenPrintLines::_multiItemTokenLines(
     std::string_view tokenId, const std::optional<std::string>& qrData) {
     double total = 0;
     std::vector<PrintLine> lines{_storeLabelLine(storeLabel)};
-    lines.push_back(
-        _line("Date: " + _dashedDate(time) + "   Time: " + RL::_formatReceiptTime(time)));
-    lines.push_back(_line("* ITEMS *", 1));
+    lines.push_back(RL::_receiptTextLine("Date: " + _dashedDate(time) +
+                                         "   Time: " + RL::_formatReceiptTime(time)));
+    lines.push_back(RL::_receiptTextLine("* ITEMS *", 1));
     for (const TokenItem& item : items) {
         total += item.price;
-        lines.push_back(_line(item.liquor + " x" + std::to_string(item.quantity) + "    " +
-                              fixed(item.price, 0)));
+        lines.push_back(RL::_receiptTextLine(item.liquor + " x" + std::to_string(item.quantity) +
+                                             "    " + fixed(item.price, 0)));
     }
-    lines.push_back(_line(kTokenRule, 1));
-    lines.push_back(_line("Total: " + fixed(total, 0), 2));
+    lines.push_back(RL::_receiptTextLine(kTokenRule, 1));
+    lines.push_back(RL::_receiptTextLine("Total: " + fixed(total, 0), 2));
     _appendTokenEnd(lines, "Token ID: " + std::string(tokenId), qrData);
     return lines;
 }
@@ -187,7 +183,7 @@ std::vector<PrintLine> TokenPrintLines::_auditTokenLines(const TokenEntry& entry
     std::vector<PrintLine> lines;
     lines.reserve(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        lines.push_back(_line(_applySideWatermark(texts[i], watermark, i)));
+        lines.push_back(RL::_receiptTextLine(_applySideWatermark(texts[i], watermark, i)));
     }
     return lines;
 }
@@ -200,7 +196,7 @@ std::vector<PrintLine> TokenPrintLines::_statusBadgeLines(std::string_view word)
         }
         spaced += fromCodePoints(std::u32string(1, c));
     }
-    PrintLine line = _line(std::move(spaced), 1, 1, 1);
+    PrintLine line = RL::_receiptTextLine(std::move(spaced), 1, 1, 1);
     line.width = 1;
     line.height = 1;
     line.fontZoom = 2;
@@ -217,19 +213,20 @@ std::vector<PrintLine> TokenPrintLines::_summaryLines(std::string_view title, co
                                                       std::int64_t tokenCount,
                                                       const SummaryCounts& counts,
                                                       double totalAmount) {
-    std::vector<PrintLine> lines{_line(std::string(title), 1, 1, 2)};
-    lines.push_back(_line("Date: " + _dashedDate(now) + "   Time: " + RL::_formatReceiptTime(now)));
+    std::vector<PrintLine> lines{RL::_receiptTextLine(std::string(title), 1, 1, 2)};
+    lines.push_back(RL::_receiptTextLine("Date: " + _dashedDate(now) +
+                                         "   Time: " + RL::_formatReceiptTime(now)));
     if (!trim(scopeLabel).empty()) {
-        lines.push_back(_line("Summary: " + std::string(scopeLabel)));
+        lines.push_back(RL::_receiptTextLine("Summary: " + std::string(scopeLabel)));
     }
-    lines.push_back(_line("Tokens: " + std::to_string(tokenCount)));
-    lines.push_back(_line(kTokenRule, 1));
+    lines.push_back(RL::_receiptTextLine("Tokens: " + std::to_string(tokenCount)));
+    lines.push_back(RL::_receiptTextLine(kTokenRule, 1));
     for (const auto& [name, count] : counts) {
-        lines.push_back(_line(name + " x " + std::to_string(count)));
+        lines.push_back(RL::_receiptTextLine(name + " x " + std::to_string(count)));
     }
-    lines.push_back(_line(kTokenRule, 1));
-    lines.push_back(_line("Total Amount: Rs " + fixed(totalAmount, 2), 0, 1, 1));
-    lines.push_back(_line(kTokenRule, 1, 3));
+    lines.push_back(RL::_receiptTextLine(kTokenRule, 1));
+    lines.push_back(RL::_receiptTextLine("Total Amount: Rs " + fixed(totalAmount, 2), 0, 1, 1));
+    lines.push_back(RL::_receiptTextLine(kTokenRule, 1, 3));
     return lines;
 }
 

@@ -29,7 +29,7 @@ constexpr const char* kNoPrinter = "Select a Windows printer first.";
 constexpr const char* kRawWriteFailed =
     "Windows raw print write failed. Check the queue before retrying.";
 
-void _diagnostic(std::string_view line) {
+void _spoolDiagnostic(std::string_view line) {
     logLine(line);
 }
 
@@ -80,7 +80,7 @@ WindowsPrintResult _pageResult(const PageHostOutcome& outcome, const std::string
         case State::FailedToStart:
             break;
     }
-    _diagnostic(std::string(diagnosticPrefix) + outcome.error);
+    _spoolDiagnostic(std::string(diagnosticPrefix) + outcome.error);
     return WindowsPrintResult::failure(outcome.error);
 }
 
@@ -163,7 +163,7 @@ std::optional<std::string> WindowsPrintService::loadSelectedPrinterName() const 
         }
         return name;
     } catch (const std::exception& error) {
-        _diagnostic(std::string("Windows printer name unavailable: ") + error.what());
+        _spoolDiagnostic(std::string("Windows printer name unavailable: ") + error.what());
         return std::nullopt;
     }
 }
@@ -176,7 +176,7 @@ bool WindowsPrintService::saveSelectedPrinterName(std::string_view name) {
         }
         return _settings().setString(kSelectedPrinterKey, trimmed);
     } catch (const std::exception& error) {
-        _diagnostic(std::string("Windows printer name not saved: ") + error.what());
+        _spoolDiagnostic(std::string("Windows printer name not saved: ") + error.what());
         return false;
     }
 }
@@ -325,7 +325,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printText(
         if (raw.success) {
             co_return raw;
         }
-        _diagnostic("Windows raw print failed, falling back: " + raw.message);
+        _spoolDiagnostic("Windows raw print failed, falling back: " + raw.message);
     }
 
     std::string job = trim(jobName);
@@ -368,7 +368,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printText(
                                        _config.textTimeout, _config.pageHostKillAfter);
     } catch (...) {
         const std::string error = _errorText(std::current_exception());
-        _diagnostic("Windows print failed: " + error);
+        _spoolDiagnostic("Windows print failed: " + error);
         co_return WindowsPrintResult::failure(error);
     }
     co_return _pageResult(outcome, printer, "Windows print failed.", "Windows print timed out.",
@@ -411,7 +411,7 @@ QCoro::Task<WindowsPrintResult> WindowsPrintService::printDesignJson(std::string
                                        _config.designTimeout, _config.pageHostKillAfter);
     } catch (...) {
         const std::string error = _errorText(std::current_exception());
-        _diagnostic("Windows design print failed: " + error);
+        _spoolDiagnostic("Windows design print failed: " + error);
         co_return WindowsPrintResult::failure(error);
     }
     co_return _pageResult(outcome, *printer, "Windows design print failed.",
@@ -424,15 +424,15 @@ QCoro::Task<std::vector<std::string>> WindowsPrintService::listPrinters() {
         auto call = onOwnThread(_listJob(_config.printerLister), _config.listTimeout);
         answer = co_await call;
     } catch (...) {
-        _diagnostic("Windows printer list failed: " + _errorText(std::current_exception()));
+        _spoolDiagnostic("Windows printer list failed: " + _errorText(std::current_exception()));
         co_return std::vector<std::string>{};
     }
     if (!answer) {
-        _diagnostic("Windows printer list timed out.");
+        _spoolDiagnostic("Windows printer list timed out.");
         co_return std::vector<std::string>{};
     }
     if (!answer->first) {
-        _diagnostic("Windows printer list failed: " + answer->second);
+        _spoolDiagnostic("Windows printer list failed: " + answer->second);
         co_return std::vector<std::string>{};
     }
     std::vector<std::string> names;

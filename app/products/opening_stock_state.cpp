@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double readNumber(const std::string& trimmed) {
+double readStockNumber(const std::string& trimmed) {
     return parseDouble(trimmed).value_or(kNaN);
 }
 
@@ -52,9 +52,9 @@ std::vector<OpeningStockLine> OpeningStockScreenRules::readLines(
             continue;
         }
         const std::string cost = trim(field.unitCost);
-        lines.push_back({field.productId, godown.empty() ? 0.0 : readNumber(godown),
-                         counter.empty() ? 0.0 : readNumber(counter),
-                         cost.empty() ? kNaN : readNumber(cost)});
+        lines.push_back({field.productId, godown.empty() ? 0.0 : readStockNumber(godown),
+                         counter.empty() ? 0.0 : readStockNumber(counter),
+                         cost.empty() ? kNaN : readStockNumber(cost)});
     }
     return lines;
 }

@@ -9,7 +9,7 @@
 namespace lumbrisk {
 namespace {
 
-std::string money(double amount) {
+std::string actionMoney(double amount) {
     return ReportBoardFormats::_moneyLabel(amount);
 }
 
@@ -34,20 +34,20 @@ DayCloseBoardData ReportActionBoards::dayClose(const BillingDayCloseSummary& sum
 
     const double opening = saved ? saved->openingCash : summary.openingCash;
     board.tiles.push_back(
-        {"Opening Cash", money(opening), caption, BoardIcon::wallet, BoardAccent::greyBlue});
-    board.tiles.push_back(
-        {"Cash In", money(r2(summary.cashSales + summary.cashCollections)),
-         "Sales " + money(summary.cashSales) + " / Collections " + money(summary.cashCollections),
-         BoardIcon::risingTrend, BoardAccent::green});
+        {"Opening Cash", actionMoney(opening), caption, BoardIcon::wallet, BoardAccent::greyBlue});
+    board.tiles.push_back({"Cash In", actionMoney(r2(summary.cashSales + summary.cashCollections)),
+                           "Sales " + actionMoney(summary.cashSales) + " / Collections " +
+                               actionMoney(summary.cashCollections),
+                           BoardIcon::risingTrend, BoardAccent::green});
     board.tiles.push_back({"Cash Out",
-                           money(r2(summary.cashPurchasePayments + summary.cashSupplierPayments +
-                                    summary.cashExpenses)),
-                           "Purchases " + money(summary.cashPurchasePayments) + " / Suppliers " +
-                               money(summary.cashSupplierPayments) + " / Expenses " +
-                               money(summary.cashExpenses),
+                           actionMoney(r2(summary.cashPurchasePayments +
+                                          summary.cashSupplierPayments + summary.cashExpenses)),
+                           "Purchases " + actionMoney(summary.cashPurchasePayments) +
+                               " / Suppliers " + actionMoney(summary.cashSupplierPayments) +
+                               " / Expenses " + actionMoney(summary.cashExpenses),
                            BoardIcon::minusCircle, BoardAccent::orange});
     if (!saved) {
-        board.tiles.push_back({"Expected Cash", money(summary.expectedClosingCash()),
+        board.tiles.push_back({"Expected Cash", actionMoney(summary.expectedClosingCash()),
                                "not closed yet", BoardIcon::checklist, BoardAccent::blue});
         board.frame = BoardAccent::muted;
     } else {
@@ -55,7 +55,7 @@ DayCloseBoardData ReportActionBoards::dayClose(const BillingDayCloseSummary& sum
         const char* tileCaption = difference > 0   ? "excess cash"
                                   : difference < 0 ? "short cash"
                                                    : "cash matched";
-        board.tiles.push_back({"Difference", money(difference), tileCaption,
+        board.tiles.push_back({"Difference", actionMoney(difference), tileCaption,
                                difference != 0 ? BoardIcon::error : BoardIcon::verified,
                                difference != 0 ? BoardAccent::red : BoardAccent::blue});
         board.frame = difference != 0 ? BoardAccent::amber : BoardAccent::green;
@@ -91,10 +91,10 @@ ExpenseBoardData ReportActionBoards::expenses(const std::vector<BillingExpense>&
         }
     }
     board.tiles = {
-        {"Total", money(total), std::to_string(expenses.size()) + " entries", BoardIcon::receipt,
-         BoardAccent::red},
-        {"Cash", money(cash), "cash outflow", BoardIcon::notes, BoardAccent::green},
-        {"UPI", money(upi), "bank outflow", BoardIcon::qrCode, BoardAccent::blue},
+        {"Total", actionMoney(total), std::to_string(expenses.size()) + " entries",
+         BoardIcon::receipt, BoardAccent::red},
+        {"Cash", actionMoney(cash), "cash outflow", BoardIcon::notes, BoardAccent::green},
+        {"UPI", actionMoney(upi), "bank outflow", BoardIcon::qrCode, BoardAccent::blue},
     };
 
     // Categories as stored, trimmed (blank as "Other"), letter case kept; the
@@ -155,12 +155,12 @@ StaffShiftControlBoardData ReportActionBoards::staffControl(
     const double opening = active ? active->openingCash : 0.0;
     const double expected = row ? row->expectedClosingCash() : opening;
     board.tiles = {
-        {"Opening Cash", money(opening), active ? "drawer start" : "not started", BoardIcon::wallet,
-         BoardAccent::greyBlue},
-        {"Expected Cash", money(expected), "opening + cash in - out", BoardIcon::checklist,
+        {"Opening Cash", actionMoney(opening), active ? "drawer start" : "not started",
+         BoardIcon::wallet, BoardAccent::greyBlue},
+        {"Expected Cash", actionMoney(expected), "opening + cash in - out", BoardIcon::checklist,
          BoardAccent::blue},
         {"Cash In / Out",
-         money(row ? row->cashIn() : 0.0) + " / " + money(row ? row->cashOut() : 0.0),
+         actionMoney(row ? row->cashIn() : 0.0) + " / " + actionMoney(row ? row->cashOut() : 0.0),
          "current shift", BoardIcon::notes, BoardAccent::green},
     };
     return board;

@@ -12,7 +12,7 @@
 namespace lumbrisk {
 namespace {
 
-BoardText* text(const std::string& value, const char* role, const char* name) {
+BoardText* actionText(const std::string& value, const char* role, const char* name) {
     auto* label = new BoardText(value, role);
     label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -30,7 +30,7 @@ QPushButton* button(const std::string& label, const char* name, std::function<vo
     return b;
 }
 
-QVBoxLayout* column(QWidget* host, int margin, int spacing) {
+QVBoxLayout* actionColumn(QWidget* host, int margin, int spacing) {
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(spacing);
@@ -45,9 +45,9 @@ QHBoxLayout* headerRow(BoardIcon icon, BoardAccent accent, const std::string& ti
     row->addWidget(boardIcon(icon, accent, 36), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(text(title, "boardHeading", "boardTitle"));
+    titles->addWidget(actionText(title, "boardHeading", "boardTitle"));
     if (!subtitle.empty()) {
-        titles->addWidget(text(subtitle, "boardMuted", "boardSubtitle"));
+        titles->addWidget(actionText(subtitle, "boardMuted", "boardSubtitle"));
     }
     row->addLayout(titles, 1);
     if (action) {
@@ -85,8 +85,8 @@ QFrame* emptyBox(const std::string& message) {
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("emptyBox"));
     setBoardStyle(box, "boardSmallMetric");
-    auto* layout = column(box, 14, 0);
-    BoardText* label = text(message, "boardMuted", "emptyText");
+    auto* layout = actionColumn(box, 14, 0);
+    BoardText* label = actionText(message, "boardMuted", "emptyText");
     label->setMaxLines(2);
     layout->addWidget(label);
     return box;
@@ -117,7 +117,7 @@ DayCloseBoardView::DayCloseBoardView(const DayCloseBoardData& board, std::functi
     : QFrame(parent) {
     setObjectName(QStringLiteral("dayCloseBoard"));
     setBoardStyle(this, "boardCard", board.frame);
-    QVBoxLayout* layout = column(this, 14, 10);
+    QVBoxLayout* layout = actionColumn(this, 14, 10);
     QPushButton* action = button(board.buttonLabel, "dayCloseButton", std::move(onClose));
     action->setProperty("role", board.buttonEnabled ? "primary" : "");
     layout->addLayout(headerRow(board.closed ? BoardIcon::verified : BoardIcon::pendingActions,
@@ -126,7 +126,7 @@ DayCloseBoardView::DayCloseBoardView(const DayCloseBoardData& board, std::functi
     layout->addWidget(boardTileGrid(board.tiles, BoardGrid::metricTiles(), BoardTileKind::profit));
     layout->addWidget(chipRow(board.chips));
     if (board.note) {
-        BoardText* note = text(*board.note, "boardMuted", "dayCloseNote");
+        BoardText* note = actionText(*board.note, "boardMuted", "dayCloseNote");
         note->setMaxLines(3);
         layout->addWidget(note);
     }
@@ -138,7 +138,7 @@ ExpenseBoardView::ExpenseBoardView(const ExpenseBoardData& board, std::function<
     : QFrame(parent) {
     setObjectName(QStringLiteral("expenseBoard"));
     setBoardStyle(this, "boardCard");
-    QVBoxLayout* layout = column(this, 14, 10);
+    QVBoxLayout* layout = actionColumn(this, 14, 10);
     layout->addLayout(headerRow(BoardIcon::receipt, BoardAccent::red, "Operating expenses",
                                 board.subtitle, button("Add", "addExpense", std::move(onAdd))));
     layout->addWidget(
@@ -165,10 +165,10 @@ ExpenseBoardView::ExpenseBoardView(const ExpenseBoardData& board, std::function<
         line->addWidget(icon);
         auto* titles = new QVBoxLayout;
         titles->setSpacing(2);
-        titles->addWidget(text(row.title, "boardStrong", "expenseTitle"));
-        titles->addWidget(text(row.detail, "boardMuted", "expenseDetail"));
+        titles->addWidget(actionText(row.title, "boardStrong", "expenseTitle"));
+        titles->addWidget(actionText(row.detail, "boardMuted", "expenseDetail"));
         line->addLayout(titles, 1);
-        BoardText* amount = text(row.amount, "boardStrong", "expenseAmount");
+        BoardText* amount = actionText(row.amount, "boardStrong", "expenseAmount");
         amount->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         line->addWidget(amount);
         const std::size_t index = row.index;
@@ -189,7 +189,7 @@ ExpenseBoardView::ExpenseBoardView(const ExpenseBoardData& board, std::function<
         layout->addWidget(tile);
     }
     if (board.moreLine) {
-        layout->addWidget(text(*board.moreLine, "boardMuted", "moreExpenses"));
+        layout->addWidget(actionText(*board.moreLine, "boardMuted", "moreExpenses"));
     }
 }
 
@@ -200,7 +200,7 @@ StaffShiftControlBoardView::StaffShiftControlBoardView(const StaffShiftControlBo
     : QFrame(parent) {
     setObjectName(QStringLiteral("staffShiftBoard"));
     setBoardStyle(this, "boardCard", board.canClose ? BoardAccent::green : BoardAccent::muted);
-    QVBoxLayout* layout = column(this, 14, 10);
+    QVBoxLayout* layout = actionColumn(this, 14, 10);
     QPushButton* action = board.canClose
                               ? button(board.buttonLabel, "closeShift", std::move(onClose))
                               : button(board.buttonLabel, "startShift", std::move(onStart));
@@ -216,7 +216,7 @@ StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QW
     : QFrame(parent) {
     setObjectName(QStringLiteral("staffReportPanel"));
     setBoardStyle(this, "boardCard");
-    QVBoxLayout* layout = column(this, 14, 8);
+    QVBoxLayout* layout = actionColumn(this, 14, 8);
     layout->addLayout(
         headerRow(panel.icon, BoardAccent::blue, panel.title, panel.subtitle, nullptr));
     if (panel.tiles.empty()) {
@@ -228,9 +228,9 @@ StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QW
         auto* tile = new QFrame;
         tile->setObjectName(QStringLiteral("staffTile"));
         setBoardStyle(tile, "boardRowTile", BoardAccent::blue);
-        QVBoxLayout* body = column(tile, 10, 4);
+        QVBoxLayout* body = actionColumn(tile, 10, 4);
         auto* top = new QHBoxLayout;
-        top->addWidget(text(row.name, "boardStrong", "staffName"), 1);
+        top->addWidget(actionText(row.name, "boardStrong", "staffName"), 1);
         auto* value = new BoardText(row.value, "boardAccentText");
         value->setObjectName(QStringLiteral("staffValue"));
         value->setProperty(
@@ -240,9 +240,9 @@ StaffReportPanelView::StaffReportPanelView(const StaffReportPanelData& panel, QW
         top->addWidget(value);
         body->addLayout(top);
         auto* second = new QHBoxLayout;
-        second->addWidget(text(row.detail, "boardMuted", "staffDetail"), 1);
+        second->addWidget(actionText(row.detail, "boardMuted", "staffDetail"), 1);
         if (!row.valueNote.empty()) {
-            BoardText* note = text(row.valueNote, "boardMuted", "staffValueNote");
+            BoardText* note = actionText(row.valueNote, "boardMuted", "staffValueNote");
             note->setAlignment(Qt::AlignRight);
             note->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             second->addWidget(note);
@@ -263,7 +263,7 @@ DateRangeCardView::DateRangeCardView(const ReportsDateRangeCardData& card,
     : QFrame(parent) {
     setObjectName(QStringLiteral("dateRangeCard"));
     setBoardStyle(this, "boardCard");
-    QVBoxLayout* layout = column(this, 14, 10);
+    QVBoxLayout* layout = actionColumn(this, 14, 10);
     QPushButton* clear = nullptr;
     if (card.showClear) {
         clear = button("Clear", "clearRange", std::move(onClear));

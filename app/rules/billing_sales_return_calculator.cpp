@@ -14,7 +14,7 @@ namespace lumbrisk {
 namespace {
 
 // Quantity left below this is treated as fully placed.
-constexpr double kQuantityTolerance = 0.0000001;
+constexpr double kReturnQuantityTolerance = 0.0000001;
 
 double returnLineGross(const BillingSalesReturnItem& line) {
     return line.allocatedGrossAmount ? *line.allocatedGrossAmount : line.quantity * line.rate;
@@ -100,7 +100,7 @@ void BillingSalesReturnCalculator::_replay(const BillingSalesReturnItem& line) {
         _discount[i] += discount * share;
         _gross[i] += returnLineGross(line) * share;
         remaining -= w;
-        if (remaining <= kQuantityTolerance) {
+        if (remaining <= kReturnQuantityTolerance) {
             break;
         }
     }
@@ -162,7 +162,7 @@ BillingSalesReturnItem BillingSalesReturnCalculator::item(std::size_t index,
         throw std::out_of_range("Bill line index out of range");
     }
     if (!std::isfinite(quantity) || !(quantity > 0) ||
-        quantity > available(index) + kQuantityTolerance) {
+        quantity > available(index) + kReturnQuantityTolerance) {
         throw std::invalid_argument(kQuantityExceedsRemaining);
     }
     const BillingBillItem& billLine = _bill.items[index];

@@ -15,7 +15,7 @@ namespace lumbrisk {
 namespace {
 
 // Two decimals; a negative zero becomes 0.
-double money(double value) {
+double shiftMoney(double value) {
     return r2(value) + 0.0;
 }
 
@@ -123,27 +123,27 @@ private:
 };
 
 double BillingShiftCashDrawerRow::cashIn() const {
-    return money(cashSales + cashCollections + cashPurchaseRefunds);
+    return shiftMoney(cashSales + cashCollections + cashPurchaseRefunds);
 }
 
 double BillingShiftCashDrawerRow::cashOut() const {
-    return money(cashRefunds + cashPurchasePayments + cashSupplierPayments + cashExpenses);
+    return shiftMoney(cashRefunds + cashPurchasePayments + cashSupplierPayments + cashExpenses);
 }
 
 double BillingShiftCashDrawerRow::expectedClosingCash() const {
-    return money(shift.openingCash + cashIn() - cashOut());
+    return shiftMoney(shift.openingCash + cashIn() - cashOut());
 }
 
 std::optional<double> BillingShiftCashDrawerRow::difference() const {
     if (!shift.closingCash) {
         return std::nullopt;
     }
-    return money(*shift.closingCash - expectedClosingCash());
+    return shiftMoney(*shift.closingCash - expectedClosingCash());
 }
 
 double BillingShiftCashDrawerRow::netUpiMovement() const {
-    return money(upiSales + upiCollections - upiRefunds + upiPurchaseRefunds - upiPurchasePayments -
-                 upiSupplierPayments - upiExpenses);
+    return shiftMoney(upiSales + upiCollections - upiRefunds + upiPurchaseRefunds -
+                      upiPurchasePayments - upiSupplierPayments - upiExpenses);
 }
 
 std::optional<BillingStaffShift> BillingStaffShiftReportService::activeShift(
@@ -258,11 +258,11 @@ std::vector<BillingStaffSalesRow> BillingStaffShiftReportService::_buildStaffRow
         row.billCount = staff.billCount;
         row.paidBillCount = staff.paidBillCount;
         row.creditBillCount = staff.creditBillCount;
-        row.grossSales = money(staff.gross);
-        row.returnAmount = money(staff.returns);
-        row.netSales = money(staff.gross - staff.returns);
-        row.cashAmount = money(staff.cash);
-        row.upiAmount = money(staff.upi);
+        row.grossSales = shiftMoney(staff.gross);
+        row.returnAmount = shiftMoney(staff.returns);
+        row.netSales = shiftMoney(staff.gross - staff.returns);
+        row.cashAmount = shiftMoney(staff.cash);
+        row.upiAmount = shiftMoney(staff.upi);
         keyed.push_back({toLower(staff.staffName), std::move(row)});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -355,20 +355,20 @@ std::vector<BillingShiftCashDrawerRow> BillingStaffShiftReportService::_buildShi
 
         BillingShiftCashDrawerRow row;
         row.shift = *shift;
-        row.cashSales = money(cashSales);
-        row.upiSales = money(upiSales);
-        row.cashCollections = money(cashCollections);
-        row.upiCollections = money(upiCollections);
-        row.cashRefunds = money(cashRefunds);
-        row.upiRefunds = money(upiRefunds);
-        row.cashPurchasePayments = money(cashPurchasePayments);
-        row.cashPurchaseRefunds = money(cashPurchaseRefunds);
-        row.upiPurchaseRefunds = money(upiPurchaseRefunds);
-        row.cashSupplierPayments = money(cashSupplierPayments);
-        row.cashExpenses = money(cashExpenses);
-        row.upiPurchasePayments = money(upiPurchasePayments);
-        row.upiSupplierPayments = money(upiSupplierPayments);
-        row.upiExpenses = money(upiExpenses);
+        row.cashSales = shiftMoney(cashSales);
+        row.upiSales = shiftMoney(upiSales);
+        row.cashCollections = shiftMoney(cashCollections);
+        row.upiCollections = shiftMoney(upiCollections);
+        row.cashRefunds = shiftMoney(cashRefunds);
+        row.upiRefunds = shiftMoney(upiRefunds);
+        row.cashPurchasePayments = shiftMoney(cashPurchasePayments);
+        row.cashPurchaseRefunds = shiftMoney(cashPurchaseRefunds);
+        row.upiPurchaseRefunds = shiftMoney(upiPurchaseRefunds);
+        row.cashSupplierPayments = shiftMoney(cashSupplierPayments);
+        row.cashExpenses = shiftMoney(cashExpenses);
+        row.upiPurchasePayments = shiftMoney(upiPurchasePayments);
+        row.upiSupplierPayments = shiftMoney(upiSupplierPayments);
+        row.upiExpenses = shiftMoney(upiExpenses);
         rows.push_back(std::move(row));
     }
     return rows;

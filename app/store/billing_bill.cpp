@@ -57,7 +57,7 @@ double linesGross(const std::vector<BillingBillItem>& items) {
 // rows).
 
 template <typename V>
-BillingPaymentSwapLog readPaymentSwapLog(const V& map) {
+BillingPaymentSwapLog swapLogOf(const V& map) {
     if constexpr (std::is_same_v<V, Json>) {
         return BillingPaymentSwapLog::fromJson(map);
     } else {
@@ -178,7 +178,7 @@ BillingBill readBill(const V& map) {
     b.partyName = J::optionalText(jsonField(map, "partyName"));
     b.staffShiftId = J::textOr(jsonField(map, "staffShiftId"));
     b.staffName = J::textOr(jsonField(map, "staffName"));
-    b.paymentSwapLogs = J::_decodeList(jsonField(map, "paymentSwapLogs"), readPaymentSwapLog<V>);
+    b.paymentSwapLogs = J::_decodeList(jsonField(map, "paymentSwapLogs"), swapLogOf<V>);
     return b;
 }
 

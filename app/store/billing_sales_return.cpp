@@ -29,7 +29,7 @@ std::optional<std::int64_t> readLineIndex(const Json& value) {
 
 // Sums of stored lines stay finite, so that whatever was read can be written
 // again: a sum beyond the double range becomes the largest finite value.
-double finite(double value) {
+double finiteAmount(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -41,8 +41,9 @@ template <typename Line>
 double linesGross(const std::vector<Line>& lines) {
     double sum = 0;
     for (const auto& line : lines) {
-        sum = finite(sum + finite(line.allocatedGrossAmount ? *line.allocatedGrossAmount
-                                                            : line.quantity * line.rate));
+        sum =
+            finiteAmount(sum + finiteAmount(line.allocatedGrossAmount ? *line.allocatedGrossAmount
+                                                                      : line.quantity * line.rate));
     }
     return sum;
 }

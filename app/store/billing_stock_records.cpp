@@ -24,7 +24,7 @@ std::string readProductLogAction(const Json& value) {
     return "added";
 }
 
-bool hasKey(const Json& map, std::string_view key) {
+bool hasStockKey(const Json& map, std::string_view key) {
     return map.is_object() && map.find(key) != map.end();
 }
 
@@ -134,7 +134,7 @@ BillingKotCancelLog BillingKotCancelLog::fromJson(const Json& map) {
     log.quantity = BillingJson::_readInt(jsonField(map, "quantity"));
     // Either split key marks a log that records the split; older logs count
     // the whole quantity as printed.
-    if (hasKey(map, "generatedQuantity") || hasKey(map, "notGeneratedQuantity")) {
+    if (hasStockKey(map, "generatedQuantity") || hasStockKey(map, "notGeneratedQuantity")) {
         log.generatedQuantity = BillingJson::_readInt(jsonField(map, "generatedQuantity"));
         log.notGeneratedQuantity = BillingJson::_readInt(jsonField(map, "notGeneratedQuantity"));
     } else {

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -30,6 +31,14 @@
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
+
+// The fixed "now" of the account tests: 2026-03-05 in microseconds.
+inline constexpr std::int64_t kNow = 1772700000LL * 1000000;
+
+// Text the test knows to be valid JSON.
+inline Json parsed(const char* text) {
+    return parseJson(text).value();
+}
 
 // One PC's account side: settings and secret stores in a temporary folder
 // and the account services over them.

@@ -15,11 +15,10 @@ using testing::FakeHttpServer;
 using testing::FakeRequest;
 using testing::FakeResponse;
 using testing::identityAnswer;
+using testing::kNow;
 using testing::run;
 using testing::TempStores;
 using Rest = WindowsFirebaseRestService;
-
-constexpr std::int64_t kNow = 1772700000LL * 1000000;  // 2026-03-05 in microseconds
 
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path);

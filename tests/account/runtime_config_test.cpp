@@ -11,12 +11,9 @@ using testing::FakeHttpServer;
 using testing::FakeRequest;
 using testing::FakeResponse;
 using testing::identityAnswer;
+using testing::parsed;
 using testing::run;
 using testing::TempStores;
-
-Json parsed(const char* text) {
-    return parseJson(text).value();
-}
 
 TEST(RuntimeConfig, ReadingRules) {
     const auto notice = RemoteNoticeConfig::fromMap(parsed(

@@ -11,12 +11,11 @@ using testing::FakeHttpServer;
 using testing::FakeRequest;
 using testing::FakeResponse;
 using testing::identityAnswer;
+using testing::kNow;
 using testing::run;
 using testing::TempStores;
 using Security = SecurityService;
 using std::chrono::seconds;
-
-constexpr std::int64_t kNow = 1772700000LL * 1000000;
 
 PinAttemptResult failed(int remaining) {
     return {false, false, remaining, {}};

@@ -12,15 +12,11 @@ using testing::FakeHttpServer;
 using testing::FakeRequest;
 using testing::FakeResponse;
 using testing::identityAnswer;
+using testing::kNow;
+using testing::parsed;
 using testing::run;
 using testing::TempStores;
 using Rest = WindowsFirebaseRestService;
-
-constexpr std::int64_t kNow = 1772700000LL * 1000000;
-
-Json parsed(const char* text) {
-    return parseJson(text).value();
-}
 
 TEST(StoreRegionalProfile, ReadsTolerantlyAndWritesInOrder) {
     const auto profile = StoreRegionalProfile::fromJson(parsed(

@@ -17,11 +17,10 @@ using testing::FakeHttpServer;
 using testing::FakeRequest;
 using testing::FakeResponse;
 using testing::identityAnswer;
+using testing::kNow;
 using testing::run;
 using testing::TempStores;
 using Tracking = AppConversionTrackingService;
-
-constexpr std::int64_t kNow = 1772700000LL * 1000000;
 
 TEST(SafeParams, CleansKeysAndValues) {
     Json params = Json::object();

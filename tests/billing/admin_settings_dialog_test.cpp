@@ -18,7 +18,7 @@ namespace lumbrisk::testing {
 using billing_views_test::grabIfAsked;
 namespace {
 
-struct Overlays {
+struct AdminOverlays {
     std::vector<std::string> texts;
     BillingOverlayCallback callback() {
         return [this](const QString& text) { texts.push_back(text.toStdString()); };
@@ -51,7 +51,7 @@ TEST(AdminSettingsDialogView, TurningOnNeedsAValidPinTypedOrStored) {
              {false, "", "", true, ""},
              {false, "", "12", true, ""},  // never stored while off
          }) {
-        Overlays overlays;
+        AdminOverlays overlays;
         AdminSettingsDialog dialog(request(false, c.stored), {}, overlays.callback());
         dialog.show();
         EXPECT_FALSE(dialog.pinField()->edit()->isEnabled());

@@ -22,8 +22,8 @@ BillItemFields item(std::string name, double rate) {
     return f;
 }
 
-BillItemRef line(BillItemFields f, std::int64_t quantity,
-                 std::vector<BillingQuantityChange> history = {}) {
+BillItemRef screenLine(BillItemFields f, std::int64_t quantity,
+                       std::vector<BillingQuantityChange> history = {}) {
     f.quantityChanges = std::move(history);
     return BillItem::create(std::move(f), quantity);
 }
@@ -149,7 +149,7 @@ TEST(CheckoutBarModel, ButtonsByVariantAndKotPreset) {
 // ---- Bill lines ----
 
 TEST(BillLineTiles, DetailAmountExpressionAndDiscountLabel) {
-    const auto plain = BillLineTiles::tileText(*line(item("Tea", 45), 2), false, true);
+    const auto plain = BillLineTiles::tileText(*screenLine(item("Tea", 45), 2), false, true);
     EXPECT_EQ(plain.detail, "Qty 2 x Rs 45.00");
     EXPECT_EQ(plain.amount, "Rs 90.00");
     EXPECT_EQ(plain.quantityExpression, "");
@@ -164,24 +164,24 @@ TEST(BillLineTiles, DetailAmountExpressionAndDiscountLabel) {
         std::int64_t q = 0;
         for (const auto& c : history)
             q += c.amount;
-        EXPECT_EQ(BillLineTiles::tileText(*line(item("Tea", 1), q, history), false, true)
+        EXPECT_EQ(BillLineTiles::tileText(*screenLine(item("Tea", 1), q, history), false, true)
                       .quantityExpression,
                   expression);
     }
 
     // 12.5 hundredths round away from zero.
-    EXPECT_EQ(BillLineTiles::tileText(*line(item("Mint", 0.125), 1), false, false).amount,
+    EXPECT_EQ(BillLineTiles::tileText(*screenLine(item("Mint", 0.125), 1), false, false).amount,
               "Rs 0.13");
-    EXPECT_FALSE(BillLineTiles::tileText(*line(item("Mint", 0.125), 1), false, false)
+    EXPECT_FALSE(BillLineTiles::tileText(*screenLine(item("Mint", 0.125), 1), false, false)
                      .discountLabel.has_value());
 
     BillItemFields discounted = item("Cake", 50);
     discounted.lineDiscountValue = 5;
-    const auto d = BillLineTiles::tileText(*line(discounted, 2), false, true);
+    const auto d = BillLineTiles::tileText(*screenLine(discounted, 2), false, true);
     EXPECT_EQ(*d.discountLabel, "Discount \u22125.00");
     EXPECT_EQ(d.amount, "Rs 95.00");
 
-    const auto transfer = BillLineTiles::tileText(*line(item("Rice", 60), 4), true, false);
+    const auto transfer = BillLineTiles::tileText(*screenLine(item("Rice", 60), 4), true, false);
     EXPECT_EQ(transfer.detail, "Transfer Qty 4");
     EXPECT_EQ(transfer.amount, "Qty 4");
 }
@@ -190,7 +190,7 @@ TEST(BillLineTiles, KotAndTokenStatesInTheirColours) {
     BillItemFields kot = item("Dosa", 80);
     kot.kotEnabled = true;
     kot.kotPrintedQuantity = 3;
-    const BillItemRef printed = line(kot, 3);
+    const BillItemRef printed = screenLine(kot, 3);
     auto text = BillLineTiles::tileText(*printed, false, true);
     EXPECT_EQ(text.printStatus, "KOT printed");
     EXPECT_FALSE(text.printPending);
@@ -202,7 +202,7 @@ TEST(BillLineTiles, KotAndTokenStatesInTheirColours) {
     kot.kotPrintedQuantity = 1;
     kot.tokenEnabled = true;
     kot.tokenPrintedQuantity = 3;
-    EXPECT_EQ(BillLineTiles::printStatus(*line(kot, 3)), "KOT pending 2 | Token printed");
+    EXPECT_EQ(BillLineTiles::printStatus(*screenLine(kot, 3)), "KOT pending 2 | Token printed");
 }
 
 TEST(BillLineTiles, PanelHeaderAndEmptyState) {
@@ -222,11 +222,11 @@ TEST(BillLineTiles, PanelHeaderAndEmptyState) {
 
 TEST(SlotBoardModel, TileStatesTextsAndCounts) {
     BillDrafts drafts;
-    drafts.set(1, draftOf(1, {line(item("Tea", 249.6), 1)}, true));
-    drafts.set(2, draftOf(2, {line(item("Tea", 10), 3)}));
+    drafts.set(1, draftOf(1, {screenLine(item("Tea", 249.6), 1)}, true));
+    drafts.set(2, draftOf(2, {screenLine(item("Tea", 10), 3)}));
     drafts.set(3, BillDraft(3));
-    drafts.set(0,
-               draftOf(0, {line(item("A", 1), 2), line(item("B", 1), 2), line(item("C", 1), 3)}));
+    drafts.set(0, draftOf(0, {screenLine(item("A", 1), 2), screenLine(item("B", 1), 2),
+                              screenLine(item("C", 1), 3)}));
 
     EXPECT_EQ(SlotBoardModel::counts(drafts), (SlotBoardCounts{1, 1, 279.6}));
     EXPECT_EQ(SlotBoardModel::tileState(1, drafts.find(1)), SlotTileState::estimate);
@@ -320,7 +320,7 @@ TEST(SlotBoardModel, SectionGroupsRowsAndHeight) {
 
 // ---- Entry status and suggestions ----
 
-BillingProduct product(std::string name) {
+BillingProduct screenProduct(std::string name) {
     BillingProduct p;
     p.id = "id-" + name;
     p.name = std::move(name);
@@ -332,7 +332,7 @@ BillingProduct product(std::string name) {
 }
 
 TEST(EntryStatusModel, StatusRowsInOrder) {
-    BillingProduct chips = product("Chips");
+    BillingProduct chips = screenProduct("Chips");
     EntryStatusInputs in;
     EXPECT_FALSE(EntryStatusModel::status(in).has_value());
     in.hasEntryText = true;
@@ -367,7 +367,7 @@ TEST(EntryStatusModel, StatusRowsInOrder) {
 }
 
 TEST(EntryStatusModel, ProductStatusParts) {
-    BillingProduct p = product("Paneer");
+    BillingProduct p = screenProduct("Paneer");
     p.stockMode = "loose";
     p.kotEnabled = true;
     p.tokenEnabled = true;
@@ -381,7 +381,7 @@ TEST(EntryStatusModel, ProductStatusParts) {
 }
 
 TEST(EntryStatusModel, SuggestionRowsChipsAndGridTiles) {
-    BillingProduct p = product("Chips");
+    BillingProduct p = screenProduct("Chips");
     p.barcode = "8901";
     p.barcodeAliases = {"8902"};
     EXPECT_EQ(EntryStatusModel::suggestionRow(p, false),
@@ -560,7 +560,7 @@ TEST(SlotDialogRules, TotalsWarningAndRows) {
 
 TEST(SlotDialogRules, TargetChipsForShiftAndMerge) {
     BillDrafts drafts;
-    drafts.set(2, draftOf(2, {line(item("Tea", 249.6), 1)}));
+    drafts.set(2, draftOf(2, {screenLine(item("Tea", 249.6), 1)}));
     drafts.set(3, BillDraft(3));
     SlotNames names;
     names.set(3, "  Garden ");

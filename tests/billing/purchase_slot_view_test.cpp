@@ -17,9 +17,9 @@
 namespace lumbrisk::testing {
 namespace {
 
-std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string name,
-                                                   double salePrice,
-                                                   std::optional<double> purchasePrice) {
+std::shared_ptr<const BillingProduct> purchaseStockProduct(std::string id, std::string name,
+                                                           double salePrice,
+                                                           std::optional<double> purchasePrice) {
     BillingProduct p;
     p.id = std::move(id);
     p.name = std::move(name);
@@ -34,8 +34,8 @@ class PurchaseSlotViewTest : public DashboardScreenTest {
 protected:
     BillingPage& openPage(int width = 1280) {
         BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
-        snapshot.products = {stockProduct("p1", "Milk", 30, 22),
-                             stockProduct("p2", "Bread", 45, std::nullopt)};
+        snapshot.products = {purchaseStockProduct("p1", "Milk", 30, 22),
+                             purchaseStockProduct("p2", "Bread", 45, std::nullopt)};
         BillingParty metro;
         metro.id = "s1";
         metro.name = "Metro";

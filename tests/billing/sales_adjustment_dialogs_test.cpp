@@ -47,7 +47,7 @@ W* nth(const QWidget& root, const char* name, int n) {
     return n < all.size() ? all[n] : nullptr;
 }
 
-struct Overlays {
+struct AdjustmentOverlays {
     std::vector<std::string> texts;
     BillingOverlayCallback callback() {
         return [this](const QString& text) { texts.push_back(text.toStdString()); };
@@ -60,7 +60,7 @@ TEST(SalesReturnDialogView, RowsStepWithinWhatIsLeftAndContinueHandsTheDraft) {
     b.discountAmount = 7;
     b.total = 63;
     SalesReturnRequest request{b, {0, 1}, {}, "", "", ""};
-    Overlays overlays;
+    AdjustmentOverlays overlays;
     SalesReturnDialog dialog(request, overlays.callback());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Return Bill #17");
@@ -169,7 +169,7 @@ TEST(UpiPaymentSplitDialogView, CashWithinTheTotalAndTheRestAsUpi) {
                                 "UPI / Online refund",
                                 "Enter cash refund, if any. The remaining amount is counted as "
                                 "UPI/online refund."};
-    Overlays overlays;
+    AdjustmentOverlays overlays;
     UpiPaymentSplitDialog dialog(request, overlays.callback());
     dialog.show();
     EXPECT_EQ(labelText(dialog, "splitTotal"), "Refund: Rs 80.00");
@@ -210,7 +210,7 @@ protected:
         QTest::mouseClick(dialog.findChild<QToolButton*>(name), Qt::LeftButton);
         spinEventLoop();
     }
-    Overlays overlays;
+    AdjustmentOverlays overlays;
     SalesExchangeDialog dialog;
 };
 

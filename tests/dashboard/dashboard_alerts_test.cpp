@@ -6,8 +6,8 @@
 namespace lumbrisk {
 namespace {
 
-BillingProduct stocked(std::string id, std::string name, double counter, double counterMin,
-                       double godown = 0, double godownMin = 0) {
+BillingProduct alertStocked(std::string id, std::string name, double counter, double counterMin,
+                            double godown = 0, double godownMin = 0) {
     BillingProduct p = test::product(std::move(id), std::move(name));
     p.counterStock = counter;
     p.counterMinimumStock = counterMin;
@@ -26,16 +26,16 @@ std::vector<std::string> titles(const std::vector<BillingAlert>& alerts) {
 
 TEST(BillingAlerts, CounterAndGodownMinimumsCountOpenBillsAndTransfers) {
     BillingStoreSnapshot snapshot;
-    BillingProduct loose = stocked("l", "Loose rice", 0, 5);
+    BillingProduct loose = alertStocked("l", "Loose rice", 0, 5);
     loose.stockMode = "loose";
-    BillingProduct kitchen = stocked("k", "Kitchen tea", 0, 5);
+    BillingProduct kitchen = alertStocked("k", "Kitchen tea", 0, 5);
     kitchen.kotEnabled = true;
     snapshot.products = test::records(std::vector<BillingProduct>{
-        stocked("a", "apple", 10, 5),          // 10 - 6 open = 4 < 5
-        stocked("b", "Banana", 4, 5, 20, 10),  // 4 + 3 moving in = 7; godown 20 - 3 = 17
-        stocked("c", "Cherry", 5, 5),          // equal to the minimum: no alert
-        stocked("d", "Dates", 1, 0, 2, -1),    // minimums off
-        stocked("e", "Eggs", 1, 5, 3, 10),     // plain shortages on both sides
+        alertStocked("a", "apple", 10, 5),          // 10 - 6 open = 4 < 5
+        alertStocked("b", "Banana", 4, 5, 20, 10),  // 4 + 3 moving in = 7; godown 20 - 3 = 17
+        alertStocked("c", "Cherry", 5, 5),          // equal to the minimum: no alert
+        alertStocked("d", "Dates", 1, 0, 2, -1),    // minimums off
+        alertStocked("e", "Eggs", 1, 5, 3, 10),     // plain shortages on both sides
         loose, kitchen});
     BillingPartyDeletionRequest request;
     request.partyName = "Ravi";
@@ -77,9 +77,9 @@ TEST(BillingAlerts, BadgeCountTextAndMinimumInfo) {
     EXPECT_EQ(alertCountText(0), "No active alerts right now.");
     EXPECT_EQ(alertCountText(1), "1 active alert");
     EXPECT_EQ(alertCountText(2), "2 active alerts");
-    EXPECT_EQ(productMinimumAlertInfo(stocked("a", "A", 0, 5, 0, 10)), " | Min C 5 / G 10");
-    EXPECT_EQ(productMinimumAlertInfo(stocked("a", "A", 0, 0, 0, 2.5)), " | Min G 2.50");
-    EXPECT_EQ(productMinimumAlertInfo(stocked("a", "A", 0, 0)), " | Alerts off");
+    EXPECT_EQ(productMinimumAlertInfo(alertStocked("a", "A", 0, 5, 0, 10)), " | Min C 5 / G 10");
+    EXPECT_EQ(productMinimumAlertInfo(alertStocked("a", "A", 0, 0, 0, 2.5)), " | Min G 2.50");
+    EXPECT_EQ(productMinimumAlertInfo(alertStocked("a", "A", 0, 0)), " | Alerts off");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace lumbrisk::testing {
 namespace {
 
-QString snackText(QWidget* screen) {
+QString backupSnackText(QWidget* screen) {
     auto* snack = screen->window()->findChild<QLabel*>("snackBar");
     return snack ? snack->text() : QString();
 }
@@ -112,7 +112,7 @@ TEST_F(BackupSheetTest, ManualBackupAddsJsonAndNeverReplacesAFileItNamedItself) 
     std::filesystem::resize_file(written, 3);
     EXPECT_FALSE(manualBackup(screen.context(), files(chosen.string(), std::nullopt)));
     EXPECT_EQ(std::filesystem::file_size(written), 3u);
-    EXPECT_EQ(snackText(&screen).toStdString(),
+    EXPECT_EQ(backupSnackText(&screen).toStdString(),
               "That .json backup already exists. Select its full name to confirm replacement, or "
               "choose another name.");
 
@@ -129,7 +129,7 @@ TEST_F(BackupSheetTest, AJsonListIsRefusedWithItsMessageAndNoSafetyFile) {
     std::ofstream(list) << "[1, 2]";
     run(restoreDashboardBackup(screen.context(), files(std::nullopt, list.string())));
     spinEventLoop();
-    EXPECT_EQ(snackText(&screen), "Backup file must contain a JSON object.");
+    EXPECT_EQ(backupSnackText(&screen), "Backup file must contain a JSON object.");
     EXPECT_FALSE(hasSafetyFile());
     EXPECT_FALSE(shownPreview);
 }
@@ -161,7 +161,7 @@ TEST_F(BackupSheetTest, RestoreReplacesTheStoreKeepsASafetyCopyAndSelectsSlotOne
     EXPECT_EQ(controller().storeSnapshot().products.size(), 2u);
     EXPECT_EQ(controller().selectedSlot(), 1);
     EXPECT_TRUE(hasSafetyFile());
-    EXPECT_EQ(snackText(&screen), "Restored other.json.");
+    EXPECT_EQ(backupSnackText(&screen), "Restored other.json.");
     // The store itself holds the backup's data.
     EXPECT_EQ(run(app().store.load(BillingStoreLoadScope::full)).products.size(), 2u);
 }

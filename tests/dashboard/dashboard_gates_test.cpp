@@ -13,7 +13,7 @@
 namespace lumbrisk::testing {
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000;
+constexpr std::int64_t kGateSecond = 1'000'000;
 
 class DashboardGatesTest : public DashboardControllerTest {
 protected:
@@ -63,12 +63,12 @@ TEST_F(DashboardGatesTest, APinUnlocksTheSectionRowForFiveMinutesOnTheMonotonicC
     EXPECT_FALSE(c.isAdminPromptOpen());
 
     // Inside the window: no prompt, also after the wall clock jumps back.
-    clock.advance(299 * kSecond);
-    clock.setNow(clock.nowMicros() - 3600 * kSecond);
+    clock.advance(299 * kGateSecond);
+    clock.setNow(clock.nowMicros() - 3600 * kGateSecond);
     EXPECT_TRUE(require("applyDiscount", "apply discount"));
     EXPECT_EQ(ui.pinRequests.size(), 1u);
     // The window ends 300 s after the grant.
-    clock.advance(2 * kSecond);
+    clock.advance(2 * kGateSecond);
     ui.pinAnswers = {false};
     EXPECT_FALSE(require("applyDiscount", "apply discount"));
     EXPECT_EQ(ui.pinRequests.size(), 2u);

@@ -101,7 +101,7 @@ public:
     std::vector<std::string> tracked;
 };
 
-BillingParty party(std::string id, std::string name, std::string type) {
+BillingParty recordsParty(std::string id, std::string name, std::string type) {
     return BillingParty{std::move(id), std::move(name), "", std::move(type)};
 }
 
@@ -173,7 +173,7 @@ TEST_F(DashboardRecordsTest, APurchaseOfTwoLinesOfOneProductIsStoredOnceWhatever
     const BillingProduct soap = stockProduct("soap", "Soap", 1, 5);
     BillingStoreSnapshot initial;
     initial.products = {shared(soap)};
-    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.parties = {shared(recordsParty("s1", "Metro", "supplier"))};
     seed(initial);
     BillingDashboardRecords& r = openRecords();
 
@@ -224,7 +224,7 @@ TEST_F(DashboardRecordsTest, PurchaseRefusalsAndFailuresReachThePageWithTheirTex
     const BillingProduct soap = stockProduct("soap", "Soap");
     BillingStoreSnapshot initial;
     initial.products = {shared(soap)};
-    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.parties = {shared(recordsParty("s1", "Metro", "supplier"))};
     seed(initial);
     BillingDashboardRecords& r = openRecords();
     const std::int64_t before = revision();
@@ -253,7 +253,7 @@ TEST_F(DashboardRecordsTest, ThePurchaseTableSavesItsLinesOnceAndEmptiesItsSlot)
     const BillingProduct tea = stockProduct("p-Tea", "Tea");
     BillingStoreSnapshot initial;
     initial.products = {shared(tea)};
-    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.parties = {shared(recordsParty("s1", "Metro", "supplier"))};
     initial.drafts = {storedDraft(-1, {billLine("Tea", 3, 40), billLine("Bun", 2, 5)})};
     seed(initial);
     BillingDashboardRecords& r = openRecords();
@@ -267,7 +267,7 @@ TEST_F(DashboardRecordsTest, ThePurchaseTableSavesItsLinesOnceAndEmptiesItsSlot)
     EXPECT_EQ(refused.message, "Select a supplier before saving the purchase.");
     EXPECT_EQ(ui.overlays.back(), refused.message);
 
-    fields.supplier = party("s1", "Metro", "supplier");
+    fields.supplier = recordsParty("s1", "Metro", "supplier");
     refused = run(r._commitPurchaseDraft(fields));
     EXPECT_EQ(refused.message, "A purchase product is no longer available. Review the items.");
     EXPECT_TRUE(dashboard->drafts().contains(-1)) << "a refused save keeps the lines";
@@ -415,7 +415,7 @@ TEST_F(DashboardRecordsTest, APackStillUsedByLooseItemsIsNotDeleted) {
 
 TEST_F(DashboardRecordsTest, ASupplierIsDeletedOnlyThroughOneOwnerRequest) {
     BillingStoreSnapshot initial;
-    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.parties = {shared(recordsParty("s1", "Metro", "supplier"))};
     seed(initial);
     BillingDashboardRecords& r = openRecords();
 
@@ -448,8 +448,8 @@ TEST_F(DashboardRecordsTest, ASupplierIsDeletedOnlyThroughOneOwnerRequest) {
 
 TEST_F(DashboardRecordsTest, TheCollectActionOffersBorrowersOwingMoney) {
     BillingStoreSnapshot initial;
-    initial.parties = {shared(party("a", "Asha", "borrower")),
-                       shared(party("b", "Babu", "borrower"))};
+    initial.parties = {shared(recordsParty("a", "Asha", "borrower")),
+                       shared(recordsParty("b", "Babu", "borrower"))};
     BillingBill credit = *savedBill("bill1", 1, Timestamp::local(2026, 3, 9, 10, 0));
     credit.status = "unpaid";
     credit.partyId = "b";
@@ -486,7 +486,7 @@ TEST_F(DashboardRecordsTest, ASupplierPaymentRetriedOnAnotherDateIsStoredOnce) {
     bought.paidAmount = 0;
     BillingStoreSnapshot initial;
     initial.products = {shared(soap)};
-    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.parties = {shared(recordsParty("s1", "Metro", "supplier"))};
     initial.purchases = {shared(bought)};
     seed(initial);
     BillingDashboardRecords& r = openRecords();
@@ -522,7 +522,7 @@ TEST_F(DashboardRecordsTest, PurchaseReturnsTakeCounterStockWithinTheTolerance) 
     const BillingPurchaseItem line = purchaseLine("buy1-0", oil, 20, 10);
     BillingStoreSnapshot initial;
     initial.products = {shared(oil)};
-    initial.parties = {shared(party("s1", "Metro", "supplier"))};
+    initial.parties = {shared(recordsParty("s1", "Metro", "supplier"))};
     initial.purchases = {shared(purchase("buy1", {line}, "counter"))};
     seed(initial);
     BillingDashboardRecords& r = openRecords();

@@ -14,7 +14,7 @@
 namespace lumbrisk {
 namespace {
 
-using S = StaffPermissions;
+using Staff = StaffPermissions;
 
 std::vector<std::string> keysOf(const StaffPermissionMap& map) {
     return map.keys();
@@ -22,7 +22,7 @@ std::vector<std::string> keysOf(const StaffPermissionMap& map) {
 
 std::vector<std::string> tableKeys() {
     std::vector<std::string> keys;
-    for (const auto& spec : S::_staffPermissionSpecs()) {
+    for (const auto& spec : Staff::_staffPermissionSpecs()) {
         keys.emplace_back(spec.key);
     }
     return keys;
@@ -43,7 +43,7 @@ const std::vector<std::string> kRecommendedOn = {
     "viewStock",     "useGtc",           "viewParties", "selectPrinter"};
 
 TEST(StaffPermissionsTest, TheTable) {
-    const auto& groups = S::_staffPermissionGroups();
+    const auto& groups = Staff::_staffPermissionGroups();
     ASSERT_EQ(groups.size(), 4u);
     std::vector<std::pair<std::string, std::size_t>> shape;
     for (const auto& group : groups) {
@@ -61,7 +61,7 @@ TEST(StaffPermissionsTest, TheTable) {
     EXPECT_EQ(keys.back(), "changeBillingDate");
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 35u);
 
-    const auto& specs = S::_staffPermissionSpecs();
+    const auto& specs = Staff::_staffPermissionSpecs();
     EXPECT_EQ(specs[0].label, "Save paid bills");
     EXPECT_EQ(specs[0].description, "Cash, UPI and split paid bills.");
     EXPECT_EQ(specs[20].key, "requestPartyDeletion");
@@ -77,7 +77,7 @@ TEST(StaffPermissionsTest, TheTable) {
 }
 
 TEST(StaffPermissionsTest, RecommendedMap) {
-    const StaffPermissionMap recommended = S::_recommendedStaffPermissions();
+    const StaffPermissionMap recommended = Staff::_recommendedStaffPermissions();
     EXPECT_EQ(keysOf(recommended), tableKeys());
     EXPECT_EQ(allowedKeys(recommended), kRecommendedOn);
 }
@@ -103,12 +103,12 @@ TEST(StaffPermissionsTest, Decode) {
           "useGtc", "saveGtc", "viewParties", "selectPrinter"}},
     };
     for (const auto& c : cases) {
-        const StaffPermissionMap map = S::_decodeStaffPermissions(c.text);
+        const StaffPermissionMap map = Staff::_decodeStaffPermissions(c.text);
         EXPECT_EQ(keysOf(map), tableKeys()) << c.name;
         EXPECT_EQ(allowedKeys(map), c.allowed) << c.name;
     }
     const StaffPermissionMap withoutCloseDay =
-        S::_decodeStaffPermissions(R"({"unknown":true,"applyDiscount":true})");
+        Staff::_decodeStaffPermissions(R"({"unknown":true,"applyDiscount":true})");
     EXPECT_FALSE(withoutCloseDay.contains("unknown"));
     EXPECT_EQ(withoutCloseDay.valueOr("closeDay", true), false);
     EXPECT_EQ(withoutCloseDay.valueOr("applyDiscount", false), true);
@@ -119,16 +119,16 @@ TEST(StaffPermissionsTest, NormaliseAndEncodeInTableOrder) {
     given.set("changeBillingDate", true);
     given.set("extra", true);
     given.set("savePaidBills", false);
-    const StaffPermissionMap normalized = S::_normalizeStaffPermissions(given);
+    const StaffPermissionMap normalized = Staff::_normalizeStaffPermissions(given);
     EXPECT_EQ(keysOf(normalized), tableKeys());
     EXPECT_EQ(normalized.valueOr("changeBillingDate", false), true);
     EXPECT_EQ(normalized.valueOr("savePaidBills", true), false);
 
-    const std::string stored = S::_encodeStaffPermissions(given);
+    const std::string stored = Staff::_encodeStaffPermissions(given);
     EXPECT_EQ(stored.rfind(R"({"savePaidBills":false,"saveCreditBills":false,)", 0), 0u) << stored;
     EXPECT_NE(stored.find(R"("changeBillingDate":true})"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("extra"), std::string::npos);
-    EXPECT_EQ(S::_decodeStaffPermissions(stored), normalized);
+    EXPECT_EQ(Staff::_decodeStaffPermissions(stored), normalized);
 }
 
 }  // namespace

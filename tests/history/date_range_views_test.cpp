@@ -13,7 +13,7 @@
 namespace lumbrisk {
 namespace {
 
-Timestamp day(int year, int month, int dayOfMonth) {
+Timestamp viewDay(int year, int month, int dayOfMonth) {
     return Timestamp::local(year, month, dayOfMonth);
 }
 
@@ -93,7 +93,8 @@ void whenPickerOpens(std::function<void(QDialog*)> act) {
 
 TEST(DateRangeViewsTest, RangePickerKeepsItsEndsInOrderWithinTheSpan) {
     QWidget host;
-    const HistoryDatePickerSpan span{day(2024, 1, 1), day(2026, 3, 20), day(2026, 3, 20)};
+    const HistoryDatePickerSpan span{viewDay(2024, 1, 1), viewDay(2026, 3, 20),
+                                     viewDay(2026, 3, 20)};
 
     whenPickerOpens([](QDialog* dialog) {
         auto* start = dialog->findChild<QCalendarWidget*>("rangeStartCalendar");
@@ -108,14 +109,15 @@ TEST(DateRangeViewsTest, RangePickerKeepsItsEndsInOrderWithinTheSpan) {
         dialog->findChild<QPushButton*>("confirmButton")->click();
     });
     const auto picked =
-        testing::run(pickHistoryDateRange(&host, span, day(2020, 2, 2), day(2027, 1, 1)));
+        testing::run(pickHistoryDateRange(&host, span, viewDay(2020, 2, 2), viewDay(2027, 1, 1)));
     ASSERT_TRUE(picked);
-    EXPECT_EQ(picked->first, day(2025, 6, 1));
-    EXPECT_EQ(picked->second, day(2025, 6, 1));
+    EXPECT_EQ(picked->first, viewDay(2025, 6, 1));
+    EXPECT_EQ(picked->second, viewDay(2025, 6, 1));
 
     whenPickerOpens(
         [](QDialog* dialog) { dialog->findChild<QPushButton*>("cancelButton")->click(); });
-    EXPECT_FALSE(testing::run(pickHistoryDateRange(&host, span, day(2026, 3, 1), day(2026, 3, 2))));
+    EXPECT_FALSE(
+        testing::run(pickHistoryDateRange(&host, span, viewDay(2026, 3, 1), viewDay(2026, 3, 2))));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "history/logs_page.h"
+#include "history_fixture.h"
 
 // The records the Logs page tests share.
 namespace lumbrisk::logs_fixture {
 
-inline Timestamp at(int day, int hour = 0, int minute = 0) {
-    return Timestamp::local(2026, 3, day, hour, minute);
-}
+// The same March 2026 times as the bills history tests.
+using history_fixture::at;
 
 inline const Timestamp kActive = at(5, 14, 30);
 

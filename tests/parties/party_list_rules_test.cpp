@@ -9,7 +9,7 @@
 namespace lumbrisk {
 namespace {
 
-BillingParty party(std::string id, std::string name, std::string type, std::string phone = {}) {
+BillingParty listParty(std::string id, std::string name, std::string type, std::string phone = {}) {
     BillingParty p;
     p.id = std::move(id);
     p.name = std::move(name);
@@ -29,8 +29,8 @@ std::vector<std::string> names(const std::vector<PartyListRow>& rows) {
 TEST(PartyListRulesTest, SortsByBalanceThenNameIgnoringCase) {
     PartyListData data;
     data.type = "supplier";
-    data.parties = {party("1", "Bolt", "supplier"), party("2", "apex", "supplier"),
-                    party("3", "Zed", "supplier"), party("4", "Mid", "supplier")};
+    data.parties = {listParty("1", "Bolt", "supplier"), listParty("2", "apex", "supplier"),
+                    listParty("3", "Zed", "supplier"), listParty("4", "Mid", "supplier")};
     data.supplierPayable = {{"3", 500}, {"4", 100}};
     EXPECT_EQ(names(PartyListRules::visibleRows(data, "")),
               (std::vector<std::string>{"Zed", "Mid", "apex", "Bolt"}));
@@ -39,8 +39,9 @@ TEST(PartyListRulesTest, SortsByBalanceThenNameIgnoringCase) {
 TEST(PartyListRulesTest, SearchFiltersByNameOrPhoneAndKeepsBalanceOrder) {
     PartyListData data;
     data.type = "borrower";
-    data.parties = {party("1", "Ramesh Kumar", "borrower", "9845012345"),
-                    party("2", "Ramesh Traders", "borrower"), party("3", "Suresh", "borrower")};
+    data.parties = {listParty("1", "Ramesh Kumar", "borrower", "9845012345"),
+                    listParty("2", "Ramesh Traders", "borrower"),
+                    listParty("3", "Suresh", "borrower")};
     data.borrowerOutstanding = {{"1", 10}, {"2", 90}};
     EXPECT_EQ(names(PartyListRules::visibleRows(data, "  ramesh ")),
               (std::vector<std::string>{"Ramesh Traders", "Ramesh Kumar"}));
@@ -56,7 +57,7 @@ TEST(PartyListRulesTest, SearchFiltersByNameOrPhoneAndKeepsBalanceOrder) {
 TEST(PartyListRulesTest, FiguresAndTexts) {
     PartyListData suppliers;
     suppliers.type = "supplier";
-    suppliers.parties = {party("S", "Sharma", "supplier", "98450")};
+    suppliers.parties = {listParty("S", "Sharma", "supplier", "98450")};
     suppliers.purchases = {test::purchase("p1", test::day(1), 1000, 0)};
     BillingPurchaseReturn back;
     back.supplierId = "S";
@@ -78,7 +79,7 @@ TEST(PartyListRulesTest, FiguresAndTexts) {
 
     PartyListData borrowers;
     borrowers.type = "borrower";
-    borrowers.parties = {party("B", "Bina", "borrower")};
+    borrowers.parties = {listParty("B", "Bina", "borrower")};
     BillingCollection collected;
     collected.borrowerId = "B";
     collected.amount = 40;

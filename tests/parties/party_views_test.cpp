@@ -41,7 +41,7 @@ struct Messages {
 };
 
 template <typename T>
-T* child(QWidget& parent, const char* name) {
+T* viewChild(QWidget& parent, const char* name) {
     T* found = parent.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
@@ -51,16 +51,17 @@ TEST(PartyViewsTest, PartyDialogRefusesABlankName) {
     Messages messages;
     PartyDialog dialog(std::nullopt, "supplier", messages.ports());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add Supplier"));
-    EXPECT_EQ(child<QLabel>(dialog, "typeBanner")->text(), QStringLiteral("Type: Supplier"));
-    EXPECT_EQ(child<QLabel>(dialog, "phoneFieldLabel")->text(), QStringLiteral("Phone optional"));
-    child<QLineEdit>(dialog, "nameField")->setText(QStringLiteral("  "));
-    child<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_EQ(viewChild<QLabel>(dialog, "typeBanner")->text(), QStringLiteral("Type: Supplier"));
+    EXPECT_EQ(viewChild<QLabel>(dialog, "phoneFieldLabel")->text(),
+              QStringLiteral("Phone optional"));
+    viewChild<QLineEdit>(dialog, "nameField")->setText(QStringLiteral("  "));
+    viewChild<QPushButton>(dialog, "saveButton")->click();
     EXPECT_EQ(messages.overlay, std::vector<std::string>{"Enter party name."});
     EXPECT_FALSE(dialog.party());
-    child<QLineEdit>(dialog, "nameField")->setText(QStringLiteral(" Sharma Traders "));
-    child<QLineEdit>(dialog, "phoneField")->setText(QStringLiteral("98450 12345"));
+    viewChild<QLineEdit>(dialog, "nameField")->setText(QStringLiteral(" Sharma Traders "));
+    viewChild<QLineEdit>(dialog, "phoneField")->setText(QStringLiteral("98450 12345"));
     keepPicture(dialog, QStringLiteral("party_dialog"), {420, 300});
-    child<QPushButton>(dialog, "saveButton")->click();
+    viewChild<QPushButton>(dialog, "saveButton")->click();
     ASSERT_TRUE(dialog.party());
     EXPECT_EQ(*dialog.party(), (BillingParty{"id-1", "Sharma Traders", "98450 12345", "supplier"}));
 }
@@ -70,23 +71,23 @@ TEST(PartyViewsTest, BorrowerPickerSelectsAndFilters) {
     BorrowerPickerDialog dialog(
         {{"a", "Ravi Kumar", "98450", "borrower"}, {"b", "Meena Stores", "", "borrower"}},
         messages.ports());
-    auto* list = child<QListWidget>(dialog, "borrowerList");
+    auto* list = viewChild<QListWidget>(dialog, "borrowerList");
     ASSERT_EQ(list->count(), 2);
     QSignalSpy clicked(list, &QListWidget::itemClicked);
     emit list->itemClicked(list->item(1));
-    EXPECT_EQ(child<QLabel>(dialog, "selectedBorrower")->text(),
+    EXPECT_EQ(viewChild<QLabel>(dialog, "selectedBorrower")->text(),
               QStringLiteral("Selected: Meena Stores"));
     keepPicture(dialog, QStringLiteral("borrower_picker"), {420, 520});
-    child<QLineEdit>(dialog, "searchField")->setText(QStringLiteral("ravi"));
+    viewChild<QLineEdit>(dialog, "searchField")->setText(QStringLiteral("ravi"));
     EXPECT_EQ(list->count(), 1);
-    EXPECT_TRUE(child<QLabel>(dialog, "selectedBorrower")->isHidden());
-    child<QLineEdit>(dialog, "searchField")->clear();
-    child<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_TRUE(viewChild<QLabel>(dialog, "selectedBorrower")->isHidden());
+    viewChild<QLineEdit>(dialog, "searchField")->clear();
+    viewChild<QPushButton>(dialog, "saveButton")->click();
     EXPECT_EQ(messages.overlay, std::vector<std::string>{"Select or add a borrower."});
 
     BorrowerPickerDialog empty({}, messages.ports());
     EXPECT_EQ(empty.findChild<QListWidget*>(), nullptr);
-    EXPECT_EQ(child<QLabel>(empty, "newHeading")->text(), QStringLiteral("Add borrower"));
+    EXPECT_EQ(viewChild<QLabel>(empty, "newHeading")->text(), QStringLiteral("Add borrower"));
 }
 
 TEST(PartyViewsTest, CollectionDialogPrefillsTheRoundedOutstanding) {
@@ -94,12 +95,12 @@ TEST(PartyViewsTest, CollectionDialogPrefillsTheRoundedOutstanding) {
     CollectionDialog dialog({"B", "Ravi Kumar", "", "borrower"}, 100.0 - 33.27, day(5),
                             messages.ports());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Collect from Ravi Kumar"));
-    EXPECT_EQ(child<QLabel>(dialog, "outstandingPanel")->text(),
+    EXPECT_EQ(viewChild<QLabel>(dialog, "outstandingPanel")->text(),
               QStringLiteral("Outstanding Rs 66.73"));
-    EXPECT_EQ(child<QLineEdit>(dialog, "amountField")->text(), QStringLiteral("66.73"));
+    EXPECT_EQ(viewChild<QLineEdit>(dialog, "amountField")->text(), QStringLiteral("66.73"));
     keepPicture(dialog, QStringLiteral("collection_dialog"), {420, 360});
-    child<QComboBox>(dialog, "modeChoice")->setCurrentIndex(1);
-    child<QPushButton>(dialog, "saveButton")->click();
+    viewChild<QComboBox>(dialog, "modeChoice")->setCurrentIndex(1);
+    viewChild<QPushButton>(dialog, "saveButton")->click();
     ASSERT_TRUE(dialog.collection());
     EXPECT_EQ(dialog.collection()->amount, 66.73);
     EXPECT_EQ(dialog.collection()->paymentMode, "upi");
@@ -107,8 +108,8 @@ TEST(PartyViewsTest, CollectionDialogPrefillsTheRoundedOutstanding) {
     CollectionPickerDialog picker({{{"B", "Ravi Kumar", "98450", "borrower"}, 1250.5},
                                    {{"C", "Meena Stores", "", "borrower"}, 310}});
     keepPicture(picker, QStringLiteral("collection_picker"), {420, 360});
-    child<QLineEdit>(picker, "searchField")->setText(QStringLiteral("zzzz"));
-    EXPECT_FALSE(child<QLabel>(picker, "noMatch")->isHidden());
+    viewChild<QLineEdit>(picker, "searchField")->setText(QStringLiteral("zzzz"));
+    EXPECT_FALSE(viewChild<QLabel>(picker, "noMatch")->isHidden());
 }
 
 class NoCommits final : public PartyCommits {
@@ -137,21 +138,21 @@ TEST(PartyViewsTest, SupplierPaymentAllocationSubtitle) {
         {test::supplierPayment("old", day(3), 200)},
         {}};
     SupplierPaymentDialog dialog(inputs, 350, commits, messages.ports());
-    EXPECT_EQ(child<QLineEdit>(dialog, "amountField")->text(), QStringLiteral("350.00"));
-    EXPECT_TRUE(child<QLabel>(dialog, "unallocatedWarning")
+    EXPECT_EQ(viewChild<QLineEdit>(dialog, "amountField")->text(), QStringLiteral("350.00"));
+    EXPECT_TRUE(viewChild<QLabel>(dialog, "unallocatedWarning")
                     ->text()
                     .startsWith(QStringLiteral("Earlier payments of Rs 200.00 are unallocated.")));
-    child<QPushButton>(dialog, "allocationToggle")->setChecked(true);
+    viewChild<QPushButton>(dialog, "allocationToggle")->setChecked(true);
     const auto fields = dialog.findChildren<QLineEdit*>(QStringLiteral("allocationField"));
     ASSERT_EQ(fields.size(), 2);
     fields[0]->setText(QStringLiteral("300"));
     fields[1]->setText(QStringLiteral("100"));
-    EXPECT_TRUE(child<QPushButton>(dialog, "allocationToggle")
+    EXPECT_TRUE(viewChild<QPushButton>(dialog, "allocationToggle")
                     ->text()
                     .endsWith(QStringLiteral("Unallocated Rs -50.00")));
     keepPicture(dialog, QStringLiteral("supplier_payment"), {440, 620});
     fields[1]->setText(QStringLiteral("x"));
-    EXPECT_TRUE(child<QPushButton>(dialog, "allocationToggle")
+    EXPECT_TRUE(viewChild<QPushButton>(dialog, "allocationToggle")
                     ->text()
                     .endsWith(QStringLiteral("Check allocation amounts")));
 }
@@ -176,17 +177,17 @@ TEST(PartyViewsTest, PurchaseReturnListsReturnableLines) {
     const auto quantities = dialog.findChildren<QLineEdit*>(QStringLiteral("quantityField"));
     ASSERT_EQ(quantities.size(), 2);
     quantities[1]->setText(QStringLiteral("1"));
-    EXPECT_EQ(child<QLabel>(dialog, "summaryLine")->text(),
+    EXPECT_EQ(viewChild<QLabel>(dialog, "summaryLine")->text(),
               QStringLiteral("Godown Stock | Returnable qty 9 | Total Rs 118.00"));
     quantities[0]->setText(QStringLiteral("7"));
     keepPicture(dialog, QStringLiteral("purchase_return"), {560, 560});
-    child<QPushButton>(dialog, "saveButton")->click();
+    viewChild<QPushButton>(dialog, "saveButton")->click();
     EXPECT_EQ(messages.overlay,
               std::vector<std::string>{"Sona Masoori Rice can return only 6 kg."});
-    child<QPushButton>(dialog, "allButton")->click();
+    viewChild<QPushButton>(dialog, "allButton")->click();
     EXPECT_EQ(quantities[0]->text(), QStringLiteral("6"));
-    child<QComboBox>(dialog, "refundChoice")->setCurrentIndex(1);
-    child<QPushButton>(dialog, "saveButton")->click();
+    viewChild<QComboBox>(dialog, "refundChoice")->setCurrentIndex(1);
+    viewChild<QPushButton>(dialog, "saveButton")->click();
     ASSERT_TRUE(dialog.purchaseReturn());
     EXPECT_EQ(dialog.purchaseReturn()->cashRefund, 312 + 354);
 }
@@ -216,32 +217,32 @@ TEST(PartyViewsTest, PartyDetailsShareAndPrint) {
         [&](const std::string& text) { snackBars.push_back(text); }};
     PartyDetailsDialog dialog(borrowerRecords(), true, actions);
     dialog.show();
-    EXPECT_EQ(child<QLabel>(dialog, "totalLine")->text(),
+    EXPECT_EQ(viewChild<QLabel>(dialog, "totalLine")->text(),
               QStringLiteral("Outstanding credit: Rs 720.00"));
     keepPicture(dialog, QStringLiteral("party_details_borrower"), {560, 900});
-    child<QPushButton>(dialog, "reminderButton")->click();
+    viewChild<QPushButton>(dialog, "reminderButton")->click();
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].second, "Payment reminder");
     EXPECT_NE(shared[0].first.find("Rs 720."), std::string::npos);
-    child<QPushButton>(dialog, "printButton")->click();
+    viewChild<QPushButton>(dialog, "printButton")->click();
     testing::spinEventLoop();
     EXPECT_EQ(printed.size(), 5u);
     EXPECT_EQ(snackBars, std::vector<std::string>{"Ledger sent to printer."});
-    child<QPushButton>(dialog, "collectButton")->click();
+    viewChild<QPushButton>(dialog, "collectButton")->click();
     EXPECT_EQ(dialog.choice(), "collect");
 
     PartyRecords supplier;
     supplier.party = {"S", "Sharma Traders", "", "supplier"};
     PartyDetailsDialog empty(supplier, false, actions);
-    EXPECT_FALSE(child<QPushButton>(empty, "payButton")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(empty, "returnButton")->isEnabled());
+    EXPECT_FALSE(viewChild<QPushButton>(empty, "payButton")->isEnabled());
+    EXPECT_FALSE(viewChild<QPushButton>(empty, "returnButton")->isEnabled());
     EXPECT_EQ(empty.findChild<QPushButton*>(QStringLiteral("reminderButton")), nullptr);
     supplier.purchases = {test::purchase("p1", day(1), 1180, 500, "INV-7"),
                           test::purchase("p2", day(3), 640, 0, "INV-9")};
     supplier.supplierPayments = {test::supplierPayment("x", day(4), 400, {{"p2", 300}}, "NEFT")};
     PartyDetailsDialog full(supplier, false, actions);
     keepPicture(full, QStringLiteral("party_details_supplier"), {560, 900});
-    EXPECT_TRUE(child<QPushButton>(full, "payButton")->isEnabled());
+    EXPECT_TRUE(viewChild<QPushButton>(full, "payButton")->isEnabled());
 }
 
 }  // namespace

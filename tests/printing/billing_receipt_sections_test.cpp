@@ -18,7 +18,7 @@ namespace {
 
 using namespace receipt_test;
 using Kind = BillingReceiptRowKind;
-using Lines = std::vector<std::string>;
+using TextLines = std::vector<std::string>;
 
 std::int64_t cents(double amount) {
     return std::llround(amount * 100.0);
@@ -177,12 +177,14 @@ TEST(BillingReceiptSectionsTest, AmountsAddUpToThePaisa) {
 }
 
 TEST(BillingReceiptSectionsTest, WrapSplitsLongWords) {
-    EXPECT_EQ(BillingReceiptSections::wrap("abcdefghij", 4), (Lines{"abcd", "efgh", "ij"}));
-    EXPECT_EQ(BillingReceiptSections::wrap("ab cdefghij k", 4), (Lines{"ab", "cdef", "ghij", "k"}));
-    EXPECT_EQ(BillingReceiptSections::wrap("  one   two  three ", 9), (Lines{"one two", "three"}));
-    EXPECT_EQ(BillingReceiptSections::wrap("     ", 4), Lines{});
+    EXPECT_EQ(BillingReceiptSections::wrap("abcdefghij", 4), (TextLines{"abcd", "efgh", "ij"}));
+    EXPECT_EQ(BillingReceiptSections::wrap("ab cdefghij k", 4),
+              (TextLines{"ab", "cdef", "ghij", "k"}));
+    EXPECT_EQ(BillingReceiptSections::wrap("  one   two  three ", 9),
+              (TextLines{"one two", "three"}));
+    EXPECT_EQ(BillingReceiptSections::wrap("     ", 4), TextLines{});
     EXPECT_EQ(BillingReceiptSections::wrap("\u0906\u092E \u0906\u092E", 3),
-              (Lines{"\u0906\u092E", "\u0906\u092E"}));
+              (TextLines{"\u0906\u092E", "\u0906\u092E"}));
     for (const auto& line : BillingReceiptSections::wrap("x yy zzz wwww vvvvv uuuuuu", 3)) {
         EXPECT_LE(codePointLength(line), 3u) << line;
     }
@@ -197,11 +199,13 @@ TEST(BillingReceiptSectionsTest, WrapSplitsLongWords) {
 TEST(BillingReceiptSectionsTest, TextLinesAndMoney) {
     const BillingReceiptRow total{Kind::categoryTotal, "Grocery subtotal", 1234.5, std::nullopt, 0};
     EXPECT_EQ(BillingReceiptSections::textLines(total, 20),
-              (Lines{"Grocery subtotal", "             1234.50"}));
-    EXPECT_EQ(BillingReceiptSections::textLines(total, 24), (Lines{"Grocery subtotal 1234.50"}));
+              (TextLines{"Grocery subtotal", "             1234.50"}));
+    EXPECT_EQ(BillingReceiptSections::textLines(total, 24),
+              (TextLines{"Grocery subtotal 1234.50"}));
     const BillingReceiptRow heading{Kind::category, "Fruits and Vegetables", std::nullopt,
                                     std::nullopt, 0};
-    EXPECT_EQ(BillingReceiptSections::textLines(heading, 10), (Lines{"Fruits and", "Vegetables"}));
+    EXPECT_EQ(BillingReceiptSections::textLines(heading, 10),
+              (TextLines{"Fruits and", "Vegetables"}));
     EXPECT_EQ(BillingReceiptSections::money(12.5), "12.50");
     EXPECT_EQ(BillingReceiptSections::money(-3), "-3.00");
     EXPECT_EQ(BillingReceiptSections::money(0.125), "0.13");
@@ -213,7 +217,7 @@ TEST(BillingCompactReceiptTest, TableOnWidePaperWhenTheNameFits) {
     const BillingBill bill = billOf({item("Basmati Rice Premium 5kg", "Grocery", 2, 50)});
     const auto lines = BillingCompactReceipt::items(bill, false, true, false, true, true, 42);
     // Qty 3, Rate 5, Disc 4, Net 6: the name column keeps 20.
-    ASSERT_EQ(contents(lines), (Lines{
+    ASSERT_EQ(contents(lines), (TextLines{
                                    "                 GROCERY                  ",
                                    "Item                 Qty  Rate Disc    Net",
                                    "BASMATI RICE PREMIUM   2 50.00    - 100.00",
@@ -230,7 +234,7 @@ TEST(BillingCompactReceiptTest, TableOnWidePaperWhenTheNameFits) {
 
     // The same bill on 58 mm is stacked.
     const auto narrow = BillingCompactReceipt::items(bill, true, true, false, true, true, 42);
-    EXPECT_EQ(contents(narrow), (Lines{
+    EXPECT_EQ(contents(narrow), (TextLines{
                                     "                 GROCERY                  ",
                                     "BASMATI RICE PREMIUM 5KG            100.00",
                                     "2 x 50.00",
@@ -246,7 +250,7 @@ TEST(BillingCompactReceiptTest, StackedItemsWithDiscountsAndSerials) {
         item("Broom", "Home", 1, 80),
     });
     const auto lines = BillingCompactReceipt::items(bill, true, true, true, true, false, 32);
-    EXPECT_EQ(contents(lines), (Lines{
+    EXPECT_EQ(contents(lines), (TextLines{
                                    "             DAIRY              ",
                                    "1. Ghee                    90.00",
                                    "2 x 50.00 Disc 10% -10.00",
@@ -266,7 +270,7 @@ TEST(BillingCompactReceiptTest, StackedItemsWithDiscountsAndSerials) {
     // Without totals: no discount note, no "-" line, no category total; the
     // quantity reads "qty" without the rate.
     const auto bare = BillingCompactReceipt::items(bill, true, false, false, false, true, 32);
-    EXPECT_EQ(contents(bare), (Lines{
+    EXPECT_EQ(contents(bare), (TextLines{
                                   "             DAIRY              ",
                                   "GHEE",
                                   "2 qty",
@@ -293,23 +297,25 @@ TEST(BillingCompactReceiptTest, TableTooNarrowFallsBackToStacked) {
 }
 
 TEST(BillingCompactReceiptTest, PairsBeforeTotalAndSavings) {
-    EXPECT_EQ(contents(BillingCompactReceipt::pair("Total", "12.00", 12)), (Lines{"Total  12.00"}));
+    EXPECT_EQ(contents(BillingCompactReceipt::pair("Total", "12.00", 12)),
+              (TextLines{"Total  12.00"}));
     const auto wrapped = BillingCompactReceipt::pair("Grand total payable", "1234.00", 12, true);
-    EXPECT_EQ(contents(wrapped), (Lines{"Grand total", "payable", "     1234.00"}));
+    EXPECT_EQ(contents(wrapped), (TextLines{"Grand total", "payable", "     1234.00"}));
     EXPECT_EQ(wrapped[2].weight, 1);
 
     BillingBill bill = billOf(
         {withDiscount(item("Ghee", "Dairy", 2, 50), "amount", 10), item("Curd", "Dairy", 1, 25)},
         5);
     EXPECT_EQ(contents(BillingCompactReceipt::beforeTotal(bill, 32)),
-              (Lines{std::string(32, '-'), "Subtotal                  115.00",
-                     "Bill discount              -5.00"}));
-    EXPECT_EQ(contents(BillingCompactReceipt::savings(bill, 32)),
-              (Lines{"You saved                  15.00", "Discounts already included", "above."}));
+              (TextLines{std::string(32, '-'), "Subtotal                  115.00",
+                         "Bill discount              -5.00"}));
+    EXPECT_EQ(
+        contents(BillingCompactReceipt::savings(bill, 32)),
+        (TextLines{"You saved                  15.00", "Discounts already included", "above."}));
 
     const BillingBill plain = billOf({item("Curd", "Dairy", 1, 25)});
     EXPECT_EQ(contents(BillingCompactReceipt::beforeTotal(plain, 32)),
-              (Lines{std::string(32, '-')}));
+              (TextLines{std::string(32, '-')}));
     EXPECT_TRUE(BillingCompactReceipt::savings(plain, 32).empty());
 
     const PrintLine band = BillingCompactReceipt::text("x", true, true);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace receipt_test;
 using T = CustomReceiptTemplate;
-using Lines = std::vector<std::string>;
+using TextLines = std::vector<std::string>;
 
 BillingBill sampleBill() {
     return billOf({
@@ -92,7 +92,7 @@ TEST(CustomReceiptTemplateTest, ItemsBlocks) {
     struct Case {
         const char* name;
         std::string text;
-        Lines expected;
+        TextLines expected;
     };
     const std::vector<Case> cases = {
         {"no items block prints no items", "Head\nTOTAL {total}", {"Head", "TOTAL 20"}},
@@ -156,7 +156,7 @@ TEST(CustomReceiptTemplateTest, ItemTokensOverrideBillTokensInsideTheBlock) {
         "{item}: tax {tax} taxable {taxable} disc {item_discount} net {line_net} "
         "{hsn}/{category}/{tax_rate}\n"
         "{{/items}}";
-    const Lines lines = contents(build(bill, shopProfile(text), 64));
+    const TextLines lines = contents(build(bill, shopProfile(text), 64));
     // The bill's figures come from its tax summary (the tea line, without a
     // stored snapshot, is taxed afresh with its share of the discount).
     EXPECT_EQ(lines[0], "tax 1.93 cess 0 taxable 61.96 disc 4.50");
@@ -172,17 +172,17 @@ TEST(CustomReceiptTemplateTest, BillTokens) {
     bill.upiPaid = 30.5;
     const CustomTokens tokens =
         T::_customBillTokens(bill, shopProfile(), "S3", "* S H A R M A *", "Duplicate Bill");
-    Lines keys;
+    TextLines keys;
     for (const auto& [key, value] : tokens) {
         keys.push_back(key);
     }
     EXPECT_EQ(
         keys,
-        (Lines{"store",          "shop_name",     "address", "mobile",  "title",    "bill_no",
-               "slot",           "date",          "time",    "party",   "subtotal", "discount",
-               "item_discount",  "bill_discount", "taxable", "tax",     "cess",     "total_tax",
-               "total",          "bill_total",    "tip",     "payable", "cash",     "upi",
-               "payment_status", "footer"}));
+        (TextLines{"store",          "shop_name",     "address", "mobile",  "title",    "bill_no",
+                   "slot",           "date",          "time",    "party",   "subtotal", "discount",
+                   "item_discount",  "bill_discount", "taxable", "tax",     "cess",     "total_tax",
+                   "total",          "bill_total",    "tip",     "payable", "cash",     "upi",
+                   "payment_status", "footer"}));
     auto value = [&](const std::string& key) {
         for (const auto& [k, v] : tokens) {
             if (k == key)
@@ -214,9 +214,9 @@ TEST(CustomReceiptTemplateTest, ReplacementIsSequential) {
 
     BillingBill bill = sampleBill();
     bill.partyName = "{total}";
-    EXPECT_EQ(contents(build(bill, shopProfile("Party {party}"))), (Lines{"Party 65.50"}));
+    EXPECT_EQ(contents(build(bill, shopProfile("Party {party}"))), (TextLines{"Party 65.50"}));
     bill.partyName = "{store}";
-    EXPECT_EQ(contents(build(bill, shopProfile("Party {party}"))), (Lines{"Party {store}"}));
+    EXPECT_EQ(contents(build(bill, shopProfile("Party {party}"))), (TextLines{"Party {store}"}));
 }
 
 TEST(CustomReceiptTemplateTest, SelfMultiplyingValuesStayBounded) {

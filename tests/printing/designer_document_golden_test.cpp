@@ -22,11 +22,11 @@ namespace lumbrisk {
 namespace {
 
 using namespace receipt_test;
-using T = BillingPrintDesignTemplate;
+using DesignTemplate = BillingPrintDesignTemplate;
 using D = BillingDesignerDocuments;
 using B = BillingDesignerDocumentBuilder;
 
-const std::string kStoreLabel = "* R A V I   S T O R E S *";
+const std::string kDesignStoreLabel = "* R A V I   S T O R E S *";
 
 // A paid bill of `count` lines in one category: with its category and
 // subtotal rows the items table holds count + 2 rows.
@@ -45,14 +45,15 @@ BillingPrintProfile paperProfile(const std::string& paper) {
     profile.address = "12 Market Road, Pune";
     profile.mobile = "98765 43210";
     profile.footerText = "Visit again";
-    profile.designerReceiptTemplateJson = T::defaultBillJsonForPaperSize(paper);
-    profile.estimateReceiptTemplateJson = T::defaultEstimateJsonForPaperSize(paper);
-    profile.salesReturnTemplateJson = T::defaultSalesReturnJsonForPaperSize(paper);
-    profile.kotTemplateJson = T::defaultKotJsonForPaperSize(paper);
-    profile.gtcTemplateJson = T::defaultGtcJsonForPaperSize(paper);
-    profile.tokenReceiptTemplateJson = T::defaultTokenReceiptJsonForPaperSize(paper);
-    profile.tokenSummaryTemplateJson = T::defaultTokenSummaryJsonForPaperSize(paper);
-    profile.configuredStockReportTemplateJson = T::defaultStockReportJsonForPaperSize(paper);
+    profile.designerReceiptTemplateJson = DesignTemplate::defaultBillJsonForPaperSize(paper);
+    profile.estimateReceiptTemplateJson = DesignTemplate::defaultEstimateJsonForPaperSize(paper);
+    profile.salesReturnTemplateJson = DesignTemplate::defaultSalesReturnJsonForPaperSize(paper);
+    profile.kotTemplateJson = DesignTemplate::defaultKotJsonForPaperSize(paper);
+    profile.gtcTemplateJson = DesignTemplate::defaultGtcJsonForPaperSize(paper);
+    profile.tokenReceiptTemplateJson = DesignTemplate::defaultTokenReceiptJsonForPaperSize(paper);
+    profile.tokenSummaryTemplateJson = DesignTemplate::defaultTokenSummaryJsonForPaperSize(paper);
+    profile.configuredStockReportTemplateJson =
+        DesignTemplate::defaultStockReportJsonForPaperSize(paper);
     return profile;
 }
 
@@ -63,7 +64,7 @@ std::string billDocument(const BillingBill& bill, const std::string& paper,
     if (templateJson.empty()) {
         templateJson = profile.designerReceiptTemplateFor(bill);
     }
-    return D::_buildDesignerBillingReceiptJson(bill, profile, qr, "Table 3", kStoreLabel,
+    return D::_buildDesignerBillingReceiptJson(bill, profile, qr, "Table 3", kDesignStoreLabel,
                                                templateJson, "Paid Bill");
 }
 
@@ -146,7 +147,8 @@ double yOf(const Json& document, const std::string& id) {
 }
 
 void expectNothingMoved(const Json& document, const std::string& paper) {
-    const Json designed = T::decode(T::defaultBillJsonForPaperSize(paper));
+    const Json designed =
+        DesignTemplate::decode(DesignTemplate::defaultBillJsonForPaperSize(paper));
     for (const Json& element : designed["elements"]) {
         const std::string id = element["id"];
         if (id != "items") {
@@ -189,7 +191,8 @@ const std::vector<Case>& cases() {
          [](const Json& d) { expectNothingMoved(d, "80mm"); }},
         {"bill_80mm_20_rows", [] { return billDocument(billOfLines(18), "80mm"); },
          [](const Json& d) {
-             const Json designed = T::decode(T::defaultBillJsonForPaperSize("80mm"));
+             const Json designed =
+                 DesignTemplate::decode(DesignTemplate::defaultBillJsonForPaperSize("80mm"));
              const Json* table = nullptr;
              for (const Json& e : designed["elements"]) {
                  if (e["id"] == "items") {
@@ -274,7 +277,7 @@ const std::vector<Case>& cases() {
         {"sales_return_12_lines_58mm",
          [] {
              return D::_buildDesignerSalesReturnJson(paperProfile("58mm"), salesReturnOf(12, 1),
-                                                     kStoreLabel);
+                                                     kDesignStoreLabel);
          },
          [](const Json& d) {
              // 22 x 13 - 220 = 66 below the return table.
@@ -285,13 +288,14 @@ const std::vector<Case>& cases() {
         {"sales_return_without_exchange_80mm",
          [] {
              BillingSalesReturn sale = salesReturnOf(2, 0);
-             return D::_buildDesignerSalesReturnJson(paperProfile("80mm"), sale, kStoreLabel);
+             return D::_buildDesignerSalesReturnJson(paperProfile("80mm"), sale, kDesignStoreLabel);
          },
          [](const Json& d) {
              for (const std::string& id : D::exchangeBlockIds()) {
                  EXPECT_EQ(elementById(d, id), nullptr) << id;
              }
-             const Json designed = T::decode(T::defaultSalesReturnJsonForPaperSize("80mm"));
+             const Json designed =
+                 DesignTemplate::decode(DesignTemplate::defaultSalesReturnJsonForPaperSize("80mm"));
              EXPECT_GE(d["pageHeight"].get<double>(), designed["pageHeight"].get<double>());
          }},
         {"kot_58mm",
@@ -300,7 +304,7 @@ const std::vector<Case>& cases() {
              profile.footerText = "  ";
              return D::_buildDesignerKotJson(
                  {item("  paneer tikka ", "", 2, 180), item("Lassi", "", 1.5, 60)}, profile,
-                 kPrintTime, "T4", kStoreLabel, "KOT");
+                 kPrintTime, "T4", kDesignStoreLabel, "KOT");
          },
          [](const Json& d) {
              EXPECT_EQ(elementsWithText(d, "PANEER TIKKA").size(), 1u);
@@ -315,14 +319,14 @@ const std::vector<Case>& cases() {
              return D::_buildDesignerGtcJson(
                  "G=Godown OUT=Outgoing C=After", paperProfile("80mm"),
                  {{"Rice 5kg", "kg", "40", "12.5", "27.5"}, {"Dal", "kg", "-", "3", "-"}},
-                 kStoreLabel, "Stock Transfer", transfer);
+                 kDesignStoreLabel, "Stock Transfer", transfer);
          },
          [](const Json& d) { EXPECT_EQ(elementsWithText(d, "RICE 5KG").size(), 1u); }},
         {"token_receipt_58mm",
          [] {
              return D::_buildDesignerTokenReceiptJson(
                  {{"Token Item 1", 2, 240}, {"Token Item 2", 1, 85}}, paperProfile("58mm"),
-                 kPrintTime, std::string(" token:17 "), kStoreLabel, "17");
+                 kPrintTime, std::string(" token:17 "), kDesignStoreLabel, "17");
          },
          [](const Json& d) {
              EXPECT_EQ(elementsWithText(d, "240.00").size(), 1u);
@@ -330,9 +334,9 @@ const std::vector<Case>& cases() {
          }},
         {"token_summary_sorted_ignoring_case",
          [] {
-             return D::_buildDesignerTokenSummaryJson(paperProfile("58mm"), kPrintTime, kStoreLabel,
-                                                      {{"banana", 3}, {"cherry", 1}, {"Apple", 2}},
-                                                      "All cycles", 325, 6);
+             return D::_buildDesignerTokenSummaryJson(
+                 paperProfile("58mm"), kPrintTime, kDesignStoreLabel,
+                 {{"banana", 3}, {"cherry", 1}, {"Apple", 2}}, "All cycles", 325, 6);
          },
          [](const Json& d) {
              std::vector<std::string> names;
@@ -415,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, DesignerDocumentGolden, ::testing::ValuesIn(
 // The machinery on small element lists, where the rule is clearest.
 TEST(DesignerLayoutOffsets, MovesOnlyWhatStartsAtOrBelowAGrownBottom) {
     const auto element = [](const std::string& id, double y, double h) {
-        return T::normalizeElement(Json{{"id", id}, {"y", y}, {"h", h}});
+        return DesignTemplate::normalizeElement(Json{{"id", id}, {"y", y}, {"h", h}});
     };
     const Json elements = Json::array({element("table", 100, 50), element("inside", 120, 10),
                                        element("edge", 150, 10), element("below", 300, 10),

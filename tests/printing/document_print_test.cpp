@@ -72,7 +72,7 @@ private:
     QTemporaryDir _dir;
 };
 
-class Context : public PrintCallerContext {
+class DocumentContext : public PrintCallerContext {
 public:
     bool shown = true;
     std::vector<std::string> snackBars;
@@ -80,7 +80,7 @@ public:
     void showSnackBar(const std::string& text) override { snackBars.push_back(text); }
 };
 
-std::string readFile(const std::string& path) {
+std::string readDocumentFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream out;
     out << in.rdbuf();
@@ -104,7 +104,7 @@ void expectGolden(const std::string& name, const std::string& actual) {
     if (goldenUpdateRequested()) {
         std::ofstream(path, std::ios::binary) << actual;
     }
-    const std::string expected = readFile(path);
+    const std::string expected = readDocumentFile(path);
     if (actual == expected) {
         return;
     }
@@ -209,7 +209,7 @@ protected:
     }
 
     TempSettings settings;
-    Context context;
+    DocumentContext context;
     ManualClock fixedClock{Timestamp::local(2026, 3, 7, 18, 5, 1).micros()};
     ScopedClock clockGuard{fixedClock};
     std::shared_ptr<FakeSpooler> spooler;

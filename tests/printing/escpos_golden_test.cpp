@@ -36,7 +36,7 @@ using namespace receipt_test;
 using L = ReceiptLayout;
 using Lines = std::vector<PrintLine>;
 
-const std::string kStoreLabel = "* S H A R M A *";
+const std::string kEscPosStoreLabel = "* S H A R M A *";
 
 void add(Lines& lines, const Lines& more) {
     lines.insert(lines.end(), more.begin(), more.end());
@@ -74,7 +74,7 @@ BillingPrintProfile documentProfile(std::string mode, std::string paper, std::st
 Lines billDocument(const BillingBill& bill, const BillingPrintProfile& profile) {
     const bool narrow = profile.is58mm();
     const int width = L::_billingLineWidth(&profile);
-    Lines lines = L::_buildBillingHeaderLines(profile, kStoreLabel, true);
+    Lines lines = L::_buildBillingHeaderLines(profile, kEscPosStoreLabel, true);
     const std::string meta = "#" + std::to_string(bill.billNumber) + " S3";
     if (narrow) {
         lines.push_back(
@@ -180,7 +180,8 @@ EscPosBytes encodeBill(const EscPosEncoder& encoder, const BillingPrintProfile& 
 
 EscPosBytes encodeCustom(const EscPosEncoder& encoder, const BillingPrintProfile& profile) {
     const Lines lines = CustomReceiptTemplate::_buildCustomBillingReceiptLines(
-        documentBill(), profile, L::_billingLineWidth(&profile), "S3", kStoreLabel, "Paid Bill");
+        documentBill(), profile, L::_billingLineWidth(&profile), "S3", kEscPosStoreLabel,
+        "Paid Bill");
     return encoder.buildWindowsThermalReceiptBytes(lines, &profile);
 }
 
@@ -227,7 +228,7 @@ std::vector<Document> documents() {
         {"estimate_qr_token_58mm", 32,
          [](const EscPosEncoder& e, const auto&) {
              const BillingPrintProfile profile = documentProfile("recommended", "58mm", "compact");
-             Lines lines = L::_buildBillingHeaderLines(profile, kStoreLabel, true);
+             Lines lines = L::_buildBillingHeaderLines(profile, kEscPosStoreLabel, true);
              lines.push_back(BillingCompactReceipt::text(" ESTIMATE ", true, true));
              PrintLine token = L::_receiptTextLine("A-017", 1, 1, 1);
              token.width = 2;

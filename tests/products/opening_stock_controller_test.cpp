@@ -19,7 +19,7 @@ using testing::run;
 using testing::sampleProduct;
 
 // Scripted cloud, review dialog and approval, with a log of what was asked.
-struct Script {
+struct StockScript {
     std::deque<std::optional<bool>> reviews;
     std::deque<Json> answers;               // code request answers
     std::optional<std::string> cloudError;  // thrown by the code request
@@ -36,7 +36,7 @@ struct Script {
     Timestamp now = Timestamp::local(2026, 3, 5, 10, 0);
 };
 
-OpeningStockScreenPorts scriptedPorts(std::shared_ptr<Script> script) {
+OpeningStockScreenPorts scriptedPorts(std::shared_ptr<StockScript> script) {
     OpeningStockScreenPorts ports;
     ports.review = [script](std::string text) -> QCoro::Task<std::optional<bool>> {
         script->reviewTexts.push_back(text);
@@ -99,7 +99,7 @@ TEST(OpeningStockControllerTest, RefusesInvalidEntriesWithTheFirstMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto script = std::make_shared<Script>();
+        auto script = std::make_shared<StockScript>();
         script->reviews.push_back(false);
         OpeningStockController controller(twoFreshProducts(), scriptedPorts(script));
         controller.setField(0, Field::godown, c.rice[0]);
@@ -116,7 +116,7 @@ TEST(OpeningStockControllerTest, RefusesInvalidEntriesWithTheFirstMessage) {
 }
 
 TEST(OpeningStockControllerTest, RequestsACodeAndApprovesTheRequestedLines) {
-    auto script = std::make_shared<Script>();
+    auto script = std::make_shared<StockScript>();
     script->reviews.push_back(true);
     script->answers.push_back(Json::parse(R"({"ok":true,"challengeId":"ch-1"})"));
     OpeningStockController controller(twoFreshProducts(), scriptedPorts(script));
@@ -160,7 +160,7 @@ TEST(OpeningStockControllerTest, RequestsACodeAndApprovesTheRequestedLines) {
 }
 
 TEST(OpeningStockControllerTest, BackFailuresAndANewDraft) {
-    auto script = std::make_shared<Script>();
+    auto script = std::make_shared<StockScript>();
     OpeningStockController controller(twoFreshProducts(), scriptedPorts(script));
     controller.setField(0, Field::counter, "3");
     controller.setField(0, Field::unitCost, "2");
@@ -203,7 +203,7 @@ TEST(OpeningStockControllerTest, BackFailuresAndANewDraft) {
 }
 
 TEST(OpeningStockControllerTest, AnswerAfterTheScreenWentIsDropped) {
-    auto script = std::make_shared<Script>();
+    auto script = std::make_shared<StockScript>();
     auto ports = scriptedPorts(script);
     auto holder = std::make_shared<OpeningStockController*>(nullptr);
     // The screen goes while the review is open; the answer must ask nothing.

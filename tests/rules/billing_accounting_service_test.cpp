@@ -36,7 +36,7 @@ BillingBill paidBill(std::vector<BillingBillItem> items, double discount, double
     return b;
 }
 
-BillingPurchase purchase(double paid, std::string mode, std::string invoice = "INV-1") {
+BillingPurchase accountingPurchase(double paid, std::string mode, std::string invoice = "INV-1") {
     BillingPurchase p;
     p.id = "pu1";
     p.invoiceNumber = std::move(invoice);
@@ -120,7 +120,7 @@ TEST(BillingAccountingServiceTest, PostingsTable) {
         {"purchase part paid by upi",
          [] {
              return BillingAccountingService::buildSummary(
-                 {.purchases = std::vector{purchase(500, "upi")}});
+                 {.purchases = std::vector{accountingPurchase(500, "upi")}});
          },
          {{"inventoryPurchases", 1000, 0},
           {"inputTaxCredit", 180, 0},
@@ -129,7 +129,7 @@ TEST(BillingAccountingServiceTest, PostingsTable) {
         {"purchase overpaid in cash",
          [] {
              return BillingAccountingService::buildSummary(
-                 {.purchases = std::vector{purchase(1300, "cash")}});
+                 {.purchases = std::vector{accountingPurchase(1300, "cash")}});
          },
          {{"inventoryPurchases", 1000, 0},
           {"inputTaxCredit", 180, 0},
@@ -278,7 +278,8 @@ TEST(BillingAccountingServiceTest, TotalsAgreeWithTheLedger) {
         returns.push_back(r);
     }
     for (int i = 0; i < 30; ++i) {
-        auto p = purchase(paise(1500), pick(2) ? "cash" : "upi", "INV-" + std::to_string(pick(9)));
+        auto p = accountingPurchase(paise(1500), pick(2) ? "cash" : "upi",
+                                    "INV-" + std::to_string(pick(9)));
         p.id = "pu" + std::to_string(i);
         p.date = someDay();
         purchases.push_back(p);
@@ -341,7 +342,7 @@ TEST(BillingAccountingServiceTest, Descriptions) {
     byCategory.category = " Rent ";
     BillingExpense titled = blank;
     titled.title = " Milk ";
-    auto spaces = purchase(0, "credit", "   ");
+    auto spaces = accountingPurchase(0, "credit", "   ");
     BillingPurchaseReturn back;
     back.id = "pr7";
     back.originalInvoiceNumber = " INV-9 ";

@@ -8,8 +8,8 @@
 namespace lumbrisk {
 namespace {
 
-BillingBill bill(Timestamp createdAt, std::string status, double total, double cash,
-                 double upi = 0) {
+BillingBill dayBill(Timestamp createdAt, std::string status, double total, double cash,
+                    double upi = 0) {
     BillingBill b;
     b.id = "b" + std::to_string(createdAt.micros());
     b.createdAt = createdAt;
@@ -20,9 +20,9 @@ BillingBill bill(Timestamp createdAt, std::string status, double total, double c
     return b;
 }
 
-BillingSalesReturn salesReturn(Timestamp date, std::string refundMode, double total,
-                               double cashRefund, double upiRefund = 0, double cashReceived = 0,
-                               double upiReceived = 0) {
+BillingSalesReturn daySalesReturn(Timestamp date, std::string refundMode, double total,
+                                  double cashRefund, double upiRefund = 0, double cashReceived = 0,
+                                  double upiReceived = 0) {
     BillingSalesReturn r;
     r.date = date;
     r.refundMode = std::move(refundMode);
@@ -43,7 +43,7 @@ Record moneyRecord(Timestamp date, double amount, std::string mode) {
     return r;
 }
 
-BillingPurchase purchase(Timestamp date, double paid, std::string mode) {
+BillingPurchase dayPurchase(Timestamp date, double paid, std::string mode) {
     BillingPurchase p;
     p.date = date;
     p.paidAmount = paid;
@@ -51,7 +51,7 @@ BillingPurchase purchase(Timestamp date, double paid, std::string mode) {
     return p;
 }
 
-BillingPurchaseReturn purchaseReturn(Timestamp date, std::string mode, double cash, double upi) {
+BillingPurchaseReturn dayPurchaseReturn(Timestamp date, std::string mode, double cash, double upi) {
     BillingPurchaseReturn r;
     r.date = date;
     r.refundMode = std::move(mode);
@@ -67,10 +67,10 @@ protected:
 
 TEST_F(BillingDayCloseServiceTest, WindowRunsFromMidnightToTheNextMidnight) {
     const std::vector<BillingBill> bills{
-        bill(Timestamp::local(2026, 3, 4, 23, 59, 59, 999, 999), "paid", 1, 1),  // day before
-        bill(Timestamp::local(2026, 3, 5), "paid", 10, 10),                      // first instant
-        bill(Timestamp::local(2026, 3, 5, 23, 59, 59), "paid", 20, 20),
-        bill(Timestamp::local(2026, 3, 6), "paid", 40, 40),  // next day
+        dayBill(Timestamp::local(2026, 3, 4, 23, 59, 59, 999, 999), "paid", 1, 1),  // day before
+        dayBill(Timestamp::local(2026, 3, 5), "paid", 10, 10),                      // first instant
+        dayBill(Timestamp::local(2026, 3, 5, 23, 59, 59), "paid", 20, 20),
+        dayBill(Timestamp::local(2026, 3, 6), "paid", 40, 40),  // next day
     };
     const auto summary = BillingDayCloseService::buildSummary(
         {.bills = bills}, Timestamp::local(2026, 3, 5, 15, 30), 0);
@@ -82,19 +82,20 @@ TEST_F(BillingDayCloseServiceTest, WindowRunsFromMidnightToTheNextMidnight) {
 TEST_F(BillingDayCloseServiceTest, FiguresOfOneDay) {
     const Timestamp day = Timestamp::local(2026, 3, 5, 9);
     const std::vector<BillingBill> bills{
-        bill(day, "paid", 2500, 2000, 500), bill(day, "unpaid", 500, 200),  // 300 still owed
-        bill(day, "unpaid", 300, 100, 200),  // fully paid, still a credit bill
-        bill(day, "saved", 50, 50),          // no status: counted in neither
+        dayBill(day, "paid", 2500, 2000, 500), dayBill(day, "unpaid", 500, 200),  // 300 still owed
+        dayBill(day, "unpaid", 300, 100, 200),  // fully paid, still a credit bill
+        dayBill(day, "saved", 50, 50),          // no status: counted in neither
     };
     const std::vector<BillingSalesReturn> returns{
-        salesReturn(day, "cash", 100, 100), salesReturn(day, "upi", 40, 0, 40),
-        salesReturn(day, "credit_adjustment", 70, 0, 0, 15, 5),  // exchange money still counts
+        daySalesReturn(day, "cash", 100, 100), daySalesReturn(day, "upi", 40, 0, 40),
+        daySalesReturn(day, "credit_adjustment", 70, 0, 0, 15, 5),  // exchange money still counts
     };
-    const std::vector<BillingPurchase> purchases{
-        purchase(day, 400, "cash"), purchase(day, 600, "upi"), purchase(day, 100, "credit")};
+    const std::vector<BillingPurchase> purchases{dayPurchase(day, 400, "cash"),
+                                                 dayPurchase(day, 600, "upi"),
+                                                 dayPurchase(day, 100, "credit")};
     const std::vector<BillingPurchaseReturn> purchaseReturns{
-        purchaseReturn(day, "cash", 30, 0), purchaseReturn(day, "split", 10, 20),
-        purchaseReturn(day, "credit_adjustment", 999, 999)};
+        dayPurchaseReturn(day, "cash", 30, 0), dayPurchaseReturn(day, "split", 10, 20),
+        dayPurchaseReturn(day, "credit_adjustment", 999, 999)};
     const std::vector<BillingCollection> collections{
         moneyRecord<BillingCollection>(day, 300, "cash"),
         moneyRecord<BillingCollection>(day, 80, "upi")};
@@ -142,13 +143,13 @@ TEST_F(BillingDayCloseServiceTest, FiguresOfOneDay) {
 
 TEST_F(BillingDayCloseServiceTest, ExpectedCashAndTheClosedDayRecord) {
     const Timestamp day = Timestamp::local(2026, 3, 5, 9);
-    const std::vector<BillingBill> bills{bill(day, "paid", 2500, 2500)};
+    const std::vector<BillingBill> bills{dayBill(day, "paid", 2500, 2500)};
     const std::vector<BillingCollection> collections{
         moneyRecord<BillingCollection>(day, 300, "cash")};
     const std::vector<BillingExpense> expenses{moneyRecord<BillingExpense>(day, 200, "cash")};
     const std::vector<BillingSupplierPayment> payments{
         moneyRecord<BillingSupplierPayment>(day, 400, "cash")};
-    const std::vector<BillingPurchase> purchases{purchase(day, 100, "cash")};
+    const std::vector<BillingPurchase> purchases{dayPurchase(day, 100, "cash")};
     const auto summary = BillingDayCloseService::buildSummary({.bills = bills,
                                                                .collections = collections,
                                                                .expenses = expenses,
@@ -194,7 +195,7 @@ TEST_F(BillingDayCloseServiceTest, EmptyDayAndNoNegativeZero) {
 
     // A refund below half a paisa rounds to zero, never to a stored -0.0.
     const std::vector<BillingSalesReturn> returns{
-        salesReturn(Timestamp::local(2026, 3, 5, 10), "cash", 0.004, 0.004)};
+        daySalesReturn(Timestamp::local(2026, 3, 5, 10), "cash", 0.004, 0.004)};
     const auto tiny = BillingDayCloseService::buildSummary({.salesReturns = returns},
                                                            Timestamp::local(2026, 3, 5), 0);
     EXPECT_EQ(numberText(tiny.cashSales), "0.0");
@@ -206,10 +207,10 @@ TEST_F(BillingDayCloseServiceTest, EmptyDayAndNoNegativeZero) {
 TEST(BillingDayCloseDaylightSavingTest, ShortAndLongDaysEndAtMidnight) {
     test::PinnedZone zone("Europe/Berlin");
     const std::vector<BillingBill> bills{
-        bill(Timestamp::local(2026, 3, 29, 23, 30), "paid", 1, 1),   // end of the 23-hour day
-        bill(Timestamp::local(2026, 3, 30, 0, 30), "paid", 2, 2),    // next day
-        bill(Timestamp::local(2026, 10, 25, 23, 30), "paid", 4, 4),  // end of the 25-hour day
-        bill(Timestamp::local(2026, 10, 26, 0, 0), "paid", 8, 8),
+        dayBill(Timestamp::local(2026, 3, 29, 23, 30), "paid", 1, 1),   // end of the 23-hour day
+        dayBill(Timestamp::local(2026, 3, 30, 0, 30), "paid", 2, 2),    // next day
+        dayBill(Timestamp::local(2026, 10, 25, 23, 30), "paid", 4, 4),  // end of the 25-hour day
+        dayBill(Timestamp::local(2026, 10, 26, 0, 0), "paid", 8, 8),
     };
     const auto sales = [&](int month, int day) {
         return BillingDayCloseService::buildSummary({.bills = bills},

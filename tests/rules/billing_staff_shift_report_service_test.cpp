@@ -25,9 +25,9 @@ BillingStaffShift shift(std::string id, std::string staff, Timestamp openedAt,
     return s;
 }
 
-BillingBill bill(std::string id, Timestamp createdAt, double total, double cash, double upi = 0,
-                 std::string staffName = "", std::string shiftId = "",
-                 std::string status = "paid") {
+BillingBill shiftBill(std::string id, Timestamp createdAt, double total, double cash,
+                      double upi = 0, std::string staffName = "", std::string shiftId = "",
+                      std::string status = "paid") {
     BillingBill b;
     b.id = std::move(id);
     b.createdAt = createdAt;
@@ -40,10 +40,10 @@ BillingBill bill(std::string id, Timestamp createdAt, double total, double cash,
     return b;
 }
 
-BillingSalesReturn salesReturn(std::string billId, Timestamp date, double total,
-                               std::string refundMode, double cashRefund, double upiRefund = 0,
-                               double exchangeTotal = 0, double cashReceived = 0,
-                               double upiReceived = 0) {
+BillingSalesReturn shiftSalesReturn(std::string billId, Timestamp date, double total,
+                                    std::string refundMode, double cashRefund, double upiRefund = 0,
+                                    double exchangeTotal = 0, double cashReceived = 0,
+                                    double upiReceived = 0) {
     BillingSalesReturn r;
     r.originalBillId = std::move(billId);
     r.date = date;
@@ -90,11 +90,11 @@ TEST_F(BillingStaffShiftReportServiceTest, StaffNamesOfBills) {
         shift("s2", "Ravi", at(5, 14), at(5, 18)),
     };
     const std::vector<BillingBill> bills{
-        bill("b1", at(5, 10), 100, 100, 0, "  Kiran "),  // own name, trimmed
-        bill("b2", at(5, 10), 50, 50, 0, "", "s2"),      // by shift id
-        bill("b3", at(5, 11), 30, 30),                   // open shift at its time
-        bill("b4", at(5, 12), 20, 20, 0, "", "gone"),    // unknown shift id: by time
-        bill("b5", at(5, 13, 30), 10, 10),               // no shift open
+        shiftBill("b1", at(5, 10), 100, 100, 0, "  Kiran "),  // own name, trimmed
+        shiftBill("b2", at(5, 10), 50, 50, 0, "", "s2"),      // by shift id
+        shiftBill("b3", at(5, 11), 30, 30),                   // open shift at its time
+        shiftBill("b4", at(5, 12), 20, 20, 0, "", "gone"),    // unknown shift id: by time
+        shiftBill("b5", at(5, 13, 30), 10, 10),               // no shift open
     };
     const auto summary = BillingStaffShiftReportService::buildSummary(
         {.bills = bills, .shifts = shifts}, at(5, 0), at(6, 0), at(5, 20));
@@ -119,13 +119,13 @@ TEST_F(BillingStaffShiftReportServiceTest, OverlappingShiftsOutOfOrder) {
         shift("s4", "Old", at(4, 6), at(4, 7)),
     };
     const std::vector<BillingBill> bills{
-        bill("b1", at(5, 8, 30), 1, 1),             // Ravi's alone
-        bill("b2", at(5, 10, 30), 2, 2),            // Mina's, Asha's and Ravi's: Mina first
-        bill("b3", at(5, 12, 30), 4, 4),            // Asha first
-        bill("b4", at(5, 18), 8, 8),                // only the open shift
-        bill("b5", at(5, 7), 16, 16),               // before every shift of the day
-        bill("b6", at(5, 7), 32, 32, 0, "", "s1"),  // the first s1
-        bill("b7", at(4, 6, 30), 64, 64),           // an old closed shift
+        shiftBill("b1", at(5, 8, 30), 1, 1),             // Ravi's alone
+        shiftBill("b2", at(5, 10, 30), 2, 2),            // Mina's, Asha's and Ravi's: Mina first
+        shiftBill("b3", at(5, 12, 30), 4, 4),            // Asha first
+        shiftBill("b4", at(5, 18), 8, 8),                // only the open shift
+        shiftBill("b5", at(5, 7), 16, 16),               // before every shift of the day
+        shiftBill("b6", at(5, 7), 32, 32, 0, "", "s1"),  // the first s1
+        shiftBill("b7", at(4, 6, 30), 64, 64),           // an old closed shift
     };
     const auto summary = BillingStaffShiftReportService::buildSummary(
         {.bills = bills, .shifts = shifts}, at(4, 0), at(6, 0), at(5, 20));
@@ -149,21 +149,21 @@ TEST_F(BillingStaffShiftReportServiceTest, OverlappingShiftsOutOfOrder) {
 
 TEST_F(BillingStaffShiftReportServiceTest, StaffRowsWithReturnsAndOrder) {
     const std::vector<BillingBill> bills{
-        bill("old", at(3, 10), 500, 500, 0, "Asha"),  // before the range
-        bill("b1", at(5, 10), 200, 100, 0, "Chetan", "", "unpaid"),
-        bill("b2", at(5, 11), 200, 150, 50, "Ravi"),
-        bill("b3", at(5, 12), 200, 0, 200, "bina"),
-        bill("b4", at(5, 12), 200, 200, 0, "Asha"),
+        shiftBill("old", at(3, 10), 500, 500, 0, "Asha"),  // before the range
+        shiftBill("b1", at(5, 10), 200, 100, 0, "Chetan", "", "unpaid"),
+        shiftBill("b2", at(5, 11), 200, 150, 50, "Ravi"),
+        shiftBill("b3", at(5, 12), 200, 0, 200, "bina"),
+        shiftBill("b4", at(5, 12), 200, 200, 0, "Asha"),
     };
     const std::vector<BillingSalesReturn> returns{
         // Against a bill before the range: still the bill's staff.
-        salesReturn("old", at(5, 13), 80, "cash", 80),
+        shiftSalesReturn("old", at(5, 13), 80, "cash", 80),
         // An exchange adds to gross; money both ways.
-        salesReturn("b2", at(5, 14), 50, "split", 20, 10, 70, 15, 5),
+        shiftSalesReturn("b2", at(5, 14), 50, "split", 20, 10, 70, 15, 5),
         // A bill the store no longer holds.
-        salesReturn("missing", at(5, 15), 5, "cash", 5),
+        shiftSalesReturn("missing", at(5, 15), 5, "cash", 5),
         // At the end of the range: outside it.
-        salesReturn("b3", at(6, 0), 200, "upi", 0, 200),
+        shiftSalesReturn("b3", at(6, 0), 200, "upi", 0, 200),
     };
     const auto summary = BillingStaffShiftReportService::buildSummary(
         {.bills = bills, .salesReturns = returns}, at(5, 0), at(6, 0), at(5, 23));
@@ -185,14 +185,14 @@ TEST_F(BillingStaffShiftReportServiceTest, ShiftCashDrawer) {
         shift("evening", "Ravi", at(5, 14), std::nullopt, 200),  // still open
     };
     const std::vector<BillingBill> bills{
-        bill("b1", at(5, 9), 400, 300, 100),  // first instant of the morning
-        bill("b2", at(5, 14), 100, 100),      // closing instant: evening only
-        bill("b3", at(5, 21), 70, 70),        // after now
+        shiftBill("b1", at(5, 9), 400, 300, 100),  // first instant of the morning
+        shiftBill("b2", at(5, 14), 100, 100),      // closing instant: evening only
+        shiftBill("b3", at(5, 21), 70, 70),        // after now
     };
     const std::vector<BillingSalesReturn> returns{
-        salesReturn("b1", at(5, 10), 50, "cash", 50, 0, 20, 20, 0),
-        salesReturn("b1", at(5, 11), 40, "credit_adjustment", 0),
-        salesReturn("b1", at(5, 12), 30, "upi", 0, 30),
+        shiftSalesReturn("b1", at(5, 10), 50, "cash", 50, 0, 20, 20, 0),
+        shiftSalesReturn("b1", at(5, 11), 40, "credit_adjustment", 0),
+        shiftSalesReturn("b1", at(5, 12), 30, "upi", 0, 30),
     };
     BillingCollection cashCollection;
     cashCollection.date = at(5, 10);
@@ -271,7 +271,7 @@ TEST_F(BillingStaffShiftReportServiceTest, ShiftCashDrawer) {
 TEST_F(BillingStaffShiftReportServiceTest, DifferenceBelowHalfAPaisaIsZeroNotNegativeZero) {
     const std::vector<BillingStaffShift> shifts{
         shift("s", "Asha", at(5, 9), at(5, 17), 0.1, 0.299999)};
-    const std::vector<BillingBill> bills{bill("b", at(5, 10), 0.2, 0.2)};
+    const std::vector<BillingBill> bills{shiftBill("b", at(5, 10), 0.2, 0.2)};
     const auto summary = BillingStaffShiftReportService::buildSummary(
         {.bills = bills, .shifts = shifts}, at(5, 0), at(6, 0), at(5, 20));
     ASSERT_EQ(summary.shiftRows.size(), 1u);

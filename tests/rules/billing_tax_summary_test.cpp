@@ -37,8 +37,8 @@ BillingSalesReturnItem returnOf(const BillingBillItem& line, double quantity) {
     return item;
 }
 
-BillingSalesReturn salesReturn(std::string id, const BillingBill& original,
-                               std::vector<BillingSalesReturnItem> items) {
+BillingSalesReturn taxSalesReturn(std::string id, const BillingBill& original,
+                                  std::vector<BillingSalesReturnItem> items) {
     BillingSalesReturn r;
     r.id = std::move(id);
     r.originalBillId = original.id;
@@ -113,7 +113,7 @@ TEST(BillingTaxSummaryTest, RowOrderAndItemCounts) {
 TEST(BillingTaxSummaryTest, ReturnsSubtractAmountsAndAddDocumentsAndItems) {
     const auto line = saleLine(2, 118, "gst", 18);
     const std::vector<BillingBill> bills = {bill("b1", 1, {line})};
-    auto whole = salesReturn("r1", bills[0], {returnOf(line, 2)});
+    auto whole = taxSalesReturn("r1", bills[0], {returnOf(line, 2)});
     auto exchangeLine = saleLine(1, 112, "gst", 12);
     whole.exchangeItems = {exchangeLine};
     whole.exchangeSubtotal = 112;
@@ -146,7 +146,7 @@ TEST(BillingTaxSummaryTest, DocumentsCountOncePerDistinctId) {
 TEST(BillingTaxSummaryTest, RowOfReturnsOnlyIsNegativeAndNotTaxed) {
     const auto original = bill("b0", 9, {saleLine(1, 105, "gst", 5)});
     const std::vector<BillingSalesReturn> returns = {
-        salesReturn("r1", original, {returnOf(original.items[0], 1)})};
+        taxSalesReturn("r1", original, {returnOf(original.items[0], 1)})};
     const auto summary = BillingTaxService::buildSummary(std::vector<BillingBill>{}, returns);
     ASSERT_EQ(summary.categoryRows().size(), 1u);
     EXPECT_EQ(summary.categoryRows()[0], (BillingTaxCategoryRow{"gst", 5, 0, -100, -5, 0, 1, 1}));

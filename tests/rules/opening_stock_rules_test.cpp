@@ -28,7 +28,7 @@ std::shared_ptr<const T> shared(T value) {
     return std::make_shared<const T>(std::move(value));
 }
 
-OpeningStockLine line(std::string id, double godown, double counter, double cost) {
+OpeningStockLine openingLine(std::string id, double godown, double counter, double cost) {
     return {std::move(id), godown, counter, cost};
 }
 
@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(OpeningStockRulesTest, EffectiveDateMustBeToday) {
-    const std::vector<OpeningStockLine> lines = {line("a", 1, 0, 10)};
+    const std::vector<OpeningStockLine> lines = {openingLine("a", 1, 0, 10)};
     const std::string backdated = OpeningStockRules::kBackdated;
     EXPECT_EQ(backdated,
               "Opening stock must start on today\xE2\x80\x99s date; backdating is not "
@@ -77,7 +77,7 @@ TEST_F(OpeningStockRulesTest, EffectiveDateMustBeToday) {
 TEST_F(OpeningStockRulesTest, ValidationMessagesTable) {
     std::vector<OpeningStockLine> many;
     for (int i = 0; i < 101; ++i) {
-        many.push_back(line("a", 1, 0, 1));
+        many.push_back(openingLine("a", 1, 0, 1));
     }
     struct Case {
         const char* name;
@@ -90,29 +90,33 @@ TEST_F(OpeningStockRulesTest, ValidationMessagesTable) {
     const std::vector<Case> cases = {
         {"no lines", {}, "Enter between 1 and 100 products."},
         {"101 lines", many, "Enter between 1 and 100 products."},
-        {"unknown product", {line("zz", 1, 0, 1)}, "A selected product no longer exists."},
-        {"blank id", {line("", 1, 0, 1)}, "A selected product no longer exists."},
-        {"twice", {line("a", 1, 0, 1), line("a", 2, 0, 1)}, "Enter each product only once."},
+        {"unknown product", {openingLine("zz", 1, 0, 1)}, "A selected product no longer exists."},
+        {"blank id", {openingLine("", 1, 0, 1)}, "A selected product no longer exists."},
+        {"twice",
+         {openingLine("a", 1, 0, 1), openingLine("a", 2, 0, 1)},
+         "Enter each product only once."},
         {"sold before",
-         {line("s", 1, 0, 1)},
+         {openingLine("s", 1, 0, 1)},
          "Sugar: This product has activity or an open draft; opening stock is not allowed."},
         {"loose",
-         {line("l", 1, 0, 1)},
+         {openingLine("l", 1, 0, 1)},
          "Loose Dal does not hold independent stock. Enter its source ingredients or packs "
          "instead."},
-        {"both zero", {line("a", 0, 0, 1)}, atta},
-        {"negative", {line("a", -1, 5, 1)}, atta},
-        {"above a million", {line("a", 0, 1000000.5, 1)}, atta},
-        {"not a number", {line("a", std::nan(""), 1, 1)}, atta},
-        {"a million and zero", {line("a", 0, 1000000, 1)}, std::nullopt},
-        {"cost 0", {line("a", 1, 0, 0)}, std::nullopt},
-        {"cost too high", {line("a", 1, 0, 100000000.01)}, "Enter a valid unit cost for Atta."},
-        {"cost negative", {line("a", 1, 0, -1)}, "Enter a valid unit cost for Atta."},
-        {"cost infinite", {line("a", 1, 0, INFINITY)}, "Enter a valid unit cost for Atta."},
+        {"both zero", {openingLine("a", 0, 0, 1)}, atta},
+        {"negative", {openingLine("a", -1, 5, 1)}, atta},
+        {"above a million", {openingLine("a", 0, 1000000.5, 1)}, atta},
+        {"not a number", {openingLine("a", std::nan(""), 1, 1)}, atta},
+        {"a million and zero", {openingLine("a", 0, 1000000, 1)}, std::nullopt},
+        {"cost 0", {openingLine("a", 1, 0, 0)}, std::nullopt},
+        {"cost too high",
+         {openingLine("a", 1, 0, 100000000.01)},
+         "Enter a valid unit cost for Atta."},
+        {"cost negative", {openingLine("a", 1, 0, -1)}, "Enter a valid unit cost for Atta."},
+        {"cost infinite", {openingLine("a", 1, 0, INFINITY)}, "Enter a valid unit cost for Atta."},
         {"first failing line wins",
-         {line("a", 1, 0, 1), line("b", 0, 0, 1), line("zz", 1, 0, 1)},
+         {openingLine("a", 1, 0, 1), openingLine("b", 0, 0, 1), openingLine("zz", 1, 0, 1)},
          "Enter valid non-negative quantities for Basmati, with stock in at least one location."},
-        {"two good lines", {line("a", 1, 0, 1), line("b", 0, 2, 3)}, std::nullopt},
+        {"two good lines", {openingLine("a", 1, 0, 1), openingLine("b", 0, 2, 3)}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(validate(c.lines), c.expected) << c.name;
@@ -161,7 +165,7 @@ TEST_F(OpeningStockRulesTest, ActivityFoundInRecordsAndDrafts) {
     EXPECT_EQ(
         OpeningStockRules::productBlockReason(snapshot, atta, std::vector<BillingDraft>{draft}),
         activity);
-    EXPECT_EQ(OpeningStockRules::validate(now, {line("a", 1, 0, 1)}, now, snapshot,
+    EXPECT_EQ(OpeningStockRules::validate(now, {openingLine("a", 1, 0, 1)}, now, snapshot,
                                           std::vector<BillingDraft>{draft}),
               "Atta: " + activity);
 
@@ -220,8 +224,8 @@ TEST(OpeningStockReferencesTest, SearchesEveryNestedObject) {
 }
 
 TEST_F(OpeningStockRulesTest, PayloadIsCanonical) {
-    const auto b = line("b", 5, 12.5, 40);
-    const auto a = line("a", 0, 3, 0.1);
+    const auto b = openingLine("b", 5, 12.5, 40);
+    const auto a = openingLine("a", 0, 3, 0.1);
     const std::string expected = fixture("opening_stock_payload.json");
     // Any time of the day, any line order: the same text.
     EXPECT_EQ(OpeningStockRules::approvalPayload(Timestamp::local(2026, 1, 2, 15, 30), {b, a}),
@@ -240,7 +244,7 @@ TEST_F(OpeningStockRulesTest, ApplyApproved) {
     EXPECT_THROW(
         {
             try {
-                OpeningStockRules::applyApproved(snapshot, now, {line("b", 5, 12.5, 40)}, "",
+                OpeningStockRules::applyApproved(snapshot, now, {openingLine("b", 5, 12.5, 40)}, "",
                                                  "ch-9");
             } catch (const std::runtime_error& error) {
                 EXPECT_STREQ(error.what(), "Owner approval is missing.");
@@ -249,7 +253,8 @@ TEST_F(OpeningStockRulesTest, ApplyApproved) {
         },
         std::runtime_error);
     try {
-        OpeningStockRules::applyApproved(snapshot, now, {line("s", 1, 0, 1)}, "owner-1", "ch-9");
+        OpeningStockRules::applyApproved(snapshot, now, {openingLine("s", 1, 0, 1)}, "owner-1",
+                                         "ch-9");
         ADD_FAILURE() << "applied to a product with activity";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(),
@@ -258,8 +263,8 @@ TEST_F(OpeningStockRulesTest, ApplyApproved) {
     }
 
     clock.clock().advance(1000);
-    const auto applied = OpeningStockRules::applyApproved(snapshot, now, {line("b", 5, 12.5, 40)},
-                                                          "owner-1", "ch-9");
+    const auto applied = OpeningStockRules::applyApproved(
+        snapshot, now, {openingLine("b", 5, 12.5, 40)}, "owner-1", "ch-9");
 
     // The given snapshot is untouched.
     EXPECT_EQ(snapshot.products[1]->godownStock, 0);
@@ -293,8 +298,8 @@ TEST_F(OpeningStockRulesTest, ApplyApproved) {
               "Opening stock was already entered for this product.");
 
     // A unit cost of 0 is stored as the purchase price 0.
-    const auto free =
-        OpeningStockRules::applyApproved(snapshot, now, {line("a", 1, 0, 0)}, "owner-1", "ch-10");
+    const auto free = OpeningStockRules::applyApproved(snapshot, now, {openingLine("a", 1, 0, 0)},
+                                                       "owner-1", "ch-10");
     EXPECT_EQ(free.products[0]->purchasePrice, 0.0);
 }
 

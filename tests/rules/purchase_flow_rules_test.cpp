@@ -20,7 +20,7 @@ constexpr const char* kProductGone = "A purchase product is no longer available.
 constexpr const char* kBadNumbers = "Enter valid purchase quantities, prices and taxes.";
 constexpr const char* kBadPaid = "Paid amount must be between zero and the purchase total.";
 
-BillingPurchaseItem line(std::string productId, double quantity, double rate) {
+BillingPurchaseItem purchaseItemLine(std::string productId, double quantity, double rate) {
     BillingPurchaseItem item;
     item.lineId = "l-" + productId;
     item.productId = std::move(productId);
@@ -49,7 +49,7 @@ protected:
         p.date = Timestamp::local(2026, 3, 1, 15);
         p.supplierId = "S";
         p.invoiceNumber = "inv-1";
-        p.items = {line("rum", 10, 100)};
+        p.items = {purchaseItemLine("rum", 10, 100)};
         p.paidAmount = 1000;
         return p;
     }
@@ -99,19 +99,24 @@ TEST_F(PurchaseFlowRulesTest, ChecksInOrder) {
         {"due before purchase date",
          with([](auto& p) { p.dueDate = Timestamp::local(2026, 2, 28, 23); }), kDueBeforeInvoice},
         {"no lines", with([](auto& p) { p.items.clear(); }), kNoItems},
-        {"product gone", with([](auto& p) { p.items = {line("ghost", 1, 1)}; }), kProductGone},
-        {"not purchasable", with([](auto& p) { p.items = {line("retired", 1, 1)}; }), kProductGone},
+        {"product gone", with([](auto& p) { p.items = {purchaseItemLine("ghost", 1, 1)}; }),
+         kProductGone},
+        {"not purchasable", with([](auto& p) { p.items = {purchaseItemLine("retired", 1, 1)}; }),
+         kProductGone},
         {"gone before bad numbers", with([](auto& p) {
-             p.items = {line("ghost", 1, 1), line("rum", 0, 1)};
+             p.items = {purchaseItemLine("ghost", 1, 1), purchaseItemLine("rum", 0, 1)};
          }),
          kProductGone},
         {"bad numbers before gone", with([](auto& p) {
-             p.items = {line("rum", 0, 1), line("ghost", 1, 1)};
+             p.items = {purchaseItemLine("rum", 0, 1), purchaseItemLine("ghost", 1, 1)};
          }),
          kBadNumbers},
-        {"free goods", with([](auto& p) { p.items = {line("rum", 1, 0)}; }), kBadNumbers},
-        {"nan quantity", with([&](auto& p) { p.items = {line("rum", nan, 1)}; }), kBadNumbers},
-        {"infinite rate", with([&](auto& p) { p.items = {line("rum", 1, inf)}; }), kBadNumbers},
+        {"free goods", with([](auto& p) { p.items = {purchaseItemLine("rum", 1, 0)}; }),
+         kBadNumbers},
+        {"nan quantity", with([&](auto& p) { p.items = {purchaseItemLine("rum", nan, 1)}; }),
+         kBadNumbers},
+        {"infinite rate", with([&](auto& p) { p.items = {purchaseItemLine("rum", 1, inf)}; }),
+         kBadNumbers},
         {"tax 100", with([](auto& p) {
              p.items[0].taxRate = 100;
              p.items[0].cessRate = 0;
@@ -120,7 +125,7 @@ TEST_F(PurchaseFlowRulesTest, ChecksInOrder) {
         {"tax above 100", with([](auto& p) { p.items[0].taxRate = 100.5; }), kBadNumbers},
         {"negative cess", with([](auto& p) { p.items[0].cessRate = -1; }), kBadNumbers},
         {"total overflows", with([](auto& p) {
-             p.items = {line("rum", 1e300, 1e300)};
+             p.items = {purchaseItemLine("rum", 1e300, 1e300)};
              p.paidAmount = 0;
          }),
          kBadNumbers},
@@ -183,9 +188,9 @@ TEST_F(PurchaseFlowRulesTest, SameSubmission) {
     EXPECT_TRUE(differs([](auto& c) { c.note = "x"; }));
     EXPECT_TRUE(differs([](auto& c) { c.id = "other"; }));
     EXPECT_TRUE(differs([](auto& c) { c.invoiceDate = Timestamp::local(2026, 3, 1, 10); }));
-    EXPECT_TRUE(differs([](auto& c) { c.items.push_back(line("rum", 1, 1)); }));
+    EXPECT_TRUE(differs([](auto& c) { c.items.push_back(purchaseItemLine("rum", 1, 1)); }));
     BillingPurchase two = a;
-    two.items = {line("a", 1, 1), line("b", 1, 1)};
+    two.items = {purchaseItemLine("a", 1, 1), purchaseItemLine("b", 1, 1)};
     BillingPurchase swapped = two;
     std::swap(swapped.items[0], swapped.items[1]);
     EXPECT_FALSE(PurchaseFlowRules::sameSubmission(two, swapped));

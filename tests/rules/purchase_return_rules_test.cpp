@@ -12,8 +12,8 @@ constexpr const char* kReview = "Review the supplier and return items.";
 constexpr const char* kNoMatch = "A return line does not match the original purchase.";
 constexpr const char* kTooMuch = "Return quantity exceeds the remaining purchased quantity.";
 
-BillingPurchaseItem purchaseLine(std::string lineId, double quantity, double rate = 50,
-                                 std::string productId = "p") {
+BillingPurchaseItem returnPurchaseLine(std::string lineId, double quantity, double rate = 50,
+                                       std::string productId = "p") {
     BillingPurchaseItem line;
     line.lineId = std::move(lineId);
     line.productId = std::move(productId);
@@ -54,7 +54,7 @@ BillingPurchaseReturn purchaseReturn(std::vector<BillingPurchaseReturnItem> item
 }
 
 TEST(PurchaseReturnRulesTest, LineKeysAndLegacyMatching) {
-    const BillingPurchase p = purchase({purchaseLine("L1", 1), purchaseLine("", 1)});
+    const BillingPurchase p = purchase({returnPurchaseLine("L1", 1), returnPurchaseLine("", 1)});
     EXPECT_EQ(PurchaseReturnRules::lineKey(p, 0), "L1");
     EXPECT_EQ(PurchaseReturnRules::lineKey(p, 1), "legacy:P7:1");
     // The reader gives an old line the same key.
@@ -62,7 +62,7 @@ TEST(PurchaseReturnRulesTest, LineKeysAndLegacyMatching) {
     stored["items"][1].erase("lineId");
     EXPECT_EQ(BillingPurchase::fromJson(stored).items[1].lineId, "legacy:P7:1");
 
-    const BillingPurchaseItem line = purchaseLine("L1", 10);
+    const BillingPurchaseItem line = returnPurchaseLine("L1", 10);
     BillingPurchaseReturnItem same = returnLine("", 3);
     same.productName = "Other name";
     same.unit = "box";
@@ -83,7 +83,8 @@ TEST(PurchaseReturnRulesTest, LineKeysAndLegacyMatching) {
 }
 
 TEST(PurchaseReturnRulesTest, ReturnedNamedLinesFirstThenLegacyFill) {
-    const BillingPurchase p = purchase({purchaseLine("L1", 10), purchaseLine("L2", 10)});
+    const BillingPurchase p =
+        purchase({returnPurchaseLine("L1", 10), returnPurchaseLine("L2", 10)});
     // The legacy return comes first in the list but fills after the named
     // one has taken its place.
     const std::vector<BillingPurchaseReturn> returns{
@@ -103,7 +104,7 @@ TEST(PurchaseReturnRulesTest, ReturnedNamedLinesFirstThenLegacyFill) {
 }
 
 TEST(PurchaseReturnRulesTest, LegacyRemainderWithoutRoomIsDropped) {
-    const BillingPurchase p = purchase({purchaseLine("", 10), purchaseLine("", 10)});
+    const BillingPurchase p = purchase({returnPurchaseLine("", 10), returnPurchaseLine("", 10)});
     const auto returned = PurchaseReturnRules::returned(
         p, std::vector<BillingPurchaseReturn>{purchaseReturn({returnLine("", 25)})});
     EXPECT_EQ(returned, (PurchaseReturnedQuantities{{"legacy:P7:0", 10}, {"legacy:P7:1", 10}}));
@@ -114,7 +115,8 @@ TEST(PurchaseReturnRulesTest, LegacyRemainderWithoutRoomIsDropped) {
 }
 
 TEST(PurchaseReturnRulesTest, Validate) {
-    const BillingPurchase p = purchase({purchaseLine("L1", 10), purchaseLine("L2", 5, 80)});
+    const BillingPurchase p =
+        purchase({returnPurchaseLine("L1", 10), returnPurchaseLine("L2", 5, 80)});
     const std::vector<BillingPurchase> purchases{p};
     const std::vector<BillingPurchaseReturn> stored{
         purchaseReturn({returnLine("L1", 4)}),

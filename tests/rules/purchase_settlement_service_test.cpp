@@ -18,7 +18,8 @@ constexpr const char* kAboveBalance =
     "Allocation exceeds the invoice balance. Review the allocation.";
 constexpr const char* kAboveAmount = "Invoice allocations exceed the payment amount.";
 
-BillingPurchase purchase(std::string id, double total, double paid, std::string supplier = "S") {
+BillingPurchase settlementPurchase(std::string id, double total, double paid,
+                                   std::string supplier = "S") {
     BillingPurchase p;
     p.id = std::move(id);
     p.supplierId = std::move(supplier);
@@ -54,9 +55,9 @@ BillingPurchaseReturn creditReturn(std::string purchaseId, double total,
 }
 
 TEST(PurchaseSettlementServiceTest, PayableAndInvoiceBalancesAreTwoViews) {
-    const std::vector<BillingPurchase> purchases{purchase("a", 500, 0), purchase("b", 300, 0),
-                                                 purchase("over", 100, 120),
-                                                 purchase("t", 900, 0, "T")};
+    const std::vector<BillingPurchase> purchases{
+        settlementPurchase("a", 500, 0), settlementPurchase("b", 300, 0),
+        settlementPurchase("over", 100, 120), settlementPurchase("t", 900, 0, "T")};
     const std::vector<BillingSupplierPayment> payments{payment(200)};
     EXPECT_EQ(PurchaseSettlementService::payable("S", purchases, payments, {}), 600);
     for (const auto& p : {purchases[0], purchases[1]}) {
@@ -73,7 +74,7 @@ TEST(PurchaseSettlementServiceTest, PayableAndInvoiceBalancesAreTwoViews) {
 }
 
 TEST(PurchaseSettlementServiceTest, StatusOfAnInvoice) {
-    const BillingPurchase p = purchase("p", 100, 0);
+    const BillingPurchase p = settlementPurchase("p", 100, 0);
     const auto statusWith = [&](BillingInvoiceAllocations allocations) {
         return PurchaseSettlementService::invoice(
             p, std::vector<BillingSupplierPayment>{payment(100, allocations)}, {});
@@ -88,13 +89,14 @@ TEST(PurchaseSettlementServiceTest, StatusOfAnInvoice) {
                   p, std::vector<BillingSupplierPayment>{payment(100, {{"p", 40}}, "T")}, {})
                   .due(),
               100);
-    EXPECT_EQ(PurchaseSettlementService::invoice(purchase("z", 0, 0), {}, {}).status(), "Settled");
+    EXPECT_EQ(PurchaseSettlementService::invoice(settlementPurchase("z", 0, 0), {}, {}).status(),
+              "Settled");
     // A repeated id counts once, with its last amount.
     EXPECT_EQ(statusWith({{"p", 10}, {"p", 30}}).allocatedPayments, 30);
 }
 
 TEST(PurchaseSettlementServiceTest, CreditReturnsLowerPayableAndBalance) {
-    const std::vector<BillingPurchase> purchases{purchase("p", 100, 0)};
+    const std::vector<BillingPurchase> purchases{settlementPurchase("p", 100, 0)};
     const std::vector<BillingPurchaseReturn> cash{creditReturn("p", 30, "cash")};
     const std::vector<BillingPurchaseReturn> credit{creditReturn("p", 30)};
     EXPECT_EQ(PurchaseSettlementService::payable("S", purchases, {}, cash), 100);
@@ -111,7 +113,7 @@ TEST(PurchaseSettlementServiceTest, CreditReturnsLowerPayableAndBalance) {
 
 TEST(PurchaseSettlementServiceTest, OverdueByCalendarDay) {
     test::PinnedZone zone("Asia/Kolkata");
-    BillingPurchase p = purchase("p", 100, 0);
+    BillingPurchase p = settlementPurchase("p", 100, 0);
     const Timestamp today = Timestamp::local(2026, 3, 5, 0, 0, 1);
     p.dueDate = Timestamp::local(2026, 3, 4, 23, 59, 59);
     EXPECT_TRUE(PurchaseSettlementService::invoice(p, {}, {}).overdue(today));
@@ -122,7 +124,7 @@ TEST(PurchaseSettlementServiceTest, OverdueByCalendarDay) {
     p.dueDate.reset();
     EXPECT_FALSE(PurchaseSettlementService::invoice(p, {}, {}).overdue(today));
     // A balance within the tolerance is settled and never overdue.
-    BillingPurchase nearlyPaid = purchase("n", 100, 99.9999991);
+    BillingPurchase nearlyPaid = settlementPurchase("n", 100, 99.9999991);
     nearlyPaid.dueDate = Timestamp::local(2026, 1, 1);
     const auto settlement = PurchaseSettlementService::invoice(nearlyPaid, {}, {});
     EXPECT_EQ(settlement.status(), "Settled");
@@ -137,9 +139,10 @@ TEST(PurchaseSettlementServiceTest, Unallocated) {
 
 TEST(PurchaseSettlementServiceTest, Validate) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<BillingPurchase> purchases{purchase("a", 500, 0), purchase("b", 300, 0),
-                                                 purchase("t", 100, 0, "T"), purchase("dup", 10, 0),
-                                                 purchase("dup", 10, 0)};
+    const std::vector<BillingPurchase> purchases{
+        settlementPurchase("a", 500, 0), settlementPurchase("b", 300, 0),
+        settlementPurchase("t", 100, 0, "T"), settlementPurchase("dup", 10, 0),
+        settlementPurchase("dup", 10, 0)};
     // Payable: 500 + 300 + 20 - 100 = 720; "a" has 100 allocated already.
     const std::vector<BillingSupplierPayment> stored{payment(100, {{"a", 100}})};
     const struct {
@@ -174,7 +177,7 @@ TEST(PurchaseSettlementServiceTest, Validate) {
 // to two decimals; those figures must pass. Half a unit at 20.01 is held as
 // 10.00499…, which rounds up to 10.01.
 TEST(PurchaseSettlementServiceTest, ValidateHoldsRoundedFigures) {
-    BillingPurchase half = purchase("h", 0, 0);
+    BillingPurchase half = settlementPurchase("h", 0, 0);
     half.items[0].quantity = 0.5;
     half.items[0].rate = 20.01;
     ASSERT_GT(10.01, half.total() + 0.000001);  // beyond the payable as held

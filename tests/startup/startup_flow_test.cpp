@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& file, const std::string& content) {
+void flowWriteFile(const fs::path& file, const std::string& content) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
 }
@@ -76,7 +76,7 @@ protected:
         return roamingDir() / "Lumbrisk" / "Lumbrisk" / SettingsStore::kFileName;
     }
 
-    void seedSettings(const std::string& json) { writeFile(settingsFile(), json); }
+    void seedSettings(const std::string& json) { flowWriteFile(settingsFile(), json); }
 
     void start() {
         _host = std::make_unique<QWidget>();
@@ -116,7 +116,7 @@ TEST_F(StartupFlowTest, FreshPcReachesStoreSetup) {
 TEST_F(StartupFlowTest, StartRemovesStaleTemporariesAndKeepsTheDatabaseFolderPrivate) {
     seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
     const fs::path stale = settingsFile().parent_path() / ".settings.json.tmp4242";
-    writeFile(stale, std::string(1000, 'x'));
+    flowWriteFile(stale, std::string(1000, 'x'));
     start();
     EXPECT_NE(waitForScreen("pinSetupScreen"), nullptr);
     EXPECT_FALSE(fs::exists(stale));
@@ -152,10 +152,10 @@ TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
         localDir() / "Lumbrisk" / "support" / "print-assets" / ".bill-logo.gif.tmp8",
     };
     for (const auto& file : ours) {
-        writeFile(file, std::string(1000, 'x'));
+        flowWriteFile(file, std::string(1000, 'x'));
     }
     for (const auto& file : theirs) {
-        writeFile(file, "keep");
+        flowWriteFile(file, "keep");
     }
     start();
     EXPECT_NE(waitForScreen("storeSetupScreen"), nullptr);
@@ -226,7 +226,7 @@ TEST_F(StartupFlowTest, RootBackAsksBeforeExiting) {
 }
 
 TEST_F(StartupFlowTest, RefusalShowsTheFixedScreenAndCreatesNothing) {
-    writeFile(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db", "0123456789");
+    flowWriteFile(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db", "0123456789");
     start();
     auto* text = findVisible<QLabel>(_host.get(), "storageCheckText");
     ASSERT_NE(text, nullptr);
@@ -243,7 +243,7 @@ TEST_F(StartupFlowTest, EmptyStorageVariableShowsTheFixedScreen) {
 }
 
 TEST_F(StartupFlowTest, CopyOutsideTheInstalledFolderOffersItUntilContinuedOnce) {
-    writeFile(localDir() / "Programs" / "Mirabo Billing" / "app" / "mirabo", "x");
+    flowWriteFile(localDir() / "Programs" / "Mirabo Billing" / "app" / "mirabo", "x");
     start();
     QWidget* screen = waitForScreen("wrongLaunchCopyScreen");
     ASSERT_NE(screen, nullptr);

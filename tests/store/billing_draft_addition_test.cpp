@@ -44,9 +44,9 @@ TEST(BillingDraftAdditionListTest, AppendsForASlotWithoutADraft) {
 }
 
 // A gate that a persist step waits at until the test opens it.
-class Gate {
+class DraftGate {
 public:
-    Gate() {
+    DraftGate() {
         _held = runTask(
             [this]() -> QCoro::Task<AsyncLock::Guard> { co_return co_await _lock.lock(); }());
     }
@@ -62,7 +62,7 @@ class CommitBillingDraftAdditionTest : public ::testing::Test {
 protected:
     // Adds a line's worth of tip to the slot's draft (a new draft when the
     // slot has none); `seen` records what the builder was given.
-    QCoro::Task<void> add(std::int64_t slot, Gate* gate = nullptr, bool failBuild = false,
+    QCoro::Task<void> add(std::int64_t slot, DraftGate* gate = nullptr, bool failBuild = false,
                           bool failPersist = false) {
         return commitBillingDraftAddition(
             queue, slot, [this] { return stored; },
@@ -136,7 +136,7 @@ TEST_F(CommitBillingDraftAdditionTest, FailedBuildOrPersistChangesNothing) {
 }
 
 TEST_F(CommitBillingDraftAdditionTest, RefusedWhenAFullSaveCountedSinceTheCall) {
-    Gate gate;
+    DraftGate gate;
     auto full = queue.full([&]() -> QCoro::Task<void> {
         auto passing = gate.pass();
         co_await passing;
@@ -150,7 +150,7 @@ TEST_F(CommitBillingDraftAdditionTest, RefusedWhenAFullSaveCountedSinceTheCall) 
 }
 
 TEST_F(CommitBillingDraftAdditionTest, HoldsTheQueueFromReadToCommitted) {
-    Gate gate;
+    DraftGate gate;
     auto addition = add(2, &gate);
     auto full = queue.full([&]() -> QCoro::Task<void> {
         log.push_back("full save");

@@ -16,7 +16,7 @@ namespace {
 BillingSalesReturn readReturn(const std::string& text) {
     return BillingSalesReturn::fromJson(parsed(text));
 }
-BillingSalesReturnItem readLine(const std::string& text) {
+BillingSalesReturnItem readReturnLine(const std::string& text) {
     return BillingSalesReturnItem::fromJson(parsed(text));
 }
 
@@ -134,7 +134,7 @@ TEST(BillingSalesReturnItemRecord, OriginalLineIndex) {
                                            {"-0.5", std::nullopt},
                                            {"null", std::nullopt},
                                            {"true", std::nullopt}}) {
-        const auto line = readLine(std::string(R"({"originalLineIndex":)") + c.stored + "}");
+        const auto line = readReturnLine(std::string(R"({"originalLineIndex":)") + c.stored + "}");
         EXPECT_EQ(line.originalLineIndex, c.index) << c.stored;
         const auto written = writeJson(line.toJson());
         EXPECT_EQ(written.find("originalLineIndex") != std::string::npos, c.index.has_value())
@@ -143,7 +143,7 @@ TEST(BillingSalesReturnItemRecord, OriginalLineIndex) {
 }
 
 TEST(BillingSalesReturnItemRecord, FieldReaders) {
-    const auto line = readLine(
+    const auto line = readReturnLine(
         R"({"quantity":-1,"rate":"-2","allocatedDiscountAmount":-1,"allocatedGrossAmount":4,)"
         R"("taxRate":250,"taxableValue":-3,"unit":"kg","stockSourceProductId":"b7",)"
         R"("stockDeductionPerUnit":"0.25"})");
