@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/ids.h"
 #include "store/billing_json.h"
 #include "store_test_support.h"
 
@@ -76,7 +77,11 @@ TEST(BillingJsonReaders, TimeOrNowFallsBackToTheClock) {
     EXPECT_EQ(BillingJson::timeOrNow(Json("not a time")).toText(), "2026-01-02T03:04:05.000");
     EXPECT_EQ(BillingJson::timeOrNow(Json("2026-03-05T14:07:09.120")).toText(),
               "2026-03-05T14:07:09.120");
-    EXPECT_EQ(BillingJson::idOrNew(Json()), std::to_string(fixed.nowMicros()));
+    // Ids never go back, and one drawn earlier in this process may be later
+    // than the clock above: the new id is read against a clock past the last.
+    ManualClock later(std::stoll(newId()) + 1'000'000);
+    ScopedClock laterScope(later);
+    EXPECT_EQ(BillingJson::idOrNew(Json()), std::to_string(later.nowMicros()));
     EXPECT_EQ(BillingJson::idOrNew(Json(42)), "42");
 }
 
