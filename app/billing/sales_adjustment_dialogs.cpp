@@ -20,7 +20,7 @@
 
 #include "async/thread_call.h"
 #include "billing/dialog_parts.h"
-#include "billing/payment_dialog_rules.h"
+#include "billing/payment_dialogs.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -61,14 +61,6 @@ QPlainTextEdit* noteField(const QString& objectName, const QString& placeholder)
     const int line = note->fontMetrics().lineSpacing();
     note->setFixedHeight(line * 2 + 18);
     return note;
-}
-
-void overlayOrStandIn(const BillingOverlayCallback& overlay, QWidget* over, const QString& text) {
-    if (overlay) {
-        overlay(text);
-    } else {
-        showBillingOverlayStandIn(over, text);
-    }
 }
 
 bool carriesCommandModifier(const QKeyEvent& event) {
@@ -246,8 +238,8 @@ void SalesReturnDialog::_refresh() {
 void SalesReturnDialog::_submit() {
     std::vector<BillingSalesReturnItem> items = _selection.selectedItems();
     if (items.empty()) {
-        overlayOrStandIn(_overlay, this,
-                         QString::fromUtf8(SalesReturnSelection::kNothingSelectedText));
+        showBillingOverlay(_overlay, this,
+                           QString::fromUtf8(SalesReturnSelection::kNothingSelectedText));
         return;
     }
     SalesReturnDraft draft;
@@ -314,73 +306,6 @@ ModeChoiceDialog* makeExchangeReceiveModeDialog(double amount, QWidget* parent) 
     return new ModeChoiceDialog(QStringLiteral("exchangeReceiveModeDialog"),
                                 QStringLiteral("Extra payment received by"),
                                 QStringLiteral("Extra amount: ") + rupees(amount), choices, parent);
-}
-
-// ---- Split dialog
-
-UpiPaymentSplitDialog::UpiPaymentSplitDialog(const PaymentSplitRequest& request,
-                                             BillingOverlayCallback overlay, QWidget* parent)
-    : QDialog(parent), _total(request.amount), _overlay(std::move(overlay)) {
-    setObjectName(QStringLiteral("upiPaymentSplitDialog"));
-    setWindowTitle(qtext(request.title));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
-    layout->addWidget(
-        boldDialogLabel(QStringLiteral("splitTotal"),
-                        qtext(request.amountLabel) + QStringLiteral(": ") + rupees(_total)));
-    layout->addWidget(dialogLabel(QStringLiteral("splitCashLabel"), qtext(request.cashLabel)));
-    auto* cashRow = new QHBoxLayout;
-    cashRow->addWidget(dialogLabel(QStringLiteral("splitCashPrefix"), QStringLiteral("Rs ")));
-    _cash = new QLineEdit(QStringLiteral("0"));
-    _cash->setObjectName(QStringLiteral("splitCashField"));
-    _cash->setAccessibleName(qtext(request.cashLabel));
-    _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    cashRow->addWidget(_cash, 1);
-    layout->addLayout(cashRow);
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("splitUpiBox"));
-    setRole(box, "card");
-    auto* boxRow = new QHBoxLayout(box);
-    auto* upiLabel = boldDialogLabel(QStringLiteral("splitUpiLabel"), qtext(request.upiLabel));
-    _upi = dialogLabel(QStringLiteral("splitUpiAmount"), QString());
-    boxRow->addWidget(upiLabel, 1);
-    boxRow->addWidget(_upi);
-    layout->addWidget(box);
-    auto* hint = dialogLabel(QStringLiteral("splitHint"), qtext(request.hint), "muted");
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* go = dialogButton(QStringLiteral("splitContinue"), QStringLiteral("Continue"), true);
-    actions->addWidget(cancel);
-    actions->addWidget(go);
-    layout->addLayout(actions);
-    setMinimumWidth(360);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(go, &QPushButton::clicked, this, [this] { _submit(); });
-    connect(_cash, &QLineEdit::textChanged, this, [this] { _refresh(); });
-    _refresh();
-}
-
-void UpiPaymentSplitDialog::_refresh() {
-    const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
-    _upi->setText(rupees(PaymentSplitRules::_upiPart(_total, cash)));
-}
-
-void UpiPaymentSplitDialog::_submit() {
-    if (PaymentDialogRules::isInvalidAmount(utf8(_cash->text()))) {
-        overlayOrStandIn(_overlay, this, QString::fromUtf8(PaymentDialogRules::kInvalidCash));
-        return;
-    }
-    const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
-    if (!PaymentSplitRules::_isValidSplit(_total, cash)) {
-        overlayOrStandIn(_overlay, this,
-                         QStringLiteral("Cash amount cannot be more than the payable total."));
-        return;
-    }
-    _answer = PaymentSplitAnswer{cash, PaymentSplitRules::_upiPart(_total, cash)};
-    accept();
 }
 
 // ---- Exchange item picker
@@ -729,7 +654,7 @@ void SalesExchangeDialog::_refreshLines() {
 
 void SalesExchangeDialog::_afterOutcome(const SalesExchangeSelection::Outcome& outcome) {
     if (outcome.message) {
-        overlayOrStandIn(_overlay, this, qtext(*outcome.message));
+        showBillingOverlay(_overlay, this, qtext(*outcome.message));
     }
     if (outcome.changed) {
         _refreshLines();
@@ -748,7 +673,7 @@ void SalesExchangeDialog::_pickRow(int row) {
 void SalesExchangeDialog::_add() {
     const SalesExchangeSelection::Outcome outcome = _selection.add(utf8(_quantity->text()));
     if (outcome.message) {
-        overlayOrStandIn(_overlay, this, qtext(*outcome.message));
+        showBillingOverlay(_overlay, this, qtext(*outcome.message));
         return;
     }
     if (outcome.pickedOnly) {
@@ -773,7 +698,7 @@ void SalesExchangeDialog::_escapeSearch() {
 
 void SalesExchangeDialog::_submit() {
     if (_selection.lines().empty()) {
-        overlayOrStandIn(_overlay, this, QString::fromUtf8(SalesExchangeSelection::kNoLinesText));
+        showBillingOverlay(_overlay, this, QString::fromUtf8(SalesExchangeSelection::kNoLinesText));
         return;
     }
     ExchangeSelectionDraft draft;
@@ -887,15 +812,14 @@ QCoro::Task<std::optional<std::string>> SalesAdjustmentWidgetUi::pickExchangeRec
     co_return mode;
 }
 
-QCoro::Task<std::optional<PaymentSplitAnswer>> SalesAdjustmentWidgetUi::splitPayment(
-    PaymentSplitRequest request) {
+QCoro::Task<std::optional<PaymentSplit>> SalesAdjustmentWidgetUi::splitPayment(
+    UpiSplitRequest request) {
     if (!_screen) {
         co_return std::nullopt;
     }
-    auto* dialog = new UpiPaymentSplitDialog(request, _overlay, _screen);
-    auto waiting = awaitDialog(dialog, [](UpiPaymentSplitDialog& shown) { return shown.answer(); });
-    std::optional<PaymentSplitAnswer> answer = co_await waiting;
-    co_return answer;
+    auto asking = askUpiSplit(_screen, std::move(request), _overlay);
+    std::optional<PaymentSplit> split = co_await asking;
+    co_return split;
 }
 
 }  // namespace lumbrisk
