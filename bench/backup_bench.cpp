@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -26,11 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,75 +173,6 @@ int restoreChild(const fs::path& file, const fs::path& folder) {
     return 0;
 }
 
-// Runs this program with `args` in a fresh process and gives its figures.
-std::map<std::string, double> child(const char* self, const std::vector<std::string>& args) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv{const_cast<char*>(self)};
-        for (const auto& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(self, argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::map<std::string, double> figures;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "child %s failed\n", args.front().c_str());
-        return figures;
-    }
-    std::istringstream lines(out);
-    std::string name;
-    double value = 0;
-    while (lines >> name >> value) {
-        figures[name] = value;
-    }
-    return figures;
-}
-
-// The median of each figure over `runs` fresh processes.
-std::map<std::string, double> medianOf(const char* self, const std::vector<std::string>& args,
-                                       int runs) {
-    // LUMBRISK_PEAK_RUNS=1 for a quick look on a busy machine.
-    if (const char* quick = std::getenv("LUMBRISK_PEAK_RUNS")) {
-        runs = std::max(1, std::atoi(quick));
-    }
-    std::map<std::string, std::vector<double>> all;
-    for (int run = 0; run < runs; ++run) {
-        for (const auto& [name, value] : child(self, args)) {
-            all[name].push_back(value);
-        }
-    }
-    std::map<std::string, double> median;
-    for (auto& [name, values] : all) {
-        std::sort(values.begin(), values.end());
-        median[name] = values[values.size() / 2];
-    }
-    return median;
-}
-
-// A figure a child printed; NaN when it printed none (it failed).
-double figure(const std::map<std::string, double>& figures, const char* name) {
-    const auto found = figures.find(name);
-    return found == figures.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
-}
-
 // ---------------------------------------------------------------- timed
 
 struct Fixture {
@@ -385,29 +312,31 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(fixture.backup)) / 1024.0 / 2 / kRecords);
     // The automatic backup writes into the documents folder under HOME.
     setenv("HOME", folder("home").c_str(), 1);
-    const auto streamed = medianOf(self, {"--child", "backup", db, folder("a1"), "new"}, 3);
-    const auto whole = medianOf(self, {"--child", "backup", db, folder("a2"), "whole"}, 1);
+    const auto streamed =
+        childFigureMedians(self, {"--child", "backup", db, folder("a1"), "new"}, 3);
+    const auto whole =
+        childFigureMedians(self, {"--child", "backup", db, folder("a2"), "whole"}, 1);
     std::printf(
         "(a) automatic backup: at rest %.0f, peak %.0f (+%.0f; aim +64), kept after %.0f, "
         "%.1f s%s\n    whole-tree writer: peak +%.0f, kept after %.0f\n",
-        figure(streamed, "rest"), figure(streamed, "peak"),
-        figure(streamed, "peak") - figure(streamed, "rest"), figure(streamed, "kept"),
-        figure(streamed, "seconds"),
-        figure(streamed, "reset") > 0 ? "" : " (peak could not be reset: includes the load)",
-        figure(whole, "peak") - figure(whole, "rest"), figure(whole, "kept"));
-    const auto loaded = medianOf(self, {"--child", "loaded", db, folder("b0")}, 3);
-    const auto preview = medianOf(self, {"--child", "preview", file, "new"}, 3);
-    const auto previewWhole = medianOf(self, {"--child", "preview", file, "whole"}, 1);
-    const auto restore = medianOf(self, {"--child", "restore", file, folder("c1")}, 3);
+        streamed.figure("rest"), streamed.figure("peak"),
+        streamed.figure("peak") - streamed.figure("rest"), streamed.figure("kept"),
+        streamed.figure("seconds"),
+        streamed.figure("reset") > 0 ? "" : " (peak could not be reset: includes the load)",
+        whole.figure("peak") - whole.figure("rest"), whole.figure("kept"));
+    const auto loaded = childFigureMedians(self, {"--child", "loaded", db, folder("b0")}, 3);
+    const auto preview = childFigureMedians(self, {"--child", "preview", file, "new"}, 3);
+    const auto previewWhole = childFigureMedians(self, {"--child", "preview", file, "whole"}, 1);
+    const auto restore = childFigureMedians(self, {"--child", "restore", file, folder("c1")}, 3);
     std::printf(
         "(b) store's loaded size %.0f; preview peak +%.0f (aim <= %.0f), %.1f s; "
         "whole-tree reader peak +%.0f\n    restore (preview + write) peak +%.0f (aim <= %.0f), "
         "%.1f s\n",
-        figure(loaded, "loaded"), figure(preview, "peak"), figure(loaded, "loaded") + 64,
-        figure(preview, "seconds"), figure(previewWhole, "peak"), figure(restore, "peak"),
-        figure(loaded, "loaded") + 64, figure(restore, "seconds"));
+        loaded.figure("loaded"), preview.figure("peak"), loaded.figure("loaded") + 64,
+        preview.figure("seconds"), previewWhole.figure("peak"), restore.figure("peak"),
+        loaded.figure("loaded") + 64, restore.figure("seconds"));
     std::printf("(c) restored store loaded back: %.0f bills, %.0f products (of %d each)\n",
-                figure(restore, "bills"), figure(restore, "products"), kRecords);
+                restore.figure("bills"), restore.figure("products"), kRecords);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,8 +15,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -393,47 +391,10 @@ int fullLoadPeakChild(const char* database) {
     BillingStoreService service(settings);
     service.selectDatabasePath(database);
     const auto store = runTask(service.load(BillingStoreLoadScope::full));
-    std::printf("%.1f\n", peakResidentMegabytes());
+    std::printf("peak %.1f\n", peakResidentMegabytes());
     const bool complete = store.products.size() == kRecords && store.bills.size() >= kRecords;
     runVoid(service.close());
     return complete ? 0 : 1;
-}
-
-// Runs the full load `runs` times, each in a child process of its own, and
-// gives the peaks sorted.
-std::vector<double> fullLoadPeaks(const char* self, const std::filesystem::path& database,
-                                  int runs) {
-    std::vector<double> peaks;
-    for (int run = 0; run < runs; ++run) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            break;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-            execl(self, self, "--full-load-peak", database.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string out;
-        char buffer[256];
-        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty()) {
-            peaks.push_back(std::stod(out));
-        } else {
-            std::fprintf(stderr, "full load child failed\n");
-        }
-    }
-    std::sort(peaks.begin(), peaks.end());
-    return peaks;
 }
 
 }  // namespace
@@ -495,12 +456,13 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("aims: (a) <= 1.3x, (c) <= 2x\n");
-    const std::vector<double> peaks = fullLoadPeaks(argv[0], fixture.storeDb, 5);
-    if (!peaks.empty()) {
+    const ChildFigureMedians peak =
+        childFigureMedians(argv[0], {"--full-load-peak", fixture.storeDb.string()}, 5);
+    if (peak.answered > 0) {
         std::printf(
             "full load in a fresh process, peak resident memory: median %.0f MB of %zu "
             "runs (aim: below 300 MB)\n",
-            peaks[peaks.size() / 2], peaks.size());
+            peak.figure("peak"), peak.answered);
     }
     benchmark::Shutdown();
     runVoid(gFixture->store->close());

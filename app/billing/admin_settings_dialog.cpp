@@ -215,11 +215,7 @@ void AdminSettingsDialog::_save() {
     const AdminSettingsSaveCheck check = DashboardAdminControl::_checkAdminSettingsSave(
         _enabled, utf8(_pin->edit()->text()), _request.storedPin);
     if (check.error) {
-        if (_overlay) {
-            _overlay(qtext(*check.error));
-        } else {
-            showBillingOverlayStandIn(this, qtext(*check.error));
-        }
+        showBillingOverlay(_overlay, this, qtext(*check.error));
         return;
     }
     _result = AdminSettingsResult{_enabled, check.pin, _permissions};

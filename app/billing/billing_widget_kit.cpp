@@ -33,6 +33,14 @@ BillingDeskColorsStandIn billingDeskColors() {
     return c;
 }
 
+void showBillingOverlay(const BillingOverlayCallback& overlay, QWidget* over, const QString& text) {
+    if (overlay) {
+        overlay(text);
+    } else {
+        showBillingOverlayStandIn(over, text);
+    }
+}
+
 void showBillingOverlayStandIn(QWidget* anyWidget, const QString& text) {
     if (!anyWidget) {
         return;

@@ -42,6 +42,9 @@ using BillingOverlayCallback = std::function<void(const QString&)>;
 // window of `anyWidget` for 2.6 s, a new one replacing the old. The shell's
 // own overlay replaces it when the Billing page is placed.
 void showBillingOverlayStandIn(QWidget* anyWidget, const QString& text);
+// A refusal through `overlay`, or through the stand-in over `over` when no
+// overlay was handed down.
+void showBillingOverlay(const BillingOverlayCallback& overlay, QWidget* over, const QString& text);
 
 // A label with a role for the theme and an object name for tests.
 QLabel* billingLabel(const QString& objectName, const QString& text, int pointSize = 0,

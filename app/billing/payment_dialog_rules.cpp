@@ -82,6 +82,37 @@ double PaymentDialogRules::upiPart(double payable, double cash) {
     return r2(safeClamp(payable - cash, 0, std::max(payable, 0.0)));
 }
 
+UpiSplitRequest UpiSplitRequest::paidBill(double payable, double tip) {
+    return {payable,
+            tip,
+            "UPI / Split Payment",
+            "Payable",
+            "Cash paid",
+            "UPI / Online paid",
+            "Enter cash received, if any. The remaining amount is counted as UPI/online."};
+}
+
+UpiSplitRequest UpiSplitRequest::refund(double amount) {
+    return {amount,
+            0,
+            "Split refund",
+            "Refund",
+            "Cash refund",
+            "UPI / Online refund",
+            "Enter cash refund, if any. The remaining amount is counted as UPI/online refund."};
+}
+
+UpiSplitRequest UpiSplitRequest::exchangeExtra(double amount) {
+    return {amount,
+            0,
+            "Exchange extra payment",
+            "Extra amount",
+            "Cash received",
+            "UPI / Online received",
+            "Enter cash received, if any. The remaining amount is counted as UPI/online "
+            "received."};
+}
+
 PaymentFormResult<PaymentSplit> PaymentDialogRules::submitUpiSplit(const UpiSplitRequest& request,
                                                                    std::string_view cashText) {
     if (isInvalidAmount(cashText)) {

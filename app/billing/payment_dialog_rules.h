@@ -37,7 +37,8 @@ struct PaidPaymentChoice {
 };
 
 // One amount divided into a cash part and a UPI part; the texts name the
-// use (a paid bill, a refund, an exchange's extra).
+// use (a paid bill or a payment swap to split, a refund, an exchange's
+// extra). Every split of the program asks through this one request.
 struct UpiSplitRequest {
     double payable = 0;
     double tip = 0;  // copied into the answer unchanged
@@ -46,6 +47,14 @@ struct UpiSplitRequest {
     std::string cashLabel;
     std::string upiLabel;
     std::string hint;
+
+    // A bill paid by UPI or split: at the counter, or a saved bill swapped
+    // to split.
+    static UpiSplitRequest paidBill(double payable, double tip);
+    // A sales return's refund, split.
+    static UpiSplitRequest refund(double amount);
+    // What the customer pays on top in an exchange, split.
+    static UpiSplitRequest exchangeExtra(double amount);
 };
 
 // The waiter tip asked before an estimate prints.

@@ -106,14 +106,6 @@ QPushButton* cancelButton(QDialog* dialog, QHBoxLayout* row) {
     return cancel;
 }
 
-void showOverlay(const BillingOverlayCallback& overlay, QWidget* over, const std::string& text) {
-    if (overlay) {
-        overlay(qtext(text));
-    } else {
-        showBillingOverlayStandIn(over, qtext(text));
-    }
-}
-
 // Takes an edit only when the whole new text is digits with at most two
 // decimals; otherwise the field keeps its text.
 class DiscountValueValidator final : public QValidator {
@@ -227,7 +219,7 @@ void PaidPaymentDialog::submit(const std::string& mode) {
     const std::string tipText = _tips ? s(_tips->field()->text()) : std::string();
     auto result = PaymentDialogRules::submitPaidPayment(mode, _request.tipsEnabled, tipText);
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_overlay, this, *message);
+        showBillingOverlay(_overlay, this, qtext(*message));
         return;
     }
     _answer = std::get<PaidPaymentChoice>(result);
@@ -247,6 +239,11 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
     layout->addWidget(
         boldLabel("payableLine", qtext(_request.totalLabel + ": ") + rupees(_request.payable)));
     _cash = moneyField(layout, "cashField", qtext(_request.cashLabel), QStringLiteral("0"));
+    _cash->setAccessibleName(qtext(_request.cashLabel));
+    // The cash part is what a cashier types first: the "0" goes at the
+    // first key.
+    _cash->setFocus();
+    _cash->selectAll();
     QFrame* box = framedBox();
     auto* row = new QHBoxLayout(box);
     row->addWidget(boldLabel("upiLabel", qtext(_request.upiLabel)));
@@ -272,7 +269,7 @@ void UpiSplitDialog::_refresh() {
 void UpiSplitDialog::submit() {
     auto result = PaymentDialogRules::submitUpiSplit(_request, s(_cash->text()));
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_overlay, this, *message);
+        showBillingOverlay(_overlay, this, qtext(*message));
         return;
     }
     _answer = std::get<PaymentSplit>(result);
@@ -303,7 +300,7 @@ WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request,
 void WaiterTipAmountDialog::submit() {
     auto result = PaymentDialogRules::submitWaiterTip(s(_tips->field()->text()));
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_overlay, this, *message);
+        showBillingOverlay(_overlay, this, qtext(*message));
         return;
     }
     _answer = std::get<double>(result);
@@ -483,7 +480,7 @@ void CreditBillDialog::save() {
                                                        s(_phone->text()), s(_paidNow->text()),
                                                        _mode, s(_splitCash->text()), _newId);
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_overlay, this, *message);
+        showBillingOverlay(_overlay, this, qtext(*message));
         return;
     }
     _answer = std::get<CreditBillSelection>(std::move(result));

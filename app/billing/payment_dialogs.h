@@ -66,7 +66,9 @@ private:
     std::optional<PaidPaymentChoice> _answer;
 };
 
-// One amount as a cash part and a UPI part.
+// One amount as a cash part (typed) and a UPI part (the rest): the one
+// cash/UPI split of the program, for a paid bill, a payment swap, a refund
+// and an exchange's extra.
 class UpiSplitDialog : public QDialog {
     Q_OBJECT
 public:

@@ -92,27 +92,6 @@ ModeChoiceDialog* makeRefundModeDialog(double amount, bool allowCreditAdjustment
 // "Extra payment received by": cash, UPI, split.
 ModeChoiceDialog* makeExchangeReceiveModeDialog(double amount, QWidget* parent = nullptr);
 
-// One amount split into a cash part (typed) and the UPI part (the rest).
-class UpiPaymentSplitDialog : public QDialog {
-    Q_OBJECT
-public:
-    UpiPaymentSplitDialog(const PaymentSplitRequest& request, BillingOverlayCallback overlay,
-                          QWidget* parent = nullptr);
-
-    QLineEdit* cashField() const { return _cash; }
-    const std::optional<PaymentSplitAnswer>& answer() const { return _answer; }
-    void _submit();
-
-private:
-    void _refresh();
-
-    double _total = 0;
-    BillingOverlayCallback _overlay;
-    QLineEdit* _cash = nullptr;
-    QLabel* _upi = nullptr;
-    std::optional<PaymentSplitAnswer> _answer;
-};
-
 // "Select exchange items": the keyboard-first picker of the goods going out
 // in an exchange; each add and each plus is tested against counter stock.
 class SalesExchangeDialog : public QDialog {
@@ -180,8 +159,8 @@ public:
     QCoro::Task<std::optional<std::string>> pickRefundMode(double amount,
                                                            bool allowCreditAdjustment) override;
     QCoro::Task<std::optional<std::string>> pickExchangeReceiveMode(double amount) override;
-    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(
-        PaymentSplitRequest request) override;
+    // The counter's cash/UPI split dialog.
+    QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest request) override;
 
 private:
     QPointer<QWidget> _screen;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "billing/payment_dialog_rules.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -16,24 +15,6 @@
 #include "rules/stock_quantity_formatter.h"
 
 namespace lumbrisk {
-
-// ---- PaymentSplitRules
-
-double PaymentSplitRules::_readAmountEntry(std::string_view text) {
-    // The same reading as the sale's payment dialogs.
-    return PaymentDialogRules::readAmount(text);
-}
-
-double PaymentSplitRules::_upiPart(double payableTotal, double cashPart) {
-    if (cashPart < 0) {
-        return payableTotal;
-    }
-    return r2(std::clamp(payableTotal - cashPart, 0.0, std::max(payableTotal, 0.0)));
-}
-
-bool PaymentSplitRules::_isValidSplit(double payableTotal, double cashPart) {
-    return cashPart >= 0 && cashPart <= payableTotal;
-}
 
 // ---- SalesReturnSelection
 

@@ -21,19 +21,6 @@
 
 namespace lumbrisk {
 
-// ---- Money fields of the payment dialogs.
-
-class PaymentSplitRules {
-public:
-    // An amount field: trimmed and read strictly; no number (an empty field
-    // included) is 0, a negative number -1, anything else two decimals.
-    static double _readAmountEntry(std::string_view text);
-    // The UPI part: the whole total while the cash part is negative, else
-    // what the cash leaves, within 0..total, two decimals.
-    static double _upiPart(double payableTotal, double cashPart);
-    static bool _isValidSplit(double payableTotal, double cashPart);
-};
-
 // ---- The sales return dialog's state: how much of each offered line comes
 // back, and what that is worth. Every figure comes from the return
 // calculator, so a line never gives more than remains of it.

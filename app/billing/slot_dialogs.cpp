@@ -211,11 +211,7 @@ void SlotSettingsDialog::_apply() {
 }
 
 void SlotSettingsDialog::_overlay(const std::string& text) {
-    if (_showOverlay) {
-        _showOverlay(qtext(text));
-    } else {
-        showBillingOverlayStandIn(this, qtext(text));
-    }
+    showBillingOverlay(_showOverlay, this, qtext(text));
 }
 
 // ---- Rename ----

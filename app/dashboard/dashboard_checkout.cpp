@@ -370,14 +370,7 @@ QCoro::Task<std::optional<PaymentSplit>> DashboardCheckout::_collectPaidPayment(
     if (choice->mode != "upi") {
         co_return std::nullopt;
     }
-    UpiSplitRequest splitRequest{
-        payable,
-        tip,
-        "UPI / Split Payment",
-        "Payable",
-        "Cash paid",
-        "UPI / Online paid",
-        "Enter cash received, if any. The remaining amount is counted as UPI/online."};
+    UpiSplitRequest splitRequest = UpiSplitRequest::paidBill(payable, tip);
     auto splitting = _ui.splitUpiPayment(std::move(splitRequest));
     std::optional<PaymentSplit> split = co_await splitting;
     if (!split || !self) {

@@ -254,15 +254,9 @@ QCoro::Task<std::optional<RefundChoice>> DashboardSalesAdjustments::_collectSale
         std::optional<RefundChoice> choice = SalesAdjustmentRules::_refundChoiceFor(*mode, amount);
         co_return choice;
     }
-    PaymentSplitRequest request{amount,
-                                "Split refund",
-                                "Refund",
-                                "Cash refund",
-                                "UPI / Online refund",
-                                "Enter cash refund, if any. The remaining amount is counted as "
-                                "UPI/online refund."};
+    UpiSplitRequest request = UpiSplitRequest::refund(amount);
     auto splitting = _ui.splitPayment(std::move(request));
-    const std::optional<PaymentSplitAnswer> split = co_await splitting;
+    const std::optional<PaymentSplit> split = co_await splitting;
     if (!split || !self) {
         co_return std::nullopt;
     }
@@ -301,15 +295,9 @@ DashboardSalesAdjustments::_collectExchangeSettlement(double exchangeTotal, doub
             SalesAdjustmentRules::_receivedChoiceFor(*mode, diff);
         co_return choice;
     }
-    PaymentSplitRequest request{diff,
-                                "Exchange extra payment",
-                                "Extra amount",
-                                "Cash received",
-                                "UPI / Online received",
-                                "Enter cash received, if any. The remaining amount is counted as "
-                                "UPI/online received."};
+    UpiSplitRequest request = UpiSplitRequest::exchangeExtra(diff);
     auto splitting = _ui.splitPayment(std::move(request));
-    const std::optional<PaymentSplitAnswer> split = co_await splitting;
+    const std::optional<PaymentSplit> split = co_await splitting;
     if (!split || !self) {
         co_return std::nullopt;
     }

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "billing/payment_dialog_rules.h"
 #include "dashboard/sales_adjustment_rules.h"
 #include "store/billing_bill.h"
 #include "store/billing_sales_return.h"
@@ -51,20 +52,6 @@ struct ExchangeSelectionDraft {
     std::string note;
 };
 
-struct PaymentSplitRequest {
-    double amount = 0;
-    std::string title;
-    std::string amountLabel;
-    std::string cashLabel;
-    std::string upiLabel;
-    std::string hint;
-};
-
-struct PaymentSplitAnswer {
-    double cash = 0;
-    double upi = 0;
-};
-
 // The dialogs of a return or an exchange; each answers nothing when
 // cancelled or when its screen goes.
 class SalesAdjustmentUiPort {
@@ -79,8 +66,8 @@ public:
                                                                    bool allowCreditAdjustment) = 0;
     // "cash", "upi" or "split".
     virtual QCoro::Task<std::optional<std::string>> pickExchangeReceiveMode(double amount) = 0;
-    virtual QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(
-        PaymentSplitRequest request) = 0;
+    // The cash/UPI split of a refund or an exchange's extra (no tip).
+    virtual QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest request) = 0;
 };
 
 // Sales returns and exchanges against a saved bill, started from the Bills

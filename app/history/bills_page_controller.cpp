@@ -121,15 +121,10 @@ QCoro::Task<void> BillsPageController::_openPaymentSwap(BillingBill bill) {
     if (*choice == "cash" || *choice == "upi") {
         target = BillPaymentSwap::paidTarget(bill, *choice);
     } else if (*choice == "split") {
-        PaymentSplitRequest request{BillPaymentSwap::payable(bill),
-                                    "UPI / Split Payment",
-                                    "Payable",
-                                    "Cash paid",
-                                    "UPI / Online paid",
-                                    "Enter cash received, if any. The remaining amount is counted "
-                                    "as UPI/online."};
+        UpiSplitRequest request =
+            UpiSplitRequest::paidBill(BillPaymentSwap::payable(bill), bill.waiterTip);
         auto splitting = _ports.swapUi->splitPayment(std::move(request));
-        const std::optional<PaymentSplitAnswer> split = co_await splitting;
+        const std::optional<PaymentSplit> split = co_await splitting;
         if (!self || !split) {
             co_return;
         }

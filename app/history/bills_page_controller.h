@@ -24,8 +24,7 @@ public:
     // "cash", "upi", "split" or "credit".
     virtual QCoro::Task<std::optional<std::string>> chooseSwapPayment(std::string title,
                                                                       std::string current) = 0;
-    virtual QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(
-        PaymentSplitRequest request) = 0;
+    virtual QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest request) = 0;
     // An offered borrower, or a new one not stored yet.
     virtual QCoro::Task<std::optional<BillingParty>> pickBorrower(
         std::vector<BillingParty> borrowers) = 0;

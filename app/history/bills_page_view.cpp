@@ -16,8 +16,7 @@
 #include <filesystem>
 
 #include "async/detach.h"
-#include "core/money.h"
-#include "core/number_text.h"
+#include "billing/payment_dialogs.h"
 #include "dashboard/dashboard_kit.h"
 #include "history/bills_overview_view.h"
 #include "history/date_range_views.h"
@@ -94,82 +93,17 @@ QCoro::Task<std::optional<std::string>> BillsSwapDialogs::chooseSwapPayment(std:
     co_return answer;
 }
 
-QCoro::Task<std::optional<PaymentSplitAnswer>> BillsSwapDialogs::splitPayment(
-    PaymentSplitRequest request) {
+QCoro::Task<std::optional<PaymentSplit>> BillsSwapDialogs::splitPayment(UpiSplitRequest request) {
     if (!_parent) {
         co_return std::nullopt;
     }
-    const double payable = request.amount;
-    auto* dialog = new QDialog(_parent);
-    dialog->setObjectName(QStringLiteral("upiSplitDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setWindowTitle(qtext(request.title));
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(historyLabel(qtext(request.title), QStringLiteral("dialogTitle")));
-    column->addWidget(historyLabel(qtext(request.amountLabel + ": " + historyMoney(payable)),
-                                   QStringLiteral("splitPayable")));
-    column->addWidget(historyLabel(qtext(request.cashLabel), QStringLiteral("splitCashLabel")));
-    auto* cash = new QLineEdit(QStringLiteral("0"));
-    cash->setObjectName(QStringLiteral("splitCashField"));
-    column->addWidget(cash);
-    QLabel* upi = historyLabel({}, QStringLiteral("splitUpi"));
-    column->addWidget(upi);
-    QLabel* hint = historyLabel(qtext(request.hint), QStringLiteral("splitHint"));
-    hint->setWordWrap(true);
-    column->addWidget(hint);
-    QLabel* error = historyLabel({}, QStringLiteral("splitError"));
-    error->setProperty("role", QStringLiteral("danger"));
-    error->hide();
-    column->addWidget(error);
-    // While typing, text that does not read counts as 0; both parts to two
-    // decimals. Continue refuses it.
-    const auto cashOf = [cash] { return r2(TypedAmount::read(utf8(cash->text())).valueOr(0.0)); };
-    const std::string upiLabel = request.upiLabel;
-    const auto showUpi = [=] {
-        upi->setText(qtext(upiLabel + ": " +
-                           historyMoney(r2(std::clamp(payable - cashOf(), 0.0, payable)))));
-    };
-    showUpi();
-    QObject::connect(cash, &QLineEdit::textChanged, dialog, showUpi);
-    auto answer = std::make_shared<std::optional<PaymentSplitAnswer>>();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* go = new QPushButton(QStringLiteral("Continue"));
-    go->setObjectName(QStringLiteral("confirmButton"));
-    go->setProperty("role", QStringLiteral("primary"));
-    go->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(go);
-    column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(go, &QPushButton::clicked, dialog, [=] {
-        if (TypedAmount::read(utf8(cash->text())).invalid()) {
-            error->setText(QStringLiteral("Enter a valid cash amount."));
-            error->show();
-            return;
-        }
-        const double cashPart = cashOf();
-        if (!(cashPart >= 0 && cashPart <= payable)) {
-            error->setText(QStringLiteral("Cash amount cannot be more than the payable total."));
-            error->show();
-            return;
-        }
-        *answer = PaymentSplitAnswer{cashPart, r2(std::clamp(payable - cashPart, 0.0, payable))};
-        dialog->accept();
-    });
-    dialog->open();
-    cash->setFocus();
-    cash->selectAll();
-    auto finished = dialogFinished(dialog);
-    const std::optional<int> result = co_await finished;
-    if (result != QDialog::Accepted) {
-        co_return std::nullopt;
+    BillingOverlayCallback overlay;
+    if (showOverlay) {
+        overlay = [show = showOverlay](const QString& text) { show(utf8(text)); };
     }
-    auto chosen = *answer;
-    co_return chosen;
+    auto asking = askUpiSplit(_parent, std::move(request), std::move(overlay));
+    std::optional<PaymentSplit> split = co_await asking;
+    co_return split;
 }
 
 QCoro::Task<std::optional<BillingParty>> BillsSwapDialogs::pickBorrower(

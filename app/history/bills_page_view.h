@@ -34,13 +34,13 @@ public:
 
     QCoro::Task<std::optional<std::string>> chooseSwapPayment(std::string title,
                                                               std::string current) override;
-    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(
-        PaymentSplitRequest request) override;
+    QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest request) override;
     QCoro::Task<std::optional<BillingParty>> pickBorrower(
         std::vector<BillingParty> borrowers) override;
     QCoro::Task<bool> confirmSwap(std::string title, std::string text) override;
 
-    // Shows a snack bar over the page (the borrower picker's messages).
+    // Shows an overlay message over the screen (the refusals of the split
+    // and of the borrower picker).
     std::function<void(const std::string&)> showOverlay;
     std::function<std::string()> newId;
 

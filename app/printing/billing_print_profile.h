@@ -60,19 +60,17 @@ inline constexpr std::string_view kDefaultCustomReceiptTemplate =
     "{payment_status}\n"
     "{footer}\n";
 
-// The effective print settings of one print job. The fields hold what is
-// configured; the getters give what printing uses: in the mode "recommended"
-// a fixed, safe layout whatever is configured. Read the getters wherever one
-// exists.
-struct BillingPrintProfile {
+// What a receipt shows and how it is laid out, held alike (same names, same
+// defaults) by the stored printer settings and by the print profile of one
+// job: the paper, the business details and logo, the lines shown, the style,
+// the custom text template and the thermal options.
+struct ReceiptContentChoices {
+    std::string paperSize = "58mm";
     std::string shopName;
     std::string address;
     std::string mobile;
-    std::string paperSize = "58mm";
-    std::string windowsPrintMode = "auto";
     std::string logoPath;
     bool logoEnabled = false;
-    std::int64_t configuredLogoWidth = 160;
     std::string footerText = "Thank you";
     bool showStoreUid = true;
     bool showTaxBreakup = true;
@@ -86,6 +84,20 @@ struct BillingPrintProfile {
     bool showItemRate = true;
     bool showItemTotal = true;
     std::string customReceiptTemplate{kDefaultCustomReceiptTemplate};
+    bool uppercaseItemNames = true;
+    bool kotLargeItems = true;
+    bool thermalAutoCut = true;
+
+    bool operator==(const ReceiptContentChoices&) const = default;
+};
+
+// The effective print settings of one print job. The fields hold what is
+// configured; the getters give what printing uses: in the mode "recommended"
+// a fixed, safe layout whatever is configured. Read the getters wherever one
+// exists.
+struct BillingPrintProfile : ReceiptContentChoices {
+    std::string windowsPrintMode = "auto";
+    std::int64_t configuredLogoWidth = 160;
     std::string designerReceiptTemplateJson;
     std::string estimateReceiptTemplateJson;
     std::string salesReturnTemplateJson;
@@ -94,10 +106,7 @@ struct BillingPrintProfile {
     std::string gtcTemplateJson;
     std::string tokenReceiptTemplateJson;
     std::string tokenSummaryTemplateJson;
-    bool uppercaseItemNames = true;
-    bool kotLargeItems = true;
     std::int64_t configuredLineWidthChars = 0;  // 0: automatic
-    bool thermalAutoCut = true;
     std::int64_t configuredThermalLeftOffsetChars = 0;
     double configuredWindowsFontSize = 9.0;
     std::int64_t configuredMarginLeft = 12;

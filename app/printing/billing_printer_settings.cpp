@@ -98,15 +98,13 @@ std::string BillingPrinterSettings::_templateForPaperSize(const DesignTemplateKe
 
 BillingPrintProfile BillingPrinterSettings::printProfile() const {
     BillingPrintProfile p;
+    static_cast<ReceiptContentChoices&>(p) = *this;
     forEachPlainPrinterSetting([&](const auto& field) {
         if (field.profile != nullptr) {
             p.*field.profile = this->*field.setting;
         }
     });
-    p.paperSize = paperSize;
     p.windowsPrintMode = windowsPrintMode;
-    p.footerText = footerText;
-    p.templateStyle = templateStyle;
     const std::string custom = trimRight(customReceiptTemplate);
     p.customReceiptTemplate = custom.empty() ? std::string(kDefaultCustomReceiptTemplate) : custom;
     for (const auto& kind : designTemplateKeys()) {

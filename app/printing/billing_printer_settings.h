@@ -14,31 +14,21 @@ namespace lumbrisk {
 // never refused: texts trimmed, numbers held in their ranges, unknown modes,
 // styles and paper sizes replaced by defaults, an empty design template read
 // as the built-in one. A change is a new value: copy and assign fields.
-struct BillingPrinterSettings {
+//
+// The print profile (printing/billing_print_profile.h) answers another
+// question, what one print job uses, so the two stay two: these settings hold
+// what the shop chose (both papers' templates, the payment link, the stored
+// mode, the numbers as typed); the profile holds one paper's templates and
+// gives the effective values, a fixed layout in the mode "recommended". What
+// both hold alike is their ReceiptContentChoices, and one field table
+// (printing/printer_settings_fields.h) reads, holds and copies the settings
+// into both.
+struct BillingPrinterSettings : ReceiptContentChoices {
     std::string upiId;
     std::string payeeName = "LUMBRISK";
     bool qrOnEstimate = false;
-    std::string paperSize = "58mm";
     std::string windowsPrintMode = "recommended";
-    std::string shopName;
-    std::string address;
-    std::string mobile;
-    std::string logoPath;
-    bool logoEnabled = false;
     std::int64_t logoWidth = 160;
-    std::string footerText = "Thank you";
-    bool showStoreUid = true;
-    bool showTaxBreakup = true;
-    std::string templateStyle = "compact";
-    bool showBillNumber = true;
-    bool showSlotLabel = true;
-    bool showBillDateTime = true;
-    bool showPartyName = true;
-    bool showPaymentStatus = true;
-    bool showItemSerial = false;
-    bool showItemRate = true;
-    bool showItemTotal = true;
-    std::string customReceiptTemplate{kDefaultCustomReceiptTemplate};
     std::string designerReceiptTemplate58mm;
     std::string designerReceiptTemplate80mm;
     std::string estimateReceiptTemplate58mm;
@@ -55,10 +45,7 @@ struct BillingPrinterSettings {
     std::string tokenReceiptTemplate80mm;
     std::string tokenSummaryTemplate58mm;
     std::string tokenSummaryTemplate80mm;
-    bool uppercaseItemNames = true;
-    bool kotLargeItems = true;
     std::int64_t lineWidthChars = 0;  // 0: automatic
-    bool thermalAutoCut = true;
     std::int64_t thermalLeftOffsetChars = 0;
     double windowsFontSize = 9.0;  // points
     std::int64_t marginLeft = 12;

@@ -19,7 +19,7 @@ TEST(PaymentDialogRules, AmountFieldsReadPlainDecimalsOnly) {
     const std::vector<std::pair<std::string, double>> cases = {
         {"", 0},     {"  ", 0},    {"abc", 0}, {"12abc", 0},   {"inf", 0},          {"nan", 0},
         {"0x10", 0}, {"1e999", 0}, {"-5", -1}, {"-0.001", -1}, {" 12.345 ", 12.35}, {"2.675", 2.68},
-        {"1e2", 0},  {"0.004", 0}, {"50", 50}, {"1,000", 0}};
+        {"1e2", 0},  {"0.004", 0}, {"50", 50}, {"1,000", 0},   {"-1", -1},          {"1e400", 0}};
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(PaymentDialogRules::readAmount(text), expected) << '"' << text << '"';
     }

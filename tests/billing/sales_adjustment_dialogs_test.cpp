@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
+#include "billing/payment_dialogs.h"
 #include "billing/sales_adjustment_dialogs.h"
 
 #include "dashboard/dashboard_test_records.h"
 #include "support/event_loop.h"
 #include "support/small_screen.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk::testing {
 
@@ -161,33 +163,35 @@ TEST(ModeChoiceDialogs, CreditAdjustmentOnlyWhenOfferedAndEachButtonAnswersItsMo
     EXPECT_EQ(receive->result(), QDialog::Rejected);
 }
 
-TEST(UpiPaymentSplitDialogView, CashWithinTheTotalAndTheRestAsUpi) {
-    PaymentSplitRequest request{80,
-                                "Split refund",
-                                "Refund",
-                                "Cash refund",
-                                "UPI / Online refund",
-                                "Enter cash refund, if any. The remaining amount is counted as "
-                                "UPI/online refund."};
+// A refund split goes through the counter's one split dialog.
+TEST(SalesAdjustmentSplitView, CashWithinTheTotalAndTheRestAsUpi) {
+    const UpiSplitRequest request = UpiSplitRequest::refund(80);
     AdjustmentOverlays overlays;
-    UpiPaymentSplitDialog dialog(request, overlays.callback());
-    dialog.show();
-    EXPECT_EQ(labelText(dialog, "splitTotal"), "Refund: Rs 80.00");
-    EXPECT_EQ(labelText(dialog, "splitUpiAmount"), "Rs 80.00");
-    dialog.cashField()->setText("-5");
-    EXPECT_EQ(labelText(dialog, "splitUpiAmount"), "Rs 80.00");
-    dialog._submit();
-    dialog.cashField()->setText("80.01");
-    dialog._submit();
-    EXPECT_EQ(overlays.texts,
-              (std::vector<std::string>(2, "Cash amount cannot be more than the payable total.")));
-    EXPECT_FALSE(dialog.answer());
-    dialog.cashField()->setText("30.25");
-    EXPECT_EQ(labelText(dialog, "splitUpiAmount"), "Rs 49.75");
-    QTest::mouseClick(dialog.findChild<QPushButton*>("splitContinue"), Qt::LeftButton);
-    ASSERT_TRUE(dialog.answer());
-    EXPECT_DOUBLE_EQ(dialog.answer()->cash, 30.25);
-    EXPECT_DOUBLE_EQ(dialog.answer()->upi, 49.75);
+    QWidget screen;
+    screen.show();
+    SalesAdjustmentWidgetUi ui(&screen, overlays.callback());
+    billing_views_test::whenDialogShown<UpiSplitDialog>("upiSplitDialog", [&](UpiSplitDialog* d) {
+        const UpiSplitDialog& dialog = *d;
+        EXPECT_EQ(labelText(dialog, "payableLine"), "Refund: Rs 80.00");
+        EXPECT_EQ(labelText(dialog, "upiPartValue"), "Rs 80.00");
+        QLineEdit* cash = dialog.findChild<QLineEdit*>("cashField");
+        cash->setText("-5");
+        EXPECT_EQ(labelText(dialog, "upiPartValue"), "Rs 80.00");
+        d->submit();
+        cash->setText("80.01");
+        d->submit();
+        EXPECT_EQ(overlays.texts, (std::vector<std::string>(
+                                      2, "Cash amount cannot be more than the payable total.")));
+        EXPECT_FALSE(dialog.answer());
+        cash->setText("30.25");
+        EXPECT_EQ(labelText(dialog, "upiPartValue"), "Rs 49.75");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("continueButton"), Qt::LeftButton);
+    });
+    auto splitting = ui.splitPayment(request);
+    const std::optional<PaymentSplit> answer = run(std::move(splitting));
+    ASSERT_TRUE(answer);
+    EXPECT_DOUBLE_EQ(answer->cash, 30.25);
+    EXPECT_DOUBLE_EQ(answer->upi, 49.75);
 }
 
 class SalesExchangeDialogView : public ::testing::Test {

@@ -39,30 +39,6 @@ std::vector<std::string> names(const std::vector<const BillingProduct*>& rows) {
     return out;
 }
 
-TEST(PaymentSplitRules, AmountEntryAndTheUpiRest) {
-    struct Case {
-        const char* text;
-        double amount;
-    };
-    for (const Case& c : std::vector<Case>{{"", 0},
-                                           {"abc", 0},
-                                           {" 12.345 ", 12.35},
-                                           {"-1", -1},
-                                           {"1e400", 0},
-                                           {"1e2", 0},
-                                           {"nan", 0},
-                                           {"40", 40}}) {
-        EXPECT_DOUBLE_EQ(PaymentSplitRules::_readAmountEntry(c.text), c.amount) << c.text;
-    }
-    EXPECT_DOUBLE_EQ(PaymentSplitRules::_upiPart(100, 0), 100);
-    EXPECT_DOUBLE_EQ(PaymentSplitRules::_upiPart(100, 100), 0);
-    EXPECT_DOUBLE_EQ(PaymentSplitRules::_upiPart(100, -1), 100);
-    EXPECT_DOUBLE_EQ(PaymentSplitRules::_upiPart(100, 130), 0);
-    EXPECT_TRUE(PaymentSplitRules::_isValidSplit(100, 100));
-    EXPECT_FALSE(PaymentSplitRules::_isValidSplit(100, 100.01));
-    EXPECT_FALSE(PaymentSplitRules::_isValidSplit(100, -1));
-}
-
 TEST(SalesReturnSelection, ChoicesStayWithinWhatRemainsOfEachLine) {
     BillingBillItem rice = soldLine("Rice", 2.5, 40);
     rice.unit = "kg";

@@ -57,10 +57,9 @@ public:
         std::optional<std::string> copy = receiveMode;
         co_return copy;
     }
-    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(
-        PaymentSplitRequest request) override {
+    QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest request) override {
         splitRequests.push_back(request);
-        std::optional<PaymentSplitAnswer> copy = split;
+        std::optional<PaymentSplit> copy = split;
         co_return copy;
     }
 
@@ -69,14 +68,14 @@ public:
     std::optional<ExchangeSelectionDraft> exchange;
     std::optional<std::string> refundMode;
     std::optional<std::string> receiveMode;
-    std::optional<PaymentSplitAnswer> split;
+    std::optional<PaymentSplit> split;
     std::function<void()> whileReturnOpen;
 
     std::vector<SalesReturnRequest> returnRequests;
     std::size_t exchangeProducts = 0;
     std::vector<std::pair<double, bool>> refundAsks;
     std::vector<double> receiveAsks;
-    std::vector<PaymentSplitRequest> splitRequests;
+    std::vector<UpiSplitRequest> splitRequests;
 };
 
 BillingProduct stocked(std::string id, std::string name, double counter, double price) {
@@ -201,7 +200,7 @@ TEST_F(CreditBillReturnsTest, TheDueIsSettledFirstAndOnlyTheRestIsRefunded) {
     struct Step {
         double shirts;
         std::string mode;  // the cashier's choice for what is refunded
-        std::optional<PaymentSplitAnswer> split;
+        std::optional<PaymentSplit> split;
         double asked;  // the refund asked for; 0: no question
         double settled, cash, upi;
     };
@@ -218,7 +217,7 @@ TEST_F(CreditBillReturnsTest, TheDueIsSettledFirstAndOnlyTheRestIsRefunded) {
         {"over the due, the rest split",
          400,
          0,
-         {{4, "split", PaymentSplitAnswer{40, 60}, 100, 100, 40, 60}}},
+         {{4, "split", PaymentSplit{40, 60}, 100, 100, 40, 60}}},
         {"collections paid the bill already", 0, 500, {{2, "cash", {}, 100, 0, 100, 0}}},
         {"collections paid part of it", 0, 450, {{2, "upi", {}, 50, 50, 0, 50}}},
         {"returns in a row",
@@ -325,7 +324,7 @@ TEST_F(CreditBillReturnsTest, TheDueIsSettledFirstAndOnlyTheRestIsRefunded) {
 TEST_F(DashboardSalesAdjustmentsTest, APaidBillReturnPutsAFrozenLooseDeductionBackOnItsSource) {
     salesUi.returnQuantities = {{1, 10}};
     salesUi.refundMode = "split";
-    salesUi.split = PaymentSplitAnswer{10, 20};
+    salesUi.split = PaymentSplit{10, 20};
     run(flows->_openSalesReturn(bill("bill-5")));
 
     ASSERT_EQ(salesUi.returnRequests.size(), 1u);

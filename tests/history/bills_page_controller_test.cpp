@@ -19,7 +19,7 @@ struct Script : BillPaymentSwapUi, BillPdfFiles {
     bool permission = true;
     bool updateAnswer = true;
     std::optional<std::string> choice;
-    std::optional<PaymentSplitAnswer> split;
+    std::optional<PaymentSplit> split;
     std::optional<BillingParty> borrower;
     bool confirm = true;
     std::vector<std::string> log;
@@ -27,7 +27,7 @@ struct Script : BillPaymentSwapUi, BillPdfFiles {
     std::vector<BillingParty> upserted;
     std::vector<std::string> snacks;
     std::vector<std::string> confirmTexts;
-    PaymentSplitRequest splitRequest;
+    UpiSplitRequest splitRequest;
     std::vector<BillingParty> offered;
 
     std::optional<std::string> chosenPath;
@@ -44,8 +44,7 @@ struct Script : BillPaymentSwapUi, BillPdfFiles {
         auto answer = choice;
         co_return answer;
     }
-    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(
-        PaymentSplitRequest request) override {
+    QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest request) override {
         log.push_back("split");
         splitRequest = request;
         auto answer = split;
@@ -199,7 +198,7 @@ TEST_F(BillsPageControllerTest, AnUnchangedChoiceIsRefusedAndWritesNothing) {
         const char* name;
         BillingBill bill;
         const char* choice;
-        std::optional<PaymentSplitAnswer> split;
+        std::optional<PaymentSplit> split;
     };
     BillingBill nearly = tippedCash();
     nearly.cashPaid = 109.999;
@@ -207,7 +206,7 @@ TEST_F(BillsPageControllerTest, AnUnchangedChoiceIsRefusedAndWritesNothing) {
     credit.cashPaid = 0;
     const Case cases[] = {
         {"cash on cash, compared at two decimals", nearly, "cash", {}},
-        {"split answered all cash", tippedCash(), "split", PaymentSplitAnswer{110, 0}},
+        {"split answered all cash", tippedCash(), "split", PaymentSplit{110, 0}},
         {"credit on a credit bill without a paid-now part", credit, "credit", {}},
     };
     for (const Case& c : cases) {
@@ -228,9 +227,9 @@ TEST_F(BillsPageControllerTest, AnUnchangedChoiceIsRefusedAndWritesNothing) {
 
 TEST_F(BillsPageControllerTest, SplitTakesTheAnsweredParts) {
     script.choice = "split";
-    script.split = PaymentSplitAnswer{40, 70};
+    script.split = PaymentSplit{40, 70};
     swap(tippedCash());
-    EXPECT_EQ(script.splitRequest.amount, 110);
+    EXPECT_EQ(script.splitRequest.payable, 110);
     EXPECT_EQ(script.splitRequest.title, "UPI / Split Payment");
     EXPECT_EQ(script.splitRequest.cashLabel, "Cash paid");
     EXPECT_EQ(script.splitRequest.upiLabel, "UPI / Online paid");

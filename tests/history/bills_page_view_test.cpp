@@ -63,7 +63,7 @@ struct FakeSwap : BillPaymentSwapUi {
         auto answer = choice;
         co_return answer;
     }
-    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(PaymentSplitRequest) override {
+    QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest) override {
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<BillingParty>> pickBorrower(std::vector<BillingParty>) override {

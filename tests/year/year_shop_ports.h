@@ -229,7 +229,7 @@ public:
         std::optional<std::string> mode = std::string("cash");
         co_return mode;
     }
-    QCoro::Task<std::optional<PaymentSplitAnswer>> splitPayment(PaymentSplitRequest) override {
+    QCoro::Task<std::optional<PaymentSplit>> splitPayment(UpiSplitRequest) override {
         unexpected.push_back("refund split dialog");
         co_return std::nullopt;
     }

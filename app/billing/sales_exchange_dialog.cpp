@@ -15,18 +15,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 #include <utility>
 
-#include "async/thread_call.h"
 #include "billing/dialog_parts.h"
-#include "billing/payment_dialog_rules.h"
-#include "core/money.h"
-#include "core/number_text.h"
+#include "billing/sales_adjustment_dialog_parts.h"
 #include "core/text.h"
 #include "dashboard/dashboard_products.h"
-#include "rules/stock_quantity_formatter.h"
-#include "ui/dialog_awaiters.h"
 #include "ui/form_field.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
@@ -34,42 +28,9 @@
 namespace lumbrisk {
 namespace {
 
-QString rupees(double amount) {
-    return qtext("Rs " + fixed(amount, 2));
-}
-
-QString stockQty(double quantity) {
-    return qtext(formatStockQty(quantity));
-}
-
-QToolButton* iconButton(const QString& objectName, const QString& glyph, const QString& tip) {
-    auto* button = new QToolButton;
-    button->setObjectName(objectName);
-    button->setText(glyph);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    return button;
-}
-
-QPlainTextEdit* noteField(const QString& objectName, const QString& placeholder) {
-    auto* note = new QPlainTextEdit;
-    note->setObjectName(objectName);
-    note->setPlaceholderText(placeholder);
-    note->setAccessibleName(placeholder);
-    note->setTabChangesFocus(true);
-    const int line = note->fontMetrics().lineSpacing();
-    note->setFixedHeight(line * 2 + 18);
-    return note;
-}
-
-void overlayOrStandIn(const BillingOverlayCallback& overlay, QWidget* over, const QString& text) {
-    if (overlay) {
-        overlay(text);
-    } else {
-        showBillingOverlayStandIn(over, text);
-    }
-}
+using sales_adjustment_parts::iconButton;
+using sales_adjustment_parts::noteField;
+using sales_adjustment_parts::rupees;
 
 bool carriesCommandModifier(const QKeyEvent& event) {
     return (event.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) != 0;
@@ -79,309 +40,7 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Opens `dialog` (owned by the screen), waits for it and hands it to `read`
-// while it still exists; nothing when it went first.
-template <typename Dialog, typename Read>
-auto awaitDialog(Dialog* dialog, Read read) -> QCoro::Task<std::decay_t<decltype(read(*dialog))>> {
-    QPointer<Dialog> guard(dialog);
-    dialog->open();
-    auto finishing = dialogFinished(dialog);
-    const std::optional<int> result = co_await finishing;
-    std::decay_t<decltype(read(*dialog))> answer{};
-    if (guard) {
-        if (result && *result == QDialog::Accepted) {
-            answer = read(*guard);
-        }
-        guard->deleteLater();
-    }
-    co_return answer;
-}
-
 }  // namespace
-
-// ---- Sales return dialog
-
-SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
-                                     BillingOverlayCallback overlay, QWidget* parent)
-    : QDialog(parent),
-      _selection(request.bill, request.returnableLines, request.earlierReturns),
-      _overlay(std::move(overlay)),
-      _amountLabel(request.amountLabel.empty() ? std::string("Refund amount")
-                                               : request.amountLabel) {
-    setObjectName(QStringLiteral("salesReturnDialog"));
-    const std::string title = request.title.empty()
-                                  ? "Return Bill #" + std::to_string(request.bill.billNumber)
-                                  : request.title;
-    setWindowTitle(qtext(title));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
-
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* summary = new QFrame;
-    summary->setObjectName(QStringLiteral("returnSummary"));
-    setRole(summary, "errorBox");
-    auto* summaryColumn = new QVBoxLayout(summary);
-    _available = dialogLabel(QStringLiteral("returnAvailable"), QString());
-    _amount = dialogLabel(QStringLiteral("returnAmount"), QString(), "error");
-    summaryColumn->addWidget(_available);
-    summaryColumn->addWidget(_amount);
-    column->addWidget(summary);
-
-    const BillingBill& bill = _selection.bill();
-    for (const std::size_t index : _selection.indices()) {
-        const BillingBillItem& line = bill.items[index];
-        Row row;
-        row.index = index;
-        auto* frame = new QFrame;
-        frame->setObjectName(QStringLiteral("returnRow%1").arg(index));
-        setRole(frame, "card");
-        auto* rowColumn = new QVBoxLayout(frame);
-        auto* top = new QHBoxLayout;
-        auto* name = dialogLabel(QStringLiteral("returnRowName"), QString());
-        name->setText(name->fontMetrics().elidedText(qtext(line.productName), Qt::ElideRight, 320));
-        name->setToolTip(qtext(line.productName));
-        row.amount = dialogLabel(QStringLiteral("returnRowAmount"), QString());
-        top->addWidget(name, 1);
-        top->addWidget(row.amount);
-        rowColumn->addLayout(top);
-        row.figures = dialogLabel(QStringLiteral("returnRowFigures"), QString(), "muted");
-        row.figures->setWordWrap(true);
-        rowColumn->addWidget(row.figures);
-        auto* controls = new QHBoxLayout;
-        row.minus = iconButton(QStringLiteral("returnMinus"), QStringLiteral("\u2212"),
-                               QStringLiteral("Decrease return quantity"));
-        row.quantity = dialogLabel(QStringLiteral("returnQuantity"), QString());
-        row.quantity->setAlignment(Qt::AlignCenter);
-        row.quantity->setMinimumWidth(48);
-        row.plus = iconButton(QStringLiteral("returnPlus"), QStringLiteral("+"),
-                              QStringLiteral("Increase return quantity"));
-        row.all = dialogButton(QStringLiteral("returnAll"), QStringLiteral("All"));
-        controls->addWidget(row.minus);
-        controls->addWidget(row.quantity);
-        controls->addWidget(row.plus);
-        controls->addWidget(row.all);
-        controls->addStretch();
-        rowColumn->addLayout(controls);
-        row.frame = frame;
-        connect(row.minus, &QToolButton::clicked, this, [this, index] {
-            _selection.decrease(index);
-            _refresh();
-        });
-        connect(row.plus, &QToolButton::clicked, this, [this, index] {
-            _selection.increase(index);
-            _refresh();
-        });
-        connect(row.all, &QPushButton::clicked, this, [this, index] {
-            _selection.takeAll(index);
-            _refresh();
-        });
-        column->addWidget(frame);
-        _rows.push_back(row);
-    }
-    _discount = dialogLabel(QStringLiteral("returnDiscount"), QString());
-    _discount->setVisible(bill.discountAmount > 0);
-    column->addWidget(_discount);
-    _note = noteField(QStringLiteral("returnNote"), QStringLiteral("Return note"));
-    column->addWidget(_note);
-    column->addStretch();
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("returnScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(body);
-    scroll->setMaximumHeight(560);
-    layout->addWidget(scroll, 1);
-
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    _confirm = dialogButton(
-        QStringLiteral("returnConfirm"),
-        QStringLiteral("\u21A9 ") +
-            qtext(request.buttonLabel.empty() ? std::string("Continue") : request.buttonLabel),
-        true);
-    actions->addWidget(cancel);
-    actions->addWidget(_confirm);
-    layout->addLayout(actions);
-    setMinimumWidth(480);
-    resize(560, 640);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_confirm, &QPushButton::clicked, this, [this] { _submit(); });
-    _refresh();
-}
-
-void SalesReturnDialog::_refresh() {
-    const BillingBill& bill = _selection.bill();
-    for (const Row& row : _rows) {
-        const BillingBillItem& line = bill.items[row.index];
-        const double available = _selection.available(row.index);
-        const double chosen = _selection.selected(row.index);
-        row.amount->setText(rupees(line.rate * chosen));
-        row.figures->setText(QStringLiteral("Sold %1 | Returned %2 | Available %3")
-                                 .arg(stockQty(line.quantity),
-                                      stockQty(_selection.returned(row.index)),
-                                      stockQty(available)));
-        row.quantity->setText(stockQty(chosen));
-        row.minus->setEnabled(chosen > 0);
-        row.plus->setEnabled(available > 0 && chosen < available);
-        row.all->setEnabled(available > 0);
-        // A line with nothing left sits on the alternate surface.
-        const char* surface = available > 0 ? "card" : "boardSmallMetric";
-        if (row.frame->property("role").toString() != QLatin1String(surface)) {
-            setRole(row.frame, surface);
-        }
-    }
-    const double availableTotal = _selection.availableTotal();
-    _available->setText(QStringLiteral("Available return qty ") + stockQty(availableTotal));
-    _amount->setText(qtext(_amountLabel) + QStringLiteral(" ") + rupees(_selection.total()));
-    _discount->setText(QStringLiteral("Discount reversed on selected items: ") +
-                       rupees(_selection.discount()));
-    _confirm->setEnabled(availableTotal > 0);
-}
-
-void SalesReturnDialog::_submit() {
-    std::vector<BillingSalesReturnItem> items = _selection.selectedItems();
-    if (items.empty()) {
-        overlayOrStandIn(_overlay, this,
-                         QString::fromUtf8(SalesReturnSelection::kNothingSelectedText));
-        return;
-    }
-    SalesReturnDraft draft;
-    draft.items = std::move(items);
-    draft.subtotal = r2(_selection.subtotal());
-    draft.discountAmount = _selection.discount();
-    draft.total = _selection.total();
-    draft.note = trimmedUtf8(_note->toPlainText());
-    _draft = std::move(draft);
-    accept();
-}
-
-// ---- Mode choices
-
-ModeChoiceDialog::ModeChoiceDialog(const QString& objectName, const QString& title,
-                                   const QString& line, const std::vector<ModeChoice>& choices,
-                                   QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(objectName);
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), title, "title"));
-    layout->addWidget(boldDialogLabel(QStringLiteral("modeAmount"), line));
-    for (const ModeChoice& choice : choices) {
-        auto* button = dialogButton(choice.objectName, choice.label, choice.filled);
-        if (!choice.filled) {
-            setRole(button, "outlined");
-        }
-        const std::string value = choice.value;
-        connect(button, &QPushButton::clicked, this, [this, value] {
-            _choice = value;
-            accept();
-        });
-        layout->addWidget(button);
-    }
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    actions->addWidget(cancel);
-    layout->addLayout(actions);
-    setMinimumWidth(320);
-}
-
-ModeChoiceDialog* makeRefundModeDialog(double amount, bool allowCreditAdjustment, QWidget* parent) {
-    std::vector<ModeChoice> choices;
-    if (allowCreditAdjustment) {
-        choices.push_back({QStringLiteral("refundCredit"),
-                           QStringLiteral("\u25A3 Credit adjustment"), "credit_adjustment", true});
-    }
-    choices.push_back({QStringLiteral("refundCash"), QStringLiteral("Cash refund"), "cash"});
-    choices.push_back({QStringLiteral("refundUpi"), QStringLiteral("UPI refund"), "upi"});
-    choices.push_back({QStringLiteral("refundSplit"), QStringLiteral("Split refund"), "split"});
-    return new ModeChoiceDialog(QStringLiteral("refundModeDialog"), QStringLiteral("Refund mode"),
-                                QStringLiteral("Refund: ") + rupees(amount), choices, parent);
-}
-
-ModeChoiceDialog* makeExchangeReceiveModeDialog(double amount, QWidget* parent) {
-    const std::vector<ModeChoice> choices{
-        {QStringLiteral("receiveCash"), QStringLiteral("Cash"), "cash", true},
-        {QStringLiteral("receiveUpi"), QStringLiteral("UPI"), "upi"},
-        {QStringLiteral("receiveSplit"), QStringLiteral("Split Cash / UPI"), "split"},
-    };
-    return new ModeChoiceDialog(QStringLiteral("exchangeReceiveModeDialog"),
-                                QStringLiteral("Extra payment received by"),
-                                QStringLiteral("Extra amount: ") + rupees(amount), choices, parent);
-}
-
-// ---- Split dialog
-
-UpiPaymentSplitDialog::UpiPaymentSplitDialog(const PaymentSplitRequest& request,
-                                             BillingOverlayCallback overlay, QWidget* parent)
-    : QDialog(parent), _total(request.amount), _overlay(std::move(overlay)) {
-    setObjectName(QStringLiteral("upiPaymentSplitDialog"));
-    setWindowTitle(qtext(request.title));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), windowTitle(), "title"));
-    layout->addWidget(
-        boldDialogLabel(QStringLiteral("splitTotal"),
-                        qtext(request.amountLabel) + QStringLiteral(": ") + rupees(_total)));
-    layout->addWidget(dialogLabel(QStringLiteral("splitCashLabel"), qtext(request.cashLabel)));
-    auto* cashRow = new QHBoxLayout;
-    cashRow->addWidget(dialogLabel(QStringLiteral("splitCashPrefix"), QStringLiteral("Rs ")));
-    _cash = new QLineEdit(QStringLiteral("0"));
-    _cash->setObjectName(QStringLiteral("splitCashField"));
-    _cash->setAccessibleName(qtext(request.cashLabel));
-    _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    cashRow->addWidget(_cash, 1);
-    layout->addLayout(cashRow);
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("splitUpiBox"));
-    setRole(box, "card");
-    auto* boxRow = new QHBoxLayout(box);
-    auto* upiLabel = boldDialogLabel(QStringLiteral("splitUpiLabel"), qtext(request.upiLabel));
-    _upi = dialogLabel(QStringLiteral("splitUpiAmount"), QString());
-    boxRow->addWidget(upiLabel, 1);
-    boxRow->addWidget(_upi);
-    layout->addWidget(box);
-    auto* hint = dialogLabel(QStringLiteral("splitHint"), qtext(request.hint), "muted");
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    auto* cancel = dialogButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"));
-    auto* go = dialogButton(QStringLiteral("splitContinue"), QStringLiteral("Continue"), true);
-    actions->addWidget(cancel);
-    actions->addWidget(go);
-    layout->addLayout(actions);
-    setMinimumWidth(360);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(go, &QPushButton::clicked, this, [this] { _submit(); });
-    connect(_cash, &QLineEdit::textChanged, this, [this] { _refresh(); });
-    _refresh();
-}
-
-void UpiPaymentSplitDialog::_refresh() {
-    const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
-    _upi->setText(rupees(PaymentSplitRules::_upiPart(_total, cash)));
-}
-
-void UpiPaymentSplitDialog::_submit() {
-    if (PaymentDialogRules::isInvalidAmount(utf8(_cash->text()))) {
-        overlayOrStandIn(_overlay, this, QString::fromUtf8(PaymentDialogRules::kInvalidCash));
-        return;
-    }
-    const double cash = PaymentSplitRules::_readAmountEntry(utf8(_cash->text()));
-    if (!PaymentSplitRules::_isValidSplit(_total, cash)) {
-        overlayOrStandIn(_overlay, this,
-                         QStringLiteral("Cash amount cannot be more than the payable total."));
-        return;
-    }
-    _answer = PaymentSplitAnswer{cash, PaymentSplitRules::_upiPart(_total, cash)};
-    accept();
-}
 
 // ---- Exchange item picker
 
@@ -729,7 +388,7 @@ void SalesExchangeDialog::_refreshLines() {
 
 void SalesExchangeDialog::_afterOutcome(const SalesExchangeSelection::Outcome& outcome) {
     if (outcome.message) {
-        overlayOrStandIn(_overlay, this, qtext(*outcome.message));
+        showBillingOverlay(_overlay, this, qtext(*outcome.message));
     }
     if (outcome.changed) {
         _refreshLines();
@@ -748,7 +407,7 @@ void SalesExchangeDialog::_pickRow(int row) {
 void SalesExchangeDialog::_add() {
     const SalesExchangeSelection::Outcome outcome = _selection.add(utf8(_quantity->text()));
     if (outcome.message) {
-        overlayOrStandIn(_overlay, this, qtext(*outcome.message));
+        showBillingOverlay(_overlay, this, qtext(*outcome.message));
         return;
     }
     if (outcome.pickedOnly) {
@@ -773,7 +432,7 @@ void SalesExchangeDialog::_escapeSearch() {
 
 void SalesExchangeDialog::_submit() {
     if (_selection.lines().empty()) {
-        overlayOrStandIn(_overlay, this, QString::fromUtf8(SalesExchangeSelection::kNoLinesText));
+        showBillingOverlay(_overlay, this, QString::fromUtf8(SalesExchangeSelection::kNoLinesText));
         return;
     }
     ExchangeSelectionDraft draft;
@@ -825,77 +484,6 @@ bool SalesExchangeDialog::eventFilter(QObject* watched, QEvent* event) {
         reject();
     }
     return true;
-}
-
-// ---- The widget port
-
-SalesAdjustmentWidgetUi::SalesAdjustmentWidgetUi(QWidget* screen, BillingOverlayCallback overlay)
-    : _screen(screen), _overlay(std::move(overlay)) {}
-
-QCoro::Task<std::optional<SalesReturnDraft>> SalesAdjustmentWidgetUi::selectReturnItems(
-    SalesReturnRequest request) {
-    if (!_screen) {
-        co_return std::nullopt;
-    }
-    auto* dialog = new SalesReturnDialog(request, _overlay, _screen);
-    auto waiting = awaitDialog(dialog, [](SalesReturnDialog& shown) { return shown.draft(); });
-    std::optional<SalesReturnDraft> draft = co_await waiting;
-    co_return draft;
-}
-
-QCoro::Task<std::optional<ExchangeSelectionDraft>> SalesAdjustmentWidgetUi::selectExchangeItems(
-    SalesExchangeRequest request) {
-    if (!_screen) {
-        co_return std::nullopt;
-    }
-    // The products are sorted and indexed off this thread; this port may
-    // go meanwhile, so what the dialog needs is held here.
-    QPointer<QWidget> screen = _screen;
-    BillingOverlayCallback overlay = _overlay;
-    auto preparing = onWorker([products = std::move(request.products)]() {
-        return std::make_shared<const ExchangePickerCatalog>(products);
-    });
-    std::shared_ptr<const ExchangePickerCatalog> catalog = co_await preparing;
-    if (!screen) {
-        co_return std::nullopt;
-    }
-    auto* dialog = new SalesExchangeDialog(std::move(catalog), std::move(overlay), screen);
-    auto waiting = awaitDialog(dialog, [](SalesExchangeDialog& shown) { return shown.draft(); });
-    std::optional<ExchangeSelectionDraft> draft = co_await waiting;
-    co_return draft;
-}
-
-QCoro::Task<std::optional<std::string>> SalesAdjustmentWidgetUi::pickRefundMode(
-    double amount, bool allowCreditAdjustment) {
-    if (!_screen) {
-        co_return std::nullopt;
-    }
-    auto* dialog = makeRefundModeDialog(amount, allowCreditAdjustment, _screen);
-    auto waiting = awaitDialog(dialog, [](ModeChoiceDialog& shown) { return shown.choice(); });
-    std::optional<std::string> mode = co_await waiting;
-    co_return mode;
-}
-
-QCoro::Task<std::optional<std::string>> SalesAdjustmentWidgetUi::pickExchangeReceiveMode(
-    double amount) {
-    if (!_screen) {
-        co_return std::nullopt;
-    }
-    auto* dialog = makeExchangeReceiveModeDialog(amount, _screen);
-    auto waiting = awaitDialog(dialog, [](ModeChoiceDialog& shown) { return shown.choice(); });
-    std::optional<std::string> mode = co_await waiting;
-    co_return mode;
-}
-
-QCoro::Task<std::optional<PaymentSplitAnswer>> SalesAdjustmentWidgetUi::splitPayment(
-    PaymentSplitRequest request) {
-    if (!_screen) {
-        co_return std::nullopt;
-    }
-    auto* dialog = new UpiPaymentSplitDialog(request, _overlay, _screen);
-    auto waiting = awaitDialog(dialog, [](UpiPaymentSplitDialog& shown) { return shown.answer(); });
-    std::optional<PaymentSplitAnswer> answer = co_await waiting;
-    co_return answer;
 }
 
 }  // namespace lumbrisk
