@@ -37,8 +37,8 @@
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
 #include "platform/whole_file.h"
-#include "store/billing_backup_service.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_backup_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

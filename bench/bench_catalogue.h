@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "store/billing_product.h"
+#include "store/records/billing_product.h"
 
 namespace lumbrisk {
 

@@ -5,9 +5,9 @@
 
 #include "core/ids.h"
 #include "core/timestamp.h"
-#include "store/billing_bill.h"
-#include "store/billing_product.h"
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_store_snapshot.h"
 
 namespace lumbrisk {
 

@@ -30,10 +30,10 @@
 
 #include "bench_catalogue.h"
 #include "bench_support.h"
-#include "billing/bill_line_tiles.h"
-#include "billing/billing_page_controller.h"
-#include "billing/product_pickers.h"
-#include "billing/sales_adjustment_models.h"
+#include "billing/core/bill_line_tiles.h"
+#include "billing/core/sales_adjustment_models.h"
+#include "billing/page/controller/billing_page_controller.h"
+#include "billing/page/core/product_pickers.h"
 #include "rules/billing_inventory_engine.h"
 #include "rules/fuzzy_search.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "history/bills_history.h"
+#include "history/core/bills_history.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "bench_catalogue.h"
 #include "bench_support.h"
-#include "products/products_catalogue.h"
-#include "products/products_page_controller.h"
+#include "products/controller/products_page_controller.h"
+#include "products/core/products_catalogue.h"
 #include "rules/fuzzy_search.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "reports/billing_report_tables.h"
+#include "reports/core/billing_report_tables.h"
 #include "rules/billing_tax_service.h"
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_store_snapshot.h"
 
 namespace lumbrisk {
 namespace {

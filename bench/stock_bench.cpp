@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "stock/stock_report.h"
+#include "stock/core/stock_report.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include "core/json.h"
 #include "core/json_tape.h"
 #include "platform/settings_store.h"
-#include "store/billing_store_service.h"
-#include "store/stored_payload.h"
+#include "store/persistence/billing_store_service.h"
+#include "store/persistence/stored_payload.h"
 
 namespace lumbrisk {
 namespace {

@@ -15,9 +15,9 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/json_stream.h"
-#include "store/billing_backup_document.h"
-#include "store/billing_json.h"
-#include "store/format_exception.h"
+#include "store/records/billing_backup_document.h"
+#include "store/records/billing_json.h"
+#include "store/records/format_exception.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "products/product_catalogue_exchange.h"
-#include "store/format_exception.h"
+#include "products/core/product_catalogue_exchange.h"
+#include "store/records/format_exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lumbrisk;

@@ -11,11 +11,11 @@
 #include "../tests/printing/escpos_reader.h"
 #include "core/text.h"
 #include "fuzz_input.h"
-#include "printing/billing_compact_receipt.h"
-#include "printing/custom_receipt_template.h"
-#include "printing/escpos_encoder.h"
-#include "printing/print_brand_logo.h"
-#include "printing/receipt_layout.h"
+#include "printing/core/billing_compact_receipt.h"
+#include "printing/core/custom_receipt_template.h"
+#include "printing/core/escpos_encoder.h"
+#include "printing/core/print_brand_logo.h"
+#include "printing/core/receipt_layout.h"
 
 namespace {
 

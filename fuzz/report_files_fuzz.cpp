@@ -13,7 +13,7 @@
 #include "../tests/support/csv_reader.h"
 #include "core/clock.h"
 #include "fuzz_input.h"
-#include "reports/billing_report_export_service.h"
+#include "reports/core/billing_report_export_service.h"
 
 namespace {
 

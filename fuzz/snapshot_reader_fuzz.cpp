@@ -10,8 +10,8 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/json_tape.h"
-#include "store/billing_store_snapshot.h"
-#include "store/stored_record_reader.h"
+#include "store/records/billing_store_snapshot.h"
+#include "store/records/stored_record_reader.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"
-#include "tokens/token_price_list.h"
-#include "tokens/token_store_codec.h"
+#include "tokens/core/token_price_list.h"
+#include "tokens/core/token_store_codec.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/text.h"
 #include "platform/single_instance.h"
 #include "runner/engine_host_window.h"
-#include "startup/app_entry.h"
+#include "startup/entry/app_entry.h"
 
 namespace {
 

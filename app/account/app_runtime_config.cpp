@@ -4,7 +4,7 @@
 
 #include "account/windows_firebase_rest_service.h"
 #include "core/text.h"
-#include "store/billing_json.h"
+#include "store/records/billing_json.h"
 
 namespace lumbrisk {
 namespace {

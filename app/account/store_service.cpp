@@ -10,7 +10,7 @@
 #include "async/detach.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
-#include "store/billing_json.h"
+#include "store/records/billing_json.h"
 
 namespace lumbrisk {
 namespace {

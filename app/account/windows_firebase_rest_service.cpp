@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
-#include "store/billing_json.h"
+#include "store/records/billing_json.h"
 
 namespace lumbrisk {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "core/timestamp.h"
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_party.h"
-#include "store/billing_purchase.h"
-#include "store/billing_sales_return.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_party.h"
+#include "store/records/billing_purchase.h"
+#include "store/records/billing_sales_return.h"
 
 namespace lumbrisk {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_inventory_models.h"
-#include "store/billing_product.h"
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_inventory_models.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_store_snapshot.h"
 
 namespace lumbrisk {
 

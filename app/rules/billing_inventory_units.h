@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/billing_inventory_models.h"
+#include "store/records/billing_inventory_models.h"
 
 namespace lumbrisk {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_party.h"
-#include "store/billing_product.h"
-#include "store/billing_sales_return.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_party.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_sales_return.h"
 
 namespace lumbrisk {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_sales_return.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_sales_return.h"
 
 namespace lumbrisk {
 

@@ -6,8 +6,8 @@
 
 #include "rules/billing_tax_service.h"
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_sales_return.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_sales_return.h"
 
 namespace lumbrisk {
 

@@ -6,9 +6,9 @@
 
 #include "rules/billing_tax_summary.h"
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_purchase.h"
-#include "store/billing_sales_return.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_purchase.h"
+#include "store/records/billing_sales_return.h"
 
 namespace lumbrisk {
 

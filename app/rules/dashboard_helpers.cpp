@@ -1,7 +1,7 @@
 #include "rules/dashboard_helpers.h"
 
 #include "core/text.h"
-#include "store/billing_product.h"
+#include "store/records/billing_product.h"
 
 namespace lumbrisk {
 

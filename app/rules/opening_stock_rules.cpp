@@ -9,7 +9,7 @@
 
 #include "core/text.h"
 #include "rules/code_unit_order.h"
-#include "store/billing_json.h"
+#include "store/records/billing_json.h"
 
 namespace lumbrisk {
 namespace {

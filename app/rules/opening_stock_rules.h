@@ -8,10 +8,10 @@
 #include "core/json.h"
 #include "core/timestamp.h"
 #include "rules/record_view.h"
-#include "store/billing_bill.h"
-#include "store/billing_product.h"
-#include "store/billing_stock_records.h"
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_stock_records.h"
+#include "store/records/billing_store_snapshot.h"
 
 namespace lumbrisk {
 

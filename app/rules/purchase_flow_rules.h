@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "rules/record_view.h"
-#include "store/billing_party.h"
-#include "store/billing_product.h"
-#include "store/billing_purchase.h"
+#include "store/records/billing_party.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_purchase.h"
 
 namespace lumbrisk {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rules/record_view.h"
-#include "store/billing_purchase.h"
+#include "store/records/billing_purchase.h"
 
 namespace lumbrisk {
 

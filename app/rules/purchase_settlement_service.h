@@ -6,7 +6,7 @@
 
 #include "core/timestamp.h"
 #include "rules/record_view.h"
-#include "store/billing_purchase.h"
+#include "store/records/billing_purchase.h"
 
 namespace lumbrisk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "billing/admin_pin_dialogs.h"
+#include "billing/admin/admin_pin_dialogs.h"
 #include "billing/billing_views_support.h"
 
 #include "support/event_loop.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "billing/admin_settings_dialog.h"
+#include "billing/admin/admin_settings_dialog.h"
 #include "billing/billing_views_support.h"
-#include "dashboard/admin_pin_rules.h"
-#include "dashboard/staff_permissions.h"
+#include "dashboard/core/admin_pin_rules.h"
+#include "dashboard/core/staff_permissions.h"
 
 namespace lumbrisk::testing {
 

@@ -1,4 +1,4 @@
-#include "billing/bill_draft.h"
+#include "billing/core/bill_draft.h"
 
 #include <gtest/gtest.h>
 

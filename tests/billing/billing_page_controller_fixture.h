@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "billing/billing_page_controller.h"
+#include "billing/page/controller/billing_page_controller.h"
 #include "core/number_text.h"
-#include "dashboard/dashboard_record_rules.h"
-#include "store/billing_store_service.h"
+#include "dashboard/core/dashboard_record_rules.h"
+#include "store/persistence/billing_store_service.h"
 #include "support/task_runner.h"
 
 #include <qcoro/qcorotimer.h>

@@ -9,19 +9,19 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "billing/billing_page.h"
-#include "billing/billing_quantity_confirmation.h"
 #include "billing/billing_views_support.h"
-#include "billing/billing_widget_kit.h"
-#include "billing/checkout_bar.h"
-#include "billing/entry_status_model.h"
-#include "billing/entry_status_views.h"
-#include "billing/payment_dialogs.h"
-#include "billing/slot_board_model.h"
-#include "billing/slot_boards.h"
+#include "billing/core/entry_status_model.h"
+#include "billing/core/slot_board_model.h"
+#include "billing/page/views/billing_page.h"
+#include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/views/billing_widget_kit.h"
+#include "billing/views/checkout_bar.h"
+#include "billing/views/entry_status_views.h"
+#include "billing/views/payment_dialogs.h"
+#include "billing/views/slot_boards.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk::testing {
 namespace {

@@ -11,12 +11,12 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "billing/billing_page.h"
 #include "billing/billing_views_support.h"
-#include "billing/entry_status_views.h"
-#include "billing/loose_source_picker_dialog.h"
-#include "billing/product_grid_sheet.h"
-#include "billing/slot_boards.h"
+#include "billing/page/views/billing_page.h"
+#include "billing/page/views/loose_source_picker_dialog.h"
+#include "billing/page/views/product_grid_sheet.h"
+#include "billing/views/entry_status_views.h"
+#include "billing/views/slot_boards.h"
 #include "dashboard_screen_support.h"
 
 namespace lumbrisk::testing {

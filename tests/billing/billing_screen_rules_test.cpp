@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "billing/bill_line_tiles.h"
-#include "billing/checkout_bar_model.h"
-#include "billing/entry_status_model.h"
-#include "billing/slot_board_model.h"
-#include "billing/slot_dialog_rules.h"
-#include "billing/smooth_scroll_glide.h"
+#include "billing/core/bill_line_tiles.h"
+#include "billing/core/checkout_bar_model.h"
+#include "billing/core/entry_status_model.h"
+#include "billing/core/slot_board_model.h"
+#include "billing/core/slot_dialog_rules.h"
+#include "billing/core/smooth_scroll_glide.h"
 
 namespace lumbrisk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 // One application object for the whole test program, in the light theme.
 int main(int argc, char** argv) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
-#include "billing/checkout_bar.h"
-#include "billing/current_bill_panel.h"
+#include "billing/views/checkout_bar.h"
+#include "billing/views/current_bill_panel.h"
 
 namespace lumbrisk {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
-#include "billing/current_bill_panel.h"
-#include "billing/entry_status_views.h"
-#include "billing/smooth_wheel_scroller.h"
+#include "billing/views/current_bill_panel.h"
+#include "billing/views/entry_status_views.h"
+#include "billing/views/smooth_wheel_scroller.h"
 #include "support/event_loop.h"
 #include "support/stepped_time.h"
 

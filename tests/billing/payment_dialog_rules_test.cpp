@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "billing/payment_dialog_rules.h"
+#include "billing/core/payment_dialog_rules.h"
 
 namespace lumbrisk {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
-#include "billing/payment_dialogs.h"
+#include "billing/views/payment_dialogs.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

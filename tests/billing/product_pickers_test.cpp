@@ -2,8 +2,8 @@
 // which products show in which order, and the picker's keys.
 #include <gtest/gtest.h>
 
-#include "billing/billing_page_controller.h"
-#include "billing/product_pickers.h"
+#include "billing/page/controller/billing_page_controller.h"
+#include "billing/page/core/product_pickers.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

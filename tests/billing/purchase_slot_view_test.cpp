@@ -7,10 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "billing/billing_page.h"
-#include "billing/purchase_details_panel.h"
-#include "billing/purchase_line_dialog.h"
-#include "billing/purchase_slot_view.h"
+#include "billing/page/views/billing_page.h"
+#include "billing/page/views/purchase_slot_view.h"
+#include "billing/purchase/purchase_details_panel.h"
+#include "billing/purchase/purchase_line_dialog.h"
 #include "dashboard_screen_support.h"
 #include "widget_input.h"
 

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "billing/purchase_details_panel.h"
-#include "billing/purchase_line_dialog.h"
+#include "billing/purchase/purchase_details_panel.h"
+#include "billing/purchase/purchase_line_dialog.h"
 #include "support/task_runner.h"
 #include "widget_input.h"
 

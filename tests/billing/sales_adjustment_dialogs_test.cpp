@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
-#include "billing/payment_dialogs.h"
-#include "billing/sales_adjustment_dialogs.h"
+#include "billing/sales_adjustments/sales_adjustment_dialogs.h"
+#include "billing/views/payment_dialogs.h"
 
 #include "dashboard/dashboard_test_records.h"
 #include "support/event_loop.h"

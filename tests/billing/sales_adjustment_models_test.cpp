@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "billing/sales_adjustment_models.h"
+#include "billing/core/sales_adjustment_models.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "dashboard/dashboard_products.h"
-#include "dashboard/dashboard_stock_units.h"
+#include "dashboard/core/dashboard_products.h"
+#include "dashboard/core/dashboard_stock_units.h"
 #include "rules/billing_inventory_engine.h"
 #include "rules/fuzzy_search.h"
 #include "rules/stock_quantity_formatter.h"

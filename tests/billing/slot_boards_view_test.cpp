@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
-#include "billing/current_bill_panel.h"
-#include "billing/slot_boards.h"
+#include "billing/views/current_bill_panel.h"
+#include "billing/views/slot_boards.h"
 #include "support/stepped_time.h"
 
 namespace lumbrisk {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "billing/billing_views_support.h"
-#include "billing/slot_dialogs.h"
+#include "billing/views/slot_dialogs.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

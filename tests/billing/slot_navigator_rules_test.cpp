@@ -3,7 +3,7 @@
 // slot tiles' guide entries.
 #include <gtest/gtest.h>
 
-#include "billing/slot_navigator_rules.h"
+#include "billing/core/slot_navigator_rules.h"
 
 namespace lumbrisk {
 namespace {

@@ -12,9 +12,9 @@
 #include <QtTest/QTest>
 
 #include "billing/billing_views_support.h"
-#include "billing/drag_scroller.h"
-#include "billing/slot_boards.h"
-#include "billing/smooth_wheel_scroller.h"
+#include "billing/views/drag_scroller.h"
+#include "billing/views/slot_boards.h"
+#include "billing/views/smooth_wheel_scroller.h"
 
 namespace lumbrisk {
 namespace {

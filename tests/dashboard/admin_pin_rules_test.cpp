@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "dashboard/admin_pin_rules.h"
+#include "dashboard/core/admin_pin_rules.h"
 
 namespace lumbrisk {
 namespace {

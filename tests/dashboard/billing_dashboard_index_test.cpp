@@ -1,4 +1,4 @@
-#include "dashboard/billing_dashboard_index.h"
+#include "dashboard/core/billing_dashboard_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dashboard/business_presets.h"
+#include "dashboard/core/business_presets.h"
 
 #include <gtest/gtest.h>
 

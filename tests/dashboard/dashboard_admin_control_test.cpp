@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "dashboard/admin_pin_rules.h"
-#include "dashboard/dashboard_admin_control.h"
-#include "dashboard/staff_permissions.h"
+#include "dashboard/controller/dashboard_admin_control.h"
+#include "dashboard/core/admin_pin_rules.h"
+#include "dashboard/core/staff_permissions.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "dashboard/dashboard_alerts_sheet.h"
+#include "dashboard/views/dashboard_alerts_sheet.h"
 
 namespace lumbrisk {
 namespace {

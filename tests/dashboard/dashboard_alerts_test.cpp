@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dashboard/dashboard_alerts.h"
+#include "dashboard/core/dashboard_alerts.h"
 #include "dashboard_test_records.h"
 
 namespace lumbrisk {

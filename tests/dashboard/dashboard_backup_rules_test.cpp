@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "dashboard/dashboard_backup_rules.h"
+#include "dashboard/core/dashboard_backup_rules.h"
 
 namespace lumbrisk {
 namespace {

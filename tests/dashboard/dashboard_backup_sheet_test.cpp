@@ -3,11 +3,11 @@
 #include <QToolButton>
 
 #include "async/detach.h"
-#include "dashboard/dashboard_backup_sheet.h"
-#include "dashboard/shell_context.h"
+#include "dashboard/kit/shell_context.h"
+#include "dashboard/views/dashboard_backup_sheet.h"
 #include "dashboard_screen_support.h"
 #include "dashboard_test_records.h"
-#include "store/billing_backup_service.h"
+#include "store/persistence/billing_backup_service.h"
 
 namespace lumbrisk::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/dashboard_checkout.h"
-#include "dashboard/staff_permissions.h"
+#include "dashboard/controller/dashboard_checkout.h"
+#include "dashboard/core/staff_permissions.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

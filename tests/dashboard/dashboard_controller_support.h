@@ -17,15 +17,15 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "billing/bill_draft.h"
+#include "billing/core/bill_draft.h"
 #include "core/clock.h"
 #include "core/timestamp.h"
-#include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/dashboard_ports.h"
-#include "dashboard/dashboard_service_ports.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/controller/dashboard_ports.h"
+#include "dashboard/controller/dashboard_service_ports.h"
 #include "platform/settings_store.h"
-#include "store/billing_backup_service.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_backup_service.h"
+#include "store/persistence/billing_store_service.h"
 
 #include "support/event_loop.h"
 #include "support/task_runner.h"

@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "account/security_service.h"
-#include "billing/admin_pin_dialogs.h"
-#include "billing/admin_settings_dialog.h"
-#include "dashboard/admin_pin_rules.h"
-#include "dashboard/dashboard_admin_control.h"
-#include "dashboard/dashboard_flow_services.h"
-#include "dashboard/dashboard_sales_adjustments.h"
+#include "billing/admin/admin_pin_dialogs.h"
+#include "billing/admin/admin_settings_dialog.h"
+#include "dashboard/controller/dashboard_admin_control.h"
+#include "dashboard/controller/dashboard_sales_adjustments.h"
+#include "dashboard/core/admin_pin_rules.h"
+#include "dashboard/views/dashboard_flow_services.h"
 
 #include "dashboard/dashboard_screen_support.h"
 #include "dashboard/dashboard_test_records.h"

@@ -9,11 +9,11 @@
 #include <QPushButton>
 
 #include "async/detach.h"
-#include "billing/billing_page.h"
-#include "dashboard/dashboard_kit.h"
+#include "billing/page/views/billing_page.h"
+#include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_screen_support.h"
-#include "ui/dialogs.h"
-#include "ui/focus_kit.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk::testing {
 namespace {

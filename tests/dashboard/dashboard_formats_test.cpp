@@ -1,4 +1,4 @@
-#include "dashboard/dashboard_formats.h"
+#include "dashboard/core/dashboard_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/day_close_lookup.h"
-#include "dashboard/staff_permissions.h"
+#include "dashboard/controller/day_close_lookup.h"
+#include "dashboard/core/staff_permissions.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dashboard/dashboard_formats.h"
+#include "dashboard/core/dashboard_formats.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

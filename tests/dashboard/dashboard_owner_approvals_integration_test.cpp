@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "account/account_config.h"
-#include "dashboard/dashboard_owner_approvals.h"
-#include "parties/party_deletion_workflow.h"
-#include "products/opening_stock_controller.h"
+#include "dashboard/controller/dashboard_owner_approvals.h"
+#include "parties/core/party_deletion_workflow.h"
+#include "products/controller/opening_stock_controller.h"
 
 #include "account/account_test_support.h"
 #include "dashboard/dashboard_controller_support.h"

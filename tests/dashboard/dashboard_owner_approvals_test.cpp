@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/dashboard_owner_approvals.h"
+#include "dashboard/controller/dashboard_owner_approvals.h"
 #include "dashboard/dashboard_test_records.h"
-#include "parties/party_deletion_workflow.h"
+#include "parties/core/party_deletion_workflow.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

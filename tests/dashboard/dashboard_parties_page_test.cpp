@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "dashboard_screen_support.h"
-#include "parties/parties_page.h"
-#include "parties/party_deletion_dialogs.h"
+#include "parties/views/parties_page.h"
+#include "parties/views/party_deletion_dialogs.h"
 #include "rules/dashboard_helpers.h"
 
 namespace lumbrisk::testing {

@@ -1,11 +1,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "dashboard/dashboard_printer_host.h"
-#include "dashboard/shell_context.h"
+#include "dashboard/kit/shell_context.h"
+#include "dashboard/views/dashboard_printer_host.h"
 #include "dashboard_screen_support.h"
-#include "printing/billing_printer_settings_store.h"
-#include "printing/printer_service.h"
+#include "printing/service/billing_printer_settings_store.h"
+#include "printing/service/printer_service.h"
 
 namespace lumbrisk::testing {
 namespace {

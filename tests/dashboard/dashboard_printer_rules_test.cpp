@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/dashboard_printer_rules.h"
+#include "dashboard/core/dashboard_printer_rules.h"
 
 namespace lumbrisk {
 namespace {

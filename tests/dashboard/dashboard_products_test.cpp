@@ -1,4 +1,4 @@
-#include "dashboard/dashboard_products.h"
+#include "dashboard/core/dashboard_products.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "dashboard/dashboard_record_rules.h"
+#include "dashboard/core/dashboard_record_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dashboard/dashboard_product_logs.h"
-#include "dashboard/purchase_table_entry.h"
+#include "dashboard/core/dashboard_product_logs.h"
+#include "dashboard/core/purchase_table_entry.h"
 #include "dashboard_test_records.h"
 
 namespace lumbrisk {

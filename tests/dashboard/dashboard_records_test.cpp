@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/billing_dashboard_records.h"
-#include "dashboard/staff_permissions.h"
+#include "dashboard/controller/billing_dashboard_records.h"
+#include "dashboard/core/staff_permissions.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "dashboard/dashboard_sales_adjustments.h"
+#include "dashboard/controller/dashboard_sales_adjustments.h"
 #include "rules/billing_day_close_service.h"
 #include "rules/billing_sales_return_calculator.h"
 

@@ -8,8 +8,8 @@
 #include <QToolButton>
 
 #include "async/detach.h"
-#include "dashboard/dashboard_kit.h"
-#include "dashboard/dashboard_sections.h"
+#include "dashboard/core/dashboard_sections.h"
+#include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "support/stepped_time.h"

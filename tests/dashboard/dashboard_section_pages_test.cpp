@@ -3,15 +3,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dashboard/billing_dashboard_records.h"
-#include "dashboard/dashboard_kit.h"
-#include "dashboard/dashboard_reports_commits.h"
+#include "dashboard/controller/billing_dashboard_records.h"
+#include "dashboard/kit/dashboard_kit.h"
+#include "dashboard/views/dashboard_reports_commits.h"
 #include "dashboard_screen_support.h"
-#include "products/business_preset_card.h"
-#include "products/products_page_view.h"
-#include "reports/reports_page_view.h"
+#include "products/views/business_preset_card.h"
+#include "products/views/products_page_view.h"
+#include "reports/views/reports_page_view.h"
 #include "rules/dashboard_helpers.h"
-#include "tokens/tokens_page.h"
+#include "tokens/views/tokens_page.h"
 
 namespace lumbrisk::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dashboard/dashboard_share_texts.h"
+#include "dashboard/core/dashboard_share_texts.h"
 
 namespace lumbrisk {
 namespace {

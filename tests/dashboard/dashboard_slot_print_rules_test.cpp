@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/dashboard_slot_print_rules.h"
+#include "dashboard/core/dashboard_slot_print_rules.h"
 #include "dashboard_test_records.h"
 
 namespace lumbrisk {

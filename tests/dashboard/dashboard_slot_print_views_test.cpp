@@ -1,7 +1,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "dashboard/dashboard_slot_prints.h"
+#include "dashboard/controller/dashboard_slot_prints.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 

@@ -4,11 +4,11 @@
 #include <deque>
 #include <stdexcept>
 
-#include "dashboard/dashboard_slot_prints.h"
-#include "printing/printer_settings_keys.h"
-#include "printing/windows_print_service.h"
-#include "tokens/token_store_codec.h"
-#include "tokens/token_store_service.h"
+#include "dashboard/controller/dashboard_slot_prints.h"
+#include "printing/core/printer_settings_keys.h"
+#include "printing/service/windows_print_service.h"
+#include "tokens/core/token_store_codec.h"
+#include "tokens/storage/token_store_service.h"
 
 #include "printing/print_service_test_support.h"
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <functional>
 
-#include "dashboard/staff_permissions.h"
+#include "dashboard/core/staff_permissions.h"
 
 #include "dashboard/dashboard_controller_support.h"
 

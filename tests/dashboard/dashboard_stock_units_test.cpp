@@ -1,4 +1,4 @@
-#include "dashboard/dashboard_stock_units.h"
+#include "dashboard/core/dashboard_stock_units.h"
 
 #include <gtest/gtest.h>
 

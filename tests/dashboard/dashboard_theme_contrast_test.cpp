@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dashboard/dashboard_kit.h"
+#include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_screen_support.h"
 #include "support/colour_contrast.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk::testing {
 namespace {

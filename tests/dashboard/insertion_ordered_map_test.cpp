@@ -1,4 +1,4 @@
-#include "dashboard/insertion_ordered_map.h"
+#include "dashboard/core/insertion_ordered_map.h"
 
 #include <gtest/gtest.h>
 

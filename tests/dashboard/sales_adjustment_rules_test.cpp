@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dashboard/sales_adjustment_rules.h"
+#include "dashboard/core/sales_adjustment_rules.h"
 
 #include "dashboard/dashboard_test_records.h"
 

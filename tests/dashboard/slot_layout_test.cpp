@@ -1,4 +1,4 @@
-#include "dashboard/slot_layout.h"
+#include "dashboard/core/slot_layout.h"
 
 #include <gtest/gtest.h>
 

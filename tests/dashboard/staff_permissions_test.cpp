@@ -1,4 +1,4 @@
-#include "dashboard/staff_permissions.h"
+#include "dashboard/core/staff_permissions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "designer/designer_launch_plan.h"
-#include "printing/billing_print_design_template.h"
-#include "store/billing_json.h"
+#include "designer/core/designer_launch_plan.h"
+#include "printing/core/billing_print_design_template.h"
+#include "store/records/billing_json.h"
 
 namespace lumbrisk {
 namespace {

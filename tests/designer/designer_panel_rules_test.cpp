@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "designer/designer_canvas_geometry.h"
-#include "designer/designer_panel_rules.h"
-#include "designer/designer_preview_document.h"
-#include "designer/print_template_designer_state.h"
-#include "printing/billing_print_design_template.h"
+#include "designer/core/designer_canvas_geometry.h"
+#include "designer/core/designer_panel_rules.h"
+#include "designer/core/designer_preview_document.h"
+#include "designer/core/print_template_designer_state.h"
+#include "printing/core/billing_print_design_template.h"
 
 namespace lumbrisk {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "designer/designer_preview_document.h"
-#include "printing/billing_print_design_template.h"
+#include "designer/core/designer_preview_document.h"
+#include "printing/core/billing_print_design_template.h"
 
 namespace lumbrisk {
 namespace {

@@ -5,9 +5,9 @@
 #include <QString>
 #include <cstdlib>
 
-#include "designer/designer_launch_plan.h"
-#include "designer/print_template_designer_screen.h"
-#include "ui/theme.h"
+#include "designer/core/designer_launch_plan.h"
+#include "designer/views/print_template_designer_screen.h"
+#include "ui/widgets/theme.h"
 
 int main(int argc, char** argv) {
     using namespace lumbrisk;

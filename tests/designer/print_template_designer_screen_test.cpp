@@ -10,13 +10,13 @@
 #include <QtTest/QTest>
 #include <memory>
 
-#include "designer/designer_launchers.h"
-#include "designer/print_template_designer_screen.h"
-#include "designer/receipt_canvas.h"
-#include "printing/billing_print_design_template.h"
-#include "store/billing_json.h"
+#include "designer/views/designer_launchers.h"
+#include "designer/views/print_template_designer_screen.h"
+#include "designer/views/receipt_canvas.h"
+#include "printing/core/billing_print_design_template.h"
+#include "store/records/billing_json.h"
 #include "support/task_runner.h"
-#include "ui/navigator.h"
+#include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
 namespace {

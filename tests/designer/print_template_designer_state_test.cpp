@@ -4,8 +4,8 @@
 #include <fstream>
 #include <set>
 
-#include "designer/print_template_designer_state.h"
-#include "printing/billing_print_design_template.h"
+#include "designer/core/print_template_designer_state.h"
+#include "printing/core/billing_print_design_template.h"
 
 namespace lumbrisk {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "history/bills_overview.h"
-#include "history/history_tiles.h"
+#include "history/core/bills_overview.h"
+#include "history/core/history_tiles.h"
 #include "history_fixture.h"
 
 namespace lumbrisk {

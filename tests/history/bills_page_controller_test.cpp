@@ -4,7 +4,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "history/bills_page_controller.h"
+#include "history/controller/bills_page_controller.h"
 #include "history_fixture.h"
 #include "support/task_runner.h"
 

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <set>
 
-#include "history/bills_overview_view.h"
-#include "history/bills_page_view.h"
-#include "history/history_tile_views.h"
+#include "history/views/bills_overview_view.h"
+#include "history/views/bills_page_view.h"
+#include "history/views/history_tile_views.h"
 #include "history_fixture.h"
 #include "support/task_runner.h"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "history/date_range_views.h"
+#include "history/views/date_range_views.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <memory>
 
-#include "history/history_date_filter.h"
-#include "history/history_date_range.h"
+#include "history/controller/history_date_filter.h"
+#include "history/core/history_date_range.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "history/bills_history.h"
+#include "history/core/bills_history.h"
 
 namespace lumbrisk::history_fixture {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "history/logs_page.h"
+#include "history/core/logs_page.h"
 #include "history_fixture.h"
 
 // The records the Logs page tests share.

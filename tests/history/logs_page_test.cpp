@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "history/logs_page.h"
+#include "history/core/logs_page.h"
 #include "logs_fixture.h"
 
 namespace lumbrisk {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "history/date_range_views.h"
-#include "history/logs_page_view.h"
+#include "history/views/date_range_views.h"
+#include "history/views/logs_page_view.h"
 #include "logs_fixture.h"
 #include "support/event_loop.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "account/windows_firebase_rest_service.h"
-#include "parties/party_deletion_otp_service.h"
-#include "parties/party_deletion_workflow.h"
+#include "parties/approvals/party_deletion_otp_service.h"
+#include "parties/core/party_deletion_workflow.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "parties/party_deletion_dialogs.h"
-#include "parties/party_deletion_workflow.h"
+#include "parties/core/party_deletion_workflow.h"
+#include "parties/views/party_deletion_dialogs.h"
 #include "support/task_runner.h"
-#include "ui/error_line.h"
+#include "ui/widgets/error_line.h"
 
 namespace lumbrisk {
 namespace {

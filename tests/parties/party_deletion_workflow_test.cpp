@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "parties/party_deletion_workflow.h"
+#include "parties/core/party_deletion_workflow.h"
 #include "parties/party_records.h"
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_store_snapshot.h"
 
 namespace lumbrisk {
 namespace {

@@ -1,4 +1,4 @@
-#include "parties/party_forms.h"
+#include "parties/core/party_forms.h"
 
 #include <gtest/gtest.h>
 

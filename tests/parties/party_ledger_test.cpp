@@ -1,8 +1,8 @@
-#include "parties/party_ledger.h"
+#include "parties/core/party_ledger.h"
 
 #include <gtest/gtest.h>
 
-#include "dashboard/dashboard_share_texts.h"
+#include "dashboard/core/dashboard_share_texts.h"
 #include "parties/party_records.h"
 
 namespace lumbrisk {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "parties/party_list_rules.h"
+#include "parties/core/party_list_rules.h"
 #include "parties/party_records.h"
 
 namespace lumbrisk {

@@ -7,8 +7,8 @@
 #include <deque>
 #include <set>
 
-#include "parties/parties_page.h"
 #include "parties/party_records.h"
+#include "parties/views/parties_page.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

@@ -10,8 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "parties/party_dialogs.h"
 #include "parties/party_records.h"
+#include "parties/views/party_dialogs.h"
 #include "support/event_loop.h"
 
 namespace lumbrisk {

@@ -1,4 +1,4 @@
-#include "parties/supplier_payment_saver.h"
+#include "parties/controller/supplier_payment_saver.h"
 
 #include <gtest/gtest.h>
 

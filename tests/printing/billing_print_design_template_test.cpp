@@ -8,8 +8,8 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "printing/billing_print_design_template.h"
-#include "printing/stock_report_layout.h"
+#include "printing/core/billing_print_design_template.h"
+#include "printing/core/stock_report_layout.h"
 #include "support/golden_update.h"
 
 namespace lumbrisk {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/json.h"
-#include "printing/active_print_profile.h"
-#include "printing/billing_print_design_template.h"
-#include "printing/billing_print_profile.h"
+#include "printing/core/billing_print_design_template.h"
+#include "printing/core/billing_print_profile.h"
 #include "printing/printing_test_support.h"
-#include "store/billing_bill.h"
+#include "printing/service/active_print_profile.h"
+#include "store/records/billing_bill.h"
 
 namespace lumbrisk {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/json.h"
-#include "printing/billing_print_design_template.h"
-#include "printing/billing_printer_settings.h"
-#include "printing/billing_printer_settings_store.h"
+#include "printing/core/billing_print_design_template.h"
+#include "printing/core/billing_printer_settings.h"
 #include "printing/printing_test_support.h"
+#include "printing/service/billing_printer_settings_store.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/billing_receipt_lines.h"
-#include "printing/receipt_layout.h"
+#include "printing/core/billing_receipt_lines.h"
+#include "printing/core/receipt_layout.h"
 #include "printing/receipt_test_support.h"
 
 namespace lumbrisk {

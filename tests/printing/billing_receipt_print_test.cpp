@@ -10,16 +10,16 @@
 #include <sstream>
 
 #include "print_service_test_support.h"
-#include "printing/billing_designer_documents.h"
-#include "printing/billing_print_design_template.h"
-#include "printing/billing_receipt_lines.h"
-#include "printing/custom_receipt_template.h"
-#include "printing/printer_service.h"
-#include "printing/printer_settings_keys.h"
+#include "printing/core/billing_designer_documents.h"
+#include "printing/core/billing_print_design_template.h"
+#include "printing/core/billing_receipt_lines.h"
+#include "printing/core/custom_receipt_template.h"
+#include "printing/core/printer_settings_keys.h"
+#include "printing/core/receipt_layout.h"
 #include "printing/printing_test_support.h"
-#include "printing/receipt_layout.h"
 #include "printing/receipt_test_support.h"
-#include "printing/windows_print_service.h"
+#include "printing/service/printer_service.h"
+#include "printing/service/windows_print_service.h"
 #include "support/golden_update.h"
 
 namespace lumbrisk {

@@ -1,4 +1,4 @@
-#include "printing/billing_receipt_sections.h"
+#include "printing/core/billing_receipt_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "printing/billing_compact_receipt.h"
+#include "printing/core/billing_compact_receipt.h"
 #include "printing/receipt_test_support.h"
 
 namespace lumbrisk {

@@ -1,4 +1,4 @@
-#include "printing/custom_receipt_template.h"
+#include "printing/core/custom_receipt_template.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "printing/receipt_layout.h"
+#include "printing/core/receipt_layout.h"
 #include "printing/receipt_test_support.h"
 
 namespace lumbrisk {

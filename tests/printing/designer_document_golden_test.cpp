@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/json.h"
-#include "printing/billing_designer_document_builder.h"
-#include "printing/billing_designer_documents.h"
-#include "printing/billing_print_design_template.h"
+#include "printing/core/billing_designer_document_builder.h"
+#include "printing/core/billing_designer_documents.h"
+#include "printing/core/billing_print_design_template.h"
 #include "printing/receipt_test_support.h"
 #include "support/golden_update.h"
 

@@ -6,11 +6,11 @@
 
 #include <stdexcept>
 
-#include "printing/billing_document_lines.h"
-#include "printing/billing_report_lines.h"
+#include "printing/core/billing_document_lines.h"
+#include "printing/core/billing_report_lines.h"
+#include "printing/core/thermal_report_layout.h"
+#include "printing/core/token_print_lines.h"
 #include "printing/receipt_test_support.h"
-#include "printing/thermal_report_layout.h"
-#include "printing/token_print_lines.h"
 
 namespace lumbrisk {
 namespace {

@@ -1,4 +1,4 @@
-#include "printing/escpos_encoder.h"
+#include "printing/core/escpos_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "printing/core/print_brand_logo.h"
 #include "printing/escpos_reader.h"
-#include "printing/print_brand_logo.h"
-#include "printing/qt_thermal_image_decoder.h"
+#include "printing/image/qt_thermal_image_decoder.h"
 #include "printing/receipt_test_support.h"
 
 namespace lumbrisk {

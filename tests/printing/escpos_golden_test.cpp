@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "printing/billing_compact_receipt.h"
-#include "printing/billing_receipt_sections.h"
-#include "printing/custom_receipt_template.h"
-#include "printing/escpos_encoder.h"
+#include "printing/core/billing_compact_receipt.h"
+#include "printing/core/billing_receipt_sections.h"
+#include "printing/core/custom_receipt_template.h"
+#include "printing/core/escpos_encoder.h"
+#include "printing/core/print_brand_logo.h"
+#include "printing/core/receipt_layout.h"
 #include "printing/escpos_reader.h"
-#include "printing/print_brand_logo.h"
-#include "printing/qt_thermal_image_decoder.h"
-#include "printing/receipt_layout.h"
+#include "printing/image/qt_thermal_image_decoder.h"
 #include "printing/receipt_test_support.h"
 #include "support/golden_update.h"
 

@@ -13,13 +13,13 @@
 #include <sstream>
 
 #include "print_service_test_support.h"
-#include "printing/billing_receipt_lines.h"
-#include "printing/compact_receipt_design.h"
-#include "printing/printer_service.h"
-#include "printing/printer_settings_keys.h"
+#include "printing/core/billing_receipt_lines.h"
+#include "printing/core/printer_settings_keys.h"
+#include "printing/core/receipt_layout.h"
 #include "printing/printing_test_support.h"
-#include "printing/receipt_layout.h"
-#include "printing/windows_print_service.h"
+#include "printing/service/compact_receipt_design.h"
+#include "printing/service/printer_service.h"
+#include "printing/service/windows_print_service.h"
 #include "support/capture_printer.h"
 #include "support/golden_update.h"
 

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "print_service_test_support.h"
-#include "printing/escpos_encoder.h"
+#include "printing/core/escpos_encoder.h"
 #include "printing/printing_test_support.h"
-#include "printing/windows_print_service.h"
+#include "printing/service/windows_print_service.h"
 
 namespace lumbrisk {
 namespace {

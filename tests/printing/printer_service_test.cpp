@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "print_service_test_support.h"
-#include "printing/compact_receipt_design.h"
-#include "printing/printer_service.h"
 #include "printing/printing_test_support.h"
-#include "printing/windows_print_service.h"
+#include "printing/service/compact_receipt_design.h"
+#include "printing/service/printer_service.h"
+#include "printing/service/windows_print_service.h"
 
 namespace lumbrisk {
 namespace {

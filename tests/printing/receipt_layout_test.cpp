@@ -1,4 +1,4 @@
-#include "printing/receipt_layout.h"
+#include "printing/core/receipt_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/timestamp.h"
-#include "printing/billing_print_profile.h"
-#include "printing/print_line.h"
-#include "store/billing_bill.h"
+#include "printing/core/billing_print_profile.h"
+#include "printing/core/print_line.h"
+#include "store/records/billing_bill.h"
 
 namespace lumbrisk {
 

@@ -19,9 +19,9 @@
 
 #include "core/clock.h"
 #include "core/timestamp.h"
-#include "printing/windows_print_service.h"
-#include "printing_ui/printer_settings_sheet.h"
-#include "ui/theme.h"
+#include "printing/service/windows_print_service.h"
+#include "printing_ui/views/printer_settings_sheet.h"
+#include "ui/widgets/theme.h"
 
 #include "printing/print_service_test_support.h"
 #include "printing/printing_test_support.h"

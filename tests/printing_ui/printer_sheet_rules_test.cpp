@@ -5,10 +5,10 @@
 
 #include "core/text.h"
 #include "core/timestamp.h"
-#include "printing/billing_print_design_template.h"
-#include "printing_ui/printer_sheet_draft.h"
-#include "printing_ui/printer_sheet_previews.h"
-#include "printing_ui/printer_sheet_rules.h"
+#include "printing/core/billing_print_design_template.h"
+#include "printing_ui/core/printer_sheet_draft.h"
+#include "printing_ui/core/printer_sheet_previews.h"
+#include "printing_ui/core/printer_sheet_rules.h"
 
 namespace lumbrisk {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "products/opening_stock_controller.h"
+#include "products/controller/opening_stock_controller.h"
 #include "support/task_runner.h"
 
 #include "products/product_samples.h"

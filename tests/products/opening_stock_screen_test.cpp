@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "products/opening_stock_screen.h"
-#include "ui/navigator.h"
+#include "products/views/opening_stock_screen.h"
+#include "ui/widgets/navigator.h"
 
 #include "products/product_samples.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "products/opening_stock_state.h"
+#include "products/core/opening_stock_state.h"
 
 #include "products/product_samples.h"
 

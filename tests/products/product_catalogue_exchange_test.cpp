@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "products/product_catalogue_exchange.h"
-#include "store/format_exception.h"
+#include "products/core/product_catalogue_exchange.h"
+#include "store/records/format_exception.h"
 #include "support/fixture_text.h"
 
 namespace lumbrisk {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "products/product_form.h"
+#include "products/core/product_form.h"
 
 namespace lumbrisk {
 namespace {

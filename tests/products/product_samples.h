@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "store/billing_product.h"
+#include "store/records/billing_product.h"
 
 namespace lumbrisk::testing {
 

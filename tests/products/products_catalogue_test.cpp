@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "products/products_catalogue.h"
+#include "products/core/products_catalogue.h"
 
 #include "products/product_samples.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "products/product_catalogue_exchange.h"
-#include "products/products_page_controller.h"
+#include "products/controller/products_page_controller.h"
+#include "products/core/product_catalogue_exchange.h"
 #include "support/event_loop.h"
 #include "support/task_runner.h"
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "products/product_dialog.h"
-#include "products/products_page_view.h"
-#include "ui/focus_kit.h"
-#include "ui/product_category_filter_button.h"
+#include "products/views/product_dialog.h"
+#include "products/views/products_page_view.h"
+#include "ui/widgets/focus_kit.h"
+#include "ui/widgets/product_category_filter_button.h"
 
 #include "products/product_samples.h"
 #include "support/small_screen.h"

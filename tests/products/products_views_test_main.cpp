@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 // One application object for the whole test program, with the light theme.
 int main(int argc, char** argv) {

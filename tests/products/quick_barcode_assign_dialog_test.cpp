@@ -12,8 +12,8 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include "products/products_catalogue.h"
-#include "products/quick_barcode_assign_dialog.h"
+#include "products/core/products_catalogue.h"
+#include "products/views/quick_barcode_assign_dialog.h"
 
 #include "products/product_samples.h"
 

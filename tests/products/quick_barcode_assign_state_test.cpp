@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "products/products_catalogue.h"
-#include "products/quick_barcode_assign_state.h"
+#include "products/core/products_catalogue.h"
+#include "products/core/quick_barcode_assign_state.h"
 
 #include "products/product_samples.h"
 

@@ -5,8 +5,8 @@
 
 #include <variant>
 
-#include "reports/report_action_boards.h"
-#include "reports/report_action_forms.h"
+#include "reports/core/report_action_boards.h"
+#include "reports/core/report_action_forms.h"
 #include "reports/report_fixture.h"
 
 namespace lumbrisk {

@@ -10,14 +10,14 @@
 #include <set>
 #include <vector>
 
-#include "reports/billing_report_tables.h"
-#include "reports/report_analysis_boards.h"
-#include "reports/report_board_views.h"
-#include "reports/report_board_widgets.h"
+#include "reports/core/billing_report_tables.h"
+#include "reports/core/report_analysis_boards.h"
+#include "reports/core/report_page_panels.h"
 #include "reports/report_fixture.h"
-#include "reports/report_page_panels.h"
+#include "reports/views/report_board_views.h"
+#include "reports/views/report_board_widgets.h"
 #include "support/colour_contrast.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {

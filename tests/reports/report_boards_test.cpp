@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "reports/billing_report_tables.h"
-#include "reports/report_analysis_boards.h"
-#include "reports/report_board_kit.h"
+#include "reports/core/billing_report_tables.h"
+#include "reports/core/report_analysis_boards.h"
+#include "reports/core/report_board_kit.h"
+#include "reports/core/report_page_panels.h"
 #include "reports/report_fixture.h"
-#include "reports/report_page_panels.h"
 
 namespace lumbrisk {
 namespace {

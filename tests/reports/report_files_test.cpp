@@ -6,11 +6,11 @@
 
 #include "core/clock.h"
 #include "core/number_text.h"
-#include "reports/billing_report_export_service.h"
+#include "reports/core/billing_report_export_service.h"
+#include "reports/core/simple_pdf_document.h"
+#include "reports/core/table_pdf_document.h"
 #include "reports/pdf_reader.h"
 #include "reports/report_fixture.h"
-#include "reports/simple_pdf_document.h"
-#include "reports/table_pdf_document.h"
 
 namespace lumbrisk {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/timestamp.h"
-#include "reports/billing_report_tables.h"
-#include "store/billing_store_snapshot.h"
+#include "reports/core/billing_report_tables.h"
+#include "store/records/billing_store_snapshot.h"
 
 namespace lumbrisk::report_test {
 

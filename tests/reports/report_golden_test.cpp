@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "reports/billing_report_export_service.h"
-#include "reports/billing_report_tables.h"
+#include "reports/core/billing_report_export_service.h"
+#include "reports/core/billing_report_tables.h"
 #include "reports/pdf_reader.h"
 #include "reports/report_fixture.h"
 

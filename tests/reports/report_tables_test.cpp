@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/billing_report_tables.h"
+#include "reports/core/billing_report_tables.h"
 #include "reports/report_fixture.h"
 #include "reports/report_test_support.h"
 

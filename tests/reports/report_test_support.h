@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "reports/billing_report_export_service.h"
-#include "reports/report_artifact.h"
+#include "reports/core/billing_report_export_service.h"
+#include "reports/core/report_artifact.h"
 
 namespace lumbrisk::report_test {
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "reports/billing_report_export_service.h"
+#include "reports/controller/reports_output.h"
+#include "reports/controller/reports_page_controller.h"
+#include "reports/core/billing_report_export_service.h"
 #include "reports/report_fixture.h"
-#include "reports/reports_output.h"
-#include "reports/reports_page_controller.h"
 #include "support/task_runner.h"
 
 #include <QCoro/QCoroTimer>

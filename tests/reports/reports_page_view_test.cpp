@@ -12,14 +12,14 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
-#include "reports/report_board_views.h"
-#include "reports/report_board_widgets.h"
-#include "reports/report_dialogs.h"
 #include "reports/report_fixture.h"
-#include "reports/reports_page_view.h"
+#include "reports/views/report_board_views.h"
+#include "reports/views/report_board_widgets.h"
+#include "reports/views/report_dialogs.h"
+#include "reports/views/reports_page_view.h"
 #include "support/event_loop.h"
-#include "ui/product_category_filter_button.h"
-#include "ui/theme.h"
+#include "ui/widgets/product_category_filter_button.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pinned_zone.h"
-#include "store/billing_product.h"
+#include "store/records/billing_product.h"
 
 namespace lumbrisk {
 namespace {

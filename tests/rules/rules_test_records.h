@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/timestamp.h"
-#include "store/billing_bill.h"
-#include "store/billing_product.h"
-#include "store/billing_purchase.h"
-#include "store/billing_sales_return.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_purchase.h"
+#include "store/records/billing_sales_return.h"
 
 namespace lumbrisk::test {
 

@@ -18,13 +18,13 @@
 #include <optional>
 #include <string>
 
-#include "billing/bill_draft.h"
-#include "billing/slot_boards.h"
+#include "billing/core/bill_draft.h"
+#include "billing/views/slot_boards.h"
 #include "core/money.h"
 #include "core/number_text.h"
-#include "dashboard/billing_dashboard_controller.h"
-#include "history/history_tile_views.h"
-#include "reports/report_board_views.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "history/views/history_tile_views.h"
+#include "reports/views/report_board_views.h"
 #include "shop_day.h"
 
 // What the afternoon's steps share: the figures they work out from the

@@ -22,16 +22,16 @@
 
 #include "account/network_service.h"
 #include "core/json.h"
-#include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/views/billing_dashboard_screen.h"
 #include "shop_day/shop_day.h"
 #include "shop_day/shop_day_script.h"
-#include "startup/app_services.h"
-#include "startup/app_start.h"
-#include "startup/startup_flow.h"
+#include "startup/entry/app_services.h"
+#include "startup/entry/app_start.h"
+#include "startup/views/startup_flow.h"
 #include "support/csv_reader.h"
 #include "support/task_runner.h"
-#include "tokens/token_store_service.h"
+#include "tokens/storage/token_store_service.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -11,17 +11,17 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "billing/bill_draft.h"
-#include "billing/billing_widget_kit.h"
-#include "billing/slot_boards.h"
+#include "billing/core/bill_draft.h"
+#include "billing/views/billing_widget_kit.h"
+#include "billing/views/slot_boards.h"
 #include "core/number_text.h"
-#include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/billing_dashboard_screen.h"
-#include "dashboard/slot_layout.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/core/slot_layout.h"
+#include "dashboard/views/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
 #include "shop_day/shop_day.h"
 #include "shop_day/shop_day_script.h"
-#include "startup/app_context.h"
+#include "startup/controllers/app_context.h"
 
 namespace lumbrisk::shopday {
 namespace {

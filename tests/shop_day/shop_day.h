@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_store_snapshot.h"
 #include "support/scoped_home.h"
 
 class QComboBox;

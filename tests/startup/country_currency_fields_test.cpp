@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "startup/country_currency_fields.h"
+#include "startup/views/country_currency_fields.h"
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
 

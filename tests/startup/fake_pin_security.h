@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controller_support.h"
-#include "startup/pin_security.h"
+#include "startup/controllers/pin_security.h"
 
 namespace lumbrisk::testing {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controller_support.h"
-#include "startup/store_setup_actions.h"
+#include "startup/controllers/store_setup_actions.h"
 
 namespace lumbrisk::testing {
 

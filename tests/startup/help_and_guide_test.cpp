@@ -9,9 +9,9 @@
 
 #include "account/account_config.h"
 #include "platform/url_opener.h"
-#include "startup/guide_overlay.h"
-#include "startup/legal_links.h"
-#include "startup/offline_help.h"
+#include "startup/views/guide_overlay.h"
+#include "startup/views/legal_links.h"
+#include "startup/views/offline_help.h"
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
 #include "support/stepped_time.h"

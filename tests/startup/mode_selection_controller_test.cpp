@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controller_support.h"
-#include "startup/mode_selection_controller.h"
+#include "startup/controllers/mode_selection_controller.h"
 
 namespace lumbrisk {
 namespace {

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <functional>
 
-#include "startup/startup_screen.h"
+#include "startup/views/startup_screen.h"
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {

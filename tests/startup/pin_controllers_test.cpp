@@ -5,10 +5,10 @@
 
 #include "core/clock.h"
 #include "fake_pin_security.h"
-#include "startup/change_pin_controller.h"
-#include "startup/pin_recovery_controller.h"
-#include "startup/pin_setup_controller.h"
-#include "startup/pin_verification_controller.h"
+#include "startup/controllers/change_pin_controller.h"
+#include "startup/controllers/pin_recovery_controller.h"
+#include "startup/controllers/pin_setup_controller.h"
+#include "startup/controllers/pin_verification_controller.h"
 
 namespace lumbrisk {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "core/clock.h"
 #include "fake_pin_security.h"
-#include "startup/change_pin_dialog.h"
-#include "startup/pin_recovery_dialog.h"
-#include "startup/pin_setup_screen.h"
-#include "startup/pin_verification_dialog.h"
+#include "startup/views/change_pin_dialog.h"
+#include "startup/views/pin_recovery_dialog.h"
+#include "startup/views/pin_setup_screen.h"
+#include "startup/views/pin_verification_dialog.h"
 #include "startup_ui_support.h"
-#include "ui/form_field.h"
+#include "ui/widgets/form_field.h"
 
 namespace lumbrisk {
 namespace {

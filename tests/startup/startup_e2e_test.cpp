@@ -14,11 +14,11 @@
 #include "account/network_service.h"
 #include "platform/secret_store.h"
 #include "platform/settings_store.h"
-#include "startup/app_services.h"
-#include "startup/app_start.h"
-#include "startup/startup_flow.h"
+#include "startup/entry/app_services.h"
+#include "startup/entry/app_start.h"
+#include "startup/views/startup_flow.h"
 #include "startup_ui_support.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "support/dev_cloud.h"
 
 namespace lumbrisk {

@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "account/app_runtime_config.h"
-#include "dashboard/billing_dashboard_controller.h"
-#include "dashboard/billing_dashboard_screen.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/views/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
-#include "startup/app_services.h"
-#include "startup/app_start.h"
-#include "startup/remote_notice_banner.h"
-#include "startup/startup_flow.h"
-#include "startup/startup_screen.h"
-#include "store/billing_store_service.h"
+#include "startup/entry/app_services.h"
+#include "startup/entry/app_start.h"
+#include "startup/views/remote_notice_banner.h"
+#include "startup/views/startup_flow.h"
+#include "startup/views/startup_screen.h"
+#include "store/persistence/billing_store_service.h"
 #include "support/event_loop.h"
 #include "support/scoped_home.h"
-#include "ui/navigator.h"
+#include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
 namespace {

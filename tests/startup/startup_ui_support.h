@@ -9,7 +9,7 @@
 
 #include "account/security_service.h"
 #include "controller_support.h"
-#include "startup/app_services.h"
+#include "startup/entry/app_services.h"
 
 namespace lumbrisk::testing {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "fake_setup_actions.h"
-#include "startup/store_setup_controller.h"
+#include "startup/controllers/store_setup_controller.h"
 #include "support/event_loop.h"
 
 namespace lumbrisk {

@@ -12,13 +12,13 @@
 #include <optional>
 
 #include "fake_setup_actions.h"
-#include "startup/country_currency_fields.h"
-#include "startup/production_setup_actions.h"
-#include "startup/store_setup_screen.h"
-#include "startup/store_setup_view.h"
+#include "startup/views/country_currency_fields.h"
+#include "startup/views/production_setup_actions.h"
+#include "startup/views/store_setup_screen.h"
+#include "startup/views/store_setup_view.h"
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
-#include "ui/form_field.h"
+#include "ui/widgets/form_field.h"
 
 namespace lumbrisk {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <set>
 
-#include "startup/windows_billing_location.h"
+#include "startup/views/windows_billing_location.h"
 
 namespace lumbrisk {
 namespace {

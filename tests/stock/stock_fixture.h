@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "billing/bill_draft.h"
-#include "stock/stock_report.h"
-#include "store/billing_bill.h"
-#include "store/billing_product.h"
-#include "store/billing_purchase.h"
-#include "store/billing_sales_return.h"
-#include "store/billing_stock_records.h"
+#include "billing/core/bill_draft.h"
+#include "stock/core/stock_report.h"
+#include "store/records/billing_bill.h"
+#include "store/records/billing_product.h"
+#include "store/records/billing_purchase.h"
+#include "store/records/billing_sales_return.h"
+#include "store/records/billing_stock_records.h"
 
 namespace lumbrisk::testing {
 

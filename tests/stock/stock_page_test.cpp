@@ -7,8 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "history/date_range_views.h"
-#include "stock/stock_page_view.h"
+#include "history/views/date_range_views.h"
+#include "stock/views/stock_page_view.h"
 #include "stock_fixture.h"
 #include "support/task_runner.h"
 

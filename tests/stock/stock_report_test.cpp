@@ -3,9 +3,9 @@
 #include <random>
 
 #include "core/clock.h"
-#include "stock/purchase_history.h"
-#include "stock/stock_ledger.h"
-#include "stock/stock_page_texts.h"
+#include "stock/core/purchase_history.h"
+#include "stock/core/stock_ledger.h"
+#include "stock/core/stock_page_texts.h"
 #include "stock_fixture.h"
 
 namespace lumbrisk {

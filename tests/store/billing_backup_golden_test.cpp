@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "store/billing_backup_service.h"
+#include "store/persistence/billing_backup_service.h"
 #include "store_db_test_support.h"
 #include "store_test_support.h"
 #include "support/golden_update.h"

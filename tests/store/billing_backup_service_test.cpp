@@ -1,4 +1,4 @@
-#include "store/billing_backup_service.h"
+#include "store/persistence/billing_backup_service.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "store/format_exception.h"
+#include "store/records/format_exception.h"
 #include "store_db_test_support.h"
 #include "store_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/billing_bill.h"
+#include "store/records/billing_bill.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

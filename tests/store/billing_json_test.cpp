@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/ids.h"
-#include "store/billing_json.h"
+#include "store/records/billing_json.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

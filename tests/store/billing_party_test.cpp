@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/clock.h"
-#include "store/billing_party.h"
+#include "store/records/billing_party.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

@@ -1,4 +1,4 @@
-#include "store/billing_persistence_queue.h"
+#include "store/persistence/billing_persistence_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "async/async_lock.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "store_db_test_support.h"
 
 namespace lumbrisk {

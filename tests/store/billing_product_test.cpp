@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "store/billing_inventory_models.h"
-#include "store/billing_product.h"
+#include "store/records/billing_inventory_models.h"
+#include "store/records/billing_product.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/billing_purchase.h"
+#include "store/records/billing_purchase.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

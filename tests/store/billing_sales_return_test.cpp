@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/billing_sales_return.h"
+#include "store/records/billing_sales_return.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "store/billing_stock_records.h"
+#include "store/records/billing_stock_records.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

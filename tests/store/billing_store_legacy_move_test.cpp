@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/json.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "store_db_test_support.h"
 
 namespace lumbrisk {

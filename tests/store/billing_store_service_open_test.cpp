@@ -1,6 +1,6 @@
 // Opening the store: the schema and its upgrades, the fixed path, damaged,
 // newer and locked files.
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which rows a save writes: only what changed since the last load or save,
 // checked against a model of the rules over random commits, over one kept
 // database connection.
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 
 #include <gtest/gtest.h>
 

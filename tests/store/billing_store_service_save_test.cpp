@@ -1,6 +1,6 @@
 // Saving and loading the store: round trips, the revision rule, row keys,
 // what a save skips or removes, meta values, unreadable payloads, new ids.
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 
 #include <gtest/gtest.h>
 

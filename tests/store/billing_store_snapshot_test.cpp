@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_store_snapshot.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {

@@ -1,4 +1,4 @@
-#include "store/cached_row_map.h"
+#include "store/persistence/cached_row_map.h"
 
 #include <gtest/gtest.h>
 

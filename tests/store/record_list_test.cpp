@@ -1,4 +1,4 @@
-#include "store/record_list.h"
+#include "store/records/record_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/sql_database.h"
+#include "store/persistence/sql_database.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "store_db_test_support.h"
 #include "support/piped_child.h"
 

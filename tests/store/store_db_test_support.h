@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "platform/settings_store.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 
 #include "support/event_loop.h"
 #include "support/task_runner.h"

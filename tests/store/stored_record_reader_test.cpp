@@ -1,4 +1,4 @@
-#include "store/stored_record_reader.h"
+#include "store/records/stored_record_reader.h"
 
 #include <gtest/gtest.h>
 

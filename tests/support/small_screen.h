@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <initializer_list>
 
-#include "ui/screen_fit.h"
+#include "ui/widgets/screen_fit.h"
 
 namespace lumbrisk::testing {
 

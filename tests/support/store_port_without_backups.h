@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "dashboard/dashboard_service_ports.h"
+#include "dashboard/controller/dashboard_service_ports.h"
 
 namespace lumbrisk::testing {
 

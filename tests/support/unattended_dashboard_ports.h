@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "dashboard/dashboard_ports.h"
+#include "dashboard/controller/dashboard_ports.h"
 
 namespace lumbrisk::testing {
 

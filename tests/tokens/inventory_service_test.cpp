@@ -5,7 +5,7 @@
 #include "log_capture.h"
 #include "support/task_runner.h"
 #include "token_files_fixture.h"
-#include "tokens/inventory_service.h"
+#include "tokens/storage/inventory_service.h"
 
 namespace lumbrisk {
 namespace {

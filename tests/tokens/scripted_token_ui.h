@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "printing/printer_service.h"
-#include "tokens/token_mode_ports.h"
+#include "printing/service/printer_service.h"
+#include "tokens/controllers/token_mode_ports.h"
 
 namespace lumbrisk::testing {
 

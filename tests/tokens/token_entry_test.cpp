@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "store/store_test_support.h"
-#include "tokens/token_entry.h"
+#include "tokens/core/token_entry.h"
 
 namespace lumbrisk {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tokens/token_figures.h"
+#include "tokens/core/token_figures.h"
 
 namespace lumbrisk {
 namespace {

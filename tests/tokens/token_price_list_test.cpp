@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tokens/token_price_list.h"
+#include "tokens/core/token_price_list.h"
 
 namespace lumbrisk {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/json.h"
 #include "log_capture.h"
 #include "store/store_test_support.h"
-#include "tokens/token_store_codec.h"
+#include "tokens/core/token_store_codec.h"
 
 namespace lumbrisk {
 namespace {

@@ -3,7 +3,7 @@
 #include "log_capture.h"
 #include "support/task_runner.h"
 #include "token_files_fixture.h"
-#include "tokens/token_store_service.h"
+#include "tokens/storage/token_store_service.h"
 
 namespace lumbrisk {
 namespace {

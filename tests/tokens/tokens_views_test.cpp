@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "printing/printer_service.h"
-#include "printing/windows_print_service.h"
+#include "printing/service/printer_service.h"
+#include "printing/service/windows_print_service.h"
 #include "support/event_loop.h"
 #include "support/task_runner.h"
-#include "tokens/inventory_service.h"
-#include "tokens/item_manager_screen.h"
+#include "tokens/storage/inventory_service.h"
+#include "tokens/storage/token_store_service.h"
 #include "tokens/token_files_fixture.h"
-#include "tokens/token_history_screen.h"
-#include "tokens/token_home_screen.h"
-#include "tokens/token_line_fields.h"
-#include "tokens/token_mode_selection_screen.h"
-#include "tokens/token_store_service.h"
-#include "tokens/tokens_page.h"
-#include "ui/navigator.h"
+#include "tokens/views/item_manager_screen.h"
+#include "tokens/views/token_history_screen.h"
+#include "tokens/views/token_home_screen.h"
+#include "tokens/views/token_line_fields.h"
+#include "tokens/views/token_mode_selection_screen.h"
+#include "tokens/views/tokens_page.h"
+#include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
 namespace {

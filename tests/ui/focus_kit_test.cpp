@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/focus_kit.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/scoped_home.h"
-#include "ui/dialogs.h"
+#include "ui/widgets/dialogs.h"
 
 namespace lumbrisk {
 namespace {

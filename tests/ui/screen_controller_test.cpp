@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/task_runner.h"
-#include "ui/screen_controller.h"
+#include "ui/base/screen_controller.h"
 
 namespace lumbrisk {
 namespace {

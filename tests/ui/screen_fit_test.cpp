@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/small_screen.h"
-#include "ui/screen_fit.h"
+#include "ui/widgets/screen_fit.h"
 
 namespace lumbrisk {
 namespace {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <memory>
 
-#include "ui/share_sheet.h"
+#include "ui/widgets/share_sheet.h"
 
 namespace lumbrisk {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "support/colour_contrast.h"
-#include "ui/buttons.h"
-#include "ui/error_box.h"
-#include "ui/error_line.h"
-#include "ui/theme.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/error_box.h"
+#include "ui/widgets/error_line.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {

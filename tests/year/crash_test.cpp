@@ -24,7 +24,7 @@
 
 #include "core/timestamp.h"
 #include "platform/settings_store.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "store/store_db_test_support.h"
 #include "support/piped_child.h"
 #include "year/crash_shop.h"

@@ -11,11 +11,11 @@
 
 #include "core/money.h"
 #include "core/number_text.h"
-#include "dashboard/billing_dashboard_index.h"
+#include "dashboard/core/billing_dashboard_index.h"
 #include "platform/settings_store.h"
-#include "reports/billing_report_tables.h"
+#include "reports/core/billing_report_tables.h"
 #include "rules/purchase_settlement_service.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_store_service.h"
 
 #include "support/task_runner.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/timestamp.h"
-#include "store/billing_store_snapshot.h"
+#include "store/records/billing_store_snapshot.h"
 #include "year/year_simulation.h"
 
 namespace lumbrisk::year {

@@ -9,20 +9,20 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "billing/billing_entry_rules.h"
-#include "billing/payment_dialog_rules.h"
-#include "billing/sales_adjustment_models.h"
+#include "billing/core/payment_dialog_rules.h"
+#include "billing/core/sales_adjustment_models.h"
+#include "billing/page/core/billing_entry_rules.h"
 #include "core/money.h"
 #include "core/number_text.h"
-#include "dashboard/billing_dashboard_records.h"
-#include "dashboard/dashboard_checkout.h"
-#include "dashboard/dashboard_record_ports.h"
-#include "dashboard/dashboard_sales_adjustments.h"
-#include "dashboard/dashboard_service_ports.h"
-#include "dashboard/purchase_table_entry.h"
-#include "dashboard/slot_layout.h"
-#include "parties/party_forms.h"
-#include "reports/report_action_forms.h"
+#include "dashboard/controller/billing_dashboard_records.h"
+#include "dashboard/controller/dashboard_checkout.h"
+#include "dashboard/controller/dashboard_record_ports.h"
+#include "dashboard/controller/dashboard_sales_adjustments.h"
+#include "dashboard/controller/dashboard_service_ports.h"
+#include "dashboard/core/purchase_table_entry.h"
+#include "dashboard/core/slot_layout.h"
+#include "parties/core/party_forms.h"
+#include "reports/core/report_action_forms.h"
 #include "support/task_runner.h"
 
 // The services the year's dashboard talks to in place of the cloud, the

@@ -11,8 +11,8 @@
 
 #include "core/json.h"
 #include "platform/settings_store.h"
-#include "store/billing_backup_service.h"
-#include "store/billing_store_service.h"
+#include "store/persistence/billing_backup_service.h"
+#include "store/persistence/billing_store_service.h"
 #include "support/scoped_home.h"
 #include "support/task_runner.h"
 #include "year/year_invariants.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "billing/smooth_wheel_scroller.h"
+#include "billing/views/smooth_wheel_scroller.h"
 
 namespace lumbrisk::billing_views_test {
 

@@ -1,0 +1,380 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <Qt>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "async/latest_build.h"
+#include "billing/core/bill_draft.h"
+#include "billing/page/core/billing_entry_rules.h"
+#include "billing/page/core/product_pickers.h"
+#include "dashboard/core/dashboard_sections.h"
+#include "dashboard/core/purchase_table_entry.h"
+
+namespace lumbrisk {
+
+// What the Billing page reads and calls outside itself: the dashboard's
+// state and operations, the dialogs and the messages. The page's view binds
+// it to the dashboard controller; tests bind it to fakes. An unset action
+// does nothing (tests leave unset what they do not use).
+struct BillingPagePort {
+    std::function<std::int64_t()> selectedSlot;
+    std::function<const BillDrafts&()> drafts;
+    std::function<const RecordList<BillingProduct>&()> products;
+    // The dashboard index's best sellers, best first.
+    std::function<const RecordList<BillingProduct>&()> popularProducts;
+    std::function<std::string()> businessPreset;
+    std::function<bool()> guideMode;
+    // The dashboard's purchase save is running.
+    std::function<bool()> isSavingPurchase;
+    // The active business date and the stored parties (the purchase table
+    // offers the suppliers among them).
+    std::function<Timestamp()> businessDate;
+    std::function<const RecordList<BillingParty>&()> parties;
+
+    std::function<QCoro::Task<void>(BillItemRef, std::string)> addLine;
+    std::function<QCoro::Task<void>(std::int64_t, std::int64_t)> stepLine;
+    std::function<QCoro::Task<void>(std::string, double)> updateDiscount;
+    std::function<QCoro::Task<void>(std::int64_t)> selectSlot;
+    std::function<QCoro::Task<bool>(std::string, std::string)> requirePermission;
+    // The large quantity confirmation: true lets the add go on.
+    std::function<QCoro::Task<bool>(std::string, std::int64_t)> confirmLargeQuantity;
+    // The source pack of a loose item; none when cancelled.
+    std::function<QCoro::Task<std::optional<BillingProductRef>>(BillingProductRef,
+                                                                std::vector<BillingProductRef>)>
+        pickLooseSource;
+
+    std::function<void(const std::string&)> showOverlayMessage;
+    std::function<void(const std::string&)> showSnackBar;
+    // In guide mode shows the entry and answers true.
+    std::function<bool(const GuideInfo&)> guideTap;
+
+    // Checkout actions, started without waiting.
+    std::function<void()> paid, credit, estimate, token, kot, collect, shift, merge;
+    std::function<void()> transferPrintOnly, transferSave, transferSaveAndPrint;
+
+    // The purchase table (slot -1): saves its lines with these details and,
+    // once the purchase is stored, clears the slot; true then. Every refusal
+    // has been shown when it answers false.
+    std::function<QCoro::Task<bool>(PurchaseTableFields)> savePurchase;
+    // The bulk total and tax dialog: the pending line, or none.
+    std::function<QCoro::Task<std::optional<BillingPurchaseItem>>(BillingPurchaseItem)>
+        askPurchaseLineDetails;
+    // The purchase history page (its gates are the dashboard's).
+    std::function<void()> openPurchaseHistory;
+};
+
+// The page's keyboard intents.
+enum class BillingIntent {
+    focusProduct,
+    addItem,
+    savePaid,
+    saveCredit,
+    printEstimate,
+    printKot,
+    printToken,
+    collect,
+    increaseQty,
+    decreaseQty,
+};
+
+// The page's key map: F2, F4, F6 to F11, Alt+Enter, Ctrl+Enter,
+// Ctrl+Shift+Enter, Alt+Up and Alt+Down, each only with exactly its
+// modifiers; the keypad flag is ignored, so both Enter keys and the keypad
+// arrows count whatever the NumLock state.
+std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers modifiers);
+
+// The checkout actions that the bar and the keys start.
+enum class BillingCheckoutAction {
+    paid,
+    credit,
+    estimate,
+    token,
+    kot,
+    shift,
+    merge,
+    transferPrintOnly,
+    transferSave,
+    transferSaveAndPrint,
+};
+
+// The Billing page without a display: the product entry (text, rate,
+// quantity, suggestions and their highlight), the add pipeline with its
+// corrections and last-added marker, the bill discount field and the guarded
+// checkout actions. The view shows its state and forwards input; `changed()`
+// asks it to redraw, the focus signals say where the keyboard goes next.
+class BillingPageController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kLastAddedMs = 3000;
+    // The desktop list draws at most this many suggestions; the highlight
+    // keeps to them.
+    static constexpr std::size_t kDrawnSuggestionLimit = 200;
+
+    // Product lists up to this size are indexed at once; larger ones on a
+    // worker (about 20 ms of indexing per thousand products).
+    static constexpr std::size_t kInlineCatalogLimit = 2000;
+
+    explicit BillingPageController(BillingPagePort port, QObject* parent = nullptr);
+    ~BillingPageController() override;
+
+    // ---- State
+    const std::string& productText() const { return _productText; }
+    const std::string& rateText() const { return _rateText; }
+    const std::string& quantityText() const { return _quantityText; }
+    std::int64_t entryQuantity() const { return _entryQuantity; }
+    bool desktopLayout() const { return _desktop; }
+    bool highlightActive() const { return _highlightActive; }
+    int highlightedIndex() const { return _highlightedIndex; }
+    const std::string& selectedCategory() const { return _selectedCategory; }
+    bool advancedTools() const { return _advancedTools; }
+    bool isAddingItem() const { return _isAddingItem; }
+    bool isSteppingQuantity() const { return _isSteppingQuantity; }
+    int correctionLoadCount() const { return _correctionLoadCount; }
+    const std::string& discountText() const { return _discountText; }
+    const std::string& discountType() const { return _discountType; }
+    std::int64_t selectedSlot() const { return _port.selectedSlot(); }
+    EntrySlotMode mode() const { return entrySlotModeFor(selectedSlot()); }
+    const BillingProductCatalog& catalog() const { return *_catalog; }
+    // Whether the catalogue of the current product list and the selected
+    // slot's search are in (a large list is prepared on a worker first).
+    bool entryReady() const { return _entryReady(); }
+    // The selected draft, or an empty one of the slot.
+    const BillDraft& selectedDraft() const;
+    ProductEntryCommand entryCommand();
+    BillingProductRef exactProduct();
+    const std::vector<BillingProductRef>& suggestions();
+    // The highlighted suggestion while the highlight is active.
+    BillingProductRef highlightedSuggestion();
+    // The suggestion at the highlight's place, active or not (what the
+    // status line offers); none without suggestions.
+    BillingProductRef suggestionAtHighlight();
+    // The last added line, while it is still in the selected draft.
+    std::optional<std::size_t> lastAddedIndex() const;
+    bool showLastAdded() const { return _showLastAdded; }
+    std::vector<std::string> categoryOptions();
+
+    // ---- Entry card
+    void setDesktopLayout(bool desktop) { _desktop = desktop; }
+    void setProductText(const std::string& text);
+    void setRateText(const std::string& text) { _rateText = text; }
+    // The typed desktop quantity; it reaches the entry only through
+    // validateQuantityForAdd.
+    void setQuantityText(const std::string& text) { _quantityText = text; }
+    void moveHighlight(int step);
+    // Enter in the product field.
+    void handleProductSubmitted();
+    // Escape in the product field: false (left to the page) when it is blank.
+    bool handleProductEscape();
+    void selectSuggestedProduct(const BillingProductRef& product);
+    void clearProduct();
+    void changeCategory(const std::string& category);
+    void toggleAdvancedTools();
+    bool validateQuantityForAdd();
+    void changeQuantity(std::int64_t delta);
+    // The quantity buttons of the desktop card: the typed value first.
+    void stepEntryQuantity(std::int64_t delta);
+    void onQuantityChanged(std::int64_t value);
+
+    // ---- Add pipeline
+    void addItem();
+    QCoro::Task<bool> addItemAsync();
+    void quickAddProduct(BillingProductRef product);
+    QCoro::Task<void> quickAddProductAsync(BillingProductRef product);
+    QCoro::Task<void> stepBillItemQuantity(std::int64_t index, std::int64_t delta);
+    void loadItemForCorrection(std::size_t index);
+
+    // ---- Slots and discount
+    QCoro::Task<void> handleSlotTap(std::int64_t slot);
+    // The dashboard changed: follows a new selected slot and the discount.
+    void dashboardChanged();
+    QCoro::Task<void> commitDiscount(std::string text);
+    QCoro::Task<void> changeDiscountType(std::string type);
+    void syncDiscountFromDraft();
+
+    // ---- Purchase table (slot -1)
+    const PurchaseDetails& purchaseDetails() const { return _purchaseDetails; }
+    // The id the next saved purchase takes; kept until a save succeeds, so a
+    // repeated save is known as the same submission.
+    const std::string& purchaseId() const { return _purchaseId; }
+    bool isSavingPurchaseDraft() const { return _isSavingPurchaseDraft; }
+    // Pending bulk total and tax details per product id, for its next add.
+    const std::map<std::string, BillingPurchaseItem>& purchaseLineDetails() const {
+        return _purchaseLineDetails;
+    }
+    std::vector<BillingParty> purchaseSuppliers() const;
+    // The chosen supplier while it is still a supplier.
+    std::optional<BillingParty> purchaseSupplier() const;
+    // The purchase total of slot -1's lines.
+    double purchaseTotal() const;
+    // An edit of the details panel.
+    void setPurchaseDetails(PurchaseDetails details);
+    // Save Purchase: the bar's button (its guide entry first) and the keys.
+    void runSavePurchaseButton();
+    void savePurchaseDraft();
+    QCoro::Task<void> savePurchaseDraftAsync();
+    // "Bulk total & tax" for the product in the search field.
+    QCoro::Task<void> editPurchaseLineDetails();
+    void openPurchaseHistory();
+
+    // ---- Keys and checkout
+    void runIntent(BillingIntent intent);
+    void runCheckoutButton(BillingCheckoutAction action);
+    // Camera button: there is no camera scanning on the PC.
+    void openCameraScanner();
+
+    // ---- Product grid and slot navigators
+    // The grid over the selected slot's pool; made once per product list
+    // and slot kind.
+    std::shared_ptr<const PosProductGridIndex> productGridIndex();
+    // The same, with its search prepared on a worker when it is not made
+    // yet: a large catalogue keeps the screen responsive meanwhile.
+    QCoro::Task<std::shared_ptr<const PosProductGridIndex>> productGridIndexAsync();
+    // The best sellers that the selected slot may use, best first.
+    std::vector<BillingProductRef> popularPool();
+    // In guide mode shows the grid's entry and answers true.
+    bool productGridGuideShown() const;
+    // In guide mode shows the slot's entry and answers true (a slot's long
+    // press then renames nothing).
+    bool slotGuideShown(std::int64_t slot) const;
+
+    // Guide entries.
+    // The entry of the guide banner over this page.
+    static GuideInfo pageGuide();
+    GuideInfo addItemGuide() const;
+    GuideInfo quantityGuide(bool line) const;
+    GuideInfo quickAddGuide(const BillingProduct& product) const;
+    GuideInfo keyGuide(BillingCheckoutAction action) const;
+    GuideInfo buttonGuide(BillingCheckoutAction action) const;
+
+signals:
+    void changed();
+    // Focus the product field after the frame; `selectAll` selects its text.
+    void focusProductRequested(bool selectAll);
+    void focusQuantityRequested();
+    // A new line was marked: bring the bill list to its start.
+    void lastAddedMarked();
+
+private:
+    struct EntrySnapshot {
+        std::int64_t slot;
+        std::string product;
+        std::string rate;
+        std::int64_t quantity;
+        bool operator==(const EntrySnapshot&) const = default;
+    };
+    EntrySnapshot _entrySnapshot() const;
+    QCoro::Task<bool> _addItemOnce();
+    QCoro::Task<bool> _correct(const std::string& name, std::optional<double> rate);
+    QCoro::Task<void> _commitPurchaseDraft();
+    void _resetEntryAfterAdd();
+    void _resetProductEntryAfterSlotChange();
+    void _syncQuantityText(std::int64_t value);
+    void _applyCommandQuantity(const ProductEntryCommand& command);
+    void _refreshHighlight();
+    int _highlightRange();
+    bool _guide(const GuideInfo& entry) const;
+    void _guardedBillAction(BillingCheckoutAction action);
+    const std::function<void()>& _actionHook(BillingCheckoutAction action) const;
+    void _overlay(const std::string& text) const;
+    void _snack(const std::string& text) const;
+    void _clearCorrectionSelection() { _correction.reset(); }
+
+    BillingPagePort _port;
+    bool _desktop = true;
+    std::string _productText;
+    std::string _rateText;
+    std::string _quantityText = "1";
+    std::int64_t _entryQuantity = 1;
+    std::string _selectedCategory = "All";
+    bool _advancedTools = false;
+    int _highlightedIndex = 0;
+    std::string _lastQuery;
+    bool _highlightActive = false;
+    std::optional<BillingEntryRules::CorrectionSelection> _correction;
+    int _correctionLoadCount = 0;
+    bool _isAddingItem = false;
+    bool _isSteppingQuantity = false;
+    std::int64_t _addSequence = 0;
+    BillItemRef _lastAddedItem;
+    std::int64_t _lastAddedSlot = 0;
+    bool _showLastAdded = false;
+    QTimer _lastAddedTimer;
+    std::string _discountText;
+    std::string _discountType = "amount";
+    std::optional<std::int64_t> _discountSyncedSlot;
+    std::optional<bool> _discountSyncedEmpty;
+    std::int64_t _knownSlot;
+    mutable std::optional<BillDraft> _emptyDraft;
+    PurchaseDetails _purchaseDetails;
+    std::string _purchaseId;
+    bool _isSavingPurchaseDraft = false;
+    std::map<std::string, BillingPurchaseItem> _purchaseLineDetails;
+
+    // Caches: the catalog per product list, the suggestions per query.
+    static bool _isLargeCatalog(std::size_t size);
+    void _refreshCatalog();
+    QCoro::Task<void> _buildCatalog(RecordList<BillingProduct> products, EntrySlotMode slotMode,
+                                    std::uint64_t build);
+    void _installCatalog(std::shared_ptr<BillingProductCatalog> catalog, bool announce);
+    void _announceCatalog();
+    void _endBuild();
+    void _ensurePool();
+    QCoro::Task<void> _preparePool(std::shared_ptr<BillingProductCatalog> catalog,
+                                   EntrySlotMode slotMode);
+    // Ends when no build is pending (at once when none is).
+    QCoro::Task<void> _catalogInstalled();
+    bool _searchReady() const;
+    bool _entryReady() const;
+    void _submitIfWaiting();
+    std::shared_ptr<BillingProductCatalog> _catalog = std::make_shared<BillingProductCatalog>();
+    std::uint64_t _catalogSerial = 0;
+    // The list being prepared on a worker; waiters resume once it is in.
+    LatestBuild<RecordList<BillingProduct>> _building;
+    std::optional<EntrySlotMode> _preparingPool;
+    // Enter came while the entry was not ready.
+    bool _submitWaiting = false;
+    struct SuggestionQuery {
+        std::string text;
+        EntrySlotMode mode;
+        std::string category;
+        bool operator==(const SuggestionQuery&) const = default;
+    };
+    SuggestionQuery _suggestionQuery() const;
+    struct SuggestionKey {
+        std::uint64_t serial;
+        SuggestionQuery query;
+        bool operator==(const SuggestionKey&) const = default;
+    };
+    std::optional<SuggestionKey> _suggestionKey;
+    std::vector<BillingProductRef> _suggestions;
+    // Suggestions searched on a worker beside a new catalog or pool, so its
+    // install does not search 100k names again here.
+    struct ReadySuggestions {
+        SuggestionQuery query;
+        std::vector<BillingProductRef> list;
+    };
+    static std::vector<BillingProductRef> _searchSuggestions(const BillingProductCatalog& catalog,
+                                                             const BillingPoolSearch& pool,
+                                                             const SuggestionQuery& query);
+    QCoro::Task<std::optional<ReadySuggestions>> _suggestionsForInstall(
+        std::shared_ptr<const BillingProductCatalog> catalog,
+        std::shared_ptr<const BillingPoolSearch> pool, EntrySlotMode poolMode,
+        std::optional<ReadySuggestions> ready);
+    void _takeReadySuggestions(const BillingProductCatalog& searched,
+                               std::optional<ReadySuggestions> ready);
+    std::vector<BillingProductRef> _gridPool();
+    std::uint64_t _gridSerial = 0;
+    std::shared_ptr<const PosProductGridIndex> _gridIndexes[3];
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,529 @@
+#include "billing/page/core/billing_entry_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/number_text.h"
+#include "core/text.h"
+#include "dashboard/core/dashboard_products.h"
+#include "dashboard/core/dashboard_stock_units.h"
+
+namespace lumbrisk {
+
+namespace {
+
+bool _isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Skips Unicode white space from `at`; answers the first position after it.
+std::size_t _skipWhiteSpace(const std::u32string& text, std::size_t at) {
+    while (at < text.size() && isUnicodeWhiteSpace(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// "<1..6 digits, no leading 0> <ws> x|X|* <ws> <rest>", the count and the rest.
+std::optional<ProductEntryCommand> _parseQuantityCommand(std::string_view trimmed) {
+    const std::u32string text = toCodePoints(trimmed);
+    std::size_t at = 0;
+    while (at < text.size() && at < 7 && text[at] < 128 && _isAsciiDigit(char(text[at]))) {
+        ++at;
+    }
+    if (at == 0 || at > 6 || text[0] == U'0') {
+        return std::nullopt;
+    }
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        count = count * 10 + (text[i] - U'0');
+    }
+    std::size_t next = _skipWhiteSpace(text, at);
+    if (next >= text.size() || (text[next] != U'x' && text[next] != U'X' && text[next] != U'*')) {
+        return std::nullopt;
+    }
+    next = _skipWhiteSpace(text, next + 1);
+    if (next >= text.size()) {
+        return std::nullopt;
+    }
+    std::string name = trim(fromCodePoints(std::u32string_view(text).substr(next)));
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return ProductEntryCommand{std::move(name), count, true};
+}
+
+bool _allAsciiDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), _isAsciiDigit);
+}
+
+std::string _barcodeKey(std::string_view code) {
+    return toLower(BillingProduct::normalizeBarcode(code));
+}
+
+std::string _nameKey(std::string_view name) {
+    return toLower(trim(name));
+}
+
+bool _usableForAdd(const BillingProduct& product, EntrySlotMode mode) {
+    switch (mode) {
+        case EntrySlotMode::purchase:
+            return product.isPurchasable;
+        case EntrySlotMode::bill:
+            return product.isSellable;
+        case EntrySlotMode::transfer:
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+EntrySlotMode entrySlotModeFor(std::int64_t slot) {
+    if (slot == 0) {
+        return EntrySlotMode::transfer;
+    }
+    if (slot == -1) {
+        return EntrySlotMode::purchase;
+    }
+    return EntrySlotMode::bill;
+}
+
+BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products)
+    : _products(std::move(products)), _items(_products.begin(), _products.end()) {
+    auto lookup = std::make_shared<Lookup>();
+    lookup->byName.reserve(_items.size());
+    lookup->byBarcode.reserve(_items.size());
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        const BillingProduct& product = *_items[i];
+        lookup->byName[_nameKey(product.name)].push_back(i);
+        lookup->byId[product.id] = i;
+        if (DashboardStockUnits::_isStockManagedProduct(product)) {
+            for (const std::string& code : product.allBarcodes()) {
+                auto& hits = lookup->byBarcode[toLower(code)];
+                if (hits.empty() || hits.back() != i) {
+                    hits.push_back(i);
+                }
+            }
+        }
+    }
+    _lookup = std::move(lookup);
+}
+
+namespace {
+
+// Whether every lookup, pool and search of the catalogue reads `a` and `b`
+// alike.
+bool _readsAlike(const BillingProduct& a, const BillingProduct& b) {
+    return a.id == b.id && a.name == b.name && a.category == b.category && a.unit == b.unit &&
+           a.kotType == b.kotType && a.barcode == b.barcode &&
+           a.barcodeAliases == b.barcodeAliases && a.isSellable == b.isSellable &&
+           a.isPurchasable == b.isPurchasable &&
+           DashboardStockUnits::_isStockManagedProduct(a) ==
+               DashboardStockUnits::_isStockManagedProduct(b);
+}
+
+}  // namespace
+
+std::shared_ptr<BillingProductCatalog> BillingProductCatalog::withReplacedRecords(
+    const RecordList<BillingProduct>& newer) const {
+    std::vector<std::size_t> replaced;
+    bool alike = true;
+    const bool sameLayout = newer.forEachReplaced(_products, [&](std::size_t i) {
+        replaced.push_back(i);
+        alike = alike && newer[i] && _readsAlike(*_items[i], *newer[i]);
+    });
+    if (!sameLayout || !alike) {
+        return nullptr;
+    }
+    auto patched = std::make_shared<BillingProductCatalog>();
+    patched->_products = newer;
+    patched->_items = _items;
+    for (const std::size_t i : replaced) {
+        patched->_items[i] = newer[i];
+    }
+    patched->_lookup = _lookup;
+    for (int mode = 0; mode < 3; ++mode) {
+        patched->_pools[mode] = _pools[mode];
+        patched->_categoryOptions[mode] = _categoryOptions[mode];
+    }
+    return patched;
+}
+
+const std::vector<std::size_t>* BillingProductCatalog::_barcodeHits(std::string_view code) const {
+    const std::string key = _barcodeKey(code);
+    if (key.empty()) {
+        return nullptr;
+    }
+    const auto found = _lookup->byBarcode.find(key);
+    return found == _lookup->byBarcode.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::size_t>* BillingProductCatalog::_nameHits(std::string_view name) const {
+    const auto found = _lookup->byName.find(_nameKey(name));
+    return found == _lookup->byName.end() ? nullptr : &found->second;
+}
+
+BillingProductRef BillingProductCatalog::byId(std::string_view id) const {
+    const auto found = _lookup->byId.find(std::string(id));
+    return found == _lookup->byId.end() ? nullptr : _items[found->second];
+}
+
+bool BillingProductCatalog::isBarcode(std::string_view text) const {
+    return _barcodeHits(text) != nullptr;
+}
+
+ProductEntryCommand BillingProductCatalog::entryCommand(std::string_view text) const {
+    std::string trimmed = trim(text);
+    // A code wins over the quantity syntax: "2x5" may be a barcode.
+    if (isBarcode(trimmed)) {
+        return {std::move(trimmed), 1, false};
+    }
+    if (auto command = _parseQuantityCommand(trimmed)) {
+        return *command;
+    }
+    return {std::move(trimmed), 1, false};
+}
+
+BillingProductRef BillingProductCatalog::exactProduct(const ProductEntryCommand& command) const {
+    if (command.name.empty()) {
+        return nullptr;
+    }
+    if (const auto* hits = _barcodeHits(command.name)) {
+        return _items[hits->front()];
+    }
+    if (const auto* hits = _nameHits(command.name)) {
+        return _items[hits->front()];
+    }
+    return nullptr;
+}
+
+bool BillingProductCatalog::inPool(const BillingProduct& product, EntrySlotMode mode) {
+    switch (mode) {
+        case EntrySlotMode::transfer:
+            return DashboardStockUnits::_isStockManagedProduct(product);
+        case EntrySlotMode::purchase:
+            return DashboardStockUnits::_isStockManagedProduct(product) && product.isPurchasable;
+        case EntrySlotMode::bill:
+            return product.isSellable;
+    }
+    return false;
+}
+
+std::shared_ptr<const BillingPoolSearch> BillingProductCatalog::preparePool(
+    EntrySlotMode mode) const {
+    std::vector<std::uint32_t> pool;
+    pool.reserve(_items.size());
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        if (inPool(*_items[i], mode)) {
+            pool.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::vector<std::string> options = _poolCategoryOptions(mode);
+    return std::make_shared<const BillingPoolSearch>(BillingPoolSearch{
+        FuzzySearchIndex<std::uint32_t>(
+            std::move(pool),
+            [this](std::uint32_t at) -> const std::string& { return _items[at]->name; },
+            [this](std::uint32_t at) {
+                const BillingProduct& p = *_items[at];
+                return std::vector<std::string>{p.category, p.unit, p.kotType};
+            }),
+        std::move(options)});
+}
+
+void BillingProductCatalog::installPool(EntrySlotMode mode,
+                                        std::shared_ptr<const BillingPoolSearch> pool) {
+    _pools[static_cast<int>(mode)] = std::move(pool);
+}
+
+bool BillingProductCatalog::hasPool(EntrySlotMode mode) const {
+    return _pools[static_cast<int>(mode)] != nullptr;
+}
+
+const BillingPoolSearch& BillingProductCatalog::_pool(EntrySlotMode mode) const {
+    auto& slot = _pools[static_cast<int>(mode)];
+    if (!slot) {
+        slot = preparePool(mode);
+    }
+    return *slot;
+}
+
+std::vector<BillingProductRef> BillingProductCatalog::suggestions(
+    const ProductEntryCommand& command, EntrySlotMode mode, std::string_view category) const {
+    return _suggestions(command, mode, category, nullptr);
+}
+
+std::vector<BillingProductRef> BillingProductCatalog::suggestions(
+    const ProductEntryCommand& command, EntrySlotMode mode, std::string_view category,
+    const BillingPoolSearch& pool) const {
+    return _suggestions(command, mode, category, &pool);
+}
+
+std::vector<BillingProductRef> BillingProductCatalog::_suggestions(
+    const ProductEntryCommand& command, EntrySlotMode mode, std::string_view category,
+    const BillingPoolSearch* pool) const {
+    std::vector<BillingProductRef> out;
+    if (command.name.empty()) {
+        return out;
+    }
+    if (const auto* hits = _barcodeHits(command.name)) {
+        for (const std::size_t i : *hits) {
+            if (inPool(*_items[i], mode)) {
+                out.push_back(_items[i]);
+            }
+        }
+        if (!out.empty()) {
+            return out;
+        }
+    }
+    if (_allAsciiDigits(command.name)) {
+        return out;
+    }
+    const auto hits = (pool ? *pool : _pool(mode)).index.search(command.name);
+    if (category == DashboardProducts::kAllCategories) {
+        out.reserve(hits.size());
+        for (const std::uint32_t at : hits) {
+            out.push_back(_items[at]);
+        }
+        return out;
+    }
+    // The category test folds case: once per distinct category, not per hit.
+    std::unordered_map<std::string_view, bool> inCategory;
+    for (const std::uint32_t at : hits) {
+        const BillingProduct& product = *_items[at];
+        auto [found, fresh] = inCategory.try_emplace(product.category, false);
+        if (fresh) {
+            found->second = DashboardProducts::_productMatchesCategory(product, category);
+        }
+        if (found->second) {
+            out.push_back(_items[at]);
+        }
+    }
+    return out;
+}
+
+BillingProductRef BillingProductCatalog::findForAdd(std::string_view text,
+                                                    EntrySlotMode mode) const {
+    const std::string trimmed = trim(text);
+    if (trimmed.empty()) {
+        return nullptr;
+    }
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    const auto consider = [&](const std::vector<std::size_t>* hits) {
+        if (!hits) {
+            return;
+        }
+        for (const std::size_t i : *hits) {
+            if (i < best && _usableForAdd(*_items[i], mode)) {
+                best = i;
+                return;
+            }
+        }
+    };
+    consider(_nameHits(trimmed));
+    consider(_barcodeHits(trimmed));
+    return best < _items.size() ? _items[best] : nullptr;
+}
+
+std::vector<std::string> BillingProductCatalog::_poolCategoryOptions(EntrySlotMode mode) const {
+    std::vector<std::string> labels;
+    labels.reserve(_items.size());
+    for (const auto& product : _items) {
+        if (inPool(*product, mode)) {
+            labels.push_back(product->category);
+        }
+    }
+    return DashboardProducts::_categoryOptionsFromLabels(labels);
+}
+
+std::vector<std::string> BillingProductCatalog::categoryOptions(EntrySlotMode mode) const {
+    const int at = static_cast<int>(mode);
+    if (_pools[at]) {
+        return _pools[at]->categoryOptions;
+    }
+    // One pass over the products; the search index is not needed for this.
+    auto& cached = _categoryOptions[at];
+    if (!cached) {
+        cached = _poolCategoryOptions(mode);
+    }
+    return *cached;
+}
+
+std::vector<BillingProductRef> BillingProductCatalog::looseSourceCandidates(
+    const BillingProduct& product) const {
+    std::vector<BillingProductRef> out;
+    for (const auto& candidate : _items) {
+        if (candidate.get() == &product || candidate->id == product.id) {
+            continue;
+        }
+        if (DashboardStockUnits::_isStockManagedProduct(*candidate) && candidate->packSize > 0 &&
+            DashboardStockUnits::_canDeductUnitFromPack(product.unit, candidate->packUnit)) {
+            out.push_back(candidate);
+        }
+    }
+    return out;
+}
+
+std::int64_t BillingEntryRules::clampEntryQuantity(std::int64_t value) {
+    if (value == 0) {
+        return 1;
+    }
+    return std::clamp<std::int64_t>(value, -kMaxQuantity, kMaxQuantity);
+}
+
+bool BillingEntryRules::needsLargeQuantityConfirmation(std::int64_t quantity) {
+    return quantity >= kLargeQuantity || quantity <= -kLargeQuantity;
+}
+
+double BillingEntryRules::defaultRate(const BillingProduct& product, EntrySlotMode mode) {
+    if (mode == EntrySlotMode::purchase && product.purchasePrice) {
+        return *product.purchasePrice;
+    }
+    return product.salePrice;
+}
+
+std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product,
+                                                   EntrySlotMode mode, std::string_view rateText) {
+    const std::string text = trim(rateText);
+    if (product && mode == EntrySlotMode::purchase && product->purchasePrice &&
+        text == fixed(*product->purchasePrice, 2)) {
+        return *product->purchasePrice;
+    }
+    std::optional<double> rate = parseDouble(text);
+    if (rate && !std::isfinite(*rate)) {
+        rate.reset();
+    }
+    if (!rate && product) {
+        rate = defaultRate(*product, mode);
+    }
+    return rate;
+}
+
+bool BillingEntryRules::purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
+                                                double rate) {
+    return mode == EntrySlotMode::purchase && product.purchasePrice &&
+           *product.purchasePrice == rate;
+}
+
+double BillingEntryRules::discountValueFromText(std::string_view text) {
+    const auto value = parseDouble(trim(text));
+    if (!value || !std::isfinite(*value) || *value < 0) {
+        return 0;
+    }
+    return *value;
+}
+
+std::string BillingEntryRules::formatCompactNumber(double value) {
+    const double rounded = std::round(value);
+    return value == rounded ? fixed(rounded, 0) : fixed(value, 2);
+}
+
+std::optional<std::size_t> BillingEntryRules::matchingCorrectionIndex(
+    const BillDraft* draft, std::int64_t selectedSlot,
+    const std::optional<CorrectionSelection>& selection, std::string_view name, double rate) {
+    if (!draft) {
+        return std::nullopt;
+    }
+    const auto& lines = draft->items();
+    if (selection && selection->slot == selectedSlot && selection->index >= 0 &&
+        static_cast<std::size_t>(selection->index) < lines.size()) {
+        const BillItem& line = *lines[static_cast<std::size_t>(selection->index)];
+        if (_nameKey(line.productName()) == _nameKey(selection->name) &&
+            line.rate() == selection->rate) {
+            return static_cast<std::size_t>(selection->index);
+        }
+    }
+    const std::string key = _nameKey(name);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (_nameKey(lines[i]->productName()) == key && lines[i]->rate() == rate) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+BillItemRef BillingEntryRules::buildLine(const EntryLineRequest& request,
+                                         const BillingProductCatalog& catalog) {
+    BillItemFields fields;
+    fields.rate = request.rate;
+    const BillingProduct* product = request.product;
+    if (!product) {
+        fields.productName = trim(request.name);
+        fields.category = "General";
+        fields.unit = "pcs";
+        fields.kotType = "Kitchen";
+        fields.stockDeductionPerUnit = 0;
+        return BillItem::create(std::move(fields), request.quantity);
+    }
+    const bool billSlot = request.mode == EntrySlotMode::bill;
+    fields.productId = product->id;
+    fields.productName = product->name;
+    fields.category = product->category;
+    fields.unit = product->unit;
+    fields.kotEnabled = billSlot && product->kotEnabled;
+    fields.tokenEnabled = billSlot && product->tokenEnabled;
+    fields.kotType = product->kotType;
+    fields.hsnCode = product->hsnCode;
+    if (request.mode == EntrySlotMode::purchase && request.purchaseDetails) {
+        fields.taxCategory = request.purchaseDetails->taxCategory;
+        fields.taxRate = request.purchaseDetails->taxRate;
+        fields.cessRate = request.purchaseDetails->cessRate;
+        fields.taxIncluded = request.purchaseDetails->taxIncluded;
+    } else {
+        fields.taxCategory = product->taxCategory;
+        fields.taxRate = product->taxRate;
+        fields.cessRate = product->cessRate;
+        fields.taxIncluded =
+            product->taxIncluded && !purchaseRateExcludesTax(*product, request.mode, request.rate);
+    }
+    fields.stockSourceProductId =
+        request.sourceId.empty() ? product->stockSourceProductId : request.sourceId;
+    fields.stockDeductionPerUnit = 0;
+    if (billSlot) {
+        // The product and what it can draw from: its packs and ingredients.
+        RecordList<BillingProduct> products;
+        BillingProductRef own = catalog.byId(product->id);
+        if (own.get() != product) {
+            own = std::make_shared<const BillingProduct>(*product);
+        }
+        products.push_back(own);
+        const auto addSource = [&](const std::string& id) {
+            if (BillingProductRef source = catalog.byId(id); source && source != own) {
+                products.push_back(std::move(source));
+            }
+        };
+        addSource(fields.stockSourceProductId);
+        if (request.sourceId != product->stockSourceProductId) {
+            addSource(product->stockSourceProductId);
+        }
+        for (const auto& component : product->recipeComponents) {
+            addSource(component.sourceProductId);
+        }
+        const auto byId = DashboardStockUnits::_productsById(products);
+        const StockDeduction one = DashboardStockUnits::_stockDeductionForSoldProduct(
+            fields.stockSourceProductId, byId, *product, 1);
+        fields.stockDeductionPerUnit = one.productId.empty() ? 0 : one.quantity;
+        fields.stockDeductions = DashboardStockUnits::_stockDeductionsForProductEntry(
+            *product, products, fields.stockSourceProductId);
+    }
+    return BillItem::create(std::move(fields), request.quantity);
+}
+
+std::optional<std::size_t> BillingEntryRules::singleGrownLine(
+    const std::vector<BillItemRef>& before, const std::vector<BillItemRef>& after) {
+    std::optional<std::size_t> grown;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i >= before.size() || after[i]->quantity() > before[i]->quantity()) {
+            if (grown) {
+                return std::nullopt;
+            }
+            grown = i;
+        }
+    }
+    return grown;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,799 @@
+#include "billing/page/views/billing_page.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "async/detach.h"
+#include "billing/core/bill_line_tiles.h"
+#include "billing/core/entry_status_model.h"
+#include "billing/core/slot_board_model.h"
+#include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/page/views/loose_source_picker_dialog.h"
+#include "billing/page/views/product_grid_sheet.h"
+#include "billing/page/views/purchase_slot_view.h"
+#include "billing/purchase/purchase_line_dialog.h"
+#include "billing/views/checkout_bar.h"
+#include "billing/views/current_bill_panel.h"
+#include "billing/views/entry_status_views.h"
+#include "billing/views/slot_boards.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/controller/billing_dashboard_records.h"
+#include "dashboard/controller/dashboard_checkout.h"
+#include "dashboard/controller/dashboard_slot_prints.h"
+#include "dashboard/core/business_presets.h"
+#include "dashboard/core/dashboard_formats.h"
+#include "dashboard/core/slot_layout.h"
+#include "dashboard/kit/shell_context.h"
+#include "ui/base/qt_text.h"
+#include "ui/widgets/focus_kit.h"
+#include "ui/widgets/layout_parts.h"
+#include "ui/widgets/theme.h"
+
+namespace lumbrisk {
+
+namespace {
+
+GuideInfo guideInfoOf(const BillingGuideEntry& entry) {
+    return {entry.title, entry.summary, entry.points};
+}
+
+void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
+    const QString wanted = qtext(text);
+    if (field && field->text() != wanted) {
+        field->setText(wanted);
+    }
+}
+
+}  // namespace
+
+BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPage> self) {
+    BillingDashboardController& dashboard = context.controller;
+    BillingPagePort port;
+    port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
+    port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
+    port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
+        return dashboard.storeSnapshot().products;
+    };
+    port.businessPreset = [&dashboard] { return dashboard.businessPreset(); };
+    port.guideMode = [&dashboard] { return dashboard.guideMode(); };
+    port.addLine = [&dashboard](BillItemRef line, std::string source) {
+        return dashboard._addItemToSelectedSlot(std::move(line), std::move(source));
+    };
+    port.stepLine = [&dashboard](std::int64_t index, std::int64_t delta) {
+        return dashboard._changeSelectedSlotItemQuantity(index, delta);
+    };
+    port.updateDiscount = [&dashboard](std::string type, double value) {
+        return dashboard._updateSelectedSlotDiscount(std::move(type), value);
+    };
+    port.selectSlot = [&dashboard](std::int64_t slot) { return dashboard._selectSlot(slot); };
+    port.requirePermission = [&dashboard](std::string key, std::string reason) {
+        return dashboard._requireStaffPermission(std::move(key), std::move(reason));
+    };
+    port.confirmLargeQuantity = [self](std::string name, std::int64_t quantity) {
+        return confirmLargeBillingQuantity(self, std::move(name), quantity);
+    };
+    port.popularProducts = [&dashboard]() -> const RecordList<BillingProduct>& {
+        return dashboard.index().topSoldProducts();
+    };
+    port.pickLooseSource = [self](BillingProductRef product,
+                                  std::vector<BillingProductRef> sources) {
+        return pickLooseSourcePack(self, std::move(product), std::move(sources));
+    };
+    port.showOverlayMessage = [&context](const std::string& text) {
+        if (context.showOverlayMessage) {
+            context.showOverlayMessage(qtext(text));
+        }
+    };
+    port.showSnackBar = [&context](const std::string& text) { context.ui.showSnackBar(text); };
+    port.guideTap = [&context](const GuideInfo& entry) {
+        return context.showGuideIfEnabled && context.showGuideIfEnabled(entry);
+    };
+    port.shift = [&dashboard] { detach(dashboard._shiftSelectedSlot()); };
+    port.merge = [&dashboard] { detach(dashboard._mergeSelectedSlot()); };
+    // The purchase table (slot -1).
+    port.businessDate = [&dashboard] { return dashboard.activeBillingDate(); };
+    port.parties = [&dashboard]() -> const RecordList<BillingParty>& {
+        return dashboard.storeSnapshot().parties;
+    };
+    port.isSavingPurchase = [&context] {
+        return context.records && context.records->isSavingPurchase();
+    };
+    port.savePurchase = [&context](PurchaseTableFields fields) {
+        return savePurchaseTable(context, std::move(fields));
+    };
+    port.askPurchaseLineDetails = [self](BillingPurchaseItem line) {
+        return PurchaseLineDialog::ask(self.data(), std::move(line));
+    };
+    port.openPurchaseHistory = [&context] { detach(openPurchaseHistoryPage(context)); };
+    if (DashboardSlotPrints* prints = context.slotPrints) {
+        port.estimate = [prints] { detach(prints->_printSelectedEstimate()); };
+        port.token = [prints] { detach(prints->_printSelectedBillingToken()); };
+        port.kot = [prints] { detach(prints->_printSelectedKot()); };
+    }
+    if (QPointer<DashboardCheckout> checkout = context.checkout) {
+        port.paid = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("paid"));
+            }
+        };
+        port.credit = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("unpaid"));
+            }
+        };
+    }
+    if (QPointer<BillingDashboardRecords> records = context.records) {
+        port.collect = [records] {
+            if (records) {
+                detach(records->_openBorrowerCollectionFromHome());
+            }
+        };
+        port.transferPrintOnly = [records] {
+            if (records) {
+                detach(records->_printSelectedGtcDraft());
+            }
+        };
+        port.transferSave = [records] {
+            if (records) {
+                detach(records->_saveSelectedGtc(false));
+            }
+        };
+        port.transferSaveAndPrint = [records] {
+            if (records) {
+                detach(records->_saveSelectedGtc(true));
+            }
+        };
+    }
+    return port;
+}
+
+BillingPage::BillingPage(ShellContext& context, QWidget* parent)
+    : QWidget(parent), _context(context) {
+    setObjectName(QStringLiteral("billingPage"));
+    _page = new BillingPageController(_portFor(context, QPointer<BillingPage>(this)), this);
+    const QWidget* screen = context.screen ? context.screen->window() : nullptr;
+    _desktop = (screen ? screen->width() : 1280) >= kDesktopWidth;
+    _page->setDesktopLayout(_desktop);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    _build();
+
+    connect(&context.controller, &BillingDashboardController::changed, _page,
+            &BillingPageController::dashboardChanged);
+    connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });
+    connect(_page, &BillingPageController::focusProductRequested, this,
+            [this](bool selectAll) { _focusProductAfterFrame(selectAll); });
+    connect(_page, &BillingPageController::focusQuantityRequested, this,
+            [this] { _focusQuantityAfterFrame(); });
+    connect(_page, &BillingPageController::lastAddedMarked, this, [this] {
+        if (_billList) {
+            QPointer<CurrentBillList> list(_billList);
+            QTimer::singleShot(0, this, [list] {
+                if (list) {
+                    list->scrollToTop(false);
+                }
+            });
+        }
+    });
+    qApp->installEventFilter(this);
+    _refresh();
+}
+
+BillingPage::~BillingPage() {
+    qApp->removeEventFilter(this);
+}
+
+QLineEdit* BillingPage::quantityField() const {
+    return _stepper ? _stepper->field() : nullptr;
+}
+
+void BillingPage::_build() {
+    if (_content) {
+        _content->deleteLater();
+        _content->hide();
+    }
+    _content = new QWidget;
+    _content->setObjectName(QStringLiteral("billingPageContent"));
+    layout()->addWidget(_content);
+    auto* column = new QVBoxLayout(_content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    SlotBoardCallbacks slotCallbacks;
+    QPointer<BillingPage> self(this);
+    slotCallbacks.tap = [self](std::int64_t slot) {
+        if (self) {
+            detach(self->_page->handleSlotTap(slot));
+        }
+    };
+    slotCallbacks.longPress = [self](std::int64_t slot) {
+        if (self && !self->_page->slotGuideShown(slot)) {
+            detach(self->_context.controller._renameSlot(slot));
+        }
+    };
+    slotCallbacks.shift = [self](std::int64_t delta) {
+        if (self) {
+            self->_scrollReverseLSlots(delta);
+        }
+    };
+
+    CurrentBillListActions listActions;
+    listActions.tap = [self](std::size_t index) {
+        if (self) {
+            self->_page->loadItemForCorrection(index);
+        }
+    };
+    listActions.decrease = [self](std::size_t index) {
+        if (self) {
+            detach(self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), -1));
+        }
+    };
+    listActions.increase = [self](std::size_t index) {
+        if (self) {
+            detach(self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), +1));
+        }
+    };
+    listActions.discount = [self](std::size_t index) {
+        if (self) {
+            detach(self->_context.controller._editSelectedItemDiscount(
+                static_cast<std::int64_t>(index)));
+        }
+    };
+    _billList = new CurrentBillList(_desktop, listActions);
+    _billList->setObjectName(QStringLiteral("currentBillList"));
+
+    QWidget* entry = _buildEntryCard();
+    // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
+    // past-date strip above) the parts over the checkout bar need more than
+    // its height: they scroll together, and the bar with the bill's actions
+    // stays whole at the foot. Where there is room they fill the height as
+    // before.
+    auto* upper = new QWidget;
+    upper->setAutoFillBackground(false);
+    if (_desktop) {
+        auto* row = new QHBoxLayout(upper);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        auto* left = new QVBoxLayout;
+        left->setSpacing(10);
+        left->addWidget(entry);
+        _purchaseSlot = new PurchaseSlotView(*_page);
+        left->addWidget(_purchaseSlot);
+        _billPanel = new DesktopCurrentBillPanel(_billList);
+        left->addWidget(_billPanel, 1);
+        auto* leftHost = new QWidget;
+        leftHost->setLayout(left);
+        left->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(leftHost);
+        leftHost->setObjectName(QStringLiteral("billingLeftColumn"));
+        _leftColumn = leftHost;
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::VLine);
+        row->addWidget(divider);
+        _desktopBoard = new DesktopSlotBoard(slotCallbacks);
+        row->addWidget(_desktopBoard, 1);
+        _fitLeftColumn();
+    } else {
+        auto* upperColumn = new QVBoxLayout(upper);
+        upperColumn->setContentsMargins(0, 0, 0, 0);
+        upperColumn->setSpacing(10);
+        _compactBoard = new CompactSlotBoard(slotCallbacks);
+        upperColumn->addWidget(_compactBoard);
+        // The main column beside the reverse-L rail, which hides when the
+        // slots do not run along a reversed L.
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* main = new QVBoxLayout;
+        main->setSpacing(10);
+        // The rail starts 6 above the main column, closing up to the board.
+        main->setContentsMargins(0, 6, 0, 0);
+        main->addWidget(entry);
+        _purchaseSlot = new PurchaseSlotView(*_page);
+        main->addWidget(_purchaseSlot);
+        _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
+        _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
+        main->addWidget(_currentItemsTitle);
+        main->addWidget(_billList, 1);
+        row->addLayout(main, 1);
+        _sideRail = new SlotSideRail(slotCallbacks);
+        row->addWidget(_sideRail);
+        upperColumn->addLayout(row, 1);
+    }
+    _pageScroll = new ShortSpaceScroll;
+    _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
+    _pageScroll->setWidget(upper);
+    column->addWidget(_pageScroll, 1);
+
+    CheckoutBarCallbacks bar;
+    const auto button = [self](BillingCheckoutAction action) {
+        return [self, action] {
+            if (self) {
+                self->_page->runCheckoutButton(action);
+            }
+        };
+    };
+    bar.paid = button(BillingCheckoutAction::paid);
+    bar.credit = button(BillingCheckoutAction::credit);
+    bar.printEstimate = button(BillingCheckoutAction::estimate);
+    bar.printToken = button(BillingCheckoutAction::token);
+    bar.printKot = button(BillingCheckoutAction::kot);
+    bar.shift = button(BillingCheckoutAction::shift);
+    bar.merge = button(BillingCheckoutAction::merge);
+    bar.transferPrintOnly = button(BillingCheckoutAction::transferPrintOnly);
+    bar.transferSave = button(BillingCheckoutAction::transferSave);
+    bar.transferSaveAndPrint = button(BillingCheckoutAction::transferSaveAndPrint);
+    bar.savePurchase = [self] {
+        if (self) {
+            self->_page->runSavePurchaseButton();
+        }
+    };
+    bar.collect = [self] {
+        if (self) {
+            self->_page->runIntent(BillingIntent::collect);
+        }
+    };
+    bar.changeDiscountType = [self](const std::string& type) {
+        if (self) {
+            detach(self->_page->changeDiscountType(type));
+        }
+    };
+    bar.discountEdited = [self](const QString& text) {
+        if (self && !self->_refreshing) {
+            detach(self->_page->commitDiscount(utf8(text)));
+        }
+    };
+    bar.showGuide = [self](const BillingGuideEntry& entry) {
+        if (self && self->_context.showGuide) {
+            self->_context.showGuide(guideInfoOf(entry));
+        }
+    };
+    _checkout = new CheckoutBar(std::move(bar));
+    column->addWidget(_checkout);
+}
+
+QWidget* BillingPage::_buildEntryCard() {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("billEntryCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    if (_desktop) {
+        auto* header = new QHBoxLayout;
+        auto* title = new QLabel(QStringLiteral("Product Entry"));
+        title->setObjectName(QStringLiteral("entryCardTitle"));
+        header->addWidget(title);
+        header->addStretch();
+        auto* cap = new QLabel(QStringLiteral("F2"));
+        cap->setObjectName(QStringLiteral("shortcutKeyCap"));
+        header->addWidget(cap);
+        column->addLayout(header);
+    }
+    _categoryFilter = new QComboBox;
+    _categoryFilter->setObjectName(QStringLiteral("billingCategoryFilter"));
+    connect(_categoryFilter, &QComboBox::textActivated, this,
+            [this](const QString& text) { _page->changeCategory(utf8(text)); });
+    column->addWidget(_categoryFilter);
+
+    auto* fieldRow = new QHBoxLayout;
+    _productField = new QLineEdit;
+    _productField->setObjectName(QStringLiteral("billingProductField"));
+    markFirstField(_productField);
+    connect(_productField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _page->setProductText(utf8(text)); });
+    fieldRow->addWidget(_productField, 1);
+    _clearButton = new QToolButton;
+    _clearButton->setObjectName(QStringLiteral("clearProductButton"));
+    _clearButton->setText(QStringLiteral("\u2715"));
+    _clearButton->setToolTip(QStringLiteral("Clear product"));
+    connect(_clearButton, &QToolButton::clicked, this, [this] { _page->clearProduct(); });
+    fieldRow->addWidget(_clearButton);
+    auto* grid = new QToolButton;
+    grid->setObjectName(QStringLiteral("productGridButton"));
+    grid->setText(QStringLiteral("\u25A6"));
+    grid->setToolTip(QStringLiteral("POS product grid"));
+    connect(grid, &QToolButton::clicked, this, [this] { openProductGrid(); });
+    fieldRow->addWidget(grid);
+    _toolsButton = new QToolButton;
+    _toolsButton->setObjectName(QStringLiteral("toolsButton"));
+    _toolsButton->setText(QStringLiteral("\u2699"));
+    connect(_toolsButton, &QToolButton::clicked, this, [this] { _page->toggleAdvancedTools(); });
+    fieldRow->addWidget(_toolsButton);
+    auto* camera = new QToolButton;
+    camera->setObjectName(QStringLiteral("cameraScannerButton"));
+    camera->setText(QStringLiteral("\u2630"));
+    camera->setToolTip(QStringLiteral("Camera scanner"));
+    connect(camera, &QToolButton::clicked, this, [this] { _page->openCameraScanner(); });
+    fieldRow->addWidget(camera);
+    column->addLayout(fieldRow);
+
+    _status = new ProductEntryStatus;
+    column->addWidget(_status);
+    _suggestions = new ProductSuggestionStrip(_desktop, [this](const BillingProduct& product) {
+        for (const auto& candidate : _page->suggestions()) {
+            if (candidate->id == product.id) {
+                _page->selectSuggestedProduct(candidate);
+                return;
+            }
+        }
+    });
+    column->addWidget(_suggestions);
+
+    auto* row = new QHBoxLayout;
+    if (_desktop) {
+        QuantityStepperActions actions;
+        actions.decrease = [this] { _page->stepEntryQuantity(-1); };
+        actions.increase = [this] { _page->stepEntryQuantity(+1); };
+        actions.changed = [this](const QString& text) { _page->setQuantityText(utf8(text)); };
+        actions.submit = [this] { _page->addItem(); };
+        _stepper = new DesktopQuantityStepper(actions);
+        row->addWidget(_stepper);
+        connect(_stepper->field(), &QLineEdit::textEdited, this,
+                [this](const QString& text) { _page->setQuantityText(utf8(text)); });
+        _stepper->field()->installEventFilter(this);
+    } else {
+        auto* minus = new QToolButton;
+        minus->setText(QStringLiteral("\u2212"));
+        minus->setToolTip(QStringLiteral("Decrease quantity"));
+        connect(minus, &QToolButton::clicked, this, [this] { _page->changeQuantity(-1); });
+        _compactQuantity = new QLabel;
+        _compactQuantity->setObjectName(QStringLiteral("compactEntryQuantity"));
+        auto* plus = new QToolButton;
+        plus->setText(QStringLiteral("+"));
+        plus->setToolTip(QStringLiteral("Increase quantity"));
+        connect(plus, &QToolButton::clicked, this, [this] { _page->changeQuantity(+1); });
+        row->addWidget(minus);
+        row->addWidget(_compactQuantity);
+        row->addWidget(plus);
+    }
+    _rateField = new QLineEdit;
+    _rateField->setObjectName(QStringLiteral("billingRateField"));
+    _rateField->setPlaceholderText(QStringLiteral("Rate"));
+    connect(_rateField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _page->setRateText(utf8(text)); });
+    connect(_rateField, &QLineEdit::returnPressed, this, [this] { _page->addItem(); });
+    row->addWidget(_rateField, 1);
+    _addButton = new QPushButton;
+    _addButton->setObjectName(QStringLiteral("billingAddButton"));
+    connect(_addButton, &QPushButton::clicked, this, [this] { _page->addItem(); });
+    row->addWidget(_addButton);
+    column->addLayout(row);
+    // Tab walks the card as it reads: product, quantity, rate, Add; the
+    // small buttons beside them come after.
+    QWidget* previous = _productField;
+    for (QWidget* next : {static_cast<QWidget*>(quantityField()), static_cast<QWidget*>(_rateField),
+                          static_cast<QWidget*>(_addButton)}) {
+        if (next) {
+            QWidget::setTabOrder(previous, next);
+            previous = next;
+        }
+    }
+    return card;
+}
+
+void BillingPage::_refresh() {
+    _refreshing = true;
+    _refreshEntry();
+    _refreshBill();
+    _refreshing = false;
+}
+
+void BillingPage::_refreshEntry() {
+    const EntrySlotMode mode = _page->mode();
+    const bool transfer = mode == EntrySlotMode::transfer;
+    _productField->setPlaceholderText(
+        transfer   ? QStringLiteral("Search Stock / Barcode")
+        : _desktop ? QStringLiteral("Type product or scan barcode, then press Enter")
+                   : QStringLiteral("Product / Barcode"));
+    if (_productField->text() != qtext(_page->productText())) {
+        _productField->setText(qtext(_page->productText()));
+    }
+    setTextKeepingCaret(_rateField, _page->rateText());
+    if (_stepper) {
+        // The field mirrors the controller, which takes every typed change.
+        setTextKeepingCaret(_stepper->field(), _page->quantityText());
+    }
+    if (_compactQuantity) {
+        _compactQuantity->setText(QStringLiteral("Qty ") + QString::number(_page->entryQuantity()));
+    }
+    const bool blank = trimmedUtf8(_productField->text()).empty();
+    _clearButton->setVisible(!blank);
+    const bool showFilter = _page->advancedTools() || _page->selectedCategory() != "All";
+    const auto options = _page->categoryOptions();
+    _categoryFilter->blockSignals(true);
+    _categoryFilter->clear();
+    for (const auto& option : options) {
+        _categoryFilter->addItem(qtext(option));
+    }
+    _categoryFilter->setCurrentText(qtext(_page->selectedCategory()));
+    _categoryFilter->blockSignals(false);
+    _categoryFilter->setVisible(showFilter);
+    _toolsButton->setToolTip(showFilter ? QStringLiteral("Hide tools")
+                                        : QStringLiteral("Show tools"));
+    _rateField->setVisible(!transfer);
+    _addButton->setText(transfer ? QStringLiteral("Transfer") : QStringLiteral("Add"));
+
+    const BillingProductRef exact = _page->exactProduct();
+    const BillingProductRef highlighted = _page->highlightedSuggestion();
+    EntryStatusInputs inputs;
+    inputs.keyboardHighlight = _page->highlightActive();
+    inputs.exactProduct = exact.get();
+    const BillingProductRef offered = _page->suggestionAtHighlight();
+    inputs.highlightedSuggestion = _desktop ? offered.get() : nullptr;
+    inputs.transfer = transfer;
+    inputs.kot = BusinessPresets::_businessPresetUsesKot(_context.controller.businessPreset());
+    inputs.hasEntryText = !blank;
+    _status->setStatus(EntryStatusModel::status(inputs));
+
+    const auto& list = _page->suggestions();
+    const bool quantityFocused = _stepper && _stepper->field()->hasFocus();
+    const bool showList = !list.empty() && !exact && !(_desktop && quantityFocused);
+    if (showList) {
+        std::vector<BillingProduct> products;
+        const std::size_t drawn =
+            std::min<std::size_t>(list.size(), BillingPageController::kDrawnSuggestionLimit);
+        products.reserve(drawn);
+        for (std::size_t i = 0; i < drawn; ++i) {
+            products.push_back(*list[i]);
+        }
+        _suggestions->setSuggestions(std::move(products), highlighted ? highlighted->id : "",
+                                     transfer);
+    }
+    _suggestions->setVisible(showList);
+}
+
+void BillingPage::_refreshBill() {
+    BillingDashboardController& dashboard = _context.controller;
+    const std::int64_t slot = dashboard.selectedSlot();
+    const std::string preset = dashboard.businessPreset();
+    const BillDraft& draft = _page->selectedDraft();
+    const bool transfer = slot == 0;
+    const bool purchase = slot == -1;
+    const std::string label = SlotLayout::_slotLabelFor(slot, dashboard.slotNames(), preset);
+
+    const auto recent = _page->lastAddedIndex();
+    std::vector<CurrentBillLine> lines;
+    for (const std::size_t index : BillLineTiles::screenOrder(draft.items().size(), recent)) {
+        CurrentBillLine line;
+        line.index = index;
+        line.text = BillLineTiles::tileText(*draft.items()[index], transfer, slot >= 1);
+        line.highlighted = _page->showLastAdded() && recent == index;
+        lines.push_back(std::move(line));
+    }
+    std::optional<std::string> banner;
+    if (recent && _page->showLastAdded()) {
+        banner = BillLineTiles::lastAddedBanner(*draft.items()[*recent]);
+    }
+    _billList->setLines(lines, BusinessPresets::_businessPresetSlotTerm(preset), banner);
+    _purchaseSlot->setVisible(purchase);
+    if (purchase) {
+        _purchaseSlot->refresh(dashboard.activeBillingDate());
+    }
+    // While the purchase table saves, the page takes no input.
+    _content->setEnabled(!_page->isSavingPurchaseDraft());
+    if (_billPanel) {
+        _billPanel->setHeader(
+            BillLineTiles::header(label, static_cast<std::int64_t>(draft.items().size()),
+                                  draft.itemCount(), draft.total(), transfer, purchase));
+    }
+
+    SlotBoardValues board;
+    board.slotCount = dashboard.slotCount();
+    board.selectedSlot = slot;
+    board.names = dashboard.slotNames();
+    board.sections = dashboard.slotSections();
+    board.preset = preset;
+    board.reverseL = !_desktop && dashboard.verticalSlots();
+    board.dateText = DashboardFormats::_formatDateOnly(dashboard.activeBillingDate());
+    board.dateClosed = dashboard._isBusinessDateClosed(dashboard.activeBillingDate());
+    board.drafts = dashboard.drafts();
+    board.counts = SlotBoardModel::counts(dashboard.drafts());
+    _reverseL.fitTo(board.slotCount);
+    board.reverseLStart = _reverseL.start();
+    board.slideDirection = _reverseL.direction();
+    if (_desktopBoard) {
+        _desktopBoard->setValues(board);
+    }
+    if (_compactBoard) {
+        _compactBoard->setValues(board);
+    }
+    if (_sideRail) {
+        const bool rail =
+            SlotNavigatorRules::usesSideRail(_desktop, dashboard.verticalSlots(), board.slotCount);
+        _sideRail->setVisible(rail);
+        if (rail) {
+            _sideRail->setValues(board);
+        }
+    }
+
+    CheckoutBarValues values;
+    values.slotLabel = label;
+    values.lineCount = static_cast<std::int64_t>(draft.items().size());
+    values.itemCount = draft.itemCount();
+    values.subtotal = draft.subtotal();
+    values.discountAmount = draft.discountAmount();
+    values.total = draft.total();
+    values.waiterTip = draft.waiterTip();
+    values.discountType = _page->discountType();
+    values.transferMode = transfer;
+    values.purchaseMode = purchase;
+    values.preset = preset;
+    values.guideMode = dashboard.guideMode();
+    _checkout->setValues(values, window() ? window()->width() : width());
+    if (_checkout->discountText() != qtext(_page->discountText()) &&
+        !(_checkout->discountField() && _checkout->discountField()->hasFocus())) {
+        _checkout->setDiscountText(qtext(_page->discountText()));
+    }
+}
+
+void BillingPage::openProductGrid() {
+    if (_page->productGridGuideShown()) {
+        return;
+    }
+    // The card waits for the sheet; a tapped product is added once it is gone.
+    const auto run = [](QPointer<BillingPage> self) -> QCoro::Task<void> {
+        auto preparing = self->_page->productGridIndexAsync();
+        std::shared_ptr<const PosProductGridIndex> index = co_await preparing;
+        if (!self || !self->isVisible()) {
+            co_return;
+        }
+        auto opening = openPosProductGrid(self, std::move(index), self->_page->popularPool(),
+                                          self->_page->mode() == EntrySlotMode::transfer);
+        const std::optional<BillingProductRef> chosen = co_await opening;
+        if (self && chosen) {
+            self->_page->quickAddProduct(*chosen);
+        }
+    };
+    detach(run(QPointer<BillingPage>(this)));
+}
+
+void BillingPage::_scrollReverseLSlots(std::int64_t delta) {
+    if (_reverseL.scroll(delta, _context.controller.slotCount())) {
+        _refreshBill();
+    }
+}
+
+void BillingPage::_fitLeftColumn() {
+    if (_leftColumn) {
+        const double main = std::max(0, width() - 24);
+        _leftColumn->setFixedWidth(
+            static_cast<int>(SlotNavigatorRules::desktopLeftColumnWidth(main)));
+    }
+}
+
+void BillingPage::_focusProductAfterFrame(bool selectAll) {
+    QPointer<QLineEdit> field(_productField);
+    QTimer::singleShot(0, this, [field, selectAll] {
+        if (field && field->isVisible()) {
+            field->setFocus(Qt::OtherFocusReason);
+            if (selectAll) {
+                field->selectAll();
+            }
+        }
+    });
+}
+
+void BillingPage::_focusQuantityAfterFrame() {
+    if (!_stepper) {
+        return;
+    }
+    QPointer<QLineEdit> field(_stepper->field());
+    QPointer<BillingPage> self(this);
+    QTimer::singleShot(0, this, [self, field] {
+        if (field && field->isVisible()) {
+            field->setText(qtext(self->_page->quantityText()));
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+            self->_refresh();
+        }
+    });
+}
+
+bool BillingPage::_handleProductKey(QKeyEvent* event) {
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+            if (_page->suggestions().empty()) {
+                return false;
+            }
+            _page->moveHighlight(event->key() == Qt::Key_Down ? +1 : -1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _page->setProductText(utf8(_productField->text()));
+            _page->handleProductSubmitted();
+            return true;
+        case Qt::Key_Escape:
+            return _page->handleProductEscape();
+        default:
+            return false;
+    }
+}
+
+bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && _pageScroll) {
+        // The product field takes the focus back after every add, slot tap
+        // and dialog: on a short window it comes back into view with it.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+            _pageScroll->showWhole(widget);
+        }
+    }
+    if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
+        QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
+            if (self) {
+                self->_refresh();
+            }
+        });
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !isVisible() || (widget != this && !isAncestorOf(widget))) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (const auto intent = billingIntentForKey(key->key(), key->modifiers())) {
+        _page->runIntent(*intent);
+        return true;
+    }
+    if (watched == _productField && _handleProductKey(key)) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BillingPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QWidget* top = window();
+    const bool desktop = (top ? top->width() : width()) >= kDesktopWidth;
+    if (desktop != _desktop) {
+        // The focused field goes with the old layout: its product field
+        // takes the keys in the new one.
+        const QWidget* focused = QApplication::focusWidget();
+        const bool hadFocus = focused && _content && _content->isAncestorOf(focused);
+        _desktop = desktop;
+        _page->setDesktopLayout(desktop);
+        _stepper = nullptr;
+        _compactQuantity = nullptr;
+        _billPanel = nullptr;
+        _desktopBoard = nullptr;
+        _compactBoard = nullptr;
+        _sideRail = nullptr;
+        _leftColumn = nullptr;
+        _currentItemsTitle = nullptr;
+        _pageScroll = nullptr;
+        _build();
+        _refresh();
+        if (hadFocus) {
+            _focusProductAfterFrame(false);
+        }
+    } else if (_checkout) {
+        // The page is built before it is put on the screen; the bar was
+        // measured against the page alone then.
+        _checkout->fitWindowWidth(top ? top->width() : width());
+    }
+    _fitLeftColumn();
+}
+
+void BillingPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!_focusedOnce) {
+        _focusedOnce = true;
+        _focusProductAfterFrame(false);
+    }
+}
+
+}  // namespace lumbrisk

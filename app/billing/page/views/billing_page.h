@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "billing/core/slot_navigator_rules.h"
+#include "billing/page/controller/billing_page_controller.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace lumbrisk {
+
+struct ShellContext;
+class CheckoutBar;
+class CompactSlotBoard;
+class CurrentBillList;
+class DesktopCurrentBillPanel;
+class DesktopQuantityStepper;
+class DesktopSlotBoard;
+class ProductEntryStatus;
+class ProductSuggestionStrip;
+class ShortSpaceScroll;
+class SlotSideRail;
+class PurchaseSlotView;
+
+// The Billing section: the product entry card, the current bill, the slot
+// board and the checkout bar over the page controller. A thin view: it
+// shows the controller's state, forwards input and moves the focus where
+// the controller asks. Its keys work wherever the focus is inside it.
+class BillingPage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kDesktopWidth = 1180;
+
+    explicit BillingPage(ShellContext& context, QWidget* parent = nullptr);
+    ~BillingPage() override;
+
+    BillingPageController& controller() { return *_page; }
+    QLineEdit* productField() const { return _productField; }
+    QLineEdit* quantityField() const;
+    QLineEdit* rateField() const { return _rateField; }
+    PurchaseSlotView* purchaseSlot() const { return _purchaseSlot; }
+    bool desktop() const { return _desktop; }
+    const ReverseLPath& reverseLPath() const { return _reverseL; }
+    // Opens the POS product grid (its guide entry in guide mode).
+    void openProductGrid();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static BillingPagePort _portFor(ShellContext& context, QPointer<BillingPage> self);
+    void _build();
+    QWidget* _buildEntryCard();
+    void _refresh();
+    void _refreshEntry();
+    void _refreshBill();
+    void _focusProductAfterFrame(bool selectAll);
+    void _focusQuantityAfterFrame();
+    bool _handleProductKey(QKeyEvent* event);
+    void _scrollReverseLSlots(std::int64_t delta);
+    void _fitLeftColumn();
+
+    ShellContext& _context;
+    BillingPageController* _page = nullptr;
+    bool _desktop = true;
+    bool _refreshing = false;
+    bool _focusedOnce = false;
+    QWidget* _content = nullptr;
+    QLineEdit* _productField = nullptr;
+    QToolButton* _clearButton = nullptr;
+    QToolButton* _toolsButton = nullptr;
+    QComboBox* _categoryFilter = nullptr;
+    ProductEntryStatus* _status = nullptr;
+    ProductSuggestionStrip* _suggestions = nullptr;
+    DesktopQuantityStepper* _stepper = nullptr;
+    QLabel* _compactQuantity = nullptr;
+    QLineEdit* _rateField = nullptr;
+    QPushButton* _addButton = nullptr;
+    CurrentBillList* _billList = nullptr;
+    DesktopCurrentBillPanel* _billPanel = nullptr;
+    QLabel* _currentItemsTitle = nullptr;
+    DesktopSlotBoard* _desktopBoard = nullptr;
+    CompactSlotBoard* _compactBoard = nullptr;
+    SlotSideRail* _sideRail = nullptr;
+    QWidget* _leftColumn = nullptr;
+    // The parts above the checkout bar.
+    ShortSpaceScroll* _pageScroll = nullptr;
+    ReverseLPath _reverseL;
+    CheckoutBar* _checkout = nullptr;
+    PurchaseSlotView* _purchaseSlot = nullptr;
+};
+
+}  // namespace lumbrisk

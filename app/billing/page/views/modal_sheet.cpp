@@ -1,0 +1,95 @@
+#include "billing/page/views/modal_sheet.h"
+
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "billing/views/billing_widget_kit.h"
+
+namespace lumbrisk {
+
+ModalSheet::ModalSheet(Placement placement, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      _placement(placement),
+      _card(new QFrame(this)),
+      _window(parent ? parent->window() : nullptr) {
+    setModal(true);
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    _card->setObjectName(QStringLiteral("modalSheetCard"));
+    const QString radius = placement == Placement::centred ? QStringLiteral("border-radius: 16px;")
+                                                           : QStringLiteral(
+                                                                 "border-top-left-radius: 22px; "
+                                                                 "border-top-right-radius: 22px;");
+    _card->setStyleSheet(QStringLiteral("QFrame#modalSheetCard { background: %1; border: 1px "
+                                        "solid %2; %3 }")
+                             .arg(c.surface.name(), c.slotBorder.name(), radius));
+    if (_window) {
+        // The dialog follows its window while it is open.
+        _window->installEventFilter(this);
+    }
+}
+
+QRect ModalSheet::cardGeometry() const {
+    return _card->geometry();
+}
+
+void ModalSheet::_cover() {
+    if (!_window) {
+        resize(std::max(width(), 640), std::max(height(), 480));
+        return;
+    }
+    // The window as it stands, drawn dimmed behind the card.
+    _behind = _window->grab();
+    setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
+}
+
+void ModalSheet::_placeCard() {
+    const QSize area = size();
+    if (_placement == Placement::bottomSheet) {
+        const int height = static_cast<int>(area.height() * 0.82);
+        _card->setGeometry(0, area.height() - height, area.width(), height);
+        return;
+    }
+    const int width = std::min(560, std::max(area.width() - 48, 200));
+    const int wanted = _card->layout() ? _card->layout()->sizeHint().height() : 320;
+    const int height = std::min(std::max(wanted, 120), std::max(area.height() - 48, 120));
+    _card->setGeometry((area.width() - width) / 2, (area.height() - height) / 2, width, height);
+}
+
+void ModalSheet::showEvent(QShowEvent* event) {
+    _cover();
+    QDialog::showEvent(event);
+    _placeCard();
+}
+
+void ModalSheet::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    _placeCard();
+}
+
+void ModalSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!_behind.isNull()) {
+        p.drawPixmap(rect(), _behind);
+    }
+    p.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+void ModalSheet::mousePressEvent(QMouseEvent* event) {
+    if (!_card->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+bool ModalSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _window && isVisible() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace lumbrisk

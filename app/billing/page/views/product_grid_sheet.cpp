@@ -1,0 +1,254 @@
+#include "billing/page/views/product_grid_sheet.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "billing/views/billing_widget_kit.h"
+#include "billing/views/entry_status_views.h"
+#include "billing/views/smooth_wheel_scroller.h"
+#include "core/text.h"
+#include "ui/base/qt_text.h"
+#include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/glyph_icon.h"
+
+namespace lumbrisk {
+
+namespace {
+
+constexpr int kTileGap = 8;
+
+// The inline empty state: an inventory icon over a bold title and a hint.
+QWidget* makeGridEmptyState() {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("productGridEmpty"));
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    auto* icon = billingLabel(QStringLiteral("productGridEmptyIcon"), billingGlyph("box"), 26);
+    setLabelColor(icon, c.muted);
+    icon->setAlignment(Qt::AlignCenter);
+    auto* title = billingLabel(QStringLiteral("productGridEmptyTitle"),
+                               QStringLiteral("No products found"), 0, true);
+    title->setAlignment(Qt::AlignCenter);
+    auto* hint = billingLabel(QStringLiteral("productGridEmptyHint"),
+                              QStringLiteral("Try another category or search text."));
+    setLabelColor(hint, c.muted);
+    hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    column->addWidget(title);
+    column->addWidget(hint);
+    return box;
+}
+
+}  // namespace
+
+ProductGridSheet::ProductGridSheet(std::shared_ptr<const PosProductGridIndex> index,
+                                   std::vector<BillingProductRef> popular, bool transfer,
+                                   QWidget* parent)
+    : ModalSheet(Placement::bottomSheet, parent),
+      _index(std::move(index)),
+      _popular(std::move(popular)),
+      _transfer(transfer) {
+    setObjectName(QStringLiteral("productGridSheet"));
+    setWindowTitle(QStringLiteral("POS Product Grid"));
+    auto* column = new QVBoxLayout(card());
+    column->setContentsMargins(16, 14, 16, 12);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(
+        billingLabel(QStringLiteral("dialogTitle"), QStringLiteral("POS Product Grid"), 16, true));
+    header->addStretch();
+    _close = new QToolButton;
+    _close->setObjectName(QStringLiteral("productGridClose"));
+    _close->setText(billingGlyph("delete"));
+    _close->setToolTip(QStringLiteral("Close"));
+    _close->setAutoRaise(true);
+    connect(_close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(_close);
+    column->addLayout(header);
+
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("productGridSearch"));
+    _search->setPlaceholderText(QStringLiteral("Search product or barcode"));
+    _search->addAction(glyphIcon(billingGlyph("search")), QLineEdit::LeadingPosition);
+    _clear = _search->addAction(glyphIcon(billingGlyph("delete")), QLineEdit::TrailingPosition);
+    _clear->setToolTip(QStringLiteral("Clear search"));
+    _clear->setVisible(false);
+    connect(_clear, &QAction::triggered, this, [this] {
+        _search->clear();
+        _refresh();
+    });
+    connect(_search, &QLineEdit::textChanged, this, [this] { _refresh(); });
+    column->addWidget(_search);
+
+    auto* chipArea = new QScrollArea;
+    chipArea->setObjectName(QStringLiteral("productGridChips"));
+    chipArea->setFrameShape(QFrame::NoFrame);
+    chipArea->setFixedHeight(40);
+    chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea->setWidgetResizable(true);
+    _chips = new QWidget;
+    auto* chipRow = new QHBoxLayout(_chips);
+    chipRow->setContentsMargins(0, 2, 0, 2);
+    chipRow->setSpacing(8);
+    chipArea->setWidget(_chips);
+    new SmoothWheelScroller(chipArea, Qt::Horizontal, QStringLiteral("grid categories"));
+    column->addWidget(chipArea);
+
+    _gridArea = new QScrollArea;
+    _gridArea->setObjectName(QStringLiteral("productGridArea"));
+    _gridArea->setFrameShape(QFrame::NoFrame);
+    _gridArea->setWidgetResizable(true);
+    _gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new SmoothWheelScroller(_gridArea, Qt::Vertical, QStringLiteral("product grid"));
+    column->addWidget(_gridArea, 1);
+    _refresh();
+    _search->setFocus(Qt::OtherFocusReason);
+}
+
+std::vector<PosProductGridTile*> ProductGridSheet::tiles() const {
+    std::vector<PosProductGridTile*> out;
+    if (!_gridContent) {
+        return out;
+    }
+    auto* grid = qobject_cast<QGridLayout*>(_gridContent->layout());
+    for (int i = 0; grid && i < grid->count(); ++i) {
+        if (auto* tile = qobject_cast<PosProductGridTile*>(grid->itemAt(i)->widget())) {
+            out.push_back(tile);
+        }
+    }
+    return out;
+}
+
+void ProductGridSheet::selectCategory(const std::string& category) {
+    _category = category;
+    _refresh();
+}
+
+void ProductGridSheet::_refresh() {
+    _category = _index->effectiveCategory(_category);
+    const std::string search = utf8(_search->text());
+    _clear->setVisible(!trim(search).empty());
+    _visible = _index->visibleProducts(_category, search, _popular);
+    _rebuildChips();
+    _layTiles();
+}
+
+void ProductGridSheet::_rebuildChips() {
+    auto* row = static_cast<QHBoxLayout*>(_chips->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    for (const std::string& option : _index->categoryOptions()) {
+        auto* chip = new QPushButton(qtext(PosProductGridTexts::chipLabel(option)));
+        chip->setObjectName(QStringLiteral("productGridChip"));
+        chip->setCheckable(true);
+        chip->setChecked(option == _category);
+        chip->setAutoDefault(false);
+        chip->setFocusPolicy(Qt::TabFocus);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(
+            QStringLiteral("QPushButton#productGridChip { border: 1px solid %1; "
+                           "border-radius: 15px; padding: 4px 14px; } "
+                           "QPushButton#productGridChip:checked { background: %2; "
+                           "color: %3; border-color: %2; }")
+                .arg(c.slotBorder.name(), c.accentStrong.name(), c.onAccentStrong.name()));
+        connect(chip, &QPushButton::clicked, this, [this, option] {
+            // Later: the chip is rebuilt while its own signal runs.
+            QTimer::singleShot(0, this, [this, option] { selectCategory(option); });
+        });
+        row->addWidget(chip);
+    }
+    row->addStretch();
+}
+
+void ProductGridSheet::_layTiles() {
+    const int width = _gridArea->viewport()->width();
+    _columns = PosProductGridTexts::columns(width);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("productGridContent"));
+    if (_visible.empty()) {
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(makeGridEmptyState());
+        column->addStretch();
+    } else {
+        auto* grid = new QGridLayout(content);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(kTileGap);
+        const int tileWidth = std::max(80, (width - kTileGap * (_columns - 1)) / _columns);
+        const int tileHeight =
+            static_cast<int>(tileWidth / PosProductGridTexts::tileAspect(_columns));
+        for (int i = 0; i < _columns; ++i) {
+            grid->setColumnStretch(i, 1);
+        }
+        for (std::size_t i = 0; i < _visible.size(); ++i) {
+            QPointer<ProductGridSheet> self(this);
+            BillingProductRef product = _visible[i];
+            auto* tile = new PosProductGridTile(*product, _transfer, [self, product] {
+                if (self) {
+                    self->_chosen = product;
+                    self->accept();
+                }
+            });
+            tile->setFixedHeight(tileHeight);
+            grid->addWidget(tile, static_cast<int>(i) / _columns, static_cast<int>(i) % _columns);
+        }
+        grid->setRowStretch(static_cast<int>((_visible.size() + _columns - 1) / _columns), 1);
+    }
+    QWidget* old = _gridArea->takeWidget();
+    _gridArea->setWidget(content);
+    _gridContent = content;
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void ProductGridSheet::resizeEvent(QResizeEvent* event) {
+    ModalSheet::resizeEvent(event);
+    // Tiles follow the width: the columns and their height.
+    QPointer<ProductGridSheet> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) {
+            self->_layTiles();
+        }
+    });
+}
+
+QCoro::Task<std::optional<BillingProductRef>> openPosProductGrid(
+    QWidget* parent, std::shared_ptr<const PosProductGridIndex> index,
+    std::vector<BillingProductRef> popular, bool transfer) {
+    // Deleted here rather than on close, so the chosen product can be read.
+    QPointer<ProductGridSheet> sheet =
+        new ProductGridSheet(std::move(index), std::move(popular), transfer, parent);
+    sheet->open();
+    auto finishing = dialogFinished(sheet);
+    const std::optional<int> result = co_await finishing;
+    if (!sheet) {
+        co_return std::nullopt;
+    }
+    BillingProductRef chosen = sheet->chosen();
+    sheet->deleteLater();
+    if (!result || *result != QDialog::Accepted || !chosen) {
+        co_return std::nullopt;
+    }
+    co_return chosen;
+}
+
+}  // namespace lumbrisk

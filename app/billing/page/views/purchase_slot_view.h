@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/timestamp.h"
+#include "dashboard/core/purchase_table_entry.h"
+
+class QPushButton;
+
+namespace lumbrisk {
+
+struct ShellContext;
+class BillingPageController;
+class PurchaseDetailsPanel;
+
+// What the Billing page shows under the entry card in the purchase table
+// (slot -1): the "Bulk total & tax" button and the purchase details panel,
+// both over the page controller, which holds the details.
+//
+// Object names: purchaseSlotView, purchaseBulkTotalButton (and the panel's).
+class PurchaseSlotView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PurchaseSlotView(BillingPageController& page, QWidget* parent = nullptr);
+
+    // Shows the controller's details over the business date.
+    void refresh(Timestamp businessDate);
+
+    PurchaseDetailsPanel* panel() const { return _panel; }
+    QPushButton* bulkTotalButton() const { return _bulkTotal; }
+
+private:
+    BillingPageController& _page;
+    QPushButton* _bulkTotal = nullptr;
+    PurchaseDetailsPanel* _panel = nullptr;
+};
+
+// The purchase table's save through the dashboard's record commits: true
+// once the purchase is stored and slot -1 cleared.
+QCoro::Task<bool> savePurchaseTable(ShellContext& context, PurchaseTableFields fields);
+
+// The purchase details' "History": the dashboard's gates, then the purchase
+// history page through `ShellContext::pushPurchaseHistory`.
+QCoro::Task<void> openPurchaseHistoryPage(ShellContext& context);
+
+// The tools menu's "Add purchase": its guide entry in guide mode, else the
+// dashboard's quick purchase entry (the Billing section on slot -1).
+QCoro::Task<void> openQuickPurchaseEntry(ShellContext& context);
+
+}  // namespace lumbrisk

@@ -1,0 +1,266 @@
+// One slot tile of either board, with its looks, and the tile a board
+// makes for a slot.
+#include "billing/views/slot_boards.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QVariantAnimation>
+
+#include "billing/core/billing_colors.h"
+#include "billing/views/billing_widget_kit.h"
+#include "billing/views/slot_board_parts.h"
+#include "ui/base/qt_text.h"
+
+namespace lumbrisk {
+
+namespace {
+
+using namespace billing_colors;
+
+struct TileLook {
+    QColor from;
+    QColor to;
+    QColor text;
+    QColor border;
+};
+
+TileLook compactLook(SlotTileState state) {
+    const QColor white(Qt::white);
+    switch (state) {
+        case SlotTileState::special:
+            return {billingColor(compactSpecialFrom), billingColor(compactSpecialTo), white,
+                    QColor(255, 255, 255, 60)};
+        case SlotTileState::estimate:
+            return {billingColor(estimateFrom), billingColor(estimateTo), billingColor(onWarm),
+                    billingColor(estimateTo)};
+        case SlotTileState::open:
+            return {billingColor(compactOpenFrom), billingColor(compactOpenTo),
+                    billingColor(onWarm), billingColor(compactOpenBorder)};
+        case SlotTileState::empty:
+            break;
+    }
+    return {QColor(255, 255, 255, 51), QColor(255, 255, 255, 23), white, QColor(255, 255, 255, 60)};
+}
+
+TileLook desktopLook(SlotTileState state) {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    const QColor white(Qt::white);
+    switch (state) {
+        case SlotTileState::special:
+            return {billingColor(desktopSpecialFrom), billingColor(desktopSpecialTo), white,
+                    billingColor(desktopSpecialBorder)};
+        case SlotTileState::estimate:
+            return {billingColor(estimateFrom), billingColor(estimateTo), billingColor(onWarm),
+                    billingColor(desktopEstimateBorder)};
+        case SlotTileState::open:
+            return {billingColor(desktopOpenFrom), billingColor(desktopOpenTo), white,
+                    billingColor(desktopOpenBorder)};
+        case SlotTileState::empty:
+            break;
+    }
+    return {billingColor(c.light ? emptyLightFrom : emptyDarkFrom),
+            billingColor(c.light ? emptyLightTo : emptyDarkTo), c.text, c.slotBorder};
+}
+
+const BillDraft* draftFor(const SlotBoardValues& v, std::int64_t slot) {
+    return v.drafts.find(slot);
+}
+
+}  // namespace
+
+SlotTileView* slot_board_parts::makeSlotTile(SlotTileView::Kind kind, std::int64_t slot,
+                                             const SlotBoardValues& v,
+                                             const SlotBoardCallbacks& callbacks,
+                                             bool withLongPress) {
+    const BillDraft* draft = draftFor(v, slot);
+    const std::string label = SlotLayout::_slotLabelFor(slot, v.names, v.preset);
+    const SlotTileText text = kind == SlotTileView::Kind::compact
+                                  ? SlotBoardModel::compactTileText(slot, label, draft)
+                                  : SlotBoardModel::desktopTileText(slot, label, draft);
+    std::function<void()> tap, longPress;
+    if (callbacks.tap) {
+        tap = [f = callbacks.tap, slot] { f(slot); };
+    }
+    if (withLongPress && callbacks.longPress) {
+        longPress = [f = callbacks.longPress, slot] { f(slot); };
+    }
+    return new SlotTileView(kind, slot, text, SlotBoardModel::tileState(slot, draft),
+                            slot == v.selectedSlot, tap, longPress);
+}
+
+// ---- SlotTileView ----
+
+SlotTileView::SlotTileView(Kind kind, std::int64_t slot, const SlotTileText& text,
+                           SlotTileState state, bool selected, std::function<void()> tap,
+                           std::function<void()> longPress, QWidget* parent)
+    : QWidget(parent),
+      _kind(kind),
+      _slot(slot),
+      _text(text),
+      _state(state),
+      _selected(selected),
+      _tap(std::move(tap)),
+      _longPress(std::move(longPress)) {
+    setObjectName(kind == Kind::compact ? QStringLiteral("slotTile")
+                                        : QStringLiteral("desktopSlotTile"));
+    setAccessibleName(qtext(text.label));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(46);
+    // A child, so a test can find the hold and step it.
+    _pressTimer.setParent(this);
+    _pressTimer.setObjectName(QStringLiteral("slotTileHoldTimer"));
+    _pressTimer.setSingleShot(true);
+    _pressTimer.setInterval(QApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&_pressTimer, &QTimer::timeout, this, [this] {
+        if (_pressed && _longPress) {
+            _longPressed = true;
+            _longPress();
+        }
+    });
+}
+
+QString SlotTileView::label() const {
+    return qtext(_text.label);
+}
+
+QString SlotTileView::amount() const {
+    return qtext(_text.amount);
+}
+
+void SlotTileView::animateEntrance(Qt::Orientation axis, int direction) {
+    const double sign = direction == 1 ? 1.0 : -1.0;
+    _entranceFrom = axis == Qt::Horizontal ? QPointF(0.26 * width() * sign, 0)
+                                           : QPointF(0, 0.26 * height() * sign);
+    _entrance = 0;
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(190);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        _entrance = value.toDouble();
+        update();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SlotTileView::paintEvent(QPaintEvent*) {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    const bool compact = _kind == Kind::compact;
+    const TileLook look = compact ? compactLook(_state) : desktopLook(_state);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_entrance < 1) {
+        p.setOpacity(_entrance);
+        p.translate(_entranceFrom * (1 - _entrance));
+    }
+    // The selected tile grows a little (1.03 compact, 1.015 desktop).
+    const double grow = _selected ? (compact ? 0.03 : 0.015) : 0;
+    QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    box = box.adjusted(-box.width() * grow / 2, -box.height() * grow / 2, box.width() * grow / 2,
+                       box.height() * grow / 2);
+    const double radius = compact ? 12 : 10;
+    const bool glow = compact ? (_selected || _state == SlotTileState::open)
+                              : (_selected || _state == SlotTileState::open);
+    if (glow) {
+        QColor shadow =
+            compact ? billingColor(_selected ? selectedGlow : compactOpenTo) : c.rowShadow;
+        if (compact)
+            shadow.setAlphaF(_selected ? 0.28 : 0.15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(shadow);
+        p.drawRoundedRect(box.translated(0, compact && _selected ? 3 : 2), radius, radius);
+    }
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, look.from);
+    gradient.setColorAt(1, look.to);
+    p.setBrush(gradient);
+    QPen pen(look.border, 1);
+    if (_selected) {
+        pen = compact ? QPen(Qt::white, 1.4) : QPen(c.accentStrong, 2);
+    } else if (!compact) {
+        pen.setWidthF(1.2);
+    }
+    if (hasFocus())
+        pen = QPen(c.accentStrong, 2, Qt::DashLine);
+    p.setPen(pen);
+    p.drawRoundedRect(box, radius, radius);
+
+    QFont font = this->font();
+    const bool twoLines = !_text.amount.empty();
+    if (compact) {
+        font.setPixelSize(_text.largeLabel ? 14 : 11);
+        font.setWeight(QFont::Black);
+    } else {
+        font.setPixelSize(15);
+        font.setWeight(_selected ? QFont::Black : QFont::DemiBold);
+    }
+    const QRectF inner = box.adjusted(4, 2, -4, -2);
+    // A long label shrinks to fit before it is cut.
+    while (font.pixelSize() > 11 &&
+           QFontMetrics(font).horizontalAdvance(qtext(_text.label)) > inner.width()) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    p.setFont(font);
+    p.setPen(look.text);
+    const QRectF top =
+        twoLines ? QRectF(inner.left(), inner.top(), inner.width(), inner.height() * 0.56) : inner;
+    const QString label = QFontMetrics(font).elidedText(qtext(_text.label), Qt::ElideRight,
+                                                        static_cast<int>(inner.width()));
+    p.drawText(top, Qt::AlignHCenter | (twoLines ? Qt::AlignBottom : Qt::AlignVCenter), label);
+    if (twoLines) {
+        QFont small = this->font();
+        small.setPixelSize(10);
+        small.setBold(true);
+        p.setFont(small);
+        p.drawText(QRectF(inner.left(), top.bottom(), inner.width(), inner.height() - top.height()),
+                   Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(small).elidedText(qtext(_text.amount), Qt::ElideRight,
+                                                  static_cast<int>(inner.width())));
+    }
+}
+
+void SlotTileView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        _pressed = true;
+        _longPressed = false;
+        _pressAt = event->position().toPoint();
+        _pressTimer.start();
+    }
+    event->accept();
+}
+
+void SlotTileView::mouseMoveEvent(QMouseEvent* event) {
+    // A drag is no tap and no long press.
+    if (_pressed && (event->position().toPoint() - _pressAt).manhattanLength() >
+                        QApplication::startDragDistance()) {
+        _pressed = false;
+        _pressTimer.stop();
+    }
+    event->ignore();
+}
+
+void SlotTileView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tap = _pressed && !_longPressed && rect().contains(event->position().toPoint());
+    _pressed = false;
+    _pressTimer.stop();
+    if (tap && _tap) {
+        _tap();
+    }
+}
+
+void SlotTileView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier && _tap) {
+        _tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,539 @@
+// BillingDashboardScreen: the shell wired over the controller, the refresh,
+// the section change, help and leaving, and the layout, focus and keys. The
+// bars and menus are defined in billing_dashboard_screen_bars.cpp, the page
+// frame and the shell's own pages in billing_dashboard_screen_pages.cpp.
+#include "dashboard/views/billing_dashboard_screen.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include <qcoro/qcorotimer.h>
+
+#include "async/detach.h"
+#include "billing/page/views/checkout_widget_ui.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/controller/billing_dashboard_records.h"
+#include "dashboard/controller/dashboard_checkout.h"
+#include "dashboard/controller/dashboard_section_routing.h"
+#include "dashboard/controller/dashboard_slot_prints.h"
+#include "dashboard/kit/dashboard_kit.h"
+#include "dashboard/views/dashboard_app_ports.h"
+#include "dashboard/views/dashboard_flow_services.h"
+#include "dashboard/views/dashboard_record_services.h"
+#include "dashboard/views/dashboard_section_pages.h"
+#include "dashboard/views/dashboard_slot_print_views.h"
+#include "platform/settings_store.h"
+#include "startup/controllers/app_context.h"
+#include "startup/views/appearance_service.h"
+#include "startup/views/guide_overlay.h"
+#include "startup/views/offline_help.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_kit.h"
+#include "ui/widgets/navigator.h"
+#include "ui/widgets/screen_fit.h"
+namespace lumbrisk {
+
+namespace {
+
+QCoro::Task<bool> printPaidBillWithProgress(
+    QPointer<DashboardSlotPrints> prints, std::function<QCoro::Task<bool>(PaidBillPrintJob)> direct,
+    PaidBillPrintJob job) {
+    if (!prints) {
+        auto printing = direct(std::move(job));
+        const bool printed = co_await printing;
+        co_return printed;
+    }
+    std::string message = job.progressText;
+    std::function<QCoro::Task<bool>()> run = [direct, job = std::move(job)] { return direct(job); };
+    auto running = prints->_withPrintProgress<bool>(std::move(message), std::move(run));
+    const bool printed = co_await running;
+    co_return printed;
+}
+
+QCoro::Task<EstimateBuild> buildEstimateWith(QPointer<DashboardCheckout> checkout, BillDraft draft,
+                                             std::int64_t slot, double tip) {
+    EstimateBuild build;
+    if (checkout) {
+        build = checkout->_buildEstimate(draft, slot, tip);
+    }
+    co_return build;
+}
+
+constexpr const char* kGuideToggleIntroShownKey = "billingGuideToggleIntroShown";
+
+}  // namespace
+
+BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboardOptions options,
+                                               QWidget* parent)
+    : QWidget(parent), _app(app), _options(std::move(options)), _ui(app.dashboardPorts.ui()) {
+    setObjectName(QStringLiteral("billingModeScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    _ui.setScreen(this);
+    _ui.setHooks(_options.dialogs);
+    _controller = std::make_unique<BillingDashboardController>(app.dashboardPorts.ports());
+    _recordServices = std::make_unique<DashboardRecordServices>(app, this);
+    // The controller's child: it goes with it.
+    _records = new BillingDashboardRecords(*_controller, _recordServices->ports());
+    QPointer<BillingDashboardScreen> self(this);
+    _context = std::make_unique<ShellContext>(ShellContext{
+        *_controller,
+        app,
+        _ui,
+        this,
+        [self](const GuideInfo& info) {
+            if (self) {
+                detach(showGuideInfoSheet(self, info));
+            }
+        },
+        [self](const GuideInfo& info) {
+            if (!self || !self->_controller->guideMode()) {
+                return false;
+            }
+            detach(showGuideInfoSheet(self, info));
+            return true;
+        },
+        [self](const QString& text) {
+            if (self) {
+                showOverlayMessage(self, text);
+            }
+        },
+        [self](int index) {
+            if (self) {
+                self->_run(self->_selectBottomIndex(index));
+            }
+        },
+        _records,
+    });
+    // The Billing page's purchase slot has passed the history checks.
+    _context->pushPurchaseHistory = [self] {
+        Navigator* navigator = self ? Navigator::of(self) : nullptr;
+        if (navigator) {
+            navigator->push(makePurchaseHistoryPage(*self->_context));
+        }
+    };
+    _flowServices =
+        std::make_unique<DashboardFlowServices>(app, this, _context->showOverlayMessage, [self] {
+            if (self) {
+                self->_openTool(self->_options.tools.openOwnerVerification,
+                                QStringLiteral("Owner Verification"));
+            }
+        });
+    _flowServices->attach(*_controller, *_context);
+    _slotPrintHost = std::make_unique<DashboardSlotPrintHost>(*_controller, app.printer,
+                                                              app.tokenStore, app.appearance, this,
+                                                              _options.dialogs.askWaiterTip);
+    _context->slotPrints = &_slotPrintHost->prints();
+    // The paid bill prints under the same "Printing" overlay as the slot
+    // prints; the estimate is built as the sale would build the bill.
+    CheckoutPrinting printing = printerServiceCheckoutPrinting(app.printer, this);
+    printing.printPaidBill = [prints = QPointer<DashboardSlotPrints>(_context->slotPrints),
+                              direct = printing.printPaidBill](PaidBillPrintJob job) {
+        return printPaidBillWithProgress(prints, direct, std::move(job));
+    };
+    _context->checkout = attachDashboardCheckout(*_controller, this, _context->showOverlayMessage,
+                                                 std::move(printing));
+    _slotPrintHost->prints().setEstimateBuilder(
+        [checkout = QPointer<DashboardCheckout>(_context->checkout)](
+            BillDraft draft, std::int64_t slot, double tip) {
+            return buildEstimateWith(checkout, std::move(draft), slot, tip);
+        });
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    _buildAppBar();
+    root->addWidget(_appBar);
+
+    _pastDateStrip = new QFrame;
+    _pastDateStrip->setObjectName(QStringLiteral("pastBillingDateWarning"));
+    _pastDateStrip->setAccessibleName(QStringLiteral("Older billing date active"));
+    auto* strip = new QHBoxLayout(_pastDateStrip);
+    strip->setContentsMargins(16, 8, 16, 8);
+    auto* stripTexts = new QVBoxLayout;
+    _pastDateTitle = new QLabel;
+    _pastDateTitle->setObjectName(QStringLiteral("pastBillingDateWarningTitle"));
+    _pastDateText = new QLabel;
+    _pastDateText->setObjectName(QStringLiteral("pastBillingDateWarningText"));
+    _pastDateText->setWordWrap(true);
+    stripTexts->addWidget(_pastDateTitle);
+    stripTexts->addWidget(_pastDateText);
+    auto* change = new QPushButton(QStringLiteral("Change"));
+    change->setObjectName(QStringLiteral("pastBillingDateChange"));
+    strip->addLayout(stripTexts, 1);
+    strip->addWidget(change, 0, Qt::AlignVCenter);
+    connect(change, &QPushButton::clicked, this, [this] { _openBillingDatePicker(); });
+    _pastDateStrip->hide();
+    root->addWidget(_pastDateStrip);
+
+    // Shown by the shell above every section page while guide mode is on;
+    // a click shows the guide of the page on screen.
+    _guideBanner = makeGuideModeBanner([this] {
+        const int section = _controller->selectedSectionIndex();
+        const auto guide = _options.pageGuides.find(section);
+        _context->showGuide(guide != _options.pageGuides.end() && guide->second
+                                ? guide->second()
+                                : DashboardSections::_bottomNavGuide(section));
+    });
+    _guideBanner->hide();
+    auto* bannerRow = new QHBoxLayout;
+    bannerRow->setContentsMargins(12, 8, 12, 0);
+    bannerRow->addWidget(_guideBanner);
+    root->addLayout(bannerRow);
+
+    _body = new QWidget;
+    _body->setObjectName(QStringLiteral("dashboardBody"));
+    auto* bodyLayout = new QVBoxLayout(_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(_body, 1);
+
+    _buildBottomBar();
+    root->addWidget(_bottomBar);
+
+    // Takes every click while a line change is being written.
+    _inputBlocker = new QWidget(this);
+    _inputBlocker->setObjectName(QStringLiteral("dashboardInputBlocker"));
+    _inputBlocker->hide();
+
+    connect(_controller.get(), &BillingDashboardController::changed, this, [this] { _refresh(); });
+    connect(&app.appearance, &AppearanceService::changed, this, [this] {
+        _applyAppearance();
+        // Pages colour some parts when they are built: build the shown one
+        // again in the new colours.
+        _pageKey.reset();
+        _refresh();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                switch (state) {
+                    case Qt::ApplicationActive:
+                        _controller->_didChangeAppLifecycleState(AppLifecycleState::resumed);
+                        break;
+                    case Qt::ApplicationInactive:
+                        _controller->_didChangeAppLifecycleState(AppLifecycleState::inactive);
+                        break;
+                    case Qt::ApplicationHidden:
+                        _controller->_didChangeAppLifecycleState(AppLifecycleState::hidden);
+                        break;
+                    case Qt::ApplicationSuspended:
+                        _controller->_didChangeAppLifecycleState(AppLifecycleState::paused);
+                        break;
+                }
+            });
+    qApp->installEventFilter(this);
+    // A widget that goes while it has the focus (a page rebuilt for another
+    // width, a closed sheet) leaves it on the host window: it comes back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now == window() || (now->window() == window() && !isAncestorOf(now))) {
+            _focusPageAfterFrame(true);
+        }
+    });
+
+    _applyAppearance();
+    _desktop = width() >= kDesktopMinWidth;
+    _refresh();
+    _controller->start();
+}
+
+BillingDashboardScreen::~BillingDashboardScreen() {
+    // Pages, menus and dialogs hold the context: they go before the
+    // controller does.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void BillingDashboardScreen::_applyAppearance() {
+    setStyleSheet(dashboardStyleSheet(_app.appearance.lightMode()));
+}
+
+// ---- Refresh
+
+void BillingDashboardScreen::_refresh() {
+    const bool failed = _controller->storeLoadError().has_value();
+    if (_appBar->property("compact") != QVariant(!_desktop)) {
+        _appBar->setProperty("compact", !_desktop);
+        // The compact look colours the bar's labels and buttons too.
+        repolishTree(_appBar);
+    }
+    _refreshAppBar(failed);
+    _refreshPastDateStrip(failed);
+    _refreshGuideBanner(failed);
+    _refreshPage(failed);
+    _refreshBottomBar(failed);
+    const bool blocked = _controller->isMutatingDraft();
+    _inputBlocker->setGeometry(rect());
+    _inputBlocker->setVisible(blocked);
+    if (blocked) {
+        _inputBlocker->raise();
+    }
+}
+
+void BillingDashboardScreen::_refreshPastDateStrip(bool failed) {
+    const auto warning = failed ? std::nullopt : _controller->_pastBillingDateWarning();
+    const bool wasVisible = _pastDateStrip->isVisible();
+    _pastDateStrip->setVisible(warning.has_value());
+    if (!warning) {
+        return;
+    }
+    _pastDateTitle->setText(QString::fromStdString(warning->first));
+    _pastDateText->setText(QString::fromStdString(warning->second));
+    if (!wasVisible && isVisible()) {
+        // Announced to assistive technology as it appears.
+        QAccessibleEvent event(_pastDateStrip, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void BillingDashboardScreen::_refreshGuideBanner(bool failed) {
+    _guideBanner->setVisible(!failed && _controller->guideMode());
+}
+
+// ---- Sections, help and leaving
+
+QCoro::Task<void> BillingDashboardScreen::_selectBottomIndex(int index) {
+    QPointer<BillingDashboardController> controller(_controller.get());
+    auto showGuide = _context->showGuide;
+    auto selecting = selectBottomIndex(controller, index, std::move(showGuide));
+    co_await selecting;
+}
+
+QCoro::Task<void> BillingDashboardScreen::_openOfflineHelp() {
+    QPointer<BillingDashboardScreen> self(this);
+    auto asking = OfflineHelpDialog::show(this, _controller->selectedSectionIndex(),
+                                          _controller->guideMode());
+    const std::optional<HelpDestination> chosen = co_await asking;
+    if (!chosen || !self) {
+        co_return;
+    }
+    switch (*chosen) {
+        case HelpDestination::billing:
+            co_await _selectBottomIndex(BillingDashboardSection::billing);
+            break;
+        case HelpDestination::products:
+            co_await _selectBottomIndex(BillingDashboardSection::products);
+            break;
+        case HelpDestination::stock:
+            co_await _selectBottomIndex(BillingDashboardSection::stock);
+            break;
+        case HelpDestination::parties:
+            co_await _selectBottomIndex(BillingDashboardSection::partiesAndLedgers);
+            break;
+        case HelpDestination::reports:
+            co_await _selectBottomIndex(BillingDashboardSection::reportsAndExpenses);
+            break;
+        case HelpDestination::printer:
+            _openPrinterSettingsSheet();
+            break;
+        case HelpDestination::backup:
+            _openBackupRestoreSheet();
+            break;
+        case HelpDestination::owner:
+            _openTool(_options.tools.openOwnerVerification, QStringLiteral("Owner Verification"));
+            break;
+        case HelpDestination::guide:
+            co_await _controller->_setGuideMode(!_controller->guideMode());
+            break;
+    }
+}
+
+QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
+    if (_controller->isMutatingDraft() || _closing) {
+        co_return;
+    }
+    QPointer<BillingDashboardScreen> self(this);
+    _closing = true;
+    auto asking = _confirmCloseBillingMode();
+    const bool close = co_await asking;
+    if (!self) {
+        co_return;
+    }
+    _closing = false;
+    if (close) {
+        _leave();
+    }
+}
+
+QCoro::Task<bool> BillingDashboardScreen::_confirmCloseBillingMode() {
+    auto asking = askConfirmation(
+        this, QStringLiteral("confirmDialog"), QStringLiteral("Close billing mode?"),
+        QStringLiteral("Any active bills and GTC drafts will stay saved. Close billing mode now?"),
+        QStringLiteral("Close"), "primary");
+    const bool close = co_await asking;
+    co_return close;
+}
+
+void BillingDashboardScreen::_leave() {
+    if (Navigator* navigator = Navigator::of(this); navigator && navigator->top() == this) {
+        navigator->pop();
+    }
+}
+
+void BillingDashboardScreen::_run(QCoro::Task<void> task) {
+    QPointer<BillingDashboardScreen> self(this);
+    // A failure nobody else reports (a setting that did not reach the disk,
+    // for one) is shown; nothing escapes to the event loop.
+    detach(std::move(task), [self](std::exception_ptr error) {
+        if (self) {
+            showSnackBar(self, QString::fromStdString(async_detail::errorText(error)));
+        }
+    });
+}
+
+QCoro::Task<void> BillingDashboardScreen::_maybeShowGuideToggleIntro() {
+    QPointer<BillingDashboardScreen> self(this);
+    SettingsStore& settings = _app.settings;
+    if (settings.getBool(kGuideToggleIntroShownKey).value_or(false)) {
+        co_return;
+    }
+    // The help button may not be laid out yet: a few looks, 80 ms apart.
+    bool laidOut = false;
+    for (int check = 0; check < 8 && self; ++check) {
+        if (_helpAction->isVisible() && _helpAction->width() > 0) {
+            laidOut = true;
+            break;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(80));
+    }
+    if (!self || !laidOut) {
+        co_return;  // tried again on the next opening
+    }
+    std::vector<GuideStep> steps{
+        {_helpAction->objectName(), QStringLiteral("Guide Mode"),
+         QStringLiteral("Open this help button to search offline instructions. You can also turn "
+                        "on Guide Mode from the help panel: supported controls explain what they "
+                        "do instead of running the action. Turn Guide Mode off to use them "
+                        "normally.")}};
+    auto showing = GuideOverlay::show(
+        this, std::move(steps), [&settings] { settings.setBool(kGuideToggleIntroShownKey, true); });
+    co_await showing;
+    if (self) {
+        _focusPageAfterFrame(false);
+    }
+}
+
+// ---- Layout, focus and keys
+
+void BillingDashboardScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool desktop = event->size().width() >= kDesktopMinWidth;
+    if (desktop != _desktop) {
+        _desktop = desktop;
+        _refresh();
+    }
+    _inputBlocker->setGeometry(rect());
+}
+
+void BillingDashboardScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!_introStarted) {
+        _introStarted = true;
+        _run(_maybeShowGuideToggleIntro());
+    }
+    // The shortcuts work without a click first.
+    if (!focusWidget() || !isAncestorOf(focusWidget())) {
+        setFocus();
+    }
+    _focusPageAfterFrame(false);
+}
+
+void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
+    QPointer<BillingDashboardScreen> self(this);
+    QTimer::singleShot(0, this, [self, onlyWhenLost] {
+        if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget()) {
+            return;
+        }
+        if (onlyWhenLost) {
+            const QWidget* focused = QApplication::focusWidget();
+            const bool lost = !focused || focused == self->window() ||
+                              (focused->window() == self->window() && focused != self &&
+                               !self->isAncestorOf(focused));
+            if (!lost || QApplication::activeWindow() != self->window()) {
+                return;
+            }
+        }
+        if (!self->_page || !focusFirstField(self->_page)) {
+            // A page without fields: its first button shows where the keys go.
+            QWidget* control = firstControl(self->_page);
+            (control ? control : static_cast<QWidget*>(self))->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && isVisible()) {
+        // A dialog of this window closed: the page's first field takes the
+        // keys again (a page that wants another field asks after this).
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow() && dialog->parentWidget() &&
+            dialog->parentWidget()->window() == window()) {
+            _focusPageAfterFrame(false);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress || !isVisible()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // Anywhere in this window, the host window itself included: the focus
+    // may rest outside the screen for a moment after a page is replaced.
+    // Dialogs and menus are windows of their own and keep their keys.
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (_handleShortcut(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool BillingDashboardScreen::_handleShortcut(const QKeyEvent& event) {
+    // No shortcuts on the failure page, nor while a line change is written.
+    if (_controller->storeLoadError() || _controller->isMutatingDraft()) {
+        return false;
+    }
+    // Keypad keys carry the keypad modifier and never match: the digits are
+    // the main row's. Shift, Meta and any second modifier rule a key out.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::GroupSwitchModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    const bool alt = modifiers == Qt::AltModifier;
+    const int key = event.key();
+    if ((ctrl || alt) && key >= Qt::Key_1 && key <= Qt::Key_8) {
+        _run(_selectBottomIndex(key - Qt::Key_1));
+        return true;
+    }
+    if (!ctrl) {
+        return false;
+    }
+    switch (key) {
+        case Qt::Key_B:
+            _openBackupRestoreSheet();
+            return true;
+        case Qt::Key_P:
+            _openPrinterSettingsSheet();
+            return true;
+        case Qt::Key_D:
+            _openBillingDatePicker();
+            return true;
+        case Qt::Key_Comma:
+            if (_controller->selectedSectionIndex() == BillingDashboardSection::billing) {
+                _openSlotSettings();
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "dashboard/views/dashboard_page_factory.h"
+#include "dashboard/views/dashboard_widget_ui.h"
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace lumbrisk {
+
+class BillingDashboardRecords;
+class DashboardFlowServices;
+class DashboardRecordServices;
+class DashboardSlotPrintHost;
+
+// The tools Billing Mode opens that other screens provide. Each gets the
+// shell's context; an empty one opens a stand-in dialog with the tool's
+// title.
+struct DashboardTools {
+    std::function<void(ShellContext&)> openPrinterSettings;
+    std::function<void(ShellContext&)> openBackupRestore;
+    // The restore part of the backup sheet, reached from the store-load
+    // failure page: it must work without reading the current store.
+    std::function<void(ShellContext&)> openRestoreTools;
+    std::function<void(ShellContext&)> openAlerts;
+    std::function<int(ShellContext&)> alertCount;
+    std::function<void(ShellContext&)> openAdminSettings;
+    std::function<void(ShellContext&)> openQuickPurchase;
+    std::function<void(ShellContext&)> openOwnerVerification;
+};
+
+// The tools and dialogs of this build (dashboard_page_factory.cpp, beside
+// the pages): adding one is one line there.
+DashboardTools dashboardTools();
+DashboardDialogHooks dashboardDialogs();
+
+struct BillingDashboardOptions {
+    DashboardPageCreators pages = dashboardPageCreators();
+    DashboardPageGuides pageGuides = dashboardPageGuides();
+    DashboardDialogHooks dialogs = dashboardDialogs();
+    DashboardTools tools = dashboardTools();
+};
+
+// Billing Mode: one window over one dashboard controller. Eight sections
+// with their pages, the desktop layout from 980 pixels wide (brand, date
+// chip, section selector, Tools menu) and the compact layout below it (app
+// bar icons and a bottom bar), the section shortcuts, the past-date strip,
+// the store-load failure page and the history warm-up page. It is left by
+// its back button after a confirmation; every change is already saved.
+class BillingDashboardScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDesktopMinWidth = 980;
+
+    explicit BillingDashboardScreen(AppContext& app, BillingDashboardOptions options = {},
+                                    QWidget* parent = nullptr);
+    ~BillingDashboardScreen() override;
+
+    BillingDashboardController& controller() { return *_controller; }
+    BillingDashboardRecords& records() { return *_records; }
+    ShellContext& context() { return *_context; }
+    bool isDesktopLayout() const { return _desktop; }
+    // The page on screen (a section page, the warm-up page or the failure
+    // page).
+    QWidget* currentPage() const { return _page; }
+
+    // The section change with all its checks.
+    QCoro::Task<void> _selectBottomIndex(int index);
+    // The back request: ignored while a line is being written; else asks
+    // "Close billing mode?" and leaves on "Close".
+    QCoro::Task<void> _handleBackNavigation();
+    QCoro::Task<bool> _confirmCloseBillingMode();
+    QCoro::Task<void> _openOfflineHelp();
+    // The one-time coach mark on the help button.
+    QCoro::Task<void> _maybeShowGuideToggleIntro();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct PageKey {
+        enum class Kind { failure, warmup, section } kind = Kind::section;
+        int section = 0;
+        bool loading = false;
+        bool operator==(const PageKey&) const = default;
+    };
+
+    void _buildAppBar();
+    void _buildBottomBar();
+    void _refresh();
+    void _refreshAppBar(bool failed);
+    void _refreshPastDateStrip(bool failed);
+    void _refreshGuideBanner(bool failed);
+    void _refreshBottomBar(bool failed);
+    void _refreshPage(bool failed);
+    void _applyAppearance();
+    QWidget* _buildStoreLoadFailurePage();
+    QWidget* _buildHistoryWarmupPage(bool loading);
+    // The tool's own screen, or a stand-in dialog titled `title`.
+    void _openTool(const std::function<void(ShellContext&)>& tool, const QString& title);
+    void _showSectionMenu();
+    void _showToolsMenu();
+    // The four tool shortcuts and the compact icons end here.
+    void _openBackupRestoreSheet();
+    void _openPrinterSettingsSheet();
+    void _openBillingDatePicker();
+    void _openSlotSettings();
+    // A shortcut of the dashboard's map, if `event` is one (exact modifiers,
+    // main-row digits only); true when it acted.
+    bool _handleShortcut(const QKeyEvent& event);
+    bool _compactAction(const char* guideKey);
+    // After the frame: the page's first field takes the focus (the screen
+    // itself when the page has none). With `onlyWhenLost`, only when the
+    // focus is nowhere in this screen and its window is active.
+    void _focusPageAfterFrame(bool onlyWhenLost);
+    void _leave();
+    // Starts an operation nobody awaits; its failure shows as a snack bar.
+    void _run(QCoro::Task<void> task);
+
+    AppContext& _app;
+    BillingDashboardOptions _options;
+    DashboardWidgetUi& _ui;
+    // Before the controller: the record commits (its child) use these ports.
+    std::unique_ptr<DashboardRecordServices> _recordServices;
+    // Admin Control's and the return flows' ports: the flows (the
+    // controller's children) use them until they go.
+    std::unique_ptr<DashboardFlowServices> _flowServices;
+    // Before the controller too: the slot prints (its child) use these.
+    std::unique_ptr<DashboardSlotPrintHost> _slotPrintHost;
+    std::unique_ptr<BillingDashboardController> _controller;
+    BillingDashboardRecords* _records = nullptr;
+    std::unique_ptr<ShellContext> _context;
+
+    bool _desktop = true;
+    bool _closing = false;
+    bool _introStarted = false;
+    std::optional<PageKey> _pageKey;
+    QPointer<QWidget> _page;
+
+    QWidget* _appBar = nullptr;
+    QToolButton* _back = nullptr;
+    QLabel* _brandIcon = nullptr;
+    QLabel* _brandText = nullptr;
+    QLabel* _compactTitle = nullptr;
+    QLabel* _versionBadge = nullptr;
+    QWidget* _topBar = nullptr;
+    QPushButton* _dateChip = nullptr;
+    QLabel* _dateChipIcon = nullptr;
+    QLabel* _dateChipDate = nullptr;
+    QLabel* _dateChipTime = nullptr;
+    QPushButton* _sectionSelector = nullptr;
+    QLabel* _sectionSelectorDot = nullptr;
+    QPushButton* _toolsButton = nullptr;
+    QToolButton* _helpAction = nullptr;
+    QToolButton* _alertsAction = nullptr;
+    QToolButton* _printerAction = nullptr;
+    QToolButton* _backupAction = nullptr;
+    QToolButton* _adminAction = nullptr;
+    QToolButton* _dateAction = nullptr;
+    QToolButton* _slotsAction = nullptr;
+    QFrame* _pastDateStrip = nullptr;
+    QLabel* _pastDateTitle = nullptr;
+    QLabel* _pastDateText = nullptr;
+    QFrame* _guideBanner = nullptr;
+    QWidget* _body = nullptr;
+    QWidget* _bottomBar = nullptr;
+    std::vector<QToolButton*> _navItems;
+    QLabel* _navLogDot = nullptr;
+    QWidget* _inputBlocker = nullptr;
+};
+
+}  // namespace lumbrisk

@@ -1,0 +1,103 @@
+#include "startup/controllers/pin_recovery_controller.h"
+
+#include "ui/base/qt_text.h"
+
+namespace lumbrisk {
+
+PinRecoveryController::PinRecoveryController(std::shared_ptr<PinSecurity> security, QObject* parent)
+    : ScreenController(parent), _security(std::move(security)) {}
+
+QString PinRecoveryController::accountLine() const {
+    return QStringLiteral("Account: ") +
+           (_rememberedEmail.isEmpty() ? QStringLiteral("Not available") : _rememberedEmail);
+}
+
+void PinRecoveryController::togglePasswordHidden() {
+    _passwordHidden = !_passwordHidden;
+    emit changed();
+}
+
+QCoro::Task<void> PinRecoveryController::_loadSignedInEmail() {
+    const std::shared_ptr<PinSecurity> security = _security;
+    try {
+        const std::optional<std::string> signedIn =
+            co_await guard(security->getSignedInEmailAsync());
+        _rememberedEmail = signedIn ? qtext(*signedIn) : QString();
+        // What the user typed meanwhile is kept.
+        if (signedIn && trimmedUtf8(email).empty()) {
+            email = _rememberedEmail;
+            emit emailFilled();
+        }
+        emit changed();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> PinRecoveryController::_recoverPin() {
+    if (busy() || _sending) {
+        co_return;
+    }
+    const std::shared_ptr<PinSecurity> security = _security;
+    try {
+        setError(QString());
+        const std::string ownerEmail = trimmedUtf8(email);
+        const std::string ownerPassword = utf8(password);
+        const std::string pin = trimmedUtf8(newPin);
+        const std::string confirmation = trimmedUtf8(confirmPin);
+        if (ownerEmail.empty() || ownerEmail.find('@') == std::string::npos) {
+            refuse(QStringLiteral("Enter the store owner email address."), emailInput);
+            co_return;
+        }
+        if (!SecurityService::isValidPinFormat(pin)) {
+            refuse(kBadPinText, newPinInput);
+            co_return;
+        }
+        if (confirmation != pin) {
+            refuse(kPinsDifferText, confirmInput);
+            co_return;
+        }
+        PinRecoveryResult result;
+        {
+            const BusyScope working(this);
+            result = co_await guard(
+                security->resetPinWithStoreCredentials(ownerEmail, ownerPassword, pin));
+        }
+        if (result.ok) {
+            emit recovered();
+        } else {
+            // The owner's account was not proven: the password is typed again.
+            refuse(result.message ? qtext(*result.message) : QStringLiteral("Unable to reset PIN."),
+                   passwordInput);
+        }
+    } catch (const ControllerGone&) {
+    } catch (...) {
+        refuse(pinErrorText(std::current_exception()), passwordInput);
+    }
+}
+
+QCoro::Task<void> PinRecoveryController::_sendPasswordResetEmail() {
+    if (busy() || _sending) {
+        co_return;
+    }
+    const std::shared_ptr<PinSecurity> security = _security;
+    try {
+        std::optional<std::string> failure;
+        {
+            setError(QString());
+            const FlagScope sendingNow(this, _sending, true);
+            failure = co_await guard(security->sendPasswordResetForStoreEmail(utf8(email)));
+        }
+        if (failure) {
+            refuse(qtext(*failure), emailInput);
+        } else {
+            emit message(QStringLiteral(
+                "Reset email sent. If you do not see it, check your spam/junk folder or add our "
+                "email to your contacts."));
+        }
+    } catch (const ControllerGone&) {
+    } catch (...) {
+        setError(pinErrorText(std::current_exception()));
+    }
+}
+
+}  // namespace lumbrisk

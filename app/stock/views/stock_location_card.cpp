@@ -1,0 +1,59 @@
+// The Stock page's location card: a counter or godown choice with its total.
+#include "stock/views/stock_page_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "stock/views/stock_view_parts.h"
+#include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/theme.h"
+
+namespace lumbrisk {
+
+using namespace stock_view_parts;
+
+StockLocationCard::StockLocationCard(QString title, QString subtitle, QString icon, QColor colour,
+                                     QWidget* parent)
+    : QFrame(parent), _colour(std::move(colour)) {
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QHBoxLayout(this);
+    _icon = new QLabel;
+    _icon->setPixmap(glyphIcon(icon, _colour, 28).pixmap(28, 28));
+    layout->addWidget(_icon);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(boldLabel(title, QStringLiteral("stockLocationTitle")));
+    texts->addWidget(label(subtitle, QStringLiteral("stockLocationSubtitle")));
+    layout->addLayout(texts, 1);
+    _total = boldLabel({}, QStringLiteral("stockLocationTotal"));
+    QFont big = _total->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    _total->setFont(big);
+    layout->addWidget(_total);
+    _check = new QLabel;
+    _check->setPixmap(glyphIcon(QStringLiteral("✓"), _colour, 20).pixmap(20, 20));
+    layout->addWidget(_check);
+}
+
+void StockLocationCard::show(const QString& total, bool chosen) {
+    _total->setText(total);
+    _check->setVisible(chosen);
+    const QColor fill =
+        chosen ? over(_colour, 0x30, currentTheme().surface) : currentTheme().surface;
+    // By name: a style sheet's type selector does not see classes in a namespace.
+    setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
+            .arg(objectName(), rgb(fill), chosen ? QStringLiteral("3") : QStringLiteral("1"),
+                 rgb(chosen ? _colour : currentTheme().border)));
+    setProperty("chosen", chosen);
+}
+
+void StockLocationCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,494 @@
+// The store service's loads: each table read in its natural order, its
+// payloads decoded on helper threads and its records put in load order, and
+// the essential, full and closed-day loads built on that.
+#include "store/persistence/billing_store_service.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "store/persistence/billing_store_service_parts.h"
+#include "store/persistence/stored_payload.h"
+#include "store/records/format_exception.h"
+#include "store/records/stored_record_reader.h"
+
+namespace lumbrisk {
+
+using namespace billing_store_parts;
+
+namespace {
+
+bool isEssentialTable(const std::string_view table) {
+    return table == "billing_products" || table == "billing_parties" ||
+           table == "billing_party_deletion_requests" || table == "billing_drafts";
+}
+
+// One column of a table's load order, as SQLite orders values: NULL first,
+// then numbers by value, then text (and blobs) byte by byte. Text lies in
+// the table's shared pool, so a row's order costs no allocation of its own.
+struct OrderValue {
+    enum class Kind : std::uint8_t { null, number, text } kind = Kind::null;
+    bool isReal = false;
+    std::uint32_t textLength = 0;
+    // The integer, the real's bits, or where the text starts in the pool.
+    std::uint64_t bits = 0;
+
+    static OrderValue read(const SqlRow& row, int column, std::string& pool) {
+        OrderValue out;
+        if (row.isNull(column)) {
+            return out;
+        }
+        SqlValue value = row.value(column);
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            out.kind = Kind::number;
+            out.bits = static_cast<std::uint64_t>(*i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            out.kind = Kind::number;
+            out.isReal = true;
+            std::memcpy(&out.bits, d, sizeof out.bits);
+        } else if (const auto* t = std::get_if<std::string>(&value)) {
+            out.kind = Kind::text;
+            out.bits = pool.size();
+            out.textLength = static_cast<std::uint32_t>(t->size());
+            pool += *t;
+        }
+        return out;
+    }
+
+    double real() const {
+        if (!isReal) {
+            return static_cast<double>(static_cast<std::int64_t>(bits));
+        }
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    static int compare(const OrderValue& a, const OrderValue& b, std::string_view pool) {
+        if (a.kind != b.kind) {
+            return a.kind < b.kind ? -1 : 1;
+        }
+        switch (a.kind) {
+            case Kind::null:
+                return 0;
+            case Kind::number:
+                if (!a.isReal && !b.isReal) {
+                    const auto x = static_cast<std::int64_t>(a.bits);
+                    const auto y = static_cast<std::int64_t>(b.bits);
+                    return x < y ? -1 : x > y ? 1 : 0;
+                } else {
+                    const double x = a.real();
+                    const double y = b.real();
+                    return x < y ? -1 : x > y ? 1 : 0;
+                }
+            case Kind::text:
+                return pool.substr(a.bits, a.textLength).compare(pool.substr(b.bits, b.textLength));
+        }
+        return 0;
+    }
+};
+
+// A table's load order: its ORDER BY columns ("a DESC, b DESC"), one way.
+struct LoadOrder {
+    std::vector<std::string> columns;
+    bool descending = false;
+
+    static LoadOrder parse(std::string_view orderBy) {
+        LoadOrder out;
+        for (std::size_t start = 0; start < orderBy.size();) {
+            std::size_t end = orderBy.find(',', start);
+            if (end == std::string_view::npos) {
+                end = orderBy.size();
+            }
+            const std::string part = trim(orderBy.substr(start, end - start));
+            const std::size_t space = part.find(' ');
+            if (out.columns.size() == 2) {
+                throw std::logic_error("A load order has at most two columns.");
+            }
+            out.columns.push_back(part.substr(0, space));
+            out.descending = space != std::string::npos && part.substr(space + 1) == "DESC";
+            start = end + 1;
+        }
+        return out;
+    }
+};
+
+enum class LoadedRowState : std::uint8_t { skipped, malformed, ok };
+
+// One stored row of a batch on its way to a record.
+template <typename R>
+struct LoadedRow {
+    // Where the row key sits in the batch's pool of keys.
+    std::uint32_t keyStart = 0;
+    std::uint32_t keyLength = 0;
+    std::int64_t sortOrder = 0;
+    // Where the payload sits in the batch's text while it waits for decoding.
+    std::uint32_t payloadStart = 0;
+    std::uint32_t payloadLength = 0;
+    using State = LoadedRowState;
+    State state = State::skipped;
+    std::shared_ptr<const R> record;
+    PayloadHash hash;
+};
+
+// What a table's load keeps of every row until the rows are in order: the
+// decoded record, its fingerprint and stored position wait in the row's
+// cache entry, so nothing is held twice at the load's peak.
+struct SortRow {
+    std::array<OrderValue, 2> order{};
+    // The row's cache entry, or (with kRepeatedKey) its place among the
+    // rows whose key an earlier row already had.
+    std::uint32_t entry = 0;
+    LoadedRowState state = LoadedRowState::skipped;
+    static constexpr std::uint32_t kRepeatedKey = 0x80000000u;
+};
+
+// Decodes one row's payload, which lies in `text`, with `tape`. Records do
+// not depend on each other, so rows are decoded on several threads at once.
+template <typename R>
+void decodeRow(LoadedRow<R>& row, std::string_view text, JsonTape& tape) {
+    if (row.payloadLength == 0) {
+        return;
+    }
+    const std::string_view payload = text.substr(row.payloadStart, row.payloadLength);
+    // Rows in the plain form this program writes are read straight into
+    // records; any other text takes the general parser, which accepts or
+    // refuses it as ever.
+    if constexpr (TapeReadableRecord<R>) {
+        if (tape.read(payload) && tape.root().is_object()) {
+            try {
+                row.record = std::make_shared<const R>(readFromTape(RecordTag<R>{}, tape.root()));
+                row.hash = hashPayload(payload);
+                row.state = LoadedRowState::ok;
+            } catch (const std::exception&) {
+                row.state = LoadedRowState::malformed;
+            }
+            return;
+        }
+    }
+    const std::optional<Json> json = parseStoredPayload(payload);
+    if (!json) {
+        row.state = LoadedRowState::malformed;
+        return;
+    }
+    if (!json->is_object()) {
+        return;
+    }
+    try {
+        row.record = std::make_shared<const R>(R::fromJson(*json));
+        row.hash = hashPayload(payload);
+        row.state = LoadedRowState::ok;
+    } catch (const std::exception&) {
+        row.state = LoadedRowState::malformed;
+    }
+}
+
+// Rows read from the table and not yet decoded: their payloads and keys in
+// one text each, and the index in the load's row table of the first.
+template <typename R>
+struct PayloadBatch {
+    std::vector<LoadedRow<R>> rows;
+    std::string text;
+    std::string keys;
+    std::size_t firstRow = 0;
+};
+
+// Payload text read ahead of decoding, at most about this much at a time, so
+// a load never holds a table's payloads whole: enough rows to keep the
+// decoding threads busy, little enough to stay out of the load's peak.
+constexpr std::size_t kDecodeBatchBytes = 1u << 20;
+// How many batches may wait for the decoding threads while the next one is
+// read: a little slack for threads a busy machine holds back.
+constexpr std::size_t kDecodeBatchesInFlight = 2;
+
+// Reads a table in its natural order (SQLite would otherwise sort every
+// payload through a temporary B-tree), decodes the payloads batch by batch
+// on helper threads while the next batch is read, and puts the records in
+// the table's load order in memory.
+template <typename R>
+RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
+    const std::string table = spec.table;
+    const LoadOrder order = LoadOrder::parse(spec.orderBy);
+    std::string sql = std::string("SELECT ") + spec.keyColumn + ", sort_order, payload";
+    for (const std::string& column : order.columns) {
+        sql += ", " + column;
+    }
+    sql += " FROM " + table;
+
+    TableCache& cache = caches[table];
+    std::int64_t rowCount = 0;
+    std::vector<SortRow> rows;
+    executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
+        rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
+    });
+    cache.rows.reserve(cache.rows.size() + rows.capacity());
+    std::string orderText;
+    // Rows whose key an earlier row already had (no table allows that, but
+    // a file may), with their cache entry, and the entries those earlier rows
+    // had put in the cache.
+    std::vector<std::pair<std::uint32_t, CachedRowPayload>> repeated;
+    std::unordered_map<std::uint32_t, CachedRowPayload> shadowed;
+    // The keys of rows that do not decode, for the error.
+    std::unordered_map<std::uint32_t, std::string> malformedKeys;
+    // One batch fills while the others decode. The crew is declared after
+    // the batches, so its helpers are gone before the batches go.
+    std::array<PayloadBatch<R>, kDecodeBatchesInFlight + 1> batches;
+    for (PayloadBatch<R>& batch : batches) {
+        batch.text.reserve(kDecodeBatchBytes + (64u << 10));
+    }
+    std::size_t filling = 0;
+    // Batches handed to the crew, oldest first, with their indexes.
+    std::deque<std::pair<std::size_t, std::shared_ptr<PayloadDecodeCrew::Batch>>> decoding;
+    PayloadDecodeCrew crew(payloadDecodeThreads(rows.capacity()) - 1);
+    // Puts a decoded batch's records in the cache, in read order.
+    const auto place = [&](PayloadBatch<R>& batch) {
+        const auto keyOf = [&batch](const LoadedRow<R>& loaded) {
+            return std::string_view(batch.keys).substr(loaded.keyStart, loaded.keyLength);
+        };
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            LoadedRow<R>& loaded = batch.rows[i];
+            const auto at = static_cast<std::uint32_t>(batch.firstRow + i);
+            SortRow& row = rows[at];
+            row.state = loaded.state;
+            if (loaded.state == LoadedRowState::malformed) {
+                malformedKeys.try_emplace(at, keyOf(loaded));
+            }
+            if (loaded.state != LoadedRowState::ok) {
+                continue;
+            }
+            CachedRowPayload payload{std::move(loaded.record), loaded.hash, loaded.sortOrder, 0};
+            const auto placed = cache.rows.emplace(keyOf(loaded), CachedRowPayload{});
+            const auto entry = static_cast<std::uint32_t>(placed.first.position());
+            if (placed.second) {
+                (*placed.first).second = std::move(payload);
+                row.entry = entry;
+            } else {
+                shadowed.try_emplace(entry, (*placed.first).second);
+                row.entry = SortRow::kRepeatedKey | static_cast<std::uint32_t>(repeated.size());
+                repeated.emplace_back(entry, std::move(payload));
+            }
+        }
+        batch.rows.clear();
+        batch.text.clear();
+        batch.keys.clear();
+    };
+    // Waits for the oldest batch in decoding and places it.
+    const auto placeOldest = [&] {
+        const auto [index, handle] = decoding.front();
+        crew.wait(handle);
+        place(batches[index]);
+        decoding.pop_front();
+    };
+    // Hands the filled batch to the crew and takes a free one to fill.
+    const auto handOver = [&] {
+        PayloadBatch<R>& batch = batches[filling];
+        if (batch.rows.empty()) {
+            return;
+        }
+        decoding.emplace_back(
+            filling, crew.submit(batch.rows.size(), [&batch](std::size_t i, JsonTape& tape) {
+                decodeRow(batch.rows[i], batch.text, tape);
+            }));
+        if (decoding.size() == batches.size()) {
+            placeOldest();
+        }
+        filling = (filling + 1) % batches.size();
+    };
+    executor.forEach(sql, {}, [&](const SqlRow& row) {
+        ++rowCount;
+        if (row.isNull(0) || row.isNull(2)) {
+            return;
+        }
+        PayloadBatch<R>& batch = batches[filling];
+        if (batch.rows.empty()) {
+            batch.firstRow = rows.size();
+        }
+        SortRow sortRow;
+        LoadedRow<R> loaded;
+        const std::string_view key = row.textView(0);
+        loaded.keyStart = static_cast<std::uint32_t>(batch.keys.size());
+        loaded.keyLength = static_cast<std::uint32_t>(key.size());
+        batch.keys.append(key);
+        loaded.sortOrder = row.integer(1);
+        for (std::size_t c = 0; c < order.columns.size(); ++c) {
+            sortRow.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
+        }
+        const std::string_view payload = row.textView(2);
+        loaded.payloadStart = static_cast<std::uint32_t>(batch.text.size());
+        loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
+        batch.text.append(payload);
+        rows.push_back(sortRow);
+        batch.rows.push_back(std::move(loaded));
+        if (batch.text.size() >= kDecodeBatchBytes) {
+            handOver();
+        }
+    });
+    handOver();
+    while (!decoding.empty()) {
+        placeOldest();
+    }
+    for (PayloadBatch<R>& batch : batches) {
+        batch = PayloadBatch<R>();
+    }
+
+    std::vector<std::uint32_t> sorted(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        sorted[i] = static_cast<std::uint32_t>(i);
+    }
+    // Rows equal in every order column keep the order SQLite read them in.
+    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t c = 0; c < order.columns.size(); ++c) {
+            const int cmp = OrderValue::compare(rows[a].order[c], rows[b].order[c], orderText);
+            if (cmp != 0) {
+                return order.descending ? cmp > 0 : cmp < 0;
+            }
+        }
+        return false;
+    });
+
+    RecordList<R> records;
+    bool exact = rowCount == static_cast<std::int64_t>(rows.size());  // rows stand for records
+    std::string scratch;
+    for (const std::uint32_t at : sorted) {
+        const SortRow& row = rows[at];
+        if (row.state == LoadedRowState::malformed) {
+            throw FormatException("Malformed row payload in " + table + " for id " +
+                                  malformedKeys[at]);
+        }
+        if (row.state == LoadedRowState::skipped) {
+            exact = false;
+            continue;
+        }
+        // Of rows sharing a key, the cache keeps the last in load order.
+        std::uint32_t entry = row.entry;
+        const CachedRowPayload* payload = nullptr;
+        if ((row.entry & SortRow::kRepeatedKey) != 0) {
+            const auto& [ownEntry, ownPayload] = repeated[row.entry & ~SortRow::kRepeatedKey];
+            entry = ownEntry;
+            payload = &ownPayload;
+        } else if (const auto found = shadowed.find(row.entry); found != shadowed.end()) {
+            payload = &found->second;
+        }
+        const std::string_view rowKey = (*cache.rows.at(entry)).first;
+        if (payload) {
+            (*cache.rows.at(entry)).second = *payload;
+        } else {
+            payload = &(*cache.rows.at(entry)).second;
+        }
+        auto record = std::static_pointer_cast<const R>(payload->record);
+        const std::size_t index = records.size();
+        const std::string_view ownKey = spec.key(*record, index, scratch);
+        if (ownKey != rowKey || madeKey(spec, ownKey, scratch) ||
+            (spec.updateWhenSortOrderChanges &&
+             payload->sortOrder != static_cast<std::int64_t>(index))) {
+            exact = false;
+        }
+        records.push_back(std::move(record));
+    }
+    cache.rowCount = rowCount;
+    if (exact && cache.rows.size() == records.size()) {
+        cache.synced = records;
+    } else {
+        cache.synced.reset();
+    }
+    return records;
+}
+
+}  // namespace
+
+BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
+                                                                    BillingStoreLoadScope scope) {
+    _state->clearPayloadCache();
+    BillingStoreSnapshot snapshot;
+    snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
+    snapshot.persistenceRevision = _storedRevision(executor);
+    snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
+    forEachTable(snapshot, [&](const auto& spec, auto& list) {
+        if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
+            list = readRows(executor, spec, _state->payloadCache);
+        }
+    });
+#ifdef __GLIBC__
+    // The load's working memory (row tables, payload batches) lies freed
+    // between the records now: give those pages back, so the process holds
+    // what the store holds.
+    malloc_trim(0);
+#endif
+    return snapshot;
+}
+
+QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScope scope) {
+    auto guard = co_await _storeLock().lock();
+    const std::filesystem::path path = _databaseFilePath();
+    const bool fileExisted = std::filesystem::exists(path);
+
+    std::shared_ptr<SqlDatabase> database;
+    try {
+        database = co_await _openDatabase();
+        co_await _moveLegacyStoreOnce(database);
+        auto reading = database->run([this, scope](SqlExecutor& executor) {
+            return _readSnapshotFromDatabase(executor, scope);
+        });
+        co_return co_await reading;
+    } catch (const BillingStoreBusyException&) {
+        throw;
+    } catch (const SqlException& error) {
+        throwIfBusy(error);
+    } catch (...) {
+        // Decided below: the failure itself is not passed on.
+    }
+
+    if (database) {
+        bool hasBusinessRows = true;
+        try {
+            auto counting = database->run(
+                [](SqlExecutor& executor) { return _databaseHasBusinessRows(executor); });
+            hasBusinessRows = co_await counting;
+        } catch (const SqlException& error) {
+            throwIfBusy(error);
+            hasBusinessRows = true;
+        } catch (...) {
+            hasBusinessRows = true;
+        }
+        if (hasBusinessRows) {
+            throw BillingStoreLoadException(path);
+        }
+    }
+    BillingStoreSnapshot legacy = _loadLegacyPreferencesSnapshot();
+    if (legacy.hasBusinessData()) {
+        co_return legacy;
+    }
+    if (fileExisted) {
+        throw BillingStoreLoadException(path);
+    }
+    co_return BillingStoreSnapshot::empty();
+}
+
+QCoro::Task<BillingStoreService::DayClosesAndShifts>
+BillingStoreService::loadDayClosesAndStaffShifts() {
+    auto guard = co_await _storeLock().lock();
+    auto database = co_await _openDatabase();
+    auto reading = database->run([](SqlExecutor& executor) {
+        // A cache of its own: these records are not the ones the next save
+        // compares against.
+        PayloadCache scratch;
+        DayClosesAndShifts tables;
+        tables.dayCloses = readRows(executor, kDayCloses, scratch);
+        tables.staffShifts = readRows(executor, kStaffShifts, scratch);
+        return tables;
+    });
+    auto guarded = unlessBusy(reading);
+    DayClosesAndShifts tables = co_await guarded;
+    co_return tables;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,197 @@
+// The store service's object: the database's location, opening and closing,
+// the meta table and the business-rows test. The schema, the loads and the
+// saves have files of their own (billing_store_schema.cpp,
+// billing_store_loading.cpp, billing_store_saving.cpp), as has the move of
+// the settings-held store (billing_store_legacy_move.cpp).
+#include "store/persistence/billing_store_service.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
+#include <utility>
+
+#include "core/number_text.h"
+#include "store/persistence/billing_store_service_parts.h"
+
+namespace lumbrisk {
+
+using namespace billing_store_parts;
+
+namespace {
+
+std::int64_t dataVersion(SqlExecutor& executor) {
+    std::int64_t version = 0;
+    executor.forEach("PRAGMA data_version", {},
+                     [&](const SqlRow& row) { version = row.integer(0); });
+    return version;
+}
+
+// The record tables in the order the business-rows test walks them.
+const char* const kRecordTables[] = {
+    "billing_products",        "billing_parties",           "billing_party_deletion_requests",
+    "billing_bills",           "billing_sales_returns",     "billing_drafts",
+    "billing_purchases",       "billing_purchase_returns",  "billing_collections",
+    "billing_expenses",        "billing_supplier_payments", "billing_day_closes",
+    "billing_staff_shifts",    "billing_gtc_transfers",     "billing_stock_movements",
+    "billing_kot_cancel_logs", "billing_product_logs",
+};
+
+std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return parseInt(*text);
+}
+
+// Whether the schema holds any table, index, view or trigger.
+bool holdsTables(SqlExecutor& executor) {
+    std::int64_t count = 0;
+    executor.forEach("SELECT count(*) FROM sqlite_master", {},
+                     [&count](const SqlRow& row) { count = row.isNull(0) ? 0 : row.integer(0); });
+    return count > 0;
+}
+
+}  // namespace
+
+std::string toString(BillingStoreLoadScope scope) {
+    return scope == BillingStoreLoadScope::essential ? "BillingStoreLoadScope.essential"
+                                                     : "BillingStoreLoadScope.full";
+}
+
+// ---------------------------------------------------------------- the object
+
+BillingStoreService::BillingStoreService(SettingsStore& settings)
+    : _settingsStore(settings), _state(std::make_unique<State>()) {}
+
+// The database closes with its last handle; its worker finishes what was posted.
+BillingStoreService::~BillingStoreService() = default;
+
+// ---------------------------------------------------------------- location and opening
+
+void BillingStoreService::selectDatabasePath(std::filesystem::path path) {
+    if (_state->database && _state->database->isOpen()) {
+        throw std::logic_error("Cannot change storage while billing is open.");
+    }
+    _state->selectedPath = std::move(path);
+}
+
+std::filesystem::path BillingStoreService::_databaseFilePath() const {
+    if (_state->selectedPath) {
+        return *_state->selectedPath;
+    }
+    return SqlDatabase::databasesFolder() / "mirabo_billing.db";
+}
+
+AsyncLock& BillingStoreService::_storeLock() {
+    return _lock;
+}
+
+QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
+    if (_state->database && _state->database->isOpen()) {
+        // QCoro moves from an lvalue given to co_return: hand back a copy, keep the handle.
+        std::shared_ptr<SqlDatabase> kept = _state->database;
+        co_return kept;
+    }
+    SqlOpenOptions options;
+    options.version = kSchemaVersion;
+    options.onConfigure = [](SqlExecutor& database) {
+        // Another program's database at our path (no schema version, but
+        // tables) is refused like an unreadable store before anything here
+        // changes it (the switch to WAL alone rewrites its header): our
+        // tables are never added beside its own.
+        if (database.userVersion() == 0 && holdsTables(database)) {
+            throw SqlException(SQLITE_MISMATCH,
+                               "The database file holds another program's tables.");
+        }
+        database.execute("PRAGMA journal_mode=WAL;");
+        database.execute("PRAGMA synchronous=FULL;");
+    };
+    options.onCreate = [](SqlExecutor& database, int) { _createSchema(database); };
+    options.onUpgrade = [](SqlExecutor& database, int oldVersion, int) {
+        _upgradeSchema(database, oldVersion);
+    };
+    auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
+    auto guarded = unlessBusy(opening);
+    auto database = co_await guarded;
+    _state->database = database;
+    _state->legacyMoveDone = false;
+    _state->knownRevision.reset();
+    co_return database;
+}
+
+QCoro::Task<void> BillingStoreService::close() {
+    auto guard = co_await _storeLock().lock();
+    if (_state->database) {
+        co_await _state->database->close();
+    }
+    _state->database.reset();
+    _state->legacyMoveDone = false;
+    _state->selectedPath.reset();
+    _state->clearPayloadCache();
+}
+
+// ---------------------------------------------------------------- meta and row tests
+
+bool BillingStoreService::_databaseHasBusinessRows(SqlExecutor& executor) {
+    for (const char* table : kRecordTables) {
+        std::int64_t count = 0;
+        executor.forEach(std::string("SELECT COUNT(*) AS count FROM ") + table, {},
+                         [&](const SqlRow& row) {
+                             if (count == 0 && !row.isNull(0)) {
+                                 count = row.integer(0);
+                             }
+                         });
+        if (count > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> BillingStoreService::_readMeta(SqlExecutor& executor,
+                                                          const std::string& key) {
+    const SqlRows rows = executor.query("billing_meta", {"value"}, "key = ?", {key}, {}, 1);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return sqlText(rows.rows.front().front());
+}
+
+void BillingStoreService::_writeMeta(SqlExecutor& executor, const std::string& key,
+                                     const std::string& value) {
+    // An upsert changes the value in place; a REPLACE would delete and insert
+    // the row and so rewrite the key index's page on every commit as well.
+    executor.execute(
+        "INSERT INTO billing_meta (key, value) VALUES (?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        {key, value});
+}
+
+std::int64_t BillingStoreService::_readStoredRevision(SqlExecutor& executor) {
+    return parseMetaInt(_readMeta(executor, "snapshotRevision")).value_or(0);
+}
+
+std::int64_t BillingStoreService::_storedRevision(SqlExecutor& executor) {
+    const std::int64_t version = dataVersion(executor);
+    if (_state->knownRevision && _state->knownDataVersion == version) {
+        return *_state->knownRevision;
+    }
+    const std::int64_t revision = _readStoredRevision(executor);
+    _state->knownRevision = revision;
+    _state->knownDataVersion = version;
+    return revision;
+}
+
+std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor) {
+    try {
+        return parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+std::size_t BillingStoreService::_cachedRowCount(const std::string& table) const {
+    const auto found = _state->payloadCache.find(table);
+    return found == _state->payloadCache.end() ? 0 : found->second.rows.size();
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <qcoro/qcorotask.h>
+
+#include "async/async_lock.h"
+#include "store/persistence/sql_database.h"
+#include "store/persistence/stored_payload.h"
+#include "store/records/billing_store_snapshot.h"
+
+namespace lumbrisk {
+
+class SettingsStore;
+
+// How much of the store a load reads.
+enum class BillingStoreLoadScope {
+    // Products, parties, party deletion requests, drafts, the next bill
+    // number and the revision; every history list stays empty.
+    essential,
+    // Every table.
+    full,
+};
+
+// "BillingStoreLoadScope.essential" / "BillingStoreLoadScope.full".
+std::string toString(BillingStoreLoadScope scope);
+
+// A write that would overwrite a newer stored state, or a full write from a
+// snapshot without its history. Nothing of the write was stored.
+class BillingStoreConflictException : public std::exception {
+public:
+    static constexpr const char* kText =
+        "Store changed while saving. Reopen this screen and try again. Nothing from this action "
+        "was saved.";
+    const char* what() const noexcept override { return kText; }
+};
+
+// An existing database with business data that cannot be read safely.
+class BillingStoreLoadException : public std::exception {
+public:
+    static constexpr const char* kMessage =
+        "Billing database could not be read safely. Restore from the latest backup before "
+        "continuing.";
+
+    explicit BillingStoreLoadException(std::filesystem::path path)
+        : _path(std::move(path)), _text(std::string("BillingStoreLoadException: ") + kMessage) {}
+
+    std::string message() const { return kMessage; }
+    const std::filesystem::path& path() const { return _path; }
+    // "BillingStoreLoadException: " and the message.
+    const char* what() const noexcept override { return _text.c_str(); }
+
+private:
+    std::filesystem::path _path;
+    std::string _text;
+};
+
+// Another program held a lock on the database for longer than the busy
+// timeout. Nothing was read or written; the same action may simply be tried
+// again once the other program lets go.
+class BillingStoreBusyException : public std::exception {
+public:
+    static constexpr const char* kText =
+        "Billing database is in use by another program. Close it and try again. Nothing from "
+        "this action was saved.";
+    const char* what() const noexcept override { return kText; }
+};
+
+// Where a database file that cannot be read is kept when a restore replaces
+// it: "<file>.unreadable-<yyyyMMdd-HHmmss>", with "-2", "-3", ... when taken.
+std::filesystem::path unreadableDatabaseAsidePath(const std::filesystem::path& path);
+
+// The record object last read from or written to a row, with the
+// fingerprint of the payload text stored for it (the text itself stays in
+// the database). Holding the record keeps its address from being reused by
+// another record, so identity stays a safe test of "unchanged".
+struct CachedRowPayload {
+    std::shared_ptr<const void> record;
+    PayloadHash hash;
+    std::int64_t sortOrder = 0;  // the row's stored position
+    std::uint64_t mark = 0;      // the last save that found the record in its list
+};
+
+// The store's whole business state in one SQLite database: opening and the
+// schema, loads of the essential or the full store, full and drafts-only
+// saves under the revision rule, and the one-time move of the store that
+// older versions kept in the settings store.
+//
+// One object for the process, made at start-up (tests make their own). It
+// keeps the database handle open for its whole life. Every load and save
+// runs inside its lock (not reentrant: no load or save may call another) and
+// every statement on the database's worker thread. Call from the UI thread.
+class BillingStoreService {
+public:
+    static constexpr int kSchemaVersion = 7;
+
+    // `settings` holds the store of older versions and must outlive this.
+    explicit BillingStoreService(SettingsStore& settings);
+    ~BillingStoreService();
+    BillingStoreService(const BillingStoreService&) = delete;
+    BillingStoreService& operator=(const BillingStoreService&) = delete;
+
+    // The database file for the next open. Throws std::logic_error
+    // "Cannot change storage while billing is open." once the database is open.
+    void selectDatabasePath(std::filesystem::path path);
+
+    // Throws BillingStoreLoadException when an existing database with
+    // business data cannot be read, and BillingStoreBusyException while
+    // another program keeps it locked; other failures before the database
+    // is touched pass on.
+    QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
+
+    // The two small tables a closed-day gate and a shift lookup need before
+    // the history has loaded, in their load order. Leaves the save cache as it
+    // is; failures pass on (BillingStoreBusyException while locked).
+    struct DayClosesAndShifts {
+        RecordList<BillingDayClose> dayCloses;
+        RecordList<BillingStaffShift> staffShifts;
+    };
+    QCoro::Task<DayClosesAndShifts> loadDayClosesAndStaffShifts();
+
+    // Makes every table equal to `snapshot` and gives it back with the new
+    // revision. Throws BillingStoreConflictException when the stored revision
+    // is not the snapshot's (unless `replaceForRestore`) or the snapshot lacks
+    // its history, BillingStoreBusyException while another program keeps the
+    // database locked; any other failure of the write passes on. Either way
+    // nothing of it stays.
+    //
+    // With `replaceForRestore` a database file that cannot be opened or read
+    // is first moved aside (see unreadableDatabaseAsidePath), with its
+    // journal files, and the snapshot is written to a new file.
+    QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
+                                           bool replaceForRestore = false);
+
+    // Writes the complete list of open drafts and the KOT cancel logs made
+    // since the last write; gives the new revision. Conflicts as `save`,
+    // without the history test.
+    QCoro::Task<std::int64_t> saveDraftsAndKotLogs(
+        RecordList<BillingDraft> drafts, std::int64_t persistenceRevision,
+        RecordList<BillingKotCancelLog> newKotCancelLogs);
+
+    // A new record id: the current time in microseconds, never repeated.
+    static std::string newId();
+
+    // Closes the database (after the running load or save) and forgets the
+    // selected path and the payload cache. The next load opens again.
+    QCoro::Task<void> close();
+
+    // ---- Pieces, public for the backup tools and for tests.
+
+    std::filesystem::path _databaseFilePath() const;
+    QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabase();
+    AsyncLock& _storeLock();
+    SettingsStore& _settings() const { return _settingsStore; }
+
+    static void _createSchema(SqlExecutor& database);
+    static void _createSalesReturnsTable(SqlExecutor& database);
+    static void _createPurchaseReturnsTable(SqlExecutor& database);
+    static void _createExpensesTable(SqlExecutor& database);
+    static void _createDayClosesTable(SqlExecutor& database);
+    static void _createStaffShiftsTable(SqlExecutor& database);
+    static void _createPartyDeletionRequestsTable(SqlExecutor& database);
+    static void _upgradeSchema(SqlExecutor& database, int oldVersion);
+
+    static bool _databaseHasBusinessRows(SqlExecutor& executor);
+    static std::optional<std::string> _readMeta(SqlExecutor& executor, const std::string& key);
+    static void _writeMeta(SqlExecutor& executor, const std::string& key, const std::string& value);
+    static std::int64_t _readStoredRevision(SqlExecutor& executor);
+    // The stored revision, read from the table only when another connection
+    // committed since this process last read or wrote it.
+    std::int64_t _storedRevision(SqlExecutor& executor);
+    static std::int64_t _safeReadNextBillNumber(SqlExecutor& executor);
+    // Whether the database opens, passes a quick check and has a readable
+    // revision. Busy passes on as BillingStoreBusyException.
+    QCoro::Task<bool> _databaseReadable();
+    // Closes the database and renames its file (and journal files) aside.
+    QCoro::Task<void> _setAsideUnreadableDatabase();
+
+    // Runs on the database worker.
+    BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,
+                                                   BillingStoreLoadScope scope);
+    // Runs on the database worker, in a transaction of its own.
+    std::int64_t _writeSnapshot(SqlExecutor& executor, const BillingStoreSnapshot& snapshot,
+                                bool replaceForRestore);
+    void _insertKotCancelLogs(SqlExecutor& transaction,
+                              const RecordList<BillingKotCancelLog>& logs);
+    static std::string _rowId(std::string_view id, std::string_view prefix, std::size_t position);
+
+    // The move of the settings-held store.
+    QCoro::Task<void> _migrateLegacyPreferencesIfNeeded(std::shared_ptr<SqlDatabase> database);
+    BillingStoreSnapshot _loadLegacyPreferencesSnapshot();
+    void _backupAndClearLegacyPreferences();
+    void _moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings);
+    std::string _writeLegacyPreferenceBackupFile(const std::string& text);
+
+    // How many entries the payload cache holds for `table` (tests).
+    std::size_t _cachedRowCount(const std::string& table) const;
+
+    // What the object keeps between calls (defined in billing_store_service_parts.h).
+    struct State;
+
+private:
+    QCoro::Task<void> _moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database);
+
+    SettingsStore& _settingsStore;
+    std::unique_ptr<State> _state;
+    AsyncLock _lock;
+};
+
+}  // namespace lumbrisk

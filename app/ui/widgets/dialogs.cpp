@@ -1,0 +1,124 @@
+#include "ui/widgets/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "ui/widgets/dialog_awaiters.h"
+
+namespace lumbrisk {
+
+QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text,
+                                    QString cancelLabel, QString confirmLabel) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    auto* textLabel = new QLabel(text);
+    textLabel->setObjectName(QStringLiteral("dialogText"));
+    textLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    layout->addWidget(textLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(cancelLabel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* confirm = new QPushButton(confirmLabel);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->setModal(true);
+    dialog->open();
+    // A dialog destroyed with its parent answers no.
+    auto finished = dialogFinished(dialog);
+    const std::optional<int> result = co_await finished;
+    co_return result == QDialog::Accepted;
+}
+
+void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseconds) {
+    if (!anyWidgetOfWindow) {
+        return;
+    }
+    QWidget* window = messageWindowFor(anyWidgetOfWindow);
+    // One at a time: the one showing may be on another window.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* old =
+                top->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
+            old->deleteLater();
+            old->setObjectName(QString());
+        }
+    }
+    auto* bar = new QLabel(text, window);
+    bar->setObjectName(QStringLiteral("snackBar"));
+    bar->setWordWrap(true);
+    const auto place = [bar] {
+        const QWidget* over = bar->parentWidget();
+        const int width = qMin(over->width() - 32, 560);
+        bar->setFixedWidth(qMax(width, 120));
+        bar->adjustSize();
+        bar->move((over->width() - bar->width()) / 2, over->height() - bar->height() - 16);
+    };
+    place();
+    bar->show();
+    bar->raise();
+    keepMessageWhenDialogCloses(bar, anyWidgetOfWindow->window(), place);
+    // The bar's own named timer, so a test can step it.
+    auto* timer = new QTimer(bar);
+    timer->setObjectName(QStringLiteral("snackBarTimer"));
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, bar, &QObject::deleteLater);
+    timer->start(milliseconds);
+}
+
+void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<void()> place) {
+    auto* dialog = message ? qobject_cast<QDialog*>(message->parentWidget()) : nullptr;
+    if (!dialog || !home || dialog == home) {
+        return;
+    }
+    // On the dialog's answer, not on its hiding: a dialog destroyed with its
+    // window has nowhere to hand the message to.
+    QPointer<QWidget> target(home);
+    QObject::connect(dialog, &QDialog::finished, message,
+                     [message, target, place = std::move(place)] {
+                         if (!target || message->isHidden()) {
+                             return;
+                         }
+                         message->setParent(target);
+                         if (place) {
+                             place();
+                         }
+                         message->show();
+                         message->raise();
+                     });
+}
+
+QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+        return modal;
+    }
+    return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
+}
+
+QString saveDialogStartPath(const QString& fileName) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder =
+        !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return QDir(folder).filePath(fileName);
+}
+
+}  // namespace lumbrisk

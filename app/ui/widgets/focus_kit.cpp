@@ -1,0 +1,217 @@
+#include "ui/widgets/focus_kit.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace lumbrisk {
+
+namespace {
+
+constexpr const char* kFirstFieldProperty = "firstField";
+
+bool canTakeFocus(const QWidget* widget, const QWidget* root) {
+    return widget && widget->isVisibleTo(root) && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// Gives each dialog its first field once it is on screen.
+class DialogFirstFieldFocus final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+                QPointer<QDialog> guard(dialog);
+                QTimer::singleShot(0, dialog, [guard] {
+                    if (!guard || !guard->isVisible()) {
+                        return;
+                    }
+                    // A dialog that chose its own field keeps it.
+                    QWidget* focused = guard->focusWidget();
+                    if (focused && guard->isAncestorOf(focused) && isInputField(focused)) {
+                        return;
+                    }
+                    focusFirstField(guard);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+bool takesTabFocus(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// The widget Tab (or Shift+Tab) reaches after `area`: forwards, the first
+// one inside it; backwards, the first one before it. Nothing when forwards
+// the area holds none.
+QWidget* tabTargetPast(QScrollArea* area, bool forward) {
+    const int limit = static_cast<int>(area->window()->findChildren<QWidget*>().size()) + 1;
+    QWidget* widget = forward ? area->nextInFocusChain() : area->previousInFocusChain();
+    for (int left = limit; widget && widget != area && left > 0; --left) {
+        if (takesTabFocus(widget) && widget->window() == area->window()) {
+            if (forward) {
+                return area->isAncestorOf(widget) ? widget : nullptr;
+            }
+            if (!area->isAncestorOf(widget)) {
+                return widget;
+            }
+        }
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+    }
+    return nullptr;
+}
+
+// A scroll area brings a field into view when the focus moves within it;
+// a Tab that comes in from outside (from the dialog's buttons round to
+// the first field) would otherwise leave the focused field out of sight.
+void scrollIntoView(QWidget* widget) {
+    for (QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
+         parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            area->ensureWidgetVisible(widget);
+        }
+    }
+}
+
+class ScrollAreaTabPassThrough final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            // A field the program gives the focus (the page's first field
+            // after a dialog) is brought into view as well; one the mouse
+            // chose is already in sight, and scrolling would move it away
+            // from the pointer.
+            const bool byProgram =
+                reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason;
+            if (auto* area = qobject_cast<QScrollArea*>(watched); area && byTab) {
+                if (QWidget* target = tabTargetPast(area, reason == Qt::TabFocusReason)) {
+                    target->setFocus(reason);
+                }
+            } else if (auto* widget = qobject_cast<QWidget*>(watched);
+                       widget && (byTab || byProgram)) {
+                scrollIntoView(widget);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The first of `root`'s own widgets in the tab order that can take the
+// focus and passes `accept`. The tab order runs through the whole window:
+// it is walked once round from the root.
+template <typename Accept>
+QWidget* firstInTabOrder(QWidget* root, Accept accept) {
+    const int limit = static_cast<int>(root->findChildren<QWidget*>().size()) + 64;
+    QWidget* widget = root->nextInFocusChain();
+    for (int left = limit; widget && widget != root && left > 0;
+         widget = widget->nextInFocusChain(), --left) {
+        if (root->isAncestorOf(widget) && canTakeFocus(widget, root) && accept(widget)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void markFirstField(QWidget* field) {
+    if (field) {
+        field->setProperty(kFirstFieldProperty, true);
+    }
+}
+
+bool isInputField(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        return !line->isReadOnly();
+    }
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !text->isReadOnly();
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
+        return !text->isReadOnly();
+    }
+    return qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget);
+}
+
+QWidget* firstField(QWidget* root) {
+    if (!root) {
+        return nullptr;
+    }
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->property(kFirstFieldProperty).toBool() && canTakeFocus(child, root)) {
+            return child;
+        }
+    }
+    return firstInTabOrder(root, isInputField);
+}
+
+QWidget* firstControl(QWidget* root) {
+    // A scroll area shows no focus of its own; Tab passes through it too.
+    return root ? firstInTabOrder(root,
+                                  [](const QWidget* widget) {
+                                      return qobject_cast<const QScrollArea*>(widget) == nullptr;
+                                  })
+                : nullptr;
+}
+
+bool focusFirstField(QWidget* root) {
+    QWidget* field = firstField(root);
+    if (!field) {
+        return false;
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void focusFirstFieldAfterFrame(QWidget* root) {
+    QPointer<QWidget> guard(root);
+    QTimer::singleShot(0, root, [guard] {
+        if (guard && guard->isVisible()) {
+            focusFirstField(guard);
+        }
+    });
+}
+
+void installDialogFirstFieldFocus() {
+    static QPointer<DialogFirstFieldFocus> installed;
+    if (installed || !qApp) {
+        return;
+    }
+    installed = new DialogFirstFieldFocus(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void installScrollAreaTabPassThrough() {
+    static QPointer<ScrollAreaTabPassThrough> installed;
+    if (installed || !qApp) {
+        return;
+    }
+    installed = new ScrollAreaTabPassThrough(qApp);
+    qApp->installEventFilter(installed);
+}
+
+}  // namespace lumbrisk
