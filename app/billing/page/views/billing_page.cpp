@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "async/detach.h"
 #include "billing/core/bill_line_tiles.h"
@@ -41,6 +42,26 @@
 namespace lumbrisk {
 
 namespace {
+
+// The page is made with its screen, before the screen is put in the window
+// it will fill; laid out for the program's visible window from the start, it
+// is not built a second time on its first resize.
+int billingPageWindowWidth(const QWidget* screen) {
+    if (!screen) {
+        return 1280;
+    }
+    const QWidget* window = screen->window();
+    if (window != screen || screen->isVisible()) {
+        return window->width();
+    }
+    int widest = 0;
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != screen && top->isVisible() && top->windowType() == Qt::Window) {
+            widest = std::max(widest, top->width());
+        }
+    }
+    return widest > 0 ? widest : screen->width();
+}
 
 GuideInfo guideInfoOf(const BillingGuideEntry& entry) {
     return {entry.title, entry.summary, entry.points};
@@ -160,8 +181,7 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     : QWidget(parent), _context(context) {
     setObjectName(QStringLiteral("billingPage"));
     _page = new BillingPageController(_portFor(context, QPointer<BillingPage>(this)), this);
-    const QWidget* screen = context.screen ? context.screen->window() : nullptr;
-    _desktop = (screen ? screen->width() : 1280) >= kDesktopWidth;
+    _desktop = billingPageWindowWidth(context.screen) >= kDesktopWidth;
     _page->setDesktopLayout(_desktop);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
