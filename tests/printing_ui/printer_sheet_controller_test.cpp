@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <qcoro/qcorosignal.h>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "async/detach.h"
+#include "async/object_awaiters.h"
 #include "core/clock.h"
 #include "core/text.h"
 #include "core/timestamp.h"
@@ -80,7 +80,8 @@ public:
     // While set, a save begun then waits, once it has stored its value, for
     // this timer before it answers, as the dashboard waits while it reads the value
     // back.
-    QTimer* answerGate = nullptr;
+    // Held back until this object is destroyed.
+    QObject* answerGate = nullptr;
     int permissionRequests = 0;
     int saves = 0;
     int selectRequests = 0;
@@ -119,7 +120,7 @@ public:
     }
 
     QCoro::Task<bool> save(BillingPrinterSettings value) {
-        QTimer* const gate = answerGate;
+        QObject* const gate = answerGate;
         handed.push_back(value);
         if (!(compared(held) == compared(value))) {
             ++permissionRequests;
@@ -137,7 +138,7 @@ public:
             held = value;
         }
         if (gate) {
-            co_await qCoro(gate, &QTimer::timeout);
+            co_await objectDestroyed(gate);
         }
         co_return stored;
     }
@@ -347,16 +348,15 @@ TEST_F(PrinterSheetControllerTest, APaperChangeCarriesPendingEditsThroughTheProt
 TEST_F(PrinterSheetControllerTest, ALateLiveSaveKeepsTheChoicesMadeMeanwhile) {
     open();
     host->permissionAnswers = {true, true};
-    QTimer gate;
-    gate.setSingleShot(true);
-    host->answerGate = &gate;
+    auto gate = std::make_unique<QObject>();
+    host->answerGate = gate.get();
     detach(sheet->choosePrintMode("thermalRaw"));
     lumbrisk::testing::spinEventLoop();
     host->answerGate = nullptr;
     lumbrisk::testing::run(sheet->choosePaperSize("80mm"));
     EXPECT_EQ(host->saves, 2);
 
-    gate.start(0);  // the first save answers only now
+    gate.reset();  // the first save answers only now
     lumbrisk::testing::spinEventLoop();
     lumbrisk::testing::spinEventLoop();
     EXPECT_EQ(sheet->draft().fields().paperSize, "80mm");

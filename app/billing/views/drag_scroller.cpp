@@ -21,7 +21,13 @@ void MouseDragScroller::watchTree(QWidget* root) {
 }
 
 bool MouseDragScroller::eventFilter(QObject* watched, QEvent* event) {
-    if (!_area) {
+    // Only the mouse is looked at: other events also come while the area
+    // is being destroyed (its children leaving), when it is no scroll area
+    // any more and must not be touched as one.
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonRelease;
+    if (!mouse || !_area) {
         return QObject::eventFilter(watched, event);
     }
     QScrollBar* bar =

@@ -60,7 +60,10 @@ std::vector<BillingReceiptRow> BillingReceiptSections::build(const BillingBill& 
             line.allocatedGrossAmount ? *line.allocatedGrossAmount : line.quantity * line.rate;
         runningGross += gross;
         const std::int64_t cents = centsOf(runningGross);
-        const double amount = static_cast<double>(cents - previousCents) / 100.0;
+        // In doubles: whole cents are exact there, and a saturated sum from
+        // absurd amounts cannot overflow the difference.
+        const double amount =
+            (static_cast<double>(cents) - static_cast<double>(previousCents)) / 100.0;
         previousCents = cents;
         Group* group = nullptr;
         for (Group& existing : groups) {
@@ -100,7 +103,8 @@ std::vector<BillingReceiptRow> BillingReceiptSections::build(const BillingBill& 
                 rows.push_back({BillingReceiptRowKind::itemNet, "Item net", net, std::nullopt, 0});
                 discounted = true;
             }
-            totalCents += centsOf(net);
+            totalCents = saturatingToInt64(static_cast<double>(totalCents) +
+                                           static_cast<double>(centsOf(net)));
         }
         rows.push_back({BillingReceiptRowKind::categoryTotal,
                         group.displayName + " subtotal" + (discounted ? " (net)" : ""),
