@@ -10,6 +10,8 @@
 
 #include "async/detach.h"
 #include "billing/page/views/billing_page.h"
+#include "billing/views/checkout_bar.h"
+#include "billing/views/slot_boards.h"
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_screen_support.h"
 #include "ui/widgets/dialogs.h"
@@ -214,6 +216,64 @@ TEST_F(DashboardFocusTest, MessagesShowOverTheOpenDialog) {
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->text(), "Saved");
     EXPECT_TRUE(snack->isVisible());
+}
+
+// The slot tiles are tap targets the keyboard reaches too, where the board
+// sits in the reading order (a rebuilt board must not fall behind the whole
+// window, nor its scroll area pass Tab on without entering it), on the
+// compact page of a small counter PC and on the desktop page: Tab from the
+// product field comes round to the tile (the transfer, the purchase, a
+// table) and Enter selects its slot. The entry card keeps its own order.
+TEST_F(DashboardFocusTest, TabReachesTheSlotTilesInPlaceAndEnterSelectsTheSlot) {
+    seedSettings(R"({"billingBusinessPreset":"restaurant"})");
+    openActive(1024);
+    const struct {
+        int width;
+        std::int64_t slot;
+    } cases[] = {{1024, 0}, {1024, 2}, {1366, 0}, {1366, -1}, {1366, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " wide, slot " << c.slot);
+        _host->resize(c.width, 578);
+        _navigator->resize(c.width, 578);
+        spinEventLoop();
+        auto* page = qobject_cast<BillingPage*>(_screen->currentPage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->desktop(), c.width >= 1280);
+        // Another slot first, which rebuilds the board as every add does.
+        run(controller()._selectSlot(1));
+        spinEventLoop();
+        ASSERT_TRUE(spinUntil([&] { return productField() && productField()->hasFocus(); },
+                              std::chrono::seconds(5)));
+        if (!page->desktop()) {
+            // The compact board sits right above the entry card.
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_NE(qobject_cast<SlotTileView*>(QApplication::focusWidget()), nullptr);
+            productField()->setFocus(Qt::OtherFocusReason);
+        }
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), page->desktop()
+                                                   ? static_cast<QWidget*>(page->quantityField())
+                                                   : static_cast<QWidget*>(page->rateField()));
+        SlotTileView* tile = nullptr;
+        bool onTheBoard = false;
+        for (int presses = 0; presses < 120 && !tile; ++presses) {
+            press(Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            auto* focusedTile = qobject_cast<SlotTileView*>(focused);
+            onTheBoard = onTheBoard || focusedTile;
+            // From the board's first tile on, Tab stays on the board.
+            EXPECT_FALSE(onTheBoard && qobject_cast<CheckoutButton*>(focused))
+                << "left the board at presses " << presses;
+            if (focusedTile && focusedTile->slot() == c.slot) {
+                tile = focusedTile;
+            }
+        }
+        ASSERT_NE(tile, nullptr);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([&] { return controller().selectedSlot() == c.slot; },
+                              std::chrono::seconds(5)));
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "billing/views/slot_board_parts.h"
 #include "billing/views/smooth_wheel_scroller.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -35,6 +36,8 @@ void replaceContent(QWidget* host, QWidget*& content, QWidget* next) {
         old->setParent(nullptr);
         old->deleteLater();
     }
+    // Tab reaches the tiles where the board sits, not after the whole window.
+    placeInTabOrder(next);
 }
 
 QLabel* badge(const QString& name, const QString& text) {

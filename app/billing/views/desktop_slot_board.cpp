@@ -16,6 +16,7 @@
 #include "billing/views/slot_board_parts.h"
 #include "billing/views/smooth_wheel_scroller.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -206,6 +207,9 @@ void DesktopSlotBoard::_rebuild() {
     }
     _header = top;
     layout->insertWidget(0, top);
+    // Tab reaches the transfer and purchase tiles before the grid, and the
+    // grid's tiles from the grid, not after the whole window.
+    placeInTabOrder(top);
     if (layout->indexOf(_grid) < 0) {
         layout->addWidget(_grid);
         layout->addStretch();
@@ -257,6 +261,7 @@ void DesktopSlotBoard::_rebuildGrid() {
         old->hide();
         old->deleteLater();
     }
+    placeInTabOrder(content);
 }
 
 }  // namespace lumbrisk

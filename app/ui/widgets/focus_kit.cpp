@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace lumbrisk {
 
@@ -203,6 +205,45 @@ void installDialogFirstFieldFocus() {
     }
     installed = new DialogFirstFieldFocus(qApp);
     qApp->installEventFilter(installed);
+}
+
+void placeInTabOrder(QWidget* part) {
+    QWidget* parent = part ? part->parentWidget() : nullptr;
+    if (!parent) {
+        return;
+    }
+    const auto inPart = [part](const QWidget* widget) {
+        return widget == part || part->isAncestorOf(widget);
+    };
+    const auto takesFocus = [](const QWidget* widget) {
+        return widget->focusPolicy() != Qt::NoFocus;
+    };
+    // The chain is a ring through the window: the walks end there at the
+    // latest.
+    QWidget* anchor = parent;
+    while (anchor && !anchor->isWindow() && (!takesFocus(anchor) || inPart(anchor))) {
+        anchor = anchor->previousInFocusChain();
+    }
+    if (!anchor || anchor->isWindow()) {
+        return;
+    }
+    const auto children = part->findChildren<QWidget*>();
+    const auto wanted = static_cast<std::size_t>(
+        std::count_if(children.begin(), children.end(), takesFocus) + (takesFocus(part) ? 1 : 0));
+    // The part's widgets in their present order, read before any moves.
+    std::vector<QWidget*> widgets;
+    widgets.reserve(wanted);
+    QWidget* widget = part;
+    do {
+        if (takesFocus(widget) && inPart(widget)) {
+            widgets.push_back(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != part && widgets.size() < wanted);
+    for (QWidget* next : widgets) {
+        QWidget::setTabOrder(anchor, next);
+        anchor = next;
+    }
 }
 
 void installScrollAreaTabPassThrough() {

@@ -52,4 +52,14 @@ void installDialogFirstFieldFocus();
 // but not one the mouse chose.
 void installScrollAreaTabPassThrough();
 
+// Puts the widgets of `part` that take the focus back where `part` sits in
+// the tab order. Qt appends a widget added to a shown window at the end of
+// the window's tab order, so a part rebuilt in place (the slot tiles after
+// each change) would be reached only after everything else, and a scroll
+// area holding it would pass Tab on without entering it. Call it once the
+// part is in its parent. They go after the nearest widget before the
+// parent that takes the focus (or the parent itself when it does, as a
+// scroll area does), in their own order; nothing moves when there is none.
+void placeInTabOrder(QWidget* part);
+
 }  // namespace lumbrisk
