@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/layout_parts.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/share_sheet.h"
 #include "ui/widgets/theme.h"
@@ -235,14 +235,10 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     // under the app bar: it scrolls as a whole instead of squeezing the
     // barcode card's buttons. Where there is room it fills the height and
     // the list takes the rest, as before.
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ShortSpaceScroll;
     scroll->setObjectName(QStringLiteral("productsPageScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
