@@ -63,7 +63,7 @@ QPushButton[role="link"] { border: none; padding: 0px 2px; color: {link};
   text-decoration: underline; background: transparent; }
 QPushButton[role="link"]:focus { border: 1px solid {focusRing}; }
 QPushButton[role="link"]:disabled { color: {muted}; }
-QPushButton[role="tab"] { border: none; border-radius: 10px; padding: 8px 18px;
+QPushButton[role="tab"] { border: 2px solid transparent; border-radius: 10px; padding: 6px 16px;
   background: transparent; }
 QPushButton[role="tab"]:focus { border: 2px solid {focusRing}; }
 QPushButton[role="tab"]:checked { background: {primary}; color: {onPrimary}; }
