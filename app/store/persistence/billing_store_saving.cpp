@@ -336,22 +336,16 @@ std::string BillingStoreService::_rowId(std::string_view id, std::string_view pr
     return std::string(rowKey(id, prefix, position, scratch));
 }
 
-std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
-                                                 const BillingStoreSnapshot& snapshot,
-                                                 bool replaceForRestore) {
+std::int64_t BillingStoreService::_writeNextRevision(
+    SqlExecutor& executor, std::optional<std::int64_t> expected,
+    const std::function<void(SqlExecutor&)>& write) {
     try {
         const std::int64_t revision = executor.transaction([&](SqlExecutor& transaction) {
             const std::int64_t stored = _storedRevision(transaction);
-            if (!snapshot.hasFullHistory) {
+            if (expected && stored != *expected) {
                 throw BillingStoreConflictException();
             }
-            if (!replaceForRestore && stored != snapshot.persistenceRevision) {
-                throw BillingStoreConflictException();
-            }
-            forEachTable(snapshot, [&](const auto& spec, const auto& list) {
-                syncRows(transaction, spec, list, _state->payloadCache);
-            });
-            _writeMeta(transaction, "nextBillNumber", std::to_string(snapshot.nextBillNumber));
+            write(transaction);
             _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
             return stored + 1;
         });
@@ -362,6 +356,22 @@ std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
         _state->clearPayloadCache();
         throw;
     }
+}
+
+std::int64_t BillingStoreService::_writeSnapshot(SqlExecutor& executor,
+                                                 const BillingStoreSnapshot& snapshot,
+                                                 bool replaceForRestore) {
+    const std::optional<std::int64_t> expected =
+        replaceForRestore ? std::nullopt : std::optional(snapshot.persistenceRevision);
+    return _writeNextRevision(executor, expected, [&](SqlExecutor& transaction) {
+        if (!snapshot.hasFullHistory) {
+            throw BillingStoreConflictException();
+        }
+        forEachTable(snapshot, [&](const auto& spec, const auto& list) {
+            syncRows(transaction, spec, list, _state->payloadCache);
+        });
+        _writeMeta(transaction, "nextBillNumber", std::to_string(snapshot.nextBillNumber));
+    });
 }
 
 void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
@@ -487,25 +497,12 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
     auto database = co_await _openDatabase();
     co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
-        try {
-            const std::int64_t revision = executor.transaction([&](SqlExecutor& transaction) {
-                const std::int64_t stored = _storedRevision(transaction);
-                if (stored != persistenceRevision) {
-                    throw BillingStoreConflictException();
-                }
-                syncRows(transaction, kDrafts, drafts, _state->payloadCache);
-                if (!newKotCancelLogs.empty()) {
-                    _insertKotCancelLogs(transaction, newKotCancelLogs);
-                }
-                _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
-                return stored + 1;
-            });
-            _state->knownRevision = revision;
-            return revision;
-        } catch (...) {
-            _state->clearPayloadCache();
-            throw;
-        }
+        return _writeNextRevision(executor, persistenceRevision, [&](SqlExecutor& transaction) {
+            syncRows(transaction, kDrafts, drafts, _state->payloadCache);
+            if (!newKotCancelLogs.empty()) {
+                _insertKotCancelLogs(transaction, newKotCancelLogs);
+            }
+        });
     });
     auto guarded = unlessBusy(writing);
     co_return co_await guarded;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +187,12 @@ public:
     // Runs on the database worker.
     BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,
                                                    BillingStoreLoadScope scope);
+    // Runs on the database worker: one transaction that checks the stored
+    // revision against `expected` (any revision when empty), lets `write`
+    // change the rows and moves the revision on by one. A failure drops the
+    // row cache, which may hold rows the rollback undid.
+    std::int64_t _writeNextRevision(SqlExecutor& executor, std::optional<std::int64_t> expected,
+                                    const std::function<void(SqlExecutor&)>& write);
     // Runs on the database worker, in a transaction of its own.
     std::int64_t _writeSnapshot(SqlExecutor& executor, const BillingStoreSnapshot& snapshot,
                                 bool replaceForRestore);
