@@ -168,6 +168,11 @@ public:
     QCoro::Task<void> _editSelectedItemDiscount(std::int64_t index);
     QCoro::Task<void> _updateSelectedSlotDiscount(std::string discountType, double discountValue);
     QCoro::Task<void> _clearDraftSlot(std::int64_t slot);
+    // Asks where the selected slot's bill goes (merging, or shifting to an
+    // empty slot); empty when that slot has no bill, the picker was
+    // dismissed or the controller went away meanwhile.
+    QCoro::Task<std::optional<std::int64_t>> _pickTargetForSelectedSlot(std::string title,
+                                                                        bool merging);
     QCoro::Task<void> _mergeSelectedSlot();
     QCoro::Task<void> _shiftSelectedSlot();
     std::optional<BillingKotCancelLog> _buildKitchenKotCancelLog(const BillItem& line,

@@ -286,26 +286,33 @@ QCoro::Task<void> BillingDashboardController::_clearDraftSlot(std::int64_t slot)
     co_await writing;
 }
 
+QCoro::Task<std::optional<std::int64_t>> BillingDashboardController::_pickTargetForSelectedSlot(
+    std::string title, bool merging) {
+    QPointer<BillingDashboardController> self(this);
+    const BillDraft* found = _drafts.find(_selectedSlot);
+    if (!found || found->isEmpty()) {
+        _ports.ui.showSnackBar("Selected " +
+                               BusinessPresets::_businessPresetSlotTerm(_businessPreset) +
+                               " has no active bill.");
+        co_return std::nullopt;
+    }
+    SlotTargetRequest request{std::move(title),     _slotCount, _selectedSlot,  _slotNames,
+                              draftTotals(_drafts), merging,    _businessPreset};
+    auto picking = _ports.ui.pickSlotTarget(std::move(request));
+    const std::optional<std::int64_t> chosen = co_await picking;
+    if (!self) {
+        co_return std::nullopt;
+    }
+    co_return chosen;
+}
+
 QCoro::Task<void> BillingDashboardController::_mergeSelectedSlot() {
     QPointer<BillingDashboardController> self(this);
     DashboardUiPort& ui = _ports.ui;
     const std::int64_t sourceSlot = _selectedSlot;
-    const BillDraft* found = _drafts.find(sourceSlot);
-    const std::string term = BusinessPresets::_businessPresetSlotTerm(_businessPreset);
-    if (!found || found->isEmpty()) {
-        ui.showSnackBar("Selected " + term + " has no active bill.");
-        co_return;
-    }
-    SlotTargetRequest request{"Merge " + _slotLabel(sourceSlot) + " into",
-                              _slotCount,
-                              sourceSlot,
-                              _slotNames,
-                              draftTotals(_drafts),
-                              true,
-                              _businessPreset};
-    auto picking = ui.pickSlotTarget(std::move(request));
+    auto picking = _pickTargetForSelectedSlot("Merge " + _slotLabel(sourceSlot) + " into", true);
     const std::optional<std::int64_t> chosen = co_await picking;
-    if (!chosen || !self) {
+    if (!chosen) {
         co_return;
     }
     ConfirmRequest confirm{"Confirm merge",
@@ -341,29 +348,15 @@ QCoro::Task<void> BillingDashboardController::_mergeSelectedSlot() {
 }
 
 QCoro::Task<void> BillingDashboardController::_shiftSelectedSlot() {
-    QPointer<BillingDashboardController> self(this);
-    DashboardUiPort& ui = _ports.ui;
     const std::int64_t sourceSlot = _selectedSlot;
-    const BillDraft* found = _drafts.find(sourceSlot);
-    const std::string term = BusinessPresets::_businessPresetSlotTerm(_businessPreset);
-    if (!found || found->isEmpty()) {
-        ui.showSnackBar("Selected " + term + " has no active bill.");
-        co_return;
-    }
-    SlotTargetRequest request{"Shift " + _slotLabel(sourceSlot),
-                              _slotCount,
-                              sourceSlot,
-                              _slotNames,
-                              draftTotals(_drafts),
-                              false,
-                              _businessPreset};
-    auto picking = ui.pickSlotTarget(std::move(request));
+    auto picking = _pickTargetForSelectedSlot("Shift " + _slotLabel(sourceSlot), false);
     const std::optional<std::int64_t> chosen = co_await picking;
-    if (!chosen || !self) {
+    if (!chosen) {
         co_return;
     }
     if (const BillDraft* target = _drafts.find(*chosen); target && !target->isEmpty()) {
-        ui.showSnackBar("Use Merge for an active target " + term + ".");
+        _ports.ui.showSnackBar("Use Merge for an active target " +
+                               BusinessPresets::_businessPresetSlotTerm(_businessPreset) + ".");
         co_return;
     }
     const BillDraft* current = _drafts.find(sourceSlot);
