@@ -1,7 +1,9 @@
 // Store benchmarks on one store of 100k products and 100k bills, each beside
 // a baseline measured in the same run:
-//   (a) essential load (100k products) against bare SQLite reading the same
-//       rows and parsing their payloads on the same number of threads;
+//   (a) essential load (100k products) against the better of two bare reads
+//       of the same rows, each parsing the payloads on the same number of
+//       threads as the store (bare_load.h): one connection streaming batches
+//       to parse threads, and one connection per thread over a rowid range;
 //   (b) full load against the same read-and-parse of every table, and the
 //       peak memory of a fresh process that does the full load alone;
 //   (c) one bill save with 100k bills of history against a bare SQLite
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_load.h"
 #include "bare_sqlite.h"
 #include "bench_store_records.h"
 #include "bench_support.h"
@@ -79,63 +82,6 @@ void runVoid(QCoro::Task<void> task) {
     runTask(wrapped());
 }
 
-// The bare connection, plus a read-and-parse of a table's payloads: the best
-// plain code doing a load's reading and parsing, so the store's figures show
-// what building records and keeping them in order cost on top.
-class Bare : public BareSqlite {
-public:
-    using BareSqlite::BareSqlite;
-    // Reads the payloads of a table into one buffer reused from table to
-    // table and run to run, and parses each with the flat tape the store
-    // reads with, on as many threads as the store would use, each reusing
-    // its own tape.
-    std::size_t readAndParse(const char* table) {
-        sqlite3_stmt* statement = prepare((std::string("SELECT payload FROM ") + table).c_str());
-        _text.clear();
-        _spans.clear();
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
-            _spans.emplace_back(_text.size(), size);
-            _text.append(data, size);
-        }
-        sqlite3_finalize(statement);
-        const std::size_t threads = payloadDecodeThreads(_spans.size());
-        if (_tapes.size() < threads) {
-            _tapes.resize(threads);
-        }
-        std::vector<std::size_t> parsed(threads, 0);
-        const std::size_t chunk = (_spans.size() + threads - 1) / threads;
-        const auto parseRange = [&](std::size_t t) {
-            JsonTape& tape = _tapes[t];
-            const std::size_t last = std::min(_spans.size(), (t + 1) * chunk);
-            for (std::size_t i = t * chunk; i < last; ++i) {
-                const std::string_view payload =
-                    std::string_view(_text).substr(_spans[i].first, _spans[i].second);
-                parsed[t] += tape.read(payload) && tape.root().is_object() ? 1 : 0;
-            }
-        };
-        std::vector<std::thread> workers;
-        for (std::size_t t = 1; t < threads; ++t) {
-            workers.emplace_back(parseRange, t);
-        }
-        parseRange(0);
-        for (auto& worker : workers) {
-            worker.join();
-        }
-        std::size_t total = 0;
-        for (const std::size_t n : parsed) {
-            total += n;
-        }
-        return total;
-    }
-
-private:
-    std::string _text;
-    std::vector<std::pair<std::size_t, std::size_t>> _spans;
-    std::vector<JsonTape> _tapes;
-};
-
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<SettingsStore> settings;
@@ -164,7 +110,44 @@ struct Fixture {
         runVoid(store->close());
         store->selectDatabasePath(path);
     }
+    // The baselines, made on first use and kept from run to run, as the
+    // store keeps its connection.
+    BareStreamLoad& bareStream() {
+        if (!_bareStream) {
+            _bareStream = std::make_unique<BareStreamLoad>(storeDb, payloadDecodeThreads(kRecords));
+        }
+        return *_bareStream;
+    }
+    BareRangeLoad& bareRanges() {
+        if (!_bareRanges) {
+            _bareRanges = std::make_unique<BareRangeLoad>(storeDb, payloadDecodeThreads(kRecords));
+        }
+        return *_bareRanges;
+    }
+
+private:
+    std::unique_ptr<BareStreamLoad> _bareStream;
+    std::unique_ptr<BareRangeLoad> _bareRanges;
 };
+
+const char* const kEssentialTables[] = {"billing_products", "billing_parties",
+                                        "billing_party_deletion_requests", "billing_drafts"};
+const char* const kAllTables[] = {
+    "billing_products",        "billing_parties",           "billing_party_deletion_requests",
+    "billing_bills",           "billing_sales_returns",     "billing_drafts",
+    "billing_purchases",       "billing_purchase_returns",  "billing_collections",
+    "billing_expenses",        "billing_supplier_payments", "billing_day_closes",
+    "billing_staff_shifts",    "billing_gtc_transfers",     "billing_stock_movements",
+    "billing_kot_cancel_logs", "billing_product_logs"};
+
+template <typename Load, std::size_t N>
+std::size_t readAndParseAll(Load& load, const char* const (&tables)[N]) {
+    std::size_t n = 0;
+    for (const char* table : tables) {
+        n += load.readAndParse(table);
+    }
+    return n;
+}
 
 Fixture* gFixture = nullptr;
 
@@ -178,14 +161,19 @@ void BM_a_EssentialLoad100kProducts_Store(benchmark::State& state) {
     }
 }
 
-void BM_a_EssentialLoad100kProducts_Bare(benchmark::State& state) {
-    Bare bare(gFixture->storeDb);
+void BM_a_EssentialLoad100kProducts_BareStream(benchmark::State& state) {
+    BareStreamLoad& bare = gFixture->bareStream();
     for (auto _ : state) {
-        std::size_t n = bare.readAndParse("billing_products");
-        n += bare.readAndParse("billing_parties");
-        n += bare.readAndParse("billing_party_deletion_requests");
-        n += bare.readAndParse("billing_drafts");
-        if (n != kRecords) {
+        if (readAndParseAll(bare, kEssentialTables) != kRecords) {
+            state.SkipWithError("wrong count");
+        }
+    }
+}
+
+void BM_a_EssentialLoad100kProducts_BareRanges(benchmark::State& state) {
+    BareRangeLoad& bare = gFixture->bareRanges();
+    for (auto _ : state) {
+        if (readAndParseAll(bare, kEssentialTables) != kRecords) {
             state.SkipWithError("wrong count");
         }
     }
@@ -201,20 +189,19 @@ void BM_b_FullLoad100kProducts100kBills_Store(benchmark::State& state) {
     }
 }
 
-void BM_b_FullLoad100kProducts100kBills_Bare(benchmark::State& state) {
-    Bare bare(gFixture->storeDb);
+void BM_b_FullLoad100kProducts100kBills_BareStream(benchmark::State& state) {
+    BareStreamLoad& bare = gFixture->bareStream();
     for (auto _ : state) {
-        std::size_t n = 0;
-        for (const char* table :
-             {"billing_products", "billing_parties", "billing_party_deletion_requests",
-              "billing_bills", "billing_sales_returns", "billing_drafts", "billing_purchases",
-              "billing_purchase_returns", "billing_collections", "billing_expenses",
-              "billing_supplier_payments", "billing_day_closes", "billing_staff_shifts",
-              "billing_gtc_transfers", "billing_stock_movements", "billing_kot_cancel_logs",
-              "billing_product_logs"}) {
-            n += bare.readAndParse(table);
+        if (readAndParseAll(bare, kAllTables) < 2 * kRecords) {
+            state.SkipWithError("wrong count");
         }
-        if (n < 2 * kRecords) {
+    }
+}
+
+void BM_b_FullLoad100kProducts100kBills_BareRanges(benchmark::State& state) {
+    BareRangeLoad& bare = gFixture->bareRanges();
+    for (auto _ : state) {
+        if (readAndParseAll(bare, kAllTables) < 2 * kRecords) {
             state.SkipWithError("wrong count");
         }
     }
@@ -236,12 +223,14 @@ void BM_c_SaveOneBillWith100kHistory_Store(benchmark::State& state) {
 }
 
 void BM_c_SaveOneBillWith100kHistory_Bare(benchmark::State& state) {
-    Bare bare(gFixture->bareCopy);
+    BareSqlite bare(gFixture->bareCopy);
     sqlite3_stmt* insert = bare.prepare(
         "INSERT OR REPLACE INTO billing_bills (id, sort_order, bill_number, created_at, status, "
         "party_id, payload) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    sqlite3_stmt* meta =
-        bare.prepare("INSERT OR REPLACE INTO billing_meta (key, value) VALUES (?, ?)");
+    // The meta rows change in place, as the store writes them.
+    sqlite3_stmt* meta = bare.prepare(
+        "INSERT INTO billing_meta (key, value) VALUES (?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     std::int64_t number = kRecords + 1000000;
     std::int64_t revision = 1000;
     Timestamp time = Timestamp::local(2030, 1, 1);
@@ -436,26 +425,36 @@ int main(int argc, char** argv) {
         asMedian(benchmark::RegisterBenchmark(name, fn), iterations);
     };
     add("a_EssentialLoad100kProducts/store", BM_a_EssentialLoad100kProducts_Store, 1);
-    add("a_EssentialLoad100kProducts/bare", BM_a_EssentialLoad100kProducts_Bare, 1);
+    add("a_EssentialLoad100kProducts/bare_stream", BM_a_EssentialLoad100kProducts_BareStream, 1);
+    add("a_EssentialLoad100kProducts/bare_ranges", BM_a_EssentialLoad100kProducts_BareRanges, 1);
     add("b_FullLoad100kProducts100kBills/store", BM_b_FullLoad100kProducts100kBills_Store, 1);
-    add("b_FullLoad100kProducts100kBills/bare", BM_b_FullLoad100kProducts100kBills_Bare, 1);
+    add("b_FullLoad100kProducts100kBills/bare_stream",
+        BM_b_FullLoad100kProducts100kBills_BareStream, 1);
+    add("b_FullLoad100kProducts100kBills/bare_ranges",
+        BM_b_FullLoad100kProducts100kBills_BareRanges, 1);
     add("c_SaveOneBillWith100kHistory/store", BM_c_SaveOneBillWith100kHistory_Store, 20);
     add("c_SaveOneBillWith100kHistory/bare", BM_c_SaveOneBillWith100kHistory_Bare, 20);
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nMedians of 5 runs:\n");
+    std::printf("\nMedians of 5 runs (loads against the better of the two bare reads):\n");
     for (const char* name : {"a_EssentialLoad100kProducts", "b_FullLoad100kProducts100kBills",
                              "c_SaveOneBillWith100kHistory"}) {
         const std::string base = name;
         const double storeTime = reporter.medianOf(base + "/store");
-        const double bareTime = reporter.medianOf(base + "/bare");
+        double bareTime = reporter.medianOf(base + "/bare");
+        const double stream = reporter.medianOf(base + "/bare_stream");
+        const double ranges = reporter.medianOf(base + "/bare_ranges");
+        if (stream > 0 && ranges > 0) {
+            bareTime = std::min(stream, ranges);
+            std::printf("%-34s bare stream %9.2f ms  bare ranges %9.2f ms\n", name, stream, ranges);
+        }
         if (storeTime > 0 && bareTime > 0) {
             std::printf("%-34s store %9.2f ms  bare %9.2f ms  ratio %.2fx\n", name, storeTime,
                         bareTime, storeTime / bareTime);
         }
     }
-    std::printf("aims: (a) <= 1.3x, (c) <= 2x\n");
+    std::printf("aims: (a) <= 2x, (b) <= 2.5x, (c) <= 2x\n");
     const ChildFigureMedians peak =
         childFigureMedians(argv[0], {"--full-load-peak", fixture.storeDb.string()}, 5);
     if (peak.answered > 0) {
