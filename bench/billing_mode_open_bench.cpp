@@ -9,8 +9,11 @@
 //     the click until the suggestions are shown, and from then until the
 //     history is in and the screen has settled; target 100 ms each.
 // The day's automatic backup is recorded as written already: it is measured
-// by the backup benchmarks, not here. Three openings; medians printed at
-// the end. Built, not run, by the test script.
+// by the backup benchmarks, not here. Three openings in this process, then
+// the first opening of three fresh processes (what a shop gets after every
+// start); medians printed at the end. The moments are caught by an event
+// filter (a strip shown, a field shown or enabled), so nothing polls the
+// widget tree inside the timed span. Built, not run, by the test script.
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +27,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -52,10 +57,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kRecords = 100000;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A paid bill of one to four lines of catalogue products.
 BillingBill yearBill(std::int64_t number, const Timestamp& at,
@@ -125,18 +126,18 @@ private:
 struct Fixture {
     QTemporaryDir dir;
     std::filesystem::path root = dir.path().toStdString();
-    testing::ScopedHome home{root / "home"};
+    std::optional<testing::ScopedHome> home;
     std::unique_ptr<AppServices> services;
 
+    // A new store of 100k products and 100k bills in a folder of its own.
     Fixture() {
         std::filesystem::create_directories(root / "settings");
         // The coach mark seen, and today's automatic backup recorded.
         std::ofstream(root / "settings" / SettingsStore::kFileName, std::ios::binary)
             << R"({"billingGuideToggleIntroShown":true,"billingAutoBackupLastDate":")"
             << BillingBackupService::_dateKey(Timestamp::now()) << "\"}";
-        services = std::make_unique<AppServices>(root / "settings");
+        open();
         BillingStoreService& store = services->context().store;
-        store.selectDatabasePath(root / "databases" / "lumbrisk_billing.db");
         BillingStoreSnapshot snapshot = testing::run(store.load(BillingStoreLoadScope::full));
         const auto products = benchCatalogueProducts(kRecords);
         for (const auto& product : products) {
@@ -151,100 +152,158 @@ struct Fixture {
         snapshot.nextBillNumber = kRecords + 1;
         testing::run(store.save(std::move(snapshot)));
     }
+    // The store another process made in `existing`, as a fresh start finds it.
+    explicit Fixture(const std::filesystem::path& existing) : root(existing) { open(); }
     ~Fixture() {
         testing::run(services->context().store.close());
         services.reset();
+    }
+
+private:
+    void open() {
+        home.emplace(root / "home");
+        services = std::make_unique<AppServices>(root / "settings");
+        services->context().store.selectDatabasePath(root / "databases" / "lumbrisk_billing.db");
     }
 };
 
 Fixture* gFixture = nullptr;
 
+// Watches the whole application for the moments an opening is timed by,
+// without polling the widget tree: a suggestion strip shown, and the Billing
+// page's product field shown or enabled (looked up only then).
+class OpeningWatch : public QObject {
+public:
+    explicit OpeningWatch(std::function<void()> fieldMayBeReady)
+        : _fieldMayBeReady(std::move(fieldMayBeReady)) {
+        qApp->installEventFilter(this);
+    }
+    ~OpeningWatch() override { qApp->removeEventFilter(this); }
+    std::optional<Clock::time_point> stripShownAt;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::Show && !stripShownAt &&
+            qobject_cast<ProductSuggestionStrip*>(object)) {
+            stripShownAt = Clock::now();
+        } else if ((type == QEvent::Show || type == QEvent::EnabledChange) &&
+                   qobject_cast<QLineEdit*>(object)) {
+            _fieldMayBeReady();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _fieldMayBeReady;
+};
+
+struct OpeningFigures {
+    bool ok = false;
+    double suggestionsMs = 0;
+    double stallOpeningMs = 0;
+    double stallHistoryMs = 0;
+};
+
+// One opening of Billing Mode in the window, from the click until the
+// suggestions for a first letter are shown and the history has settled.
+OpeningFigures openBillingMode(AppContext& app) {
+    auto host = std::make_unique<QWidget>();
+    host->resize(1366, 768);
+    auto* navigator = new Navigator(host.get());
+    navigator->resize(1366, 768);
+    navigator->push(new QWidget);
+    host->show();
+    (void)QTest::qWaitForWindowExposed(host.get());
+    testing::spinEventLoop();
+
+    Heartbeat heartbeat;
+    heartbeat.start();
+    testing::spinFor(std::chrono::milliseconds(30));
+    BillingDashboardScreen* screen = nullptr;
+    bool typed = false;
+    bool checkQueued = false;
+    // The page rebuilds its content when the window first gives it the
+    // desktop width, so the field is looked up afresh: the one on the shown
+    // page that takes typing.
+    const auto typeWhenReady = [&] {
+        checkQueued = false;
+        if (typed || !screen) {
+            return;
+        }
+        auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
+        if (!page || !page->isVisible() || !page->productField()->isVisible() ||
+            !page->productField()->isEnabled()) {
+            return;
+        }
+        QTest::keyClicks(page->productField(), QStringLiteral("p"));
+        typed = true;
+    };
+    OpeningWatch watch([&] {
+        if (!typed && !checkQueued) {
+            checkQueued = true;
+            QTimer::singleShot(0, screen, typeWhenReady);
+        }
+    });
+    const auto click = Clock::now();
+    screen = new BillingDashboardScreen(app);
+    navigator->push(screen);
+    OpeningFigures figures;
+    double openingStall = -1;
+    const bool done = testing::spinUntil(
+        [&] {
+            if (typed && openingStall < 0 && watch.stripShownAt) {
+                openingStall = heartbeat.takeLongestMs();
+            }
+            const auto& c = screen->controller();
+            return openingStall >= 0 && c.historyLoaded() && !c.historyLoading();
+        },
+        std::chrono::seconds(60));
+    // What the history's arrival starts (indexes, redraws) settles.
+    testing::spinFor(std::chrono::milliseconds(1500));
+    figures.stallHistoryMs = heartbeat.longestMs();  // since the suggestions
+    if (!done) {
+        std::fprintf(stderr, "typed %d, suggestions %s, history %s\n", typed ? 1 : 0,
+                     watch.stripShownAt ? "shown" : "not shown",
+                     screen->controller().historyLoaded() ? "loaded" : "not loaded");
+        return figures;
+    }
+    figures.ok = true;
+    figures.suggestionsMs =
+        std::chrono::duration<double, std::milli>(*watch.stripShownAt - click).count();
+    figures.stallOpeningMs = openingStall;
+    host.reset();
+    testing::spinEventLoop();
+    return figures;
+}
+
 void BM_BillingModeOpen_Window(benchmark::State& state) {
     AppContext& app = gFixture->services->context();
-    double suggestions = 0;
-    double stallOpening = 0;
-    double stallHistory = 0;
+    OpeningFigures last;
     for (auto _ : state) {
-        auto host = std::make_unique<QWidget>();
-        host->resize(1366, 768);
-        auto* navigator = new Navigator(host.get());
-        navigator->resize(1366, 768);
-        navigator->push(new QWidget);
-        host->show();
-        (void)QTest::qWaitForWindowExposed(host.get());
-        testing::spinEventLoop();
-
-        Heartbeat heartbeat;
-        heartbeat.start();
-        testing::spinFor(std::chrono::milliseconds(30));
-        const auto click = Clock::now();
-        auto* screen = new BillingDashboardScreen(app);
-        navigator->push(screen);
-        // The page rebuilds its content when the window first gives it the
-        // desktop width, and the old content goes only when control returns
-        // to the outermost event loop, which this benchmark never runs: the
-        // field and the strip are looked up afresh, the shown strip being
-        // the visible one.
-        const auto currentField = [&]() -> QLineEdit* {
-            auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
-            if (!page || !page->isVisible() || !page->productField()->isVisible() ||
-                !page->productField()->isEnabled()) {
-                return nullptr;
-            }
-            return page->productField();
-        };
-        const auto stripShown = [&] {
-            const auto strips = screen->findChildren<ProductSuggestionStrip*>();
-            return std::any_of(
-                strips.begin(), strips.end(),
-                [](const ProductSuggestionStrip* strip) { return strip->isVisible(); });
-        };
-        bool fieldFound = false;
-        double openingStall = 0;
-        bool typed = false;
-        double shownAt = -1;
-        const bool done = testing::spinUntil(
-            [&] {
-                if (!typed) {
-                    if (QLineEdit* field = currentField()) {
-                        fieldFound = true;
-                        QTest::keyClicks(field, QStringLiteral("p"));
-                        typed = true;
-                    }
-                }
-                if (typed && shownAt < 0 && stripShown()) {
-                    shownAt = msSince(click);
-                    openingStall = heartbeat.takeLongestMs();
-                }
-                const auto& c = screen->controller();
-                return shownAt >= 0 && c.historyLoaded() && !c.historyLoading();
-            },
-            std::chrono::seconds(60));
-        // What the history's arrival starts (indexes, redraws) settles.
-        testing::spinFor(std::chrono::milliseconds(1500));
-        const double longest = heartbeat.longestMs();  // since the suggestions
-        if (!done) {
-            const QLineEdit* field = currentField();
-            std::fprintf(
-                stderr, "field %s, typed %d (field now '%s'), suggestions at %.0f ms, history %s\n",
-                fieldFound ? "found" : "missing", typed ? 1 : 0,
-                field ? field->text().toUtf8().constData() : "", shownAt,
-                screen->controller().historyLoaded() ? "loaded" : "not loaded");
+        last = openBillingMode(app);
+        if (!last.ok) {
             state.SkipWithError("Billing Mode did not open with suggestions");
             break;  // no timing calls after an error
         }
-        suggestions = shownAt;
-        stallOpening = openingStall;
-        stallHistory = longest;
-        state.SetIterationTime(shownAt / 1000.0);
-        state.PauseTiming();
-        host.reset();
-        testing::spinEventLoop();
-        state.ResumeTiming();
+        state.SetIterationTime(last.suggestionsMs / 1000.0);
     }
-    state.counters["stall_opening_ms"] = stallOpening;
-    state.counters["stall_history_ms"] = stallHistory;
-    state.counters["suggestions_ms"] = suggestions;
+    state.counters["stall_opening_ms"] = last.stallOpeningMs;
+    state.counters["stall_history_ms"] = last.stallHistoryMs;
+    state.counters["suggestions_ms"] = last.suggestionsMs;
+}
+
+// The first opening of a fresh process (what a shop gets after every
+// start): fonts, styles and caches met for the first time.
+int firstOpeningChild(const char* root) {
+    Fixture fixture{std::filesystem::path(root)};
+    const OpeningFigures figures = openBillingMode(fixture.services->context());
+    if (!figures.ok) {
+        return 1;
+    }
+    std::printf("suggestions %.1f\nstall_opening %.1f\nstall_history %.1f\n", figures.suggestionsMs,
+                figures.stallOpeningMs, figures.stallHistoryMs);
+    return 0;
 }
 
 void BM_BillingModeOpen_StoreEssentialLoad(benchmark::State& state) {
@@ -289,6 +348,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--first-opening") {
+        return firstOpeningChild(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
     Fixture fixture;
@@ -321,6 +383,16 @@ int main(int argc, char** argv) {
         std::printf("longest UI stall %s %6.0f ms (median), %.0f ms (worst)  (target 100 ms)\n",
                     name == "stall_opening_ms" ? "until suggestions " : "as history arrives",
                     values[values.size() / 2], values.back());
+    }
+    const ChildFigureMedians first =
+        childFigureMedians(argv[0], {"--first-opening", fixture.root.string()}, 3);
+    if (first.answered > 0) {
+        std::printf(
+            "first opening of a fresh process (median of %zu processes): suggestions shown "
+            "%6.0f ms, longest UI stall until suggestions %4.0f ms, as history arrives %4.0f "
+            "ms\n",
+            first.answered, first.figure("suggestions"), first.figure("stall_opening"),
+            first.figure("stall_history"));
     }
     benchmark::Shutdown();
     return 0;
