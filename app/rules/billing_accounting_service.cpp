@@ -374,10 +374,10 @@ void BillingAccountingService::_addSalesReturnLines(BillingLedgerPostings& lines
     _addDebit(lines, Accounts::salesReturns, date, description, split.grossSales);
     _addDebit(lines, Accounts::outputTaxPayable, date, description, split.outputTax);
     _addCredit(lines, Accounts::salesDiscounts, date, description, split.discounts);
-    _addCredit(lines, Accounts::cash, date, description, r2(salesReturn.cashRefund));
-    _addCredit(lines, Accounts::upi, date, description, r2(salesReturn.upiRefund));
-    _addCredit(lines, Accounts::accountsReceivable, date, description,
-               r2(billingSalesReturnDueSettlement(salesReturn)));
+    const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(salesReturn);
+    _addCredit(lines, Accounts::cash, date, description, r2(settlement.cashRefund));
+    _addCredit(lines, Accounts::upi, date, description, r2(settlement.upiRefund));
+    _addCredit(lines, Accounts::accountsReceivable, date, description, r2(settlement.dueSettled));
 }
 
 void BillingAccountingService::_addPurchaseLines(BillingLedgerPostings& lines,

@@ -123,9 +123,10 @@ BillingDayCloseSummary BillingDayCloseService::buildSummary(
             continue;
         }
         // What was not paid back as money came off a credit bill's due.
-        creditSales -= billingSalesReturnDueSettlement(salesReturn);
-        cashSales -= salesReturn.cashRefund;
-        upiSales -= salesReturn.upiRefund;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(salesReturn);
+        creditSales -= settlement.dueSettled;
+        cashSales -= settlement.cashRefund;
+        upiSales -= settlement.upiRefund;
         cashSales += salesReturn.cashReceived;
         upiSales += salesReturn.upiReceived;
     }

@@ -149,8 +149,9 @@ BillingSalesAdjustmentTotals BillingSalesAdjustmentTotals::fromReturns(
     BillingSalesAdjustmentTotals sums;
     for (const auto& r : salesReturns) {
         sums.netExchangeDifference += r.exchangeTotal - r.total;
-        sums.netCash += r.cashReceived - r.cashRefund;
-        sums.netUpi += r.upiReceived - r.upiRefund;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(r);
+        sums.netCash += r.cashReceived - settlement.cashRefund;
+        sums.netUpi += r.upiReceived - settlement.upiRefund;
         sums.exchangeSubtotal += r.exchangeSubtotal;
         sums.exchangeDiscountAmount += r.exchangeDiscountAmount;
     }

@@ -242,8 +242,9 @@ std::vector<BillingStaffSalesRow> BillingStaffShiftReportService::_buildStaffRow
                               : _staffNameForBill(*original->second, shifts));
         staff.returns += salesReturn.total;
         staff.gross += salesReturn.exchangeTotal;
-        staff.cash += salesReturn.cashReceived - salesReturn.cashRefund;
-        staff.upi += salesReturn.upiReceived - salesReturn.upiRefund;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(salesReturn);
+        staff.cash += salesReturn.cashReceived - settlement.cashRefund;
+        staff.upi += salesReturn.upiReceived - settlement.upiRefund;
     }
 
     struct Keyed {
@@ -328,8 +329,10 @@ std::vector<BillingShiftCashDrawerRow> BillingStaffShiftReportService::_buildShi
         for (const auto* salesReturn : inShift(documents.salesReturns, salesReturnTimes)) {
             cashSales += salesReturn->cashReceived;
             upiSales += salesReturn->upiReceived;
-            cashRefunds += salesReturn->cashRefund;
-            upiRefunds += salesReturn->upiRefund;
+            const BillingSalesReturnSettlement settlement =
+                billingSalesReturnSettlement(*salesReturn);
+            cashRefunds += settlement.cashRefund;
+            upiRefunds += settlement.upiRefund;
         }
         for (const auto* collection : inShift(documents.collections, collectionTimes)) {
             (collection->paymentMode == "upi" ? upiCollections : cashCollections) +=

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -223,6 +224,76 @@ TEST_F(PurchaseTableTest, PurchasesAtTheOfferedRateKeepThePurchasePrice) {
     ASSERT_TRUE(page->validateQuantityForAdd());
     ASSERT_TRUE(run(page->addItemAsync()));
     EXPECT_TRUE(purchaseDraft()->items().back()->toStoredItem().taxIncluded);
+}
+
+// The tax basis of a purchase line follows what the cashier did, never the
+// rate's value: the offered purchase price (kept net of tax) is read
+// tax-excluded while its text is left as offered; a typed rate is read in
+// the product's own basis, also when it equals the stored price.
+TEST_F(PurchaseTableTest, ATypedRateIsReadInTheProductsBasisAndTheOfferedOneNetOfTax) {
+    struct Case {
+        const char* name;
+        const char* taxCategory;
+        double taxRate;
+        bool productTaxIncluded;
+        std::optional<std::string> typed;  // none: the offered text is left
+        bool lineTaxIncluded;
+        double total;  // of 10 units
+        double price;  // the purchase price the purchase leaves
+    };
+    const Case cases[] = {
+        {"offered, GST 18 % included", "gst", 18, true, std::nullopt, false, 1180, 100},
+        {"typed, equal to the stored price", "gst", 18, true, "100", true, 1000, 84.746},
+        {"typed, the offered text again", "gst", 18, true, "100.00", true, 1000, 84.746},
+        {"typed, a paisa less", "gst", 18, true, "99.99", true, 999.9, 84.737},
+        {"emptied: the default rate", "gst", 18, true, "", false, 1180, 100},
+        {"tax-excluded product, offered", "gst", 18, false, std::nullopt, false, 1180, 100},
+        {"tax-excluded product, typed", "gst", 18, false, "100", false, 1180, 100},
+        {"no tax, offered", "none", 0, true, std::nullopt, false, 1000, 100},
+        {"no tax, typed", "none", 0, true, "100", true, 1000, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingProduct oil = *product("p9", "Oil", 150);
+        oil.purchasePrice = 100;
+        oil.taxCategory = c.taxCategory;
+        oil.taxRate = c.taxRate;
+        oil.taxIncluded = c.productTaxIncluded;
+        dash.products = {std::make_shared<const BillingProduct>(std::move(oil))};
+        dash.drafts.erase(-1);
+        page->dashboardChanged();
+
+        page->setProductText("Oil");
+        page->selectSuggestedProduct(page->exactProduct());
+        ASSERT_EQ(page->rateText(), "100.00");
+        if (c.typed) {
+            page->setRateText(*c.typed);
+        }
+        // The Bulk total & tax dialog starts in the basis the line takes.
+        run(page->editPurchaseLineDetails());
+        ASSERT_FALSE(dash.lineDetailsAsked.empty());
+        EXPECT_EQ(dash.lineDetailsAsked.back().taxIncluded, c.lineTaxIncluded);
+        page->setQuantityText("10");
+        ASSERT_TRUE(page->validateQuantityForAdd());
+        ASSERT_TRUE(run(page->addItemAsync()));
+
+        BillingPurchase stored;
+        stored.stockLocation = "godown";
+        stored.items = PurchaseTableEntry::_purchaseItemsFromDraft(
+            "pu", purchaseDraft()->toStoredDraft().items);
+        ASSERT_EQ(stored.items.size(), 1u);
+        EXPECT_EQ(stored.items[0].taxIncluded, c.lineTaxIncluded);
+        EXPECT_DOUBLE_EQ(stored.total(), c.total);
+        const auto after = DashboardRecordRules::_productsAfterPurchase(dash.products, stored);
+        EXPECT_DOUBLE_EQ(*after[0]->purchasePrice, c.price);
+    }
+
+    // A quick add takes the offered price too.
+    dash.drafts.erase(-1);
+    page->dashboardChanged();
+    run(page->quickAddProductAsync(dash.products[0]));
+    ASSERT_NE(purchaseDraft(), nullptr);
+    EXPECT_FALSE(purchaseDraft()->items()[0]->toStoredItem().taxIncluded);
 }
 
 TEST_F(PurchaseTableTest, BulkTotalAndTaxGoToTheNextLineOfItsProductOnly) {

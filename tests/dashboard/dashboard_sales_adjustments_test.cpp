@@ -292,7 +292,7 @@ TEST_F(CreditBillReturnsTest, TheDueIsSettledFirstAndOnlyTheRestIsRefunded) {
             EXPECT_DOUBLE_EQ(r.total, step.shirts * 50);
             EXPECT_DOUBLE_EQ(r.cashRefund, step.cash);
             EXPECT_DOUBLE_EQ(r.upiRefund, step.upi);
-            EXPECT_DOUBLE_EQ(billingSalesReturnDueSettlement(r), step.settled);
+            EXPECT_DOUBLE_EQ(billingSalesReturnSettlement(r).dueSettled, step.settled);
             EXPECT_EQ(r.refundMode, step.cash + step.upi > 0 ? step.mode : "credit_adjustment");
 
             goodsBack += r.total;

@@ -329,6 +329,23 @@ TEST_F(DashboardControllerTest, ThePresetChangesOnlyAfterItsLogIsCommitted) {
     EXPECT_EQ(settingsStore().getString("billingBusinessPreset"), "restaurant");
 }
 
+// The setting is written before the change is logged: a refused write
+// leaves no log entry telling of a change that did not happen.
+TEST_F(DashboardControllerTest, ARefusedPresetSettingLogsNothing) {
+    BillingDashboardController& c = open();
+    const int saves = store.saves;
+    // A folder that is not empty where the settings file is renamed to.
+    const std::filesystem::path file = folder() / "settings" / "settings.json";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocked");
+
+    EXPECT_THROW(run(c._saveBusinessPreset("restaurant")), SettingsWriteError);
+    EXPECT_EQ(c.businessPreset(), "general");
+    EXPECT_NE(settingsStore().getString("billingBusinessPreset"), "restaurant");
+    EXPECT_EQ(store.saves, saves);
+    EXPECT_TRUE(stored().productLogs.empty());
+}
+
 TEST_F(DashboardControllerTest, AnAnswerAfterTheDashboardWentIsDropped) {
     BillingStoreSnapshot initial;
     initial.drafts = {storedDraft(1, {billLine("Tea", 2)}), storedDraft(2, {billLine("Bun", 1)})};

@@ -109,7 +109,8 @@ TEST(SalesAdjustmentRules, OutstandingAfterReturnsNeverGoesBelowZero) {
 }
 
 // Stored returns read as they were written: what went back as money never
-// also comes off the bill's due.
+// also comes off the bill's due, and a credit adjustment pays nothing back,
+// whatever refund amounts an older copy of it carries.
 TEST(SalesAdjustmentRules, WhatAStoredReturnSettlesOfItsBill) {
     const struct {
         const char* name;
@@ -117,6 +118,7 @@ TEST(SalesAdjustmentRules, WhatAStoredReturnSettlesOfItsBill) {
         double total, cash, upi;
         bool exchange;
         double settled;
+        double cashBack = -1, upiBack = -1;  // -1: the stored refund
     } cases[] = {
         {"credit adjustment", "credit_adjustment", 120.5, 0, 0, false, 120.5},
         {"cash refund of the whole return", "cash", 80, 80, 0, false, 0},
@@ -127,6 +129,14 @@ TEST(SalesAdjustmentRules, WhatAStoredReturnSettlesOfItsBill) {
         {"no total", "credit_adjustment", 0, 0, 0, false, 0},
         {"refund above the total", "cash", 50, 60, 0, false, 0},
         {"an exchange", "none", 90, 0, 0, true, 0},
+        {"an exchange refunding the difference", "cash", 90, 20, 0, true, 0},
+        {"credit adjustment carrying a cash refund", "credit_adjustment", 700, 300, 0, false, 700,
+         0, 0},
+        {"credit adjustment carrying both refunds", "credit_adjustment", 80.25, 80.25, 5, false,
+         80.25, 0, 0},
+        // Goods of 70 given for 90: the 20 beyond them is set against the due.
+        {"credit-adjusted exchange carrying a refund", "credit_adjustment", 90, 20, 0, true, 20, 0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +148,12 @@ TEST(SalesAdjustmentRules, WhatAStoredReturnSettlesOfItsBill) {
         r.upiRefund = c.upi;
         if (c.exchange) {
             r.exchangeItems = {soldLine("Tea", 1)};
+            r.exchangeTotal = 70;
         }
-        EXPECT_DOUBLE_EQ(billingSalesReturnDueSettlement(r), c.settled);
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(r);
+        EXPECT_DOUBLE_EQ(settlement.dueSettled, c.settled);
+        EXPECT_DOUBLE_EQ(settlement.cashRefund, c.cashBack < 0 ? c.cash : c.cashBack);
+        EXPECT_DOUBLE_EQ(settlement.upiRefund, c.upiBack < 0 ? c.upi : c.upiBack);
     }
 }
 

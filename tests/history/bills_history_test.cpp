@@ -2,6 +2,7 @@
 
 #include "history/core/bills_overview.h"
 #include "history/core/history_tiles.h"
+#include "history/core/logs_page.h"
 #include "history_fixture.h"
 
 namespace lumbrisk {
@@ -452,6 +453,8 @@ TEST(HistoryTilesTest, SalesReturnTilesAndDetails) {
         exchange.exchangeTotal = c.exchangeTotal;
         exchange.cashReceived = c.exchangeTotal > 100 ? 40 : 0;
         exchange.cashRefund = c.exchangeTotal < 100 ? 40 : 0;
+        // As an exchange is stored: the refund's mode when money went back.
+        exchange.refundMode = c.exchangeTotal < 100 ? "cash" : "none";
         const HistoryTileTexts tile = HistoryTiles::salesReturnTile(exchange);
         EXPECT_EQ(tile.title, "Exchange for Bill #2");
         EXPECT_EQ(tile.pill, "EXCHANGE");
@@ -468,6 +471,58 @@ TEST(HistoryTilesTest, SalesReturnTilesAndDetails) {
         // All five returned lines in the dialog.
         EXPECT_NE(std::find(texts.begin(), texts.end(), "Item 3 x 1 = Rs 100.00"), texts.end());
     }
+}
+
+// A return on a credit bill settles the due first and refunds the rest:
+// the details and the log's header show both parts. A credit adjustment
+// paid nothing back, whatever refund amounts an older copy of it carries.
+TEST(HistoryTilesTest, ReturnDetailsShowTheSettledAndTheRefundedPart) {
+    Store store;
+    const struct {
+        const char* name;
+        const char* mode;
+        double cash, upi;
+        std::vector<std::string> money;  // the lines after the refund's total
+        const char* settlement;
+    } cases[] = {
+        {"400 settled, 300 back in cash",
+         "cash",
+         300,
+         0,
+         {"Credit adjustment: Rs 400.00", "Cash refund: Rs 300.00"},
+         "Cash refund"},
+        {"all paid back",
+         "split",
+         200,
+         500,
+         {"Cash refund: Rs 200.00", "UPI refund: Rs 500.00"},
+         "Split refund"},
+        {"a credit adjustment carrying a refund",
+         "credit_adjustment",
+         300,
+         50,
+         {"Credit adjustment: Rs 700.00"},
+         "Credit adjustment"},
+    };
+    std::vector<BillingSalesReturn> records;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingSalesReturn r = store.creditReturn;
+        r.subtotal = r.total = 700;
+        r.refundMode = c.mode;
+        r.cashRefund = c.cash;
+        r.upiRefund = c.upi;
+        const auto texts = textsOf(HistoryTiles::salesReturnDetails(r));
+        const auto total = std::find(texts.begin(), texts.end(), "Refund: Rs 700.00");
+        ASSERT_NE(total, texts.end());
+        EXPECT_EQ(std::vector<std::string>(total + 1, texts.end()), c.money);
+        EXPECT_EQ(HistoryTiles::salesReturnTile(r).subtitle,
+                  std::string("05 Mar 2026 12:00 | Return 1 lines | ") + c.settlement);
+        records.push_back(r);
+    }
+    EXPECT_EQ(LogScreens::salesReturns(records, "r").headerLines.back(),
+              "Return Rs 2100.00 | Refund Cash 500 | Refund UPI 500 | Received Cash 0 | "
+              "Received UPI 0 | Credit adjusted 1100");
 }
 
 }  // namespace

@@ -153,6 +153,56 @@ TEST(PartyLedgerTest, BorrowerLedgerClosesAtTheOutstanding) {
     EXPECT_EQ(PartyLedger::historyStatus(history[1]).tag, "Cleared");
 }
 
+// Every return on a borrower's bill keeps its line, also one that settled
+// nothing of the due; its detail says what went back as money. A credit
+// adjustment paid nothing back, whatever an older copy of it carries.
+TEST(PartyLedgerTest, ReturnLinesSayWhatWasPaidBack) {
+    PartyRecords records;
+    records.party = {"B", "Ravi", "", "borrower"};
+    records.creditBills = {creditBill("b1", 21, day(1), 1000, 600),
+                           creditBill("b2", 22, day(2), 500), creditBill("b3", 23, day(3), 200)};
+    const auto returned = [](std::string billId, Timestamp date, double total, const char* mode,
+                             double cash, double upi) {
+        BillingSalesReturn r = salesReturn(std::move(billId), date, total);
+        r.refundMode = mode;
+        r.cashRefund = cash;
+        r.upiRefund = upi;
+        return r;
+    };
+    records.salesReturns = {returned("b1", day(4), 700, "cash", 300, 0),
+                            returned("b2", day(5), 200, "split", 50, 150),
+                            returned("b3", day(6), 80.5, "credit_adjustment", 80.5, 0)};
+
+    const auto entries = PartyLedger::entries(records);
+    const struct {
+        const char* title;
+        const char* detail;
+        double credit;
+    } expected[] = {
+        {"Sales return Bill #21", "1 items | Cash refund Rs 300.00", 400},
+        {"Sales return Bill #22", "1 items | Cash refund Rs 50.00 | UPI refund Rs 150.00", 0},
+        {"Sales return Bill #23", "1 items", 80.5},
+    };
+    std::vector<PartyLedgerEntry> returns;
+    for (const PartyLedgerEntry& entry : entries) {
+        if (entry.kind == PartyLedgerEntry::salesReturn) {
+            returns.push_back(entry);
+        }
+    }
+    ASSERT_EQ(returns.size(), std::size(expected));
+    for (std::size_t i = 0; i < returns.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(returns[i].title, expected[i].title);
+        EXPECT_EQ(returns[i].detail, expected[i].detail);
+        EXPECT_DOUBLE_EQ(returns[i].debit, 0);
+        EXPECT_DOUBLE_EQ(returns[i].credit, expected[i].credit);
+        EXPECT_EQ(PartyLedger::tag(returns[i], false).tag, "Returned");
+    }
+    const double outstanding = PartyLedger::borrowerFigures(records).outstanding;
+    EXPECT_DOUBLE_EQ(outstanding, 0 + 500 + 119.5);
+    EXPECT_DOUBLE_EQ(PartyLedger::lines(entries, false).back().balance, outstanding);
+}
+
 TEST(PartyLedgerTest, PaymentHistoryAllocations) {
     PartyRecords records;
     records.creditBills = {creditBill("b1", 1, day(1), 1000), creditBill("b2", 2, day(2), 100.009)};

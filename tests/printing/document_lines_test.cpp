@@ -125,6 +125,31 @@ TEST(BillingDocumentLines, ReturnIdsAndExchangeDifference) {
               0);
 }
 
+// An older copy of a credit adjustment may carry a cash refund: the whole
+// return was set against the due and nothing went back as money.
+TEST(BillingDocumentLines, ACreditAdjustmentPrintsNoRefundItDidNotPay) {
+    BillingSalesReturn r;
+    r.id = "r1";
+    r.items = {BillingSalesReturnItem{}};
+    r.items[0].productName = "Tea";
+    r.items[0].quantity = 1;
+    r.items[0].rate = 700;
+    r.subtotal = 700;
+    r.total = 700;
+    r.refundMode = "credit_adjustment";
+    r.cashRefund = 300;
+    r.upiRefund = 50;
+    BillingPrintProfile profile = profileFor("auto", "80mm");
+    const std::vector<std::string> wide =
+        contents(BillingDocumentLines::_salesReturnReceiptLines(r, profile, "* S *"));
+    EXPECT_NE(std::find(wide.begin(), wide.end(), "Credit adjustment: Rs 700.00"), wide.end());
+    EXPECT_NE(std::find(wide.begin(), wide.end(), "CREDIT ADJUSTED"), wide.end());
+    for (const std::string& line : wide) {
+        EXPECT_EQ(line.find("Cash Refund"), std::string::npos) << line;
+        EXPECT_EQ(line.find("UPI Refund"), std::string::npos) << line;
+    }
+}
+
 TEST(BillingDocumentLines, KotNamesWrapOnlyWithLargeItems) {
     const BillingDocumentLines::KotTicket ticket{
         "Kitchen", {item("Paneer butter masala with extra gravy", "Food", 1, 100)}};

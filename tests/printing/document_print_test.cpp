@@ -165,6 +165,21 @@ BillingSalesReturn salesReturn(bool exchange) {
     return r;
 }
 
+// A return on a credit bill of 1000 with 600 paid now: goods of 700 come
+// back, 400 settles the due and 300 goes back in cash.
+BillingSalesReturn splitReturn() {
+    BillingSalesReturn r = salesReturn(false);
+    r.partyName = "Ravi Kumar";
+    r.items[0].productName = "Kaju Katli 1kg";
+    r.items[0].quantity = 1;
+    r.items[0].rate = 700;
+    r.items[0].allocatedGrossAmount = 700;
+    r.subtotal = r.total = 700;
+    r.cashRefund = 300;
+    r.note.clear();
+    return r;
+}
+
 TokenEntry tokenEntry(bool voided = false) {
     TokenModification added;
     added.items = {TokenItem{"Old Monk", 1, 180, false}};
@@ -286,6 +301,12 @@ TEST_F(DocumentPrint, EveryDocumentPrintsItsLinesAsOneRawStream) {
                                                                   kStoreLabel);
         };
     };
+    const auto splitReturnPrint = [&](PrinterService& s, const P& p) {
+        return run(s.printBillingSalesReturn(context, splitReturn(), p));
+    };
+    const auto splitReturnLines = [](const P& p) {
+        return BillingDocumentLines::_salesReturnReceiptLines(splitReturn(), p, kStoreLabel);
+    };
     const std::vector<Case> cases = {
         {"kot_two_kitchens_58mm", "58mm", kotPrint, kotLines, &P::kotTemplateJson},
         {"kot_two_kitchens_80mm", "80mm", kotPrint, kotLines, &P::kotTemplateJson},
@@ -315,6 +336,10 @@ TEST_F(DocumentPrint, EveryDocumentPrintsItsLinesAsOneRawStream) {
         {"return_plain_80mm", "80mm", returnPrint(false), returnLines(false),
          &P::salesReturnTemplateJson},
         {"exchange_even_58mm", "58mm", returnPrint(true), returnLines(true),
+         &P::salesReturnTemplateJson},
+        {"return_split_58mm", "58mm", splitReturnPrint, splitReturnLines,
+         &P::salesReturnTemplateJson},
+        {"return_split_80mm", "80mm", splitReturnPrint, splitReturnLines,
          &P::salesReturnTemplateJson},
         {"exchange_even_80mm", "80mm", returnPrint(true), returnLines(true),
          &P::salesReturnTemplateJson},

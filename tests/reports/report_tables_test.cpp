@@ -160,6 +160,45 @@ Date | Transfer | Product | Quantity | Unit
     EXPECT_EQ(data.savedDayClose->id, "d1");
 }
 
+// The day's return set against Ravi's credit bill #2 as an older copy of a
+// credit adjustment stores it, with the cash refund it never paid: the
+// drawer, the refunds and the books leave it out, and its whole total comes
+// off what Ravi owes.
+TEST(BillingReportTablesTest, ACreditAdjustmentCarryingARefundPaysNothingBack) {
+    BillingStoreSnapshot store = dayStore();
+    BillingSalesReturn adjusted = *store.salesReturns[0];
+    adjusted.originalBillId = "b2";
+    adjusted.originalBillNumber = 2;
+    adjusted.partyId = "party-ravi";
+    adjusted.refundMode = "credit_adjustment";
+    ASSERT_EQ(adjusted.cashRefund, 10);
+    store.salesReturns = {shared(adjusted)};
+    const BillingReportData data = BillingReportTables::build(inputsOf(store, at(5, 0)));
+    const auto table = [&](const std::string& key) {
+        for (const ReportArtifact& artifact : data.tables) {
+            if (artifact.key == key) {
+                return dump(artifact);
+            }
+        }
+        return std::string();
+    };
+    const std::pair<const char*, const char*> rows[] = {
+        {"day_close", "'Cash sales' | 85.00d\n"},
+        {"payment_mix", "'Cash refunds' | 0.00d\n"},
+        {"payment_mix", "'Total cash received' | 85.00d\n"},
+        {"credit_control", "'Outstanding credit' | 10.00d\n"},
+        {"accounting_snapshot", "'Cash' | 'asset' | 85.00d | 100.00d | -15.00d\n"},
+        {"accounting_snapshot", "'Borrower Receivable' | 'asset' | 30.00d | 20.00d | 10.00d\n"},
+        {"accounting_snapshot", "'TOTAL' | 'Balanced'"},
+        {"shift_cash_drawer", "'Asha' | 100.00d | 95.00d | 100.00d | 95.00d | 150.00d | 55.00d\n"},
+    };
+    for (const auto& [key, row] : rows) {
+        EXPECT_NE(table(key).find(row), std::string::npos) << key << ": " << row << table(key);
+    }
+    EXPECT_EQ(data.figures.cashRefunds, 0);
+    EXPECT_EQ(data.figures.cashMix, 75);
+}
+
 TEST(BillingReportTablesTest, EmptyWindowKeepsTheFixedRows) {
     // To before the active date: the start lies after the end, nothing is
     // in the window, while Day Close still shows the active date and the

@@ -72,6 +72,19 @@ struct LedgerCase {
     std::vector<Posting> expected;
 };
 
+// The postings of one plain return of goods worth 118 (GST 18 included).
+BillingAccountingSummary returnOf118(const char* refundMode, double cash, double upi) {
+    BillingSalesReturn r;
+    r.id = "r1";
+    r.items = {returnedLine(100, 18, 118, 0)};
+    r.subtotal = 118;
+    r.total = 118;
+    r.refundMode = refundMode;
+    r.cashRefund = cash;
+    r.upiRefund = upi;
+    return BillingAccountingService::buildSummary({.salesReturns = std::vector{r}});
+}
+
 TEST(BillingAccountingServiceTest, PostingsTable) {
     const std::vector<LedgerCase> cases = {
         {"untaxed bill paid in cash",
@@ -188,16 +201,17 @@ TEST(BillingAccountingServiceTest, PostingsTable) {
           {"outputTaxPayable", 18, 0},
           {"cash", 0, 59}}},
         {"return set against the borrower",
-         [] {
-             BillingSalesReturn r;
-             r.id = "r1";
-             r.items = {returnedLine(100, 18, 118, 0)};
-             r.subtotal = 118;
-             r.total = 118;
-             r.refundMode = "credit_adjustment";
-             return BillingAccountingService::buildSummary({.salesReturns = std::vector{r}});
-         },
+         [] { return returnOf118("credit_adjustment", 0, 0); },
          {{"salesReturns", 100, 0}, {"outputTaxPayable", 18, 0}, {"accountsReceivable", 0, 118}}},
+        {"return set against the borrower, an older copy carrying a refund",
+         [] { return returnOf118("credit_adjustment", 18, 100); },
+         {{"salesReturns", 100, 0}, {"outputTaxPayable", 18, 0}, {"accountsReceivable", 0, 118}}},
+        {"return settling part of the due, the rest refunded in cash",
+         [] { return returnOf118("cash", 18, 0); },
+         {{"salesReturns", 100, 0},
+          {"outputTaxPayable", 18, 0},
+          {"cash", 0, 18},
+          {"accountsReceivable", 0, 100}}},
         {"collection, expense and supplier payment",
          [] {
              BillingCollection c;

@@ -141,6 +141,32 @@ TEST_F(BillingDayCloseServiceTest, FiguresOfOneDay) {
     EXPECT_EQ(summary.totalSales(), 2265 + 665 + 230);
 }
 
+// A return on a credit bill that settles part of the due and refunds the
+// rest lowers both; a credit adjustment lowers only the credit sales, by its
+// whole total, whatever refund amounts an older copy of it carries.
+TEST_F(BillingDayCloseServiceTest, WhatAReturnSettledAndWhatItPaidBack) {
+    const Timestamp day = Timestamp::local(2026, 3, 5, 9);
+    const std::vector<BillingBill> bills{dayBill(day, "unpaid", 1000, 600),
+                                         dayBill(day, "unpaid", 900, 0)};
+    const struct {
+        const char* name;
+        BillingSalesReturn salesReturn;
+        double cash, upi, credit;
+    } cases[] = {
+        {"400 settled, 300 back in cash", daySalesReturn(day, "cash", 700, 300), 300, 0, 900},
+        {"a credit adjustment carrying refunds",
+         daySalesReturn(day, "credit_adjustment", 700, 300, 50), 600, 0, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto summary = BillingDayCloseService::buildSummary(
+            {.bills = bills, .salesReturns = std::vector{c.salesReturn}}, day, 0);
+        EXPECT_EQ(summary.cashSales, c.cash);
+        EXPECT_EQ(summary.upiSales, c.upi);
+        EXPECT_EQ(summary.creditSales, c.credit);
+    }
+}
+
 TEST_F(BillingDayCloseServiceTest, ExpectedCashAndTheClosedDayRecord) {
     const Timestamp day = Timestamp::local(2026, 3, 5, 9);
     const std::vector<BillingBill> bills{dayBill(day, "paid", 2500, 2500)};

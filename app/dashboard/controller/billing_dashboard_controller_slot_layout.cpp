@@ -212,16 +212,37 @@ QCoro::Task<void> BillingDashboardController::_saveBusinessPreset(std::string pr
     log->productId = "";
     log->productName = "Business preset";
     log->details = BusinessPresets::_presetChangeDetails(_businessPreset, next);
+    // The setting is written first: a refused write throws before anything
+    // is logged, so the log never tells of a change that did not happen.
+    const std::string previous = _businessPreset;
+    auto writing = settings.setString(kBusinessPresetKey, next);
+    co_await writing;
+    if (!self) {
+        co_return;
+    }
     RecordList<BillingProductLog> logs{log};
     logs.insert(logs.end(), _storeSnapshot.productLogs.begin(), _storeSnapshot.productLogs.end());
     BillingStoreSnapshot::Changes changes;
     changes.productLogs = std::move(logs);
-    // The setting follows the committed log entry, so a refused commit
-    // leaves the preset as it was.
-    auto committing = _saveBillingStore(_storeSnapshot.copyWith(std::move(changes)));
-    co_await committing;
-    auto writing = settings.setString(kBusinessPresetKey, next);
-    co_await writing;
+    std::exception_ptr failure;
+    try {
+        auto committing = _saveBillingStore(_storeSnapshot.copyWith(std::move(changes)));
+        co_await committing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Not logged, so not made: the setting goes back to the preset still
+        // in use. Best effort; the caller hears of the commit's failure.
+        if (self) {
+            try {
+                auto restoring = settings.setString(kBusinessPresetKey, previous);
+                co_await restoring;
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
+    }
     if (!self) {
         co_return;
     }

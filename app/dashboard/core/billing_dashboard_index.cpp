@@ -283,7 +283,7 @@ BillingAmountsById BillingDashboardIndex::_salesReturnTotalByOriginalBillId(
     BillingAmountsById totals;
     for (const BillingSalesReturn& salesReturn : salesReturns) {
         const std::string billId = trim(salesReturn.originalBillId);
-        const double settled = billingSalesReturnDueSettlement(salesReturn);
+        const double settled = billingSalesReturnSettlement(salesReturn).dueSettled;
         if (billId.empty() || !(settled > 0)) {
             continue;
         }
@@ -320,7 +320,7 @@ BillingDashboardIndexBuilder::BillingDashboardIndexBuilder(BillingStoreSnapshot 
         },
         [&](const BillingSalesReturn& salesReturn) {
             state.addDay(state.returnDays, salesReturn.date);
-            const double settled = billingSalesReturnDueSettlement(salesReturn);
+            const double settled = billingSalesReturnSettlement(salesReturn).dueSettled;
             const std::string billId = trim(salesReturn.originalBillId);
             if (billId.empty() || !(settled > 0)) {
                 return;

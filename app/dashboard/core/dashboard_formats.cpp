@@ -213,8 +213,9 @@ std::string DashboardFormats::_salesReturnSettlementLabel(const BillingSalesRetu
             }
             return "Extra payment received";
         }
-        const bool cash = salesReturn.cashRefund > 0;
-        const bool upi = salesReturn.upiRefund > 0;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(salesReturn);
+        const bool cash = settlement.cashRefund > 0;
+        const bool upi = settlement.upiRefund > 0;
         if (cash && upi) {
             return "Refund by Cash + UPI";
         }

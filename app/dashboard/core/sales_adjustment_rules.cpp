@@ -127,7 +127,7 @@ std::unordered_map<std::string, double> SalesAdjustmentRules::_salesReturnTotalB
     std::unordered_map<std::string, double> totals;
     for (const BillingSalesReturn& record : returns) {
         const std::string id = trim(record.originalBillId);
-        const double settled = billingSalesReturnDueSettlement(record);
+        const double settled = billingSalesReturnSettlement(record).dueSettled;
         if (!id.empty() && settled > 0) {
             totals[id] += settled;
         }
@@ -148,7 +148,7 @@ double SalesAdjustmentRules::_refundBeyondDue(const BillingBill& bill,
     double settled = 0;
     for (const BillingSalesReturn& record : earlier) {
         if (trim(record.originalBillId) == bill.id) {
-            settled += billingSalesReturnDueSettlement(record);
+            settled += billingSalesReturnSettlement(record).dueSettled;
         }
     }
     const double billDue = bill.total - billingBillReceivedAmount(bill) - settled;

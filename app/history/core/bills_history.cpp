@@ -400,8 +400,9 @@ BillsFigures BillsFigures::of(const std::vector<const BillAmounts*>& bills,
     double returnTotal = 0, cashRefund = 0, upiRefund = 0, cashReceived = 0, upiReceived = 0;
     for (const auto& record : returns) {
         returnTotal += record->total;
-        cashRefund += record->cashRefund;
-        upiRefund += record->upiRefund;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(*record);
+        cashRefund += settlement.cashRefund;
+        upiRefund += settlement.upiRefund;
         cashReceived += record->cashReceived;
         upiReceived += record->upiReceived;
     }

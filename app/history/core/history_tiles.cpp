@@ -336,8 +336,12 @@ HistoryDetails HistoryTiles::salesReturnDetails(const BillingSalesReturn& record
     if (exchange) {
         lines.push_back(_amountLine("Exchange total", record.exchangeTotal, false));
     }
-    const std::pair<const char*, double> money[] = {{"Cash refund: ", record.cashRefund},
-                                                    {"UPI refund: ", record.upiRefund},
+    // A return on a credit bill may settle part of the due and refund the
+    // rest: both parts are shown.
+    const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(record);
+    const std::pair<const char*, double> money[] = {{"Credit adjustment: ", settlement.dueSettled},
+                                                    {"Cash refund: ", settlement.cashRefund},
+                                                    {"UPI refund: ", settlement.upiRefund},
                                                     {"Cash received: ", record.cashReceived},
                                                     {"UPI received: ", record.upiReceived}};
     for (const auto& [label, amount] : money) {

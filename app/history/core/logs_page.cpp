@@ -350,11 +350,12 @@ LogScreenContent LogScreens::salesReturns(const std::vector<BillingSalesReturn>&
     LogEntryGroup group;
     for (const BillingSalesReturn& record : returns) {
         amount += record.total;
-        cashRefund += record.cashRefund;
-        upiRefund += record.upiRefund;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(record);
+        cashRefund += settlement.cashRefund;
+        upiRefund += settlement.upiRefund;
         cashReceived += record.cashReceived;
         upiReceived += record.upiReceived;
-        creditAdjusted += billingSalesReturnDueSettlement(record);
+        creditAdjusted += settlement.dueSettled;
         group.entries.push_back(salesReturnTile(record));
     }
     content.headerLines = {std::to_string(returns.size()) + " return records | Qty " +

@@ -31,6 +31,19 @@ std::string itemsText(std::size_t count) {
     return std::to_string(count) + " items";
 }
 
+// "2 items", then what went back as money: " | Cash refund Rs 300.00",
+// " | UPI refund Rs 50.00".
+std::string returnDetail(std::size_t count, const BillingSalesReturnSettlement& settlement) {
+    std::string detail = itemsText(count);
+    if (settlement.cashRefund > 0) {
+        detail += " | Cash refund Rs " + money2(settlement.cashRefund);
+    }
+    if (settlement.upiRefund > 0) {
+        detail += " | UPI refund Rs " + money2(settlement.upiRefund);
+    }
+    return detail;
+}
+
 // A credit bill's sales returns, oldest first; those the figures leave out
 // (no total above 0) are left out here too.
 std::vector<const BillingSalesReturn*> returnsOf(const BillingBill& bill,
@@ -76,7 +89,7 @@ double PartyLedger::billOutstandingAfterReturns(const BillingBill& bill,
                                                 const std::vector<BillingSalesReturn>& returns) {
     double returned = 0;
     for (const BillingSalesReturn* salesReturn : returnsOf(bill, returns)) {
-        returned += billingSalesReturnDueSettlement(*salesReturn);
+        returned += billingSalesReturnSettlement(*salesReturn).dueSettled;
     }
     return maxZero(bill.total - billingBillReceivedAmount(bill) - returned);
 }
@@ -155,15 +168,16 @@ std::vector<PartyLedgerEntry> PartyLedger::entries(const PartyRecords& records) 
                                   "Paid at billing", "Bill #" + number, 0, paid});
                 owed -= paid;
             }
+            // Every return keeps its line, also one that settled nothing
+            // of the due: what was paid back is said in its detail.
             for (const BillingSalesReturn* salesReturn : returnsOf(bill, records.salesReturns)) {
-                const double taken = std::min(billingSalesReturnDueSettlement(*salesReturn), owed);
-                if (!(taken > 0)) {
-                    continue;
-                }
+                const BillingSalesReturnSettlement settlement =
+                    billingSalesReturnSettlement(*salesReturn);
+                const double taken = std::max(0.0, std::min(settlement.dueSettled, owed));
                 owed -= taken;
                 result.push_back({salesReturn->date, PartyLedgerEntry::salesReturn,
                                   "Sales return Bill #" + number,
-                                  itemsText(salesReturn->items.size()), 0, taken});
+                                  returnDetail(salesReturn->items.size(), settlement), 0, taken});
             }
         }
         for (const BillingCollection& collection : records.collections) {

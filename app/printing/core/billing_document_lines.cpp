@@ -322,13 +322,17 @@ std::vector<PrintLine> BillingDocumentLines::_salesReturnReceiptLines(
                        : RL::_receiptTextLine("Even Exchange", 2));
         }
     }
+    // A return on a credit bill may settle part of the due and refund the
+    // rest: the customer sees both parts.
+    const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(salesReturn);
     const struct {
         double amount;
         const char* narrowLabel;
         const char* wideLabel;
     } payments[] = {
-        {salesReturn.cashRefund, "CASH", "Cash Refund: Rs "},
-        {salesReturn.upiRefund, "UPI", "UPI Refund: Rs "},
+        {settlement.dueSettled, "Credit adjustment", "Credit adjustment: Rs "},
+        {settlement.cashRefund, "CASH", "Cash Refund: Rs "},
+        {settlement.upiRefund, "UPI", "UPI Refund: Rs "},
         {salesReturn.cashReceived, "CASH REC", "Cash Received: Rs "},
         {salesReturn.upiReceived, "UPI REC", "UPI Received: Rs "},
     };

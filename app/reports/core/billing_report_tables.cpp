@@ -275,8 +275,9 @@ BillingReportData BillingReportTables::build(const BillingReportInputs& in) {
         }
     }
     for (const BillingSalesReturn& salesReturn : R) {
-        f.cashRefunds += salesReturn.cashRefund;
-        f.upiRefunds += salesReturn.upiRefund;
+        const BillingSalesReturnSettlement settlement = billingSalesReturnSettlement(salesReturn);
+        f.cashRefunds += settlement.cashRefund;
+        f.upiRefunds += settlement.upiRefund;
     }
     for (const BillingCollection& collection : K) {
         if (collection.paymentMode == "cash") {

@@ -161,14 +161,29 @@ double BillingSalesReturn::netExchangeDifference() const {
     return parseDouble(fixed(difference, 2)).value_or(difference);
 }
 
-double billingSalesReturnDueSettlement(const BillingSalesReturn& salesReturn) {
-    if (salesReturn.isExchange() || !(salesReturn.total > 0)) {
-        return 0;
+namespace {
+
+// Above 0: the amount through its two-decimal text; otherwise 0.
+double settledPart(double amount) {
+    return amount > 0 ? parseDouble(fixed(amount, 2)).value_or(amount) : 0;
+}
+
+}  // namespace
+
+BillingSalesReturnSettlement billingSalesReturnSettlement(const BillingSalesReturn& salesReturn) {
+    BillingSalesReturnSettlement settlement;
+    if (salesReturn.refundMode == "credit_adjustment") {
+        settlement.dueSettled = settledPart(
+            salesReturn.isExchange() ? -salesReturn.netExchangeDifference() : salesReturn.total);
+        return settlement;
     }
-    const double money =
-        std::max(0.0, salesReturn.cashRefund) + std::max(0.0, salesReturn.upiRefund);
-    const double settled = salesReturn.total - money;
-    return settled > 0 ? parseDouble(fixed(settled, 2)).value_or(settled) : 0;
+    settlement.cashRefund = std::max(0.0, salesReturn.cashRefund);
+    settlement.upiRefund = std::max(0.0, salesReturn.upiRefund);
+    if (!salesReturn.isExchange()) {
+        settlement.dueSettled =
+            settledPart(salesReturn.total - settlement.cashRefund - settlement.upiRefund);
+    }
+    return settlement;
 }
 
 }  // namespace lumbrisk

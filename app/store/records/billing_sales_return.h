@@ -75,10 +75,24 @@ struct BillingSalesReturn {
     double netExchangeDifference() const;
 };
 
-// The part of a return set against what its bill still owes: the return's
-// total less what went back as cash or UPI, rounded through its two-decimal
-// text; 0 unless above 0, and 0 for an exchange, whose value pays for the
-// goods given out. A return never both pays money back and lowers a due.
-double billingSalesReturnDueSettlement(const BillingSalesReturn& salesReturn);
+// What a return did with its value: the part set against what its bill
+// still owes, and what went back as cash and as UPI. Every reader of a
+// return's money (day close, ledgers, reports, tiles, receipts) takes it
+// from here.
+struct BillingSalesReturnSettlement {
+    double dueSettled = 0;
+    double cashRefund = 0;
+    double upiRefund = 0;
+};
+
+// A "credit_adjustment" return pays nothing back, whatever refund amounts
+// it carries (an older copy or a backup may hold some): its whole total is
+// set against the due, or for an exchange what the return is worth beyond
+// the goods given out. Any other return pays back its refund amounts; a
+// plain one sets the rest of its total against the due (a return on a
+// credit bill settles the due first and refunds only what is left), an
+// exchange nothing, as its value pays for the goods given out. Settled
+// parts are rounded through their two-decimal text and never below 0.
+BillingSalesReturnSettlement billingSalesReturnSettlement(const BillingSalesReturn& salesReturn);
 
 }  // namespace lumbrisk

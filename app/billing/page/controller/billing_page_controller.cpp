@@ -197,6 +197,7 @@ void BillingPageController::selectSuggestedProduct(const BillingProductRef& chos
     _productText = product->name;
     _refreshHighlight();
     _rateText = fixed(BillingEntryRules::defaultRate(*product, mode()), 2);
+    _rateOffered = true;
     emit changed();
     if (_desktop) {
         emit focusQuantityRequested();

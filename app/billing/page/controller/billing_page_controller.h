@@ -166,7 +166,11 @@ public:
     // ---- Entry card
     void setDesktopLayout(bool desktop) { _desktop = desktop; }
     void setProductText(const std::string& text);
-    void setRateText(const std::string& text) { _rateText = text; }
+    // The rate as the cashier typed it: no longer the one the page offered.
+    void setRateText(const std::string& text) {
+        _rateText = text;
+        _rateOffered = false;
+    }
     // The typed desktop quantity; it reaches the entry only through
     // validateQuantityForAdd.
     void setQuantityText(const std::string& text) { _quantityText = text; }
@@ -270,6 +274,7 @@ private:
         std::string product;
         std::string rate;
         std::int64_t quantity;
+        bool rateOffered;  // the rate text is the page's, not typed
         bool operator==(const EntrySnapshot&) const = default;
     };
     EntrySnapshot _entrySnapshot() const;
@@ -293,6 +298,9 @@ private:
     bool _desktop = true;
     std::string _productText;
     std::string _rateText;
+    // `_rateText` was written by the page on a product's choice and not
+    // typed over since.
+    bool _rateOffered = false;
     std::string _quantityText = "1";
     std::int64_t _entryQuantity = 1;
     std::string _selectedCategory = "All";

@@ -27,7 +27,7 @@ const char* const kDiscountMessage = "Reduce the item discount before reducing t
 }  // namespace
 
 BillingPageController::EntrySnapshot BillingPageController::_entrySnapshot() const {
-    return {selectedSlot(), _productText, _rateText, _entryQuantity};
+    return {selectedSlot(), _productText, _rateText, _entryQuantity, _rateOffered};
 }
 
 void BillingPageController::addItem() {
@@ -93,7 +93,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     }
     const std::string name = product ? product->name : trim(start.product);
     const std::optional<double> rate =
-        BillingEntryRules::entryRate(product.get(), slotMode, start.rate);
+        BillingEntryRules::entryRate(product.get(), slotMode, start.rate, start.rateOffered);
     const std::int64_t quantity = start.quantity;
     if (quantity == 0 || quantity > BillingEntryRules::kMaxQuantity ||
         quantity < -BillingEntryRules::kMaxQuantity) {
@@ -172,6 +172,8 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     request.quantity = quantity;
     request.mode = slotMode;
     request.sourceId = sourceId;
+    request.rateOffered =
+        BillingEntryRules::rateOffered(product.get(), slotMode, start.rate, start.rateOffered);
     request.purchaseDetails = pending ? &*pending : nullptr;
     const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
     auto adding = _port.addLine(line, "manual");
@@ -284,6 +286,7 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
             request.product = product.get();
             request.name = product->name;
             request.rate = BillingEntryRules::defaultRate(*product, slotMode);
+            request.rateOffered = true;
             request.quantity = 1;
             request.mode = slotMode;
             request.sourceId = sourceId;
@@ -349,6 +352,7 @@ void BillingPageController::loadItemForCorrection(std::size_t index) {
     _productText = line.productName();
     _refreshHighlight();
     _rateText = fixed(line.rate(), 2);
+    _rateOffered = false;
     _entryQuantity = 1;
     _syncQuantityText(1);
     _correction = BillingEntryRules::CorrectionSelection{

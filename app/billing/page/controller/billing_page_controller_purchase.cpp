@@ -114,8 +114,9 @@ QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
     line.unit = product->unit;
     line.hsnCode = product->hsnCode;
     line.quantity = static_cast<double>(_entryQuantity);
-    line.rate =
-        BillingEntryRules::entryRate(product.get(), EntrySlotMode::purchase, _rateText).value_or(0);
+    line.rate = BillingEntryRules::entryRate(product.get(), EntrySlotMode::purchase, _rateText,
+                                             _rateOffered)
+                    .value_or(0);
     if (const auto found = _purchaseLineDetails.find(product->id);
         found != _purchaseLineDetails.end()) {
         line.taxCategory = found->second.taxCategory;
@@ -126,9 +127,11 @@ QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
         line.taxCategory = product->taxCategory;
         line.taxRate = product->taxRate;
         line.cessRate = product->cessRate;
-        line.taxIncluded =
-            product->taxIncluded && !BillingEntryRules::purchaseRateExcludesTax(
-                                        *product, EntrySlotMode::purchase, line.rate);
+        line.taxIncluded = product->taxIncluded && !BillingEntryRules::purchaseRateExcludesTax(
+                                                       *product, EntrySlotMode::purchase,
+                                                       BillingEntryRules::rateOffered(
+                                                           product.get(), EntrySlotMode::purchase,
+                                                           _rateText, _rateOffered));
     }
     auto asking = _port.askPurchaseLineDetails(std::move(line));
     const std::optional<BillingPurchaseItem> answer = co_await asking;
@@ -139,6 +142,7 @@ QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
     _entryQuantity = BillingEntryRules::clampEntryQuantity(quantity);
     _syncQuantityText(_entryQuantity);
     _rateText = numberText(answer->rate);
+    _rateOffered = false;
     _purchaseLineDetails[answer->productId] = *answer;
     emit changed();
 }

@@ -385,17 +385,39 @@ double BillingEntryRules::defaultRate(const BillingProduct& product, EntrySlotMo
     return product.salePrice;
 }
 
-std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product,
-                                                   EntrySlotMode mode, std::string_view rateText) {
-    const std::string text = trim(rateText);
-    if (product && mode == EntrySlotMode::purchase && product->purchasePrice &&
-        text == fixed(*product->purchasePrice, 2)) {
-        return *product->purchasePrice;
-    }
+namespace {
+
+std::optional<double> _readRate(std::string_view text) {
     std::optional<double> rate = parseDouble(text);
     if (rate && !std::isfinite(*rate)) {
         rate.reset();
     }
+    return rate;
+}
+
+}  // namespace
+
+bool BillingEntryRules::rateOffered(const BillingProduct* product, EntrySlotMode mode,
+                                    std::string_view rateText, bool textOffered) {
+    if (!product) {
+        return false;
+    }
+    const std::string text = trim(rateText);
+    if (textOffered && text == fixed(defaultRate(*product, mode), 2)) {
+        return true;
+    }
+    return !_readRate(text);
+}
+
+std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product,
+                                                   EntrySlotMode mode, std::string_view rateText,
+                                                   bool textOffered) {
+    const std::string text = trim(rateText);
+    if (product && mode == EntrySlotMode::purchase && product->purchasePrice && textOffered &&
+        text == fixed(*product->purchasePrice, 2)) {
+        return *product->purchasePrice;
+    }
+    std::optional<double> rate = _readRate(text);
     if (!rate && product) {
         rate = defaultRate(*product, mode);
     }
@@ -403,9 +425,8 @@ std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product
 }
 
 bool BillingEntryRules::purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
-                                                double rate) {
-    return mode == EntrySlotMode::purchase && product.purchasePrice &&
-           *product.purchasePrice == rate;
+                                                bool rateOffered) {
+    return mode == EntrySlotMode::purchase && product.purchasePrice && rateOffered;
 }
 
 double BillingEntryRules::discountValueFromText(std::string_view text) {
@@ -476,8 +497,8 @@ BillItemRef BillingEntryRules::buildLine(const EntryLineRequest& request,
         fields.taxCategory = product->taxCategory;
         fields.taxRate = product->taxRate;
         fields.cessRate = product->cessRate;
-        fields.taxIncluded =
-            product->taxIncluded && !purchaseRateExcludesTax(*product, request.mode, request.rate);
+        fields.taxIncluded = product->taxIncluded &&
+                             !purchaseRateExcludesTax(*product, request.mode, request.rateOffered);
     }
     fields.stockSourceProductId =
         request.sourceId.empty() ? product->stockSourceProductId : request.sourceId;

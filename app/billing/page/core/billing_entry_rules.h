@@ -136,6 +136,8 @@ struct EntryLineRequest {
     std::int64_t quantity = 1;
     EntrySlotMode mode = EntrySlotMode::bill;
     std::string sourceId;  // the pack a loose item draws from
+    // The rate is the one the page offered, not one the cashier typed.
+    bool rateOffered = false;
     // Pending tax details of a purchase line, used instead of the product's.
     const BillingPurchaseItem* purchaseDetails = nullptr;
 };
@@ -151,18 +153,26 @@ public:
     // The rate a product takes on the slot: the purchase price in the
     // purchase slot when it has one, else the sale price.
     static double defaultRate(const BillingProduct& product, EntrySlotMode mode);
+    // Whether an entry's rate is the one the page offered: the rate text
+    // still as the page wrote it when a product was chosen (`textOffered`:
+    // not typed over since), or no readable rate at all, so the default
+    // rate is taken. A typed rate is never offered, whatever its value.
+    static bool rateOffered(const BillingProduct* product, EntrySlotMode mode,
+                            std::string_view rateText, bool textOffered);
     // The rate of an entry: the rate text read as a number, else the
     // product's default rate; none without either. The purchase slot offers
-    // the purchase price with two decimals, so that text stands for the
-    // stored price itself.
+    // the purchase price with two decimals: while untouched, that text
+    // stands for the stored price itself.
     static std::optional<double> entryRate(const BillingProduct* product, EntrySlotMode mode,
-                                           std::string_view rateText);
+                                           std::string_view rateText, bool textOffered);
     // The purchase price is kept net of tax (a purchase stores the unit
-    // cost without it), so a purchase line at that very rate excludes tax
-    // whatever the product's tax-included flag says; taken as tax-included
-    // it would lose the tax again at every purchase.
+    // cost without it), so a purchase line at the offered purchase price
+    // excludes tax whatever the product's tax-included flag says; taken as
+    // tax-included it would lose the tax again at every purchase. A typed
+    // rate is read in the product's own basis, even when it equals the
+    // stored price: what the cashier did decides, not the value.
     static bool purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
-                                        double rate);
+                                        bool rateOffered);
     // The bill discount as typed: not a number, or negative, is 0.
     static double discountValueFromText(std::string_view text);
     // Whole when it equals its rounded value, else two decimals.
