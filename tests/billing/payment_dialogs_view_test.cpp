@@ -268,36 +268,56 @@ TEST(PaymentDialogsView, ARefusedAmountKeepsTheKeysAndNoFigureCountsItAsZero) {
         const char* total;
         QString refusal;
     };
-    UpiSplitRequest split{256, 0, "UPI / Split Payment", "Payable", "Cash paid",
-                          "UPI / Online paid", "hint"};
+    UpiSplitRequest split{
+        256, 0, "UPI / Split Payment", "Payable", "Cash paid", "UPI / Online paid", "hint"};
     const std::vector<Case> cases = {
         {"split cash",
          [split](QWidget* p) -> QDialog* { return new UpiSplitDialog(split, {}, p); },
-         {}, "cashField", "2oo", "continueButton", "upiPartValue", "Enter a valid amount",
-         "payableLine", "Enter a valid cash amount."},
+         {},
+         "cashField",
+         "2oo",
+         "continueButton",
+         "upiPartValue",
+         "Enter a valid amount",
+         "payableLine",
+         "Enter a valid cash amount."},
         {"tip of a paid bill",
          [](QWidget* p) -> QDialog* {
              return new PaidPaymentDialog(PaidPaymentRequest{480, 0, true}, {}, p);
          },
-         {}, "tipField", "1o", "cashButton", "tipSummaryPayable", "Enter a valid amount",
-         "tipSummaryBillTotal", "Enter a valid tip amount."},
+         {},
+         "tipField",
+         "1o",
+         "cashButton",
+         "tipSummaryPayable",
+         "Enter a valid amount",
+         "tipSummaryBillTotal",
+         "Enter a valid tip amount."},
         {"tip of an estimate",
          [](QWidget* p) -> QDialog* {
              return new WaiterTipAmountDialog(WaiterTipInputs{300, 0, "Estimate tip", "Print"}, {},
                                               p);
          },
-         {}, "tipField", "5O", "confirmButton", "tipSummaryTip", "Enter a valid amount",
-         "tipSummaryBillTotal", "Enter a valid tip amount."},
+         {},
+         "tipField",
+         "5O",
+         "confirmButton",
+         "tipSummaryTip",
+         "Enter a valid amount",
+         "tipSummaryBillTotal",
+         "Enter a valid tip amount."},
         {"paid now of a credit bill",
          [](QWidget* p) -> QDialog* {
-             return new CreditBillDialog(CreditBillRequest{650, {}}, {}, [] { return "n"; }, p);
+             return new CreditBillDialog(
+                 CreditBillRequest{650, {}}, {}, [] { return "n"; }, p);
          },
          [](QDialog* d) { edit(d, "nameField")->setText("Ravi"); }, "paidNowField", "2oo",
          "saveButton", "receivedLine", "Received now: Enter a valid amount", "billTotalLine",
          "Enter a valid paid now amount."},
         {"cash part of a credit bill's split",
          [](QWidget* p) -> QDialog* {
-             return new CreditBillDialog(CreditBillRequest{650, {}}, {}, [] { return "n"; }, p);
+             return new CreditBillDialog(
+                 CreditBillRequest{650, {}}, {}, [] { return "n"; }, p);
          },
          [](QDialog* d) {
              edit(d, "nameField")->setText("Ravi");
@@ -337,10 +357,16 @@ TEST(PaymentDialogsView, ARefusedAmountKeepsTheKeysAndNoFigureCountsItAsZero) {
         };
         EXPECT_FALSE(inDialog(line).intersects(inDialog(d->findChild<QLabel*>(c.total))));
         EXPECT_FALSE(inDialog(line).intersects(inDialog(submit)));
+        // The dialog grew for the line: the figure is not squeezed under it.
+        QLabel* figure = d->findChild<QLabel*>(c.figure);
+        EXPECT_GE(figure->height(), figure->hasHeightForWidth()
+                                        ? figure->heightForWidth(figure->width())
+                                        : figure->sizeHint().height());
         // Mended, the message goes and the figure is a figure again.
         QTest::keyClicks(field, "20");
         EXPECT_EQ(refusalUnder(d, c.field), "");
-        EXPECT_TRUE(text(d, c.figure).contains(QStringLiteral("Rs "))) << text(d, c.figure).toStdString();
+        EXPECT_TRUE(text(d, c.figure).contains(QStringLiteral("Rs ")))
+            << text(d, c.figure).toStdString();
         d->close();
     }
 }

@@ -424,12 +424,13 @@ TEST(PurchaseTableEntryTest, DetailsSubtitleShowsTheDue) {
     EXPECT_EQ(PurchaseTableEntry::_dueAmount("credit", "30", 100), 70);
     EXPECT_EQ(PurchaseTableEntry::_dueAmount("credit", "x", 100), 100);
     EXPECT_EQ(PurchaseTableEntry::_dueAmount("cash", "30", 100), 0);
-    EXPECT_EQ(PurchaseTableEntry::_detailsSubtitle(std::nullopt, "credit",
-                                                   PurchaseTableEntry::_dueText("credit", "30", 100)),
+    EXPECT_EQ(PurchaseTableEntry::_detailsSubtitle(
+                  std::nullopt, "credit", PurchaseTableEntry::_dueText("credit", "30", 100)),
               "Select supplier \u2022 credit \u2022 Due Rs 70.00");
-    EXPECT_EQ(PurchaseTableEntry::_detailsSubtitle(BillingParty{"s", "Metro", "", "supplier"}, "cash",
-                                                   PurchaseTableEntry::_dueText("cash", "x", 100)),
-              "Metro \u2022 cash \u2022 Due Rs 0.00");
+    EXPECT_EQ(
+        PurchaseTableEntry::_detailsSubtitle(BillingParty{"s", "Metro", "", "supplier"}, "cash",
+                                             PurchaseTableEntry::_dueText("cash", "x", 100)),
+        "Metro \u2022 cash \u2022 Due Rs 0.00");
     // A paid-now text that is no amount owes no figure worked out as 0.
     EXPECT_EQ(PurchaseTableEntry::_dueText("credit", "2oo", 100), "Enter a valid amount");
 }

@@ -8,9 +8,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <algorithm>
 #include <fstream>

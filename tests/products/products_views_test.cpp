@@ -105,7 +105,8 @@ TEST(ProductsViewsTest, FormShowsTheBlocksOfItsRoleAndPreset) {
 
     // Save shows the first refusal under its field and keeps the form open.
     form.save();
-    auto* refusal = qobject_cast<QLabel*>(fieldRefusalLine(form.findChild<QLineEdit*>("productName")));
+    auto* refusal =
+        qobject_cast<QLabel*>(fieldRefusalLine(form.findChild<QLineEdit*>("productName")));
     ASSERT_NE(refusal, nullptr);
     EXPECT_EQ(refusal->text(), "Enter item name and sale price.");
     EXPECT_TRUE(messages.empty());

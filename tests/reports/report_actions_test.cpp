@@ -175,8 +175,7 @@ TEST(ExpenseForm, AddingWithoutANameTakesTheCategoryAndRoundsTheAmount) {
 }
 
 TEST(ExpenseForm, RefusesAmountsThatAreNotAboveZero) {
-    for (const char* text :
-         {"", "0", "-5", "  ", "abc", "nan", "1e400", "2oo", "1e3", "1,000"}) {
+    for (const char* text : {"", "0", "-5", "  ", "abc", "nan", "1e400", "2oo", "1e3", "1,000"}) {
         ExpenseForm form(at(5, 0), std::nullopt);
         form.amountText = text;
         const auto saved = form.save(at(5, 18), "id");

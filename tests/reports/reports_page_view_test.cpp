@@ -295,11 +295,11 @@ TEST_F(ReportsPageViewTest, ARefusedAmountKeepsTheKeysAndTheBandSaysItIsNoAmount
     };
     const std::vector<Case> cases = {
         {"counted cash of a day close",
-         [&] { return new DayCloseDialog(summary, std::nullopt, clock, {}); }, "countedCash",
-         "2oo", "confirmButton", "Enter a valid counted cash amount.", true},
+         [&] { return new DayCloseDialog(summary, std::nullopt, clock, {}); }, "countedCash", "2oo",
+         "confirmButton", "Enter a valid counted cash amount.", true},
         {"opening cash of a day close",
-         [&] { return new DayCloseDialog(summary, std::nullopt, clock, {}); }, "openingCash",
-         "5OO", "confirmButton", "Enter a valid opening cash amount.", true},
+         [&] { return new DayCloseDialog(summary, std::nullopt, clock, {}); }, "openingCash", "5OO",
+         "confirmButton", "Enter a valid opening cash amount.", true},
         {"counted cash of a shift", [&] { return new CloseShiftDialog(shift, at(5, 21), 3200); },
          "countedCash", "31OO", "closeShift", "Enter a valid counted cash amount.", true},
         {"amount of an expense",

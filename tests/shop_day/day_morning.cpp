@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -384,7 +383,8 @@ void buyStock(ShopDay& day) {
     day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
     EXPECT_EQ(text(day.waitForOverlay(QStringLiteral("Paid amount"))),
               "Paid amount must be between zero and the purchase total.");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == paidNow; }));
+    // The window's focus (an offscreen window need not be the active one).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paidNow->window()->focusWidget() == paidNow; }));
     EXPECT_EQ(paidNow->selectedText(), QStringLiteral("2oo"));
     QTest::keyClicks(paidNow, amountText(script::kPurchasePaidNow));
     EXPECT_EQ(paidNow->text(), amountText(script::kPurchasePaidNow));

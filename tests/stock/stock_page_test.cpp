@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QPainter>
-#include <QStandardItemModel>
-#include <QImage>
 #include <QApplication>
-#include <QStyleOptionViewItem>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>

@@ -490,17 +490,17 @@ void CreditBillDialog::_refresh() {
     _received->setText(QStringLiteral("Received now: ") +
                        (paidUnreadable ? notAnAmount : rupees(received)));
     _due->setText(QStringLiteral("Remaining due: ") +
-                  (paidUnreadable ? notAnAmount
-                                  : rupees(PaymentDialogRules::dueAmount(_request.billTotal, paid))));
+                  (paidUnreadable
+                       ? notAnAmount
+                       : rupees(PaymentDialogRules::dueAmount(_request.billTotal, paid))));
     _modeRow->setVisible(received > 0);
     _splitBox->setVisible(received > 0 && _mode == "split");
     const std::string splitCash = s(_splitCash->text());
-    _splitUpi->setText(
-        QStringLiteral("UPI part: ") +
-        (PaymentDialogRules::isInvalidAmount(splitCash)
-             ? notAnAmount
-             : rupees(PaymentDialogRules::upiPart(received,
-                                                  PaymentDialogRules::readAmount(splitCash)))));
+    _splitUpi->setText(QStringLiteral("UPI part: ") +
+                       (PaymentDialogRules::isInvalidAmount(splitCash)
+                            ? notAnAmount
+                            : rupees(PaymentDialogRules::upiPart(
+                                  received, PaymentDialogRules::readAmount(splitCash)))));
 }
 
 QWidget* CreditBillDialog::_refusedField(const std::string& message) const {

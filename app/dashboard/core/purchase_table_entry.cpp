@@ -181,8 +181,8 @@ double PurchaseTableEntry::_dueAmount(std::string_view paymentMode, std::string_
     return due > 0 ? due : 0.0;
 }
 
-std::string PurchaseTableEntry::_dueText(std::string_view paymentMode,
-                                         std::string_view paidNowText, double total) {
+std::string PurchaseTableEntry::_dueText(std::string_view paymentMode, std::string_view paidNowText,
+                                         double total) {
     if (paymentMode == "credit" && TypedAmount::read(paidNowText).invalid()) {
         return kNotAnAmount;
     }

@@ -407,15 +407,15 @@ ProductFormSaveResult ProductForm::_save(const std::function<std::string()>& new
     if (stockItem &&
         (!counterMinimum || *counterMinimum < 0 || !godownMinimum || *godownMinimum < 0)) {
         const bool counterBad = !counterMinimum || *counterMinimum < 0;
-        return refuse("Enter valid minimum stock, or leave it blank.",
-                      counterBad ? &ProductForm::_counterMinimumCtrl
-                                 : &ProductForm::_godownMinimumCtrl);
+        return refuse(
+            "Enter valid minimum stock, or leave it blank.",
+            counterBad ? &ProductForm::_counterMinimumCtrl : &ProductForm::_godownMinimumCtrl);
     }
     // 9. Measured sizes.
     if (packSize < 0 || looseSize < 0) {
-        return refuse("Measured stock values cannot be negative.",
-                      packSize < 0 ? &ProductForm::_packSizeCtrl
-                                   : &ProductForm::_deductionQuantityCtrl);
+        return refuse(
+            "Measured stock values cannot be negative.",
+            packSize < 0 ? &ProductForm::_packSizeCtrl : &ProductForm::_deductionQuantityCtrl);
     }
     // 10. Rates, also while the tax fields are hidden.
     const auto badRate = [](const std::optional<double>& rate) {

@@ -18,9 +18,9 @@
 
 #include "async/detach.h"
 #include "ui/base/qt_text.h"
-#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/product_category_filter_button.h"

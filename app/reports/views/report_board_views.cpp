@@ -374,8 +374,9 @@ ReportSectionHeaderView::ReportSectionHeaderView(const ReportSectionHeaderData& 
     row->addLayout(
         titleBlock(header.title, "boardTitle", header.subtitle, "headerTitle", "headerSubtitle"),
         1);
-    auto* print = new QPushButton(glyphIcon(boardGlyph(BoardIcon::print)), QStringLiteral("Print"));
+    auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("printButton"));
+    setTextColourGlyph(print, boardGlyph(BoardIcon::print));
     auto* exportButton = new QPushButton(QStringLiteral("Export"));
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setProperty("role", QStringLiteral("primary"));

@@ -164,9 +164,7 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     QFont closingFont = bold;
     closingFont.setPointSizeF(bold.pointSizeF() * 1.2);
     painter->setFont(closingFont);
-    painter->setPen(negative ? states.dangerFigure
-                    : low    ? states.warningFigure
-                             : colors.primary);
+    painter->setPen(negative ? states.dangerFigure : low ? states.warningFigure : colors.primary);
     painter->drawText(closingBox, Qt::AlignRight | Qt::AlignVCenter,
                       index.data(StockReportListModel::closingRole).toString());
     glyphIcon(QStringLiteral("⎙"), text, 20).paint(painter, ledger.adjusted(6, 6, -6, -6));

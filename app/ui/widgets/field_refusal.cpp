@@ -3,13 +3,16 @@
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "ui/widgets/error_line.h"
@@ -50,8 +53,7 @@ struct Slot {
 std::optional<Slot> columnIn(QLayout* layout, const QWidget* widget) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget ||
-            (item->layout() && holds(item->layout(), widget))) {
+        if (item->widget() == widget || (item->layout() && holds(item->layout(), widget))) {
             if (item->layout()) {
                 if (auto inner = columnIn(item->layout(), widget)) {
                     return inner;
@@ -101,6 +103,21 @@ void bringIntoView(QWidget* widget) {
         if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
             area->ensureWidgetVisible(widget);
         }
+    }
+}
+
+// A dialog shorter than its content now grows to hold the new line, within
+// its screen, so nothing in it is squeezed; a page keeps its size.
+void growToFit(QWidget* window) {
+    if (!qobject_cast<QDialog*>(window)) {
+        return;
+    }
+    int wanted = window->sizeHint().height();
+    if (const QScreen* screen = window->screen()) {
+        wanted = std::min(wanted, screen->availableGeometry().height() - 40);
+    }
+    if (window->height() < wanted) {
+        window->resize(window->width(), wanted);
     }
 }
 
@@ -176,6 +193,7 @@ bool showFieldRefusal(QWidget* field, const QString& text) {
     QPointer<QWidget> refused(field);
     QTimer::singleShot(0, line, [shown, refused] {
         if (shown && refused && shown->isVisible()) {
+            growToFit(shown->window());
             bringIntoView(shown);
             bringIntoView(refused);
         }
@@ -201,8 +219,8 @@ QWidget* fieldRefusalLine(const QWidget* field) {
         return nullptr;
     }
     for (auto* line : field->window()->findChildren<ErrorLine*>()) {
-        if (line->property(kLineOf).value<QObject*>() == field && line->isVisibleTo(line->window()) &&
-            !line->text().isEmpty()) {
+        if (line->property(kLineOf).value<QObject*>() == field &&
+            line->isVisibleTo(line->window()) && !line->text().isEmpty()) {
             return line;
         }
     }
