@@ -14,6 +14,7 @@
 
 #include "billing/billing_views_support.h"
 #include "billing/views/payment_dialogs.h"
+#include "support/refused_field.h"
 #include "support/task_runner.h"
 #include "ui/widgets/field_refusal.h"
 
@@ -34,8 +35,7 @@ QLineEdit* edit(QWidget* root, const char* name) {
 
 // The refusal shown under the field `name`, or nothing.
 QString refusalUnder(QWidget* root, const char* name) {
-    const auto* line = qobject_cast<const QLabel*>(fieldRefusalLine(edit(root, name)));
-    return line ? line->text() : QString();
+    return testing::refusalUnder(edit(root, name));
 }
 
 struct Overlays {
@@ -333,9 +333,7 @@ TEST(PaymentDialogsView, ARefusedAmountKeepsTheKeysAndNoFigureCountsItAsZero) {
         window.show();
         QDialog* d = c.make(&window);
         d->setAttribute(Qt::WA_DeleteOnClose);
-        d->show();
-        QApplication::setActiveWindow(d);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        ASSERT_TRUE(testing::showActive(d));
         if (c.prepare) {
             c.prepare(d);
         }
@@ -343,9 +341,7 @@ TEST(PaymentDialogsView, ARefusedAmountKeepsTheKeysAndNoFigureCountsItAsZero) {
         field->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(text(d, c.figure), c.figureText);
         QPushButton* submit = button(d, c.button);
-        submit->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(submit, Qt::Key_Space);
-        QApplication::processEvents();
+        testing::pressWithSpace(submit);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));

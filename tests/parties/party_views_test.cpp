@@ -15,6 +15,7 @@
 #include "parties/party_records.h"
 #include "parties/views/party_dialogs.h"
 #include "support/event_loop.h"
+#include "support/refused_field.h"
 #include "ui/widgets/field_refusal.h"
 
 namespace lumbrisk {
@@ -52,9 +53,7 @@ T* viewChild(QWidget& parent, const char* name) {
 
 // The refusal shown under the field `name`, or nothing.
 std::string refusalUnder(QWidget& dialog, const char* name) {
-    const auto* line =
-        qobject_cast<const QLabel*>(fieldRefusalLine(viewChild<QLineEdit>(dialog, name)));
-    return line ? line->text().toStdString() : std::string();
+    return testing::refusalUnder(viewChild<QLineEdit>(dialog, name)).toStdString();
 }
 
 TEST(PartyViewsTest, PartyDialogRefusesABlankName) {
@@ -208,15 +207,11 @@ TEST(PartyViewsTest, ARefusedAmountKeepsTheKeysInItsField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<QDialog> dialog(c.make());
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(testing::showActive(dialog.get()));
         auto* amount = viewChild<QLineEdit>(*dialog, "amountField");
         amount->setText(QString::fromLatin1(c.typed));
         auto* save = viewChild<QPushButton>(*dialog, "saveButton");
-        save->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(save, Qt::Key_Space);
-        QApplication::processEvents();
+        testing::pressWithSpace(save);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), amount);
         EXPECT_EQ(amount->selectedText(), QString::fromLatin1(c.typed));

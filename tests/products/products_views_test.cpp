@@ -24,6 +24,7 @@
 #include "ui/widgets/product_category_filter_button.h"
 
 #include "products/product_samples.h"
+#include "support/refused_field.h"
 #include "support/small_screen.h"
 
 namespace lumbrisk {
@@ -135,15 +136,11 @@ TEST(ProductsViewsTest, ARefusedSaveKeepsTheKeysInTheRefusedField) {
             [&messages](const std::string& text) { messages.push_back(text); },
             [] { return std::string("n1"); });
         form.resize(560, 600);
-        form.show();
-        QApplication::setActiveWindow(&form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(testing::showActive(&form));
         form.findChild<QLineEdit*>("productName")->setText(QString::fromUtf8(c.name));
         form.findChild<QLineEdit*>("productSalePrice")->setText(QString::fromUtf8(c.price));
         auto* save = form.findChild<QPushButton*>("productSave");
-        save->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(save, Qt::Key_Space);
-        QApplication::processEvents();
+        testing::pressWithSpace(save);
         auto* refused = form.findChild<QLineEdit*>(QString::fromLatin1(c.refused));
         EXPECT_EQ(QApplication::focusWidget(), refused);
         EXPECT_EQ(refused->selectedText(), refused->text());

@@ -21,6 +21,7 @@
 #include "reports/views/report_dialogs.h"
 #include "reports/views/reports_page_view.h"
 #include "support/event_loop.h"
+#include "support/refused_field.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/theme.h"
@@ -309,9 +310,7 @@ TEST_F(ReportsPageViewTest, ARefusedAmountKeepsTheKeysAndTheBandSaysItIsNoAmount
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::unique_ptr<QDialog> dialog(c.make());
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(testing::showActive(dialog.get()));
         auto* field = dialog->findChild<QLineEdit*>(QString::fromLatin1(c.field));
         field->setText(QString::fromLatin1(c.typed));
         auto* band = dialog->findChild<QLabel*>(QStringLiteral("cashStatus"));
@@ -319,9 +318,7 @@ TEST_F(ReportsPageViewTest, ARefusedAmountKeepsTheKeysAndTheBandSaysItIsNoAmount
             EXPECT_EQ(band->text(), QStringLiteral("Enter a valid amount"));
         }
         auto* submit = dialog->findChild<QPushButton*>(QString::fromLatin1(c.button));
-        submit->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(submit, Qt::Key_Space);
-        QApplication::processEvents();
+        testing::pressWithSpace(submit);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), field);
         EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));

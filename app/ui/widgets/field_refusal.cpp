@@ -9,13 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
 
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 
@@ -96,16 +96,6 @@ void selectText(QWidget* field) {
     }
 }
 
-void bringIntoView(QWidget* widget) {
-    for (QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
-         parent = parent->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(parent);
-        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
-            area->ensureWidgetVisible(widget);
-        }
-    }
-}
-
 // A dialog shorter than its content now grows to hold the new line, within
 // its screen, so nothing in it is squeezed; a page keeps its size.
 void growToFit(QWidget* window) {
@@ -127,7 +117,7 @@ void focusNow(QWidget* field) {
     }
     field->setFocus(Qt::OtherFocusReason);
     selectText(field);
-    bringIntoView(field);
+    scrollIntoView(field);
 }
 
 // Runs `mended` whenever the field's text changes, for as long as `owner`
@@ -194,8 +184,8 @@ bool showFieldRefusal(QWidget* field, const QString& text) {
     QTimer::singleShot(0, line, [shown, refused] {
         if (shown && refused && shown->isVisible()) {
             growToFit(shown->window());
-            bringIntoView(shown);
-            bringIntoView(refused);
+            scrollIntoView(shown);
+            scrollIntoView(refused);
         }
     });
     return true;
