@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "billing/billing_views_support.h"
 #include "billing/views/payment_dialogs.h"
+#include "support/refused_field.h"
 #include "support/task_runner.h"
+#include "ui/widgets/field_refusal.h"
 
 namespace lumbrisk {
 namespace {
@@ -27,6 +31,11 @@ QString text(QWidget* root, const char* name) {
 }
 QLineEdit* edit(QWidget* root, const char* name) {
     return root->findChild<QLineEdit*>(name);
+}
+
+// The refusal shown under the field `name`, or nothing.
+QString refusalUnder(QWidget* root, const char* name) {
+    return testing::refusalUnder(edit(root, name));
 }
 
 struct Overlays {
@@ -61,13 +70,16 @@ TEST(PaidPaymentDialogView, TipChipsReplaceTheTipAndANegativeTipStaysOpen) {
         button(d, "cashButton")->click();
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(tip->text(), "-5");
+        EXPECT_EQ(refusalUnder(d, "tipField"), "Tip amount cannot be negative.");
         tip->setText("12.345");
+        EXPECT_EQ(refusalUnder(d, "tipField"), "");
         EXPECT_EQ(text(d, "tipSummaryPayable"), "Rs 492.35");
         button(d, "upiButton")->click();
     });
     auto task = askPaidPayment(&window, PaidPaymentRequest{480, 12.5, true}, overlays.callback());
     EXPECT_EQ(testing::run(std::move(task)), (PaidPaymentChoice{"upi", 12.35}));
-    EXPECT_EQ(overlays.seen, (std::vector<QString>{"Tip amount cannot be negative."}));
+    // Shown in the dialog, not in a banner over it.
+    EXPECT_TRUE(overlays.seen.empty());
 }
 
 TEST(PaidPaymentDialogView, WithoutTipsOnlyTheModesAndEscapeAnswersNothing) {
@@ -116,9 +128,14 @@ TEST(UpiSplitDialogView, TheCashPartLeavesTheRestAsUpiWithinThePayable) {
         cash->setText("-3");
         EXPECT_EQ(text(d, "upiPartValue"), "Rs 500.00");
         button(d, "continueButton")->click();
+        EXPECT_EQ(refusalUnder(d, "cashField"),
+                  "Cash amount cannot be more than the payable total.");
         cash->setText("500.5");
+        EXPECT_EQ(refusalUnder(d, "cashField"), "");
         button(d, "continueButton")->click();
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(refusalUnder(d, "cashField"),
+                  "Cash amount cannot be more than the payable total.");
         cash->setText("100");
         EXPECT_EQ(text(d, "upiPartValue"), "Rs 400.00");
         QTest::keyClick(cash, Qt::Key_Return);
@@ -127,9 +144,7 @@ TEST(UpiSplitDialogView, TheCashPartLeavesTheRestAsUpiWithinThePayable) {
     });
     auto task = askUpiSplit(&window, request, overlays.callback());
     EXPECT_EQ(testing::run(std::move(task)), (PaymentSplit{100, 400, 20}));
-    EXPECT_EQ(overlays.seen,
-              (std::vector<QString>{"Cash amount cannot be more than the payable total.",
-                                    "Cash amount cannot be more than the payable total."}));
+    EXPECT_TRUE(overlays.seen.empty());
 }
 
 TEST(WaiterTipDialogView, AnswersTheTypedTip) {
@@ -162,6 +177,7 @@ TEST(CreditBillDialogView, PicksABorrowerAndSplitsWhatWasPaidNow) {
         auto* list = d->findChild<QListWidget*>("borrowerList");
         ASSERT_EQ(list->count(), 2);
         button(d, "saveButton")->click();
+        EXPECT_EQ(refusalUnder(d, "searchField"), "Select or add a borrower.");
         // A tile picks its borrower.
         d->selectBorrower("b-1");
         EXPECT_EQ(text(d, "selectedBorrower"), "Selected: Asha");
@@ -187,6 +203,8 @@ TEST(CreditBillDialogView, PicksABorrowerAndSplitsWhatWasPaidNow) {
         edit(d, "splitCashField")->setText("400");
         button(d, "saveButton")->click();
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(refusalUnder(d, "splitCashField"),
+                  "Cash part cannot be more than paid now amount.");
         edit(d, "splitCashField")->setText("100");
         button(d, "saveButton")->click();
     });
@@ -195,9 +213,7 @@ TEST(CreditBillDialogView, PicksABorrowerAndSplitsWhatWasPaidNow) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->borrower.id, "b-1");
     EXPECT_EQ(answer->paidNow, (PaymentSplit{100, 200, 0}));
-    EXPECT_EQ(overlays.seen, (std::vector<QString>{"Select or add a borrower.",
-                                                   "Cash part cannot be more than paid now "
-                                                   "amount."}));
+    EXPECT_TRUE(overlays.seen.empty());
 }
 
 TEST(CreditBillDialogView, WithoutBorrowersOnlyANewOneCanBeEntered) {
@@ -224,6 +240,7 @@ TEST(CreditBillDialogView, APaidNowAmountThatIsNoNumberIsRefusedOnTheDialog) {
         QTest::keyClicks(edit(d, "paidNowField"), "2oo");
         button(d, "saveButton")->click();
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(refusalUnder(d, "paidNowField"), "Enter a valid paid now amount.");
         edit(d, "paidNowField")->setText("200");
         button(d, "saveButton")->click();
     });
@@ -232,7 +249,122 @@ TEST(CreditBillDialogView, APaidNowAmountThatIsNoNumberIsRefusedOnTheDialog) {
     const std::optional<CreditBillSelection> answer = testing::run(std::move(task));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->paidNow, (PaymentSplit{200, 0, 0}));
-    EXPECT_EQ(overlays.seen, (std::vector<QString>{"Enter a valid paid now amount."}));
+    EXPECT_TRUE(overlays.seen.empty());
+}
+
+// Text that is no amount: every figure worked out from it says so, and the
+// key press that submits it leaves the focus in the field with the text
+// selected, the message under it and the total and buttons in sight.
+TEST(PaymentDialogsView, ARefusedAmountKeepsTheKeysAndNoFigureCountsItAsZero) {
+    struct Case {
+        const char* what;
+        std::function<QDialog*(QWidget*)> make;
+        std::function<void(QDialog*)> prepare;
+        const char* field;
+        const char* typed;
+        const char* button;
+        const char* figure;
+        QString figureText;
+        const char* total;
+        QString refusal;
+    };
+    UpiSplitRequest split{
+        256, 0, "UPI / Split Payment", "Payable", "Cash paid", "UPI / Online paid", "hint"};
+    const std::vector<Case> cases = {
+        {"split cash",
+         [split](QWidget* p) -> QDialog* { return new UpiSplitDialog(split, {}, p); },
+         {},
+         "cashField",
+         "2oo",
+         "continueButton",
+         "upiPartValue",
+         "Enter a valid amount",
+         "payableLine",
+         "Enter a valid cash amount."},
+        {"tip of a paid bill",
+         [](QWidget* p) -> QDialog* {
+             return new PaidPaymentDialog(PaidPaymentRequest{480, 0, true}, {}, p);
+         },
+         {},
+         "tipField",
+         "1o",
+         "cashButton",
+         "tipSummaryPayable",
+         "Enter a valid amount",
+         "tipSummaryBillTotal",
+         "Enter a valid tip amount."},
+        {"tip of an estimate",
+         [](QWidget* p) -> QDialog* {
+             return new WaiterTipAmountDialog(WaiterTipInputs{300, 0, "Estimate tip", "Print"}, {},
+                                              p);
+         },
+         {},
+         "tipField",
+         "5O",
+         "confirmButton",
+         "tipSummaryTip",
+         "Enter a valid amount",
+         "tipSummaryBillTotal",
+         "Enter a valid tip amount."},
+        {"paid now of a credit bill",
+         [](QWidget* p) -> QDialog* {
+             return new CreditBillDialog(
+                 CreditBillRequest{650, {}}, {}, [] { return "n"; }, p);
+         },
+         [](QDialog* d) { edit(d, "nameField")->setText("Ravi"); }, "paidNowField", "2oo",
+         "saveButton", "receivedLine", "Received now: Enter a valid amount", "billTotalLine",
+         "Enter a valid paid now amount."},
+        {"cash part of a credit bill's split",
+         [](QWidget* p) -> QDialog* {
+             return new CreditBillDialog(
+                 CreditBillRequest{650, {}}, {}, [] { return "n"; }, p);
+         },
+         [](QDialog* d) {
+             edit(d, "nameField")->setText("Ravi");
+             edit(d, "paidNowField")->setText("300");
+             static_cast<CreditBillDialog*>(d)->setMode("split");
+         },
+         "splitCashField", "1oo", "saveButton", "splitUpiLine", "UPI part: Enter a valid amount",
+         "billTotalLine", "Enter a valid cash amount."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.show();
+        QDialog* d = c.make(&window);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        ASSERT_TRUE(testing::showActive(d));
+        if (c.prepare) {
+            c.prepare(d);
+        }
+        QLineEdit* field = edit(d, c.field);
+        field->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(text(d, c.figure), c.figureText);
+        QPushButton* submit = button(d, c.button);
+        testing::pressWithSpace(submit);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(refusalUnder(d, c.field), c.refusal);
+        QWidget* line = fieldRefusalLine(field);
+        ASSERT_NE(line, nullptr);
+        const auto inDialog = [d](const QWidget* w) {
+            return QRect(w->mapTo(d, QPoint(0, 0)), w->size());
+        };
+        EXPECT_FALSE(inDialog(line).intersects(inDialog(d->findChild<QLabel*>(c.total))));
+        EXPECT_FALSE(inDialog(line).intersects(inDialog(submit)));
+        // The dialog grew for the line: the figure is not squeezed under it.
+        QLabel* figure = d->findChild<QLabel*>(c.figure);
+        EXPECT_GE(figure->height(), figure->hasHeightForWidth()
+                                        ? figure->heightForWidth(figure->width())
+                                        : figure->sizeHint().height());
+        // Mended, the message goes and the figure is a figure again.
+        QTest::keyClicks(field, "20");
+        EXPECT_EQ(refusalUnder(d, c.field), "");
+        EXPECT_TRUE(text(d, c.figure).contains(QStringLiteral("Rs ")))
+            << text(d, c.figure).toStdString();
+        d->close();
+    }
 }
 
 TEST(ItemDiscountDialogView, TypingIsLimitedToTwoDecimalsAndEnterApplies) {

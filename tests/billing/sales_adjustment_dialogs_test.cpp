@@ -19,6 +19,7 @@
 #include "support/event_loop.h"
 #include "support/small_screen.h"
 #include "support/task_runner.h"
+#include "ui/widgets/field_refusal.h"
 
 namespace lumbrisk::testing {
 
@@ -177,11 +178,18 @@ TEST(SalesAdjustmentSplitView, CashWithinTheTotalAndTheRestAsUpi) {
         QLineEdit* cash = dialog.findChild<QLineEdit*>("cashField");
         cash->setText("-5");
         EXPECT_EQ(labelText(dialog, "upiPartValue"), "Rs 80.00");
+        const auto refusal = [cash] {
+            const auto* line = qobject_cast<const QLabel*>(fieldRefusalLine(cash));
+            return line ? line->text().toStdString() : std::string();
+        };
         d->submit();
+        EXPECT_EQ(refusal(), "Cash amount cannot be more than the payable total.");
         cash->setText("80.01");
+        EXPECT_EQ(refusal(), "");
         d->submit();
-        EXPECT_EQ(overlays.texts, (std::vector<std::string>(
-                                      2, "Cash amount cannot be more than the payable total.")));
+        EXPECT_EQ(refusal(), "Cash amount cannot be more than the payable total.");
+        // Shown in the dialog, not in a banner over its figures.
+        EXPECT_TRUE(overlays.texts.empty());
         EXPECT_FALSE(dialog.answer());
         cash->setText("30.25");
         EXPECT_EQ(labelText(dialog, "upiPartValue"), "Rs 49.75");

@@ -384,26 +384,25 @@ TEST(PurchaseTableEntryTest, SavingRefusesBeforeTheDashboardIsAsked) {
 
     PurchaseTableFields credit = fields;
     credit.paymentMode = "credit";
-    const std::string outOfRange = "Paid amount must be between zero and the purchase total.";
-    const std::string unreadable = "Enter a valid paid now amount.";
     const struct {
         const char* paidNow;
         std::optional<double> paid;
-        const std::string& refusal;
-    } cases[] = {{"", 0.0, outOfRange},
-                 {"  40 ", 40.0, outOfRange},
-                 {"100", 100.0, outOfRange},
-                 {"100.01", std::nullopt, outOfRange},
-                 {"-1", std::nullopt, outOfRange},
-                 {"forty", std::nullopt, unreadable},
-                 {"2oo", std::nullopt, unreadable},
-                 {"1e1", std::nullopt, unreadable},
-                 {"1,0", std::nullopt, unreadable}};
+    } cases[] = {{"", 0.0},
+                 {"  40 ", 40.0},
+                 {"100", 100.0},
+                 {"100.01", std::nullopt},
+                 {"-1", std::nullopt},
+                 {"forty", std::nullopt},
+                 {"2oo", std::nullopt},
+                 {"1e1", std::nullopt},
+                 {"1,0", std::nullopt}};
     for (const auto& c : cases) {
         credit.paidNowText = c.paidNow;
         const auto built = PurchaseTableEntry::_buildPurchase(credit, lines);
         if (!c.paid) {
-            EXPECT_EQ(std::get<std::string>(built), c.refusal) << c.paidNow;
+            EXPECT_EQ(std::get<std::string>(built),
+                      "Paid amount must be between zero and the purchase total.")
+                << c.paidNow;
             continue;
         }
         EXPECT_EQ(std::get<BillingPurchase>(built).paidAmount, *c.paid) << c.paidNow;
@@ -425,11 +424,15 @@ TEST(PurchaseTableEntryTest, DetailsSubtitleShowsTheDue) {
     EXPECT_EQ(PurchaseTableEntry::_dueAmount("credit", "30", 100), 70);
     EXPECT_EQ(PurchaseTableEntry::_dueAmount("credit", "x", 100), 100);
     EXPECT_EQ(PurchaseTableEntry::_dueAmount("cash", "30", 100), 0);
-    EXPECT_EQ(PurchaseTableEntry::_detailsSubtitle(std::nullopt, "credit", 70),
+    EXPECT_EQ(PurchaseTableEntry::_detailsSubtitle(
+                  std::nullopt, "credit", PurchaseTableEntry::_dueText("credit", "30", 100)),
               "Select supplier \u2022 credit \u2022 Due Rs 70.00");
     EXPECT_EQ(
-        PurchaseTableEntry::_detailsSubtitle(BillingParty{"s", "Metro", "", "supplier"}, "cash", 0),
+        PurchaseTableEntry::_detailsSubtitle(BillingParty{"s", "Metro", "", "supplier"}, "cash",
+                                             PurchaseTableEntry::_dueText("cash", "x", 100)),
         "Metro \u2022 cash \u2022 Due Rs 0.00");
+    // A paid-now text that is no amount owes no figure worked out as 0.
+    EXPECT_EQ(PurchaseTableEntry::_dueText("credit", "2oo", 100), "Enter a valid amount");
 }
 
 TEST(PurchaseTableEntryTest, TheBulkTotalDialogStartsFromTheLine) {

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -16,7 +20,10 @@
 #include "history/views/bills_page_view.h"
 #include "history/views/history_tile_views.h"
 #include "history_fixture.h"
+#include "support/colour_contrast.h"
 #include "support/task_runner.h"
+#include "ui/widgets/state_row_colours.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -336,6 +343,53 @@ TEST(DesktopBillPdfFilesTest, WritesTheWholeFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 bytes");
     EXPECT_THROW(testing::run(files.write(folder.filePath("missing/x.pdf").toStdString(), "x")),
                  std::exception);
+}
+
+// In the light theme a return or an exchange tile is a light tint with dark
+// text, not the dark band of the dark theme; its title and amount read.
+TEST(HistoryTileDelegateTest, ReturnAndExchangeTilesTakeTheLightThemesTint) {
+    const ThemeColors& theme = currentTheme();
+    ASSERT_GT(luminance(theme.surface), 0.5) << "these tests run in the light theme";
+    const StateRowColours states = stateRowColours(true);
+    for (const bool exchange : {false, true}) {
+        SCOPED_TRACE(exchange ? "exchange" : "return");
+        BillingSalesReturn record;
+        record.id = "r1";
+        record.date = at(5, 12);
+        record.originalBillNumber = 42;
+        record.total = 120;
+        if (exchange) {
+            record.exchangeItems = {line("Soap", 1, 150)};
+            record.exchangeTotal = 150;
+        }
+        const std::vector<BillingHistoryEntry> entries = {
+            BillingHistoryEntry::ofSalesReturn(record)};
+        BillsHistoryModel model([](std::int64_t) { return std::string("Counter"); },
+                                [](const BillingBill&) { return 0.0; });
+        model.setEntries(&entries);
+        QImage image(560, HistoryTileDelegate::kTileHeight, QImage::Format_ARGB32);
+        image.fill(theme.background);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.font = QApplication::font();
+        QPainter painter(&image);
+        HistoryTileDelegate().paint(&painter, option, model.index(0));
+        painter.end();
+        const QColor fill = exchange ? states.exchangeRow : states.dangerRow;
+        EXPECT_EQ(image.pixelColor(20, HistoryTileDelegate::kTileHeight - 12), fill);
+        EXPECT_GT(luminance(fill), 0.7);
+        const auto strongest = [&](const QRect& area) {
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    best = std::max(best, contrast(image.pixelColor(x, y), fill));
+                }
+            }
+            return best;
+        };
+        EXPECT_GE(strongest(QRect(64, 10, 140, 20)), 4.5) << "title";
+        EXPECT_GE(strongest(QRect(430, 10, 120, 24)), 4.5) << "amount";
+    }
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "parties/party_records.h"
 #include "parties/views/party_dialogs.h"
 #include "support/event_loop.h"
+#include "support/refused_field.h"
+#include "ui/widgets/field_refusal.h"
 
 namespace lumbrisk {
 namespace {
@@ -47,6 +51,11 @@ T* viewChild(QWidget& parent, const char* name) {
     return found;
 }
 
+// The refusal shown under the field `name`, or nothing.
+std::string refusalUnder(QWidget& dialog, const char* name) {
+    return testing::refusalUnder(viewChild<QLineEdit>(dialog, name)).toStdString();
+}
+
 TEST(PartyViewsTest, PartyDialogRefusesABlankName) {
     Messages messages;
     PartyDialog dialog(std::nullopt, "supplier", messages.ports());
@@ -56,7 +65,8 @@ TEST(PartyViewsTest, PartyDialogRefusesABlankName) {
               QStringLiteral("Phone optional"));
     viewChild<QLineEdit>(dialog, "nameField")->setText(QStringLiteral("  "));
     viewChild<QPushButton>(dialog, "saveButton")->click();
-    EXPECT_EQ(messages.overlay, std::vector<std::string>{"Enter party name."});
+    EXPECT_EQ(refusalUnder(dialog, "nameField"), "Enter party name.");
+    EXPECT_TRUE(messages.overlay.empty());
     EXPECT_FALSE(dialog.party());
     viewChild<QLineEdit>(dialog, "nameField")->setText(QStringLiteral(" Sharma Traders "));
     viewChild<QLineEdit>(dialog, "phoneField")->setText(QStringLiteral("98450 12345"));
@@ -83,7 +93,11 @@ TEST(PartyViewsTest, BorrowerPickerSelectsAndFilters) {
     EXPECT_TRUE(viewChild<QLabel>(dialog, "selectedBorrower")->isHidden());
     viewChild<QLineEdit>(dialog, "searchField")->clear();
     viewChild<QPushButton>(dialog, "saveButton")->click();
-    EXPECT_EQ(messages.overlay, std::vector<std::string>{"Select or add a borrower."});
+    EXPECT_EQ(refusalUnder(dialog, "searchField"), "Select or add a borrower.");
+    viewChild<QLineEdit>(dialog, "phoneField")->setText(QStringLiteral("98450"));
+    viewChild<QPushButton>(dialog, "saveButton")->click();
+    EXPECT_EQ(refusalUnder(dialog, "nameField"), "Enter borrower name.");
+    EXPECT_TRUE(messages.overlay.empty());
 
     BorrowerPickerDialog empty({}, messages.ports());
     EXPECT_EQ(empty.findChild<QListWidget*>(), nullptr);
@@ -157,6 +171,57 @@ TEST(PartyViewsTest, SupplierPaymentAllocationSubtitle) {
                     .endsWith(QStringLiteral("Check allocation amounts")));
 }
 
+// A refused amount: the key that submits it leaves the focus in the field
+// with the text selected and the message under it, until the text changes.
+TEST(PartyViewsTest, ARefusedAmountKeepsTheKeysInItsField) {
+    Messages messages;
+    NoCommits commits;
+    const SupplierPaymentSaver::Inputs inputs{{"S", "Sharma Traders", "", "supplier"},
+                                              day(5),
+                                              {test::purchase("a", day(1), 300, 0, "INV-7")},
+                                              {},
+                                              {}};
+    struct Case {
+        const char* what;
+        std::function<QDialog*()> make;
+        const char* typed;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"collection",
+         [&] {
+             return new CollectionDialog({"B", "Ravi", "", "borrower"}, 500, day(5),
+                                         messages.ports());
+         },
+         "2oo", "Enter collected amount."},
+        {"collection over the outstanding",
+         [&] {
+             return new CollectionDialog({"B", "Ravi", "", "borrower"}, 500, day(5),
+                                         messages.ports());
+         },
+         "600", "Amount cannot be more than outstanding Rs 500.00."},
+        {"supplier payment",
+         [&] { return new SupplierPaymentDialog(inputs, 300, commits, messages.ports()); }, "3OO",
+         "Enter a valid payment amount."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QDialog> dialog(c.make());
+        ASSERT_TRUE(testing::showActive(dialog.get()));
+        auto* amount = viewChild<QLineEdit>(*dialog, "amountField");
+        amount->setText(QString::fromLatin1(c.typed));
+        auto* save = viewChild<QPushButton>(*dialog, "saveButton");
+        testing::pressWithSpace(save);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), amount);
+        EXPECT_EQ(amount->selectedText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(refusalUnder(*dialog, "amountField"), c.refusal);
+        QTest::keyClicks(amount, QStringLiteral("1"));
+        EXPECT_EQ(refusalUnder(*dialog, "amountField"), "");
+    }
+    EXPECT_TRUE(messages.overlay.empty());
+}
+
 TEST(PartyViewsTest, PurchaseReturnListsReturnableLines) {
     Messages messages;
     BillingPurchase purchase = test::purchase("p", day(1), 0, 0, "INV-7");
@@ -182,8 +247,11 @@ TEST(PartyViewsTest, PurchaseReturnListsReturnableLines) {
     quantities[0]->setText(QStringLiteral("7"));
     keepPicture(dialog, QStringLiteral("purchase_return"), {560, 560});
     viewChild<QPushButton>(dialog, "saveButton")->click();
-    EXPECT_EQ(messages.overlay,
-              std::vector<std::string>{"Sona Masoori Rice can return only 6 kg."});
+    // Under the line over its limit.
+    auto* overLimit = qobject_cast<QLabel*>(fieldRefusalLine(quantities[0]));
+    ASSERT_NE(overLimit, nullptr);
+    EXPECT_EQ(overLimit->text(), QStringLiteral("Sona Masoori Rice can return only 6 kg."));
+    EXPECT_TRUE(messages.overlay.empty());
     viewChild<QPushButton>(dialog, "allButton")->click();
     EXPECT_EQ(quantities[0]->text(), QStringLiteral("6"));
     viewChild<QComboBox>(dialog, "refundChoice")->setCurrentIndex(1);

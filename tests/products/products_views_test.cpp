@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,10 +19,12 @@
 
 #include "products/views/product_dialog.h"
 #include "products/views/products_page_view.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/product_category_filter_button.h"
 
 #include "products/product_samples.h"
+#include "support/refused_field.h"
 #include "support/small_screen.h"
 
 namespace lumbrisk {
@@ -101,11 +104,52 @@ TEST(ProductsViewsTest, FormShowsTheBlocksOfItsRoleAndPreset) {
     form.findChild<QLineEdit*>("productBarcode")->setText("123");
     EXPECT_TRUE(shown(form, "barcodeNotNeeded"));
 
-    // Save shows the first refusal and keeps the form open.
+    // Save shows the first refusal under its field and keeps the form open.
     form.save();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Enter item name and sale price.");
+    auto* refusal =
+        qobject_cast<QLabel*>(fieldRefusalLine(form.findChild<QLineEdit*>("productName")));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->text(), "Enter item name and sale price.");
+    EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(form.result());
+}
+
+// A refused save leaves the keys in the field it is about, its text
+// selected, whichever field of the long form that is.
+TEST(ProductsViewsTest, ARefusedSaveKeepsTheKeysInTheRefusedField) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* price;
+        const char* refused;
+    };
+    const std::vector<Case> cases = {
+        {"no name", "", "40", "productName"},
+        {"a price that is no amount", "Masala Tea", "4o", "productSalePrice"},
+        {"no price", "Masala Tea", "", "productSalePrice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> messages;
+        ProductDialog form(
+            {std::nullopt, sampleCatalogue(), "restaurant"},
+            [&messages](const std::string& text) { messages.push_back(text); },
+            [] { return std::string("n1"); });
+        form.resize(560, 600);
+        ASSERT_TRUE(testing::showActive(&form));
+        form.findChild<QLineEdit*>("productName")->setText(QString::fromUtf8(c.name));
+        form.findChild<QLineEdit*>("productSalePrice")->setText(QString::fromUtf8(c.price));
+        auto* save = form.findChild<QPushButton*>("productSave");
+        testing::pressWithSpace(save);
+        auto* refused = form.findChild<QLineEdit*>(QString::fromLatin1(c.refused));
+        EXPECT_EQ(QApplication::focusWidget(), refused);
+        EXPECT_EQ(refused->selectedText(), refused->text());
+        auto* line = qobject_cast<QLabel*>(fieldRefusalLine(refused));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "Enter item name and sale price.");
+        EXPECT_TRUE(messages.empty());
+        EXPECT_FALSE(form.result());
+    }
 }
 
 // The form is taller than a small counter screen: it scrolls, and Save and

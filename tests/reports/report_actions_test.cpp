@@ -101,6 +101,12 @@ TEST(DayCloseForm, TextThatIsNoAmountIsRefusedNotCountedAsZero) {
         form.openingCashText = c.opening;
         form.countedCashText = c.counted;
         EXPECT_EQ(form.refusal(), c.refusal) << c.opening << " / " << c.counted;
+        // While it is refused, the band names no shortage worked out from 0.
+        EXPECT_EQ(form.status().text == "Enter a valid amount", c.refusal.has_value())
+            << form.status().text;
+        EXPECT_EQ(form.expectedClosingCashText() == "Enter a valid amount",
+                  c.refusal == "Enter a valid opening cash amount.")
+            << form.expectedClosingCashText();
     }
 }
 
@@ -169,19 +175,12 @@ TEST(ExpenseForm, AddingWithoutANameTakesTheCategoryAndRoundsTheAmount) {
 }
 
 TEST(ExpenseForm, RefusesAmountsThatAreNotAboveZero) {
-    for (const char* text : {"", "0", "-5", "  "}) {
+    for (const char* text : {"", "0", "-5", "  ", "abc", "nan", "1e400", "2oo", "1e3", "1,000"}) {
         ExpenseForm form(at(5, 0), std::nullopt);
         form.amountText = text;
         const auto saved = form.save(at(5, 18), "id");
         ASSERT_TRUE(std::holds_alternative<std::string>(saved)) << text;
         EXPECT_EQ(std::get<std::string>(saved), "Enter expense amount.");
-    }
-    for (const char* text : {"abc", "nan", "1e400", "2oo", "1e3", "1,000"}) {
-        ExpenseForm form(at(5, 0), std::nullopt);
-        form.amountText = text;
-        const auto saved = form.save(at(5, 18), "id");
-        ASSERT_TRUE(std::holds_alternative<std::string>(saved)) << text;
-        EXPECT_EQ(std::get<std::string>(saved), "Enter a valid expense amount.");
     }
 }
 
@@ -255,6 +254,7 @@ TEST(StaffShiftForms, CloseCountsAgainstTheExpectedCashAndKeepsTheShift) {
     EXPECT_EQ(form.refusal(), std::nullopt);
     form.countedCashText = "31OO";
     EXPECT_EQ(form.refusal(), "Enter a valid counted cash amount.");
+    EXPECT_EQ(form.status().text, "Enter a valid amount");
 
     // A shift whose drawer should hold less than nothing starts uncounted.
     EXPECT_EQ(CloseShiftForm(shift, at(5, 21), -120).countedCashText, "");

@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "reports/report_fixture.h"
 #include "reports/views/report_board_views.h"
@@ -18,6 +21,8 @@
 #include "reports/views/report_dialogs.h"
 #include "reports/views/reports_page_view.h"
 #include "support/event_loop.h"
+#include "support/refused_field.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/theme.h"
 
@@ -227,9 +232,9 @@ TEST_F(ReportsPageViewTest, ExpenseDialogRefusesAMissingAmountAndKeepsOpen) {
     auto* save = dialog.findChild<QPushButton*>(QStringLiteral("saveExpense"));
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_FALSE(dialog.result());
-    auto* message = dialog.findChild<QLabel*>(QStringLiteral("snackBar"));
+    auto* message = fieldRefusalLine(dialog.findChild<QLineEdit*>(QStringLiteral("amount")));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), QStringLiteral("Enter expense amount."));
+    EXPECT_EQ(static_cast<QLabel*>(message)->text(), QStringLiteral("Enter expense amount."));
 
     dialog.findChild<QComboBox*>(QStringLiteral("category"))
         ->setCurrentText(QStringLiteral("Salary"));
@@ -249,8 +254,9 @@ TEST_F(ReportsPageViewTest, ShiftDialogs) {
               QStringLiteral("Opening: 05 Mar 2026 09:30"));
     auto* startButton = start.findChild<QPushButton*>(QStringLiteral("startShift"));
     QTest::mouseClick(startButton, Qt::LeftButton);
-    EXPECT_EQ(start.findChild<QLabel*>(QStringLiteral("snackBar"))->text(),
-              QStringLiteral("Enter staff name."));
+    auto* refusal = fieldRefusalLine(start.findChild<QLineEdit*>(QStringLiteral("staffName")));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(refusal)->text(), QStringLiteral("Enter staff name."));
     start.findChild<QLineEdit*>(QStringLiteral("staffName"))->setText(QStringLiteral(" Asha "));
     QTest::mouseClick(startButton, Qt::LeftButton);
     ASSERT_TRUE(start.result());
@@ -265,6 +271,77 @@ TEST_F(ReportsPageViewTest, ShiftDialogs) {
     QTest::mouseClick(close.findChild<QPushButton*>(QStringLiteral("closeShift")), Qt::LeftButton);
     ASSERT_TRUE(close.result());
     EXPECT_EQ(close.result()->closingCash, 3180);
+}
+
+// Text that is no amount in a cash or expense field: the status band says
+// so instead of counting it as 0, and the key that submits it leaves the
+// focus in the field with the text selected and the message under it, over
+// neither the band nor the buttons.
+TEST_F(ReportsPageViewTest, ARefusedAmountKeepsTheKeysAndTheBandSaysItIsNoAmount) {
+    BillingDayCloseSummary summary;
+    summary.businessDate = at(5, 0);
+    summary.cashSales = 2000;
+    BillingStaffShift shift;
+    shift.id = "s1";
+    shift.staffName = "Asha";
+    shift.openedAt = at(5, 9);
+    struct Case {
+        const char* what;
+        std::function<QDialog*()> make;
+        const char* field;
+        const char* typed;
+        const char* button;
+        QString refusal;
+        bool band;  // the dialog has a status band
+    };
+    const std::vector<Case> cases = {
+        {"counted cash of a day close",
+         [&] { return new DayCloseDialog(summary, std::nullopt, clock, {}); }, "countedCash", "2oo",
+         "confirmButton", "Enter a valid counted cash amount.", true},
+        {"opening cash of a day close",
+         [&] { return new DayCloseDialog(summary, std::nullopt, clock, {}); }, "openingCash", "5OO",
+         "confirmButton", "Enter a valid opening cash amount.", true},
+        {"counted cash of a shift", [&] { return new CloseShiftDialog(shift, at(5, 21), 3200); },
+         "countedCash", "31OO", "closeShift", "Enter a valid counted cash amount.", true},
+        {"amount of an expense",
+         [&] { return new ExpenseDialog(at(5, 0), std::nullopt, clock, {}); }, "amount", "2oo",
+         "saveExpense", "Enter expense amount.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QDialog> dialog(c.make());
+        ASSERT_TRUE(testing::showActive(dialog.get()));
+        auto* field = dialog->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        field->setText(QString::fromLatin1(c.typed));
+        auto* band = dialog->findChild<QLabel*>(QStringLiteral("cashStatus"));
+        if (c.band) {
+            EXPECT_EQ(band->text(), QStringLiteral("Enter a valid amount"));
+        }
+        auto* submit = dialog->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        testing::pressWithSpace(submit);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), QString::fromLatin1(c.typed));
+        auto* line = static_cast<QLabel*>(fieldRefusalLine(field));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), c.refusal);
+        const auto inDialog = [&](const QWidget* w) {
+            return QRect(w->mapTo(dialog.get(), QPoint(0, 0)), w->size());
+        };
+        for (auto* button : dialog->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(inDialog(line).intersects(inDialog(button)))
+                << button->objectName().toStdString();
+        }
+        if (c.band) {
+            EXPECT_FALSE(inDialog(line).intersects(inDialog(band)));
+        }
+        // Mended: the message goes and the band counts again.
+        QTest::keyClicks(field, QStringLiteral("100"));
+        EXPECT_EQ(fieldRefusalLine(field), nullptr);
+        if (c.band) {
+            EXPECT_NE(band->text(), QStringLiteral("Enter a valid amount"));
+        }
+    }
 }
 
 TEST_F(ReportsPageViewTest, ExportFormatDialogAnswers) {

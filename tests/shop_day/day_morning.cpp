@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "billing/core/bill_draft.h"
 #include "billing/views/billing_widget_kit.h"
@@ -372,8 +373,21 @@ void buyStock(ShopDay& day) {
     ASSERT_TRUE(day.typeInto(QStringLiteral("purchaseInvoice"), script::kSupplierInvoice));
     ASSERT_TRUE(day.click(QStringLiteral("purchaseLocationGodown")));
     ASSERT_TRUE(day.click(QStringLiteral("purchasePaymentCredit")));
-    ASSERT_TRUE(
-        day.typeInto(QStringLiteral("purchasePaidNow"), amountText(script::kPurchasePaidNow)));
+    // A paid-now text that is no amount: the due says so, the save refuses it
+    // and the keys go back to the field with the text selected.
+    ASSERT_TRUE(day.typeInto(QStringLiteral("purchasePaidNow"), QStringLiteral("2oo")));
+    auto* paidNow = day.find<QLineEdit>(QStringLiteral("purchasePaidNow"));
+    ASSERT_NE(paidNow, nullptr);
+    EXPECT_EQ(text(day.find<QLabel>(QStringLiteral("purchasePaidNowLabel"))->text()),
+              "Paid now \u2014 Enter a valid amount");
+    day.key(day.find(QStringLiteral("billingProductField")), Qt::Key_F9);
+    EXPECT_EQ(text(day.waitForOverlay(QStringLiteral("Paid amount"))),
+              "Paid amount must be between zero and the purchase total.");
+    // The window's focus (an offscreen window need not be the active one).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paidNow->window()->focusWidget() == paidNow; }));
+    EXPECT_EQ(paidNow->selectedText(), QStringLiteral("2oo"));
+    QTest::keyClicks(paidNow, amountText(script::kPurchasePaidNow));
+    EXPECT_EQ(paidNow->text(), amountText(script::kPurchasePaidNow));
     const double total =
         script::kBagsBought * script::kRiceBagCost + script::kBiscuitsBought * script::kBiscuitCost;
     const double due = total - script::kPurchasePaidNow;

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
 #include "history/views/date_range_views.h"
 #include "stock/views/stock_page_view.h"
 #include "stock_fixture.h"
+#include "support/colour_contrast.h"
 #include "support/task_runner.h"
+#include "ui/widgets/state_row_colours.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -292,6 +301,56 @@ TEST(StockPageViewTest, MainPathSwitchesLocationHidesZeroAndShowsAlerts) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), "No stock rows found");
     EXPECT_FALSE(qobject_cast<QPushButton*>(visible(page, "printStockReport"))->isEnabled());
+}
+
+// The strongest contrast any pixel of `area` reaches on `fill`: where a
+// text is drawn, that of its ink.
+double strongestInk(const QImage& image, const QRect& area, const QColor& fill) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            best = std::max(best, contrast(image.pixelColor(x, y), fill));
+        }
+    }
+    return best;
+}
+
+// In the light theme a negative or low row is marked with a light tint, not
+// the dark band of the dark theme, and its name and closing read on it.
+TEST(StockReportRowDelegateTest, MarkedRowsTakeTheLightThemesTint) {
+    const ThemeColors& theme = currentTheme();
+    ASSERT_GT(luminance(theme.surface), 0.5) << "these tests run in the light theme";
+    const StateRowColours states = stateRowColours(true);
+    struct Case {
+        const char* what;
+        bool negative;
+        QColor fill;
+    };
+    const std::vector<Case> cases = {{"negative", true, states.dangerRow},
+                                     {"low", false, states.warningRow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStandardItemModel model;
+        auto* item = new QStandardItem(QStringLiteral("Basmati Rice"));
+        item->setData(c.negative, StockReportListModel::negativeRole);
+        item->setData(!c.negative, StockReportListModel::lowRole);
+        item->setData(QStringLiteral("-3 kg"), StockReportListModel::closingRole);
+        item->setData(QStringLiteral("Grocery | kg"), StockReportListModel::subtitleRole);
+        item->setData(QStringLiteral("O 2 R 0 S 5"), StockReportListModel::metricsRole);
+        model.appendRow(item);
+        QImage image(480, 80, QImage::Format_ARGB32);
+        image.fill(theme.surface);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 480, 80);
+        option.font = QApplication::font();
+        QPainter painter(&image);
+        StockReportRowDelegate().paint(&painter, option, model.index(0, 0));
+        painter.end();
+        EXPECT_EQ(image.pixelColor(2, 40), c.fill);
+        EXPECT_GT(luminance(c.fill), 0.7);
+        EXPECT_GE(strongestInk(image, QRect(8, 4, 200, 24), c.fill), 4.5) << "name";
+        EXPECT_GE(strongestInk(image, QRect(240, 4, 190, 72), c.fill), 4.5) << "closing";
+    }
 }
 
 }  // namespace

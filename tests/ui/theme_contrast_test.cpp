@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/error_box.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/state_row_colours.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -82,6 +87,40 @@ TEST(ContrastTest, EveryTextOfBothThemesReachesFourAndAHalfToOne) {
     }
 }
 
+// The rows that mark a state follow the theme: dark in the dark theme, a
+// light tint in the light one (a dark band in a light list was a leftover),
+// and every text on them reads.
+TEST(ContrastTest, StateRowsFollowTheThemeAndTheirTextsRead) {
+    struct Pair {
+        const char* what;
+        QColor StateRowColours::*text;
+        QColor StateRowColours::*background;
+    };
+    using S = StateRowColours;
+    const std::vector<Pair> pairs = {
+        {"text on a negative stock row or a return", &S::onStateRow, &S::dangerRow},
+        {"secondary text there", &S::onStateRowMuted, &S::dangerRow},
+        {"text on a low stock row", &S::onStateRow, &S::warningRow},
+        {"secondary text there", &S::onStateRowMuted, &S::warningRow},
+        {"text on an exchange", &S::onStateRow, &S::exchangeRow},
+        {"secondary text there", &S::onStateRowMuted, &S::exchangeRow},
+        {"closing of a negative row", &S::dangerFigure, &S::dangerRow},
+        {"closing of a low row", &S::warningFigure, &S::warningRow},
+        {"unsaved slots on a negative row", &S::pendingOnStateRow, &S::dangerRow},
+        {"unsaved slots on a low row", &S::pendingOnStateRow, &S::warningRow},
+    };
+    for (const bool light : {false, true}) {
+        const StateRowColours c = stateRowColours(light);
+        for (const Pair& pair : pairs) {
+            SCOPED_TRACE(std::string(light ? "light: " : "dark: ") + pair.what);
+            EXPECT_GE(contrast(c.*pair.text, c.*pair.background), 4.5);
+        }
+        for (const QColor& row : {c.dangerRow, c.warningRow, c.exchangeRow}) {
+            EXPECT_EQ(luminance(row) > luminance(c.onStateRow), light) << row.name().toStdString();
+        }
+    }
+}
+
 // State colours keep their hue but are shaded until they read on their tint;
 // a colour that reads already stays as it is.
 TEST(ContrastTest, ReadableInkShadesOnlyWhatDoesNotRead) {
@@ -133,6 +172,44 @@ TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
         EXPECT_EQ(line.palette().color(QPalette::WindowText), c.error);
         EXPECT_EQ(button->palette().color(QPalette::ButtonText), c.onPrimary);
         EXPECT_EQ(button->palette().color(QPalette::Button), c.primary);
+    }
+}
+
+// The contrast the strongest stroke of an icon reaches on `fill`, each
+// pixel taken as drawn over the fill.
+double iconContrast(const QIcon& icon, const QColor& fill) {
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            const int alpha = pixel.alpha();
+            pixel.setAlpha(255);
+            best = std::max(best, contrast(over(pixel, alpha, fill), fill));
+        }
+    }
+    return best;
+}
+
+// An icon on a filled button (the download arrow of Export) is drawn in the
+// button's text colour, and drawn again when the theme switches under it.
+TEST(ThemeStyleTest, AButtonIconFollowsItsTextColourAcrossAThemeSwitch) {
+    for (const bool startLight : {false, true}) {
+        SCOPED_TRACE(startLight ? "light, then dark" : "dark, then light");
+        QWidget page;
+        page.setStyleSheet(themeStyleSheet(startLight));
+        auto* button = new QPushButton(QStringLiteral("Export"), &page);
+        button->setProperty("role", QStringLiteral("primary"));
+        setTextColourGlyph(button, QStringLiteral("download"));
+        page.show();
+        button->ensurePolished();
+        for (const bool light : {startLight, !startLight}) {
+            page.setStyleSheet(themeStyleSheet(light));
+            button->ensurePolished();
+            QApplication::processEvents();
+            const ThemeColors c = themeColors(light);
+            EXPECT_GE(iconContrast(button->icon(), c.primary), 3.0) << (light ? "light" : "dark");
+        }
     }
 }
 

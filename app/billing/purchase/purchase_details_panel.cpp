@@ -22,10 +22,12 @@
 
 #include "async/detach.h"
 #include "core/log.h"
+#include "core/not_an_amount.h"
 #include "core/number_text.h"
 #include "rules/dashboard_helpers.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
 
 namespace lumbrisk {
@@ -360,6 +362,20 @@ QString PurchaseDetailsPanel::subtitle() const {
     return _subtitle->text();
 }
 
+void PurchaseDetailsPanel::focusRefused(PurchaseTableEntry::Field field) {
+    QWidget* target = nullptr;
+    if (field == PurchaseTableEntry::Field::paidNow) {
+        target = _paidNow;
+    } else if (field == PurchaseTableEntry::Field::supplier) {
+        target = _supplier;
+    } else {
+        return;
+    }
+    // A closed card opens to show the field.
+    _toggle->setChecked(true);
+    focusRefusedField(target);
+}
+
 void PurchaseDetailsPanel::_changed() {
     _refresh();
     if (_onChanged) {
@@ -369,10 +385,10 @@ void PurchaseDetailsPanel::_changed() {
 
 void PurchaseDetailsPanel::_refresh() {
     const std::optional<BillingParty> supplier = purchaseSupplier();
-    const double due =
-        PurchaseTableEntry::_dueAmount(_details.paymentMode, _details.paidNowText, _total);
+    const std::string dueText =
+        PurchaseTableEntry::_dueText(_details.paymentMode, _details.paidNowText, _total);
     _subtitle->setText(
-        qtext(PurchaseTableEntry::_detailsSubtitle(supplier, _details.paymentMode, due)));
+        qtext(PurchaseTableEntry::_detailsSubtitle(supplier, _details.paymentMode, dueText)));
     for (auto [field, text] :
          {std::pair{_invoice, &_details.invoiceText}, std::pair{_paidNow, &_details.paidNowText},
           std::pair{_note, &_details.noteText}}) {
@@ -406,7 +422,11 @@ void PurchaseDetailsPanel::_refresh() {
     checkValue(_payments, _details.paymentMode);
     const bool credit = _details.paymentMode == "credit";
     _paidNowLabel->parentWidget()->setVisible(credit);
-    _paidNowLabel->setText(qtext("Paid now \u2014 due Rs " + fixed(due, 2)));
+    const double due =
+        PurchaseTableEntry::_dueAmount(_details.paymentMode, _details.paidNowText, _total);
+    _paidNowLabel->setText(qtext(dueText == kNotAnAmount
+                                     ? "Paid now \u2014 " + dueText
+                                     : "Paid now \u2014 due Rs " + fixed(due, 2)));
 
     // At most 28 % of the screen's height, kept between 100 and 230.
     const QScreen* shown = screen();

@@ -111,6 +111,10 @@ public:
     // supplier stays chosen.
     void resetAfterSave();
 
+    // A save refused what `field` holds: the card opens and the field takes
+    // the focus with its text selected.
+    void focusRefused(PurchaseTableEntry::Field field);
+
     PurchaseDateFields* dateFields() const { return _dates; }
     QString subtitle() const;
 

@@ -19,10 +19,12 @@
 #include <tuple>
 
 #include "billing/views/dialog_parts.h"
+#include "core/not_an_amount.h"
 #include "core/number_text.h"
 #include "parties/core/party_forms.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/theme.h"
 
@@ -106,6 +108,15 @@ QPushButton* cancelButton(QDialog* dialog, QHBoxLayout* row) {
     return cancel;
 }
 
+// A refused entry: the message under the field it is about, with the focus
+// there; the overlay message when the field has no place for it.
+void refuse(const BillingOverlayCallback& overlay, QDialog* dialog, QWidget* field,
+            const std::string& message) {
+    if (!showFieldRefusal(field, qtext(message))) {
+        showBillingOverlay(overlay, dialog, qtext(message));
+    }
+}
+
 // Takes an edit only when the whole new text is digits with at most two
 // decimals; otherwise the field keeps its text.
 class DiscountValueValidator final : public QValidator {
@@ -183,6 +194,12 @@ void TipEditor::setTip(double amount) {
 void TipEditor::_refresh() {
     const double tip = tipAmount();
     _total->setText(rupees(_billTotal));
+    // Text that is no amount is no tip of 0: the figures say so.
+    if (PaymentDialogRules::isInvalidAmount(s(_field->text()))) {
+        _tip->setText(QString::fromUtf8(kNotAnAmount));
+        _payable->setText(QString::fromUtf8(kNotAnAmount));
+        return;
+    }
     _tip->setText(rupees(std::max(tip, 0.0)));
     _payable->setText(rupees(PaymentDialogRules::payableTotal(_billTotal, tip)));
 }
@@ -219,7 +236,7 @@ void PaidPaymentDialog::submit(const std::string& mode) {
     const std::string tipText = _tips ? s(_tips->field()->text()) : std::string();
     auto result = PaymentDialogRules::submitPaidPayment(mode, _request.tipsEnabled, tipText);
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showBillingOverlay(_overlay, this, qtext(*message));
+        refuse(_overlay, this, _tips ? _tips->field() : nullptr, *message);
         return;
     }
     _answer = std::get<PaidPaymentChoice>(result);
@@ -262,14 +279,17 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
 }
 
 void UpiSplitDialog::_refresh() {
-    _upi->setText(rupees(PaymentDialogRules::upiPart(
-        _request.payable, PaymentDialogRules::readAmount(s(_cash->text())))));
+    const std::string cash = s(_cash->text());
+    _upi->setText(PaymentDialogRules::isInvalidAmount(cash)
+                      ? QString::fromUtf8(kNotAnAmount)
+                      : rupees(PaymentDialogRules::upiPart(_request.payable,
+                                                           PaymentDialogRules::readAmount(cash))));
 }
 
 void UpiSplitDialog::submit() {
     auto result = PaymentDialogRules::submitUpiSplit(_request, s(_cash->text()));
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showBillingOverlay(_overlay, this, qtext(*message));
+        refuse(_overlay, this, _cash, *message);
         return;
     }
     _answer = std::get<PaymentSplit>(result);
@@ -300,7 +320,7 @@ WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request,
 void WaiterTipAmountDialog::submit() {
     auto result = PaymentDialogRules::submitWaiterTip(s(_tips->field()->text()));
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showBillingOverlay(_overlay, this, qtext(*message));
+        refuse(_overlay, this, _tips->field(), *message);
         return;
     }
     _answer = std::get<double>(result);
@@ -463,16 +483,38 @@ void CreditBillDialog::_refilter() {
 }
 
 void CreditBillDialog::_refresh() {
+    const QString notAnAmount = QString::fromUtf8(kNotAnAmount);
+    const bool paidUnreadable = PaymentDialogRules::isInvalidAmount(s(_paidNow->text()));
     const double paid = PaymentDialogRules::readAmount(s(_paidNow->text()));
     const double received = std::max(paid, 0.0);
-    _received->setText(QStringLiteral("Received now: ") + rupees(received));
+    _received->setText(QStringLiteral("Received now: ") +
+                       (paidUnreadable ? notAnAmount : rupees(received)));
     _due->setText(QStringLiteral("Remaining due: ") +
-                  rupees(PaymentDialogRules::dueAmount(_request.billTotal, paid)));
+                  (paidUnreadable
+                       ? notAnAmount
+                       : rupees(PaymentDialogRules::dueAmount(_request.billTotal, paid))));
     _modeRow->setVisible(received > 0);
     _splitBox->setVisible(received > 0 && _mode == "split");
+    const std::string splitCash = s(_splitCash->text());
     _splitUpi->setText(QStringLiteral("UPI part: ") +
-                       rupees(PaymentDialogRules::upiPart(
-                           received, PaymentDialogRules::readAmount(s(_splitCash->text())))));
+                       (PaymentDialogRules::isInvalidAmount(splitCash)
+                            ? notAnAmount
+                            : rupees(PaymentDialogRules::upiPart(
+                                  received, PaymentDialogRules::readAmount(splitCash)))));
+}
+
+QWidget* CreditBillDialog::_refusedField(const std::string& message) const {
+    using R = PaymentDialogRules;
+    if (message == R::kSelectBorrower && _search) {
+        return _search;
+    }
+    if (message == R::kEnterBorrowerName || message == R::kSelectBorrower) {
+        return _name;
+    }
+    if (message == R::kCashPartAbovePaidNow || message == R::kInvalidCash) {
+        return _splitCash;
+    }
+    return _paidNow;
 }
 
 void CreditBillDialog::save() {
@@ -480,7 +522,7 @@ void CreditBillDialog::save() {
                                                        s(_phone->text()), s(_paidNow->text()),
                                                        _mode, s(_splitCash->text()), _newId);
     if (const auto* message = std::get_if<std::string>(&result)) {
-        showBillingOverlay(_overlay, this, qtext(*message));
+        refuse(_overlay, this, _refusedField(*message), *message);
         return;
     }
     _answer = std::get<CreditBillSelection>(std::move(result));

@@ -23,8 +23,9 @@ namespace lumbrisk {
 
 // The sale's payment dialogs, the line discount dialog and the save
 // confirmation. Each is modal and closes with its answer or with none
-// ("Cancel", Escape, or its window going); a refused entry shows as the
-// given overlay message and the dialog stays open with everything as typed.
+// ("Cancel", Escape, or its window going); a refused entry shows its message
+// under the field it is about, which takes the focus, and the dialog stays
+// open with everything as typed.
 // No button is a default button: Enter does nothing except where a dialog
 // says otherwise.
 
@@ -121,6 +122,8 @@ protected:
 private:
     void _refilter();
     void _refresh();
+    // The field a refusal of the save is about.
+    QWidget* _refusedField(const std::string& message) const;
 
     CreditBillRequest _request;
     BillingOverlayCallback _overlay;

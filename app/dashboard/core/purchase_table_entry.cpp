@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/not_an_amount.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "rules/billing_quantity_rules.h"
@@ -12,6 +13,14 @@
 #include "rules/dashboard_helpers.h"
 
 namespace lumbrisk {
+
+namespace {
+
+constexpr const char* kSelectSupplier = "Select a supplier before saving the purchase.";
+constexpr const char* kNoSuppliers = "Add at least one supplier in Parties & Ledgers first.";
+constexpr const char* kPaidOutOfRange = "Paid amount must be between zero and the purchase total.";
+
+}  // namespace
 
 std::vector<BillingPurchaseItem> PurchaseTableEntry::_purchaseItemsFromDraft(
     std::string_view purchaseId, const std::vector<BillingBillItem>& lines) {
@@ -125,18 +134,13 @@ std::variant<BillingPurchase, std::string> PurchaseTableEntry::_buildPurchase(
         return std::string("Add at least one purchase item first.");
     }
     if (!fields.supplier) {
-        return std::string(fields.hasSuppliers
-                               ? "Select a supplier before saving the purchase."
-                               : "Add at least one supplier in Parties & Ledgers first.");
+        return std::string(fields.hasSuppliers ? kSelectSupplier : kNoSuppliers);
     }
     std::vector<BillingPurchaseItem> items = _purchaseItemsFromDraft(fields.purchaseId, draftLines);
     const double total = _purchaseTotal(items);
     const std::optional<double> paid = _paidAmount(fields.paymentMode, fields.paidNowText, total);
-    if (!paid && fields.paymentMode == "credit") {
-        return std::string("Enter a valid paid now amount.");
-    }
     if (!paid || !std::isfinite(*paid) || *paid < 0 || *paid > total) {
-        return std::string("Paid amount must be between zero and the purchase total.");
+        return std::string(kPaidOutOfRange);
     }
     BillingPurchase purchase;
     purchase.id = fields.purchaseId;
@@ -154,6 +158,19 @@ std::variant<BillingPurchase, std::string> PurchaseTableEntry::_buildPurchase(
     return purchase;
 }
 
+PurchaseTableEntry::Field PurchaseTableEntry::_refusedField(
+    const PurchaseTableFields& fields, const std::vector<BillingBillItem>& draftLines) {
+    const auto built = _buildPurchase(fields, draftLines);
+    const auto* refusal = std::get_if<std::string>(&built);
+    if (!refusal) {
+        return Field::none;
+    }
+    if (*refusal == kSelectSupplier) {
+        return Field::supplier;
+    }
+    return *refusal == kPaidOutOfRange ? Field::paidNow : Field::none;
+}
+
 double PurchaseTableEntry::_dueAmount(std::string_view paymentMode, std::string_view paidNowText,
                                       double total) {
     double paid = total;
@@ -164,10 +181,19 @@ double PurchaseTableEntry::_dueAmount(std::string_view paymentMode, std::string_
     return due > 0 ? due : 0.0;
 }
 
+std::string PurchaseTableEntry::_dueText(std::string_view paymentMode, std::string_view paidNowText,
+                                         double total) {
+    if (paymentMode == "credit" && TypedAmount::read(paidNowText).invalid()) {
+        return kNotAnAmount;
+    }
+    return "Due Rs " + fixed(_dueAmount(paymentMode, paidNowText, total), 2);
+}
+
 std::string PurchaseTableEntry::_detailsSubtitle(const std::optional<BillingParty>& supplier,
-                                                 std::string_view paymentMode, double due) {
+                                                 std::string_view paymentMode,
+                                                 std::string_view dueText) {
     return (supplier ? supplier->name : std::string("Select supplier")) + " \u2022 " +
-           std::string(paymentMode) + " \u2022 Due Rs " + fixed(due, 2);
+           std::string(paymentMode) + " \u2022 " + std::string(dueText);
 }
 
 PurchaseLineDetailsStart PurchaseTableEntry::_lineDetailsStart(const BillingPurchaseItem& line) {

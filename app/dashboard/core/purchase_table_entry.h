@@ -87,14 +87,23 @@ public:
     // The purchase to hand to the dashboard, or the refusal to show.
     static std::variant<BillingPurchase, std::string> _buildPurchase(
         const PurchaseTableFields& fields, const std::vector<BillingBillItem>& draftLines);
+    // The field of the details panel that a refusal of `_buildPurchase` is
+    // about: the supplier, the paid-now amount, or none (no lines).
+    enum class Field { none, supplier, paidNow };
+    static Field _refusedField(const PurchaseTableFields& fields,
+                               const std::vector<BillingBillItem>& draftLines);
 
     // What is still owed: the total less what is paid (on credit the
     // paid-now text, 0 when unreadable), never below 0.
     static double _dueAmount(std::string_view paymentMode, std::string_view paidNowText,
                              double total);
-    // "Supplier • credit • Due Rs 120.00".
+    // "Due Rs 120.00", or "Enter a valid amount" while the paid-now text of
+    // a credit purchase is no amount.
+    static std::string _dueText(std::string_view paymentMode, std::string_view paidNowText,
+                                double total);
+    // "Supplier • credit • Due Rs 120.00", with `dueText` from `_dueText`.
     static std::string _detailsSubtitle(const std::optional<BillingParty>& supplier,
-                                        std::string_view paymentMode, double due);
+                                        std::string_view paymentMode, std::string_view dueText);
 
     // ---- Guide entries
 

@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include "ui/base/qt_text.h"
+#include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -37,9 +38,9 @@ QColor _background(HistoryTileTexts::Background kind) {
         case HistoryTileTexts::Background::gtc:
             return QColor::fromRgb(light ? HistoryColours::gtcLight : HistoryColours::gtcDark);
         case HistoryTileTexts::Background::exchange:
-            return QColor::fromRgb(HistoryColours::exchangeBackground);
+            return currentStateRowColours().exchangeRow;
         case HistoryTileTexts::Background::plainReturn:
-            return QColor::fromRgb(HistoryColours::returnBackground);
+            return currentStateRowColours().dangerRow;
         case HistoryTileTexts::Background::surface:
             break;
     }
@@ -161,27 +162,33 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool isBill = model->entryAt(index.row())->kind == BillingHistoryEntry::Kind::bill;
     const ThemeColors& theme = currentTheme();
     const QColor accent = QColor::fromRgb(tile.pillColour);
-    const QColor text = tile.onDark ? QColor(Qt::white) : theme.onSurface;
-    const QColor muted = tile.onDark ? QColor(0xDD, 0xDD, 0xDD) : theme.muted;
+    const QColor fill = _background(tile.background);
+    // A tile drawn dark in the dark theme takes the light theme's tint there,
+    // and dark text with it.
+    const bool onDark = tile.onDark && !_lightTheme();
+    const QColor text = onDark ? QColor(Qt::white) : theme.onSurface;
+    const QColor muted = onDark ? QColor(0xDD, 0xDD, 0xDD) : theme.muted;
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect rect = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
     QPainterPath box;
     box.addRoundedRect(rect, 10, 10);
-    painter->fillPath(box, _background(tile.background));
+    painter->fillPath(box, fill);
     painter->setPen(option.state & QStyle::State_HasFocus ? theme.focusRing : theme.border);
     painter->drawPath(box);
 
     // Icon in a tinted circle.
     const QRect iconRect(rect.left() + 12, rect.top() + 14, 36, 36);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(
-        accentTint(tile.icon == "↩" ? QColor::fromRgb(HistoryColours::returnRed) : accent));
+    const QColor iconColour =
+        tile.icon == "↩" ? QColor::fromRgb(HistoryColours::returnRed) : accent;
+    const QColor iconFill = over(iconColour, 0x33, fill);
+    painter->setBrush(iconFill);
     painter->drawEllipse(iconRect);
     QFont font = option.font;
     painter->setFont(font);
-    painter->setPen(tile.icon == "↩" ? QColor::fromRgb(HistoryColours::returnRed) : accent);
+    painter->setPen(readableInk(iconColour, iconFill));
     painter->drawText(iconRect, Qt::AlignCenter, qtext(tile.icon));
 
     const int rightWidth = isBill ? kRightWidth : 120;
@@ -211,7 +218,8 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                          pillMetrics.height() + 4);
     QPainterPath pillPath;
     pillPath.addRoundedRect(pillRect, pillRect.height() / 2.0, pillRect.height() / 2.0);
-    painter->fillPath(pillPath, accent);
+    // Shaded where white would not read on the accent itself.
+    painter->fillPath(pillPath, readableInk(accent, Qt::white));
     painter->setFont(pillFont);
     painter->setPen(Qt::white);
     painter->drawText(pillRect, Qt::AlignCenter, pill);
@@ -241,7 +249,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QFont amountFont = bold;
         amountFont.setPointSizeF(bold.pointSizeF() * 1.15);
         painter->setFont(amountFont);
-        painter->setPen(QColor::fromRgb(tile.amountColour));
+        painter->setPen(readableInk(QColor::fromRgb(tile.amountColour), fill));
         painter->drawText(QRect(rect.right() - rightWidth, rect.top() + 10, rightWidth - 10,
                                 QFontMetrics(amountFont).height()),
                           Qt::AlignRight | Qt::AlignVCenter, qtext(tile.amount));

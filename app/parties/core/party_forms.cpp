@@ -141,9 +141,7 @@ PartyFormResult<BillingCollection> CollectionRules::save(const BillingParty& bor
     if (!(limit > 0)) {
         return std::string("No outstanding amount to collect.");
     }
-    if (TypedAmount::read(amountText).invalid()) {
-        return std::string("Enter a valid collected amount.");
-    }
+    // Text that is no amount reads as none, so it is refused as a missing one.
     if (!(amount > 0)) {
         return std::string("Enter collected amount.");
     }

@@ -22,6 +22,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/text_colour_glyph.h"
 
 namespace lumbrisk {
 namespace {
@@ -248,8 +249,8 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
     paintWith(heading, _colours.accent);
     auto* add = new QPushButton(QStringLiteral("Add"));
     add->setObjectName(QStringLiteral("partyListAdd"));
-    add->setIcon(glyphIcon(QStringLiteral("+")));
     add->setProperty("role", "primary");
+    setTextColourGlyph(add, QStringLiteral("+"));
     headerRow->addWidget(icon);
     headerRow->addWidget(heading, 1);
     headerRow->addWidget(add);
@@ -478,10 +479,10 @@ PartiesPage::PartiesPage(PartiesPageInputs inputs, QWidget* parent)
     auto* addBorrower = new QPushButton(QStringLiteral("Borrower"));
     addBorrower->setObjectName(QStringLiteral("addBorrower"));
     addBorrower->setProperty("role", "primary");
-    addBorrower->setIcon(glyphIcon(QStringLiteral("+")));
+    setTextColourGlyph(addBorrower, QStringLiteral("+"));
     auto* addSupplier = new QPushButton(QStringLiteral("Supplier"));
     addSupplier->setObjectName(QStringLiteral("addSupplier"));
-    addSupplier->setIcon(glyphIcon(QStringLiteral("\u25A3")));
+    setTextColourGlyph(addSupplier, QStringLiteral("\u25A3"));
     buttons->addWidget(addBorrower, 1);
     buttons->addWidget(addSupplier, 1);
     layout->addLayout(buttons);

@@ -104,7 +104,7 @@ void CollectionDialog::save() {
         CollectionRules::save(_borrower, _outstanding, _date, s(_amount->text()),
                               s(_mode->currentData().toString()), s(_note->text()), _ports.newId());
     if (auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_ports, *message);
+        refuseField(_ports, _amount, *message);
         return;
     }
     _collection = std::get<BillingCollection>(std::move(result));

@@ -23,6 +23,7 @@
 #include "parties/core/party_ledger.h"
 #include "parties/views/party_dialogs.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/field_refusal.h"
 
 // The building blocks that the party dialogs' files share: labels, fields,
 // choices and the action row, the party colours, and the modal run that
@@ -141,6 +142,14 @@ auto runDialog(Dialog* dialog, Read read) -> QCoro::Task<std::decay_t<decltype(r
 inline void showOverlay(const PartyScreenPorts& ports, const std::string& text) {
     if (ports.showOverlay) {
         ports.showOverlay(text);
+    }
+}
+
+// A refused entry of `field`: the message under it, with the focus there;
+// the overlay message when the field has no place for it.
+inline void refuseField(const PartyScreenPorts& ports, QWidget* field, const std::string& text) {
+    if (!showFieldRefusal(field, QString::fromStdString(text))) {
+        showOverlay(ports, text);
     }
 }
 

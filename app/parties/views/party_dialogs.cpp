@@ -42,7 +42,7 @@ void PartyDialog::save() {
     auto result =
         PartyDialogRules::save(_edited, _type, s(_name->text()), s(_phone->text()), _ports.newId);
     if (auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_ports, *message);
+        refuseField(_ports, _name, *message);
         return;
     }
     _party = std::get<BillingParty>(std::move(result));
@@ -132,7 +132,10 @@ void BorrowerPickerDialog::save() {
     auto result = BorrowerPickerRules::save(_offered, _selectedId, s(_name->text()),
                                             s(_phone->text()), _ports.newId);
     if (auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_ports, *message);
+        // A phone without a name wants the name; no borrower at all, the
+        // search first.
+        const bool wantsName = *message == "Enter borrower name." || !_search;
+        refuseField(_ports, wantsName ? _name : _search, *message);
         return;
     }
     _borrower = std::get<BillingParty>(std::move(result));

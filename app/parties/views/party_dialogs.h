@@ -151,6 +151,9 @@ protected:
 private:
     void _refresh();
     void _setSaving(bool saving);
+    // Shows a refusal of the save under the field it is about; false for
+    // one that is about no field.
+    bool _refuse(const std::string& text);
 
     // Shared with a running save, which may outlast the dialog.
     std::shared_ptr<SupplierPaymentSaver> _saver;

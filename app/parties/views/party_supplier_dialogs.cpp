@@ -25,7 +25,13 @@ SupplierPaymentDialog::SupplierPaymentDialog(SupplierPaymentSaver::Inputs inputs
                                              QWidget* parent)
     : QDialog(parent),
       _saver(std::make_shared<SupplierPaymentSaver>(
-          std::move(inputs), ports.newId(), commits, ports.showOverlay,
+          std::move(inputs), ports.newId(), commits,
+          [self = QPointer<SupplierPaymentDialog>(this),
+           overlay = ports.showOverlay](const std::string& text) {
+              if (!self || !self->_refuse(text)) {
+                  showOverlay(PartyScreenPorts{overlay, {}, {}}, text);
+              }
+          },
           [self = QPointer<SupplierPaymentDialog>(this)](bool saving) {
               if (self) {
                   self->_setSaving(saving);
@@ -103,6 +109,27 @@ void SupplierPaymentDialog::_refresh() {
     _toggle->setText(QString::fromUtf8(_toggle->isChecked() ? "\u25BE " : "\u25B8 ") +
                      QStringLiteral("Allocate to invoices (optional)    ") +
                      q(SupplierPaymentRules::allocationSubtitle(s(_amount->text()), _allocations)));
+}
+
+bool SupplierPaymentDialog::_refuse(const std::string& text) {
+    QWidget* field = nullptr;
+    if (text == "Enter valid invoice allocations." ||
+        text == "Allocation exceeds the invoice balance. Review the allocation." ||
+        text == "An allocated invoice is no longer available.") {
+        // The first allocation typed; the box opens to show it.
+        for (auto* edit : _allocationBox->findChildren<QLineEdit*>()) {
+            if (!edit->text().trimmed().isEmpty()) {
+                field = edit;
+                break;
+            }
+        }
+        if (field) {
+            _toggle->setChecked(true);
+        }
+    } else if (text != "Unable to save payment. Your entry is kept; please retry.") {
+        field = _amount;
+    }
+    return showFieldRefusal(field, q(text));
 }
 
 void SupplierPaymentDialog::_setSaving(bool saving) {
@@ -313,7 +340,21 @@ void PurchaseReturnDialog::save() {
                                                 s(_refund->currentData().toString()),
                                                 s(_note->text()), _date, _ports.newId);
     if (auto* message = std::get_if<std::string>(&result)) {
-        showOverlay(_ports, *message);
+        // The purchase choice, the line over its limit, or the first line.
+        QWidget* field = purchase ? nullptr : static_cast<QWidget*>(_purchaseChoice);
+        for (std::size_t i = 0; purchase && !field && i < _quantities.size(); ++i) {
+            const std::string over = i < purchase->items.size()
+                                         ? purchase->items[i].productName + " can return only "
+                                         : std::string();
+            if (!over.empty() && message->rfind(over, 0) == 0 &&
+                !_quantities[i]->text().trimmed().isEmpty()) {
+                field = _quantities[i];
+            }
+        }
+        if (!field && purchase && !_quantities.empty()) {
+            field = _quantities.front();
+        }
+        refuseField(_ports, field, *message);
         return;
     }
     _result = std::get<BillingPurchaseReturn>(std::move(result));

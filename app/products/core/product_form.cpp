@@ -341,8 +341,8 @@ std::string ProductForm::recipeComponentSubtitle(const BillingRecipeComponent& c
 }
 
 ProductFormSaveResult ProductForm::_save(const std::function<std::string()>& newId) const {
-    const auto refuse = [](std::string message) {
-        return ProductFormSaveResult{std::nullopt, std::move(message)};
+    const auto refuse = [](std::string message, std::string ProductForm::*field = nullptr) {
+        return ProductFormSaveResult{std::nullopt, std::move(message), field};
     };
     const std::optional<std::string> editedId =
         _product ? std::optional<std::string>(_product->id) : std::nullopt;
@@ -350,7 +350,7 @@ ProductFormSaveResult ProductForm::_save(const std::function<std::string()>& new
     // 1. Name against the other products.
     const std::string name = trim(_nameCtrl);
     if (auto error = billingProductNameValidationError(editedId, name, _products)) {
-        return refuse(*error);
+        return refuse(*error, &ProductForm::_nameCtrl);
     }
     // 2. Category.
     std::string category = trim(_categoryCtrl);
@@ -376,7 +376,8 @@ ProductFormSaveResult ProductForm::_save(const std::function<std::string()>& new
     }
     // 5. Name and, for a product shown in billing, a price above 0.
     if (name.empty() || (_isSellable && (!salePrice || !(*salePrice > 0)))) {
-        return refuse(_isSellable ? "Enter item name and sale price." : "Enter the item name.");
+        return refuse(_isSellable ? "Enter item name and sale price." : "Enter the item name.",
+                      name.empty() ? &ProductForm::_nameCtrl : &ProductForm::_salePriceCtrl);
     }
     // 6. A recipe item needs an ingredient.
     if (_inventoryBehavior == BillingInventoryBehavior::recipe && _recipeComponents.empty()) {
@@ -397,36 +398,44 @@ ProductFormSaveResult ProductForm::_save(const std::function<std::string()>& new
     for (const std::string& code : BillingProduct::uniqueBarcodes(allCodes)) {
         for (const auto& other : _products) {
             if ((!editedId || other->id != *editedId) && other->matchesBarcode(code)) {
-                return refuse("Barcode is already used by another product.");
+                return refuse("Barcode is already used by another product.",
+                              &ProductForm::_barcodeCtrl);
             }
         }
     }
     // 8. Minimum stock of a stock item.
     if (stockItem &&
         (!counterMinimum || *counterMinimum < 0 || !godownMinimum || *godownMinimum < 0)) {
-        return refuse("Enter valid minimum stock, or leave it blank.");
+        const bool counterBad = !counterMinimum || *counterMinimum < 0;
+        return refuse(
+            "Enter valid minimum stock, or leave it blank.",
+            counterBad ? &ProductForm::_counterMinimumCtrl : &ProductForm::_godownMinimumCtrl);
     }
     // 9. Measured sizes.
     if (packSize < 0 || looseSize < 0) {
-        return refuse("Measured stock values cannot be negative.");
+        return refuse(
+            "Measured stock values cannot be negative.",
+            packSize < 0 ? &ProductForm::_packSizeCtrl : &ProductForm::_deductionQuantityCtrl);
     }
     // 10. Rates, also while the tax fields are hidden.
     const auto badRate = [](const std::optional<double>& rate) {
         return !rate || *rate < 0 || *rate > 100;
     };
     if (badRate(taxRate) || badRate(cessRate)) {
-        return refuse("Enter valid tax and cess rates.");
+        return refuse("Enter valid tax and cess rates.",
+                      badRate(taxRate) ? &ProductForm::_taxRateCtrl : &ProductForm::_cessRateCtrl);
     }
     const std::string unit = effectiveUnit();
     // 11. A measured stock item needs its pack size.
     if (stockItem && BusinessPresets::_businessPresetAllowsMeasuredStock(_preset) &&
         BillingDashboardKit::_unitRequiresMeasuredSize(unit) && !(packSize > 0)) {
-        return refuse("Enter the pack size for this stock item.");
+        return refuse("Enter the pack size for this stock item.", &ProductForm::_packSizeCtrl);
     }
     // 12-13. Loose size and the default source pack.
     const bool loose = isLoose();
     if (loose && !(looseSize > 0)) {
-        return refuse("Enter loose item size/deduction quantity.");
+        return refuse("Enter loose item size/deduction quantity.",
+                      &ProductForm::_deductionQuantityCtrl);
     }
     if (loose && !_stockSourceProductId.empty()) {
         const auto source = std::find_if(_products.begin(), _products.end(), [this](const auto& p) {

@@ -15,11 +15,15 @@ namespace lumbrisk {
 // The catalogue as the products screens hold it: the dashboard's order.
 using ProductList = std::vector<std::shared_ptr<const BillingProduct>>;
 
+class ProductForm;
+
 // What a save of the product form gives: the product, or the one message
-// that refused it (the first failing check decides).
+// that refused it (the first failing check decides) with the text field it
+// is about, when it is about one.
 struct ProductFormSaveResult {
     std::optional<BillingProduct> product;
     std::string message;
+    std::string ProductForm::*field = nullptr;
 
     bool ok() const { return product.has_value(); }
 };

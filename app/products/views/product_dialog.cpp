@@ -20,6 +20,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/product_category_filter_button.h"
@@ -610,6 +611,7 @@ ProductDialog::ProductDialog(ProductDialogRequest request,
 QLineEdit* ProductDialog::_field(const QString& objectName, std::string ProductForm::*member) {
     auto* edit = new QLineEdit(qtext(_form.*member));
     edit->setObjectName(objectName);
+    _fields.emplace_back(member, edit);
     connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& text) {
         _form.*member = utf8(text);
         _sync();
@@ -769,7 +771,15 @@ void ProductDialog::_sync() {
 void ProductDialog::save() {
     ProductFormSaveResult result = _form._save(_newId);
     if (!result.ok()) {
-        _showMessage(result.message);
+        QWidget* field = nullptr;
+        for (const auto& [member, edit] : _fields) {
+            if (member == result.field) {
+                field = edit;
+            }
+        }
+        if (!showFieldRefusal(field, qtext(result.message))) {
+            _showMessage(result.message);
+        }
         return;
     }
     _result = std::move(result.product);

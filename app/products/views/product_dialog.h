@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDialog>
@@ -48,6 +49,8 @@ public:
 
 private:
     QLineEdit* _field(const QString& objectName, std::string ProductForm::*member);
+    // Each text field with the form text it edits, for a refused save.
+    std::vector<std::pair<std::string ProductForm::*, QLineEdit*>> _fields;
     QWidget* _labelled(const QString& label, QWidget* field, const QString& help = {});
     void _buildRecipeRows();
     void _pickSource();

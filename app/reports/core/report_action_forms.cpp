@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/money.h"
+#include "core/not_an_amount.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "dashboard/core/dashboard_formats.h"
@@ -99,6 +100,10 @@ constexpr const char* kInvalidCountedCash = "Enter a valid counted cash amount."
 
 }  // namespace
 
+CashCountStatus CashCountStatus::notAnAmount() {
+    return {kNotAnAmount, false};
+}
+
 CashCountStatus CashCountStatus::of(double difference) {
     const double rounded = r2(difference);
     if (rounded > 0) {
@@ -137,7 +142,19 @@ double DayCloseForm::difference() const {
     return r2(countedCash() - summary().expectedClosingCash());
 }
 
+bool DayCloseForm::openingCashUnreadable() const {
+    return TypedAmount::read(openingCashText).invalid();
+}
+
+std::string DayCloseForm::expectedClosingCashText() const {
+    return openingCashUnreadable() ? kNotAnAmount
+                                   : "Rs " + fixed(summary().expectedClosingCash(), 2);
+}
+
 CashCountStatus DayCloseForm::status() const {
+    if (openingCashUnreadable() || TypedAmount::read(countedCashText).invalid()) {
+        return CashCountStatus::notAnAmount();
+    }
     return CashCountStatus::of(difference());
 }
 
@@ -180,11 +197,8 @@ Timestamp ExpenseForm::resolvedExpenseDate(const Timestamp& now) const {
 
 std::variant<BillingExpense, std::string> ExpenseForm::save(const Timestamp& now,
                                                             std::string newId) const {
-    const TypedAmount typed = TypedAmount::read(amountText);
-    if (typed.invalid()) {
-        return std::string("Enter a valid expense amount.");
-    }
-    const double amount = typed.valueOr(0.0);
+    // Text that is no amount counts as none.
+    const double amount = TypedAmount::read(amountText).valueOr(0.0);
     if (amount <= 0) {
         return std::string("Enter expense amount.");
     }
@@ -245,6 +259,9 @@ std::optional<std::string> CloseShiftForm::refusal() const {
 }
 
 CashCountStatus CloseShiftForm::status() const {
+    if (TypedAmount::read(countedCashText).invalid()) {
+        return CashCountStatus::notAnAmount();
+    }
     return CashCountStatus::of(countedCash() - _expected);
 }
 

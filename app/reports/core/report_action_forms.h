@@ -51,6 +51,9 @@ struct CashCountStatus {
     bool matched = true;
 
     static CashCountStatus of(double difference);
+    // While a cash field holds text that is no amount: "Enter a valid
+    // amount", never a difference that counts the text as 0.
+    static CashCountStatus notAnAmount();
     bool operator==(const CashCountStatus&) const = default;
 };
 
@@ -75,9 +78,13 @@ public:
     BillingDayCloseSummary summary() const;
     double difference() const;
     CashCountStatus status() const;
+    // "Rs 2200.00", or "Enter a valid amount" while the opening cash is no
+    // amount.
+    std::string expectedClosingCashText() const;
     // Why the typed amounts cannot be saved ("Enter a valid counted cash
-    // amount."), or none.
+    // amount."), or none; the opening cash is checked first.
     std::optional<std::string> refusal() const;
+    bool openingCashUnreadable() const;
 
     // The record to save: the saved close's id (else `newId`), closed now.
     BillingDayClose result(const Timestamp& now, std::string newId) const;

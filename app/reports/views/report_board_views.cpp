@@ -10,6 +10,7 @@
 #include "reports/views/report_board_widgets.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -373,13 +374,13 @@ ReportSectionHeaderView::ReportSectionHeaderView(const ReportSectionHeaderData& 
     row->addLayout(
         titleBlock(header.title, "boardTitle", header.subtitle, "headerTitle", "headerSubtitle"),
         1);
-    auto* print = new QPushButton(glyphIcon(boardGlyph(BoardIcon::print)), QStringLiteral("Print"));
+    auto* print = new QPushButton(QStringLiteral("Print"));
     print->setObjectName(QStringLiteral("printButton"));
-    auto* exportButton =
-        new QPushButton(glyphIcon(boardGlyph(BoardIcon::download), currentTheme().onPrimary),
-                        QStringLiteral("Export"));
+    setTextColourGlyph(print, boardGlyph(BoardIcon::print));
+    auto* exportButton = new QPushButton(QStringLiteral("Export"));
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setProperty("role", QStringLiteral("primary"));
+    setTextColourGlyph(exportButton, QStringLiteral("download"));
     connect(print, &QPushButton::clicked, this, [onPrint = std::move(onPrint)] {
         if (onPrint) {
             onPrint();

@@ -17,6 +17,7 @@
 #include "reports/views/report_board_widgets.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
 
 namespace lumbrisk {
@@ -152,6 +153,14 @@ std::string textOf(const QLineEdit* edit) {
     return utf8(edit->text());
 }
 
+// A refused entry: the message under the field it is about, with the
+// focus there; a snack bar when the field has no place for it.
+void refuse(QDialog* dialog, QWidget* field, const std::string& message) {
+    if (!showFieldRefusal(field, qtext(message))) {
+        showSnackBar(dialog, qtext(message), kOverlayMilliseconds);
+    }
+}
+
 QDate toQDate(const Timestamp& date) {
     const DateTimeFields f = date.toLocal().fields();
     return QDate(f.year, f.month, f.day);
@@ -191,7 +200,7 @@ DayCloseDialog::DayCloseDialog(BillingDayCloseSummary summary, std::optional<Bil
     connect(confirm, &QPushButton::clicked, this, [this] {
         _form.noteText = utf8(_note->toPlainText());
         if (const auto refusal = _form.refusal()) {
-            showSnackBar(this, qtext(*refusal), kOverlayMilliseconds);
+            refuse(this, _form.openingCashUnreadable() ? _opening : _counted, *refusal);
             return;
         }
         _result = _form.result(Timestamp(_clock.nowMicros(), false), _newId ? _newId() : "");
@@ -206,7 +215,7 @@ void DayCloseDialog::_refresh() {
     const BillingDayCloseSummary summary = _form.summary();
     _cashIn->setText(qtext("Rs " + fixed(summary.cashIn(), 2)));
     _cashOut->setText(qtext("Rs " + fixed(summary.cashOut(), 2)));
-    _expected->setText(qtext("Rs " + fixed(summary.expectedClosingCash(), 2)));
+    _expected->setText(qtext(_form.expectedClosingCashText()));
     showStatus(_status, _form.status());
 }
 
@@ -311,7 +320,7 @@ void ExpenseDialog::_save() {
     _form.noteText = utf8(_note->toPlainText());
     auto saved = _form.save(Timestamp(_clock.nowMicros(), false), _newId ? _newId() : "");
     if (auto* message = std::get_if<std::string>(&saved)) {
-        showSnackBar(this, qtext(*message), kOverlayMilliseconds);
+        refuse(this, _amount, *message);
         return;
     }
     _result = std::get<BillingExpense>(std::move(saved));
@@ -344,7 +353,7 @@ StartShiftDialog::StartShiftDialog(const Timestamp& openingTime, NewIdSource new
         _form.openingCashText = textOf(_opening);
         auto started = _form.start(_newId ? _newId() : "");
         if (auto* message = std::get_if<std::string>(&started)) {
-            showSnackBar(this, qtext(*message), kOverlayMilliseconds);
+            refuse(this, *message == "Enter staff name." ? _name : _opening, *message);
             return;
         }
         _result = std::get<BillingStaffShift>(std::move(started));
@@ -379,7 +388,7 @@ CloseShiftDialog::CloseShiftDialog(BillingStaffShift shift, const Timestamp& clo
         _form.countedCashText = textOf(_counted);
         _form.noteText = utf8(_note->toPlainText());
         if (const auto refusal = _form.refusal()) {
-            showSnackBar(this, qtext(*refusal), kOverlayMilliseconds);
+            refuse(this, _counted, *refusal);
             return;
         }
         _result = _form.result();

@@ -29,6 +29,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/product_category_filter_button.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -279,14 +280,16 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
         heading->setContentsMargins(0, 0, 0, 0);
         _reportTitle = boldLabel({}, QStringLiteral("stockReportTitle"));
         heading->addWidget(_reportTitle, 1);
-        _print = new QPushButton(glyphIcon(QStringLiteral("⎙")), QStringLiteral("Print"));
+        _print = new QPushButton(QStringLiteral("Print"));
         _print->setObjectName(QStringLiteral("printStockReport"));
+        setTextColourGlyph(_print, QStringLiteral("⎙"));
         connect(_print, &QPushButton::clicked, this,
                 [this] { detach(_controller->_printStockReport()); });
         heading->addWidget(_print);
-        _export = new QPushButton(glyphIcon(QStringLiteral("↓")), QStringLiteral("Export"));
+        _export = new QPushButton(QStringLiteral("Export"));
         _export->setObjectName(QStringLiteral("exportStockReport"));
         setRole(_export, "primary");
+        setTextColourGlyph(_export, QStringLiteral("download"));
         connect(_export, &QPushButton::clicked, this,
                 [this] { detach(_controller->_exportStockReport()); });
         heading->addWidget(_export);

@@ -12,6 +12,7 @@
 #include "stock/views/stock_view_parts.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -93,6 +94,7 @@ QSize StockReportRowDelegate::sizeHint(const QStyleOptionViewItem& option,
 void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
     const ThemeColors& colors = currentTheme();
+    const StateRowColours states = currentStateRowColours();
     const bool negative = index.data(StockReportListModel::negativeRole).toBool();
     const bool low = index.data(StockReportListModel::lowRole).toBool();
     const bool highlighted = negative || low;
@@ -100,10 +102,10 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     if (highlighted) {
-        painter->fillRect(row, negative ? palette::negativeFill : palette::lowFill);
+        painter->fillRect(row, negative ? states.dangerRow : states.warningRow);
     }
-    const QColor text = highlighted ? palette::lightText : colors.onSurface;
-    const QColor secondary = highlighted ? palette::lightSecondary : colors.muted;
+    const QColor text = highlighted ? states.onStateRow : colors.onSurface;
+    const QColor secondary = highlighted ? states.onStateRowMuted : colors.muted;
     const QRect ledger = ledgerRect(row);
     const QRect closingBox(ledger.left() - kClosingWidth - 8, row.top(), kClosingWidth,
                            row.height());
@@ -150,7 +152,7 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QString pending = index.data(StockReportListModel::pendingRole).toString();
     if (!pending.isEmpty()) {
         const QRect line = pendingRect(row);
-        const QColor colour = highlighted      ? palette::pendingOnHighlight
+        const QColor colour = highlighted      ? states.pendingOnStateRow
                               : isLightTheme() ? palette::pendingLight
                                                : palette::pendingDark;
         glyphIcon(QStringLiteral("◷"), colour, 16)
@@ -162,9 +164,7 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     QFont closingFont = bold;
     closingFont.setPointSizeF(bold.pointSizeF() * 1.2);
     painter->setFont(closingFont);
-    painter->setPen(negative ? palette::negativeClosing
-                    : low    ? palette::lowClosing
-                             : colors.primary);
+    painter->setPen(negative ? states.dangerFigure : low ? states.warningFigure : colors.primary);
     painter->drawText(closingBox, Qt::AlignRight | Qt::AlignVCenter,
                       index.data(StockReportListModel::closingRole).toString());
     glyphIcon(QStringLiteral("⎙"), text, 20).paint(painter, ledger.adjusted(6, 6, -6, -6));

@@ -9,16 +9,12 @@
 // and the label makers.
 namespace lumbrisk::stock_view_parts {
 
-// The stock views mark their states with these fixed colours in both
-// themes: they sit on dark row fills of their own.
+// The fixed colours of the stock views' own dark panels, the same in both
+// themes. The report rows take their state colours from the theme.
 namespace palette {
-inline const QColor negativeFill(0x2A, 0x10, 0x10);
 inline const QColor lowFill(0x24, 0x1B, 0x0A);
 inline const QColor lightText(0xF8, 0xFA, 0xFC);
-inline const QColor lightSecondary(0xDD, 0xE7, 0xEE);
-inline const QColor negativeClosing(0xFF, 0xA3, 0xA3);
 inline const QColor lowClosing(0xFF, 0xD2, 0x7A);
-inline const QColor pendingOnHighlight(0xFF, 0xD1, 0x66);
 inline const QColor pendingDark(0xFF, 0xC8, 0x57);
 inline const QColor pendingLight(0x9A, 0x4D, 0x00);
 inline const QColor pillText(0x24, 0x1B, 0x0A);

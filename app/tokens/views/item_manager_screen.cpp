@@ -14,6 +14,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -125,10 +126,10 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
     auto* importButton =
         new QPushButton(glyphIcon(QStringLiteral("\u2193")), QStringLiteral("Import"));
     importButton->setObjectName(QStringLiteral("importProducts"));
-    auto* exportButton =
-        new QPushButton(glyphIcon(QStringLiteral("\u2191")), QStringLiteral("Export"));
+    auto* exportButton = new QPushButton(QStringLiteral("Export"));
     exportButton->setObjectName(QStringLiteral("exportProducts"));
     setRole(exportButton, "primary");
+    setTextColourGlyph(exportButton, QStringLiteral("\u2191"));
     fileRow->addWidget(importButton, 1);
     fileRow->addWidget(exportButton, 1);
     layout->addLayout(fileRow);

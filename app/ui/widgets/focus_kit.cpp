@@ -79,19 +79,6 @@ QWidget* tabTargetPast(QScrollArea* area, bool forward) {
     return nullptr;
 }
 
-// A scroll area brings a field into view when the focus moves within it;
-// a Tab that comes in from outside (from the dialog's buttons round to
-// the first field) would otherwise leave the focused field out of sight.
-void scrollIntoView(QWidget* widget) {
-    for (QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
-         parent = parent->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(parent);
-        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
-            area->ensureWidgetVisible(widget);
-        }
-    }
-}
-
 class ScrollAreaTabPassThrough final : public QObject {
 public:
     using QObject::QObject;
@@ -137,6 +124,16 @@ QWidget* firstInTabOrder(QWidget* root, Accept accept) {
 }
 
 }  // namespace
+
+void scrollIntoView(QWidget* widget) {
+    for (QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
+         parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
+            area->ensureWidgetVisible(widget);
+        }
+    }
+}
 
 void markFirstField(QWidget* field) {
     if (field) {

@@ -28,6 +28,12 @@ QWidget* firstField(QWidget* root);
 // still shows somewhere.
 QWidget* firstControl(QWidget* root);
 
+// Scrolls every scroll area that holds `widget` until it is in sight. A
+// scroll area does it by itself only when the focus moves within it; a Tab
+// that comes in from outside (from the dialog's buttons round to the first
+// field) would otherwise leave the focused field out of sight.
+void scrollIntoView(QWidget* widget);
+
 // Focuses the first field of `root`; true when there was one to focus.
 bool focusFirstField(QWidget* root);
 

@@ -1,10 +1,14 @@
 #include "ui/widgets/glyph_icon.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <utility>
 
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -98,13 +102,57 @@ bool paintLineIcon(QPainter& p, const QString& name) {
             p.drawLine(QPointF(5, 4), QPointF(20, 19));
             p.drawLine(QPointF(3, 6), QPointF(7, 2));
         }
+    } else if (name == QLatin1String("download")) {
+        p.drawLine(QPointF(12, 3), QPointF(12, 15));
+        p.drawPolyline(QPolygonF({{7, 10}, {12, 15}, {17, 10}}));
+        p.drawPolyline(QPolygonF({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
     } else {
         return false;
     }
     return true;
 }
 
+// Draws a button's glyph again in its text colour whenever the theme
+// changes what that colour is.
+class TextColourGlyph final : public QObject {
+public:
+    TextColourGlyph(QAbstractButton* button, QString glyph)
+        : QObject(button), _button(button), _glyph(std::move(glyph)) {
+        button->installEventFilter(this);
+        _paint();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _button &&
+            (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange ||
+             event->type() == QEvent::Polish)) {
+            _paint();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void _paint() {
+        const QColor ink = _button->palette().color(QPalette::ButtonText);
+        if (ink != _ink) {
+            _ink = ink;
+            _button->setIcon(glyphIcon(_glyph, ink, _button->iconSize().height()));
+        }
+    }
+
+    QAbstractButton* _button;
+    QString _glyph;
+    QColor _ink;
+};
+
 }  // namespace
+
+void setTextColourGlyph(QAbstractButton* button, const QString& glyph) {
+    if (button) {
+        new TextColourGlyph(button, glyph);
+    }
+}
 
 QIcon glyphIcon(const QString& glyph, const QColor& color, int size) {
     QPixmap pixmap(size * 2, size * 2);

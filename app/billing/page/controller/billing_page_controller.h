@@ -267,6 +267,9 @@ signals:
     void focusQuantityRequested();
     // A new line was marked: bring the bill list to its start.
     void lastAddedMarked();
+    // A purchase save refused what a field of the details panel holds: the
+    // focus goes there.
+    void purchaseFieldRefused(PurchaseTableEntry::Field field);
 
 private:
     struct EntrySnapshot {

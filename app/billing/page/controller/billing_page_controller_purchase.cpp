@@ -83,10 +83,20 @@ QCoro::Task<void> BillingPageController::_commitPurchaseDraft() {
     }
     PurchaseTableFields fields =
         PurchaseTableEntry::_tableFields(_purchaseDetails, _purchaseId, purchaseSuppliers());
-    auto saving = _port.savePurchase(std::move(fields));
+    auto saving = _port.savePurchase(fields);
     const bool stored = co_await saving;
     // A refused or failed save keeps every field, the lines and the id.
-    if (!self || !stored) {
+    if (!self) {
+        co_return;
+    }
+    if (!stored) {
+        // The field a refusal is about takes the keys, not the product field.
+        const BillDraft* draft = _port.drafts().find(SlotLayout::kPurchaseSlot);
+        const auto field = PurchaseTableEntry::_refusedField(
+            fields, draft ? draft->toStoredDraft().items : std::vector<BillingBillItem>{});
+        if (field != PurchaseTableEntry::Field::none) {
+            emit purchaseFieldRefused(field);
+        }
         co_return;
     }
     _purchaseDetails = PurchaseTableEntry::_detailsAfterSave(_purchaseDetails);

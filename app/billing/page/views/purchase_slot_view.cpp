@@ -33,6 +33,8 @@ PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
             [this] { detach(_page.editPurchaseLineDetails()); });
     _panel->setOnChanged([this] { _page.setPurchaseDetails(_panel->details()); });
     _panel->setOnHistory([this] { _page.openPurchaseHistory(); });
+    connect(&_page, &BillingPageController::purchaseFieldRefused, _panel,
+            &PurchaseDetailsPanel::focusRefused);
 }
 
 void PurchaseSlotView::refresh(Timestamp businessDate) {
