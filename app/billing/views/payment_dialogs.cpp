@@ -24,6 +24,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -193,6 +194,7 @@ PaidPaymentDialog::PaidPaymentDialog(PaidPaymentRequest request, BillingOverlayC
                                      QWidget* parent)
     : QDialog(parent), _request(request), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("paidPaymentDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(QStringLiteral("Payment received by?"));
     auto* layout = new QVBoxLayout(this);
@@ -232,6 +234,7 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
                                QWidget* parent)
     : QDialog(parent), _request(std::move(request)), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("upiSplitDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(_request.title));
     auto* layout = new QVBoxLayout(this);
@@ -282,6 +285,7 @@ WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request,
                                              BillingOverlayCallback overlay, QWidget* parent)
     : QDialog(parent), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("waiterTipDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(request.title));
     auto* layout = new QVBoxLayout(this);
@@ -316,6 +320,7 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
       _overlay(std::move(overlay)),
       _newId(std::move(newId)) {
     setObjectName(QStringLiteral("creditBillDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setWindowTitle(QStringLiteral("Credit bill borrower"));
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(boldLabel("dialogTitle", windowTitle()));
@@ -600,6 +605,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
                                                        QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("saveBillConfirmation"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(confirmation.title));
     auto* layout = new QVBoxLayout(this);
