@@ -16,6 +16,7 @@
 #include "startup/views/legal_links.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
 
 namespace lumbrisk {
@@ -292,6 +293,9 @@ void OfflineHelpDialog::_rebuild() {
         _resultsLayout->addWidget(tile);
     }
     _resultsLayout->addStretch(1);
+    // New tiles join the tab order in reading order: after the search field,
+    // before the Guide Mode button below them.
+    placeInTabOrder(_results);
 }
 
 QCoro::Task<std::optional<HelpDestination>> OfflineHelpDialog::show(QWidget* context,
