@@ -88,6 +88,23 @@ const [authUrl, probeUrl] = process.argv.slice(2);
 JS
 }
 
+# The functions emulator starts a Node worker for a function at its first
+# call: seconds on a busy machine, paid by whoever calls first (the store
+# setup's registerStore, a login's getStoreProfile). Calling the account
+# functions once without a sign-in starts their workers, changes nothing and
+# keeps that start out of the first Create Store or Login.
+warm() {
+  node - "http://127.0.0.1:$functions_port/$project/us-central1" <<'JS'
+const base = process.argv[2];
+const names = ["registerStore", "getStoreProfile", "trackAppConversionEvent"];
+Promise.allSettled(names.map((name) => fetch(`${base}/${name}`, {
+  method: "POST", signal: AbortSignal.timeout(60000),
+  headers: { "Content-Type": "application/json" },
+  body: JSON.stringify({ data: {} }),
+}))).then(() => process.exit(0));
+JS
+}
+
 start() {
   need_node
   mkdir -p "$state"
@@ -129,6 +146,7 @@ start() {
   fi
   for _ in $(seq 1 240); do
     if ready; then
+      warm
       echo "dev-cloud: ready (identity $auth_url, functions port $functions_port)"
       return 0
     fi
