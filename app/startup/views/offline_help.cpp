@@ -252,7 +252,6 @@ void OfflineHelpDialog::_rebuild() {
         header->setObjectName(QStringLiteral("helpTileHeader"));
         header->setCheckable(true);
         header->setFlat(true);
-        header->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
         auto* headerLayout = new QVBoxLayout(header);
         auto* title = new QLabel(qtext(topic.title));
         title->setObjectName(QStringLiteral("helpTileTitle"));
