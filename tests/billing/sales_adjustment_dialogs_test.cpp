@@ -52,6 +52,22 @@ W* nth(const QWidget& root, const char* name, int n) {
     return n < all.size() ? all[n] : nullptr;
 }
 
+// An earlier return of bill "b1"'s first line: one Tea at Rs 10.
+BillingSalesReturn teaReturnedEarlier() {
+    BillingSalesReturn earlier;
+    earlier.originalBillId = "b1";
+    BillingSalesReturnItem back;
+    back.originalLineIndex = 0;
+    back.productId = "p-Tea";
+    back.productName = "Tea";
+    back.quantity = 1;
+    back.rate = 10;
+    back.allocatedGrossAmount = 10;
+    earlier.items = {back};
+    earlier.subtotal = earlier.total = 10;
+    return earlier;
+}
+
 struct AdjustmentOverlays {
     std::vector<std::string> texts;
     BillingOverlayCallback callback() {
@@ -122,17 +138,7 @@ TEST(SalesReturnDialogView, ALongBillFitsASmallScreenWithItsButtonsInView) {
 TEST(SalesReturnDialogView, ExchangeTextsAndAFullyReturnedBill) {
     BillingBill b = bill("b1", {soldLine("Tea", 1, 10)});
     b.billNumber = 4;
-    BillingSalesReturn earlier;
-    earlier.originalBillId = "b1";
-    BillingSalesReturnItem back;
-    back.originalLineIndex = 0;
-    back.productId = "p-Tea";
-    back.productName = "Tea";
-    back.quantity = 1;
-    back.rate = 10;
-    back.allocatedGrossAmount = 10;
-    earlier.items = {back};
-    earlier.subtotal = earlier.total = 10;
+    const BillingSalesReturn earlier = teaReturnedEarlier();
     SalesReturnRequest request{
         b, {0}, {earlier}, "Exchange Bill #4", "Return value", "Select return items"};
     SalesReturnDialog dialog(request, {});
@@ -153,17 +159,7 @@ TEST(SalesReturnDialogView, OpensOnTheFirstReturnableQuantityThatTheKeysStep) {
     installDialogFirstFieldFocus();
     installEnterClicksFocusedButton();
     BillingBill b = bill("b1", {soldLine("Tea", 1, 10), soldLine("Cake", 3, 50)});
-    BillingSalesReturn earlier;
-    earlier.originalBillId = "b1";
-    BillingSalesReturnItem back;
-    back.originalLineIndex = 0;
-    back.productId = "p-Tea";
-    back.productName = "Tea";
-    back.quantity = 1;
-    back.rate = 10;
-    back.allocatedGrossAmount = 10;
-    earlier.items = {back};
-    earlier.subtotal = earlier.total = 10;
+    const BillingSalesReturn earlier = teaReturnedEarlier();
     SalesReturnDialog dialog(SalesReturnRequest{b, {0, 1}, {earlier}, "", "", ""}, {});
     dialog.show();
     QApplication::setActiveWindow(&dialog);
