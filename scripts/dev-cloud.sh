@@ -88,20 +88,29 @@ const [authUrl, probeUrl] = process.argv.slice(2);
 JS
 }
 
-# The functions emulator starts a Node worker for a function at its first
-# call: seconds on a busy machine, paid by whoever calls first (the store
-# setup's registerStore, a login's getStoreProfile). Calling the account
-# functions once without a sign-in starts their workers, changes nothing and
-# keeps that start out of the first Create Store or Login.
+# The emulators pay a start-up cost at the first call of a function (the
+# functions emulator starts a Node worker: seconds on a busy machine) and at
+# the first sign-up (up to a second). Whoever calls first paid it: the store
+# setup's Create Store, a login's getStoreProfile. Calling the account
+# functions once without a sign-in, and signing up a throwaway account that
+# is deleted at once, pays it here and leaves nothing behind.
 warm() {
-  node - "http://127.0.0.1:$functions_port/$project/us-central1" <<'JS'
-const base = process.argv[2];
-const names = ["registerStore", "getStoreProfile", "trackAppConversionEvent"];
-Promise.allSettled(names.map((name) => fetch(`${base}/${name}`, {
+  node - "$auth_url" "http://127.0.0.1:$functions_port/$project/us-central1" <<'JS'
+const [authUrl, functionsUrl] = process.argv.slice(2);
+const post = (url, body) => fetch(url, {
   method: "POST", signal: AbortSignal.timeout(60000),
   headers: { "Content-Type": "application/json" },
-  body: JSON.stringify({ data: {} }),
-}))).then(() => process.exit(0));
+  body: JSON.stringify(body),
+}).then((answer) => answer.json());
+const identity = `${authUrl}identitytoolkit.googleapis.com/v1/accounts`;
+const throwaway = post(`${identity}:signUp?key=dev-cloud-warm`, {
+  email: `warm-${process.pid}-${Date.now()}@example.invalid`,
+  password: "warm-up-only", returnSecureToken: true,
+}).then((account) => account.idToken &&
+  post(`${identity}:delete?key=dev-cloud-warm`, { idToken: account.idToken }));
+const functions = ["registerStore", "getStoreProfile", "trackAppConversionEvent"]
+  .map((name) => post(`${functionsUrl}/${name}`, { data: {} }));
+Promise.allSettled([throwaway, ...functions]).then(() => process.exit(0));
 JS
 }
 
