@@ -88,6 +88,32 @@ const [authUrl, probeUrl] = process.argv.slice(2);
 JS
 }
 
+# The emulators pay a start-up cost at the first call of a function (the
+# functions emulator starts a Node worker: seconds on a busy machine) and at
+# the first sign-up (up to a second). Whoever calls first paid it: the store
+# setup's Create Store, a login's getStoreProfile. Calling the account
+# functions once without a sign-in, and signing up a throwaway account that
+# is deleted at once, pays it here and leaves nothing behind.
+warm() {
+  node - "$auth_url" "http://127.0.0.1:$functions_port/$project/us-central1" <<'JS'
+const [authUrl, functionsUrl] = process.argv.slice(2);
+const post = (url, body) => fetch(url, {
+  method: "POST", signal: AbortSignal.timeout(60000),
+  headers: { "Content-Type": "application/json" },
+  body: JSON.stringify(body),
+}).then((answer) => answer.json());
+const identity = `${authUrl}identitytoolkit.googleapis.com/v1/accounts`;
+const throwaway = post(`${identity}:signUp?key=dev-cloud-warm`, {
+  email: `warm-${process.pid}-${Date.now()}@example.invalid`,
+  password: "warm-up-only", returnSecureToken: true,
+}).then((account) => account.idToken &&
+  post(`${identity}:delete?key=dev-cloud-warm`, { idToken: account.idToken }));
+const functions = ["registerStore", "getStoreProfile", "trackAppConversionEvent"]
+  .map((name) => post(`${functionsUrl}/${name}`, { data: {} }));
+Promise.allSettled([throwaway, ...functions]).then(() => process.exit(0));
+JS
+}
+
 start() {
   need_node
   mkdir -p "$state"
@@ -129,6 +155,7 @@ start() {
   fi
   for _ in $(seq 1 240); do
     if ready; then
+      warm
       echo "dev-cloud: ready (identity $auth_url, functions port $functions_port)"
       return 0
     fi

@@ -163,6 +163,7 @@ struct FakeDashboard {
         };
         p.openPurchaseHistory = [this] { ++historyOpened; };
         p.transferSave = [this] { actions.push_back("transferSave"); };
+        p.transferSaveAndPrint = [this] { actions.push_back("transferSaveAndPrint"); };
         return p;
     }
 };

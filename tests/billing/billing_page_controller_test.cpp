@@ -313,12 +313,10 @@ TEST_F(BillingPageControllerTest, CheckoutKeysAreGuardedBySlotAndLines) {
     page->runIntent(BillingIntent::savePaid);
     page->runIntent(BillingIntent::saveCredit);
     EXPECT_EQ(dash.actions, (std::vector<std::string>{"collect", "paid", "credit"}));
-    // The transfer slot refuses bill actions; its own buttons run.
+    // The transfer slot's own buttons run there.
     dash.slot = 0;
     page->dashboardChanged();
     ASSERT_TRUE(add("Milk"));
-    page->runIntent(BillingIntent::savePaid);
-    EXPECT_EQ(dash.overlays.back(), "Select a hold bill first.");
     page->runCheckoutButton(BillingCheckoutAction::transferSave);
     EXPECT_EQ(dash.actions.back(), "transferSave");
     // The purchase slot.
@@ -336,6 +334,55 @@ TEST_F(BillingPageControllerTest, CheckoutKeysAreGuardedBySlotAndLines) {
     }
     page->runIntent(BillingIntent::savePaid);
     EXPECT_EQ(dash.actions.back(), "savePurchase");
+}
+
+TEST_F(BillingPageControllerTest, TheSaveKeysSaveTheTransferAndTheOthersSayWhatItOffers) {
+    dash.slot = 0;
+    page->dashboardChanged();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* action;
+        const char* overlay;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {Qt::Key_F9, none, "transferSave", nullptr},
+        {Qt::Key_Return, ctrl, "transferSave", nullptr},
+        {Qt::Key_F10, none, "transferSaveAndPrint", nullptr},
+        {Qt::Key_Enter, ctrlShift | Qt::KeypadModifier, "transferSaveAndPrint", nullptr},
+        {Qt::Key_F6, none, nullptr, "Token is not used in Stock Transfer."},
+        {Qt::Key_F7, none, nullptr, "KOT is not used in Stock Transfer."},
+        {Qt::Key_F8, none, nullptr, "Use Print Only to print the Stock Transfer draft."},
+    };
+    const auto press = [this](const Case& c) {
+        const auto intent = billingIntentForKey(c.key, c.modifiers);
+        ASSERT_TRUE(intent.has_value());
+        page->runIntent(*intent);
+    };
+    // Without lines the save keys name what they need.
+    press(cases[0]);
+    EXPECT_EQ(dash.overlays.back(), "Add at least one item first.");
+    ASSERT_TRUE(add("Milk"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        dash.actions.clear();
+        dash.overlays.clear();
+        press(c);
+        EXPECT_EQ(dash.actions,
+                  c.action ? std::vector<std::string>{c.action} : std::vector<std::string>{});
+        EXPECT_EQ(dash.overlays,
+                  c.overlay ? std::vector<std::string>{c.overlay} : std::vector<std::string>{});
+    }
+    // In guide mode the save keys show the transfer buttons' entries.
+    dash.guide = true;
+    dash.actions.clear();
+    press(cases[0]);
+    press(cases[2]);
+    EXPECT_EQ(dash.guides,
+              (std::vector<std::string>{"Save Stock Transfer/2", "Save & Print Stock Transfer/2"}));
+    EXPECT_TRUE(dash.actions.empty());
 }
 
 TEST_F(BillingPageControllerTest, GuideModeShowsEntriesInsteadOfActions) {

@@ -138,8 +138,8 @@ TEST(CheckoutBarModel, ButtonsByVariantAndKotPreset) {
         EXPECT_EQ(CheckoutBarModel::buttonRows(v, CheckoutBarVariant::compact)[1][0].action,
                   CheckoutAction::kotMenu);
     }
-    EXPECT_EQ(labels(CheckoutBarModel::buttonRows(v, CheckoutBarVariant::transfer)),
-              (L{"Print Only", "Save", "Save & Print", "|"}));
+    EXPECT_EQ(labels(CheckoutBarModel::buttonRows(v, CheckoutBarVariant::transfer), true),
+              (L{"Print Only", "Save/F9", "Save & Print/F10", "|"}));
     EXPECT_EQ(labels(CheckoutBarModel::buttonRows(v, CheckoutBarVariant::purchase), true),
               (L{"Save Purchase/F9", "|"}));
     EXPECT_EQ(CheckoutBarModel::discountHint("percent"), "Disc %");

@@ -13,6 +13,7 @@
 #include "billing/billing_views_support.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/current_bill_panel.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -142,7 +143,7 @@ TEST(CheckoutBarView, TransferAndPurchaseBarsAtEveryWidth) {
     for (int width : {900, 1600}) {
         bar.setValues(v, width);
         showAt(&bar, width, 110);
-        EXPECT_EQ(buttonTexts(&bar), (QStringList{"Print Only", "Save", "Save & Print"}));
+        EXPECT_EQ(buttonTexts(&bar), (QStringList{"Print Only", "Save/F9", "Save & Print/F10"}));
         EXPECT_EQ(bar.discountField(), nullptr);
     }
     grabIfAsked(&bar, QStringLiteral("checkout_transfer"));
@@ -159,6 +160,31 @@ TEST(CheckoutBarView, TransferAndPurchaseBarsAtEveryWidth) {
     EXPECT_EQ(button(&bar, "Save Purchase")->height(), 42);
     QTest::mouseClick(button(&bar, "Save Purchase"), Qt::LeftButton);
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"transferSaveAndPrint", "savePurchase"}));
+}
+
+TEST(CheckoutBarView, EnterAndKeypadEnterOnAFocusedButtonRunIt) {
+    installEnterClicksFocusedButton();
+    Recorder recorder;
+    CheckoutBar bar(recorder.callbacks());
+    bar.setValues(values(), 1600);
+    showAt(&bar, 1600, 110);
+    QApplication::setActiveWindow(&bar);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Paid", "paid"}, {"Credit", "credit"}, {"Print", "estimate"}, {"Merge", "merge"}};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& [label, action] : buttons) {
+        for (const auto& [key, modifiers] : keys) {
+            SCOPED_TRACE(std::string(label) + (key == Qt::Key_Enter ? " keypad" : ""));
+            recorder.log.clear();
+            CheckoutButton* b = button(&bar, label);
+            ASSERT_NE(b, nullptr);
+            b->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b, key, modifiers);
+            EXPECT_EQ(recorder.log, std::vector<std::string>{action});
+        }
+    }
 }
 
 TEST(CheckoutBarView, GuideModeShowsEntriesAndRunsNothing) {

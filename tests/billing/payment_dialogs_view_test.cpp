@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "support/refused_field.h"
 #include "support/task_runner.h"
 #include "ui/widgets/field_refusal.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -102,6 +104,34 @@ TEST(PaidPaymentDialogView, WithoutTipsOnlyTheModesAndEscapeAnswersNothing) {
     });
     auto escaped = askPaidPayment(&window, PaidPaymentRequest{480, 0, true}, {});
     EXPECT_FALSE(testing::run(std::move(escaped)).has_value());
+}
+
+// A scanner's Enter never pays: not in a field, nor on the button the
+// dialog opened on. A button the cashier tabbed to takes Enter.
+TEST(PaidPaymentDialogView, EnterPaysOnlyOnAButtonTheCashierChose) {
+    installEnterClicksFocusedButton();
+    QWidget window;
+    window.show();
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [](PaidPaymentDialog* d) {
+        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QLineEdit* tip = d->findChild<QLineEdit*>("tipField");
+        tip->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(tip, Qt::Key_Return);
+        QPushButton* cash = button(d, "cashButton");
+        cash->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(cash, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(d->isVisible());
+        QPushButton* upi = button(d, "upiButton");
+        upi->setFocus(Qt::TabFocusReason);
+        QPointer<PaidPaymentDialog> open(d);
+        QTest::keyClick(upi, Qt::Key_Return);
+        if (open && open->isVisible()) {
+            open->reject();  // Enter was not taken: answer nothing at once
+        }
+    });
+    auto task = askPaidPayment(&window, PaidPaymentRequest{480, 0, true}, {});
+    EXPECT_EQ(testing::run(std::move(task)), (PaidPaymentChoice{"upi", 0}));
 }
 
 TEST(UpiSplitDialogView, TheCashPartLeavesTheRestAsUpiWithinThePayable) {

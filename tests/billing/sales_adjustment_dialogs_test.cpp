@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +21,8 @@
 #include "support/small_screen.h"
 #include "support/task_runner.h"
 #include "ui/widgets/field_refusal.h"
+#include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk::testing {
 
@@ -48,6 +51,22 @@ template <typename W>
 W* nth(const QWidget& root, const char* name, int n) {
     const QList<W*> all = root.findChildren<W*>(name);
     return n < all.size() ? all[n] : nullptr;
+}
+
+// An earlier return of bill "b1"'s first line: one Tea at Rs 10.
+BillingSalesReturn teaReturnedEarlier() {
+    BillingSalesReturn earlier;
+    earlier.originalBillId = "b1";
+    BillingSalesReturnItem back;
+    back.originalLineIndex = 0;
+    back.productId = "p-Tea";
+    back.productName = "Tea";
+    back.quantity = 1;
+    back.rate = 10;
+    back.allocatedGrossAmount = 10;
+    earlier.items = {back};
+    earlier.subtotal = earlier.total = 10;
+    return earlier;
 }
 
 struct AdjustmentOverlays {
@@ -120,17 +139,7 @@ TEST(SalesReturnDialogView, ALongBillFitsASmallScreenWithItsButtonsInView) {
 TEST(SalesReturnDialogView, ExchangeTextsAndAFullyReturnedBill) {
     BillingBill b = bill("b1", {soldLine("Tea", 1, 10)});
     b.billNumber = 4;
-    BillingSalesReturn earlier;
-    earlier.originalBillId = "b1";
-    BillingSalesReturnItem back;
-    back.originalLineIndex = 0;
-    back.productId = "p-Tea";
-    back.productName = "Tea";
-    back.quantity = 1;
-    back.rate = 10;
-    back.allocatedGrossAmount = 10;
-    earlier.items = {back};
-    earlier.subtotal = earlier.total = 10;
+    const BillingSalesReturn earlier = teaReturnedEarlier();
     SalesReturnRequest request{
         b, {0}, {earlier}, "Exchange Bill #4", "Return value", "Select return items"};
     SalesReturnDialog dialog(request, {});
@@ -143,6 +152,30 @@ TEST(SalesReturnDialogView, ExchangeTextsAndAFullyReturnedBill) {
     EXPECT_FALSE(dialog.findChild<QToolButton*>("returnPlus")->isEnabled());
     EXPECT_FALSE(dialog.findChild<QPushButton*>("returnAll")->isEnabled());
     EXPECT_FALSE(dialog.findChild<QLabel*>("returnDiscount")->isVisibleTo(&dialog));
+}
+
+// The dialog opens on the quantity of the first line that can come back;
+// the keys step it, and Enter in the note never confirms the refund.
+TEST(SalesReturnDialogView, OpensOnTheFirstReturnableQuantityThatTheKeysStep) {
+    installDialogFirstFieldFocus();
+    installEnterClicksFocusedButton();
+    BillingBill b = bill("b1", {soldLine("Tea", 1, 10), soldLine("Cake", 3, 50)});
+    const BillingSalesReturn earlier = teaReturnedEarlier();
+    SalesReturnDialog dialog(SalesReturnRequest{b, {0, 1}, {earlier}, "", "", ""}, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    spinEventLoop(2);
+    auto* cakePlus = nth<QToolButton>(dialog, "returnPlus", 1);
+    ASSERT_EQ(QApplication::focusWidget(), cakePlus);
+    QTest::keyClick(cakePlus, Qt::Key_Return);
+    QTest::keyClick(cakePlus, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(nth<QLabel>(dialog, "returnQuantity", 1)->text(), "2");
+    auto* note = dialog.findChild<QPlainTextEdit*>("returnNote");
+    note->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.draft());
 }
 
 TEST(ModeChoiceDialogs, CreditAdjustmentOnlyWhenOfferedAndEachButtonAnswersItsMode) {

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "support/stepped_time.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -409,6 +411,28 @@ TEST_F(DashboardScreenTest, ToolsMenuHasSixEntriesOnBillingAndFiveElsewhere) {
     EXPECT_EQ(others, (QStringList{"Switch to dark mode", "Billing date", "Add purchase",
                                    "Printer settings", "Backup and restore"}));
     second->close();
+    spinEventLoop();
+}
+
+// From the keyboard alone: Enter on the focused Tools button opens the menu
+// with its first item active, and Enter takes that item.
+TEST_F(DashboardScreenTest, ToolsMenuOpensOnItsFirstItemForTheKeyboard) {
+    installEnterClicksFocusedButton();
+    installMenuFirstItemActive();
+    BillingDashboardScreen& screen = open(1280);
+    QApplication::setActiveWindow(screen.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.window()));
+    auto* tools = findVisible<QPushButton>(&screen, "desktopToolsButton");
+    tools->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tools, Qt::Key_Return);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (menu = screen.findChild<QMenu*>("desktopToolsMenu")) && menu->isVisible();
+    }));
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->data().toString(), "Switch to light mode");
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return app().appearance.lightMode(); }, std::chrono::seconds(30)));
     spinEventLoop();
 }
 

@@ -193,6 +193,22 @@ TEST(DesignerScreen, SaveReturnsTheTemplateAndBackReturnsNothing) {
     EXPECT_FALSE(leaving->result());
 }
 
+TEST(DesignerScreen, EscapeLeavesWithoutSavingAsTheBackArrowDoes) {
+    auto screen = billDesigner();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    int closed = 0;
+    QObject::connect(screen.get(), &PrintTemplateDesignerScreen::closed, [&] { ++closed; });
+    screen->apply([](PrintTemplateDesignerState& s) { s._addElement("text"); });
+    // From a field of the properties panel, where the focus rests while editing.
+    auto* field = screen->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(screen->result());
+}
+
 // Presses a button of the first top-level widget named `window` (any, when
 // empty) once it shows.
 void pressLater(const QString& window, const QString& button) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <string>
+#include <vector>
 
 #include "account/account_config.h"
 #include "platform/url_opener.h"
@@ -15,6 +18,7 @@
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
 #include "support/stepped_time.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -136,6 +140,34 @@ TEST_F(OfflineHelpDialogTest, NoMatchTextAndGuideToggle) {
     auto* guide = dialog->findChild<QPushButton*>("helpGuideToggle");
     EXPECT_EQ(guide->text(), "Turn off tap-to-explain Guide Mode");
     QTest::mouseClick(guide, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, HelpDestination::guide);
+}
+
+// Tab walks the dialog in reading order: the search, the topics, the
+// Guide Mode button at the foot, also after a search rebuilt the topics.
+TEST_F(OfflineHelpDialogTest, TabReachesTheTopicsAndThenTheGuideModeButton) {
+    installScrollAreaTabPassThrough();
+    std::optional<std::optional<HelpDestination>> answer;
+    auto task = testing::storeResult(OfflineHelpDialog::show(&host, 0, false), answer);
+    QDialog* dialog = waitForDialog("offlineHelpDialog");
+    ASSERT_NE(dialog, nullptr);
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* search = dialog->findChild<QLineEdit*>("helpSearch");
+    auto* guide = dialog->findChild<QPushButton*>("helpGuideToggle");
+    QTest::keyClicks(search, "printer backup");
+    testing::spinEventLoop();
+    search->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> walked;
+    for (int i = 0; i < 4 && QApplication::focusWidget() != guide; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        walked.push_back(focused ? focused->objectName().toStdString() : "none");
+    }
+    EXPECT_EQ(walked,
+              (std::vector<std::string>{"helpTileHeader", "helpTileHeader", "helpGuideToggle"}));
+    QTest::keyClick(guide, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, HelpDestination::guide);
 }

@@ -98,10 +98,14 @@ std::vector<std::vector<CheckoutButtonSpec>> CheckoutBarModel::buttonRows(
     const bool kot = BusinessPresets::_businessPresetUsesKot(values.preset);
     switch (variant) {
         case CheckoutBarVariant::transfer:
-            return {{outlined(CheckoutAction::transferPrintOnly, "Print Only"),
-                     filled(CheckoutAction::transferSave, "Save", billing_colors::transferSave),
-                     filled(CheckoutAction::transferSaveAndPrint, "Save & Print",
-                            billing_colors::darkTeal)}};
+            // The transfer is saved by the keys that save a bill.
+            return {
+                {outlined(CheckoutAction::transferPrintOnly, "Print Only"),
+                 withCap(filled(CheckoutAction::transferSave, "Save", billing_colors::transferSave),
+                         "save", "F9"),
+                 withCap(filled(CheckoutAction::transferSaveAndPrint, "Save & Print",
+                                billing_colors::darkTeal),
+                         "receipt", "F10")}};
         case CheckoutBarVariant::purchase:
             return {{withCap(
                 filled(CheckoutAction::savePurchase, "Save Purchase", billing_colors::purchaseSave),

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "rules/stock_quantity_formatter.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -139,6 +140,14 @@ SalesReturnDialog::SalesReturnDialog(const SalesReturnRequest& request,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, [this] { _submit(); });
     _refresh();
+    // The dialog opens on the quantity of the first line that can still come
+    // back: Enter or Space takes one more, Tab goes on to "All".
+    for (const Row& row : _rows) {
+        if (row.plus->isEnabled()) {
+            markFirstField(row.plus);
+            break;
+        }
+    }
 }
 
 void SalesReturnDialog::_refresh() {

@@ -5,6 +5,7 @@
 
 #include "billing/sales_adjustments/sales_adjustment_dialog_parts.h"
 #include "billing/views/dialog_parts.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -21,6 +22,7 @@ ModeChoiceDialog::ModeChoiceDialog(const QString& objectName, const QString& tit
                                    QWidget* parent)
     : QDialog(parent) {
     setObjectName(objectName);
+    takeEnterOnlyOnChosenButtons(this);
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dialogLabel(QStringLiteral("dialogTitle"), title, "title"));

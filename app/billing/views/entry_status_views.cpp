@@ -422,7 +422,7 @@ void PosProductGridTile::mouseReleaseEvent(QMouseEvent* event) {
 void PosProductGridTile::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
          event->key() == Qt::Key_Space) &&
-        event->modifiers() == Qt::NoModifier && _tap) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _tap) {
         _tap();
         return;
     }

@@ -26,6 +26,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/form_field.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -210,6 +211,7 @@ PaidPaymentDialog::PaidPaymentDialog(PaidPaymentRequest request, BillingOverlayC
                                      QWidget* parent)
     : QDialog(parent), _request(request), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("paidPaymentDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(QStringLiteral("Payment received by?"));
     auto* layout = new QVBoxLayout(this);
@@ -249,6 +251,7 @@ UpiSplitDialog::UpiSplitDialog(UpiSplitRequest request, BillingOverlayCallback o
                                QWidget* parent)
     : QDialog(parent), _request(std::move(request)), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("upiSplitDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(_request.title));
     auto* layout = new QVBoxLayout(this);
@@ -302,6 +305,7 @@ WaiterTipAmountDialog::WaiterTipAmountDialog(WaiterTipInputs request,
                                              BillingOverlayCallback overlay, QWidget* parent)
     : QDialog(parent), _overlay(std::move(overlay)) {
     setObjectName(QStringLiteral("waiterTipDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(request.title));
     auto* layout = new QVBoxLayout(this);
@@ -336,6 +340,7 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
       _overlay(std::move(overlay)),
       _newId(std::move(newId)) {
     setObjectName(QStringLiteral("creditBillDialog"));
+    takeEnterOnlyOnChosenButtons(this);
     setWindowTitle(QStringLiteral("Credit bill borrower"));
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(boldLabel("dialogTitle", windowTitle()));
@@ -642,6 +647,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
                                                        QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("saveBillConfirmation"));
+    takeEnterOnlyOnChosenButtons(this);
     setMinimumWidth(kDialogWidth);
     setWindowTitle(qtext(confirmation.title));
     auto* layout = new QVBoxLayout(this);

@@ -256,7 +256,7 @@ void SlotTileView::mouseReleaseEvent(QMouseEvent* event) {
 void SlotTileView::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
          event->key() == Qt::Key_Space) &&
-        event->modifiers() == Qt::NoModifier && _tap) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _tap) {
         _tap();
         return;
     }

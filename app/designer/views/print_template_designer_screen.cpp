@@ -2,10 +2,12 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -224,6 +226,10 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
             apply([&](PrintTemplateDesignerState& s) { s._resizeElement(utf8(id), dx, dy, w, h); });
         });
     connect(back, &QToolButton::clicked, this, &PrintTemplateDesignerScreen::_leave);
+    // Escape leaves as the back arrow does, from anywhere on the screen.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &PrintTemplateDesignerScreen::_leave);
     connect(reset, &QPushButton::clicked, this,
             [this] { apply([](PrintTemplateDesignerState& s) { s._resetTemplate(); }); });
     connect(save, &QPushButton::clicked, this, &PrintTemplateDesignerScreen::_save);

@@ -19,6 +19,7 @@
 #include "startup/views/windows_billing_location.h"
 #include "store/persistence/billing_store_service.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/screen_fit.h"
 #include "ui/widgets/theme.h"
@@ -87,6 +88,8 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
     }
     installDialogFirstFieldFocus();
     installScrollAreaTabPassThrough();
+    installEnterClicksFocusedButton();
+    installMenuFirstItemActive();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;

@@ -294,8 +294,9 @@ bool GuideOverlay::eventFilter(QObject* watched, QEvent* event) {
                       event->type() == QEvent::ShortcutOverride)) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == window()) {
-            // Enter goes on (the last step closes), Escape closes: the mark
-            // never stands between a cashier and the keyboard.
+            // Enter goes on (the last step closes), or takes the card's
+            // button that has the focus; Escape closes: the mark never stands
+            // between a cashier and the keyboard.
             if (event->type() == QEvent::KeyPress) {
                 switch (static_cast<QKeyEvent*>(event)->key()) {
                     case Qt::Key_Escape:
@@ -303,7 +304,11 @@ bool GuideOverlay::eventFilter(QObject* watched, QEvent* event) {
                         return true;
                     case Qt::Key_Return:
                     case Qt::Key_Enter:
-                        _next();
+                        if (widget == _backButton && _backButton->isEnabled()) {
+                            _back();
+                        } else {
+                            _next();
+                        }
                         return true;
                     default:
                         break;

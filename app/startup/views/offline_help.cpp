@@ -16,6 +16,7 @@
 #include "startup/views/legal_links.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
 
 namespace lumbrisk {
@@ -251,7 +252,6 @@ void OfflineHelpDialog::_rebuild() {
         header->setObjectName(QStringLiteral("helpTileHeader"));
         header->setCheckable(true);
         header->setFlat(true);
-        header->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
         auto* headerLayout = new QVBoxLayout(header);
         auto* title = new QLabel(qtext(topic.title));
         title->setObjectName(QStringLiteral("helpTileTitle"));
@@ -292,6 +292,9 @@ void OfflineHelpDialog::_rebuild() {
         _resultsLayout->addWidget(tile);
     }
     _resultsLayout->addStretch(1);
+    // New tiles join the tab order in reading order: after the search field,
+    // before the Guide Mode button below them.
+    placeInTabOrder(_results);
 }
 
 QCoro::Task<std::optional<HelpDestination>> OfflineHelpDialog::show(QWidget* context,

@@ -57,6 +57,8 @@ QPushButton:checked:!flat, QToolButton[role="segment"]:checked { background: {pr
   color: {onPrimary}; border: 1px solid {primary}; }
 QPushButton:checked:!flat:focus, QToolButton[role="segment"]:checked:focus {
   border: 2px solid {onSurface}; }
+QToolButton:focus { border: 2px solid {focusRing}; border-radius: 6px; }
+QCheckBox:focus, QRadioButton:focus { border: 1px solid {focusRing}; border-radius: 4px; }
 QToolButton[role="segment"] { border: 1px solid {border}; padding: 6px 10px; background: {surface}; }
 QToolButton[role="segment"]:focus { border: 2px solid {focusRing}; }
 QPushButton[role="link"] { border: none; padding: 0px 2px; color: {link};
@@ -99,6 +101,8 @@ QLabel[role="modeTile"][accent="billing"], QLabel[role="modeBadge"][accent="bill
 QLabel[role="modeArrow"][accent="token"] { color: {tokenAccent}; }
 QLabel[role="modeArrow"][accent="billing"] { color: {billingAccent}; }
 QFrame#helpTile { border: 1px solid {border}; border-radius: 8px; }
+QPushButton#helpTileHeader { text-align: left; border: 2px solid transparent; }
+QPushButton#helpTileHeader:focus { border: 2px solid {focusRing}; }
 QLabel[role="warningIcon"] { font-size: 64px; color: {secondary}; }
 QFrame#guideCard { background: {guideCard}; border-radius: 12px; border: none; }
 QFrame#guideCard QLabel { color: {onGuideCard}; background: transparent; }

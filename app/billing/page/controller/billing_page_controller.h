@@ -294,6 +294,8 @@ private:
     void _guardedBillAction(BillingCheckoutAction action);
     const std::function<void()>& _actionHook(BillingCheckoutAction action) const;
     void _overlay(const std::string& text) const;
+    // The keys of the transfer slot; false for those that act as anywhere.
+    bool _runTransferIntent(BillingIntent intent);
     void _snack(const std::string& text) const;
     void _clearCorrectionSelection() { _correction.reset(); }
 

@@ -111,6 +111,9 @@ void BillingPageController::runIntent(BillingIntent intent) {
             _guardedBillAction(action);
         }
     };
+    if (selectedSlot() == 0 && _runTransferIntent(intent)) {
+        return;
+    }
     switch (intent) {
         case BillingIntent::focusProduct:
             emit focusProductRequested(true);
@@ -160,6 +163,31 @@ void BillingPageController::runIntent(BillingIntent intent) {
                 _port.collect();
             }
             return;
+    }
+}
+
+bool BillingPageController::_runTransferIntent(BillingIntent intent) {
+    // The transfer draft is saved by the keys that save a bill; the bill's
+    // print keys say what the transfer offers instead.
+    const std::string label = BusinessPresets::_businessPresetTransferLabel(_port.businessPreset());
+    switch (intent) {
+        case BillingIntent::savePaid:
+            runCheckoutButton(BillingCheckoutAction::transferSave);
+            return true;
+        case BillingIntent::saveCredit:
+            runCheckoutButton(BillingCheckoutAction::transferSaveAndPrint);
+            return true;
+        case BillingIntent::printToken:
+            _overlay("Token is not used in " + label + ".");
+            return true;
+        case BillingIntent::printKot:
+            _overlay("KOT is not used in " + label + ".");
+            return true;
+        case BillingIntent::printEstimate:
+            _overlay("Use Print Only to print the " + label + " draft.");
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+class QKeyEvent;
+class QWidget;
+
+namespace lumbrisk {
+
+// Keys that work the same on every screen, so a cashier who never touches
+// the mouse reaches every control.
+
+// Enter or keypad Enter with no other modifier held.
+bool isPlainEnter(const QKeyEvent& event);
+
+// Installs, once per application, the watch that makes Enter and keypad
+// Enter on a focused button do what Space does: click it once (a checkable
+// button or chip toggles once). Qt's own push buttons take Enter only inside
+// a dialog, and other buttons never. The key is taken by the button, so a
+// dialog's default button does not fire as well; a held key clicks once.
+// Enter typed in a field is left alone: a dialog that must not confirm on a
+// scanner's Enter keeps its buttons out of Qt's default-button handling.
+void installEnterClicksFocusedButton();
+
+// Marks `dialog` as one that settles money (a payment, a bill's save, a
+// refund). There a button takes Enter only once the user has chosen it with
+// Tab, Shift+Tab or the mouse, never while it holds the focus the dialog
+// opened with: a scanner's Enter that arrives as the dialog opens pays
+// nothing. Space and clicks are not affected.
+void takeEnterOnlyOnChosenButtons(QWidget* dialog);
+
+// Installs, once per application, the watch that opens every menu with its
+// first enabled item active, so Enter takes it at once and Down goes on to
+// the second.
+void installMenuFirstItemActive();
+
+}  // namespace lumbrisk
