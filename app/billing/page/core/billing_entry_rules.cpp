@@ -393,8 +393,8 @@ std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product
         return *product->purchasePrice;
     }
     std::optional<double> rate = parseDouble(text);
-    if (rate && !std::isfinite(*rate)) {
-        rate.reset();
+    if (rate && !TypedAmount::inRange(*rate)) {
+        return std::nullopt;
     }
     if (!rate && product) {
         rate = defaultRate(*product, mode);
@@ -409,8 +409,8 @@ bool BillingEntryRules::purchaseRateExcludesTax(const BillingProduct& product, E
 }
 
 double BillingEntryRules::discountValueFromText(std::string_view text) {
-    const auto value = parseDouble(trim(text));
-    if (!value || !std::isfinite(*value) || *value < 0) {
+    const auto value = TypedAmount::inRangeOrNone(parseDouble(trim(text)));
+    if (!value || *value < 0) {
         return 0;
     }
     return *value;

@@ -152,9 +152,10 @@ public:
     // purchase slot when it has one, else the sale price.
     static double defaultRate(const BillingProduct& product, EntrySlotMode mode);
     // The rate of an entry: the rate text read as a number, else the
-    // product's default rate; none without either. The purchase slot offers
-    // the purchase price with two decimals, so that text stands for the
-    // stored price itself.
+    // product's default rate; none without either, and none for a typed
+    // number beyond 999,999,999.99 (refused, never replaced by the default).
+    // The purchase slot offers the purchase price with two decimals, so that
+    // text stands for the stored price itself.
     static std::optional<double> entryRate(const BillingProduct* product, EntrySlotMode mode,
                                            std::string_view rateText);
     // The purchase price is kept net of tax (a purchase stores the unit
@@ -163,7 +164,8 @@ public:
     // it would lose the tax again at every purchase.
     static bool purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
                                         double rate);
-    // The bill discount as typed: not a number, or negative, is 0.
+    // The bill discount as typed: not a number, negative, or beyond
+    // 999,999,999.99, is 0.
     static double discountValueFromText(std::string_view text);
     // Whole when it equals its rounded value, else two decimals.
     static std::string formatCompactNumber(double value);
