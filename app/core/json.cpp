@@ -137,13 +137,19 @@ void writeValue(std::string& out, const Json& value, bool indented, int depth) {
 // before parsing, so no input can exhaust the stack of the parser or of the
 // value's destructor.
 
-// Whether brackets outside strings nest deeper than `limit`. A scan of the
-// raw text: malformed input is left to the parser to refuse.
-bool nestingExceeds(std::string_view text, int limit) {
+// Whether the text is refused before parsing: it holds a NUL byte (which the
+// parser takes for the end of the text, so "1\0{broken" would read as 1; no
+// JSON text holds one raw, not even in a string), or brackets outside
+// strings nest deeper than `limit`. A scan of the raw text: other malformed
+// input is left to the parser to refuse.
+bool refusedUnparsed(std::string_view text, int limit) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
     for (const char ch : text) {
+        if (ch == '\0') {
+            return true;
+        }
         if (inString) {
             if (escaped) {
                 escaped = false;
@@ -191,7 +197,7 @@ void appendJsonString(std::string& out, const std::string& text) {
 }
 
 std::optional<Json> parseJson(std::string_view text) {
-    if (nestingExceeds(text, kJsonNestingLimit)) {
+    if (refusedUnparsed(text, kJsonNestingLimit)) {
         return std::nullopt;
     }
     Json result = Json::parse(text.begin(), text.end(), nullptr, false);

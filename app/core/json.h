@@ -24,8 +24,9 @@ enum class JsonStyle { Compact, Indented };
 // Throws std::domain_error for a non-finite number.
 std::string writeJson(const Json& value, JsonStyle style = JsonStyle::Compact);
 
-// Parses JSON text; any error, trailing garbage or nesting deeper than 512
-// levels gives no value. Never throws.
+// Parses JSON text; any error, trailing garbage, a NUL byte anywhere, a
+// number too large for a double or nesting deeper than 512 levels gives no
+// value. Never throws.
 std::optional<Json> parseJson(std::string_view text);
 
 // The value of `key` in `object`, or a null value when `object` is not an

@@ -1,6 +1,8 @@
 #include "core/json_stream.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "core/text.h"
 
@@ -292,37 +294,72 @@ void JsonStreamReader::_string(std::string* decoded) {
     }
 }
 
+// A number of JSON's grammar. parseJson refuses one too large for a double
+// (1e400; one too small reads as 0), so this does too, copied or skipped:
+// every number's power of ten is counted on the way, and only one of 1e308
+// or more is converted to be sure.
 void JsonStreamReader::_number(int first) {
+    std::string& text = _numberText;
+    text.clear();
+    const auto takeDigit = [&] {
+        text.push_back(static_cast<char>(_data[_pos]));
+        ++_pos;
+    };
     int c = first;
+    text.push_back(static_cast<char>(c));
     if (c == '-') {
         c = _get();
+        text.push_back(static_cast<char>(c));
     }
+    // The power of ten of the first digit that is not 0, once there is one.
+    std::int64_t power = 0;
+    bool significant = false;
     if (c >= '1' && c <= '9') {
+        significant = true;
         while (isDecimalDigit(_peekRaw())) {
-            ++_pos;
+            takeDigit();
+            ++power;
         }
     } else if (c != '0') {
         _fail("a malformed number");
     }
     if (_peekRaw() == '.') {
-        ++_pos;
+        takeDigit();
         if (!isDecimalDigit(_peekRaw())) {
             _fail("a malformed number");
         }
         while (isDecimalDigit(_peekRaw())) {
-            ++_pos;
+            if (!significant) {
+                --power;
+                significant = _data[_pos] != '0';
+            }
+            takeDigit();
         }
     }
     if (const int e = _peekRaw(); e == 'e' || e == 'E') {
-        ++_pos;
+        takeDigit();
+        bool negative = false;
         if (const int sign = _peekRaw(); sign == '+' || sign == '-') {
-            ++_pos;
+            negative = sign == '-';
+            takeDigit();
         }
         if (!isDecimalDigit(_peekRaw())) {
             _fail("a malformed number");
         }
+        std::int64_t exponent = 0;
         while (isDecimalDigit(_peekRaw())) {
-            ++_pos;
+            // Held below any power a digit count could cancel out.
+            exponent =
+                std::min<std::int64_t>(exponent * 10 + (_data[_pos] - '0'), 1'000'000'000'000);
+            takeDigit();
+        }
+        power += negative ? -exponent : exponent;
+    }
+    if (significant && power >= 308) {
+        double value = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (read.ec != std::errc() || !std::isfinite(value)) {
+            _fail("a number too large for a double");
         }
     }
 }

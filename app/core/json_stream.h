@@ -23,10 +23,11 @@ public:
 // what the caller asks for is kept.
 //
 // It accepts what parseJson accepts: the grammar of RFC 8259, strings of
-// valid UTF-8 with paired surrogate escapes, an optional UTF-8 byte order
-// mark in front, and nesting up to kJsonNestingLimit containers counted
-// from the outermost. Anything else throws JsonStreamError at the first byte that
-// cannot belong to the text.
+// valid UTF-8 with paired surrogate escapes, numbers a double can hold (one
+// too small reads as 0 there), an optional UTF-8 byte order mark in front,
+// and nesting up to kJsonNestingLimit containers counted from the
+// outermost. Anything else (a NUL byte included) throws JsonStreamError at
+// the first byte that cannot belong to the text.
 class JsonStreamReader {
 public:
     // Fills `buffer` with up to `size` bytes and gives how many; 0 at the end
@@ -85,6 +86,8 @@ private:
     std::size_t _mark = 0;
     // Containers open in the value being walked; kept to allocate once.
     std::vector<char> _stack;
+    // The text of the number being read; kept to allocate once.
+    std::string _numberText;
 };
 
 // How deeply containers may nest in a text that parseJson and

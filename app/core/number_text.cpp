@@ -263,10 +263,21 @@ TypedAmount TypedAmount::read(std::string_view text) {
         return {};
     }
     const std::optional<double> value = parsePlainDecimal(text);
-    if (!value) {
+    if (!value || !inRange(*value)) {
         return {Kind::invalid, 0};
     }
     return {Kind::number, *value};
+}
+
+bool TypedAmount::inRange(double value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxTypedAmount;
+}
+
+std::optional<double> TypedAmount::inRangeOrNone(std::optional<double> value) {
+    if (value && !inRange(*value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<std::int64_t> parseInt(std::string_view input) {

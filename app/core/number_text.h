@@ -31,8 +31,15 @@ std::optional<double> parseDouble(std::string_view text);
 // not read; neither does a value too large for a double.
 std::optional<double> parsePlainDecimal(std::string_view text);
 
+// The largest amount, either way of zero, that any money field takes:
+// 999,999,999.99. Far above any shop's figure, and small enough that
+// rounding, whole paise and the sums of a year's records stay exact and
+// finite (1e20 typed as an expense would be stored as 1e+20).
+inline constexpr double kMaxTypedAmount = 999999999.99;
+
 // What an amount field holds: nothing (white space only), a plain decimal
-// (`value`), or text that is no amount at all ("2oo"), which a form refuses
+// (`value`) within +-kMaxTypedAmount, or text that is no amount at all
+// ("2oo", "1000000000"), which a form refuses with its field's own text
 // rather than reading as 0.
 struct TypedAmount {
     enum class Kind { empty, number, invalid };
@@ -40,6 +47,12 @@ struct TypedAmount {
     double value = 0;
 
     static TypedAmount read(std::string_view text);
+    // Whether a number read another way (a price field that takes an
+    // exponent) is an amount a form may take: finite and within
+    // +-kMaxTypedAmount.
+    static bool inRange(double value);
+    // `value` when it is in range, else none.
+    static std::optional<double> inRangeOrNone(std::optional<double> value);
     bool invalid() const { return kind == Kind::invalid; }
     // The number, or `fallback` for an empty or invalid field.
     double valueOr(double fallback) const { return kind == Kind::number ? value : fallback; }

@@ -151,6 +151,26 @@ TEST_F(BillingPageControllerTest, ScanAddsAtOnceAndRepeatsGrowOneLine) {
     EXPECT_EQ(draft()->items()[0]->quantity(), 5);
 }
 
+// A typed rate beyond the money bound is refused, for a saved product too
+// (never replaced by its price), and nothing reaches the bill.
+TEST_F(BillingPageControllerTest, ARateBeyondTheMoneyBoundIsRefused) {
+    for (const std::string& typed :
+         {std::string("1e20"), std::string("1000000000"), "1" + std::string(308, '0')}) {
+        for (const char* name : {"Milk Shake", "Cake"}) {
+            SCOPED_TRACE(std::string(name) + " at " + typed.substr(0, 12));
+            dash.overlays.clear();
+            EXPECT_FALSE(add(name, typed));
+            ASSERT_FALSE(dash.overlays.empty());
+            EXPECT_EQ(dash.overlays.back(), "Enter product name and valid rate.");
+        }
+    }
+    EXPECT_TRUE(!draft() || draft()->items().empty());
+    dash.permissionAnswers = {true};
+    EXPECT_TRUE(add("Cake", "999999999.99"));
+    ASSERT_EQ(draft()->items().size(), 1u);
+    EXPECT_EQ(draft()->items()[0]->rate(), 999999999.99);
+}
+
 TEST_F(BillingPageControllerTest, AddsManualItemsOnlyWithPermissionAndARate) {
     EXPECT_FALSE(add("Cake", ""));
     EXPECT_EQ(dash.overlays.back(), "Enter product name and valid rate.");

@@ -23,9 +23,12 @@ TEST(PaymentDialogRules, AmountFieldsReadPlainDecimalsOnly) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(PaymentDialogRules::readAmount(text), expected) << '"' << text << '"';
     }
-    for (const char* text : {"2oo", "1e3", "1,000", "abc", "-"}) {
+    for (const char* text : {"2oo", "1e3", "1,000", "abc", "-", "1000000000"}) {
         EXPECT_TRUE(PaymentDialogRules::isInvalidAmount(text)) << text;
     }
+    // Beyond the money bound an amount reads as none while the user types.
+    EXPECT_EQ(PaymentDialogRules::readAmount("1" + std::string(308, '0')), 0);
+    EXPECT_EQ(PaymentDialogRules::readAmount("999999999.99"), 999999999.99);
     for (const char* text : {"", " 12.5 ", "-5", "0"}) {
         EXPECT_FALSE(PaymentDialogRules::isInvalidAmount(text)) << text;
     }
@@ -54,6 +57,10 @@ TEST(PaymentDialogRules, PaidPaymentChoiceRefusesANegativeOrUnreadableTip) {
     EXPECT_EQ(messageOf(PaymentDialogRules::submitPaidPayment("upi", true, "2o")),
               "Enter a valid tip amount.");
     EXPECT_EQ(messageOf(PaymentDialogRules::submitWaiterTip("1e2")), "Enter a valid tip amount.");
+    EXPECT_EQ(messageOf(PaymentDialogRules::submitPaidPayment("cash", true, "1000000000")),
+              "Enter a valid tip amount.");
+    EXPECT_EQ(messageOf(PaymentDialogRules::submitWaiterTip("1" + std::string(308, '0'))),
+              "Enter a valid tip amount.");
     // Tips off: whatever the field holds, no tip.
     EXPECT_EQ(
         std::get<PaidPaymentChoice>(PaymentDialogRules::submitPaidPayment("cash", false, "-5")),
@@ -74,15 +81,17 @@ TEST(PaymentDialogRules, UpiSplitLimits) {
         std::optional<PaymentSplit> split;
         std::string message = "Cash amount cannot be more than the payable total.";
     };
-    const std::vector<Case> cases = {{"0", PaymentSplit{0, 500, 20}},
-                                     {"", PaymentSplit{0, 500, 20}},
-                                     {"100", PaymentSplit{100, 400, 20}},
-                                     {"500", PaymentSplit{500, 0, 20}},
-                                     {"99.999", PaymentSplit{100, 400, 20}},
-                                     {"500.01", std::nullopt},
-                                     {"-1", std::nullopt},
-                                     {"text", std::nullopt, "Enter a valid cash amount."},
-                                     {"1,00", std::nullopt, "Enter a valid cash amount."}};
+    const std::vector<Case> cases = {
+        {"0", PaymentSplit{0, 500, 20}},
+        {"", PaymentSplit{0, 500, 20}},
+        {"100", PaymentSplit{100, 400, 20}},
+        {"500", PaymentSplit{500, 0, 20}},
+        {"99.999", PaymentSplit{100, 400, 20}},
+        {"500.01", std::nullopt},
+        {"-1", std::nullopt},
+        {"text", std::nullopt, "Enter a valid cash amount."},
+        {"1,00", std::nullopt, "Enter a valid cash amount."},
+        {"1" + std::string(308, '0'), std::nullopt, "Enter a valid cash amount."}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.cash);
         const auto result = PaymentDialogRules::submitUpiSplit(request, test.cash);
@@ -132,6 +141,8 @@ TEST(PaymentDialogRules, CreditBillChecksTheBorrowerFirstThenThePaidNowAmount) {
          std::nullopt},
         {"exponent now", "b-1", "", "", "1e2", "upi", "0", "Enter a valid paid now amount.",
          std::nullopt},
+        {"beyond the bound now", "b-1", "", "", "100000000000000000000", "cash", "0",
+         "Enter a valid paid now amount.", std::nullopt},
         {"grouped cash part", "b-1", "", "", "300", "split", "1,00", "Enter a valid cash amount.",
          std::nullopt},
         {"nothing now", "b-1", "", "", "", "split", "-1", "", std::nullopt},

@@ -90,6 +90,46 @@ TEST(JsonStreamReader, AcceptsWhatTheParserAccepts) {
     }
 }
 
+// A NUL byte ends no text early, and a number too large for a double is
+// refused wherever it stands (one too small reads as 0): the parser and the
+// reader say the same of each, skipped values included.
+TEST(JsonStreamReader, NulBytesAndNumbersBeyondADoubleReadAlikeInBoth) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"1\0"s, false},
+        {"{\"a\":1}\0{broken"s, false},
+        {"\0"s, false},
+        {"[1,\0 2]"s, false},
+        {"\"a\0b\""s, false},
+        {"1e400", false},
+        {"-1e400", false},
+        {"[1,{\"x\":[2,1e309]}]", false},
+        {"1.797693134862315808e308", false},
+        {"179769313486231580793728971405303415079934132710037826936173778980444968292764750946649"
+         "017977587207096330286416692887910946555547851940402630657488671505820681908902000708383"
+         "676273854845817711531764475730270069855571366959622842914819860834936475292719074168444"
+         "365510704342711559699508093042880177904174497792",
+         false},  // exactly half way past the largest double: rounds up, out of range
+        {"1.7976931348623157e308", true},
+        {"0.00000000000000000000000000000000001e343", true},
+        {"1e-400", true},
+        {"[0.0e999999999999]", true},
+        {"-0.000e400", true},
+        {"[1e308, 123456789012345678901234567890]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(parseJson(c.text).has_value(), c.accepted);
+        EXPECT_EQ(streamAccepts(JsonStreamReader(c.text)), c.accepted);
+        for (const std::size_t piece : {1u, 3u}) {
+            EXPECT_EQ(streamAccepts(inPieces(c.text, piece)), c.accepted) << "pieces of " << piece;
+        }
+    }
+}
+
 // A caller walks the outer object itself and takes each inner value as
 // decoded text, as raw text, or skips it.
 TEST(JsonStreamReader, WalksAnObjectTakingValuesThreeWays) {

@@ -164,5 +164,34 @@ TEST(NumberText, TypedAmountsArePlainDecimals) {
     EXPECT_TRUE(TypedAmount::read(std::string(400, '9')).invalid());
 }
 
+// One bound for every money field: no typed amount can make a record that
+// rounding or a sum turns into an unwritable number.
+TEST(NumberText, TypedAmountsStopAtTheMoneyBound) {
+    const struct {
+        std::string text;
+        bool number;
+    } cases[] = {
+        {"999999999.99", true},
+        {"-999999999.99", true},
+        {" 999999999.990 ", true},
+        {"999999999.991", false},
+        {"1000000000", false},
+        {"-1000000000", false},
+        {"100000000000000000000", false},  // 1e20, written out
+        {"1" + std::string(308, '0'), false},
+    };
+    for (const auto& c : cases) {
+        const TypedAmount read = TypedAmount::read(c.text);
+        EXPECT_EQ(read.kind == TypedAmount::Kind::number, c.number) << c.text;
+        EXPECT_EQ(read.invalid(), !c.number) << c.text;
+    }
+    EXPECT_TRUE(TypedAmount::inRange(kMaxTypedAmount));
+    EXPECT_FALSE(TypedAmount::inRange(1e20));
+    EXPECT_FALSE(TypedAmount::inRange(std::nan("")));
+    EXPECT_EQ(TypedAmount::inRangeOrNone(-12.5), -12.5);
+    EXPECT_EQ(TypedAmount::inRangeOrNone(1e20), std::nullopt);
+    EXPECT_EQ(TypedAmount::inRangeOrNone(std::nullopt), std::nullopt);
+}
+
 }  // namespace
 }  // namespace lumbrisk

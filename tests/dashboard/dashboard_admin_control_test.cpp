@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dashboard/controller/dashboard_admin_control.h"
 #include "dashboard/core/admin_pin_rules.h"
@@ -78,6 +80,45 @@ public:
     OwnerAccountCheck answer{true, std::nullopt};
     std::deque<OwnerAccountCheck> answers;  // before `answer`, in turn
     std::vector<std::string> calls;
+};
+
+// The settings as a kill leaves them: the first `allowed` writes reach the
+// file, and the process is gone before any later one.
+class KilledAfterWrites final : public DashboardSettingsPort {
+public:
+    explicit KilledAfterWrites(DashboardSettingsPort& real) : _real(real) {}
+
+    // From now on only `writes` more writes happen.
+    void killAfter(int writes) { _allowed = writes; }
+
+    std::optional<std::string> getString(const std::string& key) const override {
+        return _real.getString(key);
+    }
+    std::optional<bool> getBool(const std::string& key) const override {
+        return _real.getBool(key);
+    }
+    std::optional<std::int64_t> getInt(const std::string& key) const override {
+        return _real.getInt(key);
+    }
+    QCoro::Task<void> setString(std::string key, std::string value) override {
+        return alive() ? _real.setString(std::move(key), std::move(value)) : gone();
+    }
+    QCoro::Task<void> setBool(std::string key, bool value) override {
+        return alive() ? _real.setBool(std::move(key), value) : gone();
+    }
+    QCoro::Task<void> setInt(std::string key, std::int64_t value) override {
+        return alive() ? _real.setInt(std::move(key), value) : gone();
+    }
+    QCoro::Task<void> setInts(std::vector<std::pair<std::string, std::int64_t>> values) override {
+        return alive() ? _real.setInts(std::move(values)) : gone();
+    }
+
+private:
+    bool alive() { return !_allowed || (*_allowed)-- > 0; }
+    static QCoro::Task<void> gone() { co_return; }
+
+    DashboardSettingsPort& _real;
+    std::optional<int> _allowed;
 };
 
 class DashboardAdminControlTest : public DashboardControllerTest {
@@ -291,6 +332,45 @@ TEST_F(DashboardAdminControlTest, TheLockOutOutlivesTheScreenAndTheRun) {
     EXPECT_TRUE(admin->lockout().isClear());
     EXPECT_EQ(settingsStore().getInt(AdminPinLockout::kLockoutUntilKey), 0);
     EXPECT_EQ(settingsStore().getInt(AdminPinLockout::kLockoutLevelKey), 0);
+}
+
+// The fifth wrong PIN stores "no failures, locked" as one write: a kill at
+// any point leaves the file with the four failures or with the lock, never
+// with neither.
+TEST_F(DashboardAdminControlTest, AKillAtTheFifthWrongPinKeepsTheFailuresOrTheLock) {
+    for (int writes = 0; writes <= 3; ++writes) {
+        SCOPED_TRACE(writes);
+        runState = BillingRunState{};
+        settingsStore().apply({{AdminPinLockout::kFailedAttemptsKey, std::nullopt},
+                               {AdminPinLockout::kLockoutLevelKey, std::nullopt},
+                               {AdminPinLockout::kLockoutUntilKey, std::nullopt}});
+        adminOn("4321");
+        KilledAfterWrites killable(settings);
+        dashboard = std::make_unique<BillingDashboardController>(
+            DashboardPorts{store, killable, printing, cloud, usage, ui, clock, runState});
+        dashboard->_loadSlotSettings();
+        run(dashboard->_loadBillingStore());
+        waitForHistory();
+        admin = new DashboardAdminControl(*dashboard, adminUi, account);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(verify("1111").message, "Wrong PIN");
+        }
+        killable.killAfter(writes);
+        EXPECT_EQ(verify("1111").outcome, AdminPinCheck::Outcome::locked);
+
+        settingsStore().flush();
+        SettingsStore reread(folder() / "settings" / "settings.json");
+        const std::int64_t failures =
+            reread.getInt(AdminPinLockout::kFailedAttemptsKey).value_or(0);
+        const std::int64_t level = reread.getInt(AdminPinLockout::kLockoutLevelKey).value_or(0);
+        const std::int64_t until = reread.getInt(AdminPinLockout::kLockoutUntilKey).value_or(0);
+        const bool counting = failures == 4 && level == 0 && until == 0;
+        const bool locked = failures == 0 && level == 1 && until > 0;
+        EXPECT_TRUE(counting || locked) << failures << " " << level << " " << until;
+        EXPECT_EQ(locked, writes > 0);
+        dashboard.reset();  // before the port it was given
+        spinEventLoop();
+    }
 }
 
 TEST_F(DashboardAdminControlTest, ResetWithAMismatchingConfirmationNeverCallsTheCloud) {

@@ -395,7 +395,8 @@ TEST(PurchaseTableEntryTest, SavingRefusesBeforeTheDashboardIsAsked) {
                  {"forty", std::nullopt},
                  {"2oo", std::nullopt},
                  {"1e1", std::nullopt},
-                 {"1,0", std::nullopt}};
+                 {"1,0", std::nullopt},
+                 {"1000000000", std::nullopt}};
     for (const auto& c : cases) {
         credit.paidNowText = c.paidNow;
         const auto built = PurchaseTableEntry::_buildPurchase(credit, lines);
@@ -471,12 +472,21 @@ TEST(PurchaseTableEntryTest, TheBulkTotalDialogAcceptsWholeQuantitiesPositiveCos
         const char* cess;
         bool accepted;
     } cases[] = {
-        {"200", "150", "gst", "18", "0", true},   {"999999", "1", "vat", "100", "0", true},
-        {"2.5", "150", "gst", "18", "0", false},  {"0", "150", "gst", "18", "0", false},
-        {"1000000", "1", "gst", "0", "0", false}, {"012", "1", "gst", "0", "0", false},
-        {"2", "0", "gst", "0", "0", false},       {"2", "", "gst", "0", "0", false},
-        {"2", "5", "gst", "100.5", "0", false},   {"2", "5", "gst", "-1", "0", false},
-        {"2", "5", "gst", "5", "x", false},       {"2", "5", "none", "x", "-9", true},
+        {"200", "150", "gst", "18", "0", true},
+        {"999999", "1", "vat", "100", "0", true},
+        {"2.5", "150", "gst", "18", "0", false},
+        {"0", "150", "gst", "18", "0", false},
+        {"1000000", "1", "gst", "0", "0", false},
+        {"012", "1", "gst", "0", "0", false},
+        {"2", "0", "gst", "0", "0", false},
+        {"2", "", "gst", "0", "0", false},
+        {"2", "5", "gst", "100.5", "0", false},
+        {"2", "5", "gst", "-1", "0", false},
+        {"2", "5", "gst", "5", "x", false},
+        {"2", "5", "none", "x", "-9", true},
+        // A cost beyond the money bound is no cost.
+        {"2", "999999999.99", "none", "", "", true},
+        {"2", "1e20", "none", "", "", false},
     };
     for (const auto& c : cases) {
         const auto applied = PurchaseTableEntry::_applyLineDetails(

@@ -97,6 +97,7 @@ TEST(CollectionRulesTest, LimitsAgainstAnOutstandingWithFloatNoise) {
         {outstanding, "2oo", "Enter collected amount."},
         {outstanding, "1e1", "Enter collected amount."},
         {outstanding, "1,0", "Enter collected amount."},
+        {outstanding, "1000000000", "Enter collected amount."},
         {0.004, "0.004", "No outstanding amount to collect."},
         {0, "5", "No outstanding amount to collect."},
     };
@@ -129,6 +130,8 @@ TEST(SupplierPaymentRulesTest, AllocationsKeepOrderAndRefuseUnreadableAmounts) {
     SupplierPaymentRules::setAllocation(allocations, "b", "300");
     EXPECT_EQ(SupplierPaymentRules::allocationSubtitle("500", allocations),
               "Unallocated Rs -50.00");
+    SupplierPaymentRules::setAllocation(allocations, "a", "1000000000");
+    EXPECT_TRUE(std::isnan(allocations[1].second));
     SupplierPaymentRules::setAllocation(allocations, "a", "12,5");
     EXPECT_TRUE(std::isnan(allocations[1].second));
     EXPECT_EQ(SupplierPaymentRules::allocationSubtitle("500", allocations),
@@ -149,7 +152,7 @@ TEST(SupplierPaymentRulesTest, AllocationsKeepOrderAndRefuseUnreadableAmounts) {
     EXPECT_EQ(fixedPayment.note, "n");
     EXPECT_EQ(SupplierPaymentRules::build("p", day(3), supplier, "abc", "cash", "", {}).amount, 0);
     // Text that is no plain amount is refused, never read as a figure.
-    for (const char* typed : {"2oo", "1e2", "1,000"}) {
+    for (const char* typed : {"2oo", "1e2", "1,000", "1000000000", "100000000000000000000"}) {
         const auto unreadable =
             SupplierPaymentRules::build("p", day(3), supplier, typed, "cash", "", {});
         EXPECT_EQ(PurchaseSettlementService::validate(unreadable, purchases, {}, {}),

@@ -83,6 +83,8 @@ TEST(SupplierPaymentSaverTest, RefusalsStayInTheScreen) {
         const char* message;
     } cases[] = {
         {{"abc", "cash", "", {}}, "Enter a valid payment amount."},
+        // Beyond the money bound: refused as no amount, whatever the payable.
+        {{"1" + std::string(308, '0'), "cash", "", {}}, "Enter a valid payment amount."},
         {{"500.01", "cash", "", {}},
          "Payment exceeds the current supplier payable. Review the amount."},
         {{"100", "cash", "", {{"a", std::nan("")}}}, "Enter valid invoice allocations."},

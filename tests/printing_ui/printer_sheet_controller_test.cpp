@@ -397,6 +397,11 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
+    std::string folderNamed(const std::string& name) {
+        const std::string path = files.filePath(QString::fromStdString(name)).toStdString();
+        std::filesystem::create_directories(path);
+        return path;
+    }
     std::filesystem::path assets() const { return supportPath() / "print-assets"; }
 
     QTemporaryDir files;
@@ -435,8 +440,10 @@ TEST_F(PrinterSheetLogoTest, RefusedChoicesLeaveTheLogoAsItWas) {
         // Named like an image, but not one.
         {writeText("notes.png", "plain text"), "Choose a PNG, JPG, JPEG, or BMP logo."},
         {files.filePath("missing.png").toStdString(), "Selected logo file was not found."},
-        // A named pipe is never opened (the copy would wait on it for ever).
-        {pipe, "Choose a PNG, JPG, JPEG, or BMP logo."},
+        // A named pipe is never opened (the copy would wait on it for ever);
+        // it and a folder are refused as the other pickers refuse them.
+        {pipe, "Logo file must be a regular file, not a folder or a device."},
+        {folderNamed("album.png"), "Logo file must be a regular file, not a folder or a device."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "products/core/product_form.h"
@@ -61,6 +63,8 @@ TEST(ProductFormTest, RefusesInTheFixedOrder) {
          [](ProductForm& f) { f._salePriceCtrl = "0"; }, "Enter item name and sale price."},
         {"price not a number", "general", [](ProductForm& f) { f._salePriceCtrl = "12a"; },
          "Enter item name and sale price."},
+        {"price beyond the money bound", "general",
+         [](ProductForm& f) { f._salePriceCtrl = "1e20"; }, "Enter item name and sale price."},
         {"empty name, not shown in billing", "general",
          [](ProductForm& f) {
              f._nameCtrl = "";
@@ -123,6 +127,21 @@ TEST(ProductFormTest, RefusesInTheFixedOrder) {
         const ProductFormSaveResult result = form._save(fixedId);
         EXPECT_FALSE(result.ok()) << c.label;
         EXPECT_EQ(result.message, c.message) << c.label;
+    }
+}
+
+// A purchase price the store could not hold reads as none, as one that is
+// no number does; the bound itself is kept.
+TEST(ProductFormTest, APurchasePriceBeyondTheMoneyBoundIsNone) {
+    for (const auto& [typed, kept] : std::vector<std::pair<std::string, std::optional<double>>>{
+             {"999999999.99", 999999999.99}, {"1e20", std::nullopt}, {"-1e12", std::nullopt}}) {
+        ProductForm form(std::nullopt, {}, "general");
+        form._nameCtrl = "Coffee";
+        form._salePriceCtrl = "20";
+        form._purchasePriceCtrl = typed;
+        const ProductFormSaveResult result = form._save(fixedId);
+        ASSERT_TRUE(result.ok()) << typed << ": " << result.message;
+        EXPECT_EQ(result.product->purchasePrice, kept) << typed;
     }
 }
 

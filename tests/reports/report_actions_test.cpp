@@ -25,7 +25,8 @@ TEST(ReportCashAmount, ReadsTrimmedNumbersHeldWithinTheDrawerRange) {
         {"abc", 0},
         {"", 0},
         {"nan", 0},
-        {"1000000000000", 999999999},
+        {"999999999.99", 999999999.99},
+        {"1000000000000", 0},  // beyond the money bound: refused, never clamped
         {"0x10", 0},
         {"2,000", 0},  // no grouping
         {"1e3", 0},    // no exponent
@@ -209,6 +210,41 @@ TEST(ExpenseForm, CategoriesOutsideTheListBecomeOther) {
     EXPECT_EQ(std::get<BillingExpense>(form.save(at(5, 9), "x")).category, "Other");
     form.category = "  MARKETING ";
     EXPECT_EQ(std::get<BillingExpense>(form.save(at(5, 9), "x")).category, "Marketing");
+}
+
+// Every amount field of these dialogs stops at the one money bound, with
+// its own field's text; the bound itself is taken.
+TEST(ReportActionForms, AmountsBeyondTheMoneyBoundAreRefusedByTheirField) {
+    const std::string hugeAmounts[] = {"1000000000", "100000000000000000000",
+                                       "1" + std::string(308, '0')};
+    for (const std::string& huge : hugeAmounts) {
+        SCOPED_TRACE(huge.substr(0, 24));
+        DayCloseForm dayClose(daySummary(0, 2000, 300), std::nullopt);
+        dayClose.countedCashText = huge;
+        EXPECT_EQ(dayClose.refusal(), "Enter a valid counted cash amount.");
+        dayClose.countedCashText = "1700";
+        dayClose.openingCashText = huge;
+        EXPECT_EQ(dayClose.refusal(), "Enter a valid opening cash amount.");
+
+        ExpenseForm expense(at(5, 0), std::nullopt);
+        expense.amountText = huge;
+        EXPECT_EQ(std::get<std::string>(expense.save(at(5, 18), "id")),
+                  "Enter expense amount.");
+
+        StartShiftForm start(at(5, 9, 30));
+        start.staffNameText = "Asha";
+        start.openingCashText = huge;
+        EXPECT_EQ(std::get<std::string>(start.start("s1")), "Enter a valid opening cash amount.");
+
+        BillingStaffShift shift;
+        shift.staffName = "Asha";
+        CloseShiftForm close(shift, at(5, 21), 3200);
+        close.countedCashText = huge;
+        EXPECT_EQ(close.refusal(), "Enter a valid counted cash amount.");
+    }
+    ExpenseForm expense(at(5, 0), std::nullopt);
+    expense.amountText = "999999999.99";
+    EXPECT_EQ(std::get<BillingExpense>(expense.save(at(5, 18), "id")).amount, 999999999.99);
 }
 
 TEST(StaffShiftForms, StartTrimsTheNameAndRefusesABlankOne) {

@@ -139,6 +139,8 @@ TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
         backups / ".lumbrisk_billing_backup_20260105_101010.json.tmp12",
         documents / ".inventory.json.tmp77",
         documents / ".inventory_backup.json.tmp78",
+        // A manual backup killed mid-write where the user saved it.
+        documents / ".lumbrisk_billing_backup_20260105_101010.json.tmp13",
         temporary / ".lumbrisk_inventory_2026-01-05T10-10-10.000.json.tmp5",
         temporary / ".lumbrisk_billing_products_2026-01-05T10-10-10.000.json.tmp6",
         localDir() / "Lumbrisk" / "support" / "print-assets" / ".bill-logo.png.tmp8",
@@ -146,6 +148,7 @@ TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
     const std::vector<fs::path> theirs = {
         documents / ".thesis.docx.tmp12",
         documents / ".inventory.json.tmp",
+        documents / "lumbrisk_billing_backup_20260105_101010.json",
         backups / ".notes.txt.tmp3",
         backups / "lumbrisk_auto_backup_20260104.json",
         temporary / ".other.json.tmp4",

@@ -142,6 +142,58 @@ TEST_F(BackupTest, TrimmingKeepsTheFourteenNewestAutomaticFiles) {
     EXPECT_EQ(names.size(), 14u + 3u);
 }
 
+// A user's own files beside the backups are never deleted, and never take
+// the place of a kept backup, however their names begin.
+TEST_F(BackupTest, TrimmingTouchesOnlyTheNamesTheProgramWrites) {
+    fs::create_directories(backups());
+    for (int day = 1; day <= 14; ++day) {
+        char name[64];
+        std::snprintf(name, sizeof name, "lumbrisk_auto_backup_202512%02d.json", day);
+        testing::writeBytes(backups() / name, "{}");
+    }
+    for (int minute = 1; minute <= 4; ++minute) {
+        char name[64];
+        std::snprintf(name, sizeof name, "lumbrisk_restore_safety_20251231_10%02d00.json", minute);
+        testing::writeBytes(backups() / name, "{}");
+    }
+    const std::vector<std::string> theirs = {
+        "lumbrisk_auto_backup_20250101 keep forever.json",
+        "lumbrisk_auto_backup_20261101.json.keep",
+        "lumbrisk_auto_backup_notes.txt",
+        "lumbrisk_auto_backup_2025010.json",
+        "lumbrisk_auto_backup_2025o101.json",
+        "lumbrisk_restore_safety_mine.json",
+        "lumbrisk_restore_safety_20250101_1000.json",
+    };
+    for (const std::string& name : theirs) {
+        testing::writeBytes(backups() / name, "keep");
+    }
+
+    runTask(service().createDailyAutoBackupIfNeeded(storeWithProducts(1)));
+    auto names = namesIn(backups());
+    for (const std::string& name : theirs) {
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    // Today's file and the 13 newest before it: only the oldest goes.
+    EXPECT_FALSE(names.count("lumbrisk_auto_backup_20251201.json"));
+    EXPECT_TRUE(names.count("lumbrisk_auto_backup_20251202.json"));
+    EXPECT_TRUE(names.count("lumbrisk_auto_backup_20260102.json"));
+    EXPECT_EQ(names.size(), 14u + 4u + theirs.size());
+
+    // A restore-safety copy keeps itself and the two newest before it.
+    runTask(service().createRestoreSafetyBackup(storeWithProducts(1)));
+    names = namesIn(backups());
+    for (const std::string& name : theirs) {
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20260102_030405.json"));
+    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20251231_100400.json"));
+    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20251231_100300.json"));
+    EXPECT_FALSE(names.count("lumbrisk_restore_safety_20251231_100200.json"));
+    EXPECT_FALSE(names.count("lumbrisk_restore_safety_20251231_100100.json"));
+    EXPECT_EQ(names.size(), 14u + 3u + theirs.size());
+}
+
 TEST_F(BackupTest, DocumentHasItsMembersInOrderIndentedByTwoSpaces) {
     const std::string text = BillingBackupService::encodePayload(
         storeWithProducts(1), "manual", Timestamp::local(2026, 3, 5, 14, 7, 9, 120));
@@ -230,6 +282,21 @@ TEST(BackupPreview, RefusesWhatIsNoBackup) {
             ADD_FAILURE() << "accepted";
         } catch (const FormatException& e) {
             EXPECT_STREQ(e.what(), message);
+        }
+    }
+    // A NUL byte never ends the text early, and a number no double holds is
+    // refused in a member nobody reads too.
+    using namespace std::string_literals;
+    for (const std::string& text :
+         {"{\"bills\":[]}\0{broken"s, "1\0"s,
+          R"({"type":"lumbrisk_billing_backup","data":{},"notes":[1,1e400]})"s,
+          R"({"type":"lumbrisk_billing_backup","data":{"bills":[7,-1e999]}})"s}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        try {
+            BillingBackupService::previewRaw(text, "f");
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatException& e) {
+            EXPECT_STREQ(e.what(), "Backup file is not valid JSON.");
         }
     }
 }

@@ -33,6 +33,63 @@ std::string foreignDatabaseBytes(const std::filesystem::path& scratch) {
     return bytes;
 }
 
+// Another program's file, or ours with tables of its own added: refused
+// before anything writes to it (no table added, no version set, no switch to
+// WAL), at any schema version, and left byte for byte.
+TEST_F(StoreServiceTest, FilesWithTablesNotOursAreRefusedUnchangedAtEveryVersion) {
+    std::filesystem::create_directories(dbPath().parent_path());
+    const std::string scratch = dbPath().string() + ".other";
+    const auto build = [&scratch](const std::string& sql) {
+        std::filesystem::remove(scratch);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+        std::string bytes = testing::fileBytes(scratch);
+        std::filesystem::remove(scratch);
+        return bytes;
+    };
+    const std::string notes =
+        "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+        "INSERT INTO notes (body) VALUES ('call the supplier');";
+    const std::string ours =
+        "CREATE TABLE billing_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "CREATE TABLE billing_products (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, name "
+        "TEXT NOT NULL, category TEXT NOT NULL, payload TEXT NOT NULL);";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int version = 0; version <= 8; ++version) {
+        files.emplace_back("notes at version " + std::to_string(version),
+                           build(notes + "PRAGMA user_version = " + std::to_string(version)));
+    }
+    files.emplace_back("notes beside our tables at version 3",
+                       build(ours + notes + "PRAGMA user_version = 3"));
+    files.emplace_back("a view of its own at version 7",
+                       build(ours + "CREATE VIEW names AS SELECT name FROM billing_products;"
+                                    "PRAGMA user_version = 7"));
+    files.emplace_back("a version and no table at all", build("PRAGMA user_version = 4"));
+    files.emplace_back("a negative version", build(notes + "PRAGMA user_version = -1"));
+
+    const std::string refusal = BillingStoreLoadException::kMessage;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(bytes.empty());
+        testing::writeBytes(dbPath(), bytes);
+        try {
+            runTask(store().load(BillingStoreLoadScope::full));
+            ADD_FAILURE() << "loaded";
+        } catch (const BillingStoreLoadException& e) {
+            EXPECT_EQ(e.message(), refusal);
+        }
+        BillingStoreSnapshot attempt;
+        EXPECT_ANY_THROW(runTask(store().save(attempt)));
+        closeStore();
+        EXPECT_EQ(testing::fileBytes(dbPath()), bytes);
+        EXPECT_FALSE(std::filesystem::exists(dbPath().string() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(dbPath().string() + "-shm"));
+        std::filesystem::remove(dbPath());
+    }
+}
+
 TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
     EXPECT_FALSE(std::filesystem::exists(dbPath()));
     const auto snapshot = runTask(store().load(BillingStoreLoadScope::essential));

@@ -23,7 +23,6 @@ using namespace testing;
 
 // Triggers in the file log every row a save inserts, updates or deletes.
 void logRowWrites(RawDb& raw) {
-    raw.exec("CREATE TABLE row_writes (tbl TEXT, key TEXT, kind TEXT)");
     const std::pair<const char*, const char*> tables[] = {
         {"billing_products", "id"},
         {"billing_parties", "id"},
@@ -43,14 +42,34 @@ void logRowWrites(RawDb& raw) {
         {"billing_kot_cancel_logs", "id"},
         {"billing_product_logs", "id"},
     };
+    // The log goes into the meta table: the store refuses a file that holds
+    // a table of anyone else's.
     for (const auto& [table, key] : tables) {
         for (const std::string kind : {"INSERT", "UPDATE", "DELETE"}) {
             const std::string row = kind == "DELETE" ? "OLD." : "NEW.";
             raw.exec("CREATE TRIGGER log_" + std::string(table) + "_" + kind + " AFTER " + kind +
-                     " ON " + table + " BEGIN INSERT INTO row_writes VALUES ('" + table + "', " +
-                     row + key + ", '" + kind + "'); END");
+                     " ON " + table +
+                     " BEGIN INSERT OR IGNORE INTO billing_meta (key, value) VALUES ('row_write:" +
+                     table + ":' || " + row + key + " || ':" + kind + "', ''); END");
         }
     }
+}
+
+// The logged writes as (table, key, kind), by table and key.
+std::vector<std::vector<std::string>> rowWrites(RawDb& raw) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& entry :
+         raw.column("SELECT key FROM billing_meta WHERE key LIKE 'row_write:%' ORDER BY key")) {
+        std::vector<std::string> parts;
+        std::size_t start = entry.find(':') + 1;
+        for (std::size_t end; (end = entry.find(':', start)) != std::string::npos;
+             start = end + 1) {
+            parts.push_back(entry.substr(start, end - start));
+        }
+        parts.push_back(entry.substr(start));
+        out.push_back(std::move(parts));
+    }
+    return out;
 }
 
 // The gate tables read before the history: in load order, and without
@@ -76,7 +95,7 @@ TEST_F(StoreServiceTest, DayClosesAndShiftsReadAloneLeaveTheSaveCache) {
 
     runTask(store().save(loaded));
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM row_writes"), "0");
+    EXPECT_TRUE(rowWrites(raw).empty());
 }
 
 TEST_F(StoreServiceTest, SaveAfterALoadWritesOnlyTheChangedRows) {
@@ -97,7 +116,7 @@ TEST_F(StoreServiceTest, SaveAfterALoadWritesOnlyTheChangedRows) {
     EXPECT_EQ(same.persistenceRevision, loaded.persistenceRevision + 1);
     {
         RawDb raw(dbPath());
-        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM row_writes"), "0");
+        EXPECT_TRUE(rowWrites(raw).empty());
     }
 
     // A sale: a new bill in front, one product's stock, the slot's draft gone.
@@ -112,13 +131,12 @@ TEST_F(StoreServiceTest, SaveAfterALoadWritesOnlyTheChangedRows) {
     EXPECT_EQ(saved.persistenceRevision, same.persistenceRevision + 1);
     {
         RawDb raw(dbPath());
-        EXPECT_EQ(raw.rows("SELECT tbl, key, kind FROM row_writes ORDER BY tbl, key"),
-                  (std::vector<std::vector<std::string>>{
-                      {"billing_bills", "b9", "INSERT"},
-                      {"billing_drafts", "0", "UPDATE"},  // moved to position 0
-                      {"billing_drafts", "1", "DELETE"},
-                      {"billing_products", "p2", "UPDATE"}}));
-        raw.exec("DELETE FROM row_writes");
+        EXPECT_EQ(rowWrites(raw), (std::vector<std::vector<std::string>>{
+                                      {"billing_bills", "b9", "INSERT"},
+                                      {"billing_drafts", "0", "UPDATE"},  // moved to position 0
+                                      {"billing_drafts", "1", "DELETE"},
+                                      {"billing_products", "p2", "UPDATE"}}));
+        raw.exec("DELETE FROM billing_meta WHERE key LIKE 'row_write:%'");
     }
 
     // A new object equal to the stored record changes nothing either.
@@ -127,7 +145,7 @@ TEST_F(StoreServiceTest, SaveAfterALoadWritesOnlyTheChangedRows) {
     copies.bills[5] = share(*copies.bills[5]);
     runTask(store().save(copies));
     RawDb raw(dbPath());
-    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM row_writes"), "0");
+    EXPECT_TRUE(rowWrites(raw).empty());
     closeStore();
     EXPECT_EQ(writeJson(loadFull(store()).toJson()), writeJson(copies.toJson()));
 }

@@ -605,6 +605,27 @@ TEST_F(TokenControllers, TheImportRefusesHugeFilesAndPipesUnread) {
     }
 }
 
+// Prices no typed price could be read as no price, so an imported list is
+// saved and every line made from it stays finite.
+TEST_F(TokenControllers, AnImportedPriceOutsideTheTypedRangeIsNoPrice) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "p.json";
+    std::ofstream(file) << R"({"Rum":1e308,"Gin":-5,"Vodka":1.2e22,"Tea":12,"Max":999999999})";
+    ItemManagerPorts itemPorts;
+    itemPorts.pickImportFile = [file]() -> QCoro::Task<std::optional<std::filesystem::path>> {
+        co_return file;
+    };
+    ItemManagerController manager(inventory, itemPorts, ui);
+    run(manager._loadInventory());
+    ui->answers = {true};
+    run(manager._importInventory());
+    EXPECT_EQ(ui->lastSnackBar(), QStringLiteral("Products imported"));
+    using Entries = std::vector<TokenPriceList::Entry>;
+    const Entries expected{{"Rum", 0}, {"Gin", 0}, {"Vodka", 0}, {"Tea", 12}, {"Max", 999999999}};
+    EXPECT_EQ(manager.prices().entries(), expected);
+    EXPECT_EQ(run(inventory.load()).entries(), expected);
+}
+
 TEST_F(TokenControllers, TheSummaryPrintIsRefusedOrReportsItsFailure) {
     TokenFigures::Summary empty;
     TokenFigures::Summary some{1, {{"Beer", 2}}, 240};

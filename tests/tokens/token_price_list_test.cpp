@@ -31,6 +31,9 @@ TEST(TokenPriceListReading, NamesTrimmedPricesTolerantOrderKept) {
              {"{\"Tea\":1", {}},
              {"{\"Tea\":1} x", {}},
              {"{\"Tea\":1e400}", {}},
+             // Prices no typed price could be read as no price.
+             {R"({"a":1e308,"b":-5,"c":1.2e22,"d":"-3","e":999999999,"f":999999999.5,"g":"1e308"})",
+              {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 999999999}, {"f", 0}, {"g", 0}}},
          }) {
         EXPECT_EQ(TokenPriceListFormat::_decodeMap(c.text).entries(), c.expected) << c.text;
     }

@@ -56,11 +56,14 @@ TEST_F(TokenStoreServiceTest, BlankHistoryCopiesTheFallbackFileOnce) {
 }
 
 TEST_F(TokenStoreServiceTest, HistoryThatIsNotJsonLoadsEmptyAndWritesNothing) {
-    ASSERT_TRUE(
-        settings->apply({{"tokenHistory", SettingsValue(std::string("[{\"liquor\":"))},
-                         {"closedDateKeys", SettingsValue(std::string(R"(["2026-03-05"])"))}}));
+    // The file is read only once the store has written it.
+    const SettingsStore::Batch stored{
+        {"tokenHistory", SettingsValue(std::string("[{\"liquor\":"))},
+        {"closedDateKeys", SettingsValue(std::string(R"(["2026-03-05"])"))}};
+    ASSERT_TRUE(run(settings->write(stored)));
     writeFile(service.fallbackFile(), kFallback);
     const std::string before = readFile(settingsFile());
+    ASSERT_FALSE(before.empty());
 
     LogCapture log;
     const auto snapshot = run(service.load());

@@ -14,14 +14,14 @@
 namespace lumbrisk {
 
 double PaymentDialogRules::readAmount(std::string_view text) {
-    const std::optional<double> value = parsePlainDecimal(text);
-    if (!value) {
+    const TypedAmount typed = TypedAmount::read(text);
+    if (typed.kind != TypedAmount::Kind::number) {
         return 0;
     }
-    if (*value < 0) {
+    if (typed.value < 0) {
         return -1;
     }
-    return r2(*value);
+    return r2(typed.value);
 }
 
 bool PaymentDialogRules::isInvalidAmount(std::string_view text) {

@@ -111,12 +111,13 @@ public:
     static constexpr const char* kInvalidPaidNow = "Enter a valid paid now amount.";
     static constexpr double kTipChips[] = {0, 10, 20, 50};
 
-    // Every amount field: the trimmed text as a plain decimal; no number
-    // (empty included) is 0, a negative number -1, anything else rounded
-    // half away from zero to two decimals. What the dialogs show while the
-    // user types; a submit refuses text that is no amount first.
+    // Every amount field: the trimmed text as a typed amount (TypedAmount);
+    // no amount (empty included) is 0, a negative one -1, anything else
+    // rounded half away from zero to two decimals. What the dialogs show
+    // while the user types; a submit refuses text that is no amount first.
     static double readAmount(std::string_view text);
-    // Text that is neither empty nor a plain decimal ("2oo", "1e3", "1,000").
+    // Text that is neither empty nor a typed amount ("2oo", "1e3", "1,000",
+    // "1000000000").
     static bool isInvalidAmount(std::string_view text);
 
     // "Rs " and two decimals.

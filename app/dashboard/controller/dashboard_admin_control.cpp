@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "async/thread_call.h"
 #include "core/clock.h"
@@ -168,12 +169,14 @@ QCoro::Task<void> DashboardAdminControl::_storeLockout() {
         lockout().toStored(time.nowMicros(), time.monotonicMicros());
     DashboardSettingsPort& settings = _dashboard._ports.settings;
     try {
-        auto failures = settings.setInt(AdminPinLockout::kFailedAttemptsKey, stored.failures);
-        co_await failures;
-        auto level = settings.setInt(AdminPinLockout::kLockoutLevelKey, stored.level);
-        co_await level;
-        auto until = settings.setInt(AdminPinLockout::kLockoutUntilKey, stored.lockedUntilMillis);
-        co_await until;
+        // One write: a kill at the fifth wrong PIN keeps either the four
+        // failures or the lock, never "no failures and no lock".
+        std::vector<std::pair<std::string, std::int64_t>> values{
+            {AdminPinLockout::kFailedAttemptsKey, stored.failures},
+            {AdminPinLockout::kLockoutLevelKey, stored.level},
+            {AdminPinLockout::kLockoutUntilKey, stored.lockedUntilMillis}};
+        auto writing = settings.setInts(std::move(values));
+        co_await writing;
     } catch (...) {
         logFailure("admin PIN lock-out could not be saved", std::current_exception());
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -70,6 +71,9 @@ public:
     virtual QCoro::Task<void> setString(std::string key, std::string value) = 0;
     virtual QCoro::Task<void> setBool(std::string key, bool value) = 0;
     virtual QCoro::Task<void> setInt(std::string key, std::int64_t value) = 0;
+    // Several keys in one write: the file takes all of them or none (a kill
+    // can never leave some of them changed).
+    virtual QCoro::Task<void> setInts(std::vector<std::pair<std::string, std::int64_t>> values) = 0;
 };
 
 // Printer settings as the print service keeps them.

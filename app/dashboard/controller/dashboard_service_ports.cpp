@@ -63,26 +63,34 @@ std::optional<std::int64_t> SettingsStorePort::getInt(const std::string& key) co
     return _settings.getInt(key);
 }
 
-QCoro::Task<void> SettingsStorePort::_write(std::string key, SettingsValue value) {
-    // Memory takes the value at once; the file follows, and a refused write
-    // puts the old value back.
-    const SettingsStore::Batch batch{{key, std::move(value)}};
+QCoro::Task<void> SettingsStorePort::_write(SettingsStore::Batch batch) {
+    // Memory takes the values at once; the file follows, and a refused write
+    // puts the old values back.
     auto writing = _settings.write(batch);
     if (!co_await writing) {
-        throw SettingsWriteError(key);
+        throw SettingsWriteError(batch.empty() ? std::string() : batch.front().first);
     }
 }
 
 QCoro::Task<void> SettingsStorePort::setString(std::string key, std::string value) {
-    return _write(std::move(key), std::move(value));
+    return _write({{std::move(key), SettingsValue(std::move(value))}});
 }
 
 QCoro::Task<void> SettingsStorePort::setBool(std::string key, bool value) {
-    return _write(std::move(key), value);
+    return _write({{std::move(key), SettingsValue(value)}});
 }
 
 QCoro::Task<void> SettingsStorePort::setInt(std::string key, std::int64_t value) {
-    return _write(std::move(key), value);
+    return _write({{std::move(key), SettingsValue(value)}});
+}
+
+QCoro::Task<void> SettingsStorePort::setInts(
+    std::vector<std::pair<std::string, std::int64_t>> values) {
+    SettingsStore::Batch batch;
+    for (auto& [key, value] : values) {
+        batch.emplace_back(std::move(key), SettingsValue(value));
+    }
+    return _write(std::move(batch));
 }
 
 QCoro::Task<BillingPrinterSettings> SettingsPrintingPort::loadPrinterSettings(

@@ -45,9 +45,10 @@ public:
     QCoro::Task<void> setString(std::string key, std::string value) override;
     QCoro::Task<void> setBool(std::string key, bool value) override;
     QCoro::Task<void> setInt(std::string key, std::int64_t value) override;
+    QCoro::Task<void> setInts(std::vector<std::pair<std::string, std::int64_t>> values) override;
 
 private:
-    QCoro::Task<void> _write(std::string key, SettingsValue value);
+    QCoro::Task<void> _write(SettingsStore::Batch batch);
 
     SettingsStore& _settings;
 };

@@ -121,11 +121,11 @@ std::optional<double> PurchaseTableEntry::_paidAmount(std::string_view paymentMo
     if (paymentMode != "credit") {
         return total;
     }
-    const std::string text = trim(paidNowText);
-    if (text.empty()) {
-        return 0.0;
+    const TypedAmount typed = TypedAmount::read(paidNowText);
+    if (typed.invalid()) {
+        return std::nullopt;
     }
-    return parsePlainDecimal(text);
+    return typed.valueOr(0.0);
 }
 
 std::variant<BillingPurchase, std::string> PurchaseTableEntry::_buildPurchase(
@@ -214,8 +214,8 @@ std::optional<BillingPurchaseItem> PurchaseTableEntry::_applyLineDetails(
     const BillingPurchaseItem& line, std::string_view quantityText, std::string_view rateText,
     std::string_view category, std::string_view taxText, std::string_view cessText, bool included) {
     const std::optional<std::int64_t> quantity = parseBillingEntryQuantity(quantityText);
-    const std::optional<double> rate = parseDouble(rateText);
-    if (!quantity || !rate || !std::isfinite(*rate) || !(*rate > 0)) {
+    const std::optional<double> rate = TypedAmount::inRangeOrNone(parseDouble(rateText));
+    if (!quantity || !rate || !(*rate > 0)) {
         return std::nullopt;
     }
     const std::string normalized = BillingTaxCategory::normalize(category);

@@ -68,8 +68,8 @@ public:
         std::string_view purchaseId, const std::vector<BillingBillItem>& lines);
     static double _purchaseTotal(const std::vector<BillingPurchaseItem>& items);
 
-    // The paid amount: on credit the paid-now text (empty reads as 0,
-    // unreadable as none), else the total.
+    // The paid amount: on credit the paid-now text (empty reads as 0, no
+    // typed amount as none), else the total.
     static std::optional<double> _paidAmount(std::string_view paymentMode,
                                              std::string_view paidNowText, double total);
     // The parties a purchase may name: the suppliers, in stored order.
@@ -118,8 +118,9 @@ public:
         "Use whole quantities 1\u2013999999, a positive cost and tax rates from 0\u2013100%.";
     static PurchaseLineDetailsStart _lineDetailsStart(const BillingPurchaseItem& line);
     // The pending line for the next Add of the product, or nothing when a
-    // text does not hold (the dialog then shows kLineDetailsErrorText). Tax
-    // texts are not read without a tax category.
+    // text does not hold (the dialog then shows kLineDetailsErrorText); a
+    // cost beyond 999,999,999.99 does not. Tax texts are not read without a
+    // tax category.
     static std::optional<BillingPurchaseItem> _applyLineDetails(
         const BillingPurchaseItem& line, std::string_view quantityText, std::string_view rateText,
         std::string_view category, std::string_view taxText, std::string_view cessText,

@@ -361,6 +361,12 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
                                                    "replaces bills, stock, parties, reports, "
                                                    "active drafts and logs."),
                                     "restoreNoticeText"));
+    noticeColumn->addWidget(
+        wrapped(QStringLiteral("Each restore first saves a safety copy of the current data in the "
+                               "lumbrisk_billing_backups folder in Documents. The newest %1 copies "
+                               "are kept; older ones are deleted.")
+                    .arg(BillingBackupService::kKeptRestoreSafetyBackups),
+                "restoreSafetyNote"));
     actionColumn->addWidget(notice);
     column->addWidget(actions);
     column->addStretch();

@@ -20,9 +20,19 @@ namespace {
 // Balances within this of 0 count as settled.
 constexpr double kSettledTolerance = 0.000001;
 
-// A typed amount or quantity: a plain decimal ("1e3" and "1,000" are none), or none.
+// A typed quantity: a plain decimal ("1e3" and "1,000" are none), or none.
 std::optional<double> readAmount(std::string_view text) {
     return parsePlainDecimal(text);
+}
+
+// A typed amount of money (TypedAmount, so never beyond 999,999,999.99), or
+// none.
+std::optional<double> readMoney(std::string_view text) {
+    const TypedAmount typed = TypedAmount::read(text);
+    if (typed.kind != TypedAmount::Kind::number) {
+        return std::nullopt;
+    }
+    return typed.value;
 }
 
 std::string textAt(const std::vector<std::string>& texts, std::size_t position) {
@@ -137,7 +147,7 @@ PartyFormResult<BillingCollection> CollectionRules::save(const BillingParty& bor
                                                          std::string_view paymentMode,
                                                          std::string_view note, std::string id) {
     const double limit = r2(outstanding);
-    const double amount = readAmount(amountText).value_or(0);
+    const double amount = readMoney(amountText).value_or(0);
     if (!(limit > 0)) {
         return std::string("No outstanding amount to collect.");
     }
@@ -208,7 +218,7 @@ void SupplierPaymentRules::setAllocation(BillingInvoiceAllocations& allocations,
         }
         return;
     }
-    const double value = readAmount(text).value_or(std::numeric_limits<double>::quiet_NaN());
+    const double value = readMoney(text).value_or(std::numeric_limits<double>::quiet_NaN());
     if (found != allocations.end()) {
         found->second = value;
     } else {
@@ -218,7 +228,7 @@ void SupplierPaymentRules::setAllocation(BillingInvoiceAllocations& allocations,
 
 std::string SupplierPaymentRules::allocationSubtitle(std::string_view amountText,
                                                      const BillingInvoiceAllocations& allocations) {
-    double difference = readAmount(amountText).value_or(0);
+    double difference = readMoney(amountText).value_or(0);
     for (const auto& entry : allocations) {
         difference -= entry.second;
     }
@@ -239,7 +249,7 @@ BillingSupplierPayment SupplierPaymentRules::build(std::string id, const Timesta
     payment.date = date;
     payment.supplierId = supplier.id;
     payment.supplierName = supplier.name;
-    payment.amount = readAmount(amountText).value_or(0);
+    payment.amount = readMoney(amountText).value_or(0);
     payment.paymentMode = paymentMode == "upi" ? "upi" : "cash";
     payment.note = trim(note);
     payment.invoiceAllocations = allocations;

@@ -23,13 +23,22 @@ namespace Rules = PrinterSheetRules;
 // No shop logo comes near this; a larger file is refused before it is read.
 constexpr std::uintmax_t kLogoSizeLimit = 16 * 1024 * 1024;
 
-enum class LogoCopy { copied, notAnImage };
+enum class LogoCopy { copied, notAnImage, notAFile };
 
 // Copies the chosen image to `target` on a worker: read whole, checked to
 // decode as an image, then written beside the target and renamed over it,
 // so a failed copy leaves the earlier logo whole.
 LogoCopy copyLogo(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const std::string bytes = readWholeFile(source, kLogoSizeLimit);
+    std::string bytes;
+    try {
+        bytes = readWholeFile(source, kLogoSizeLimit);
+    } catch (const FileReadError& error) {
+        // The path changed into a folder or a device since it was looked at.
+        if (error.step() == FileReadError::Step::NotAFile) {
+            return LogoCopy::notAFile;
+        }
+        throw;
+    }
     QImage image;
     if (!image.loadFromData(
             QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
@@ -172,7 +181,7 @@ QCoro::Task<void> PrinterSettingsSheetController::pickLogo() {
                 co_return;
             }
             if (!std::filesystem::is_regular_file(status)) {
-                _ui.showOverlayMessage("Choose a PNG, JPG, JPEG, or BMP logo.");
+                _ui.showOverlayMessage(std::string(Rules::kLogoNotAFileText));
                 co_return;
             }
             const std::string extension = Rules::fileExtension(path);
@@ -187,8 +196,10 @@ QCoro::Task<void> PrinterSettingsSheetController::pickLogo() {
                                                  Rules::logoFileName(extension);
             auto copying = onWorker([source, target] { return copyLogo(source, target); });
             const LogoCopy copied = co_await guard(std::move(copying));
-            if (copied == LogoCopy::notAnImage) {
-                _ui.showOverlayMessage("Choose a PNG, JPG, JPEG, or BMP logo.");
+            if (copied != LogoCopy::copied) {
+                _ui.showOverlayMessage(copied == LogoCopy::notAFile
+                                           ? std::string(Rules::kLogoNotAFileText)
+                                           : std::string("Choose a PNG, JPG, JPEG, or BMP logo."));
                 co_return;
             }
             _draft.fields().logoPath = target.string();

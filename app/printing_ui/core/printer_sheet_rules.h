@@ -20,6 +20,9 @@ inline constexpr std::string_view kScannerSuffixKey = "pcBarcodeScannerSuffix";
 inline constexpr std::string_view kTestPrintJobName = "Lumbrisk Layout Test";
 // The folder under the application-support folder that holds the bill logo.
 inline constexpr std::string_view kPrintAssetsFolder = "print-assets";
+// A chosen logo that is a folder, a pipe or a device, which is never opened.
+inline constexpr std::string_view kLogoNotAFileText =
+    "Logo file must be a regular file, not a folder or a device.";
 
 // The part of `path` after its last "/" or "\" (all of it without either).
 std::string fileName(std::string_view path);

@@ -361,9 +361,10 @@ ProductFormSaveResult ProductForm::_save(const std::function<std::string()>& new
     const bool stockItem = _formAcceptsBarcode();
     const std::string barcode =
         stockItem ? DashboardProducts::_normalizeBarcode(_barcodeCtrl) : std::string();
-    // 4. Numbers.
-    const std::optional<double> salePrice = readNumber(_salePriceCtrl);
-    const std::optional<double> purchasePrice = readNumber(_purchasePriceCtrl);
+    // 4. Numbers; a price beyond 999,999,999.99 is no number.
+    const std::optional<double> salePrice = TypedAmount::inRangeOrNone(readNumber(_salePriceCtrl));
+    const std::optional<double> purchasePrice =
+        TypedAmount::inRangeOrNone(readNumber(_purchasePriceCtrl));
     double packSize = readNumber(_packSizeCtrl).value_or(0);
     const double looseSize = readNumber(_deductionQuantityCtrl).value_or(0);
     const std::optional<double> counterMinimum = readNumberBlankZero(_counterMinimumCtrl);

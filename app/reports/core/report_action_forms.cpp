@@ -77,7 +77,7 @@ ReportsGuideInfo ReportsGuides::dayClose() {
 
 double readCashAmount(std::string_view text) {
     const TypedAmount typed = TypedAmount::read(text);
-    return std::clamp(typed.valueOr(0.0), 0.0, 999999999.0);
+    return std::clamp(typed.valueOr(0.0), 0.0, kMaxTypedAmount);
 }
 
 namespace {

@@ -38,9 +38,10 @@ public:
     static ReportsGuideInfo dayClose();
 };
 
-// A cash amount typed into a dialog: the trimmed text as a plain decimal,
-// 0 when it is not one, held within 0 .. 999,999,999 ("-20" reads 0). The
-// forms refuse text that is no amount before they save.
+// A cash amount typed into a dialog: the trimmed text as a typed amount
+// (TypedAmount), 0 when it is none, never below 0 ("-20" reads 0). The
+// forms refuse text that is no amount (beyond 999,999,999.99 included)
+// before they save.
 double readCashAmount(std::string_view text);
 
 // Counted against expected cash: "Cash matched", "Excess Rs 12.50" or

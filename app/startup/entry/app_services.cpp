@@ -39,7 +39,12 @@ void removeStaleWrites(const std::filesystem::path& settingsFolder) {
     removeStaleTemporaryFiles(settingsFolder);
     removeStaleTemporaryFiles(BillingBackupService::_backupFolderPath(),
                               BillingBackupService::_isBackupFileName);
-    removeStaleTemporaryFiles(Folders::documents(), TokenPriceListFormat::isOwnFileName);
+    // Documents holds the price list, and a manual backup when the user
+    // saved one there.
+    removeStaleTemporaryFiles(Folders::documents(), [](std::string_view name) {
+        return TokenPriceListFormat::isOwnFileName(name) ||
+               BillingBackupService::_isBackupFileName(name);
+    });
     // The exports handed on from the temporary folder.
     removeStaleTemporaryFiles(Folders::temporary(), [](std::string_view name) {
         return TokenPriceListFormat::isOwnFileName(name) ||

@@ -161,21 +161,60 @@ bool BillingBackupService::_isBackupFileName(std::string_view name) {
            name.ends_with(".json");
 }
 
-void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder) {
+namespace {
+
+// Whether `name` is `prefix`, then text of the form `pattern` ('9' for any
+// ASCII digit, any other character for itself), then ".json".
+bool isStampedName(std::string_view name, std::string_view prefix, std::string_view pattern) {
+    if (name.size() != prefix.size() + pattern.size() + 5 || !name.starts_with(prefix) ||
+        !name.ends_with(".json")) {
+        return false;
+    }
+    const std::string_view stamp = name.substr(prefix.size(), pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (pattern[i] == '9' ? !digit : stamp[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Deletes all but the `kept` newest of the files in `folder` that `isOurs`
+// names (the stamp in the name orders them); a failed delete is passed over.
+void keepNewest(const std::filesystem::path& folder, std::size_t kept,
+                bool (*isOurs)(std::string_view)) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::error_code error;
-        if (entry.is_regular_file(error) &&
-            entry.path().filename().string().starts_with(kAutoPrefix)) {
+        if (entry.is_regular_file(error) && isOurs(entry.path().filename().string())) {
             files.push_back(entry.path());
         }
     }
     std::sort(files.begin(), files.end(),
               [](const auto& a, const auto& b) { return a.string() > b.string(); });
-    for (std::size_t i = kKeptAutoBackups; i < files.size(); ++i) {
+    for (std::size_t i = kept; i < files.size(); ++i) {
         std::error_code ignored;
         std::filesystem::remove(files[i], ignored);
     }
+}
+
+}  // namespace
+
+bool BillingBackupService::_isAutoBackupFileName(std::string_view name) {
+    return isStampedName(name, kAutoPrefix, "99999999");
+}
+
+bool BillingBackupService::_isRestoreSafetyFileName(std::string_view name) {
+    return isStampedName(name, kSafetyPrefix, "99999999_999999");
+}
+
+void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder) {
+    keepNewest(folder, kKeptAutoBackups, _isAutoBackupFileName);
+}
+
+void BillingBackupService::_trimRestoreSafetyBackups(const std::filesystem::path& folder) {
+    keepNewest(folder, kKeptRestoreSafetyBackups, _isRestoreSafetyFileName);
 }
 
 // ---------------------------------------------------------------- writing
@@ -230,6 +269,16 @@ QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBack
     const std::filesystem::path path =
         _backupFolder() / (kSafetyPrefix + _fileTimestamp(now) + ".json");
     co_await writeDocument(std::move(snapshot), "restore_safety", now, path, true);
+    // The copy is written; a folder that cannot be listed only leaves older
+    // copies in place, it never stops the restore.
+    const std::filesystem::path folder = path.parent_path();
+    auto trimming = onWorker([folder] {
+        try {
+            _trimRestoreSafetyBackups(folder);
+        } catch (const std::exception&) {
+        }
+    });
+    co_await trimming;
     co_return path;
 }
 

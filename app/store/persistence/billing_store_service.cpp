@@ -6,6 +6,9 @@
 #include "store/persistence/billing_store_service.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -42,12 +45,39 @@ std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text)
     return parseInt(*text);
 }
 
-// Whether the schema holds any table, index, view or trigger.
-bool holdsTables(SqlExecutor& executor) {
-    std::int64_t count = 0;
-    executor.forEach("SELECT count(*) FROM sqlite_master", {},
-                     [&count](const SqlRow& row) { count = row.isNull(0) ? 0 : row.integer(0); });
-    return count > 0;
+// Whether the file is one of ours to open: a new one (version 0 with no
+// table, index, view or trigger at all), or one at a version we wrote
+// (1 to 7) whose tables and views are all ours, the meta table among them.
+// Anything else belongs to another program, or had tables of its own added
+// to ours: it is refused before anything writes to it, so it stays byte for
+// byte (the switch to WAL alone rewrites its header).
+bool isOurDatabase(SqlExecutor& executor) {
+    const std::int64_t version = executor.userVersion();
+    if (version < 0 || version > BillingStoreService::kSchemaVersion) {
+        return false;
+    }
+    bool onlyOurs = true;
+    bool hasMeta = false;
+    bool empty = true;
+    executor.forEach("SELECT type, name FROM sqlite_master", {}, [&](const SqlRow& row) {
+        empty = false;
+        const std::string type(row.textView(0));
+        const std::string name(row.textView(1));
+        if (type != "table" && type != "view") {
+            return;  // indexes and triggers belong to a table
+        }
+        if (name == "billing_meta") {
+            hasMeta = true;
+        } else if (std::find(std::begin(kRecordTables), std::end(kRecordTables), name) ==
+                       std::end(kRecordTables) &&
+                   !(type == "table" && name.starts_with("sqlite_"))) {
+            onlyOurs = false;
+        }
+    });
+    if (version == 0) {
+        return empty;
+    }
+    return onlyOurs && hasMeta;
 }
 
 }  // namespace
@@ -94,11 +124,10 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     SqlOpenOptions options;
     options.version = kSchemaVersion;
     options.onConfigure = [](SqlExecutor& database) {
-        // Another program's database at our path (no schema version, but
-        // tables) is refused like an unreadable store before anything here
-        // changes it (the switch to WAL alone rewrites its header): our
-        // tables are never added beside its own.
-        if (database.userVersion() == 0 && holdsTables(database)) {
+        // Another program's database at our path is refused like an
+        // unreadable store before anything here changes it: our tables are
+        // never added beside its own.
+        if (!isOurDatabase(database)) {
             throw SqlException(SQLITE_MISMATCH,
                                "The database file holds another program's tables.");
         }

@@ -100,6 +100,11 @@ std::uint64_t mix(std::uint64_t value) {
 }  // namespace
 
 std::optional<Json> parseStoredPayload(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text; no JSON text
+    // holds one, so the text is refused as parseJson refuses it.
+    if (text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     Json result;
     PayloadBuilder builder(result);
     bool ok = false;

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "tokens/core/token_figures.h"
 
 namespace lumbrisk {
 namespace {
@@ -73,10 +74,16 @@ public:
     }
 
 private:
-    // A value at the top level means the document is no object.
+    // A value at the top level means the document is no object. A price
+    // that no typed price could be (not finite, below 0 or beyond
+    // TokenLineRules::kMaxPrice) reads as no price, like text that is no
+    // number: 1e308 would make an infinite line, -5 a refund.
     bool value(double price) {
         if (_depth == 0) {
             return false;
+        }
+        if (!(price >= 0 && price <= TokenLineRules::kMaxPrice)) {
+            price = 0;
         }
         if (_depth == 1 && !_key.empty()) {
             _list.set(_key, price);

@@ -59,8 +59,9 @@ public:
     // Reads a price list from text, never failing: blank text, text that is
     // not JSON and anything but a JSON object give an empty list. Names are
     // trimmed and blank names skipped; a price that is not a number is read
-    // from its text form, else 0 (null, booleans, abc). A repeated name
-    // takes the later price and keeps the first place.
+    // from its text form, else 0 (null, booleans, abc); a price below 0 or
+    // beyond 999,999,999 reads as 0 too. A repeated name takes the later
+    // price and keeps the first place.
     static TokenPriceList _decodeMap(std::string_view text);
     // Like `_decodeMap`, but tells apart a file that holds no products
     // (blank text or an empty object) from one that cannot be read as a

@@ -385,18 +385,6 @@ double BillingEntryRules::defaultRate(const BillingProduct& product, EntrySlotMo
     return product.salePrice;
 }
 
-namespace {
-
-std::optional<double> _readRate(std::string_view text) {
-    std::optional<double> rate = parseDouble(text);
-    if (rate && !std::isfinite(*rate)) {
-        rate.reset();
-    }
-    return rate;
-}
-
-}  // namespace
-
 bool BillingEntryRules::rateOffered(const BillingProduct* product, EntrySlotMode mode,
                                     std::string_view rateText, bool textOffered) {
     if (!product) {
@@ -406,7 +394,9 @@ bool BillingEntryRules::rateOffered(const BillingProduct* product, EntrySlotMode
     if (textOffered && text == fixed(defaultRate(*product, mode), 2)) {
         return true;
     }
-    return !_readRate(text);
+    // No number at all takes the default rate; any typed number, even one
+    // beyond the bound (refused by entryRate), is the cashier's own.
+    return !parseDouble(text);
 }
 
 std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product,
@@ -417,7 +407,10 @@ std::optional<double> BillingEntryRules::entryRate(const BillingProduct* product
         text == fixed(*product->purchasePrice, 2)) {
         return *product->purchasePrice;
     }
-    std::optional<double> rate = _readRate(text);
+    std::optional<double> rate = parseDouble(text);
+    if (rate && !TypedAmount::inRange(*rate)) {
+        return std::nullopt;
+    }
     if (!rate && product) {
         rate = defaultRate(*product, mode);
     }
@@ -430,8 +423,8 @@ bool BillingEntryRules::purchaseRateExcludesTax(const BillingProduct& product, E
 }
 
 double BillingEntryRules::discountValueFromText(std::string_view text) {
-    const auto value = parseDouble(trim(text));
-    if (!value || !std::isfinite(*value) || *value < 0) {
+    const auto value = TypedAmount::inRangeOrNone(parseDouble(trim(text)));
+    if (!value || *value < 0) {
         return 0;
     }
     return *value;

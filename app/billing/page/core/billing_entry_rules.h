@@ -160,9 +160,10 @@ public:
     static bool rateOffered(const BillingProduct* product, EntrySlotMode mode,
                             std::string_view rateText, bool textOffered);
     // The rate of an entry: the rate text read as a number, else the
-    // product's default rate; none without either. The purchase slot offers
-    // the purchase price with two decimals: while untouched, that text
-    // stands for the stored price itself.
+    // product's default rate; none without either, and none for a typed
+    // number beyond 999,999,999.99 (refused, never replaced by the default).
+    // The purchase slot offers the purchase price with two decimals: while
+    // untouched, that text stands for the stored price itself.
     static std::optional<double> entryRate(const BillingProduct* product, EntrySlotMode mode,
                                            std::string_view rateText, bool textOffered);
     // The purchase price is kept net of tax (a purchase stores the unit
@@ -173,7 +174,8 @@ public:
     // stored price: what the cashier did decides, not the value.
     static bool purchaseRateExcludesTax(const BillingProduct& product, EntrySlotMode mode,
                                         bool rateOffered);
-    // The bill discount as typed: not a number, or negative, is 0.
+    // The bill discount as typed: not a number, negative, or beyond
+    // 999,999,999.99, is 0.
     static double discountValueFromText(std::string_view text);
     // Whole when it equals its rounded value, else two decimals.
     static std::string formatCompactNumber(double value);
