@@ -1,13 +1,19 @@
 // The Billing page on the real Billing Mode screen, offscreen: the key map
 // reaches the page wherever the focus is, the focus returns to the product
-// field after an add, and the large quantity dialog starts on "Cancel".
+// field after an add, the large quantity dialog starts on "Cancel", the
+// bill's tiles follow its lines one by one, and a small screen keeps the
+// bill in view.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "billing/billing_views_support.h"
 #include "billing/core/entry_status_model.h"
@@ -16,6 +22,7 @@
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/checkout_bar.h"
+#include "billing/views/current_bill_panel.h"
 #include "billing/views/entry_status_views.h"
 #include "billing/views/payment_dialogs.h"
 #include "billing/views/slot_boards.h"
@@ -39,16 +46,35 @@ std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string n
 
 class BillingPageViewTest : public DashboardScreenTest {
 protected:
-    BillingPage& openPage(int width = 1280) {
+    // Billing Mode over Milk and Bread, with `lines` open on slot 1.
+    BillingPage& openPage(int width = 1280, std::vector<BillItemRef> lines = {}) {
         BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
         snapshot.products = {stockProduct("p1", "Milk", 30, "8901"),
                              stockProduct("p2", "Bread", 45, "7702")};
+        if (!lines.empty()) {
+            snapshot.drafts = {storedDraft(1, std::move(lines))};
+        }
         seed(std::move(snapshot));
         BillingDashboardScreen& screen = open(width);
         auto* page = findVisible<BillingPage>(&screen, "billingPage");
         EXPECT_NE(page, nullptr);
         spinEventLoop();
         return *page;
+    }
+    // Billing Mode over `snapshot` on a small counter PC (1024 x 600 leaves
+    // 578 for the window), with an older business date active.
+    BillingDashboardScreen& openSmallWithOlderDate(BillingStoreSnapshot snapshot) {
+        seedSettings(R"({"billingActiveDate":"2026-03-07"})");
+        seed(std::move(snapshot));
+        BillingDashboardScreen& screen = open(1024);
+        // As in the program's window, whose layout grows it to what the page
+        // asks.
+        auto* hostLayout = new QVBoxLayout(_host.get());
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        hostLayout->addWidget(_navigator);
+        _host->resize(1024, 578);
+        spinEventLoop();
+        return screen;
     }
     const BillDraft* draft() { return controller().drafts().find(controller().selectedSlot()); }
     // Types into the product field and presses Enter, as a scanner does.
@@ -60,7 +86,72 @@ protected:
             spinUntil([&] { return !page.controller().isAddingItem(); }, std::chrono::seconds(30)));
         spinEventLoop();
     }
+    static CurrentBillList* billList(BillingPage& page) {
+        for (CurrentBillList* list : page.findChildren<CurrentBillList*>()) {
+            if (list->isVisible()) {
+                return list;
+            }
+        }
+        return nullptr;
+    }
+    // Until the add, the step and the dashboard's write are over.
+    void settle(BillingPage& page) {
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return !page.controller().isAddingItem() &&
+                       !page.controller().isSteppingQuantity() && !controller().isMutatingDraft();
+            },
+            std::chrono::seconds(30)));
+        spinEventLoop();
+    }
+    static void press(BillItemTile* tile, const char* button) {
+        for (QToolButton* b : tile->findChildren<QToolButton*>("billIconButton")) {
+            if (b->toolTip() == QLatin1String(button)) {
+                b->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << button << " button";
+    }
 };
+
+using Tiles = std::vector<QPointer<BillItemTile>>;
+
+Tiles tilesOf(const CurrentBillList& list) {
+    Tiles out;
+    for (BillItemTile* tile : list.tiles()) {
+        out.emplace_back(tile);
+    }
+    return out;
+}
+
+std::vector<BillLineTileText> textsOf(const Tiles& tiles) {
+    std::vector<BillLineTileText> out;
+    for (const auto& tile : tiles) {
+        out.push_back(tile ? tile->text() : BillLineTileText{});
+    }
+    return out;
+}
+
+// Every tile is still the object it was (none was destroyed and made again).
+bool allAlive(const Tiles& tiles) {
+    return std::all_of(tiles.begin(), tiles.end(), [](const auto& tile) { return !tile.isNull(); });
+}
+
+// The part of `widget` the window shows: its rectangle cut by each widget
+// it lies in.
+QRect shownPart(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        shown &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    }
+    return shown & window->rect();
+}
+
+bool wholeInView(const QWidget* widget) {
+    return widget && widget->isVisible() && shownPart(widget).size() == widget->size();
+}
 
 TEST_F(BillingPageViewTest, ScansAddLinesAndTheFocusComesBack) {
     BillingPage& page = openPage();
@@ -206,9 +297,10 @@ TEST_F(BillingPageViewTest, QuantityFieldRefusesLetters) {
 // A small counter PC: 1024 x 600 leaves 578 for the window. With the older
 // date strip above the page and an open bill, the page never asks for more
 // height than that (the window would grow past the screen and cut the bar):
-// the parts above the checkout bar scroll, every checkout button stays whole
-// in view, and the product field comes into view when it takes the focus.
-// Where there is room the list fills the height and nothing scrolls.
+// the bill stands beside the slots and the entry card, which scroll when
+// they need more room, every checkout button stays whole in view, and the
+// product field comes into view when it takes the focus. Where there is room
+// nothing scrolls.
 TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWhole) {
     seedSettings(R"({"billingActiveDate":"2026-03-07"})");
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
@@ -254,7 +346,7 @@ TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWh
     };
 
     checkFits("older date and an open bill");
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(page->sideBySide());
     // Guide mode's banner and the purchase table's details take more room.
     run(controller()._setGuideMode(true));
     run(controller()._selectSlot(-1));
@@ -265,7 +357,6 @@ TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWh
     ASSERT_NE(note, nullptr);
     note->setFocus(Qt::TabFocusReason);
     spinEventLoop();
-    EXPECT_FALSE(productFieldInView());
     QTest::keyClick(note, Qt::Key_F2);
     ASSERT_TRUE(
         spinUntil([&] { return page->productField()->hasFocus(); }, std::chrono::seconds(5)));
@@ -300,17 +391,9 @@ TEST_F(BillingPageViewTest, OnAShortWindowEverySectionFitsUnderTheOlderDateStrip
         qApp->setStyleSheet(QString());
         qApp->setPalette(QPalette());
     });
-    seedSettings(R"({"billingActiveDate":"2026-03-07"})");
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.drafts = {storedDraft(1, {billLine("Tea", 2)})};
-    seed(std::move(snapshot));
-    BillingDashboardScreen& screen = open(1024);
-    // As in the program's window, whose layout grows it to what the page asks.
-    auto* hostLayout = new QVBoxLayout(_host.get());
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    hostLayout->addWidget(_navigator);
-    _host->resize(1024, 578);
-    spinEventLoop();
+    BillingDashboardScreen& screen = openSmallWithOlderDate(std::move(snapshot));
     ASSERT_NE(findVisible(&screen, "pastBillingDateWarning"), nullptr);
     for (const Qt::Key key :
          {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7, Qt::Key_8, Qt::Key_1}) {
@@ -347,6 +430,163 @@ TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {
     EXPECT_EQ(stored.bills[0]->cashPaid, 60);
     EXPECT_TRUE(stored.drafts.empty());
     EXPECT_EQ(stored.products[0]->counterStock, 48);
+}
+
+// The current bill changes tile by tile: typing touches no tile, a step
+// changes its line's tile alone, a line that goes takes its tile with it, a
+// scan adds one tile listed first, and Tab walks the lines' buttons as the
+// list shows them.
+TEST_F(BillingPageViewTest, BillTilesFollowTheLinesOneByOne) {
+    BillingPage& page =
+        openPage(1280, {billLine("Tea", 2), billLine("Coffee", 1), billLine("Samosa", 3)});
+    CurrentBillList* list = billList(page);
+    ASSERT_NE(list, nullptr);
+    const Tiles start = tilesOf(*list);
+    ASSERT_EQ(start.size(), 3u);
+    const auto startTexts = textsOf(start);
+    EXPECT_EQ(startTexts[0].name, "Tea");
+
+    // Typing, the suggestions and Escape leave every tile as it was.
+    page.productField()->setFocus();
+    QTest::keyClicks(page.productField(), "Mil");
+    QTest::keyClick(page.productField(), Qt::Key_Down);
+    spinEventLoop();
+    QTest::keyClick(page.productField(), Qt::Key_Escape);
+    spinEventLoop();
+    EXPECT_TRUE(allAlive(start));
+    EXPECT_EQ(tilesOf(*list), start);
+    EXPECT_EQ(textsOf(start), startTexts);
+
+    // A step of Tea changes Tea's tile alone.
+    press(start[0], "Increase quantity");
+    settle(page);
+    ASSERT_EQ(controller().drafts().find(1)->items()[0]->quantity(), 3);
+    EXPECT_EQ(tilesOf(*list), start);
+    const auto texts = textsOf(start);
+    EXPECT_EQ(texts[0].amount, "Rs 30.00");
+    EXPECT_EQ(texts[0].quantityExpression, "2+1=3");
+    EXPECT_EQ(texts[1], startTexts[1]);
+    EXPECT_EQ(texts[2], startTexts[2]);
+
+    // Coffee stepped below 1 goes with its tile; the others stay.
+    press(start[1], "Decrease quantity");
+    settle(page);
+    EXPECT_TRUE(start[1].isNull());
+    EXPECT_EQ(tilesOf(*list), (Tiles{start[0], start[2]}));
+    // Samosa is line 1 now: its tile steps Samosa.
+    press(start[2], "Increase quantity");
+    settle(page);
+    const auto& items = controller().drafts().find(1)->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]->productName(), "Samosa");
+    EXPECT_EQ(items[1]->quantity(), 4);
+    EXPECT_EQ(start[2]->text().amount, "Rs 40.00");
+
+    // A scan adds one tile, listed first; the others stay as they were.
+    const auto before = textsOf(tilesOf(*list));
+    scan(page, "8901");
+    settle(page);
+    const Tiles after = tilesOf(*list);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0]->text().name, "Milk");
+    EXPECT_TRUE(after[0]->highlighted());
+    EXPECT_EQ((Tiles{after[1], after[2]}), (Tiles{start[0], start[2]}));
+    EXPECT_EQ(textsOf({after[1], after[2]}), before);
+
+    // Tab goes from button to button of the lines as the list shows them.
+    std::vector<QWidget*> buttons;
+    for (BillItemTile* tile : list->tiles()) {
+        for (QWidget* button : tile->focusables()) {
+            buttons.push_back(button);
+        }
+    }
+    const auto tabFrom = [](QWidget* from) {
+        QWidget* w = from->nextInFocusChain();
+        while (w != from &&
+               !(w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))) {
+            w = w->nextInFocusChain();
+        }
+        return w;
+    };
+    for (std::size_t i = 0; i + 1 < buttons.size(); ++i) {
+        EXPECT_EQ(tabFrom(buttons[i]), buttons[i + 1]) << "after button " << i;
+    }
+}
+
+// A small counter PC (1024 x 600 leaves 578 for the window) with the older
+// date strip, in the program's own style: at least four lines of the bill
+// show whole beside the whole product field and checkout bar, whatever the
+// entry card shows, in every kind of slot.
+TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
+    applyTheme(*qApp, true);
+    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
+    });
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.products = {
+        stockProduct("p1", "Milk", 30, "8901"), stockProduct("p2", "Milk Shake", 60, "8902"),
+        stockProduct("p3", "Milk Bread", 45, "8903"), stockProduct("p4", "Milky Bar", 20, "8904")};
+    std::vector<BillItemRef> lines;
+    for (const char* name : {"Tea", "Coffee", "Samosa", "Vada Pav", "Idli"}) {
+        lines.push_back(billLine(name, 2));
+    }
+    snapshot.drafts = {storedDraft(1, lines), storedDraft(0, lines), storedDraft(-1, lines)};
+    BillingDashboardScreen& screen = openSmallWithOlderDate(std::move(snapshot));
+    ASSERT_NE(findVisible(&screen, "pastBillingDateWarning"), nullptr);
+
+    const auto page = [&]() -> BillingPage& {
+        return *findVisible<BillingPage>(&screen, "billingPage");
+    };
+    const auto check = [&](const char* state) {
+        SCOPED_TRACE(state);
+        spinEventLoop();
+        EXPECT_EQ(_host->height(), 578);
+        CurrentBillList* list = billList(page());
+        ASSERT_NE(list, nullptr);
+        const auto tiles = list->tiles();
+        ASSERT_GE(tiles.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(wholeInView(tiles[i])) << "line " << i + 1 << " is cut or hidden";
+        }
+        EXPECT_TRUE(wholeInView(page().productField()));
+        auto* bar = findVisible<CheckoutBar>(&page(), "checkoutBar");
+        ASSERT_NE(bar, nullptr);
+        for (const CheckoutButton* button : bar->findChildren<CheckoutButton*>()) {
+            if (button->isVisibleTo(&screen)) {
+                EXPECT_TRUE(wholeInView(button)) << button->text().toStdString();
+            }
+        }
+    };
+    const auto type = [&](const char* text) {
+        QLineEdit* field = page().productField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    };
+
+    check("a blank entry");
+    type("Mil");
+    check("suggestions");
+    QTest::keyClick(page().productField(), Qt::Key_Down);
+    check("a highlighted suggestion");
+    auto* tools = findVisible<QToolButton>(&page(), "toolsButton");
+    ASSERT_NE(tools, nullptr);
+    tools->click();
+    type("Mil");
+    check("the category filter and suggestions");
+    type("Milk");
+    check("an exact product");
+    type("");
+    scan(page(), "8902");
+    ASSERT_NE(findVisible(&page(), "lastAddedBanner"), nullptr);
+    check("a scanned line with its banner");
+    for (const std::int64_t slot : {0, -1}) {
+        run(controller()._selectSlot(slot));
+        type("Mil");
+        check(slot == 0 ? "the transfer slot" : "the purchase table");
+    }
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ TEST(SmoothWheelScrollerView, DestroyingTheListDuringAGlideEndsIt) {
     SUCCEED();
 }
 
-BillLineTileText tileText(const char* name, double rate, std::int64_t quantity, bool kot,
-                          bool transfer, bool discount) {
+BillItemRef billLine(const char* name, double rate, std::int64_t quantity, bool kot,
+                     bool discount) {
     BillItemFields f;
     f.productId = name;
     f.productName = name;
@@ -172,7 +172,7 @@ BillLineTileText tileText(const char* name, double rate, std::int64_t quantity, 
     BillItemRef line = BillItem::create(f, quantity > 2 ? quantity - 1 : quantity);
     if (quantity > 2)
         line = line->applyQuantityChange(1, "step");
-    return BillLineTiles::tileText(*line, transfer, !transfer);
+    return line;
 }
 
 TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
@@ -185,10 +185,16 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
     DesktopCurrentBillPanel panel(list);
     panel.setHeader(BillLineTiles::header("Table 4", 3, 9, 1234.5, false, false));
     // The recently added line (index 2) shows first.
-    list->setLines({{2, tileText("Paneer Tikka", 240, 3, true, false, false), true},
-                    {0, tileText("Masala Dosa", 80.5, 4, true, false, true), false},
-                    {1, tileText("Filter Coffee", 0.125, 1, false, false, false), false}},
-                   "table", std::string("Last added: Paneer Tikka \u2022 Qty in bill: 3"));
+    CurrentBillListView view;
+    view.recent = 2;
+    view.highlightRecent = true;
+    view.discount = true;
+    view.slotTerm = "table";
+    view.banner = "Last added: Paneer Tikka \u2022 Qty in bill: 3";
+    list->setLines({billLine("Masala Dosa", 80.5, 4, true, true),
+                    billLine("Filter Coffee", 0.125, 1, false, false),
+                    billLine("Paneer Tikka", 240, 3, true, false)},
+                   view);
     showAt(&panel, 560, 460);
     finishAnimations(&panel);
     grabIfAsked(&panel, QStringLiteral("current_bill_panel"));
@@ -216,7 +222,10 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
 
     // An empty transfer draft: the notice, no column header.
     panel.setHeader(BillLineTiles::header("Stock Transfer", 0, 0, 0, true, false));
-    list->setLines({}, "hold bill", std::nullopt);
+    CurrentBillListView empty;
+    empty.transfer = true;
+    empty.slotTerm = "hold bill";
+    list->setLines({}, empty);
     QApplication::processEvents();
     grabIfAsked(&panel, QStringLiteral("current_bill_empty_transfer"));
     EXPECT_EQ(visibleTexts(&panel, "panelPill"), QStringList{"0 items"});
@@ -226,11 +235,11 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
 
 TEST(CurrentBillView, MovingToTheTopDropsAPendingGlide) {
     CurrentBillList list(true, {});
-    std::vector<CurrentBillLine> lines;
+    std::vector<BillItemRef> lines;
     for (std::size_t i = 0; i < 20; ++i) {
-        lines.push_back({i, tileText("Tea", 10, 1, false, false, false), false});
+        lines.push_back(billLine("Tea", 10, 1, false, false));
     }
-    list.setLines(lines, "table", std::nullopt);
+    list.setLines(lines, {});
     showAt(&list, 420, 300);
     QScrollBar* bar = list.scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -246,7 +255,10 @@ TEST(CurrentBillView, MovingToTheTopDropsAPendingGlide) {
 
 TEST(CurrentBillView, TransferLinesHaveNoDiscountButton) {
     CurrentBillList list(false, {{}, {}, {}, [](std::size_t) {}});
-    list.setLines({{0, tileText("Rice", 60, 4, false, true, false), false}}, "table", std::nullopt);
+    CurrentBillListView view;
+    view.transfer = true;
+    view.slotTerm = "table";
+    list.setLines({billLine("Rice", 60, 4, false, false)}, view);
     showAt(&list, 420, 200);
     EXPECT_EQ(visibleTexts(&list, "lineDetail"), QStringList{"Transfer Qty 4"});
     EXPECT_EQ(visibleTexts(&list, "lineAmount"), QStringList{"Qty 4"});

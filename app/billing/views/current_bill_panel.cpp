@@ -1,12 +1,10 @@
 #include "billing/views/current_bill_panel.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "billing/core/billing_colors.h"
 #include "billing/views/billing_widget_kit.h"
@@ -16,183 +14,44 @@
 
 namespace lumbrisk {
 
-BillIconButton::BillIconButton(const QString& tooltip, const QString& glyph, QSize size,
-                               int iconSize, QWidget* parent)
-    : QToolButton(parent) {
-    setObjectName(QStringLiteral("billIconButton"));
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
-    setText(glyph);
-    setFixedSize(size);
-    setCursor(Qt::PointingHandCursor);
-    QFont font = this->font();
-    font.setPixelSize(iconSize);
-    font.setBold(true);
-    setFont(font);
-}
+namespace {
 
-void BillIconButton::paintEvent(QPaintEvent*) {
-    const BillingDeskColorsStandIn c = billingDeskColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (_hover || hasFocus() || isDown()) {
-        const double r = qMin(width(), height()) / 2.0;
-        p.setPen(hasFocus() ? QPen(c.accentStrong, 1.5) : QPen(Qt::NoPen));
-        p.setBrush(c.hover);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r, r);
+// "Last added: ..." on one line, cut with an ellipsis to the room it has;
+// the whole text is its accessible name.
+class ElidingBannerLabel : public QLabel {
+public:
+    void setWholeText(const QString& text) {
+        _whole = text;
+        setAccessibleName(text);
+        _elide();
     }
-    p.setPen(c.accentStrong);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void BillIconButton::enterEvent(QEnterEvent* event) {
-    _hover = true;
-    update();
-    QToolButton::enterEvent(event);
-}
-
-void BillIconButton::leaveEvent(QEvent* event) {
-    _hover = false;
-    update();
-    QToolButton::leaveEvent(event);
-}
-
-BillItemTile::BillItemTile(const BillLineTileText& text, bool highlighted, bool desktop,
-                           BillItemTileActions actions, QWidget* parent)
-    : QFrame(parent), _actions(std::move(actions)), _highlighted(highlighted), _desktop(desktop) {
-    setObjectName(QStringLiteral("billItemTile"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 6, 6);
-    row->setSpacing(6);
-    if (highlighted) {
-        auto* mark = billingLabel(QStringLiteral("recentlyAdded"), billingGlyph("check"), 16, true);
-        mark->setAccessibleName(QStringLiteral("Recently added"));
-        setLabelTone(mark, "accent");
-        row->addWidget(mark, 0, Qt::AlignTop);
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {QLabel::minimumSizeHint().width(), QLabel::sizeHint().height()};
     }
-    auto* column = new QVBoxLayout;
-    column->setSpacing(1);
-    auto* name = billingLabel(QStringLiteral("lineName"), qtext(text.name), 13, false);
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    column->addWidget(name);
-    auto* detail = billingLabel(QStringLiteral("lineDetail"), qtext(text.detail), 11);
-    setLabelTone(detail, "text");
-    column->addWidget(detail);
-    if (!text.quantityExpression.empty()) {
-        auto* expression = billingLabel(QStringLiteral("lineQuantityExpression"),
-                                        qtext(text.quantityExpression), 10);
-        setLabelTone(expression, "muted");
-        column->addWidget(expression);
-    }
-    if (text.discountLabel && _actions.discount) {
-        auto* discount = new QToolButton;
-        discount->setObjectName(QStringLiteral("lineDiscountButton"));
-        discount->setText(qtext(*text.discountLabel));
-        discount->setCursor(Qt::PointingHandCursor);
-        discount->setAutoRaise(true);
-        connect(discount, &QToolButton::clicked, this, [this] {
-            if (_actions.discount)
-                _actions.discount();
-        });
-        column->addWidget(discount, 0, Qt::AlignLeft);
-    }
-    if (!text.printStatus.empty()) {
-        auto* status =
-            billingLabel(QStringLiteral("linePrintStatus"), qtext(text.printStatus), 11, true);
-        status->setMinimumWidth(10);
-        setLabelTone(status, text.printPending ? "pending" : "ok");
-        column->addWidget(status);
-    }
-    row->addLayout(column, 1);
-    auto* amount = billingLabel(QStringLiteral("lineAmount"), qtext(text.amount), 13, true);
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amount->setFixedWidth(desktop ? 108 : 70);
-    row->addWidget(amount);
-    auto* minus = new BillIconButton(QStringLiteral("Decrease quantity"),
-                                     billingGlyph("removeCircle"), {24, 24}, 18);
-    auto* plus = new BillIconButton(QStringLiteral("Increase quantity"), billingGlyph("addCircle"),
-                                    {24, 24}, 18);
-    connect(minus, &QToolButton::clicked, this, [this] {
-        if (_actions.decrease)
-            _actions.decrease();
-    });
-    connect(plus, &QToolButton::clicked, this, [this] {
-        if (_actions.increase)
-            _actions.increase();
-    });
-    // Two 24-wide buttons inside the 66-wide QTY column.
-    auto* buttons = new QWidget;
-    buttons->setFixedWidth(66);
-    auto* bl = new QHBoxLayout(buttons);
-    bl->setContentsMargins(6, 0, 6, 0);
-    bl->setSpacing(6);
-    bl->addWidget(minus);
-    bl->addWidget(plus);
-    row->addWidget(buttons);
 
-    _tint = 0;
-    _animation = new QVariantAnimation(this);
-    _animation->setDuration(180);
-    _animation->setStartValue(0.0);
-    _animation->setEndValue(highlighted ? 1.0 : 0.0);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        _tint = v.toDouble();
-        update();
-    });
-    if (highlighted) {
-        _animation->start();
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        _elide();
     }
-}
 
-void BillItemTile::paintEvent(QPaintEvent*) {
-    const BillingDeskColorsStandIn c = billingDeskColors();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF box = QRectF(rect()).adjusted(1, 1, -1, _desktop ? -3 : -1);
-    if (_desktop) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.rowShadow);
-        p.drawRoundedRect(box.translated(0, 1.5), 10, 10);
+private:
+    void _elide() {
+        const int room = contentsRect().width();
+        const QString shown =
+            room > 0 ? fontMetrics().elidedText(_whole, Qt::ElideRight, room) : _whole;
+        if (text() != shown) {
+            setText(shown);
+        }
     }
-    const QColor teal = billingColor(c.light ? billing_colors::highlightTealLight
-                                             : billing_colors::highlightTealDark);
-    QColor fill = _hover && _desktop ? c.hover : c.surface;
-    fill = over(teal, static_cast<int>(255 * _tint), fill);
-    QColor border = c.slotBorder;
-    if (_tint > 0) {
-        border = over(c.accentStrong, static_cast<int>(255 * _tint), c.slotBorder);
-    }
-    p.setBrush(fill);
-    p.setPen(QPen(border, _tint > 0.5 ? 1.6 : 1));
-    p.drawRoundedRect(box, 10, 10);
-}
+    QString _whole;
+};
 
-void BillItemTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        _actions.tap) {
-        _actions.tap();
-    }
-    QFrame::mouseReleaseEvent(event);
-}
+}  // namespace
 
-void BillItemTile::enterEvent(QEnterEvent* event) {
-    _hover = true;
-    update();
-    QFrame::enterEvent(event);
-}
-
-void BillItemTile::leaveEvent(QEvent* event) {
-    _hover = false;
-    update();
-    QFrame::leaveEvent(event);
-}
-
-EmptyBillState::EmptyBillState(const std::string& slotTerm, QWidget* parent) : QWidget(parent) {
+EmptyBillState::EmptyBillState(const std::string& slotTerm, QWidget* parent)
+    : QWidget(parent), _slotTerm(slotTerm) {
     const BillingDeskColorsStandIn c = billingDeskColors();
     setObjectName(QStringLiteral("emptyBillState"));
     auto* layout = new QVBoxLayout(this);
@@ -200,14 +59,21 @@ EmptyBillState::EmptyBillState(const std::string& slotTerm, QWidget* parent) : Q
     auto* icon = billingLabel(QStringLiteral("emptyBillIcon"), billingGlyph("receipt"), 30);
     icon->setAlignment(Qt::AlignCenter);
     setLabelColor(icon, c.muted);
-    auto* text = billingLabel(QStringLiteral("emptyBillText"),
-                              qtext(BillLineTiles::emptyBillText(slotTerm)), 13);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    setLabelColor(text, c.muted);
+    _text = billingLabel(QStringLiteral("emptyBillText"),
+                         qtext(BillLineTiles::emptyBillText(slotTerm)), 13);
+    _text->setWordWrap(true);
+    _text->setAlignment(Qt::AlignCenter);
+    setLabelColor(_text, c.muted);
     layout->addWidget(icon);
-    layout->addWidget(text);
+    layout->addWidget(_text);
     layout->addStretch();
+}
+
+void EmptyBillState::setSlotTerm(const std::string& slotTerm) {
+    if (slotTerm != _slotTerm) {
+        _slotTerm = slotTerm;
+        _text->setText(qtext(BillLineTiles::emptyBillText(slotTerm)));
+    }
 }
 
 DesktopBillTableHeader::DesktopBillTableHeader(QWidget* parent) : QWidget(parent) {
@@ -234,7 +100,9 @@ DesktopBillTableHeader::DesktopBillTableHeader(QWidget* parent) : QWidget(parent
 }
 
 CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, QWidget* parent)
-    : QWidget(parent), _desktop(desktop), _actions(std::move(actions)) {
+    : QWidget(parent),
+      _desktop(desktop),
+      _actions(std::make_shared<const CurrentBillListActions>(std::move(actions))) {
     setObjectName(QStringLiteral("currentBillList"));
     const BillingDeskColorsStandIn c = billingDeskColors();
     // One sheet for every tile of the list: a sheet per label would be
@@ -252,7 +120,16 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    _banner = billingLabel(QStringLiteral("lastAddedBanner"), QString(), 12, true);
+    _headerRow = new QWidget;
+    auto* header = new QHBoxLayout(_headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    _banner = new ElidingBannerLabel;
+    _banner->setObjectName(QStringLiteral("lastAddedBanner"));
+    QFont font = _banner->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Black);
+    _banner->setFont(font);
     _banner->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; "
                                           "padding: 4px 8px;")
                                .arg(billingColor(c.light ? billing_colors::highlightTealLight
@@ -260,7 +137,9 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
                                         .name(),
                                     c.text.name()));
     _banner->hide();
-    layout->addWidget(_banner);
+    header->addWidget(_banner, 1);
+    _headerRow->hide();
+    layout->addWidget(_headerRow);
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("currentBillScroll"));
     _scroll->setWidgetResizable(true);
@@ -268,49 +147,177 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll, 1);
     _scroller = new SmoothWheelScroller(_scroll, Qt::Vertical, QStringLiteral("current bill"));
-}
 
-void CurrentBillList::setLines(const std::vector<CurrentBillLine>& lines,
-                               const std::string& slotTerm,
-                               const std::optional<std::string>& banner) {
-    _banner->setVisible(banner.has_value());
-    _banner->setText(banner ? qtext(*banner) : QString());
-    const int offset = _scroll->verticalScrollBar()->value();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("currentBillContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    if (lines.empty()) {
-        column->addWidget(new EmptyBillState(slotTerm));
-    } else {
-        for (const CurrentBillLine& line : lines) {
-            const std::size_t index = line.index;
-            BillItemTileActions actions;
-            auto bind =
-                [index](const std::function<void(std::size_t)>& f) -> std::function<void()> {
-                if (!f)
-                    return {};
-                return [f, index] { f(index); };
-            };
-            actions.tap = bind(_actions.tap);
-            actions.decrease = bind(_actions.decrease);
-            actions.increase = bind(_actions.increase);
-            if (line.text.discountLabel) {
-                actions.discount = bind(_actions.discount);
-            }
-            column->addWidget(new BillItemTile(line.text, line.highlighted, _desktop, actions));
-        }
-        column->addStretch();
-    }
-    QWidget* old = _scroll->takeWidget();
+    // Compact tiles sit closer: a short window shows more lines.
+    const int spacing = desktop ? 6 : 4;
+    column->setSpacing(spacing);
+    _empty = new EmptyBillState(std::string());
+    column->addWidget(_empty);
+    _recentTile = new BillItemTile(_actions, desktop);
+    _recentTile->hide();
+    column->addWidget(_recentTile);
+    _tiles = new BillTileColumn(spacing);
+    _tiles->hide();
+    column->addWidget(_tiles);
+    column->addStretch();
     _scroll->setWidget(content);
-    _scroll->verticalScrollBar()->setValue(offset);
-    if (old) {
-        // A tile's own button may have led here.
-        old->hide();
-        old->deleteLater();
+}
+
+BillLineTileText CurrentBillList::_textOf(const BillItem& line) const {
+    return BillLineTiles::tileText(line, _transfer, _discount);
+}
+
+void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
+                               const CurrentBillListView& view) {
+    const bool bannerShown = view.banner.has_value();
+    const QString bannerText = bannerShown ? qtext(*view.banner) : QString();
+    if (_bannerText != bannerText) {
+        _bannerText = bannerText;
+        static_cast<ElidingBannerLabel*>(_banner)->setWholeText(bannerText);
     }
+    if (_banner->isHidden() == bannerShown) {
+        _banner->setVisible(bannerShown);
+        _fitHeaderRow();
+    }
+    _empty->setSlotTerm(view.slotTerm);
+    const bool retext = view.transfer != _transfer || view.discount != _discount;
+    _transfer = view.transfer;
+    _discount = view.discount;
+
+    // Lines are rebuilt from their stored form by every write, so a line
+    // is matched by its values, not its address. The lines a change left
+    // alike at both ends keep their tiles; the ones between are paired in
+    // order (changed in place), and what is left over is added or removed.
+    const auto alike = [](const BillItemRef& a, const BillItemRef& b) {
+        return a == b || a->fields() == b->fields();
+    };
+    const std::size_t before = _rows.size();
+    const std::size_t after = lines.size();
+    std::size_t head = 0;
+    while (head < before && head < after && alike(_rows[head].line, lines[head])) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < before - head && tail < after - head &&
+           alike(_rows[before - 1 - tail].line, lines[after - 1 - tail])) {
+        ++tail;
+    }
+    const std::size_t oldMiddle = before - head - tail;
+    const std::size_t newMiddle = after - head - tail;
+    for (std::size_t k = newMiddle; k < oldMiddle; ++k) {
+        _retire(_rows[head + k].tile);
+    }
+    std::vector<Row> rows;
+    rows.reserve(after);
+    for (std::size_t i = 0; i < head; ++i) {
+        rows.push_back({lines[i], _rows[i].tile});
+    }
+    for (std::size_t k = 0; k < newMiddle; ++k) {
+        const BillItemRef& line = lines[head + k];
+        BillItemTile* tile = k < oldMiddle ? _rows[head + k].tile : nullptr;
+        if (!tile) {
+            // Made in the column it shows in: moving a widget to another
+            // parent styles it all again.
+            tile = new BillItemTile(_actions, _desktop, _tiles);
+            tile->setText(_textOf(*line));
+            _tiles->insert(head + k, tile);
+            // Tab reaches its buttons after those of the line above.
+            const auto& below = _tiles->tiles();
+            QWidget* previous =
+                (head + k == 0 ? _recentTile : below[head + k - 1])->focusables().back();
+            for (QWidget* next : tile->focusables()) {
+                QWidget::setTabOrder(previous, next);
+                previous = next;
+            }
+        } else {
+            tile->setText(_textOf(*line));
+        }
+        rows.push_back({line, tile});
+    }
+    for (std::size_t t = 0; t < tail; ++t) {
+        rows.push_back({lines[after - tail + t], _rows[before - tail + t].tile});
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool kept = i < head || i >= head + newMiddle;
+        if (retext && kept) {
+            rows[i].tile->setText(_textOf(*rows[i].line));
+        }
+        rows[i].tile->setIndex(i);
+    }
+    _rows = std::move(rows);
+    _showRecent(view);
+    if (_tiles->isHidden() != _rows.empty()) {
+        _tiles->setVisible(!_rows.empty());
+    }
+    if (_empty->isHidden() == _rows.empty()) {
+        _empty->setVisible(_rows.empty());
+    }
+}
+
+void CurrentBillList::_showRecent(const CurrentBillListView& view) {
+    // The recently added line shows in the tile kept above the others, and
+    // its own tile below stands aside: a new line listed first moves no
+    // other tile.
+    BillItemTile* recent =
+        view.recent && *view.recent < _rows.size() ? _rows[*view.recent].tile : nullptr;
+    if (recent != _recentRow) {
+        if (_recentRow) {
+            _tiles->setShown(_recentRow, true);
+        }
+        if (recent) {
+            _tiles->setShown(recent, false);
+        }
+    }
+    if (recent) {
+        _recentTile->setText(recent->text());
+        _recentTile->setIndex(*view.recent);
+        _recentTile->setHighlighted(view.highlightRecent, recent != _recentRow);
+    }
+    _recentRow = recent;
+    if (_recentTile->isHidden() == (recent != nullptr)) {
+        _recentTile->setVisible(recent != nullptr);
+    }
+}
+
+void CurrentBillList::setHeading(QWidget* heading) {
+    _heading = heading;
+    static_cast<QHBoxLayout*>(_headerRow->layout())->insertWidget(0, heading);
+    _fitHeaderRow();
+}
+
+void CurrentBillList::_fitHeaderRow() {
+    const bool shown = _heading || !_banner->isHidden();
+    if (_headerRow->isHidden() == shown) {
+        _headerRow->setVisible(shown);
+    }
+}
+
+void CurrentBillList::_retire(BillItemTile* tile) {
+    if (tile == _recentRow) {
+        _recentRow = nullptr;
+    }
+    _tiles->remove(tile);
+    // A tile's own button may have led here.
+    tile->hide();
+    tile->deleteLater();
+}
+
+std::vector<BillItemTile*> CurrentBillList::tiles() const {
+    std::vector<BillItemTile*> shown;
+    shown.reserve(_rows.size());
+    if (_recentRow) {
+        shown.push_back(_recentTile);
+    }
+    for (BillItemTile* tile : _tiles->tiles()) {
+        if (tile != _recentRow) {
+            shown.push_back(tile);
+        }
+    }
+    return shown;
 }
 
 void CurrentBillList::scrollToTop(bool reducedMotion) {

@@ -4,73 +4,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "billing/core/bill_line_tiles.h"
+#include "billing/views/bill_item_tile.h"
 
 namespace lumbrisk {
 
 class SmoothWheelScroller;
-
-// A round icon button of a bill line or the entry stepper, drawn by hand.
-class BillIconButton : public QToolButton {
-    Q_OBJECT
-public:
-    BillIconButton(const QString& tooltip, const QString& glyph, QSize size, int iconSize,
-                   QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool _hover = false;
-};
-
-// One bill line: name, detail, quantity build-up, line discount button and
-// KOT / token state, the amount and the two quantity buttons. A tap
-// elsewhere on the tile loads the line for a correction.
-struct BillItemTileActions {
-    std::function<void()> tap;
-    std::function<void()> decrease;
-    std::function<void()> increase;
-    std::function<void()> discount;  // unset: no discount button (slots 0 and -1)
-};
-
-class BillItemTile : public QFrame {
-    Q_OBJECT
-public:
-    BillItemTile(const BillLineTileText& text, bool highlighted, bool desktop,
-                 BillItemTileActions actions, QWidget* parent = nullptr);
-    bool highlighted() const { return _highlighted; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    BillItemTileActions _actions;
-    bool _highlighted;
-    bool _desktop;
-    bool _hover = false;
-    double _tint = 0;  // 0..1, animated over 180 ms
-    QVariantAnimation* _animation = nullptr;
-};
 
 // "No items in this table yet. ..." in place of the list.
 class EmptyBillState : public QWidget {
     Q_OBJECT
 public:
     explicit EmptyBillState(const std::string& slotTerm, QWidget* parent = nullptr);
+    void setSlotTerm(const std::string& slotTerm);
+
+private:
+    std::string _slotTerm;
+    QLabel* _text;
 };
 
 // PRODUCT / AMOUNT / QTY over the desktop line tiles.
@@ -80,33 +39,37 @@ public:
     explicit DesktopBillTableHeader(QWidget* parent = nullptr);
 };
 
-// One line as the page hands it to the list: its index in the draft (the
-// actions carry it), its texts and whether it is the recently added line.
-struct CurrentBillLine {
-    std::size_t index = 0;
-    BillLineTileText text;
-    bool highlighted = false;
-};
-
-struct CurrentBillListActions {
-    std::function<void(std::size_t)> tap;
-    std::function<void(std::size_t)> decrease;
-    std::function<void(std::size_t)> increase;
-    std::function<void(std::size_t)> discount;  // unset on slots 0 and -1
+// How the list shows the draft's lines.
+struct CurrentBillListView {
+    // The recently added line, by its index in the draft: listed first, and
+    // highlighted while `highlightRecent` (its 3-second marker runs).
+    std::optional<std::size_t> recent;
+    bool highlightRecent = false;
+    bool transfer = false;  // slot 0: transfer quantities instead of money
+    bool discount = false;  // bill slots: each line's discount button
+    std::string slotTerm;   // of the empty notice
+    // "Last added: ..." over the list.
+    std::optional<std::string> banner;
 };
 
 // The scrolling list of the selected draft's lines (or the empty notice),
 // with the "Last added" banner above it while the marker runs. Its wheel
-// steps glide.
+// steps glide. Tiles follow the lines one by one: a line whose values are
+// unchanged keeps its tile untouched, a changed line's tile is changed in
+// place, a new line adds one tile and a removed line removes one; a long
+// bill costs no more to change than a short one.
 class CurrentBillList : public QWidget {
     Q_OBJECT
 public:
     CurrentBillList(bool desktop, CurrentBillListActions actions, QWidget* parent = nullptr);
 
-    // Lines in screen order; an empty list shows the empty notice for
-    // `slotTerm`. `banner` is shown above the list when set.
-    void setLines(const std::vector<CurrentBillLine>& lines, const std::string& slotTerm,
-                  const std::optional<std::string>& banner);
+    // The draft's lines in draft order.
+    void setLines(const std::vector<BillItemRef>& lines, const CurrentBillListView& view);
+    // The tiles in screen order.
+    std::vector<BillItemTile*> tiles() const;
+    // Puts `heading` on the banner's row, before it, where the list has
+    // little height to spare.
+    void setHeading(QWidget* heading);
     // After a new line: drops a pending glide, then moves the list to the
     // top (at once when `reducedMotion`, else over 180 ms).
     void scrollToTop(bool reducedMotion);
@@ -114,11 +77,32 @@ public:
     SmoothWheelScroller* scroller() const { return _scroller; }
 
 private:
+    struct Row {
+        BillItemRef line;
+        BillItemTile* tile;
+    };
+    BillLineTileText _textOf(const BillItem& line) const;
+    void _showRecent(const CurrentBillListView& view);
+    void _retire(BillItemTile* tile);
+    void _fitHeaderRow();
+
     bool _desktop;
-    CurrentBillListActions _actions;
+    std::shared_ptr<const CurrentBillListActions> _actions;
+    QWidget* _headerRow;
+    QWidget* _heading = nullptr;
     QLabel* _banner;
+    QString _bannerText;
     QScrollArea* _scroll;
     SmoothWheelScroller* _scroller;
+    EmptyBillState* _empty;
+    // The recently added line, shown above the others.
+    BillItemTile* _recentTile;
+    BillTileColumn* _tiles;  // one tile per line, in draft order
+    std::vector<Row> _rows;  // draft order
+    // The tile of the recently added line, which stands aside for it.
+    BillItemTile* _recentRow = nullptr;
+    bool _transfer = false;
+    bool _discount = false;
     QVariantAnimation* _toTop = nullptr;
 };
 

@@ -141,7 +141,7 @@ void BillingPageController::setProductText(const std::string& text) {
     }
     _productText = text;
     _refreshHighlight();
-    emit changed();
+    emit entryChanged();
 }
 
 void BillingPageController::moveHighlight(int step) {
@@ -156,7 +156,7 @@ void BillingPageController::moveHighlight(int step) {
         const int index = std::clamp(_highlightedIndex, 0, count - 1);
         _highlightedIndex = ((index + step) % count + count) % count;
     }
-    emit changed();
+    emit entryChanged();
 }
 
 void BillingPageController::_applyCommandQuantity(const ProductEntryCommand& command) {
@@ -172,7 +172,7 @@ void BillingPageController::_syncQuantityText(std::int64_t value) {
 
 void BillingPageController::onQuantityChanged(std::int64_t value) {
     _entryQuantity = BillingEntryRules::clampEntryQuantity(value);
-    emit changed();
+    emit entryChanged();
 }
 
 void BillingPageController::selectSuggestedProduct(const BillingProductRef& chosen) {
@@ -198,7 +198,7 @@ void BillingPageController::selectSuggestedProduct(const BillingProductRef& chos
     _refreshHighlight();
     _rateText = fixed(BillingEntryRules::defaultRate(*product, mode()), 2);
     _rateOffered = true;
-    emit changed();
+    emit entryChanged();
     if (_desktop) {
         emit focusQuantityRequested();
     } else {
@@ -278,12 +278,12 @@ void BillingPageController::changeCategory(const std::string& category) {
     _selectedCategory = category;
     _highlightedIndex = 0;
     _highlightActive = false;
-    emit changed();
+    emit entryChanged();
 }
 
 void BillingPageController::toggleAdvancedTools() {
     _advancedTools = !_advancedTools;
-    emit changed();
+    emit entryChanged();
 }
 
 bool BillingPageController::validateQuantityForAdd() {
@@ -313,7 +313,7 @@ void BillingPageController::changeQuantity(std::int64_t delta) {
     const std::int64_t next = BillingEntryRules::clampEntryQuantity(_entryQuantity + delta);
     _entryQuantity = next;
     _syncQuantityText(next);
-    emit changed();
+    emit entryChanged();
     emit focusProductRequested(false);
 }
 

@@ -110,7 +110,8 @@ enum class BillingCheckoutAction {
 // quantity, suggestions and their highlight), the add pipeline with its
 // corrections and last-added marker, the bill discount field and the guarded
 // checkout actions. The view shows its state and forwards input; `changed()`
-// asks it to redraw, the focus signals say where the keyboard goes next.
+// asks it to redraw, `entryChanged()` to redraw the entry card alone, the
+// focus signals say where the keyboard goes next.
 class BillingPageController : public QObject {
     Q_OBJECT
 
@@ -262,6 +263,10 @@ public:
 
 signals:
     void changed();
+    // Only the product entry changed (its texts, quantity, highlight,
+    // category or tools): the bill, its totals and the slots are as they
+    // were.
+    void entryChanged();
     // Focus the product field after the frame; `selectAll` selects its text.
     void focusProductRequested(bool selectAll);
     void focusQuantityRequested();

@@ -17,19 +17,13 @@
 #include "billing/core/bill_line_tiles.h"
 #include "billing/core/entry_status_model.h"
 #include "billing/core/slot_board_model.h"
-#include "billing/page/views/billing_quantity_confirmation.h"
-#include "billing/page/views/loose_source_picker_dialog.h"
 #include "billing/page/views/product_grid_sheet.h"
 #include "billing/page/views/purchase_slot_view.h"
-#include "billing/purchase/purchase_line_dialog.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/current_bill_panel.h"
 #include "billing/views/entry_status_views.h"
 #include "billing/views/slot_boards.h"
 #include "dashboard/controller/billing_dashboard_controller.h"
-#include "dashboard/controller/billing_dashboard_records.h"
-#include "dashboard/controller/dashboard_checkout.h"
-#include "dashboard/controller/dashboard_slot_prints.h"
 #include "dashboard/core/business_presets.h"
 #include "dashboard/core/dashboard_formats.h"
 #include "dashboard/core/slot_layout.h"
@@ -46,25 +40,55 @@ namespace {
 // The page is made with its screen, before the screen is put in the window
 // it will fill; laid out for the program's visible window from the start, it
 // is not built a second time on its first resize.
-int billingPageWindowWidth(const QWidget* screen) {
+QSize billingPageWindowSize(const QWidget* screen) {
     if (!screen) {
-        return 1280;
+        return {1280, 800};
     }
     const QWidget* window = screen->window();
     if (window != screen || screen->isVisible()) {
-        return window->width();
+        return window->size();
     }
-    int widest = 0;
+    QSize widest;
     for (const QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != screen && top->isVisible() && top->windowType() == Qt::Window) {
-            widest = std::max(widest, top->width());
+        if (top != screen && top->isVisible() && top->windowType() == Qt::Window &&
+            top->width() > widest.width()) {
+            widest = top->size();
         }
     }
-    return widest > 0 ? widest : screen->width();
+    return widest.isValid() ? widest : screen->size();
 }
 
 GuideInfo guideInfoOf(const BillingGuideEntry& entry) {
     return {entry.title, entry.summary, entry.points};
+}
+
+bool sameDrafts(const BillDrafts& a, const BillDrafts& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto other = b.begin();
+    for (const auto& [slot, draft] : a) {
+        const auto& [otherSlot, otherDraft] = *other++;
+        // Lines never change in place: the same pointers are the same lines.
+        if (slot != otherSlot || draft.items() != otherDraft.items() ||
+            draft.discountType() != otherDraft.discountType() ||
+            draft.discountValue() != otherDraft.discountValue() ||
+            draft.waiterTip() != otherDraft.waiterTip() ||
+            draft.estimatePrinted() != otherDraft.estimatePrinted()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a slot board shown with `a` would show the same with `b` (every
+// field of SlotBoardValues).
+bool sameBoardValues(const SlotBoardValues& a, const SlotBoardValues& b) {
+    return a.slotCount == b.slotCount && a.selectedSlot == b.selectedSlot && a.names == b.names &&
+           a.sections == b.sections && a.preset == b.preset && a.reverseL == b.reverseL &&
+           a.dateText == b.dateText && a.dateClosed == b.dateClosed && a.counts == b.counts &&
+           a.reverseLStart == b.reverseLStart && a.slideDirection == b.slideDirection &&
+           sameDrafts(a.drafts, b.drafts);
 }
 
 void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
@@ -76,112 +100,13 @@ void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
 
 }  // namespace
 
-BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPage> self) {
-    BillingDashboardController& dashboard = context.controller;
-    BillingPagePort port;
-    port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
-    port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
-    port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
-        return dashboard.storeSnapshot().products;
-    };
-    port.businessPreset = [&dashboard] { return dashboard.businessPreset(); };
-    port.guideMode = [&dashboard] { return dashboard.guideMode(); };
-    port.addLine = [&dashboard](BillItemRef line, std::string source) {
-        return dashboard._addItemToSelectedSlot(std::move(line), std::move(source));
-    };
-    port.stepLine = [&dashboard](std::int64_t index, std::int64_t delta) {
-        return dashboard._changeSelectedSlotItemQuantity(index, delta);
-    };
-    port.updateDiscount = [&dashboard](std::string type, double value) {
-        return dashboard._updateSelectedSlotDiscount(std::move(type), value);
-    };
-    port.selectSlot = [&dashboard](std::int64_t slot) { return dashboard._selectSlot(slot); };
-    port.requirePermission = [&dashboard](std::string key, std::string reason) {
-        return dashboard._requireStaffPermission(std::move(key), std::move(reason));
-    };
-    port.confirmLargeQuantity = [self](std::string name, std::int64_t quantity) {
-        return confirmLargeBillingQuantity(self, std::move(name), quantity);
-    };
-    port.popularProducts = [&dashboard]() -> const RecordList<BillingProduct>& {
-        return dashboard.index().topSoldProducts();
-    };
-    port.pickLooseSource = [self](BillingProductRef product,
-                                  std::vector<BillingProductRef> sources) {
-        return pickLooseSourcePack(self, std::move(product), std::move(sources));
-    };
-    port.showOverlayMessage = [&context](const std::string& text) {
-        if (context.showOverlayMessage) {
-            context.showOverlayMessage(qtext(text));
-        }
-    };
-    port.showSnackBar = [&context](const std::string& text) { context.ui.showSnackBar(text); };
-    port.guideTap = [&context](const GuideInfo& entry) {
-        return context.showGuideIfEnabled && context.showGuideIfEnabled(entry);
-    };
-    port.shift = [&dashboard] { detach(dashboard._shiftSelectedSlot()); };
-    port.merge = [&dashboard] { detach(dashboard._mergeSelectedSlot()); };
-    // The purchase table (slot -1).
-    port.businessDate = [&dashboard] { return dashboard.activeBillingDate(); };
-    port.parties = [&dashboard]() -> const RecordList<BillingParty>& {
-        return dashboard.storeSnapshot().parties;
-    };
-    port.isSavingPurchase = [&context] {
-        return context.records && context.records->isSavingPurchase();
-    };
-    port.savePurchase = [&context](PurchaseTableFields fields) {
-        return savePurchaseTable(context, std::move(fields));
-    };
-    port.askPurchaseLineDetails = [self](BillingPurchaseItem line) {
-        return PurchaseLineDialog::ask(self.data(), std::move(line));
-    };
-    port.openPurchaseHistory = [&context] { detach(openPurchaseHistoryPage(context)); };
-    if (DashboardSlotPrints* prints = context.slotPrints) {
-        port.estimate = [prints] { detach(prints->_printSelectedEstimate()); };
-        port.token = [prints] { detach(prints->_printSelectedBillingToken()); };
-        port.kot = [prints] { detach(prints->_printSelectedKot()); };
-    }
-    if (QPointer<DashboardCheckout> checkout = context.checkout) {
-        port.paid = [checkout] {
-            if (checkout) {
-                detach(checkout->_saveSelectedBill("paid"));
-            }
-        };
-        port.credit = [checkout] {
-            if (checkout) {
-                detach(checkout->_saveSelectedBill("unpaid"));
-            }
-        };
-    }
-    if (QPointer<BillingDashboardRecords> records = context.records) {
-        port.collect = [records] {
-            if (records) {
-                detach(records->_openBorrowerCollectionFromHome());
-            }
-        };
-        port.transferPrintOnly = [records] {
-            if (records) {
-                detach(records->_printSelectedGtcDraft());
-            }
-        };
-        port.transferSave = [records] {
-            if (records) {
-                detach(records->_saveSelectedGtc(false));
-            }
-        };
-        port.transferSaveAndPrint = [records] {
-            if (records) {
-                detach(records->_saveSelectedGtc(true));
-            }
-        };
-    }
-    return port;
-}
-
 BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     : QWidget(parent), _context(context) {
     setObjectName(QStringLiteral("billingPage"));
     _page = new BillingPageController(_portFor(context, QPointer<BillingPage>(this)), this);
-    _desktop = billingPageWindowWidth(context.screen) >= kDesktopWidth;
+    const QSize window = billingPageWindowSize(context.screen);
+    _desktop = window.width() >= kDesktopWidth;
+    _sideBySide = usesSideBySide(window);
     _page->setDesktopLayout(_desktop);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -190,6 +115,12 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     connect(&context.controller, &BillingDashboardController::changed, _page,
             &BillingPageController::dashboardChanged);
     connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });
+    // A keystroke in the entry card redraws the card alone.
+    connect(_page, &BillingPageController::entryChanged, this, [this] {
+        _refreshing = true;
+        _refreshEntry();
+        _refreshing = false;
+    });
     connect(_page, &BillingPageController::focusProductRequested, this,
             [this](bool selectAll) { _focusProductAfterFrame(selectAll); });
     connect(_page, &BillingPageController::focusQuantityRequested, this,
@@ -217,6 +148,8 @@ QLineEdit* BillingPage::quantityField() const {
 }
 
 void BillingPage::_build() {
+    _shownBoard.reset();
+    _statusShown = false;
     if (_content) {
         _content->deleteLater();
         _content->hide();
@@ -273,10 +206,9 @@ void BillingPage::_build() {
 
     QWidget* entry = _buildEntryCard();
     // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
-    // past-date strip above) the parts over the checkout bar need more than
-    // its height: they scroll together, and the bar with the bill's actions
-    // stays whole at the foot. Where there is room they fill the height as
-    // before.
+    // past-date strip above) the parts over the checkout bar may need more
+    // than its height: they scroll, and the bar with the bill's actions
+    // stays whole at the foot. Where there is room they fill the height.
     auto* upper = new QWidget;
     upper->setAutoFillBackground(false);
     if (_desktop) {
@@ -302,7 +234,7 @@ void BillingPage::_build() {
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
         row->addWidget(_desktopBoard, 1);
         _fitLeftColumn();
-    } else {
+    } else if (!_sideBySide) {
         auto* upperColumn = new QVBoxLayout(upper);
         upperColumn->setContentsMargins(0, 0, 0, 0);
         upperColumn->setSpacing(10);
@@ -327,11 +259,51 @@ void BillingPage::_build() {
         _sideRail = new SlotSideRail(slotCallbacks);
         row->addWidget(_sideRail);
         upperColumn->addLayout(row, 1);
+    } else {
+        // A short compact window: under the slots and the entry card the
+        // bill would get a line or less, so it stands beside them at the
+        // window's full height, and the slots and the entry card scroll on
+        // their own when they need more.
+        column->setContentsMargins(12, 6, 12, 6);
+        column->setSpacing(6);
+        auto* row = new QHBoxLayout(upper);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* sides = new QHBoxLayout;
+        sides->setSpacing(12);
+        // The rail starts 6 above the two columns, closing up to the top.
+        sides->setContentsMargins(0, 6, 0, 0);
+        auto* entrySide = new QWidget;
+        entrySide->setObjectName(QStringLiteral("billingEntrySide"));
+        auto* entryColumn = new QVBoxLayout(entrySide);
+        entryColumn->setContentsMargins(0, 0, 0, 0);
+        entryColumn->setSpacing(10);
+        _compactBoard = new CompactSlotBoard(slotCallbacks);
+        entryColumn->addWidget(_compactBoard);
+        entryColumn->addWidget(entry);
+        _purchaseSlot = new PurchaseSlotView(*_page);
+        entryColumn->addWidget(_purchaseSlot);
+        entryColumn->addStretch();
+        _pageScroll = new ShortSpaceScroll;
+        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
+        _pageScroll->setWidget(entrySide);
+        sides->addWidget(_pageScroll, 9);
+        _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
+        _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
+        _billList->setHeading(_currentItemsTitle);
+        sides->addWidget(_billList, 11);
+        row->addLayout(sides, 1);
+        _sideRail = new SlotSideRail(slotCallbacks);
+        row->addWidget(_sideRail);
     }
-    _pageScroll = new ShortSpaceScroll;
-    _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
-    _pageScroll->setWidget(upper);
-    column->addWidget(_pageScroll, 1);
+    if (!_pageScroll) {
+        _pageScroll = new ShortSpaceScroll;
+        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
+        _pageScroll->setWidget(upper);
+        column->addWidget(_pageScroll, 1);
+    } else {
+        column->addWidget(upper, 1);
+    }
 
     CheckoutBarCallbacks bar;
     const auto button = [self](BillingCheckoutAction action) {
@@ -528,10 +500,16 @@ void BillingPage::_refreshEntry() {
     _clearButton->setVisible(!blank);
     const bool showFilter = _page->advancedTools() || _page->selectedCategory() != "All";
     const auto options = _page->categoryOptions();
+    bool sameOptions = _categoryFilter->count() == static_cast<int>(options.size());
+    for (std::size_t i = 0; sameOptions && i < options.size(); ++i) {
+        sameOptions = _categoryFilter->itemText(static_cast<int>(i)) == qtext(options[i]);
+    }
     _categoryFilter->blockSignals(true);
-    _categoryFilter->clear();
-    for (const auto& option : options) {
-        _categoryFilter->addItem(qtext(option));
+    if (!sameOptions) {
+        _categoryFilter->clear();
+        for (const auto& option : options) {
+            _categoryFilter->addItem(qtext(option));
+        }
     }
     _categoryFilter->setCurrentText(qtext(_page->selectedCategory()));
     _categoryFilter->blockSignals(false);
@@ -551,7 +529,13 @@ void BillingPage::_refreshEntry() {
     inputs.transfer = transfer;
     inputs.kot = BusinessPresets::_businessPresetUsesKot(_context.controller.businessPreset());
     inputs.hasEntryText = !blank;
-    _status->setStatus(EntryStatusModel::status(inputs));
+    // Its colours are set through a style sheet: only a new line is worth it.
+    const std::optional<EntryStatusLine> status = EntryStatusModel::status(inputs);
+    if (!_statusShown || _shownStatus != status) {
+        _status->setStatus(status);
+        _shownStatus = status;
+        _statusShown = true;
+    }
 
     const auto& list = _page->suggestions();
     const bool quantityFocused = _stepper && _stepper->field()->hasFocus();
@@ -579,20 +563,16 @@ void BillingPage::_refreshBill() {
     const bool purchase = slot == -1;
     const std::string label = SlotLayout::_slotLabelFor(slot, dashboard.slotNames(), preset);
 
-    const auto recent = _page->lastAddedIndex();
-    std::vector<CurrentBillLine> lines;
-    for (const std::size_t index : BillLineTiles::screenOrder(draft.items().size(), recent)) {
-        CurrentBillLine line;
-        line.index = index;
-        line.text = BillLineTiles::tileText(*draft.items()[index], transfer, slot >= 1);
-        line.highlighted = _page->showLastAdded() && recent == index;
-        lines.push_back(std::move(line));
+    CurrentBillListView view;
+    view.recent = _page->lastAddedIndex();
+    view.highlightRecent = _page->showLastAdded();
+    view.transfer = transfer;
+    view.discount = slot >= 1;
+    view.slotTerm = BusinessPresets::_businessPresetSlotTerm(preset);
+    if (view.recent && view.highlightRecent) {
+        view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
-    std::optional<std::string> banner;
-    if (recent && _page->showLastAdded()) {
-        banner = BillLineTiles::lastAddedBanner(*draft.items()[*recent]);
-    }
-    _billList->setLines(lines, BusinessPresets::_businessPresetSlotTerm(preset), banner);
+    _billList->setLines(draft.items(), view);
     _purchaseSlot->setVisible(purchase);
     if (purchase) {
         _purchaseSlot->refresh(dashboard.activeBillingDate());
@@ -619,21 +599,25 @@ void BillingPage::_refreshBill() {
     _reverseL.fitTo(board.slotCount);
     board.reverseLStart = _reverseL.start();
     board.slideDirection = _reverseL.direction();
-    if (_desktopBoard) {
-        _desktopBoard->setValues(board);
-    }
-    if (_compactBoard) {
-        _compactBoard->setValues(board);
-    }
-    if (_sideRail) {
-        const bool rail =
-            SlotNavigatorRules::usesSideRail(_desktop, dashboard.verticalSlots(), board.slotCount);
-        _sideRail->setVisible(rail);
-        if (rail) {
-            _sideRail->setValues(board);
+    // The page redraws on every change of the add and of the dashboard's
+    // busy flags; the boards take only what changes them.
+    if (!_shownBoard || !sameBoardValues(*_shownBoard, board)) {
+        if (_desktopBoard) {
+            _desktopBoard->setValues(board);
         }
+        if (_compactBoard) {
+            _compactBoard->setValues(board);
+        }
+        if (_sideRail) {
+            const bool rail = SlotNavigatorRules::usesSideRail(_desktop, dashboard.verticalSlots(),
+                                                               board.slotCount);
+            _sideRail->setVisible(rail);
+            if (rail) {
+                _sideRail->setValues(board);
+            }
+        }
+        _shownBoard = std::move(board);
     }
-
     CheckoutBarValues values;
     values.slotLabel = label;
     values.lineCount = static_cast<std::int64_t>(draft.items().size());
@@ -712,7 +696,7 @@ void BillingPage::_focusQuantityAfterFrame() {
             field->setText(qtext(self->_page->quantityText()));
             field->setFocus(Qt::OtherFocusReason);
             field->selectAll();
-            self->_refresh();
+            self->_refreshEntry();
         }
     });
 }
@@ -753,7 +737,7 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
-                self->_refresh();
+                self->_refreshEntry();
             }
         });
     }
@@ -775,16 +759,23 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool BillingPage::usesSideBySide(QSize window) {
+    return window.width() < kDesktopWidth && window.height() < kRoomyCompactHeight;
+}
+
 void BillingPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QWidget* top = window();
-    const bool desktop = (top ? top->width() : width()) >= kDesktopWidth;
-    if (desktop != _desktop) {
+    const QSize size = top ? top->size() : this->size();
+    const bool desktop = size.width() >= kDesktopWidth;
+    const bool sideBySide = usesSideBySide(size);
+    if (desktop != _desktop || sideBySide != _sideBySide) {
         // The focused field goes with the old layout: its product field
         // takes the keys in the new one.
         const QWidget* focused = QApplication::focusWidget();
         const bool hadFocus = focused && _content && _content->isAncestorOf(focused);
         _desktop = desktop;
+        _sideBySide = sideBySide;
         _page->setDesktopLayout(desktop);
         _stepper = nullptr;
         _compactQuantity = nullptr;
@@ -803,7 +794,7 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
     } else if (_checkout) {
         // The page is built before it is put on the screen; the bar was
         // measured against the page alone then.
-        _checkout->fitWindowWidth(top ? top->width() : width());
+        _checkout->fitWindowWidth(size.width());
     }
     _fitLeftColumn();
 }

@@ -2,9 +2,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
+#include "billing/core/entry_status_model.h"
 #include "billing/core/slot_navigator_rules.h"
 #include "billing/page/controller/billing_page_controller.h"
+#include "billing/views/slot_boards.h"
 
 class QComboBox;
 class QLabel;
@@ -36,6 +39,10 @@ class BillingPage : public QWidget {
 
 public:
     static constexpr int kDesktopWidth = 1180;
+    // A compact window shorter than this shows the current bill beside the
+    // entry card instead of under it (1024 x 600, 1024 x 768).
+    static constexpr int kRoomyCompactHeight = 900;
+    static bool usesSideBySide(QSize window);
 
     explicit BillingPage(ShellContext& context, QWidget* parent = nullptr);
     ~BillingPage() override;
@@ -46,6 +53,7 @@ public:
     QLineEdit* rateField() const { return _rateField; }
     PurchaseSlotView* purchaseSlot() const { return _purchaseSlot; }
     bool desktop() const { return _desktop; }
+    bool sideBySide() const { return _sideBySide; }
     const ReverseLPath& reverseLPath() const { return _reverseL; }
     // Opens the POS product grid (its guide entry in guide mode).
     void openProductGrid();
@@ -71,6 +79,7 @@ private:
     ShellContext& _context;
     BillingPageController* _page = nullptr;
     bool _desktop = true;
+    bool _sideBySide = false;
     bool _refreshing = false;
     bool _focusedOnce = false;
     QWidget* _content = nullptr;
@@ -91,9 +100,14 @@ private:
     CompactSlotBoard* _compactBoard = nullptr;
     SlotSideRail* _sideRail = nullptr;
     QWidget* _leftColumn = nullptr;
-    // The parts above the checkout bar.
+    // The parts above the checkout bar (beside the bill, the slots and the
+    // entry card).
     ShortSpaceScroll* _pageScroll = nullptr;
     ReverseLPath _reverseL;
+    // What the slot boards and the entry status line show now.
+    std::optional<SlotBoardValues> _shownBoard;
+    bool _statusShown = false;
+    std::optional<EntryStatusLine> _shownStatus;
     CheckoutBar* _checkout = nullptr;
     PurchaseSlotView* _purchaseSlot = nullptr;
 };

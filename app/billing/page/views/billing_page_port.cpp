@@ -1,0 +1,119 @@
+// BillingPage::_portFor: the page controller's port over the dashboard,
+// its dialogs and its messages.
+#include "async/detach.h"
+#include "billing/page/views/billing_page.h"
+#include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/page/views/loose_source_picker_dialog.h"
+#include "billing/page/views/purchase_slot_view.h"
+#include "billing/purchase/purchase_line_dialog.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/controller/billing_dashboard_records.h"
+#include "dashboard/controller/dashboard_checkout.h"
+#include "dashboard/controller/dashboard_slot_prints.h"
+#include "dashboard/kit/shell_context.h"
+#include "ui/base/qt_text.h"
+
+namespace lumbrisk {
+
+BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPage> self) {
+    BillingDashboardController& dashboard = context.controller;
+    BillingPagePort port;
+    port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
+    port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
+    port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
+        return dashboard.storeSnapshot().products;
+    };
+    port.businessPreset = [&dashboard] { return dashboard.businessPreset(); };
+    port.guideMode = [&dashboard] { return dashboard.guideMode(); };
+    port.addLine = [&dashboard](BillItemRef line, std::string source) {
+        return dashboard._addItemToSelectedSlot(std::move(line), std::move(source));
+    };
+    port.stepLine = [&dashboard](std::int64_t index, std::int64_t delta) {
+        return dashboard._changeSelectedSlotItemQuantity(index, delta);
+    };
+    port.updateDiscount = [&dashboard](std::string type, double value) {
+        return dashboard._updateSelectedSlotDiscount(std::move(type), value);
+    };
+    port.selectSlot = [&dashboard](std::int64_t slot) { return dashboard._selectSlot(slot); };
+    port.requirePermission = [&dashboard](std::string key, std::string reason) {
+        return dashboard._requireStaffPermission(std::move(key), std::move(reason));
+    };
+    port.confirmLargeQuantity = [self](std::string name, std::int64_t quantity) {
+        return confirmLargeBillingQuantity(self, std::move(name), quantity);
+    };
+    port.popularProducts = [&dashboard]() -> const RecordList<BillingProduct>& {
+        return dashboard.index().topSoldProducts();
+    };
+    port.pickLooseSource = [self](BillingProductRef product,
+                                  std::vector<BillingProductRef> sources) {
+        return pickLooseSourcePack(self, std::move(product), std::move(sources));
+    };
+    port.showOverlayMessage = [&context](const std::string& text) {
+        if (context.showOverlayMessage) {
+            context.showOverlayMessage(qtext(text));
+        }
+    };
+    port.showSnackBar = [&context](const std::string& text) { context.ui.showSnackBar(text); };
+    port.guideTap = [&context](const GuideInfo& entry) {
+        return context.showGuideIfEnabled && context.showGuideIfEnabled(entry);
+    };
+    port.shift = [&dashboard] { detach(dashboard._shiftSelectedSlot()); };
+    port.merge = [&dashboard] { detach(dashboard._mergeSelectedSlot()); };
+    // The purchase table (slot -1).
+    port.businessDate = [&dashboard] { return dashboard.activeBillingDate(); };
+    port.parties = [&dashboard]() -> const RecordList<BillingParty>& {
+        return dashboard.storeSnapshot().parties;
+    };
+    port.isSavingPurchase = [&context] {
+        return context.records && context.records->isSavingPurchase();
+    };
+    port.savePurchase = [&context](PurchaseTableFields fields) {
+        return savePurchaseTable(context, std::move(fields));
+    };
+    port.askPurchaseLineDetails = [self](BillingPurchaseItem line) {
+        return PurchaseLineDialog::ask(self.data(), std::move(line));
+    };
+    port.openPurchaseHistory = [&context] { detach(openPurchaseHistoryPage(context)); };
+    if (DashboardSlotPrints* prints = context.slotPrints) {
+        port.estimate = [prints] { detach(prints->_printSelectedEstimate()); };
+        port.token = [prints] { detach(prints->_printSelectedBillingToken()); };
+        port.kot = [prints] { detach(prints->_printSelectedKot()); };
+    }
+    if (QPointer<DashboardCheckout> checkout = context.checkout) {
+        port.paid = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("paid"));
+            }
+        };
+        port.credit = [checkout] {
+            if (checkout) {
+                detach(checkout->_saveSelectedBill("unpaid"));
+            }
+        };
+    }
+    if (QPointer<BillingDashboardRecords> records = context.records) {
+        port.collect = [records] {
+            if (records) {
+                detach(records->_openBorrowerCollectionFromHome());
+            }
+        };
+        port.transferPrintOnly = [records] {
+            if (records) {
+                detach(records->_printSelectedGtcDraft());
+            }
+        };
+        port.transferSave = [records] {
+            if (records) {
+                detach(records->_saveSelectedGtc(false));
+            }
+        };
+        port.transferSaveAndPrint = [records] {
+            if (records) {
+                detach(records->_saveSelectedGtc(true));
+            }
+        };
+    }
+    return port;
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,423 @@
+#include "billing/views/bill_item_tile.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "billing/core/billing_colors.h"
+#include "billing/views/billing_widget_kit.h"
+#include "ui/base/qt_text.h"
+#include "ui/widgets/theme.h"
+
+namespace lumbrisk {
+
+namespace {
+
+void setLabelText(QWidget* widget, const std::string& text) {
+    auto* label = static_cast<QLabel*>(widget);
+    const QString wanted = qtext(text);
+    if (label->text() != wanted) {
+        label->setText(wanted);
+    }
+}
+
+// A tone changed on a shown label takes effect once the label is polished
+// again.
+void retone(QWidget* widget, const char* tone) {
+    if (widget->property("tone").toString() == QLatin1String(tone)) {
+        return;
+    }
+    setLabelTone(widget, tone);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+}  // namespace
+
+BillIconButton::BillIconButton(const QString& tooltip, const QString& glyph, QSize size,
+                               int iconSize, QWidget* parent)
+    : QToolButton(parent) {
+    setObjectName(QStringLiteral("billIconButton"));
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setText(glyph);
+    setFixedSize(size);
+    setCursor(Qt::PointingHandCursor);
+    QFont font = this->font();
+    font.setPixelSize(iconSize);
+    font.setBold(true);
+    setFont(font);
+}
+
+void BillIconButton::paintEvent(QPaintEvent*) {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (_hover || hasFocus() || isDown()) {
+        const double r = qMin(width(), height()) / 2.0;
+        p.setPen(hasFocus() ? QPen(c.accentStrong, 1.5) : QPen(Qt::NoPen));
+        p.setBrush(c.hover);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r, r);
+    }
+    p.setPen(c.accentStrong);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void BillIconButton::enterEvent(QEnterEvent* event) {
+    _hover = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void BillIconButton::leaveEvent(QEvent* event) {
+    _hover = false;
+    update();
+    QToolButton::leaveEvent(event);
+}
+
+BillItemTile::BillItemTile(std::shared_ptr<const CurrentBillListActions> actions, bool desktop,
+                           QWidget* parent)
+    : QFrame(parent), _actions(std::move(actions)), _desktop(desktop) {
+    setObjectName(QStringLiteral("billItemTile"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    _row = new QHBoxLayout(this);
+    // The compact list is the one a short window shows: its tiles are a
+    // little flatter.
+    _row->setContentsMargins(10, desktop ? 6 : 4, 6, desktop ? 6 : 4);
+    _row->setSpacing(6);
+    _column = new QVBoxLayout;
+    _column->setSpacing(1);
+    _column->addWidget(_makePart(name));
+    _column->addWidget(_makePart(detail));
+    _row->addLayout(_column, 1);
+    _amount = billingLabel(QStringLiteral("lineAmount"), QString(), 13, true);
+    _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _amount->setFixedWidth(desktop ? 108 : 70);
+    _row->addWidget(_amount);
+    auto* minus = new BillIconButton(QStringLiteral("Decrease quantity"),
+                                     billingGlyph("removeCircle"), {24, 24}, 18);
+    auto* plus = new BillIconButton(QStringLiteral("Increase quantity"), billingGlyph("addCircle"),
+                                    {24, 24}, 18);
+    _minus = minus;
+    _plus = plus;
+    connect(minus, &QToolButton::clicked, this, [this] { _run(_actions->decrease); });
+    connect(plus, &QToolButton::clicked, this, [this] { _run(_actions->increase); });
+    // Two 24-wide buttons inside the 66-wide QTY column.
+    auto* buttons = new QWidget;
+    buttons->setFixedWidth(66);
+    auto* bl = new QHBoxLayout(buttons);
+    bl->setContentsMargins(6, 0, 6, 0);
+    bl->setSpacing(6);
+    bl->addWidget(minus);
+    bl->addWidget(plus);
+    _row->addWidget(buttons);
+}
+
+QWidget* BillItemTile::_makePart(Part part) {
+    QWidget* made = nullptr;
+    switch (part) {
+        case name: {
+            QLabel* label = billingLabel(QStringLiteral("lineName"), QString(), 13, false);
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+            made = label;
+            break;
+        }
+        case detail:
+            made = billingLabel(QStringLiteral("lineDetail"), QString(), 11);
+            setLabelTone(made, "text");
+            break;
+        case expression:
+            made = billingLabel(QStringLiteral("lineQuantityExpression"), QString(), 10);
+            setLabelTone(made, "muted");
+            break;
+        case discount: {
+            auto* button = new QToolButton;
+            button->setObjectName(QStringLiteral("lineDiscountButton"));
+            button->setCursor(Qt::PointingHandCursor);
+            button->setAutoRaise(true);
+            connect(button, &QToolButton::clicked, this, [this] { _run(_actions->discount); });
+            made = button;
+            break;
+        }
+        case printStatus: {
+            QLabel* label = billingLabel(QStringLiteral("linePrintStatus"), QString(), 11, true);
+            label->setMinimumWidth(10);
+            made = label;
+            break;
+        }
+        case partCount:
+            break;
+    }
+    _parts[part] = made;
+    return made;
+}
+
+void BillItemTile::_showPart(Part part, bool shown) {
+    QWidget* widget = _parts[part];
+    if (!shown) {
+        if (widget && !widget->isHidden()) {
+            widget->hide();
+        }
+        return;
+    }
+    if (!widget) {
+        int at = 0;
+        for (int before = 0; before < part; ++before) {
+            at += _parts[before] ? 1 : 0;
+        }
+        widget = _makePart(part);
+        _column->insertWidget(at, widget, 0, part == discount ? Qt::AlignLeft : Qt::Alignment());
+        if (part == discount) {
+            // Made after the quantity buttons, it comes before them for Tab.
+            for (QWidget* w = _minus->previousInFocusChain(); w && w != _minus;
+                 w = w->previousInFocusChain()) {
+                if (w != widget && w->focusPolicy() != Qt::NoFocus) {
+                    QWidget::setTabOrder(w, widget);
+                    break;
+                }
+            }
+        }
+    }
+    if (widget->isHidden()) {
+        widget->show();
+    }
+}
+
+void BillItemTile::setText(const BillLineTileText& text) {
+    setLabelText(_parts[name], text.name);
+    setLabelText(_parts[detail], text.detail);
+    _showPart(expression, !text.quantityExpression.empty());
+    if (!text.quantityExpression.empty()) {
+        setLabelText(_parts[expression], text.quantityExpression);
+    }
+    const bool discounted = text.discountLabel && _actions->discount;
+    _showPart(discount, discounted);
+    if (discounted) {
+        auto* button = static_cast<QToolButton*>(_parts[discount]);
+        const QString label = qtext(*text.discountLabel);
+        if (button->text() != label) {
+            button->setText(label);
+        }
+    }
+    _showPart(printStatus, !text.printStatus.empty());
+    if (!text.printStatus.empty()) {
+        setLabelText(_parts[printStatus], text.printStatus);
+        retone(_parts[printStatus], text.printPending ? "pending" : "ok");
+    }
+    setLabelText(_amount, text.amount);
+    _text = text;
+}
+
+void BillItemTile::setHighlighted(bool highlighted, bool again) {
+    if (highlighted == _highlighted && !(highlighted && again)) {
+        return;
+    }
+    if (again) {
+        _tint = 0;
+    }
+    _highlighted = highlighted;
+    if (highlighted && !_mark) {
+        auto* mark = billingLabel(QStringLiteral("recentlyAdded"), billingGlyph("check"), 16, true);
+        mark->setAccessibleName(QStringLiteral("Recently added"));
+        setLabelTone(mark, "accent");
+        _row->insertWidget(0, mark, 0, Qt::AlignTop);
+        _mark = mark;
+    }
+    if (_mark) {
+        _mark->setVisible(highlighted);
+    }
+    if (!_animation) {
+        _animation = new QVariantAnimation(this);
+        _animation->setDuration(180);
+        connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _tint = v.toDouble();
+            update();
+        });
+    }
+    _animation->stop();
+    _animation->setStartValue(_tint);
+    _animation->setEndValue(highlighted ? 1.0 : 0.0);
+    _animation->start();
+}
+
+std::vector<QWidget*> BillItemTile::focusables() const {
+    if (_parts[discount]) {
+        return {_parts[discount], _minus, _plus};
+    }
+    return {_minus, _plus};
+}
+
+void BillItemTile::_run(const std::function<void(std::size_t)>& action) const {
+    if (action) {
+        action(_index);
+    }
+}
+
+void BillItemTile::paintEvent(QPaintEvent*) {
+    const BillingDeskColorsStandIn c = billingDeskColors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect()).adjusted(1, 1, -1, _desktop ? -3 : -1);
+    if (_desktop) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.rowShadow);
+        p.drawRoundedRect(box.translated(0, 1.5), 10, 10);
+    }
+    const QColor teal = billingColor(c.light ? billing_colors::highlightTealLight
+                                             : billing_colors::highlightTealDark);
+    QColor fill = _hover && _desktop ? c.hover : c.surface;
+    fill = over(teal, static_cast<int>(255 * _tint), fill);
+    QColor border = c.slotBorder;
+    if (_tint > 0) {
+        border = over(c.accentStrong, static_cast<int>(255 * _tint), c.slotBorder);
+    }
+    p.setBrush(fill);
+    p.setPen(QPen(border, _tint > 0.5 ? 1.6 : 1));
+    p.drawRoundedRect(box, 10, 10);
+}
+
+void BillItemTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        _run(_actions->tap);
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void BillItemTile::enterEvent(QEnterEvent* event) {
+    _hover = true;
+    update();
+    QFrame::enterEvent(event);
+}
+
+void BillItemTile::leaveEvent(QEvent* event) {
+    _hover = false;
+    update();
+    QFrame::leaveEvent(event);
+}
+
+BillTileColumn::BillTileColumn(int spacing, QWidget* parent) : QWidget(parent), _spacing(spacing) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int BillTileColumn::_heightOf(const BillItemTile* tile) const {
+    if (tile->isHidden()) {
+        return 0;
+    }
+    return std::max(tile->sizeHint().height(), tile->minimumSizeHint().height());
+}
+
+std::size_t BillTileColumn::_indexOf(const BillItemTile* tile) const {
+    return static_cast<std::size_t>(std::find(_tiles.begin(), _tiles.end(), tile) - _tiles.begin());
+}
+
+void BillTileColumn::insert(std::size_t index, BillItemTile* tile) {
+    index = std::min(index, _tiles.size());
+    tile->show();
+    // Measured in the program's style even while the column is hidden.
+    tile->ensurePolished();
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    _tiles.insert(_tiles.begin() + at, tile);
+    _heights.insert(_heights.begin() + at, _heightOf(tile));
+    _tops.insert(_tops.begin() + at, 0);
+    _minWidth = std::max(_minWidth, tile->minimumSizeHint().width());
+    _placeFrom(index);
+}
+
+void BillTileColumn::remove(BillItemTile* tile) {
+    const std::size_t index = _indexOf(tile);
+    if (index == _tiles.size()) {
+        return;
+    }
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    _tiles.erase(_tiles.begin() + at);
+    _heights.erase(_heights.begin() + at);
+    _tops.erase(_tops.begin() + at);
+    _placeFrom(index);
+}
+
+void BillTileColumn::setShown(BillItemTile* tile, bool shown) {
+    const std::size_t index = _indexOf(tile);
+    if (index == _tiles.size() || tile->isHidden() != shown) {
+        return;
+    }
+    tile->setVisible(shown);
+    _heights[index] = _heightOf(tile);
+    _placeFrom(index);
+}
+
+void BillTileColumn::_measure() {
+    std::size_t first = _tiles.size();
+    int minWidth = 0;
+    for (std::size_t i = 0; i < _tiles.size(); ++i) {
+        const int height = _heightOf(_tiles[i]);
+        if (height != _heights[i]) {
+            _heights[i] = height;
+            first = std::min(first, i);
+        }
+        minWidth = std::max(minWidth, _tiles[i]->minimumSizeHint().width());
+    }
+    if (minWidth != _minWidth) {
+        _minWidth = minWidth;
+        updateGeometry();
+    }
+    _placeFrom(first);
+}
+
+void BillTileColumn::_placeFrom(std::size_t index) {
+    // A shown tile takes its height and the spacing under it.
+    int y = index == 0
+                ? 0
+                : _tops[index - 1] + _heights[index - 1] + (_heights[index - 1] > 0 ? _spacing : 0);
+    for (std::size_t i = index; i < _tiles.size(); ++i) {
+        _tops[i] = y;
+        if (_heights[i] > 0) {
+            const QRect place(0, y, width(), _heights[i]);
+            if (_tiles[i]->geometry() != place) {
+                _tiles[i]->setGeometry(place);
+            }
+            y += _heights[i] + _spacing;
+        }
+    }
+    const int total = y > 0 ? y - _spacing : 0;
+    if (total != _total) {
+        _total = total;
+        updateGeometry();
+    }
+}
+
+QSize BillTileColumn::sizeHint() const {
+    return {_minWidth, _total};
+}
+
+QSize BillTileColumn::minimumSizeHint() const {
+    return {_minWidth, _total};
+}
+
+bool BillTileColumn::event(QEvent* event) {
+    // A tile's texts changed its size.
+    if (event->type() == QEvent::LayoutRequest) {
+        _measure();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BillTileColumn::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        _placeFrom(0);
+    }
+}
+
+}  // namespace lumbrisk
