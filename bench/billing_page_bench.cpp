@@ -76,7 +76,8 @@ struct Fixture {
         port.products = [this]() -> const RecordList<BillingProduct>& { return products; };
         port.businessPreset = [] { return std::string("general"); };
         port.guideMode = [] { return false; };
-        port.addLine = [this](BillItemRef line, std::string source) -> QCoro::Task<void> {
+        port.addLine = [this](std::int64_t, BillItemRef line,
+                              std::string source) -> QCoro::Task<void> {
             writeDraft(line, source);
             co_return;
         };

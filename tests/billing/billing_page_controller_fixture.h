@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "async/completion.h"
 #include "billing/page/controller/billing_page_controller.h"
 #include "core/number_text.h"
 #include "dashboard/core/dashboard_record_rules.h"
@@ -57,6 +58,15 @@ struct FakeDashboard {
     bool refuseDiscount = false;
     bool failAdd = false;
     bool conflictAdd = false;
+    // While on, line writes wait until `releaseWrites` completes (a slow
+    // disk); the write of a line named `failWriteOf` fails. `writes` lists
+    // every write asked for, in order: its slot and line name.
+    bool holdWrites = false;
+    Completion releaseWrites;
+    std::string failWriteOf;
+    std::vector<std::pair<std::int64_t, std::string>> writes;
+    // The lines of the selected slot at each paid action.
+    std::vector<std::size_t> paidLines;
     // The purchase table: the parties, the saves asked for and their
     // answers (true clears slot -1 as the dashboard does), the bulk total
     // dialog's scripted answer and the line it was opened with.
@@ -76,22 +86,31 @@ struct FakeDashboard {
         p.products = [this]() -> const RecordList<BillingProduct>& { return products; };
         p.businessPreset = [] { return std::string("general"); };
         p.guideMode = [this] { return guide; };
-        p.addLine = [this](BillItemRef line, std::string source) -> QCoro::Task<void> {
+        p.addLine = [this](std::int64_t into, BillItemRef line,
+                           std::string source) -> QCoro::Task<void> {
+            writes.emplace_back(into, line->productName());
+            if (holdWrites) {
+                Completion released = releaseWrites;
+                auto waiting = released.wait();
+                co_await waiting;
+            }
             if (conflictAdd) {
                 throw BillingStoreConflictException();
             }
-            if (failAdd) {
+            if (failAdd || line->productName() == failWriteOf) {
                 throw std::runtime_error("disk full");
             }
-            BillDraft* draft = drafts.find(slot);
+            BillDraft* draft = drafts.find(into);
             if (!draft) {
-                draft = &drafts.set(slot, BillDraft(slot));
+                draft = &drafts.set(into, BillDraft(into));
             }
             draft->addItem(line, source);
-            co_return;
         };
-        p.stepLine = [this](std::int64_t index, std::int64_t delta) -> QCoro::Task<void> {
-            drafts.find(slot)->changeQuantity(index, delta);
+        p.stepLine = [this](std::int64_t in, std::int64_t index,
+                            std::int64_t delta) -> QCoro::Task<void> {
+            if (BillDraft* draft = drafts.find(in)) {
+                draft->changeQuantity(index, delta);
+            }
             co_return;
         };
         p.updateDiscount = [this](std::string type, double value) -> QCoro::Task<void> {
@@ -129,7 +148,11 @@ struct FakeDashboard {
             guides.push_back(g.title + "/" + std::to_string(g.points.size()));
             return true;
         };
-        p.paid = [this] { actions.push_back("paid"); };
+        p.paid = [this] {
+            actions.push_back("paid");
+            const BillDraft* draft = drafts.find(slot);
+            paidLines.push_back(draft ? draft->items().size() : 0);
+        };
         p.credit = [this] { actions.push_back("credit"); };
         p.collect = [this] { actions.push_back("collect"); };
         p.businessDate = [] { return Timestamp::local(2026, 3, 10); };

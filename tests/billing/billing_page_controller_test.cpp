@@ -1,7 +1,7 @@
 // The Billing page without a display: the entry parser, the catalogue's
-// exact matches and suggestions, the add pipeline with corrections and the
-// large-quantity rule, the discount field, the guarded checkout keys and
-// the key map.
+// exact matches and suggestions, the add pipeline with corrections, the
+// large-quantity rule and scans faster than the disk, the discount field,
+// the guarded checkout keys and the key map.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "billing/billing_page_controller_fixture.h"
+#include "support/event_loop.h"
 
 namespace lumbrisk {
 namespace {
@@ -275,6 +276,125 @@ TEST_F(BillingPageControllerTest, AddFailuresKeepTheEntryAndSayWhy) {
               "Item not added: saving failed. Your entry is kept. Please retry.");
     EXPECT_EQ(page->productText(), "Milk");
     EXPECT_FALSE(page->isAddingItem());
+}
+
+// As a scanner sends a code: key by key with the event loop running
+// between them, then Enter.
+void scanKeys(BillingPageController& page, const std::string& code) {
+    std::string typed;
+    for (const char key : code) {
+        typed += key;
+        page.setProductText(typed);
+        QCoreApplication::processEvents();
+    }
+    page.handleProductSubmitted();
+    QCoreApplication::processEvents();
+}
+
+bool settles(BillingPageController& page) {
+    return spinUntil([&] { return !page.isAddingItem(); }, std::chrono::seconds(30));
+}
+
+std::vector<std::pair<std::string, std::int64_t>> linesOf(const BillDraft* draft) {
+    std::vector<std::pair<std::string, std::int64_t>> lines;
+    for (const auto& line : draft ? draft->items() : std::vector<BillItemRef>()) {
+        lines.emplace_back(line->productName(), line->quantity());
+    }
+    return lines;
+}
+
+// Ten scans back to back while the first line is still being written: none
+// is dropped or merged into the next code. Each lands in order, with its
+// count, in the slot it was scanned for; a failed write says so and the
+// scans after it still land; what the cashier types meanwhile stays.
+TEST_F(BillingPageControllerTest, AScanBurstLandsWholeAndInOrder) {
+    dash.products = {};
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        dash.products.push_back(product("b" + n, "Item " + n, 10 + i, "400" + n));
+    }
+    page = std::make_unique<BillingPageController>(dash.port());
+    dash.holdWrites = true;
+    dash.failWriteOf = "Item 6";
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4) {
+            run(page->handleSlotTap(2));
+        }
+        scanKeys(*page, (i == 1 ? "3x400" : "400") + std::to_string(i));
+        EXPECT_EQ(page->productText(), "") << "scan " << i << " left the field";
+    }
+    EXPECT_TRUE(page->isAddingItem());
+    EXPECT_EQ(dash.writes.size(), 1u) << "one write at a time";
+    EXPECT_TRUE(dash.drafts.empty());
+    page->setProductText("Bre");
+    page->setRateText("12");
+    dash.releaseWrites.complete();
+    ASSERT_TRUE(settles(*page));
+
+    using Lines = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(linesOf(dash.drafts.find(1)),
+              (Lines{{"Item 0", 1}, {"Item 1", 3}, {"Item 2", 1}, {"Item 3", 1}}));
+    EXPECT_EQ(linesOf(dash.drafts.find(2)),
+              (Lines{{"Item 4", 1}, {"Item 5", 1}, {"Item 7", 1}, {"Item 8", 1}, {"Item 9", 1}}));
+    ASSERT_EQ(dash.writes.size(), 10u);
+    for (std::size_t i = 0; i < dash.writes.size(); ++i) {
+        EXPECT_EQ(dash.writes[i].second, "Item " + std::to_string(i));
+        EXPECT_EQ(dash.writes[i].first, i < 4 ? 1 : 2) << i;
+    }
+    EXPECT_EQ(dash.overlays,
+              std::vector<std::string>{
+                  "Item not added: saving failed. Your entry is kept. Please retry."});
+    EXPECT_EQ(page->productText(), "Bre");
+    EXPECT_EQ(page->rateText(), "12");
+    EXPECT_EQ(page->lastAddedIndex(), 4u) << "the newest line is marked";
+
+    // A failed scan with nothing typed or queued after it comes back into
+    // the field as it stood at its Enter.
+    page->clearProduct();
+    dash.failWriteOf = "Item 2";
+    scanKeys(*page, "2x4002");
+    ASSERT_TRUE(settles(*page));
+    EXPECT_EQ(page->productText(), "Item 2");
+    EXPECT_EQ(page->rateText(), "12.00");
+    EXPECT_EQ(page->entryQuantity(), 2);
+    EXPECT_EQ(page->quantityText(), "2");
+    EXPECT_EQ(dash.overlays.size(), 2u);
+}
+
+// The quick add, the line steps and the checkout keys share the turn: a
+// quick add tapped while a scan is writing follows it into the slot it was
+// tapped for, a line step meanwhile does nothing, and Paid pressed meanwhile
+// waits and pays for every line entered before it.
+TEST_F(BillingPageControllerTest, QuickAddsStepsAndCheckoutKeysWaitTheirTurn) {
+    const BillingProductRef bread = dash.products[1];
+    dash.holdWrites = true;
+    scanKeys(*page, "8901");
+    page->quickAddProduct(bread);
+    run(page->stepBillItemQuantity(0, +1));
+    page->runIntent(BillingIntent::savePaid);
+    EXPECT_TRUE(dash.actions.empty());
+    dash.releaseWrites.complete();
+    ASSERT_TRUE(settles(*page));
+    spinEventLoop();
+    using Lines = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(linesOf(draft()), (Lines{{"Milk", 1}, {"Bread", 1}}));
+    EXPECT_EQ(dash.actions, std::vector<std::string>{"paid"});
+    EXPECT_EQ(dash.paidLines, std::vector<std::size_t>{2});
+    EXPECT_TRUE(dash.overlays.empty());
+
+    // A quick add waiting for its turn still lands in the slot it was tapped
+    // for; a key meant for a slot the cashier has left does nothing.
+    dash.releaseWrites = Completion();
+    scanKeys(*page, "8901");
+    page->quickAddProduct(bread);
+    page->runIntent(BillingIntent::savePaid);
+    run(page->handleSlotTap(2));
+    dash.releaseWrites.complete();
+    ASSERT_TRUE(settles(*page));
+    spinEventLoop();
+    EXPECT_EQ(linesOf(dash.drafts.find(1)), (Lines{{"Milk", 2}, {"Bread", 2}}));
+    EXPECT_EQ(dash.drafts.find(2), nullptr);
+    EXPECT_EQ(dash.actions, std::vector<std::string>{"paid"});
 }
 
 TEST_F(BillingPageControllerTest, EntryQuantityStepsSkipZero) {

@@ -164,6 +164,28 @@ TEST_F(PurchaseTableTest, OneSaveAtATimeAndNoAddsWhileItRuns) {
     EXPECT_EQ(purchaseDraft(), nullptr) << "Bread was never added";
 }
 
+// Save Purchase pressed while lines are still being written waits for them:
+// they go into this purchase, not the next.
+TEST_F(PurchaseTableTest, SaveWaitsForTheLinesEnteredBeforeIt) {
+    chooseMetroOnCredit();
+    dash.purchaseAnswers = {true};
+    dash.holdWrites = true;
+    for (const char* name : {"Milk", "Bread"}) {
+        page->setProductText(name);
+        page->setRateText("25");
+        page->addItem();
+    }
+    auto saving = page->savePurchaseDraftAsync();
+    EXPECT_TRUE(page->isSavingPurchaseDraft());
+    EXPECT_TRUE(dash.purchaseSaves.empty());
+    dash.releaseWrites.complete();
+    run(std::move(saving));
+    EXPECT_EQ(dash.writes.size(), 2u);
+    EXPECT_EQ(dash.purchaseSaves.size(), 1u);
+    EXPECT_EQ(purchaseDraft(), nullptr) << "both lines were saved with this purchase";
+    EXPECT_FALSE(page->isAddingItem());
+}
+
 // A purchase stores the unit cost net of tax as the purchase price; the
 // table offers it again as the next purchase's rate. Taken at that rate,
 // purchase after purchase, the price must hold: a line read as

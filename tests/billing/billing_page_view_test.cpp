@@ -15,6 +15,8 @@
 #include <map>
 #include <vector>
 
+#include "async/async_lock.h"
+#include "async/completion.h"
 #include "billing/billing_views_support.h"
 #include "billing/core/entry_status_model.h"
 #include "billing/core/slot_board_model.h"
@@ -165,6 +167,49 @@ TEST_F(BillingPageViewTest, ScansAddLinesAndTheFocusComesBack) {
     EXPECT_EQ(page.productField()->text(), "");
     EXPECT_EQ(page.productField()->placeholderText(),
               "Type product or scan barcode, then press Enter");
+}
+
+// Ten codes back to back as a scanner sends them (key by key with the event
+// loop running between, Enter, the next code at once) while the store is
+// still busy with the first: every one lands, and the keys never leave the
+// product field.
+TEST_F(BillingPageViewTest, TenScansBackToBackAllLand) {
+    BillingPage& page = openPage();
+    page.productField()->setFocus();
+    spinEventLoop();
+    // A slow disk: the store takes no write until released.
+    const auto holdStore = [](AsyncLock& lock, Completion released) -> QCoro::Task<void> {
+        const AsyncLock::Guard guard = co_await lock.lock();
+        auto waiting = released.wait();
+        co_await waiting;
+    };
+    Completion released;
+    auto holding = holdStore(app().store._storeLock(), released);
+    const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+    for (int i = 0; i < 10; ++i) {
+        for (const char key : std::string(i % 2 ? "7702" : "8901")) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_EQ(focused, page.productField()) << "scan " << i;
+            QTest::keyClick(focused, key);
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(draft(), nullptr) << "nothing written yet";
+    released.complete();
+    run(std::move(holding));
+    ASSERT_TRUE(
+        spinUntil([&] { return !page.controller().isAddingItem(); }, std::chrono::seconds(30)));
+    spinEventLoop();
+    ASSERT_TRUE(draft());
+    ASSERT_EQ(draft()->items().size(), 2u);
+    EXPECT_EQ(draft()->items()[0]->productName(), "Milk");
+    EXPECT_EQ(draft()->items()[0]->quantity(), 5);
+    EXPECT_EQ(draft()->items()[1]->productName(), "Bread");
+    EXPECT_EQ(draft()->items()[1]->quantity(), 5);
+    EXPECT_TRUE(page.productField()->hasFocus());
+    EXPECT_EQ(page.productField()->text(), "");
 }
 
 TEST_F(BillingPageViewTest, ShortcutsWorkFromAnyFieldWithExactModifiers) {

@@ -107,6 +107,26 @@ TEST_F(DashboardControllerTest, LinesShowOnlyAfterTheyAreStored) {
     EXPECT_EQ(c.drafts().find(3)->items().size(), 2u);
 }
 
+// The Billing page's entries land in the slot they were made for, whichever
+// slot is selected by the time they are written.
+TEST_F(DashboardControllerTest, LinesGoToTheSlotAskedForNotTheSelectedOne) {
+    BillingStoreSnapshot initial;
+    initial.drafts = {storedDraft(2, {billLine("Dal", 5, 40, "Kitchen", 3)})};
+    seed(initial);
+    BillingDashboardController& c = open();
+    ASSERT_EQ(c.selectedSlot(), 1);
+    run(c._addItemToSlot(3, billLine("Tea", 2), "manual"));
+    run(c._changeSlotItemQuantity(2, 0, -3));
+    EXPECT_FALSE(c.drafts().contains(1));
+    ASSERT_TRUE(c.drafts().contains(3));
+    EXPECT_EQ(c.drafts().find(3)->items()[0]->productName(), "Tea");
+    EXPECT_EQ(c.drafts().find(2)->items()[0]->quantity(), 2);
+    const BillingStoreSnapshot after = stored();
+    EXPECT_EQ(storedSlots(after), (std::vector<std::int64_t>{2, 3}));
+    ASSERT_EQ(after.kotCancelLogs.size(), 1u);
+    EXPECT_EQ(after.kotCancelLogs[0]->slotNumber, 2);
+}
+
 TEST_F(DashboardControllerTest, ItemDiscountChecksTheBillAfterTheDialog) {
     BillingStoreSnapshot initial;
     initial.drafts = {storedDraft(1, {billLine("Tea", 2, 25)}),

@@ -164,7 +164,12 @@ public:
     QCoro::Task<void> _renameSlot(std::int64_t slot);
     QCoro::Task<void> _saveSlotNames(SlotNames names);
     QCoro::Task<void> _addItemToSelectedSlot(BillItemRef line, std::string source);
+    // The same in a given slot: the Billing page's entries land in the slot
+    // they were entered for, also when another was chosen before their turn.
+    QCoro::Task<void> _addItemToSlot(std::int64_t slot, BillItemRef line, std::string source);
     QCoro::Task<void> _changeSelectedSlotItemQuantity(std::int64_t index, std::int64_t delta);
+    QCoro::Task<void> _changeSlotItemQuantity(std::int64_t slot, std::int64_t index,
+                                              std::int64_t delta);
     QCoro::Task<void> _editSelectedItemDiscount(std::int64_t index);
     QCoro::Task<void> _updateSelectedSlotDiscount(std::string discountType, double discountValue);
     QCoro::Task<void> _clearDraftSlot(std::int64_t slot);

@@ -131,10 +131,14 @@ QCoro::Task<void> BillingDashboardController::_runLineMutation(
 
 QCoro::Task<void> BillingDashboardController::_addItemToSelectedSlot(BillItemRef line,
                                                                      std::string source) {
+    return _addItemToSlot(_selectedSlot, std::move(line), std::move(source));
+}
+
+QCoro::Task<void> BillingDashboardController::_addItemToSlot(std::int64_t slot, BillItemRef line,
+                                                             std::string source) {
     if (_isMutatingDraft || _isSavingBill || _isSavingGtc) {
         throw BillingStoreConflictException();
     }
-    const std::int64_t slot = _selectedSlot;
     std::function<BillingDraft(std::shared_ptr<const BillingDraft>)> build =
         [line, source, slot](std::shared_ptr<const BillingDraft> current) {
             BillDraft draft =
@@ -148,10 +152,15 @@ QCoro::Task<void> BillingDashboardController::_addItemToSelectedSlot(BillItemRef
 
 QCoro::Task<void> BillingDashboardController::_changeSelectedSlotItemQuantity(std::int64_t index,
                                                                               std::int64_t delta) {
+    return _changeSlotItemQuantity(_selectedSlot, index, delta);
+}
+
+QCoro::Task<void> BillingDashboardController::_changeSlotItemQuantity(std::int64_t slot,
+                                                                      std::int64_t index,
+                                                                      std::int64_t delta) {
     if (_isMutatingDraft || _isSavingBill || _isSavingGtc) {
         throw BillingStoreConflictException();
     }
-    const std::int64_t slot = _selectedSlot;
     const BillDraft* draft = _drafts.find(slot);
     if (!draft) {
         co_return;
@@ -165,6 +174,7 @@ QCoro::Task<void> BillingDashboardController::_changeSelectedSlotItemQuantity(st
         const std::int64_t next =
             std::clamp<std::int64_t>(line->quantity() + delta, 0, line->quantity());
         if (auto log = _buildKitchenKotCancelLog(*line, next)) {
+            log->slotNumber = slot;
             logs.push_back(std::make_shared<const BillingKotCancelLog>(std::move(*log)));
         }
     }

@@ -175,13 +175,7 @@ void BillingPageController::onQuantityChanged(std::int64_t value) {
     emit entryChanged();
 }
 
-void BillingPageController::selectSuggestedProduct(const BillingProductRef& chosen) {
-    // The reference may point into the suggestion list, which the steps
-    // below recompute: hold the product itself.
-    const BillingProductRef product = chosen;
-    if (!product) {
-        return;
-    }
+bool BillingPageController::_fillFromProduct(const BillingProductRef& product) {
     _applyCommandQuantity(entryCommand());
     if (_guide(GuideInfo{
             "Product Suggestion",
@@ -192,13 +186,23 @@ void BillingPageController::selectSuggestedProduct(const BillingProductRef& chos
                  : "Saved product selection is better than manual entry because stock and token "
                    "rules can apply.",
              "Search supports spelling mistakes and similar product names."}})) {
-        return;
+        return false;
     }
     _productText = product->name;
     _refreshHighlight();
     _rateText = fixed(BillingEntryRules::defaultRate(*product, mode()), 2);
     _rateOffered = true;
     emit entryChanged();
+    return true;
+}
+
+void BillingPageController::selectSuggestedProduct(const BillingProductRef& chosen) {
+    // The reference may point into the suggestion list, which the steps
+    // below recompute: hold the product itself.
+    const BillingProductRef product = chosen;
+    if (!product || !_fillFromProduct(product)) {
+        return;
+    }
     if (_desktop) {
         emit focusQuantityRequested();
     } else {
@@ -216,8 +220,9 @@ void BillingPageController::handleProductSubmitted() {
     const BillingProductRef exact = exactProduct();
     const std::vector<BillingProductRef> list = suggestions();
     if (exact && DashboardProducts::_barcodeMatches(*exact, command.name)) {
-        // A scan: added at once, the field keeps the focus for the next one.
-        selectSuggestedProduct(exact);
+        // A scan: added at once, and the product field keeps the focus for
+        // the next one (the quantity field would take its digits).
+        _fillFromProduct(exact);
         addItem();
         return;
     }
@@ -225,7 +230,7 @@ void BillingPageController::handleProductSubmitted() {
         if (_desktop) {
             selectSuggestedProduct(exact);
         } else if (command.hasQuantity) {
-            selectSuggestedProduct(exact);
+            _fillFromProduct(exact);
             addItem();
         } else {
             addItem();

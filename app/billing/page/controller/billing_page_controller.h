@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <Qt>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
+#include "async/async_lock.h"
 #include "async/latest_build.h"
 #include "billing/core/bill_draft.h"
 #include "billing/page/core/billing_entry_rules.h"
@@ -40,8 +43,12 @@ struct BillingPagePort {
     std::function<Timestamp()> businessDate;
     std::function<const RecordList<BillingParty>&()> parties;
 
-    std::function<QCoro::Task<void>(BillItemRef, std::string)> addLine;
-    std::function<QCoro::Task<void>(std::int64_t, std::int64_t)> stepLine;
+    // A line added to, and a line's quantity stepped in, the open bill of
+    // the given slot: the slot an entry was made for, which need not be the
+    // selected one by the time its turn comes.
+    std::function<QCoro::Task<void>(std::int64_t slot, BillItemRef, std::string)> addLine;
+    std::function<QCoro::Task<void>(std::int64_t slot, std::int64_t index, std::int64_t delta)>
+        stepLine;
     std::function<QCoro::Task<void>(std::string, double)> updateDiscount;
     std::function<QCoro::Task<void>(std::int64_t)> selectSlot;
     std::function<QCoro::Task<bool>(std::string, std::string)> requirePermission;
@@ -138,7 +145,8 @@ public:
     int highlightedIndex() const { return _highlightedIndex; }
     const std::string& selectedCategory() const { return _selectedCategory; }
     bool advancedTools() const { return _advancedTools; }
-    bool isAddingItem() const { return _isAddingItem; }
+    // An add or quick add is running or waiting for its turn.
+    bool isAddingItem() const { return _addsPending > 0; }
     bool isSteppingQuantity() const { return _isSteppingQuantity; }
     int correctionLoadCount() const { return _correctionLoadCount; }
     const std::string& discountText() const { return _discountText; }
@@ -191,7 +199,15 @@ public:
     void onQuantityChanged(std::int64_t value);
 
     // ---- Add pipeline
+    // Every add is taken: the entry leaves the field at once, so what is
+    // typed next is the next entry, and waits its turn behind the adds
+    // before it. One add, quick add or line step changes a draft at a time,
+    // in the order they were asked for; a checkout action or Save Purchase
+    // asked for meanwhile waits for the adds before it. A refused or failed
+    // entry goes back into the field while nothing was typed there since.
     void addItem();
+    // Takes the entry as it stands (validated by validateQuantityForAdd)
+    // and ends when it has been added (true) or refused.
     QCoro::Task<bool> addItemAsync();
     void quickAddProduct(BillingProductRef product);
     QCoro::Task<void> quickAddProductAsync(BillingProductRef product);
@@ -286,10 +302,49 @@ private:
         bool operator==(const EntrySnapshot&) const = default;
     };
     EntrySnapshot _entrySnapshot() const;
-    QCoro::Task<bool> _addItemOnce();
-    QCoro::Task<bool> _correct(const std::string& name, std::optional<double> rate);
+    // An entry taken from the field at its Enter, waiting for or having its
+    // turn; `ticket` orders the entries taken.
+    struct QueuedEntry {
+        EntrySnapshot entry;
+        std::optional<BillingEntryRules::CorrectionSelection> correction;
+        std::uint64_t ticket = 0;
+    };
+    // Counts an add or quick add from its start to its end.
+    class PendingAdd {
+    public:
+        explicit PendingAdd(BillingPageController* page) : _page(page) { ++page->_addsPending; }
+        ~PendingAdd() {
+            if (_page) {
+                --_page->_addsPending;
+            }
+        }
+        PendingAdd(const PendingAdd&) = delete;
+        PendingAdd& operator=(const PendingAdd&) = delete;
+
+    private:
+        QPointer<BillingPageController> _page;
+    };
+    QueuedEntry _takeEntry();
+    bool _fieldBlankOn(std::int64_t slot) const;
+    void _putBack(const QueuedEntry& queued);
+    bool _dashboardSavesPurchase() const;
+    bool _purchaseSaveRunning() const;
+    std::vector<BillItemRef> _draftItems(std::int64_t slot) const;
+    QCoro::Task<bool> _addItemOnce(QueuedEntry queued);
+    QCoro::Task<bool> _correct(QueuedEntry queued, std::string name, std::optional<double> rate);
+    QCoro::Task<void> _quickAddOnce(BillingProductRef product, std::int64_t slot);
+    // Shows the refusal of a product that is no stock product in the
+    // transfer or purchase slot.
+    bool _refusedInStockSlot(const BillingProduct& product, EntrySlotMode slotMode) const;
+    // The pack a line of `product` draws from: its own source, or for a
+    // loose item without one in a bill slot the pack picked; none when
+    // there is no pack to pick or the picker was closed.
+    QCoro::Task<std::optional<std::string>> _stockSourceFor(BillingProductRef product,
+                                                            EntrySlotMode slotMode);
     QCoro::Task<void> _commitPurchaseDraft();
-    void _resetEntryAfterAdd();
+    // The product's name and rate in the entry; false when guide mode
+    // showed the entry instead.
+    bool _fillFromProduct(const BillingProductRef& product);
     void _resetProductEntryAfterSlotChange();
     void _syncQuantityText(std::int64_t value);
     void _applyCommandQuantity(const ProductEntryCommand& command);
@@ -297,6 +352,8 @@ private:
     int _highlightRange();
     bool _guide(const GuideInfo& entry) const;
     void _guardedBillAction(BillingCheckoutAction action);
+    void _runBillAction(BillingCheckoutAction action);
+    QCoro::Task<void> _billActionInTurn(BillingCheckoutAction action);
     const std::function<void()>& _actionHook(BillingCheckoutAction action) const;
     void _overlay(const std::string& text) const;
     // The keys of the transfer slot; false for those that act as anywhere.
@@ -320,7 +377,12 @@ private:
     bool _highlightActive = false;
     std::optional<BillingEntryRules::CorrectionSelection> _correction;
     int _correctionLoadCount = 0;
-    bool _isAddingItem = false;
+    // The turn of each draft change the page makes (adds, quick adds, line
+    // steps) and of the actions that wait for them; shared with the waiting
+    // coroutines, so those still in line end when the page goes.
+    std::shared_ptr<AsyncLock> _addQueue = std::make_shared<AsyncLock>();
+    int _addsPending = 0;
+    std::uint64_t _entriesTaken = 0;
     bool _isSteppingQuantity = false;
     std::int64_t _addSequence = 0;
     BillItemRef _lastAddedItem;

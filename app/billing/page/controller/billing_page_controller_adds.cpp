@@ -1,10 +1,17 @@
 // BillingPageController's add pipeline: the entry's add with its checks and
 // corrections, the quick add, the bill line's quantity steps and the line
 // loaded for a correction.
+//
+// A scanner sends the next code while the last line is still being written.
+// So an Enter takes the entry out of the field at once and the add works from
+// that copy when its turn comes (`_addQueue`, first come first served); the
+// next code is typed into an empty field and queues behind it.
 #include "billing/page/controller/billing_page_controller.h"
 
 #include <QPointer>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "async/detach.h"
 #include "core/billing_discount_math.h"
@@ -30,6 +37,87 @@ BillingPageController::EntrySnapshot BillingPageController::_entrySnapshot() con
     return {selectedSlot(), _productText, _rateText, _entryQuantity, _rateOffered};
 }
 
+BillingPageController::QueuedEntry BillingPageController::_takeEntry() {
+    QueuedEntry queued{_entrySnapshot(), _correction, ++_entriesTaken};
+    _productText.clear();
+    _rateText.clear();
+    _rateOffered = false;
+    _refreshHighlight();
+    _clearCorrectionSelection();
+    _entryQuantity = 1;
+    _syncQuantityText(1);
+    emit changed();
+    return queued;
+}
+
+bool BillingPageController::_fieldBlankOn(std::int64_t slot) const {
+    return selectedSlot() == slot && _productText.empty() && _rateText.empty() &&
+           _entryQuantity == 1 && _quantityText == "1" && !_correction;
+}
+
+void BillingPageController::_putBack(const QueuedEntry& queued) {
+    // Only into a field left as this entry left it, with no entry taken after
+    // it: never over what the cashier typed since, nor ahead of a later scan.
+    if (queued.ticket != _entriesTaken || !_fieldBlankOn(queued.entry.slot)) {
+        return;
+    }
+    _productText = queued.entry.product;
+    _rateText = queued.entry.rate;
+    _rateOffered = queued.entry.rateOffered;
+    _refreshHighlight();
+    _entryQuantity = queued.entry.quantity;
+    _syncQuantityText(queued.entry.quantity);
+    _correction = queued.correction;
+    emit changed();
+}
+
+bool BillingPageController::_dashboardSavesPurchase() const {
+    return _port.isSavingPurchase && _port.isSavingPurchase();
+}
+
+bool BillingPageController::_purchaseSaveRunning() const {
+    return _isSavingPurchaseDraft || _dashboardSavesPurchase();
+}
+
+std::vector<BillItemRef> BillingPageController::_draftItems(std::int64_t slot) const {
+    const BillDraft* draft = _port.drafts().find(slot);
+    return draft ? draft->items() : std::vector<BillItemRef>();
+}
+
+bool BillingPageController::_refusedInStockSlot(const BillingProduct& product,
+                                                EntrySlotMode slotMode) const {
+    if (slotMode == EntrySlotMode::bill || DashboardStockUnits::_isStockManagedProduct(product)) {
+        return false;
+    }
+    _overlay(slotMode == EntrySlotMode::transfer ? "GTC should use pack/stock products."
+                                                 : "Purchase should use stock-managed products.");
+    return true;
+}
+
+QCoro::Task<std::optional<std::string>> BillingPageController::_stockSourceFor(
+    BillingProductRef product, EntrySlotMode slotMode) {
+    const std::string own = product->stockSourceProductId;
+    if (slotMode != EntrySlotMode::bill || product->stockMode != "loose" || !trim(own).empty()) {
+        co_return own;
+    }
+    const auto candidates = _catalog->looseSourceCandidates(*product);
+    if (candidates.empty()) {
+        _overlay(
+            "No compatible source pack found. Use the same unit, or kg/gram compatible packs.");
+        co_return std::nullopt;
+    }
+    std::optional<BillingProductRef> chosen;
+    if (_port.pickLooseSource) {
+        auto picking = _port.pickLooseSource(product, candidates);
+        chosen = co_await picking;
+    }
+    if (!chosen || !*chosen) {
+        co_return std::nullopt;
+    }
+    const std::string id = (*chosen)->id;
+    co_return id;
+}
+
 void BillingPageController::addItem() {
     if (_guide(addItemGuide())) {
         return;
@@ -41,15 +129,23 @@ void BillingPageController::addItem() {
 }
 
 QCoro::Task<bool> BillingPageController::addItemAsync() {
-    if (_isAddingItem) {
+    // A purchase save takes no entry (the page takes no input meanwhile).
+    if (_purchaseSaveRunning()) {
         co_return false;
     }
     QPointer<BillingPageController> self(this);
-    _isAddingItem = true;
+    const QueuedEntry queued = _takeEntry();
+    const PendingAdd pending(this);
+    const std::shared_ptr<AsyncLock> queue = _addQueue;
+    auto turn = queue->lock();
+    const AsyncLock::Guard guard = co_await turn;
+    if (!self) {
+        co_return false;
+    }
     std::string failure;
     bool added = false;
     try {
-        auto once = _addItemOnce();
+        auto once = _addItemOnce(queued);
         added = co_await once;
     } catch (const BillingStoreConflictException&) {
         failure = kConflictMessage;
@@ -61,28 +157,33 @@ QCoro::Task<bool> BillingPageController::addItemAsync() {
     if (!self) {
         co_return false;
     }
-    _isAddingItem = false;
+    if (!added) {
+        _putBack(queued);
+    }
     if (!failure.empty()) {
         _overlay(failure);
         emit changed();
-        co_return false;
     }
     co_return added;
 }
 
-QCoro::Task<bool> BillingPageController::_addItemOnce() {
+QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     QPointer<BillingPageController> self(this);
     // The products being prepared may hold the one this add names.
-    co_await _catalogInstalled();
-    if (!self) {
+    auto installed = _catalogInstalled();
+    co_await installed;
+    // The page's own purchase save waits for the adds taken before it; the
+    // dashboard's may be running.
+    if (!self || _dashboardSavesPurchase()) {
         co_return false;
     }
-    const EntrySnapshot start = _entrySnapshot();
-    const EntrySlotMode slotMode = mode();
-    if (_isSavingPurchaseDraft || (_port.isSavingPurchase && _port.isSavingPurchase())) {
-        co_return false;
-    }
-    const BillingProductRef product = _catalog->findForAdd(start.product, slotMode);
+    const EntrySnapshot& entry = queued.entry;
+    // The page as this turn finds it: a dialog of this add during which the
+    // cashier changes the entry or the slot adds nothing.
+    const EntrySnapshot page = _entrySnapshot();
+    const std::int64_t slot = entry.slot;
+    const EntrySlotMode slotMode = entrySlotModeFor(slot);
+    const BillingProductRef product = _catalog->findForAdd(entry.product, slotMode);
     // The bulk total and tax details waiting for this product's next line.
     std::optional<BillingPurchaseItem> pending;
     if (slotMode == EntrySlotMode::purchase && product) {
@@ -91,10 +192,10 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
             pending = found->second;
         }
     }
-    const std::string name = product ? product->name : trim(start.product);
+    const std::string name = product ? product->name : trim(entry.product);
     const std::optional<double> rate =
-        BillingEntryRules::entryRate(product.get(), slotMode, start.rate, start.rateOffered);
-    const std::int64_t quantity = start.quantity;
+        BillingEntryRules::entryRate(product.get(), slotMode, entry.rate, entry.rateOffered);
+    const std::int64_t quantity = entry.quantity;
     if (quantity == 0 || quantity > BillingEntryRules::kMaxQuantity ||
         quantity < -BillingEntryRules::kMaxQuantity) {
         _overlay(kQuantityRangeMessage);
@@ -106,13 +207,14 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
             auto asking = _port.confirmLargeQuantity(name, quantity);
             confirmed = co_await asking;
         }
-        if (!confirmed || !self || !(_entrySnapshot() == start)) {
+        if (!confirmed || !self || !(_entrySnapshot() == page)) {
             co_return false;
         }
     }
     if (quantity < 0) {
-        auto correcting = _correct(name, rate);
-        co_return co_await correcting;
+        auto correcting = _correct(queued, name, rate);
+        const bool corrected = co_await correcting;
+        co_return corrected;
     }
     if (slotMode != EntrySlotMode::bill && !product) {
         _overlay(slotMode == EntrySlotMode::transfer
@@ -120,10 +222,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
                      : "Select a saved stock product for purchase.");
         co_return false;
     }
-    if (slotMode != EntrySlotMode::bill && !DashboardStockUnits::_isStockManagedProduct(*product)) {
-        _overlay(slotMode == EntrySlotMode::transfer
-                     ? "GTC should use pack/stock products."
-                     : "Purchase should use stock-managed products.");
+    if (product && _refusedInStockSlot(*product, slotMode)) {
         co_return false;
     }
     if (name.empty() || !rate || *rate <= 0) {
@@ -140,30 +239,19 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
             co_return false;
         }
     }
-    std::string sourceId = product ? product->stockSourceProductId : std::string();
-    if (slotMode == EntrySlotMode::bill && product && product->stockMode == "loose" &&
-        trim(sourceId).empty()) {
-        const auto candidates = _catalog->looseSourceCandidates(*product);
-        if (candidates.empty()) {
-            _overlay(
-                "No compatible source pack found. Use the same unit, or kg/gram compatible "
-                "packs.");
+    std::string sourceId;
+    if (product) {
+        auto sourcing = _stockSourceFor(product, slotMode);
+        const std::optional<std::string> source = co_await sourcing;
+        if (!self || !source) {
             co_return false;
         }
-        std::optional<BillingProductRef> chosen;
-        if (_port.pickLooseSource) {
-            auto picking = _port.pickLooseSource(product, candidates);
-            chosen = co_await picking;
-        }
-        if (!self || !chosen || !*chosen) {
-            co_return false;
-        }
-        sourceId = (*chosen)->id;
+        sourceId = *source;
     }
-    if (!self || !(_entrySnapshot() == start)) {
+    if (!(_entrySnapshot() == page)) {
         co_return false;
     }
-    const std::vector<BillItemRef> before = selectedDraft().items();
+    const std::vector<BillItemRef> before = _draftItems(slot);
     const std::int64_t sequence = ++_addSequence;
     EntryLineRequest request;
     request.product = product.get();
@@ -173,65 +261,59 @@ QCoro::Task<bool> BillingPageController::_addItemOnce() {
     request.mode = slotMode;
     request.sourceId = sourceId;
     request.rateOffered =
-        BillingEntryRules::rateOffered(product.get(), slotMode, start.rate, start.rateOffered);
+        BillingEntryRules::rateOffered(product.get(), slotMode, entry.rate, entry.rateOffered);
     request.purchaseDetails = pending ? &*pending : nullptr;
     const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
-    auto adding = _port.addLine(line, "manual");
+    auto adding = _port.addLine(slot, line, "manual");
     co_await adding;
     if (!self) {
         co_return true;
     }
-    if (start.slot == SlotLayout::kPurchaseSlot && product) {
+    if (slot == SlotLayout::kPurchaseSlot && product) {
         _purchaseLineDetails.erase(product->id);
     }
-    if (selectedSlot() == start.slot && _addSequence == sequence) {
-        const auto& after = selectedDraft().items();
+    if (selectedSlot() == slot && _addSequence == sequence) {
+        const std::vector<BillItemRef> after = _draftItems(slot);
         if (const auto grown = BillingEntryRules::singleGrownLine(before, after)) {
             _lastAddedItem = after[*grown];
-            _lastAddedSlot = start.slot;
+            _lastAddedSlot = slot;
             _showLastAdded = true;
             _lastAddedTimer.start();
             emit lastAddedMarked();
         }
     }
-    if (_entrySnapshot() == start) {
-        _resetEntryAfterAdd();
+    // Ready for the next scan, unless the cashier is already typing elsewhere.
+    if (_fieldBlankOn(slot)) {
+        emit focusProductRequested(false);
     }
     emit changed();
     co_return true;
 }
 
-QCoro::Task<bool> BillingPageController::_correct(const std::string& name,
+QCoro::Task<bool> BillingPageController::_correct(QueuedEntry queued, std::string name,
                                                   std::optional<double> rate) {
     QPointer<BillingPageController> self(this);
     if (name.empty() || !rate || *rate <= 0) {
         _overlay("Click an item first, then enter -qty.");
         co_return false;
     }
-    const BillDraft* draft = _port.drafts().find(selectedSlot());
+    const std::int64_t slot = queued.entry.slot;
+    const BillDraft* draft = _port.drafts().find(slot);
     const auto index =
-        BillingEntryRules::matchingCorrectionIndex(draft, selectedSlot(), _correction, name, *rate);
+        BillingEntryRules::matchingCorrectionIndex(draft, slot, queued.correction, name, *rate);
     if (!index) {
         _overlay("No matching item found in this bill.");
         co_return false;
     }
-    auto stepping = _port.stepLine(static_cast<std::int64_t>(*index), _entryQuantity);
+    auto stepping = _port.stepLine(slot, static_cast<std::int64_t>(*index), queued.entry.quantity);
     co_await stepping;
     if (self) {
-        _resetEntryAfterAdd();
+        if (_fieldBlankOn(slot)) {
+            emit focusProductRequested(false);
+        }
         emit changed();
     }
     co_return true;
-}
-
-void BillingPageController::_resetEntryAfterAdd() {
-    _productText.clear();
-    _rateText.clear();
-    _refreshHighlight();
-    _clearCorrectionSelection();
-    _entryQuantity = 1;
-    _syncQuantityText(1);
-    emit focusProductRequested(false);
 }
 
 void BillingPageController::quickAddProduct(BillingProductRef product) {
@@ -242,68 +324,29 @@ void BillingPageController::quickAddProduct(BillingProductRef product) {
 }
 
 QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef product) {
-    if (_isAddingItem) {
+    if (!product || _purchaseSaveRunning()) {
         co_return;
     }
     QPointer<BillingPageController> self(this);
-    _isAddingItem = true;
+    // The slot of the tap, also when another is selected by its turn.
+    const std::int64_t slot = selectedSlot();
+    const PendingAdd pending(this);
+    const std::shared_ptr<AsyncLock> queue = _addQueue;
+    auto turn = queue->lock();
+    const AsyncLock::Guard guard = co_await turn;
+    if (!self) {
+        co_return;
+    }
     bool failed = false;
     try {
-        co_await _catalogInstalled();
-        if (!self) {
-            co_return;
-        }
-        const EntrySlotMode slotMode = mode();
-        const std::int64_t slot = selectedSlot();
-        bool go = !_isSavingPurchaseDraft && !(_port.isSavingPurchase && _port.isSavingPurchase());
-        if (go && slotMode != EntrySlotMode::bill &&
-            !DashboardStockUnits::_isStockManagedProduct(*product)) {
-            _overlay(slotMode == EntrySlotMode::transfer
-                         ? "GTC should use pack/stock products."
-                         : "Purchase should use stock-managed products.");
-            go = false;
-        }
-        std::string sourceId = product->stockSourceProductId;
-        if (go && slotMode == EntrySlotMode::bill && product->stockMode == "loose" &&
-            trim(sourceId).empty()) {
-            const auto candidates = _catalog->looseSourceCandidates(*product);
-            std::optional<BillingProductRef> chosen;
-            if (candidates.empty()) {
-                _overlay(
-                    "No compatible source pack found. Use the same unit, or kg/gram compatible "
-                    "packs.");
-            } else if (_port.pickLooseSource) {
-                auto picking = _port.pickLooseSource(product, candidates);
-                chosen = co_await picking;
-            }
-            go = self && chosen && *chosen;
-            if (go) {
-                sourceId = (*chosen)->id;
-            }
-        }
-        if (go && self && selectedSlot() == slot) {
-            EntryLineRequest request;
-            request.product = product.get();
-            request.name = product->name;
-            request.rate = BillingEntryRules::defaultRate(*product, slotMode);
-            request.rateOffered = true;
-            request.quantity = 1;
-            request.mode = slotMode;
-            request.sourceId = sourceId;
-            const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
-            auto adding = _port.addLine(line, "quick");
-            co_await adding;
-            if (self) {
-                emit focusProductRequested(false);
-            }
-        }
+        auto once = _quickAddOnce(product, slot);
+        co_await once;
     } catch (...) {
         failed = true;
     }
     if (!self) {
         co_return;
     }
-    _isAddingItem = false;
     if (failed) {
         _overlay(
             "Item not added: saving failed. Please retry after reopening billing if the problem "
@@ -312,16 +355,56 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
     emit changed();
 }
 
+QCoro::Task<void> BillingPageController::_quickAddOnce(BillingProductRef product,
+                                                       std::int64_t slot) {
+    QPointer<BillingPageController> self(this);
+    auto installed = _catalogInstalled();
+    co_await installed;
+    if (!self || _dashboardSavesPurchase()) {
+        co_return;
+    }
+    const EntrySlotMode slotMode = entrySlotModeFor(slot);
+    if (_refusedInStockSlot(*product, slotMode)) {
+        co_return;
+    }
+    const std::int64_t shown = selectedSlot();
+    auto sourcing = _stockSourceFor(product, slotMode);
+    const std::optional<std::string> sourceId = co_await sourcing;
+    // A slot changed while the source picker was open adds nothing.
+    if (!self || !sourceId || selectedSlot() != shown) {
+        co_return;
+    }
+    EntryLineRequest request;
+    request.product = product.get();
+    request.name = product->name;
+    request.rate = BillingEntryRules::defaultRate(*product, slotMode);
+    request.rateOffered = true;
+    request.quantity = 1;
+    request.mode = slotMode;
+    request.sourceId = *sourceId;
+    const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
+    auto adding = _port.addLine(slot, line, "quick");
+    co_await adding;
+    if (self) {
+        emit focusProductRequested(false);
+    }
+}
+
 QCoro::Task<void> BillingPageController::stepBillItemQuantity(std::int64_t index,
                                                               std::int64_t delta) {
-    if (_isSteppingQuantity || _isAddingItem || _guide(quantityGuide(true))) {
+    // Not while an add runs or waits: the line shown may be about to change.
+    if (_isSteppingQuantity || _addQueue->isLocked() || _guide(quantityGuide(true))) {
         co_return;
     }
     QPointer<BillingPageController> self(this);
+    // Free, so taken at once; an add entered meanwhile waits for the step.
+    const std::shared_ptr<AsyncLock> queue = _addQueue;
+    auto turn = queue->lock();
+    const AsyncLock::Guard guard = co_await turn;
     _isSteppingQuantity = true;
     std::string failure;
     try {
-        auto stepping = _port.stepLine(index, delta);
+        auto stepping = _port.stepLine(selectedSlot(), index, delta);
         co_await stepping;
     } catch (const BillingDiscountValidationException&) {
         failure = kDiscountMessage;

@@ -2,6 +2,9 @@
 // checkout actions.
 #include "billing/page/controller/billing_page_controller.h"
 
+#include <QPointer>
+
+#include "async/detach.h"
 #include "dashboard/core/business_presets.h"
 
 namespace lumbrisk {
@@ -53,6 +56,28 @@ std::optional<BillingIntent> billingIntentForKey(int key, Qt::KeyboardModifiers 
 }
 
 void BillingPageController::_guardedBillAction(BillingCheckoutAction action) {
+    if (_addQueue->isLocked()) {
+        // Scans entered before the key land first: the action works on the
+        // bill they make.
+        detach(_billActionInTurn(action));
+        return;
+    }
+    _runBillAction(action);
+}
+
+QCoro::Task<void> BillingPageController::_billActionInTurn(BillingCheckoutAction action) {
+    QPointer<BillingPageController> self(this);
+    const std::int64_t slot = selectedSlot();
+    const std::shared_ptr<AsyncLock> queue = _addQueue;
+    auto turn = queue->lock();
+    const AsyncLock::Guard guard = co_await turn;
+    // A key meant for the slot the cashier has left since does nothing.
+    if (self && selectedSlot() == slot) {
+        _runBillAction(action);
+    }
+}
+
+void BillingPageController::_runBillAction(BillingCheckoutAction action) {
     const std::int64_t slot = selectedSlot();
     if (slot == -1) {
         _overlay("Use Save Purchase in purchase mode.");

@@ -59,10 +59,16 @@ QCoro::Task<void> BillingPageController::savePurchaseDraftAsync() {
     QPointer<BillingPageController> self(this);
     _isSavingPurchaseDraft = true;
     emit changed();
+    const std::shared_ptr<AsyncLock> queue = _addQueue;
     std::exception_ptr failure;
     try {
-        auto committing = _commitPurchaseDraft();
-        co_await committing;
+        // The lines entered before Save land first; none is taken meanwhile.
+        auto turn = queue->lock();
+        const AsyncLock::Guard guard = co_await turn;
+        if (self) {
+            auto committing = _commitPurchaseDraft();
+            co_await committing;
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -25,11 +25,11 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
     };
     port.businessPreset = [&dashboard] { return dashboard.businessPreset(); };
     port.guideMode = [&dashboard] { return dashboard.guideMode(); };
-    port.addLine = [&dashboard](BillItemRef line, std::string source) {
-        return dashboard._addItemToSelectedSlot(std::move(line), std::move(source));
+    port.addLine = [&dashboard](std::int64_t slot, BillItemRef line, std::string source) {
+        return dashboard._addItemToSlot(slot, std::move(line), std::move(source));
     };
-    port.stepLine = [&dashboard](std::int64_t index, std::int64_t delta) {
-        return dashboard._changeSelectedSlotItemQuantity(index, delta);
+    port.stepLine = [&dashboard](std::int64_t slot, std::int64_t index, std::int64_t delta) {
+        return dashboard._changeSlotItemQuantity(slot, index, delta);
     };
     port.updateDiscount = [&dashboard](std::string type, double value) {
         return dashboard._updateSelectedSlotDiscount(std::move(type), value);
