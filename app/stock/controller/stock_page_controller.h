@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -115,6 +116,30 @@ struct StockPageModel {
     PurchaseHistoryReport purchases;
 };
 
+// What the Stock page keeps between rebuilds while the store's lists and
+// the open bills stay the same (`inputs` counts their changes): the unsaved
+// deductions, the location totals and the categories; the report rows of
+// every stock product for one period and location, unfiltered, with their
+// search; and the purchase history's panel of each purchase for one day.
+struct StockReportCache {
+    std::uint64_t inputs = 0;
+    bool pendingReady = false;
+    PendingDeductionDetails details;
+    StockQuantityByProduct pendingSums;
+    StockQuantityByProduct pendingGtc;
+    StockLocationTotals totals;
+    bool categoriesReady = false;
+    std::vector<std::string> categoryOptions;
+    bool rowsReady = false;
+    Timestamp from;
+    Timestamp to;
+    std::string location;
+    std::vector<StockReportRow> rows;
+    std::optional<StockReport::RowSearch> search;
+    Timestamp tilesDay;
+    std::unordered_map<const BillingPurchase*, PurchaseHistoryTile> tiles;
+};
+
 // The Stock page's state and operations, without widgets: the location, the
 // dates, the category, the search and the hide-zero switch, the report and
 // its figures, printing and export. With `purchasesOnly` it is the purchase
@@ -155,12 +180,22 @@ public:
     StockPeriod period() const;
     StockReportInputs reportInputs() const;
 
+    // How the report rows changed with the last rebuild that changed them:
+    // `rowsRevision` counts those rebuilds; when only the figures of some
+    // rows changed (the same products in the same order, the same
+    // location), `changedRows` lists them, else `rowsReset` is set.
+    std::uint64_t rowsRevision() const { return _rowsRevision; }
+    bool rowsReset() const { return _rowsReset; }
+    const std::vector<std::size_t>& changedRows() const { return _changedRows; }
+
 signals:
     void changed();
 
 private:
     void _rebuild();
     void _rebuildPurchases();
+    // Notes how `next` differs from the rows shown now.
+    void _compareRows(const StockPageModel& next);
 
     StockPageInputs _inputs;
     StockPagePorts _ports;
@@ -171,6 +206,12 @@ private:
     std::string _search;
     bool _hideZero = true;
     StockPageModel _model;
+    std::uint64_t _inputsGeneration = 0;
+    StockReportCache _cache;
+    std::uint64_t _rowsRevision = 0;
+    bool _rowsReset = true;
+    SlotNames _rowsSlotNames;
+    std::vector<std::size_t> _changedRows;
 };
 
 }  // namespace lumbrisk

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "stock/controller/stock_page_controller.h"
+#include "ui/widgets/keyed_rows.h"
 
 class QCheckBox;
 class QLabel;
@@ -36,10 +37,13 @@ public:
     StockReportListModel(const StockPageController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void reload();
+    // Catches up with the controller's rows: nothing when they did not
+    // change, the changed rows when only their figures did, else a reset.
+    void follow();
 
 private:
     const StockPageController& _controller;
+    std::uint64_t _shownRevision = 0;
 };
 
 // One report row: the name, the low-stock pill, category and unit, the
@@ -62,6 +66,13 @@ signals:
     void ledgerRequested(int row);
     void pendingRequested(int row);
 };
+
+// A purchase panel of the purchase history, by what it draws.
+struct PurchaseTileLook {
+    PurchaseHistoryTile tile;
+    bool operator==(const PurchaseTileLook& other) const { return tile.drawsAs(other.tile); }
+};
+using PurchaseTileRows = KeyedRows<PurchaseTileLook>;
 
 // A location choice: icon, title, subtitle and its total; tinted, with a
 // thicker border and a check mark, while chosen.
@@ -97,10 +108,13 @@ public:
                   QWidget* parent = nullptr);
 
     StockPageController& controller() { return *_controller; }
+    // The purchase history's panels (purchase history page only).
+    PurchaseTileRows* purchaseTiles() const { return _purchaseTiles; }
     void setInputs(StockPageInputs inputs);
 
 private:
     void _redraw();
+    void _buildPurchaseList();
     void _redrawPurchases();
     void _showPendingDetails(int row);
 
@@ -110,6 +124,7 @@ private:
     StockLocationCard* _godownCard = nullptr;
     QLabel* _healthTitle = nullptr;
     QWidget* _healthTiles = nullptr;
+    std::vector<StockHealthMetric> _shownHealth;
     DateRangeFilterCard* _dateCard = nullptr;
     QLineEdit* _search = nullptr;
     QLabel* _alert = nullptr;
@@ -128,6 +143,11 @@ private:
     QLabel* _emptyMessage = nullptr;
     QWidget* _purchaseColumn = nullptr;
     QVBoxLayout* _purchaseLayout = nullptr;
+    QLabel* _purchaseTitle = nullptr;
+    QLabel* _purchaseHeader = nullptr;
+    QLabel* _purchaseWarning = nullptr;
+    QWidget* _purchaseEmpty = nullptr;
+    PurchaseTileRows* _purchaseTiles = nullptr;
 };
 
 }  // namespace lumbrisk
