@@ -223,6 +223,54 @@ TEST_F(BillsPageViewTest, ATileOpensItsDetailsAndItsButtonsRunTheBillActions) {
     closeDialogs();
 }
 
+TEST_F(BillsPageViewTest, ASwappedBillRedrawsItsTileAloneAndOtherFiguresKeepTheList) {
+    auto page = makePage(true);
+    auto* model = page->historyModel();
+    int resets = 0;
+    std::vector<int> changedRows;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         EXPECT_EQ(from, to);
+                         changedRows.push_back(from.row());
+                     });
+    int billRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const BillingHistoryEntry* entry = model->entryAt(row);
+        if (entry->kind == BillingHistoryEntry::Kind::bill && entry->bill->billNumber == 2) {
+            billRow = row;
+        }
+    }
+    ASSERT_GE(billRow, 0);
+    EXPECT_EQ(model->tileAt(billRow).background, HistoryTileTexts::Background::credit);
+
+    // The active day's strip and the open drafts change: the list stays.
+    BillingDayCloseSummary day;
+    day.cashSales = 70;
+    page->controller().setActiveDay(day);
+    page->controller().setActiveDrafts({{1, 2, 40}});
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(changedRows.empty());
+
+    // The dashboard stores bill #2 swapped to UPI: the other records keep
+    // their identity, so only its tile is drawn again.
+    BillsHistoryLists lists = page->controller().history().lists();
+    std::vector<std::shared_ptr<const BillingBill>> bills(lists.bills.begin(), lists.bills.end());
+    for (auto& bill : bills) {
+        if (bill->billNumber == 2) {
+            BillingBill swapped = *bill;
+            swapped.status = "paid";
+            swapped.upiPaid = 300;
+            bill = std::make_shared<const BillingBill>(std::move(swapped));
+        }
+    }
+    lists.bills = RecordList<BillingBill>(bills.begin(), bills.end());
+    page->controller().setLists(std::move(lists));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changedRows, std::vector<int>{billRow});
+    EXPECT_EQ(model->tileAt(billRow).background, HistoryTileTexts::Background::surface);
+}
+
 // A cashier without a mouse: Right and Left walk the current bill's
 // buttons, Enter or Space presses the one that has the keyboard; with none
 // Enter opens the details. Other entries have no buttons.

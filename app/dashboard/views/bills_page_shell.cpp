@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "core/clock.h"
 #include "dashboard/controller/billing_dashboard_controller.h"
@@ -40,6 +42,43 @@ std::vector<BillsActiveDraft> _activeDrafts(const BillingDashboardController& co
               [](const BillsActiveDraft& a, const BillsActiveDraft& b) { return a.slot < b.slot; });
     return drafts;
 }
+
+// The active day's strip reads every record list of the store: it is worked
+// out again only when one of them, or the active date, changed.
+class ActiveDaySummary {
+public:
+    const BillingDayCloseSummary& of(const BillingStoreSnapshot& snapshot,
+                                     const Timestamp& activeDate) {
+        const bool same = _summary && _activeDate == activeDate &&
+                          snapshot.bills.sharesStorageWith(_lists.bills) &&
+                          snapshot.collections.sharesStorageWith(_lists.collections) &&
+                          snapshot.expenses.sharesStorageWith(_lists.expenses) &&
+                          snapshot.purchaseReturns.sharesStorageWith(_lists.purchaseReturns) &&
+                          snapshot.purchases.sharesStorageWith(_lists.purchases) &&
+                          snapshot.salesReturns.sharesStorageWith(_lists.salesReturns) &&
+                          snapshot.supplierPayments.sharesStorageWith(_lists.supplierPayments) &&
+                          snapshot.dayCloses.sharesStorageWith(_lists.dayCloses);
+        if (!same) {
+            _summary = billsActiveDaySummary(snapshot, activeDate);
+            _activeDate = activeDate;
+            _lists.bills = snapshot.bills;
+            _lists.collections = snapshot.collections;
+            _lists.expenses = snapshot.expenses;
+            _lists.purchaseReturns = snapshot.purchaseReturns;
+            _lists.purchases = snapshot.purchases;
+            _lists.salesReturns = snapshot.salesReturns;
+            _lists.supplierPayments = snapshot.supplierPayments;
+            _lists.dayCloses = snapshot.dayCloses;
+        }
+        return *_summary;
+    }
+
+private:
+    std::optional<BillingDayCloseSummary> _summary;
+    Timestamp _activeDate;
+    // The lists the summary was worked out from (only these are filled).
+    BillingStoreSnapshot _lists;
+};
 
 }  // namespace
 
@@ -114,10 +153,10 @@ QWidget* makeDashboardBillsPage(ShellContext& context) {
 
     auto* view = new BillsPageView(std::move(inputs));
     BillsPageController& bills = view->controller();
-    const auto handInputs = [&bills, &controller] {
+    const auto handInputs = [&bills, &controller, day = std::make_shared<ActiveDaySummary>()] {
         const BillingStoreSnapshot& snapshot = controller.storeSnapshot();
         bills.setParties(snapshot.parties);
-        bills.setActiveDay(billsActiveDaySummary(snapshot, controller.activeBillingDate()));
+        bills.setActiveDay(day->of(snapshot, controller.activeBillingDate()));
         bills.setActiveDrafts(_activeDrafts(controller));
         bills.setActiveDate(controller.activeBillingDate());
         bills.setLists(_listsOf(controller));

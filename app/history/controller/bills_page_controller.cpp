@@ -76,8 +76,39 @@ void BillsPageController::setSearchText(std::string text) {
 }
 
 void BillsPageController::_rebuild() {
-    _state = _history.build(_dates->range(), _searchText);
+    BillsPageState next = _history.build(_dates->range(), _searchText);
+    _compareEntries(next);
+    _state = std::move(next);
     emit changed();
+}
+
+void BillsPageController::_compareEntries(const BillsPageState& next) {
+    // Both states hold their lists here, so an address met in both is one
+    // record. A tile also shows the slot label and what the bill's returns
+    // leave due, so new names or returns redraw every tile.
+    const std::vector<BillingHistoryEntry>& shown = _state.entries;
+    const std::vector<BillingHistoryEntry>& entries = next.entries;
+    const bool sameShape = shown.size() == entries.size() &&
+                           next.lists.salesReturns.sharesStorageWith(_state.lists.salesReturns) &&
+                           next.lists.slotNames == _state.lists.slotNames;
+    bool reset = !sameShape;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; !reset && i < entries.size(); ++i) {
+        const BillingHistoryEntry& a = shown[i];
+        const BillingHistoryEntry& b = entries[i];
+        if (a.kind != b.kind || a.time != b.time) {
+            reset = true;
+        } else if (a.bill != b.bill || a.gtc != b.gtc || a.collection != b.collection ||
+                   a.salesReturn != b.salesReturn) {
+            changed.push_back(i);
+        }
+    }
+    if (!reset && changed.empty()) {
+        return;
+    }
+    ++_entriesRevision;
+    _entriesReset = reset;
+    _changedEntries = reset ? std::vector<std::size_t>{} : std::move(changed);
 }
 
 std::string BillsPageController::slotLabel(std::int64_t slot) const {

@@ -96,6 +96,13 @@ public:
     HistoryDateFilter& dateFilter() { return *_dates; }
     const HistoryDateRange& range() const { return _dates->range(); }
     const BillsPageState& state() const { return _state; }
+    // How the entries changed with the last rebuild that changed them:
+    // `entriesRevision` counts those rebuilds; when only some entries were
+    // replaced in place (a bill whose payment was swapped), `changedEntries`
+    // lists their rows, else `entriesReset` is set.
+    std::uint64_t entriesRevision() const { return _entriesRevision; }
+    bool entriesReset() const { return _entriesReset; }
+    const std::vector<std::size_t>& changedEntries() const { return _changedEntries; }
     const BillingDayCloseSummary& activeDay() const { return _activeDay; }
     const std::vector<BillsActiveDraft>& activeDrafts() const { return _drafts; }
     const BillsHistory& history() const { return _history; }
@@ -117,6 +124,8 @@ signals:
 
 private:
     void _rebuild();
+    // Notes how `next` differs from the entries shown now.
+    void _compareEntries(const BillsPageState& next);
     void _snack(const std::string& text) const;
 
     BillsPagePorts _ports;
@@ -128,6 +137,9 @@ private:
     std::vector<BillsActiveDraft> _drafts;
     std::string _searchText;
     BillsPageState _state;
+    std::uint64_t _entriesRevision = 0;
+    bool _entriesReset = true;
+    std::vector<std::size_t> _changedEntries;
 };
 
 }  // namespace lumbrisk

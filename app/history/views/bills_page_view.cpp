@@ -356,8 +356,19 @@ void BillsPageView::_refresh() {
     _resetDates->setVisible(range.hasDates());
     _overview->setContent(_controller->activeDay(), state.headerText, state.cards, state.details);
     _controlsBox->setVisible(!state.noHistory);
-    _delegate->setKeyAction(-1, -1);
-    _model->setEntries(&state.entries);
+    // The list follows the entries only when they changed: a new figure
+    // elsewhere on the page keeps the list where it is.
+    const std::uint64_t revision = _controller->entriesRevision();
+    if (!_entriesShown || revision != _shownRevision) {
+        _delegate->setKeyAction(-1, -1);
+        if (_entriesShown && revision == _shownRevision + 1 && !_controller->entriesReset()) {
+            _model->entriesReplaced(_controller->changedEntries());
+        } else {
+            _model->setEntries(&state.entries);
+        }
+        _entriesShown = true;
+        _shownRevision = revision;
+    }
     const bool listed = !state.noHistory && !state.entries.empty();
     _heading->setVisible(!state.noHistory);
     _heading->setText(qtext(state.historyHeading));
@@ -368,8 +379,13 @@ void BillsPageView::_refresh() {
         _emptyMessage->setText(qtext(state.emptyMessage));
     }
     _noHistory->setVisible(state.noHistory);
-    if (state.noHistory) {
+    const SlotNames& names = _controller->history().lists().slotNames;
+    if (state.noHistory && (!_emptyStateShown || _emptyStateDrafts != _controller->activeDrafts() ||
+                            !(_emptyStateNames == names))) {
         _refreshEmptyState();
+        _emptyStateDrafts = _controller->activeDrafts();
+        _emptyStateNames = names;
+        _emptyStateShown = true;
     }
 }
 

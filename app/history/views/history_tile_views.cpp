@@ -59,6 +59,14 @@ void BillsHistoryModel::setEntries(const std::vector<BillingHistoryEntry>* entri
     endResetModel();
 }
 
+void BillsHistoryModel::entriesReplaced(const std::vector<std::size_t>& rows) {
+    for (const std::size_t row : rows) {
+        const int at = static_cast<int>(row);
+        _tiles.erase(at);
+        emit dataChanged(index(at), index(at));
+    }
+}
+
 int BillsHistoryModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() || !_entries ? 0 : static_cast<int>(_entries->size());
 }

@@ -26,6 +26,9 @@ public:
 
     // Shows `entries` (which must outlive the model or the next call).
     void setEntries(const std::vector<BillingHistoryEntry>* entries);
+    // The entries at `rows` were replaced in place (the list is the same
+    // vector, the other rows the same records): those tiles are drawn anew.
+    void entriesReplaced(const std::vector<std::size_t>& rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
