@@ -243,6 +243,51 @@ TEST(PartyListViewsTest, SavesUpdateTheLocalCopiesOnlyWhenStored) {
     EXPECT_FALSE(screen.list()->model()->index(0, 0).data(PartyListModel::pendingRole).toBool());
 }
 
+// A save of one party redraws its row alone while the order holds; its
+// figures are those a fresh count of every record gives.
+TEST(PartyListViewsTest, ASaveOfOnePartyRedrawsItsRowAlone) {
+    ListFixture f;
+    PartyListInputs inputs;
+    inputs.isPending = [&f](const std::string& id) { return f.pending.contains(id); };
+    inputs.title = "Borrowers";
+    inputs.data.type = "borrower";
+    inputs.data.parties = {party("A", "Asha", "borrower"), party("B", "Bina", "borrower"),
+                           party("C", "Chitra", "borrower")};
+    inputs.data.borrowerOutstanding = {{"A", 50}, {"B", 100}, {"C", 10}};
+    BillingCollection earlier;
+    earlier.id = "c0";
+    earlier.borrowerId = "A";
+    earlier.amount = 0.1;
+    inputs.data.collections = {earlier};
+    PartyListScreen screen(std::move(inputs), f.ports(), {Qt::blue, Qt::cyan, Qt::gray});
+    ASSERT_EQ(shownNames(screen), (QStringList{"Bina", "Asha", "Chitra"}));
+    auto* model = screen.list()->model();
+    int resets = 0;
+    std::vector<int> redrawn;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         EXPECT_EQ(from, to);
+                         redrawn.push_back(from.row());
+                     });
+
+    BillingCollection collection;
+    collection.id = "c1";
+    collection.borrowerId = "A";
+    collection.amount = 0.2;
+    f.dialogs.collection = collection;
+    run(screen.controller()._openCollectionDialog(party("A", "Asha", "borrower")));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(redrawn, std::vector<int>{1});
+    EXPECT_EQ(screen.controller().rows(),
+              PartyListRules::visibleRows(screen.controller().data(), ""));
+
+    run(screen.controller()._deleteParty(party("C", "Chitra", "borrower")));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(redrawn, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(model->index(2, 0).data(PartyListModel::pendingRole).toBool());
+}
+
 TEST(PartyListViewsTest, CollectionThroughTheDetails) {
     ListFixture f;
     PartyListInputs inputs;
@@ -252,7 +297,7 @@ TEST(PartyListViewsTest, CollectionThroughTheDetails) {
     inputs.data.borrowerOutstanding = {{"B", 100}};
     auto bill = test::creditBill("bill-1", 1, test::day(2), 100);
     bill.partyId = "B";
-    inputs.bills = {bill};
+    inputs.bills = {std::make_shared<const BillingBill>(bill)};
     PartyListScreen screen(std::move(inputs), f.ports(), {Qt::blue, Qt::cyan, Qt::gray});
     f.dialogs.detailsChoice = "collect";
     BillingCollection collection;

@@ -18,6 +18,7 @@
 #include "printing/core/billing_print_rows.h"
 #include "store/records/billing_bill.h"
 #include "store/records/billing_sales_return.h"
+#include "store/records/record_list.h"
 
 namespace lumbrisk {
 
@@ -52,8 +53,9 @@ struct PartyListInputs {
     std::string emptyTitle;
     std::string emptyMessage;
     PartyListData data;
-    std::vector<BillingBill> bills;
-    std::vector<BillingSalesReturn> salesReturns;
+    // The store's lists as they are (a party's details read its own).
+    RecordList<BillingBill> bills;
+    RecordList<BillingSalesReturn> salesReturns;
 };
 
 struct PartyListPorts {
@@ -87,6 +89,13 @@ public:
     void setSearch(std::string text);
     // The visible rows, largest balance first.
     const std::vector<PartyListRow>& rows() const { return _rows; }
+    // How the rows changed with the last change that changed them:
+    // `rowsRevision` counts those changes; when the same parties stay in
+    // the same order, `changedRows` lists the rows drawn anew, else
+    // `rowsReset` is set.
+    std::uint64_t rowsRevision() const { return _rowsRevision; }
+    bool rowsReset() const { return _rowsReset; }
+    const std::vector<std::size_t>& changedRows() const { return _changedRows; }
     PartyListSummary summary() const { return PartyListRules::summary(_inputs.data, _rows); }
     bool isPending(const std::string& partyId) const;
     // "Suppliers (3)"
@@ -105,13 +114,25 @@ signals:
 
 private:
     void _rebuild();
+    // The party's row again after a save of its own changed its figures.
+    void _refreshParty(const std::string& partyId);
+    // Notes how `next` differs from the rows shown; `redrawn` also differ.
+    void _compareRows(const std::vector<PartyListRow>& next,
+                      const std::string& redrawn = std::string());
     double _entry(const std::unordered_map<std::string, double>& map, const std::string& id) const;
     std::vector<BillingPurchase> _purchasesOf(const std::string& partyId) const;
 
     PartyListInputs _inputs;
     PartyListPorts _ports;
     std::string _search;
+    // The sums and every party's row, made when the list opens and kept up
+    // to date party by party: a search keystroke only picks and orders.
+    PartyListSums _sums;
+    PartyListAllRows _all;
     std::vector<PartyListRow> _rows;
+    std::uint64_t _rowsRevision = 0;
+    bool _rowsReset = true;
+    std::vector<std::size_t> _changedRows;
 };
 
 // The Parties page's actions: add a borrower or supplier, open a list.

@@ -173,7 +173,9 @@ private:
 // ---- Model
 
 PartyListModel::PartyListModel(PartyListController& controller, QObject* parent)
-    : QAbstractListModel(parent), _controller(controller) {}
+    : QAbstractListModel(parent),
+      _controller(controller),
+      _shownRevision(controller.rowsRevision()) {}
 
 int PartyListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(_controller.rows().size());
@@ -200,9 +202,21 @@ QVariant PartyListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void PartyListModel::reload() {
-    beginResetModel();
-    endResetModel();
+void PartyListModel::follow() {
+    const std::uint64_t revision = _controller.rowsRevision();
+    if (revision == _shownRevision) {
+        return;
+    }
+    if (revision == _shownRevision + 1 && !_controller.rowsReset()) {
+        for (const std::size_t row : _controller.changedRows()) {
+            const QModelIndex at = index(static_cast<int>(row));
+            emit dataChanged(at, at);
+        }
+    } else {
+        beginResetModel();
+        endResetModel();
+    }
+    _shownRevision = revision;
 }
 
 // ---- List screen
@@ -353,7 +367,7 @@ void PartyListScreen::activateRow(int row, bool onDeleteAction) {
 }
 
 void PartyListScreen::_refresh() {
-    _model->reload();
+    _model->follow();
     const PartyListController& c = *_controller;
     _title->setText(qtext(c.appBarTitle()));
     const bool holdsAny = !c.data().parties.empty();

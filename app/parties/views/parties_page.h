@@ -40,10 +40,14 @@ public:
     explicit PartyListModel(PartyListController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void reload();
+    // Catches up with the controller's rows: nothing when they did not
+    // change, the rows drawn anew when the same parties stay in order, else
+    // a reset.
+    void follow();
 
 private:
     PartyListController& _controller;
+    std::uint64_t _shownRevision = 0;
 };
 
 // The party list's dialogs as widgets over `parent`.
