@@ -137,6 +137,20 @@ TEST(KeyedRows, ANewRowTakesItsPlaceInTheTabOrderAndTheFocus) {
     EXPECT_EQ(QApplication::focusWidget(), w.rows->rowAt(1));
     EXPECT_EQ(w.tabWalk(w.before, 4), (std::vector<QWidget*>{w.rows->rowAt(0), w.rows->rowAt(1),
                                                              w.rows->rowAt(2), w.after}));
+
+    // The row's own button opened a dialog that changed the list: when the
+    // dialog goes, the window gives the focus to the row's replacement.
+    w.rows->rowAt(1)->setFocus(Qt::OtherFocusReason);
+    QWidget dialog;
+    auto* field = new QLineEdit(&dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    std::vector<Rows::Item> again{{"z", "Z"}, {"a", "A2"}, {"c", "C"}};
+    w.rows->setItems(std::move(again));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(w.window.focusWidget(), w.rows->rowAt(1));
 }
 
 }  // namespace

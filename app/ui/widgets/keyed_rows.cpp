@@ -56,7 +56,12 @@ void KeyedRowColumn::_place(std::vector<QWidget*> wanted, const std::vector<char
                             const std::vector<std::pair<QWidget*, int>>& dropped) {
     // Where the focus goes when its row leaves: the same control of the row
     // that takes its place, else of the row that moves up into its place.
+    // While a dialog is up, the window's own focus widget is the one it
+    // gives the focus back to when the dialog closes.
     QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) {
+        focused = window()->focusWidget();
+    }
     int focusRow = -1;
     int focusStop = 0;
     if (focused && isAncestorOf(focused)) {
