@@ -37,7 +37,9 @@ void BillsPageController::setLists(BillsHistoryLists lists) {
         lists.slotNames == shown.slotNames && !lists.bills.empty()) {
         return;
     }
-    _returnTotals = SalesAdjustmentRules::_salesReturnTotalByOriginalBillId(lists.salesReturns);
+    if (!lists.salesReturns.sharesStorageWith(shown.salesReturns) || _returnTotals.empty()) {
+        _returnTotals = SalesAdjustmentRules::_salesReturnTotalByOriginalBillId(lists.salesReturns);
+    }
     _history.setLists(std::move(lists));
     _rebuild();
 }

@@ -381,7 +381,12 @@ void StockPageView::_redraw() {
     }
     _alert->setText(QStringLiteral("⚠ ") + qtext(model.alertText));
     _alert->setVisible(!model.alertText.empty());
-    _category->setOptions(model.categoryOptions, model.category);
+    // The menu is made again only when the categories or the choice moved.
+    if (model.categoryOptions != _shownCategories || model.category != _shownCategory) {
+        _category->setOptions(model.categoryOptions, model.category);
+        _shownCategories = model.categoryOptions;
+        _shownCategory = model.category;
+    }
     _hideZero->setChecked(model.hideZero);
     _reportTitle->setText(qtext(model.reportTitle));
     _print->setEnabled(!model.rows.empty());

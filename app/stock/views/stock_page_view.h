@@ -130,6 +130,8 @@ private:
     QLabel* _alert = nullptr;
     QWidget* _filters = nullptr;
     ProductCategoryFilterButton* _category = nullptr;
+    std::vector<std::string> _shownCategories;
+    std::string _shownCategory;
     QCheckBox* _hideZero = nullptr;
     QWidget* _heading = nullptr;
     QLabel* _reportTitle = nullptr;
