@@ -90,27 +90,20 @@ void BillsPageController::_compareEntries(const BillsPageState& next) {
     // leave due, so new names or returns redraw every tile.
     const std::vector<BillingHistoryEntry>& shown = _state.entries;
     const std::vector<BillingHistoryEntry>& entries = next.entries;
-    const bool sameShape = shown.size() == entries.size() &&
-                           next.lists.salesReturns.sharesStorageWith(_state.lists.salesReturns) &&
-                           next.lists.slotNames == _state.lists.slotNames;
-    bool reset = !sameShape;
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; !reset && i < entries.size(); ++i) {
-        const BillingHistoryEntry& a = shown[i];
-        const BillingHistoryEntry& b = entries[i];
-        if (a.kind != b.kind || a.time != b.time) {
-            reset = true;
-        } else if (a.bill != b.bill || a.gtc != b.gtc || a.collection != b.collection ||
-                   a.salesReturn != b.salesReturn) {
-            changed.push_back(i);
-        }
-    }
-    if (!reset && changed.empty()) {
-        return;
-    }
-    ++_entriesRevision;
-    _entriesReset = reset;
-    _changedEntries = reset ? std::vector<std::size_t>{} : std::move(changed);
+    _entryChanges.compare(
+        shown.size() == entries.size() &&
+            next.lists.salesReturns.sharesStorageWith(_state.lists.salesReturns) &&
+            next.lists.slotNames == _state.lists.slotNames,
+        entries.size(),
+        [&](std::size_t i) {
+            return shown[i].kind == entries[i].kind && shown[i].time == entries[i].time;
+        },
+        [&](std::size_t i) {
+            const BillingHistoryEntry& a = shown[i];
+            const BillingHistoryEntry& b = entries[i];
+            return a.bill == b.bill && a.gtc == b.gtc && a.collection == b.collection &&
+                   a.salesReturn == b.salesReturn;
+        });
 }
 
 std::string BillsPageController::slotLabel(std::int64_t slot) const {

@@ -13,6 +13,7 @@
 #include "history/controller/history_date_filter.h"
 #include "history/core/bill_payment_swap.h"
 #include "history/core/bills_history.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
@@ -96,13 +97,9 @@ public:
     HistoryDateFilter& dateFilter() { return *_dates; }
     const HistoryDateRange& range() const { return _dates->range(); }
     const BillsPageState& state() const { return _state; }
-    // How the entries changed with the last rebuild that changed them:
-    // `entriesRevision` counts those rebuilds; when only some entries were
-    // replaced in place (a bill whose payment was swapped), `changedEntries`
-    // lists their rows, else `entriesReset` is set.
-    std::uint64_t entriesRevision() const { return _entriesRevision; }
-    bool entriesReset() const { return _entriesReset; }
-    const std::vector<std::size_t>& changedEntries() const { return _changedEntries; }
+    // How the entries changed: some replaced in place (a bill whose payment
+    // was swapped), or all of them.
+    const ListChanges& entryChanges() const { return _entryChanges; }
     const BillingDayCloseSummary& activeDay() const { return _activeDay; }
     const std::vector<BillsActiveDraft>& activeDrafts() const { return _drafts; }
     const BillsHistory& history() const { return _history; }
@@ -137,9 +134,7 @@ private:
     std::vector<BillsActiveDraft> _drafts;
     std::string _searchText;
     BillsPageState _state;
-    std::uint64_t _entriesRevision = 0;
-    bool _entriesReset = true;
-    std::vector<std::size_t> _changedEntries;
+    ListChanges _entryChanges;
 };
 
 }  // namespace lumbrisk

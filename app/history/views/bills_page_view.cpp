@@ -265,11 +265,13 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
     column->addWidget(_heading);
 
     _model = new BillsHistoryModel(
+        _controller->state().entries, _controller->entryChanges(),
         [controller = _controller](std::int64_t slot) { return controller->slotLabel(slot); },
         [controller = _controller](const BillingBill& bill) {
             return controller->dueAfterReturns(bill);
         },
         this);
+    _shownRevision = _controller->entryChanges().revision();
     auto* delegate = _delegate = new HistoryTileDelegate(this);
     _list = new QListView;
     _list->setObjectName(QStringLiteral("billsHistoryList"));
@@ -358,16 +360,10 @@ void BillsPageView::_refresh() {
     _controlsBox->setVisible(!state.noHistory);
     // The list follows the entries only when they changed: a new figure
     // elsewhere on the page keeps the list where it is.
-    const std::uint64_t revision = _controller->entriesRevision();
-    if (!_entriesShown || revision != _shownRevision) {
+    if (_controller->entryChanges().revision() != _shownRevision) {
         _delegate->setKeyAction(-1, -1);
-        if (_entriesShown && revision == _shownRevision + 1 && !_controller->entriesReset()) {
-            _model->entriesReplaced(_controller->changedEntries());
-        } else {
-            _model->setEntries(&state.entries);
-        }
-        _entriesShown = true;
-        _shownRevision = revision;
+        _model->follow();
+        _shownRevision = _controller->entryChanges().revision();
     }
     const bool listed = !state.noHistory && !state.entries.empty();
     _heading->setVisible(!state.noHistory);

@@ -125,7 +125,6 @@ private:
     QLabel* _emptyMessage = nullptr;
     QWidget* _noHistory = nullptr;
     QVBoxLayout* _noHistoryLayout = nullptr;
-    bool _entriesShown = false;
     std::uint64_t _shownRevision = 0;
     // The drafts the empty state was drawn with.
     bool _emptyStateShown = false;

@@ -38,21 +38,12 @@ void PartyListController::_refreshParty(const std::string& partyId) {
 
 void PartyListController::_compareRows(const std::vector<PartyListRow>& next,
                                        const std::string& redrawn) {
-    bool reset = next.size() != _rows.size();
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; !reset && i < next.size(); ++i) {
-        if (next[i].party.id != _rows[i].party.id) {
-            reset = true;
-        } else if (!(next[i] == _rows[i]) || (!redrawn.empty() && next[i].party.id == redrawn)) {
-            changed.push_back(i);
-        }
-    }
-    if (!reset && changed.empty()) {
-        return;
-    }
-    ++_rowsRevision;
-    _rowsReset = reset;
-    _changedRows = reset ? std::vector<std::size_t>{} : std::move(changed);
+    _rowChanges.compare(
+        next.size() == _rows.size(), next.size(),
+        [&](std::size_t i) { return next[i].party.id == _rows[i].party.id; },
+        [&](std::size_t i) {
+            return next[i] == _rows[i] && (redrawn.empty() || next[i].party.id != redrawn);
+        });
 }
 
 void PartyListController::setSearch(std::string text) {

@@ -19,6 +19,7 @@
 #include "store/records/billing_bill.h"
 #include "store/records/billing_sales_return.h"
 #include "store/records/record_list.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
@@ -89,13 +90,9 @@ public:
     void setSearch(std::string text);
     // The visible rows, largest balance first.
     const std::vector<PartyListRow>& rows() const { return _rows; }
-    // How the rows changed with the last change that changed them:
-    // `rowsRevision` counts those changes; when the same parties stay in
-    // the same order, `changedRows` lists the rows drawn anew, else
-    // `rowsReset` is set.
-    std::uint64_t rowsRevision() const { return _rowsRevision; }
-    bool rowsReset() const { return _rowsReset; }
-    const std::vector<std::size_t>& changedRows() const { return _changedRows; }
+    // How the rows changed: some drawn anew (the same parties in the same
+    // order), or all of them.
+    const ListChanges& rowChanges() const { return _rowChanges; }
     PartyListSummary summary() const { return PartyListRules::summary(_inputs.data, _rows); }
     bool isPending(const std::string& partyId) const;
     // "Suppliers (3)"
@@ -130,9 +127,7 @@ private:
     PartyListSums _sums;
     PartyListAllRows _all;
     std::vector<PartyListRow> _rows;
-    std::uint64_t _rowsRevision = 0;
-    bool _rowsReset = true;
-    std::vector<std::size_t> _changedRows;
+    ListChanges _rowChanges;
 };
 
 // The Parties page's actions: add a borrower or supplier, open a list.

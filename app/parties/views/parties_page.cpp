@@ -173,9 +173,7 @@ private:
 // ---- Model
 
 PartyListModel::PartyListModel(PartyListController& controller, QObject* parent)
-    : QAbstractListModel(parent),
-      _controller(controller),
-      _shownRevision(controller.rowsRevision()) {}
+    : ChangeFollowingListModel(controller.rowChanges(), parent), _controller(controller) {}
 
 int PartyListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(_controller.rows().size());
@@ -200,23 +198,6 @@ QVariant PartyListModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-void PartyListModel::follow() {
-    const std::uint64_t revision = _controller.rowsRevision();
-    if (revision == _shownRevision) {
-        return;
-    }
-    if (revision == _shownRevision + 1 && !_controller.rowsReset()) {
-        for (const std::size_t row : _controller.changedRows()) {
-            const QModelIndex at = index(static_cast<int>(row));
-            emit dataChanged(at, at);
-        }
-    } else {
-        beginResetModel();
-        endResetModel();
-    }
-    _shownRevision = revision;
 }
 
 // ---- List screen

@@ -28,7 +28,7 @@ struct PartyColours {
 };
 
 // The rows of a party list for its view; the controller's rows, read-only.
-class PartyListModel final : public QAbstractListModel {
+class PartyListModel final : public ChangeFollowingListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -40,14 +40,9 @@ public:
     explicit PartyListModel(PartyListController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // Catches up with the controller's rows: nothing when they did not
-    // change, the rows drawn anew when the same parties stay in order, else
-    // a reset.
-    void follow();
 
 private:
     PartyListController& _controller;
-    std::uint64_t _shownRevision = 0;
 };
 
 // The party list's dialogs as widgets over `parent`.

@@ -246,24 +246,12 @@ void StockPageController::_compareRows(const StockPageModel& next) {
     const std::vector<StockReportRow>& shown = _model.rows;
     const std::vector<StockReportRow>& rows = next.rows;
     // The rows' texts read the location and the slot names besides the row.
-    const bool sameShape = shown.size() == rows.size() && _model.location == next.location &&
-                           _rowsSlotNames == _inputs.slotNames;
-    std::vector<std::size_t> changed;
-    bool reset = !sameShape;
-    for (std::size_t i = 0; !reset && i < rows.size(); ++i) {
-        if (shown[i].product.id != rows[i].product.id) {
-            reset = true;
-        } else if (!(shown[i] == rows[i])) {
-            changed.push_back(i);
-        }
-    }
-    if (!reset && changed.empty()) {
-        return;
-    }
-    ++_rowsRevision;
-    _rowsReset = reset;
+    _rowChanges.compare(
+        shown.size() == rows.size() && _model.location == next.location &&
+            _rowsSlotNames == _inputs.slotNames,
+        rows.size(), [&](std::size_t i) { return shown[i].product.id == rows[i].product.id; },
+        [&](std::size_t i) { return shown[i] == rows[i]; });
     _rowsSlotNames = _inputs.slotNames;
-    _changedRows = reset ? std::vector<std::size_t>{} : std::move(changed);
 }
 
 // ---- Controls

@@ -20,6 +20,7 @@
 #include "stock/core/stock_page_texts.h"
 #include "stock/core/stock_report.h"
 #include "store/records/billing_store_snapshot.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
@@ -180,13 +181,9 @@ public:
     StockPeriod period() const;
     StockReportInputs reportInputs() const;
 
-    // How the report rows changed with the last rebuild that changed them:
-    // `rowsRevision` counts those rebuilds; when only the figures of some
-    // rows changed (the same products in the same order, the same
-    // location), `changedRows` lists them, else `rowsReset` is set.
-    std::uint64_t rowsRevision() const { return _rowsRevision; }
-    bool rowsReset() const { return _rowsReset; }
-    const std::vector<std::size_t>& changedRows() const { return _changedRows; }
+    // How the report rows changed: only the figures of some rows (the same
+    // products in the same order, the same location), or all of them.
+    const ListChanges& rowChanges() const { return _rowChanges; }
 
 signals:
     void changed();
@@ -208,10 +205,8 @@ private:
     StockPageModel _model;
     std::uint64_t _inputsGeneration = 0;
     StockReportCache _cache;
-    std::uint64_t _rowsRevision = 0;
-    bool _rowsReset = true;
+    ListChanges _rowChanges;
     SlotNames _rowsSlotNames;
-    std::vector<std::size_t> _changedRows;
 };
 
 }  // namespace lumbrisk

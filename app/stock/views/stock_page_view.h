@@ -23,7 +23,7 @@ class ProductCategoryFilterButton;
 
 // The report rows as list rows, read through from the controller's model,
 // so a long report costs no widgets.
-class StockReportListModel : public QAbstractListModel {
+class StockReportListModel : public ChangeFollowingListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -37,13 +37,9 @@ public:
     StockReportListModel(const StockPageController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // Catches up with the controller's rows: nothing when they did not
-    // change, the changed rows when only their figures did, else a reset.
-    void follow();
 
 private:
     const StockPageController& _controller;
-    std::uint64_t _shownRevision = 0;
 };
 
 // One report row: the name, the low-stock pill, category and unit, the

@@ -31,9 +31,7 @@ bool isLightTheme() {
 }  // namespace
 
 StockReportListModel::StockReportListModel(const StockPageController& controller, QObject* parent)
-    : QAbstractListModel(parent),
-      _controller(controller),
-      _shownRevision(controller.rowsRevision()) {}
+    : ChangeFollowingListModel(controller.rowChanges(), parent), _controller(controller) {}
 
 int StockReportListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(_controller.model().rows.size());
@@ -71,23 +69,6 @@ QVariant StockReportListModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-void StockReportListModel::follow() {
-    const std::uint64_t revision = _controller.rowsRevision();
-    if (revision == _shownRevision) {
-        return;
-    }
-    if (revision == _shownRevision + 1 && !_controller.rowsReset()) {
-        for (const std::size_t row : _controller.changedRows()) {
-            const QModelIndex at = index(static_cast<int>(row));
-            emit dataChanged(at, at);
-        }
-    } else {
-        beginResetModel();
-        endResetModel();
-    }
-    _shownRevision = revision;
 }
 
 QRect StockReportRowDelegate::ledgerRect(const QRect& row) {
