@@ -49,26 +49,14 @@ class ActiveDaySummary {
 public:
     const BillingDayCloseSummary& of(const BillingStoreSnapshot& snapshot,
                                      const Timestamp& activeDate) {
-        const bool same = _summary && _activeDate == activeDate &&
-                          snapshot.bills.sharesStorageWith(_lists.bills) &&
-                          snapshot.collections.sharesStorageWith(_lists.collections) &&
-                          snapshot.expenses.sharesStorageWith(_lists.expenses) &&
-                          snapshot.purchaseReturns.sharesStorageWith(_lists.purchaseReturns) &&
-                          snapshot.purchases.sharesStorageWith(_lists.purchases) &&
-                          snapshot.salesReturns.sharesStorageWith(_lists.salesReturns) &&
-                          snapshot.supplierPayments.sharesStorageWith(_lists.supplierPayments) &&
-                          snapshot.dayCloses.sharesStorageWith(_lists.dayCloses);
-        if (!same) {
+        using S = BillingStoreSnapshot;
+        if (!_summary || !(_activeDate == activeDate) ||
+            !sameLists(snapshot, _read, &S::bills, &S::collections, &S::expenses,
+                       &S::purchaseReturns, &S::purchases, &S::salesReturns, &S::supplierPayments,
+                       &S::dayCloses)) {
             _summary = billsActiveDaySummary(snapshot, activeDate);
             _activeDate = activeDate;
-            _lists.bills = snapshot.bills;
-            _lists.collections = snapshot.collections;
-            _lists.expenses = snapshot.expenses;
-            _lists.purchaseReturns = snapshot.purchaseReturns;
-            _lists.purchases = snapshot.purchases;
-            _lists.salesReturns = snapshot.salesReturns;
-            _lists.supplierPayments = snapshot.supplierPayments;
-            _lists.dayCloses = snapshot.dayCloses;
+            _read = snapshot;
         }
         return *_summary;
     }
@@ -76,8 +64,8 @@ public:
 private:
     std::optional<BillingDayCloseSummary> _summary;
     Timestamp _activeDate;
-    // The lists the summary was worked out from (only these are filled).
-    BillingStoreSnapshot _lists;
+    // The store the summary was worked out from (its lists share storage).
+    BillingStoreSnapshot _read;
 };
 
 }  // namespace

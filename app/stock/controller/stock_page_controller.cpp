@@ -52,15 +52,10 @@ bool sameDraftLines(const BillDrafts& a, const BillDrafts& b) {
 
 // Whether the page would show the same report and purchases for both.
 bool sameReportInputs(const StockPageInputs& a, const StockPageInputs& b) {
-    const BillingStoreSnapshot& x = a.snapshot;
-    const BillingStoreSnapshot& y = b.snapshot;
-    return x.products.sharesStorageWith(y.products) && x.bills.sharesStorageWith(y.bills) &&
-           x.salesReturns.sharesStorageWith(y.salesReturns) &&
-           x.purchases.sharesStorageWith(y.purchases) &&
-           x.purchaseReturns.sharesStorageWith(y.purchaseReturns) &&
-           x.gtcTransfers.sharesStorageWith(y.gtcTransfers) &&
-           x.productLogs.sharesStorageWith(y.productLogs) &&
-           x.supplierPayments.sharesStorageWith(y.supplierPayments) &&
+    using S = BillingStoreSnapshot;
+    return sameLists(a.snapshot, b.snapshot, &S::products, &S::bills, &S::salesReturns,
+                     &S::purchases, &S::purchaseReturns, &S::gtcTransfers, &S::productLogs,
+                     &S::supplierPayments) &&
            a.activeDate == b.activeDate && a.slotNames == b.slotNames &&
            sameDraftLines(a.drafts, b.drafts);
 }
