@@ -63,6 +63,22 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
+// Shows `widget` at `size`, then times `change(flip)` with the events it
+// causes, `flip` alternating so that each run changes what the one before
+// showed.
+template <typename Change>
+void timeChanges(benchmark::State& state, QWidget& widget, QSize size, Change&& change) {
+    widget.resize(size);
+    widget.show();
+    settle();
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        change(flip);
+        settle();
+    }
+}
+
 // ---- Token history
 
 std::shared_ptr<TokenEntry> token(int i) {
@@ -82,7 +98,7 @@ std::vector<std::shared_ptr<TokenEntry>> copies(
     return out;
 }
 
-void BM_TokenHistory(benchmark::State& state, bool everyRow) {
+void BM_TokenHistory(benchmark::State& state, int everyRow) {
     const int count = static_cast<int>(state.range(0));
     auto book = std::make_shared<TokenStoreSnapshot>();
     for (int i = 0; i < count; ++i) {
@@ -91,20 +107,14 @@ void BM_TokenHistory(benchmark::State& state, bool everyRow) {
     const auto first = book->history;
     const auto second = copies(first);
     TokenHistoryScreen screen(book, TokenHistoryActions{});
-    screen.resize(900, 700);
-    screen.show();
-    settle();
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, screen, {900, 700}, [&](bool flip) {
         if (everyRow) {
             book->history = flip ? second : first;
         } else {
             book->history[static_cast<std::size_t>(count / 2)]->setCanceled(1, flip);
         }
         screen.controller()->refreshScope();
-        settle();
-    }
+    });
 }
 
 // ---- Token lines
@@ -116,8 +126,6 @@ void BM_TokenLines(benchmark::State& state, int kind) {
         QStringLiteral("bufferRow"), QStringLiteral("removeBufferItem"), &host, [](int) {});
     auto* layout = new QVBoxLayout(&host);
     layout->addWidget(rows);
-    host.resize(600, 800);
-    host.show();
     std::vector<TokenItem> first;
     std::vector<TokenItem> second;
     for (int i = 0; i < count; ++i) {
@@ -125,10 +133,7 @@ void BM_TokenLines(benchmark::State& state, int kind) {
         second.push_back({"Wine " + std::to_string(i), 1, 300, false});
     }
     showPendingLines(*rows, first);
-    settle();
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, host, {600, 800}, [&](bool flip) {
         std::vector<TokenItem> lines = first;
         if (kind == 1) {
             lines[static_cast<std::size_t>(count / 2)].quantity = flip ? 2 : 1;
@@ -136,8 +141,7 @@ void BM_TokenLines(benchmark::State& state, int kind) {
             lines = second;
         }
         showPendingLines(*rows, lines);
-        settle();
-    }
+    });
 }
 
 // ---- Stock page and purchase history
@@ -231,12 +235,7 @@ void BM_StockRows(benchmark::State& state, int kind) {
                                          StockReport::_pendingCounterDeductionsFromDetails(details),
                                          StockReport::_pendingGtcQuantityByProduct(in));
     const StockReport::RowSearch search = StockReport::_rowSearch(all);
-    page.resize(1100, 900);
-    page.show();
-    settle();
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, page, {1100, 900}, [&](bool flip) {
         if (kind == 0) {
             page.setInputs(flip ? after : before);
         } else if (kind == 1) {
@@ -250,29 +249,22 @@ void BM_StockRows(benchmark::State& state, int kind) {
                                          ? StockReport::rows(c.reportInputs(), c.period(), filter)
                                          : StockReport::_filterRows(all, filter, &search));
         }
-        settle();
-    }
+    });
 }
 
-void BM_PurchasePanels(benchmark::State& state, bool everyRow) {
+void BM_PurchasePanels(benchmark::State& state, int everyRow) {
     const int count = static_cast<int>(state.range(0));
     const StockPageInputs first = stockInputs(count, 0);
     const StockPageInputs second = stockInputs(count, 0, count);
     StockPageView page(first, StockPagePorts{}, true);
     page.controller()._selectLocation("godown");
-    page.resize(1100, 900);
-    page.show();
-    settle();
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, page, {1100, 900}, [&](bool flip) {
         if (everyRow) {
             page.setInputs(flip ? second : first);
         } else {
             page.controller()._setSearch(flip ? "Tra" : "Trad");
         }
-        settle();
-    }
+    });
 }
 
 // ---- Bills page
@@ -299,7 +291,7 @@ BillsHistoryLists billLists(int count) {
     return lists;
 }
 
-void BM_BillsTiles(benchmark::State& state, bool everyRow) {
+void BM_BillsTiles(benchmark::State& state, int everyRow) {
     const int count = static_cast<int>(state.range(0));
     BillsPageInputs inputs;
     inputs.activeDate = kDay;
@@ -315,15 +307,9 @@ void BM_BillsTiles(benchmark::State& state, bool everyRow) {
     bills[static_cast<std::size_t>(count / 2)] = std::make_shared<const BillingBill>(changed);
     swapped.bills = RecordList<BillingBill>(bills.begin(), bills.end());
     page.controller().setLists(first);
-    page.resize(1100, 900);
-    page.show();
-    settle();
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, page, {1100, 900}, [&](bool flip) {
         page.controller().setLists(flip ? (everyRow ? fresh : swapped) : first);
-        settle();
-    }
+    });
 }
 
 // ---- Party list
@@ -355,24 +341,18 @@ PartyListInputs partyInputs(int count) {
 void BM_PartyRows(benchmark::State& state, int kind) {
     const int count = static_cast<int>(state.range(0));
     PartyListScreen screen(partyInputs(count), PartyListPorts{}, {Qt::blue, Qt::cyan, Qt::gray});
-    screen.resize(900, 700);
-    screen.show();
-    settle();
     const PartyListData& data = screen.controller().data();
     const PartyListAllRows all = PartyListRules::allRows(data, PartyListSums(data));
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, screen, {900, 700}, [&](bool flip) {
         const char* text = flip ? "as" : "ash";
         if (kind == 0) {
             screen.controller().setSearch(text);
-            settle();
         } else if (kind == 1) {
             benchmark::DoNotOptimize(PartyListRules::visibleRows(data, all, text));
         } else {
             benchmark::DoNotOptimize(PartyListRules::visibleRows(data, text));
         }
-    }
+    });
 }
 
 // ---- Purchase table
@@ -419,15 +399,11 @@ void BM_PurchaseTable(benchmark::State& state, int kind) {
     const int count = static_cast<int>(state.range(0));
     PurchaseTable table(count);
     PurchaseSlotView view(*table.page);
-    view.show();
     view.refresh(kDay);
-    settle();
     BillDraft& draft = *table.drafts.find(-1);
     const BillItemRef kept = draft.items()[static_cast<std::size_t>(count / 2)];
     const BillItemRef changed = PurchaseTable::line(count / 2, 3);
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
+    timeChanges(state, view, {600, 500}, [&](bool flip) {
         if (kind == 1) {
             draft.setItem(count / 2, flip ? changed : kept);
         }
@@ -442,18 +418,7 @@ void BM_PurchaseTable(benchmark::State& state, int kind) {
         } else {
             view.refresh(kDay);
         }
-    }
-}
-
-// Registers `fn` at 1 and 300 rows.
-template <typename Fn, typename... Args>
-void both(const char* name, Fn fn, int iterations, Args... args) {
-    for (const int rows : {1, 300}) {
-        asMedian(benchmark::RegisterBenchmark(
-                     (std::string(name) + "/" + std::to_string(rows)).c_str(), fn, args...)
-                     ->Arg(rows),
-                 iterations);
-    }
+    });
 }
 
 }  // namespace
@@ -469,25 +434,42 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    both("token history/one token", BM_TokenHistory, 40, false);
-    both("token history/baseline every token", BM_TokenHistory, 10, true);
-    both("token lines/keystroke", BM_TokenLines, 200, 0);
-    both("token lines/one line", BM_TokenLines, 100, 1);
-    both("token lines/baseline every line", BM_TokenLines, 10, 2);
-    both("purchase panels/keystroke", BM_PurchasePanels, 20, false);
-    both("purchase panels/baseline every purchase", BM_PurchasePanels, 6, true);
-    both("stock rows/one sale", BM_StockRows, 40, 0);
-    both("stock rows/keystroke", BM_StockRows, 40, 1);
-    both("stock rows/keystroke filter", BM_StockRows, 40, 3);
-    both("stock rows/baseline keystroke afresh", BM_StockRows, 40, 2);
-    both("bills tiles/one swap", BM_BillsTiles, 40, false);
-    both("bills tiles/baseline every bill", BM_BillsTiles, 20, true);
-    both("party rows/keystroke", BM_PartyRows, 40, 0);
-    both("party rows/keystroke pick", BM_PartyRows, 40, 1);
-    both("party rows/baseline keystroke afresh", BM_PartyRows, 40, 2);
-    both("purchase table/keystroke", BM_PurchaseTable, 400, 0);
-    both("purchase table/one line", BM_PurchaseTable, 200, 1);
-    both("purchase table/baseline afresh", BM_PurchaseTable, 100, 2);
+    using Case = void (*)(benchmark::State&, int);
+    const struct {
+        const char* name;
+        Case run;
+        int iterations;
+        int kind;
+    } cases[] = {
+        {"token history/one token", BM_TokenHistory, 40, 0},
+        {"token history/baseline every token", BM_TokenHistory, 10, 1},
+        {"token lines/keystroke", BM_TokenLines, 200, 0},
+        {"token lines/one line", BM_TokenLines, 100, 1},
+        {"token lines/baseline every line", BM_TokenLines, 10, 2},
+        {"purchase panels/keystroke", BM_PurchasePanels, 20, 0},
+        {"purchase panels/baseline every purchase", BM_PurchasePanels, 6, 1},
+        {"stock rows/one sale", BM_StockRows, 40, 0},
+        {"stock rows/keystroke", BM_StockRows, 40, 1},
+        {"stock rows/keystroke filter", BM_StockRows, 40, 3},
+        {"stock rows/baseline keystroke afresh", BM_StockRows, 40, 2},
+        {"bills tiles/one swap", BM_BillsTiles, 40, 0},
+        {"bills tiles/baseline every bill", BM_BillsTiles, 20, 1},
+        {"party rows/keystroke", BM_PartyRows, 40, 0},
+        {"party rows/keystroke pick", BM_PartyRows, 40, 1},
+        {"party rows/baseline keystroke afresh", BM_PartyRows, 40, 2},
+        {"purchase table/keystroke", BM_PurchaseTable, 400, 0},
+        {"purchase table/one line", BM_PurchaseTable, 200, 1},
+        {"purchase table/baseline afresh", BM_PurchaseTable, 100, 2},
+    };
+    for (const auto& one : cases) {
+        for (const int rows : {1, 300}) {
+            asMedian(
+                benchmark::RegisterBenchmark(
+                    (std::string(one.name) + "/" + std::to_string(rows)).c_str(), one.run, one.kind)
+                    ->Arg(rows),
+                one.iterations);
+        }
+    }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -21,6 +21,7 @@
 #include "history/views/history_tile_views.h"
 #include "history_fixture.h"
 #include "support/colour_contrast.h"
+#include "support/model_signals.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
@@ -226,14 +227,7 @@ TEST_F(BillsPageViewTest, ATileOpensItsDetailsAndItsButtonsRunTheBillActions) {
 TEST_F(BillsPageViewTest, ASwappedBillRedrawsItsTileAloneAndOtherFiguresKeepTheList) {
     auto page = makePage(true);
     auto* model = page->historyModel();
-    int resets = 0;
-    std::vector<int> changedRows;
-    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(model, &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& from, const QModelIndex& to) {
-                         EXPECT_EQ(from, to);
-                         changedRows.push_back(from.row());
-                     });
+    const testing::ModelSignals seen(model);
     int billRow = -1;
     for (int row = 0; row < model->rowCount(); ++row) {
         const BillingHistoryEntry* entry = model->entryAt(row);
@@ -249,8 +243,8 @@ TEST_F(BillsPageViewTest, ASwappedBillRedrawsItsTileAloneAndOtherFiguresKeepTheL
     day.cashSales = 70;
     page->controller().setActiveDay(day);
     page->controller().setActiveDrafts({{1, 2, 40}});
-    EXPECT_EQ(resets, 0);
-    EXPECT_TRUE(changedRows.empty());
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_TRUE(seen.changedRows.empty());
 
     // The dashboard stores bill #2 swapped to UPI: the other records keep
     // their identity, so only its tile is drawn again.
@@ -266,8 +260,8 @@ TEST_F(BillsPageViewTest, ASwappedBillRedrawsItsTileAloneAndOtherFiguresKeepTheL
     }
     lists.bills = RecordList<BillingBill>(bills.begin(), bills.end());
     page->controller().setLists(std::move(lists));
-    EXPECT_EQ(resets, 0);
-    EXPECT_EQ(changedRows, std::vector<int>{billRow});
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_EQ(seen.changedRows, std::vector<int>{billRow});
     EXPECT_EQ(model->tileAt(billRow).background, HistoryTileTexts::Background::surface);
 }
 

@@ -17,6 +17,7 @@
 #include "stock/views/stock_page_view.h"
 #include "stock_fixture.h"
 #include "support/colour_contrast.h"
+#include "support/model_signals.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
@@ -365,20 +366,13 @@ TEST(StockPageViewTest, ADashboardChangeRedrawsOnlyTheRowsItChanged) {
     auto* list = qobject_cast<QListView*>(visible(page, "stockReportList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->model()->rowCount(), 3);
-    int resets = 0;
-    std::vector<QModelIndex> changes;
-    QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(list->model(), &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& from, const QModelIndex& to) {
-                         EXPECT_EQ(from, to);
-                         changes.push_back(from);
-                     });
+    const testing::ModelSignals seen(list->model());
 
     // The dashboard hands the same lists over again (another page's change).
     in.guideMode = true;
     page.setInputs(in);
-    EXPECT_EQ(resets, 0);
-    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_TRUE(seen.changedRows.empty());
 
     // A bill sells one Oil: the Oil row alone is redrawn.
     BillingBill bill = store.bills.front();
@@ -391,9 +385,9 @@ TEST(StockPageViewTest, ADashboardChangeRedrawsOnlyTheRowsItChanged) {
     store.bills.insert(store.bills.begin(), bill);
     store.products[1].counterStock = 3;
     page.setInputs(inputsOf(store));
-    EXPECT_EQ(resets, 0);
-    ASSERT_EQ(changes.size(), 1u);
-    const QModelIndex changed = changes.front();
+    EXPECT_EQ(seen.resets, 0);
+    ASSERT_EQ(seen.changedRows.size(), 1u);
+    const QModelIndex changed = list->model()->index(seen.changedRows.front(), 0);
     EXPECT_EQ(list->model()->data(changed).toString(), QStringLiteral("Oil"));
     EXPECT_EQ(page.controller().model().rows.at(static_cast<std::size_t>(changed.row())).sale, 1);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/model_signals.h"
 #include "ui/base/list_changes.h"
 
 namespace lumbrisk {
@@ -38,12 +39,9 @@ TEST(ListChanges, AModelRedrawsTheRowsThatChangedAndResetsOnlyWhenItMust) {
     Rows rows;
     rows.show({"a1", "b1", "c1"});
     Model model(rows);
-    int resets = 0;
-    std::vector<int> redrawn;
-    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(
-        &model, &QAbstractItemModel::dataChanged,
-        [&](const QModelIndex& from, const QModelIndex&) { redrawn.push_back(from.row()); });
+    const testing::ModelSignals seen(&model);
+    const int& resets = seen.resets;
+    const std::vector<int>& redrawn = seen.changedRows;
 
     rows.show({"a1", "b1", "c1"});
     model.follow();
