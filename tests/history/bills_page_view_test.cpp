@@ -406,9 +406,10 @@ TEST(HistoryTileDelegateTest, ReturnAndExchangeTilesTakeTheLightThemesTint) {
         }
         const std::vector<BillingHistoryEntry> entries = {
             BillingHistoryEntry::ofSalesReturn(record)};
-        BillsHistoryModel model([](std::int64_t) { return std::string("Counter"); },
-                                [](const BillingBill&) { return 0.0; });
-        model.setEntries(&entries);
+        const ListChanges changes;
+        BillsHistoryModel model(
+            entries, changes, [](std::int64_t) { return std::string("Counter"); },
+            [](const BillingBill&) { return 0.0; });
         QImage image(560, HistoryTileDelegate::kTileHeight, QImage::Format_ARGB32);
         image.fill(theme.background);
         QStyleOptionViewItem option;
