@@ -1,7 +1,8 @@
 // The Bills & Returns page over 100k bills of a year: one search keystroke
 // and one range change, each the page's whole recomputation (visible lists,
-// merged and sorted history, figures), beside one plain pass over the bills
-// (the range test and a sum) as the same-run baseline.
+// merged and sorted history, figures), and one bill's payment swapped (the
+// new lists taken in and the active day built again), beside one plain pass
+// over the bills (the range test and a sum) as the same-run baseline.
 
 #include <benchmark/benchmark.h>
 
@@ -151,6 +152,30 @@ void BM_Range(benchmark::State& state, int firstDay, int lastDay) {
     }
 }
 
+// One bill's payment swapped: the page takes the new lists (the other
+// records the same) and builds the active day again.
+void BM_Swap(benchmark::State& state) {
+    lumbrisk::BillsHistory page;
+    const lumbrisk::BillsHistoryLists& first = lists();
+    lumbrisk::BillsHistoryLists swapped = first;
+    std::vector<std::shared_ptr<const lumbrisk::BillingBill>> bills(first.bills.begin(),
+                                                                    first.bills.end());
+    auto changed = std::make_shared<lumbrisk::BillingBill>(*bills[10]);
+    changed->upiPaid = changed->cashPaid;
+    changed->cashPaid = 0;
+    bills[10] = changed;
+    swapped.bills = lumbrisk::RecordList<lumbrisk::BillingBill>(bills.begin(), bills.end());
+    page.setLists(first);
+    const lumbrisk::HistoryDateRange today = rangeOfDays(364, 364);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        page.setLists(flip ? swapped : first);
+        auto built = page.build(today, "");
+        benchmark::DoNotOptimize(built);
+    }
+}
+
 // One plain pass over the bills: the range test and a sum of the totals.
 void BM_PlainPass(benchmark::State& state) {
     const lumbrisk::Timestamp from = yearRange()._effectiveFrom();
@@ -181,6 +206,7 @@ int main(int argc, char** argv) {
     lumbrisk::asMedian(benchmark::RegisterBenchmark("plain/pass", BM_PlainPass), 5);
     lumbrisk::asMedian(benchmark::RegisterBenchmark("search/first-after-new-lists", BM_FirstSearch),
                        5);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("swap/one bill", BM_Swap), 5);
     for (const std::string& query : keystrokes()) {
         lumbrisk::asMedian(
             benchmark::RegisterBenchmark(("search/\"" + query + "\"").c_str(), BM_Search, query),
@@ -223,5 +249,8 @@ int main(int argc, char** argv) {
     const double first = median("search/first-after-new-lists");
     std::printf("  first keystroke after new lists: %7.2f ms  (%.1fx baseline)\n", first,
                 baseline > 0 ? first / baseline : 0.0);
+    const double swap = median("swap/one bill");
+    std::printf("  one bill swapped (active day):  %8.2f ms  (%.1fx baseline)\n", swap,
+                baseline > 0 ? swap / baseline : 0.0);
     return 0;
 }

@@ -2,9 +2,10 @@
 // three lines, 12k purchases, 6k transfers, 3k sales returns and 1k
 // purchase returns): the counter report of one day, of the whole year and
 // the godown report of the day, each the full recomputation the Stock page
-// runs on a change. The same-run baseline is one plain pass over the same
-// lines summing their quantities per product id. Budget: a year's report
-// <= 1 s.
+// runs on a change of the store; and a search keystroke of the day's report,
+// now (the kept rows filtered) and as it was (the report afresh). The
+// same-run baseline is one plain pass over the same lines summing their
+// quantities per product id. Budget: a year's report <= 1 s.
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +149,31 @@ void BM_Report(benchmark::State& state, StockPeriod period, std::string location
     }
 }
 
+// A search keystroke on the Stock page as it runs now: the day's rows of
+// every stock product, worked out once while the store stays the same, then
+// filtered through their kept search; against the report worked out afresh
+// with the search, as each keystroke did before.
+void BM_Keystroke(benchmark::State& state, bool afresh) {
+    const StockReportInputs in = store().inputs();
+    const StockPeriod period = dayOf(store().activeDate);
+    const PendingDeductionDetails details =
+        StockReport::_pendingCounterDeductionDetailsByProduct(in);
+    const StockQuantityByProduct sums = StockReport::_pendingCounterDeductionsFromDetails(details);
+    const StockQuantityByProduct gtc = StockReport::_pendingGtcQuantityByProduct(in);
+    const std::vector<StockReportRow> all =
+        StockReport::_allStockReportRows(in, period, "counter", details, sums, gtc);
+    const StockReport::RowSearch search = StockReport::_rowSearch(all);
+    StockReportFilter filter;
+    filter.hideZero = false;
+    int i = 0;
+    for (auto _ : state) {
+        filter.search = (i++ % 2) ? "Item 12" : "Item 1";
+        auto rows = afresh ? StockReport::rows(in, period, filter)
+                           : StockReport::_filterRows(all, filter, &search);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
 // The same lines once, each quantity added to its product's sum.
 void BM_PlainPass(benchmark::State& state) {
     const Store& s = store();
@@ -215,6 +241,10 @@ int main(int argc, char** argv) {
     lumbrisk::asMedian(
         benchmark::RegisterBenchmark("report/godown/year", BM_Report, year, std::string("godown")),
         3);
+    lumbrisk::asMedian(
+        benchmark::RegisterBenchmark("keystroke/filter kept rows", BM_Keystroke, false), 3);
+    lumbrisk::asMedian(benchmark::RegisterBenchmark("keystroke/report afresh", BM_Keystroke, true),
+                       3);
     lumbrisk::asMedian(benchmark::RegisterBenchmark("baseline/plain pass", BM_PlainPass), 3);
     lumbrisk::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -223,8 +253,9 @@ int main(int argc, char** argv) {
     if (baseline > 0) {
         std::printf(
             "\nMedians over 10k products, 100k bills (300k lines) and a year of records:\n");
-        for (const char* name : {"report/counter/active day", "report/counter/mid-year day",
-                                 "report/counter/year", "report/godown/year"}) {
+        for (const char* name :
+             {"report/counter/active day", "report/counter/mid-year day", "report/counter/year",
+              "report/godown/year", "keystroke/filter kept rows", "keystroke/report afresh"}) {
             const double figure = reporter.medians[name];
             std::printf("%-28s %8.1f ms  baseline %6.1f ms  ratio %.2fx\n", name, figure, baseline,
                         figure / baseline);

@@ -60,6 +60,32 @@ TEST_F(PurchaseTableTest, OnlySuppliersAreOfferedAndARemovedOneIsNoLongerChosen)
     EXPECT_TRUE(dash.purchaseSaves[0].hasSuppliers);
 }
 
+// The page redraws on every keystroke: the suppliers are picked again only
+// when the parties change, and the total works out only new or changed lines
+// (to the same sum as all lines afresh).
+TEST_F(PurchaseTableTest, TheSuppliersAndTheTotalFollowOnlyTheirOwnChanges) {
+    const auto afresh = [&] {
+        return PurchaseTableEntry::_purchaseTotal(PurchaseTableEntry::_purchaseItemsFromDraft(
+            page->purchaseId(), purchaseDraft()->toStoredDraft().items));
+    };
+    const std::uint64_t revision = page->purchaseSuppliersRevision();
+    ASSERT_TRUE(add("Milk", "25", "2"));
+    ASSERT_TRUE(add("Bread", "40", "3"));
+    ASSERT_TRUE(add("Milk Shake", "6.35", "7"));
+    EXPECT_DOUBLE_EQ(page->purchaseTotal(), afresh());
+    run(page->stepBillItemQuantity(1, 2));
+    EXPECT_EQ(purchaseDraft()->items().size(), 3u);
+    EXPECT_EQ(page->purchaseTotal(), afresh());
+    EXPECT_EQ(page->purchaseSuppliersRevision(), revision);
+
+    // A new borrower leaves the suppliers as they were; a new supplier not.
+    dash.parties.push_back(party("b2", "Asha", "borrower"));
+    EXPECT_EQ(page->purchaseSuppliersRevision(), revision);
+    dash.parties.push_back(party("s3", "Kiran", "supplier"));
+    EXPECT_EQ(page->purchaseSuppliersRevision(), revision + 1);
+    EXPECT_EQ(page->purchaseSuppliers().back().name, "Kiran");
+}
+
 TEST_F(PurchaseTableTest, KeysSaveThePurchaseOnlyInItsSlotAndCreditKeysChooseCredit) {
     // A bill slot never reaches the purchase save.
     dash.slot = 1;

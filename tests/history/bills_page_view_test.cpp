@@ -21,6 +21,7 @@
 #include "history/views/history_tile_views.h"
 #include "history_fixture.h"
 #include "support/colour_contrast.h"
+#include "support/model_signals.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
@@ -223,6 +224,47 @@ TEST_F(BillsPageViewTest, ATileOpensItsDetailsAndItsButtonsRunTheBillActions) {
     closeDialogs();
 }
 
+TEST_F(BillsPageViewTest, ASwappedBillRedrawsItsTileAloneAndOtherFiguresKeepTheList) {
+    auto page = makePage(true);
+    auto* model = page->historyModel();
+    const testing::ModelSignals seen(model);
+    int billRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const BillingHistoryEntry* entry = model->entryAt(row);
+        if (entry->kind == BillingHistoryEntry::Kind::bill && entry->bill->billNumber == 2) {
+            billRow = row;
+        }
+    }
+    ASSERT_GE(billRow, 0);
+    EXPECT_EQ(model->tileAt(billRow).background, HistoryTileTexts::Background::credit);
+
+    // The active day's strip and the open drafts change: the list stays.
+    BillingDayCloseSummary day;
+    day.cashSales = 70;
+    page->controller().setActiveDay(day);
+    page->controller().setActiveDrafts({{1, 2, 40}});
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_TRUE(seen.changedRows.empty());
+
+    // The dashboard stores bill #2 swapped to UPI: the other records keep
+    // their identity, so only its tile is drawn again.
+    BillsHistoryLists lists = page->controller().history().lists();
+    std::vector<std::shared_ptr<const BillingBill>> bills(lists.bills.begin(), lists.bills.end());
+    for (auto& bill : bills) {
+        if (bill->billNumber == 2) {
+            BillingBill swapped = *bill;
+            swapped.status = "paid";
+            swapped.upiPaid = 300;
+            bill = std::make_shared<const BillingBill>(std::move(swapped));
+        }
+    }
+    lists.bills = RecordList<BillingBill>(bills.begin(), bills.end());
+    page->controller().setLists(std::move(lists));
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_EQ(seen.changedRows, std::vector<int>{billRow});
+    EXPECT_EQ(model->tileAt(billRow).background, HistoryTileTexts::Background::surface);
+}
+
 // A cashier without a mouse: Right and Left walk the current bill's
 // buttons, Enter or Space presses the one that has the keyboard; with none
 // Enter opens the details. Other entries have no buttons.
@@ -364,9 +406,10 @@ TEST(HistoryTileDelegateTest, ReturnAndExchangeTilesTakeTheLightThemesTint) {
         }
         const std::vector<BillingHistoryEntry> entries = {
             BillingHistoryEntry::ofSalesReturn(record)};
-        BillsHistoryModel model([](std::int64_t) { return std::string("Counter"); },
-                                [](const BillingBill&) { return 0.0; });
-        model.setEntries(&entries);
+        const ListChanges changes;
+        BillsHistoryModel model(
+            entries, changes, [](std::int64_t) { return std::string("Counter"); },
+            [](const BillingBill&) { return 0.0; });
         QImage image(560, HistoryTileDelegate::kTileHeight, QImage::Format_ARGB32);
         image.fill(theme.background);
         QStyleOptionViewItem option;

@@ -9,6 +9,7 @@
 
 #include "parties/party_records.h"
 #include "parties/views/parties_page.h"
+#include "support/model_signals.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {
@@ -23,6 +24,14 @@ BillingParty party(std::string id, std::string name, std::string type, std::stri
     p.type = std::move(type);
     p.phone = std::move(phone);
     return p;
+}
+
+BillingCollection collectionOf(std::string id, std::string borrowerId, double amount) {
+    BillingCollection collection;
+    collection.id = std::move(id);
+    collection.borrowerId = std::move(borrowerId);
+    collection.amount = amount;
+    return collection;
 }
 
 // Commits that store in memory and answer `ok`.
@@ -243,6 +252,36 @@ TEST(PartyListViewsTest, SavesUpdateTheLocalCopiesOnlyWhenStored) {
     EXPECT_FALSE(screen.list()->model()->index(0, 0).data(PartyListModel::pendingRole).toBool());
 }
 
+// A save of one party redraws its row alone while the order holds; its
+// figures are those a fresh count of every record gives.
+TEST(PartyListViewsTest, ASaveOfOnePartyRedrawsItsRowAlone) {
+    ListFixture f;
+    PartyListInputs inputs;
+    inputs.isPending = [&f](const std::string& id) { return f.pending.contains(id); };
+    inputs.title = "Borrowers";
+    inputs.data.type = "borrower";
+    inputs.data.parties = {party("A", "Asha", "borrower"), party("B", "Bina", "borrower"),
+                           party("C", "Chitra", "borrower")};
+    inputs.data.borrowerOutstanding = {{"A", 50}, {"B", 100}, {"C", 10}};
+    inputs.data.collections = {collectionOf("c0", "A", 0.1)};
+    PartyListScreen screen(std::move(inputs), f.ports(), {Qt::blue, Qt::cyan, Qt::gray});
+    ASSERT_EQ(shownNames(screen), (QStringList{"Bina", "Asha", "Chitra"}));
+    auto* model = screen.list()->model();
+    const testing::ModelSignals seen(model);
+
+    f.dialogs.collection = collectionOf("c1", "A", 0.2);
+    run(screen.controller()._openCollectionDialog(party("A", "Asha", "borrower")));
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_EQ(seen.changedRows, std::vector<int>{1});
+    EXPECT_EQ(screen.controller().rows(),
+              PartyListRules::visibleRows(screen.controller().data(), ""));
+
+    run(screen.controller()._deleteParty(party("C", "Chitra", "borrower")));
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_EQ(seen.changedRows, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(model->index(2, 0).data(PartyListModel::pendingRole).toBool());
+}
+
 TEST(PartyListViewsTest, CollectionThroughTheDetails) {
     ListFixture f;
     PartyListInputs inputs;
@@ -252,14 +291,10 @@ TEST(PartyListViewsTest, CollectionThroughTheDetails) {
     inputs.data.borrowerOutstanding = {{"B", 100}};
     auto bill = test::creditBill("bill-1", 1, test::day(2), 100);
     bill.partyId = "B";
-    inputs.bills = {bill};
+    inputs.bills = {std::make_shared<const BillingBill>(bill)};
     PartyListScreen screen(std::move(inputs), f.ports(), {Qt::blue, Qt::cyan, Qt::gray});
     f.dialogs.detailsChoice = "collect";
-    BillingCollection collection;
-    collection.id = "c1";
-    collection.borrowerId = "B";
-    collection.amount = 40;
-    f.dialogs.collection = collection;
+    f.dialogs.collection = collectionOf("c1", "B", 40);
     run(screen.controller()._openPartyDetails(party("B", "Bina", "borrower")));
     ASSERT_EQ(f.dialogs.detailsShown.size(), 1u);
     EXPECT_EQ(f.dialogs.detailsShown[0].creditBills.size(), 1u);

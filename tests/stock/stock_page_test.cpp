@@ -17,6 +17,7 @@
 #include "stock/views/stock_page_view.h"
 #include "stock_fixture.h"
 #include "support/colour_contrast.h"
+#include "support/model_signals.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
@@ -351,6 +352,74 @@ TEST(StockReportRowDelegateTest, MarkedRowsTakeTheLightThemesTint) {
         EXPECT_GE(strongestInk(image, QRect(8, 4, 200, 24), c.fill), 4.5) << "name";
         EXPECT_GE(strongestInk(image, QRect(240, 4, 190, 72), c.fill), 4.5) << "closing";
     }
+}
+
+TEST(StockPageViewTest, ADashboardChangeRedrawsOnlyTheRowsItChanged) {
+    StockFixture store;
+    store.products.push_back(StockFixture::product("p2", "Oil", 4, 0));
+    store.products.push_back(StockFixture::product("p3", "Atta", 6, 0));
+    Script script;
+    StockPageInputs in = inputsOf(store);
+    StockPageView page(in, script.ports(), false);
+    page.resize(1100, 900);
+    page.show();
+    auto* list = qobject_cast<QListView*>(visible(page, "stockReportList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const testing::ModelSignals seen(list->model());
+
+    // The dashboard hands the same lists over again (another page's change).
+    in.guideMode = true;
+    page.setInputs(in);
+    EXPECT_EQ(seen.resets, 0);
+    EXPECT_TRUE(seen.changedRows.empty());
+
+    // A bill sells one Oil: the Oil row alone is redrawn.
+    BillingBill bill = store.bills.front();
+    bill.id = "b2";
+    bill.billNumber = 2;
+    bill.createdAt = StockFixture::at(5, 10);
+    bill.items.front().productId = "p2";
+    bill.items.front().productName = "Oil";
+    bill.items.front().quantity = 1;
+    store.bills.insert(store.bills.begin(), bill);
+    store.products[1].counterStock = 3;
+    page.setInputs(inputsOf(store));
+    EXPECT_EQ(seen.resets, 0);
+    ASSERT_EQ(seen.changedRows.size(), 1u);
+    const QModelIndex changed = list->model()->index(seen.changedRows.front(), 0);
+    EXPECT_EQ(list->model()->data(changed).toString(), QStringLiteral("Oil"));
+    EXPECT_EQ(page.controller().model().rows.at(static_cast<std::size_t>(changed.row())).sale, 1);
+}
+
+TEST(StockPageViewTest, APurchaseHistorySearchKeepsThePanelsStillListed) {
+    StockFixture store;
+    BillingPurchase second = store.purchases.front();
+    second.id = "pu2";
+    second.supplierId = "s2";
+    second.supplierName = "Mohan Foods";
+    second.date = StockFixture::at(4, 15);
+    store.purchases.push_back(second);
+    Script script;
+    StockPageInputs in = inputsOf(store);
+    in.activeDate = StockFixture::at(4, 0);
+    StockPageView page(std::move(in), script.ports(), true);
+    page.resize(1100, 900);
+    page.show();
+    page.controller()._selectLocation("godown");
+    PurchaseTileRows* tiles = page.purchaseTiles();
+    ASSERT_EQ(tiles->count(), 2);
+    QWidget* ravi = tiles->rowAt(0);
+    ravi->findChild<QPushButton*>(QStringLiteral("purchaseTileHeader"))->click();
+    EXPECT_TRUE(ravi->findChild<QWidget*>(QStringLiteral("purchaseDetails"))->isVisibleTo(ravi));
+
+    page.controller()._setSearch("Ravi");
+    ASSERT_EQ(tiles->count(), 1);
+    EXPECT_EQ(tiles->rowAt(0), ravi);
+    EXPECT_TRUE(ravi->findChild<QWidget*>(QStringLiteral("purchaseDetails"))->isVisibleTo(ravi));
+    page.controller()._setSearch("");
+    ASSERT_EQ(tiles->count(), 2);
+    EXPECT_EQ(tiles->rowAt(0), ravi);
 }
 
 }  // namespace

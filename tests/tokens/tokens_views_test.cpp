@@ -132,6 +132,73 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
     EXPECT_FALSE(find<QWidget>("multiItemBox")->isVisible());
 }
 
+std::vector<const QWidget*> rowsOf(const KeyedRowColumn& column) {
+    std::vector<const QWidget*> rows;
+    for (int i = 0; i < column.count(); ++i) {
+        rows.push_back(column.rowAt(i));
+    }
+    return rows;
+}
+
+TEST_F(TokenViews, TheMultiItemBoxKeepsItsLinesWhileTypingAndRemovesTheOnePressed) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    for (const auto& [name, price] : {std::pair{"Tea", "30"}, std::pair{"Coffee", "40"}}) {
+        QTest::keyClicks(home->fields()->productField(), QString::fromLatin1(name));
+        QTest::keyClicks(home->fields()->priceField(), QString::fromLatin1(price));
+        QTest::mouseClick(find<QPushButton>("addToToken"), Qt::LeftButton);
+    }
+    spinEventLoop();
+    const std::vector<const QWidget*> lines = rowsOf(*home->bufferRows());
+    ASSERT_EQ(lines.size(), 2u);
+
+    // Each keystroke redraws the page; the lines stay the same widgets.
+    QTest::keyClicks(home->fields()->productField(), QStringLiteral("Be"));
+    EXPECT_EQ(rowsOf(*home->bufferRows()), lines);
+
+    // The first line's Remove: the second line's row stays and is the one
+    // left; the controller lost the first line.
+    QTest::mouseClick(lines[0]->findChild<QToolButton*>(QStringLiteral("removeBufferItem")),
+                      Qt::LeftButton);
+    spinEventLoop();
+    EXPECT_EQ(rowsOf(*home->bufferRows()), std::vector<const QWidget*>{lines[1]});
+    ASSERT_EQ(home->controller()->buffer().size(), 1u);
+    EXPECT_EQ(home->controller()->buffer()[0].liquor, "Coffee");
+}
+
+TEST_F(TokenViews, AChangedTokenRedrawsItsOwnCardAndItsDateCardAlone) {
+    auto book = std::make_shared<TokenStoreSnapshot>();
+    book->history = {storedToken(5, 40), storedToken(5, 15), storedToken(5, 25)};
+    auto* screen = new TokenHistoryScreen(book, TokenHistoryActions{});
+    navigator.push(screen);
+    spinEventLoop();
+    const std::vector<const QWidget*> before = rowsOf(*screen->cards());
+    ASSERT_EQ(before.size(), 4u);  // the date, then its three tokens
+
+    // Shown again (as after the modify screen): nothing changed, nothing made.
+    screen->controller()->refreshScope();
+    EXPECT_EQ(rowsOf(*screen->cards()), before);
+
+    // A product of the second token cancelled in place.
+    book->history[1]->setCanceled(0, true);
+    screen->controller()->refreshScope();
+    spinEventLoop();
+    const std::vector<const QWidget*> after = rowsOf(*screen->cards());
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_NE(after[0], before[0]);  // its total went down
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+    EXPECT_EQ(after[3], before[3]);
+    EXPECT_EQ(after[2]->findChild<QLabel*>(QStringLiteral("tokenTotal"))->text(),
+              QStringLiteral("Rs 0.00"));
+    EXPECT_EQ(find<QLabel>("scopeTotal")->text(), QStringLiteral("Total: Rs 65.00"));
+    // The new card's buttons follow the card above it in the tab order.
+    auto* reprintAbove = after[1]->findChild<QPushButton*>(QStringLiteral("reprintToken"));
+    EXPECT_EQ(reprintAbove->nextInFocusChain(),
+              after[2]->findChild<QPushButton*>(QStringLiteral("modifyToken")));
+}
+
 TEST_F(TokenViews, TheHomeTitleBarOpensTheHistory) {
     run(tokens.save({{storedToken(5, 40), storedToken(5, 15, true)}, {}}));
     auto* home = new HomePage(environment());

@@ -322,7 +322,10 @@ PurchaseDetailsPanel::PurchaseDetailsPanel(QWidget* parent) : QFrame(parent) {
 void PurchaseDetailsPanel::setContext(Timestamp businessDate, std::vector<BillingParty> suppliers,
                                       double total) {
     _businessDate = businessDate;
-    _suppliers = std::move(suppliers);
+    if (suppliers != _suppliers) {
+        _suppliers = std::move(suppliers);
+        _suppliersChanged = true;
+    }
     _total = total;
     _refresh();
 }
@@ -332,6 +335,11 @@ std::optional<BillingParty> PurchaseDetailsPanel::purchaseSupplier() const {
 }
 
 void PurchaseDetailsPanel::setDetails(const PurchaseDetails& details) {
+    // Handed again on every redraw of the page: the same details draw the
+    // same panel.
+    if (details == _details && _drawn) {
+        return;
+    }
     _details = details;
     _refresh();
 }
@@ -400,13 +408,8 @@ void PurchaseDetailsPanel::_refresh() {
     _supplier->blockSignals(true);
     // Refilled only when the suppliers changed: the page redraws on every
     // keystroke.
-    bool same = _supplier->count() == static_cast<int>(_suppliers.size());
-    for (int i = 0; same && i < _supplier->count(); ++i) {
-        const BillingParty& party = _suppliers[static_cast<std::size_t>(i)];
-        same = _supplier->itemData(i).toString() == qtext(party.id) &&
-               _supplier->itemText(i) == qtext(party.name);
-    }
-    if (!same) {
+    if (_suppliersChanged) {
+        _suppliersChanged = false;
         _supplier->clear();
         for (const BillingParty& party : _suppliers) {
             _supplier->addItem(qtext(party.name), qtext(party.id));
@@ -432,6 +435,7 @@ void PurchaseDetailsPanel::_refresh() {
     const QScreen* shown = screen();
     const int screenHeight = shown ? shown->availableGeometry().height() : 720;
     _body->setMaximumHeight(std::clamp(screenHeight * 28 / 100, 100, 230));
+    _drawn = true;
 }
 
 }  // namespace lumbrisk

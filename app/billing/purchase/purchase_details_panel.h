@@ -124,6 +124,10 @@ private:
 
     Timestamp _businessDate;
     std::vector<BillingParty> _suppliers;
+    // The supplier list holds other suppliers than the choice shows.
+    bool _suppliersChanged = true;
+    // `_refresh` ran once: the panel shows `_details`.
+    bool _drawn = false;
     double _total = 0;
     PurchaseDetails _details;
     std::function<void()> _onHistory;

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "core/clock.h"
 #include "dashboard/controller/billing_dashboard_controller.h"
@@ -40,6 +42,31 @@ std::vector<BillsActiveDraft> _activeDrafts(const BillingDashboardController& co
               [](const BillsActiveDraft& a, const BillsActiveDraft& b) { return a.slot < b.slot; });
     return drafts;
 }
+
+// The active day's strip reads every record list of the store: it is worked
+// out again only when one of them, or the active date, changed.
+class ActiveDaySummary {
+public:
+    const BillingDayCloseSummary& of(const BillingStoreSnapshot& snapshot,
+                                     const Timestamp& activeDate) {
+        using S = BillingStoreSnapshot;
+        if (!_summary || !(_activeDate == activeDate) ||
+            !sameLists(snapshot, _read, &S::bills, &S::collections, &S::expenses,
+                       &S::purchaseReturns, &S::purchases, &S::salesReturns, &S::supplierPayments,
+                       &S::dayCloses)) {
+            _summary = billsActiveDaySummary(snapshot, activeDate);
+            _activeDate = activeDate;
+            _read = snapshot;
+        }
+        return *_summary;
+    }
+
+private:
+    std::optional<BillingDayCloseSummary> _summary;
+    Timestamp _activeDate;
+    // The store the summary was worked out from (its lists share storage).
+    BillingStoreSnapshot _read;
+};
 
 }  // namespace
 
@@ -114,10 +141,10 @@ QWidget* makeDashboardBillsPage(ShellContext& context) {
 
     auto* view = new BillsPageView(std::move(inputs));
     BillsPageController& bills = view->controller();
-    const auto handInputs = [&bills, &controller] {
+    const auto handInputs = [&bills, &controller, day = std::make_shared<ActiveDaySummary>()] {
         const BillingStoreSnapshot& snapshot = controller.storeSnapshot();
         bills.setParties(snapshot.parties);
-        bills.setActiveDay(billsActiveDaySummary(snapshot, controller.activeBillingDate()));
+        bills.setActiveDay(day->of(snapshot, controller.activeBillingDate()));
         bills.setActiveDrafts(_activeDrafts(controller));
         bills.setActiveDate(controller.activeBillingDate());
         bills.setLists(_listsOf(controller));

@@ -43,11 +43,12 @@ std::vector<R> values(const RecordList<R>& list) {
     return out;
 }
 
+// Read in place on every change of the dashboard: no copy of the parties.
 PartiesPageFigures figuresOf(const BillingDashboardController& controller) {
     const auto& index = controller.index();
     return PartiesPageFigures::of(
-        values(controller.storeSnapshot().parties), amounts(index.borrowerOutstandingByParty()),
-        amounts(index.supplierPurchaseTotalByParty()), amounts(index.supplierPayableByParty()));
+        controller.storeSnapshot().parties, index.borrowerOutstandingByParty(),
+        index.supplierPurchaseTotalByParty(), index.supplierPayableByParty());
 }
 
 // The list screen, once it exists: the parent of the list's dialogs and
@@ -160,8 +161,8 @@ QCoro::Task<void> pushPartyList(ShellContext& context, QPointer<QWidget> page, s
     data.borrowerOutstanding = amounts(index.borrowerOutstandingByParty());
     data.supplierPurchaseTotal = amounts(index.supplierPurchaseTotalByParty());
     data.supplierPayable = amounts(index.supplierPayableByParty());
-    inputs.bills = values(snapshot.bills);
-    inputs.salesReturns = values(snapshot.salesReturns);
+    inputs.bills = snapshot.bills;
+    inputs.salesReturns = snapshot.salesReturns;
 
     const auto profile = controller.printerSettings().printProfile();
     auto slot = std::make_shared<QPointer<QWidget>>();

@@ -37,7 +37,9 @@ void BillsPageController::setLists(BillsHistoryLists lists) {
         lists.slotNames == shown.slotNames && !lists.bills.empty()) {
         return;
     }
-    _returnTotals = SalesAdjustmentRules::_salesReturnTotalByOriginalBillId(lists.salesReturns);
+    if (!lists.salesReturns.sharesStorageWith(shown.salesReturns) || _returnTotals.empty()) {
+        _returnTotals = SalesAdjustmentRules::_salesReturnTotalByOriginalBillId(lists.salesReturns);
+    }
     _history.setLists(std::move(lists));
     _rebuild();
 }
@@ -76,8 +78,32 @@ void BillsPageController::setSearchText(std::string text) {
 }
 
 void BillsPageController::_rebuild() {
-    _state = _history.build(_dates->range(), _searchText);
+    BillsPageState next = _history.build(_dates->range(), _searchText);
+    _compareEntries(next);
+    _state = std::move(next);
     emit changed();
+}
+
+void BillsPageController::_compareEntries(const BillsPageState& next) {
+    // Both states hold their lists here, so an address met in both is one
+    // record. A tile also shows the slot label and what the bill's returns
+    // leave due, so new names or returns redraw every tile.
+    const std::vector<BillingHistoryEntry>& shown = _state.entries;
+    const std::vector<BillingHistoryEntry>& entries = next.entries;
+    _entryChanges.compare(
+        shown.size() == entries.size() &&
+            next.lists.salesReturns.sharesStorageWith(_state.lists.salesReturns) &&
+            next.lists.slotNames == _state.lists.slotNames,
+        entries.size(),
+        [&](std::size_t i) {
+            return shown[i].kind == entries[i].kind && shown[i].time == entries[i].time;
+        },
+        [&](std::size_t i) {
+            const BillingHistoryEntry& a = shown[i];
+            const BillingHistoryEntry& b = entries[i];
+            return a.bill == b.bill && a.gtc == b.gtc && a.collection == b.collection &&
+                   a.salesReturn == b.salesReturn;
+        });
 }
 
 std::string BillsPageController::slotLabel(std::int64_t slot) const {

@@ -13,6 +13,7 @@
 #include "history/controller/history_date_filter.h"
 #include "history/core/bill_payment_swap.h"
 #include "history/core/bills_history.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
@@ -96,6 +97,9 @@ public:
     HistoryDateFilter& dateFilter() { return *_dates; }
     const HistoryDateRange& range() const { return _dates->range(); }
     const BillsPageState& state() const { return _state; }
+    // How the entries changed: some replaced in place (a bill whose payment
+    // was swapped), or all of them.
+    const ListChanges& entryChanges() const { return _entryChanges; }
     const BillingDayCloseSummary& activeDay() const { return _activeDay; }
     const std::vector<BillsActiveDraft>& activeDrafts() const { return _drafts; }
     const BillsHistory& history() const { return _history; }
@@ -117,6 +121,8 @@ signals:
 
 private:
     void _rebuild();
+    // Notes how `next` differs from the entries shown now.
+    void _compareEntries(const BillsPageState& next);
     void _snack(const std::string& text) const;
 
     BillsPagePorts _ports;
@@ -128,6 +134,7 @@ private:
     std::vector<BillsActiveDraft> _drafts;
     std::string _searchText;
     BillsPageState _state;
+    ListChanges _entryChanges;
 };
 
 }  // namespace lumbrisk

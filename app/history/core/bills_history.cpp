@@ -141,9 +141,22 @@ void BillsHistory::setLists(BillsHistoryLists lists) {
     if (!(lists.slotNames == _lists.slotNames)) {
         _slotLabels.clear();
     }
-    // A bill that stays keeps its search text across a new list. The old
-    // lists still hold their records here, so an address seen in both lists
-    // is the same record.
+    // The old lists still hold their records here, so an address seen in
+    // both lists is the same record. A list of the same length whose records
+    // mostly stayed in place (a bill swapped or edited) keeps those rows as
+    // they are and makes rows for the others alone.
+    if (lists.bills.size() == _rows.size() && _fillsEveryRow) {
+        std::size_t index = 0;
+        for (const auto& bill : lists.bills) {
+            BillRow& row = _rows[index++];
+            if (row.bill != bill.get()) {
+                row = _rowOf(*bill);
+            }
+        }
+        _lists = std::move(lists);
+        return;
+    }
+    // Otherwise a bill that stays keeps its search text across the new list.
     std::unordered_map<const BillingBill*, std::string> searched;
     for (BillRow& row : _rows) {
         if (row.searchable) {
@@ -152,14 +165,13 @@ void BillsHistory::setLists(BillsHistoryLists lists) {
     }
     _rows.clear();
     _rows.reserve(lists.bills.size());
+    _fillsEveryRow = true;
     for (const auto& bill : lists.bills) {
         if (!bill) {
+            _fillsEveryRow = false;
             continue;
         }
-        BillRow row;
-        row.created = bill->createdAt.micros();
-        row.bill = bill.get();
-        row.amounts = BillAmounts::of(*bill);
+        BillRow row = _rowOf(*bill);
         if (!searched.empty()) {
             if (auto found = searched.find(bill.get()); found != searched.end()) {
                 row.searchText = std::move(found->second);
@@ -169,6 +181,14 @@ void BillsHistory::setLists(BillsHistoryLists lists) {
         _rows.push_back(std::move(row));
     }
     _lists = std::move(lists);
+}
+
+BillsHistory::BillRow BillsHistory::_rowOf(const BillingBill& bill) {
+    BillRow row;
+    row.created = bill.createdAt.micros();
+    row.bill = &bill;
+    row.amounts = BillAmounts::of(bill);
+    return row;
 }
 
 std::string BillsHistory::searchQuery(std::string_view searchText) {

@@ -159,6 +159,7 @@ private:
         mutable bool searchable = false;
     };
 
+    static BillRow _rowOf(const BillingBill& bill);
     const std::string& _searchText(const BillRow& row) const;
     bool _slotLabelMatches(std::int64_t slot, std::string_view query) const;
     bool _matches(const BillRow& row, std::string_view query) const;
@@ -167,6 +168,9 @@ private:
 
     BillsHistoryLists _lists;
     std::vector<BillRow> _rows;
+    // Every bill of the list has its row at its own place (no empty
+    // record was left out).
+    bool _fillsEveryRow = true;
     // The lower case slot label of each slot seen, for the names handed in.
     mutable std::unordered_map<std::int64_t, std::string> _slotLabels;
 };

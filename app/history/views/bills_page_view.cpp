@@ -265,11 +265,13 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
     column->addWidget(_heading);
 
     _model = new BillsHistoryModel(
+        _controller->state().entries, _controller->entryChanges(),
         [controller = _controller](std::int64_t slot) { return controller->slotLabel(slot); },
         [controller = _controller](const BillingBill& bill) {
             return controller->dueAfterReturns(bill);
         },
         this);
+    _shownRevision = _controller->entryChanges().revision();
     auto* delegate = _delegate = new HistoryTileDelegate(this);
     _list = new QListView;
     _list->setObjectName(QStringLiteral("billsHistoryList"));
@@ -356,8 +358,13 @@ void BillsPageView::_refresh() {
     _resetDates->setVisible(range.hasDates());
     _overview->setContent(_controller->activeDay(), state.headerText, state.cards, state.details);
     _controlsBox->setVisible(!state.noHistory);
-    _delegate->setKeyAction(-1, -1);
-    _model->setEntries(&state.entries);
+    // The list follows the entries only when they changed: a new figure
+    // elsewhere on the page keeps the list where it is.
+    if (_controller->entryChanges().revision() != _shownRevision) {
+        _delegate->setKeyAction(-1, -1);
+        _model->follow();
+        _shownRevision = _controller->entryChanges().revision();
+    }
     const bool listed = !state.noHistory && !state.entries.empty();
     _heading->setVisible(!state.noHistory);
     _heading->setText(qtext(state.historyHeading));
@@ -368,8 +375,13 @@ void BillsPageView::_refresh() {
         _emptyMessage->setText(qtext(state.emptyMessage));
     }
     _noHistory->setVisible(state.noHistory);
-    if (state.noHistory) {
+    const SlotNames& names = _controller->history().lists().slotNames;
+    if (state.noHistory && (!_emptyStateShown || _emptyStateDrafts != _controller->activeDrafts() ||
+                            !(_emptyStateNames == names))) {
         _refreshEmptyState();
+        _emptyStateDrafts = _controller->activeDrafts();
+        _emptyStateNames = names;
+        _emptyStateShown = true;
     }
 }
 

@@ -125,6 +125,11 @@ private:
     QLabel* _emptyMessage = nullptr;
     QWidget* _noHistory = nullptr;
     QVBoxLayout* _noHistoryLayout = nullptr;
+    std::uint64_t _shownRevision = 0;
+    // The drafts the empty state was drawn with.
+    bool _emptyStateShown = false;
+    std::vector<BillsActiveDraft> _emptyStateDrafts;
+    SlotNames _emptyStateNames;
 };
 
 }  // namespace lumbrisk

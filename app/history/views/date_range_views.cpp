@@ -102,18 +102,24 @@ DateRangeFilterCard::DateRangeFilterCard(DateRangeFilterCardContent content,
 }
 
 void DateRangeFilterCard::setContent(DateRangeFilterCardContent content) {
+    // Handed again on every redraw of its page (each search keystroke): the
+    // chips are made again only when their texts changed.
+    const bool sameChips = _chipsMade && content.chips == _content.chips;
     _content = std::move(content);
     _title->setText(qtext(_content.title));
     _clear->setVisible(_content.offerClear);
-    auto* flow = _chips->layout();
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const std::string& chip : _content.chips) {
-        auto* label = new QLabel(qtext(chip));
-        label->setObjectName(QStringLiteral("billsTotalChip"));
-        flow->addWidget(label);
+    if (!sameChips) {
+        auto* flow = _chips->layout();
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const std::string& chip : _content.chips) {
+            auto* label = new QLabel(qtext(chip));
+            label->setObjectName(QStringLiteral("billsTotalChip"));
+            flow->addWidget(label);
+        }
+        _chipsMade = true;
     }
     _chips->setVisible(!_content.chips.empty());
     _showLabels();

@@ -49,6 +49,7 @@ private:
     void _showLabels();
 
     DateRangeFilterCardContent _content;
+    bool _chipsMade = false;
     QLabel* _title = nullptr;
     QPushButton* _clear = nullptr;
     QPushButton* _from = nullptr;

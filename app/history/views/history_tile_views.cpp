@@ -49,14 +49,21 @@ QColor _background(HistoryTileTexts::Background kind) {
 
 }  // namespace
 
-BillsHistoryModel::BillsHistoryModel(SlotLabel slotLabel, DueOf dueOf, QObject* parent)
-    : QAbstractListModel(parent), _slotLabel(std::move(slotLabel)), _dueOf(std::move(dueOf)) {}
+BillsHistoryModel::BillsHistoryModel(const std::vector<BillingHistoryEntry>& entries,
+                                     const ListChanges& changes, SlotLabel slotLabel, DueOf dueOf,
+                                     QObject* parent)
+    : ChangeFollowingListModel(changes, parent),
+      _slotLabel(std::move(slotLabel)),
+      _dueOf(std::move(dueOf)),
+      _entries(&entries) {}
 
-void BillsHistoryModel::setEntries(const std::vector<BillingHistoryEntry>* entries) {
-    beginResetModel();
-    _entries = entries;
-    _tiles.clear();
-    endResetModel();
+void BillsHistoryModel::forgetRows(const std::vector<std::size_t>& rows, bool all) {
+    if (all) {
+        _tiles.clear();
+    }
+    for (const std::size_t row : rows) {
+        _tiles.erase(static_cast<int>(row));
+    }
 }
 
 int BillsHistoryModel::rowCount(const QModelIndex& parent) const {

@@ -9,23 +9,24 @@
 
 #include "history/core/bills_history.h"
 #include "history/core/history_tiles.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
 // The merged history as a list model: one row per entry, the tile texts
 // made when a row is first drawn. The entries belong to the page; the model
 // reads them in place, so 100k rows cost no copy.
-class BillsHistoryModel : public QAbstractListModel {
+class BillsHistoryModel : public ChangeFollowingListModel {
     Q_OBJECT
 public:
     // The slot label and the due after returns of a bill, from the page.
     using SlotLabel = std::function<std::string(std::int64_t slot)>;
     using DueOf = std::function<double(const BillingBill&)>;
 
-    BillsHistoryModel(SlotLabel slotLabel, DueOf dueOf, QObject* parent = nullptr);
-
-    // Shows `entries` (which must outlive the model or the next call).
-    void setEntries(const std::vector<BillingHistoryEntry>* entries);
+    // Shows `entries` (which must outlive the model), as `changes` say
+    // they changed.
+    BillsHistoryModel(const std::vector<BillingHistoryEntry>& entries, const ListChanges& changes,
+                      SlotLabel slotLabel, DueOf dueOf, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -33,6 +34,9 @@ public:
     const BillingHistoryEntry* entryAt(int row) const;
     const HistoryTileTexts& tileAt(int row) const;
     HistoryDetails detailsAt(int row) const;
+
+protected:
+    void forgetRows(const std::vector<std::size_t>& rows, bool all) override;
 
 private:
     SlotLabel _slotLabel;

@@ -11,13 +11,39 @@ namespace lumbrisk {
 
 PartyListController::PartyListController(PartyListInputs inputs, PartyListPorts ports,
                                          QObject* parent)
-    : QObject(parent), _inputs(std::move(inputs)), _ports(std::move(ports)) {
-    _rows = PartyListRules::visibleRows(_inputs.data, _search);
+    : QObject(parent),
+      _inputs(std::move(inputs)),
+      _ports(std::move(ports)),
+      _sums(_inputs.data),
+      _all(PartyListRules::allRows(_inputs.data, _sums)) {
+    _rows = PartyListRules::visibleRows(_inputs.data, _all, _search);
 }
 
 void PartyListController::_rebuild() {
-    _rows = PartyListRules::visibleRows(_inputs.data, _search);
+    std::vector<PartyListRow> next = PartyListRules::visibleRows(_inputs.data, _all, _search);
+    _compareRows(next);
+    _rows = std::move(next);
     emit changed();
+}
+
+void PartyListController::_refreshParty(const std::string& partyId) {
+    _sums.recount(_inputs.data, partyId);
+    const std::vector<BillingParty>& parties = _inputs.data.parties;
+    for (std::size_t i = 0; i < parties.size(); ++i) {
+        if (parties[i].id == partyId) {
+            _all.rows[i] = PartyListRules::row(_inputs.data, _sums, parties[i]);
+        }
+    }
+}
+
+void PartyListController::_compareRows(const std::vector<PartyListRow>& next,
+                                       const std::string& redrawn) {
+    _rowChanges.compare(
+        next.size() == _rows.size(), next.size(),
+        [&](std::size_t i) { return next[i].party.id == _rows[i].party.id; },
+        [&](std::size_t i) {
+            return next[i] == _rows[i] && (redrawn.empty() || next[i].party.id != redrawn);
+        });
 }
 
 void PartyListController::setSearch(std::string text) {
@@ -70,8 +96,17 @@ QCoro::Task<void> PartyListController::_openPartyDialog(std::optional<BillingPar
         co_return;
     }
     auto& parties = _inputs.data.parties;
-    std::erase_if(parties, [&](const BillingParty& p) { return p.id == saved->id; });
+    for (std::size_t i = parties.size(); i-- > 0;) {
+        if (parties[i].id == saved->id) {
+            parties.erase(parties.begin() + static_cast<std::ptrdiff_t>(i));
+            _all.rows.erase(_all.rows.begin() + static_cast<std::ptrdiff_t>(i));
+            _all.lowerNames.erase(_all.lowerNames.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
     parties.insert(parties.begin(), *saved);
+    _sums.recount(_inputs.data, saved->id);
+    _all.rows.insert(_all.rows.begin(), PartyListRules::row(_inputs.data, _sums, *saved));
+    _all.lowerNames.insert(_all.lowerNames.begin(), toLower(saved->name));
     _rebuild();
 }
 
@@ -81,6 +116,7 @@ QCoro::Task<void> PartyListController::_deleteParty(BillingParty party) {
     co_await requesting;
     // The party stays listed; its tile shows the pending request once stored.
     if (self) {
+        _compareRows(_rows, party.id);
         emit changed();
     }
 }
@@ -91,8 +127,8 @@ QCoro::Task<void> PartyListController::_openPartyDetails(BillingParty party) {
     PartyRecords records;
     records.party = party;
     for (const auto& bill : _inputs.bills) {
-        if (bill.status == "unpaid" && bill.partyId == party.id) {
-            records.creditBills.push_back(bill);
+        if (bill && bill->status == "unpaid" && bill->partyId == party.id) {
+            records.creditBills.push_back(*bill);
         }
     }
     records.purchases = _purchasesOf(party.id);
@@ -107,8 +143,8 @@ QCoro::Task<void> PartyListController::_openPartyDetails(BillingParty party) {
         }
     }
     for (const auto& r : _inputs.salesReturns) {
-        if (r.partyId == party.id) {
-            records.salesReturns.push_back(r);
+        if (r && r->partyId == party.id) {
+            records.salesReturns.push_back(*r);
         }
     }
     for (const auto& p : data.supplierPayments) {
@@ -159,6 +195,7 @@ QCoro::Task<void> PartyListController::_openCollectionDialog(BillingParty party)
     data.collections.insert(data.collections.begin(), *collection);
     data.borrowerOutstanding[party.id] =
         std::max(0.0, _entry(data.borrowerOutstanding, party.id) - collection->amount);
+    _refreshParty(party.id);
     _rebuild();
     ports.showSnackBar("Collected Rs " + fixed(collection->amount, 2) + " from " + party.name +
                        ".");
@@ -180,6 +217,7 @@ QCoro::Task<void> PartyListController::_openSupplierPaymentDialog(BillingParty p
     local.supplierPayments.insert(local.supplierPayments.begin(), *payment);
     local.supplierPayable[party.id] =
         std::max(0.0, _entry(local.supplierPayable, party.id) - payment->amount);
+    _refreshParty(party.id);
     _rebuild();
     ports.showSnackBar("Paid Rs " + fixed(payment->amount, 2) + " to " + party.name + ".");
 }
@@ -220,6 +258,7 @@ QCoro::Task<void> PartyListController::_openPurchaseReturnDialog(BillingParty pa
         data.supplierPayable[party.id] =
             std::max(0.0, _entry(data.supplierPayable, party.id) - back->total());
     }
+    _refreshParty(party.id);
     _rebuild();
     ports.showSnackBar("Returned Rs " + fixed(back->total(), 2) + " stock to " + party.name + ".");
 }

@@ -18,6 +18,8 @@
 #include "printing/core/billing_print_rows.h"
 #include "store/records/billing_bill.h"
 #include "store/records/billing_sales_return.h"
+#include "store/records/record_list.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
@@ -52,8 +54,9 @@ struct PartyListInputs {
     std::string emptyTitle;
     std::string emptyMessage;
     PartyListData data;
-    std::vector<BillingBill> bills;
-    std::vector<BillingSalesReturn> salesReturns;
+    // The store's lists as they are (a party's details read its own).
+    RecordList<BillingBill> bills;
+    RecordList<BillingSalesReturn> salesReturns;
 };
 
 struct PartyListPorts {
@@ -87,6 +90,9 @@ public:
     void setSearch(std::string text);
     // The visible rows, largest balance first.
     const std::vector<PartyListRow>& rows() const { return _rows; }
+    // How the rows changed: some drawn anew (the same parties in the same
+    // order), or all of them.
+    const ListChanges& rowChanges() const { return _rowChanges; }
     PartyListSummary summary() const { return PartyListRules::summary(_inputs.data, _rows); }
     bool isPending(const std::string& partyId) const;
     // "Suppliers (3)"
@@ -105,13 +111,23 @@ signals:
 
 private:
     void _rebuild();
+    // The party's row again after a save of its own changed its figures.
+    void _refreshParty(const std::string& partyId);
+    // Notes how `next` differs from the rows shown; `redrawn` also differ.
+    void _compareRows(const std::vector<PartyListRow>& next,
+                      const std::string& redrawn = std::string());
     double _entry(const std::unordered_map<std::string, double>& map, const std::string& id) const;
     std::vector<BillingPurchase> _purchasesOf(const std::string& partyId) const;
 
     PartyListInputs _inputs;
     PartyListPorts _ports;
     std::string _search;
+    // The sums and every party's row, made when the list opens and kept up
+    // to date party by party: a search keystroke only picks and orders.
+    PartyListSums _sums;
+    PartyListAllRows _all;
     std::vector<PartyListRow> _rows;
+    ListChanges _rowChanges;
 };
 
 // The Parties page's actions: add a borrower or supplier, open a list.

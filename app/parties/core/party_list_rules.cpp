@@ -1,6 +1,7 @@
 #include "parties/core/party_list_rules.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "core/number_text.h"
 #include "core/text.h"
@@ -15,27 +16,61 @@ double entry(const std::unordered_map<std::string, double>& map, const std::stri
     return found == map.end() ? 0.0 : found->second;
 }
 
-// The per-party sums of the list's records, made once per build so a long
-// list is not walked once per party.
-struct PartySums {
-    std::unordered_map<std::string, double> returned;
-    std::unordered_map<std::string, double> collected;
-    std::unordered_map<std::string, std::size_t> purchases;
+double amountIn(const std::unordered_map<std::string, double>& map, const std::string& id) {
+    return entry(map, id);
+}
 
-    explicit PartySums(const PartyListData& data) {
-        for (const auto& purchaseReturn : data.purchaseReturns) {
-            returned[purchaseReturn.supplierId] += purchaseReturn.total();
-        }
-        for (const auto& collection : data.collections) {
-            collected[collection.borrowerId] += collection.amount;
-        }
-        for (const auto& purchase : data.purchases) {
-            ++purchases[purchase.supplierId];
+}  // namespace
+
+PartyListSums::PartyListSums(const PartyListData& data) {
+    for (const auto& purchaseReturn : data.purchaseReturns) {
+        returned[purchaseReturn.supplierId] += purchaseReturn.total();
+    }
+    for (const auto& collection : data.collections) {
+        collected[collection.borrowerId] += collection.amount;
+    }
+    for (const auto& purchase : data.purchases) {
+        ++purchases[purchase.supplierId];
+    }
+}
+
+void PartyListSums::recount(const PartyListData& data, const std::string& partyId) {
+    // In list order, as the full count adds them, so the sums come out the
+    // very same.
+    double returnedSum = 0;
+    bool anyReturn = false;
+    for (const auto& purchaseReturn : data.purchaseReturns) {
+        if (purchaseReturn.supplierId == partyId) {
+            returnedSum += purchaseReturn.total();
+            anyReturn = true;
         }
     }
-};
+    double collectedSum = 0;
+    bool anyCollection = false;
+    for (const auto& collection : data.collections) {
+        if (collection.borrowerId == partyId) {
+            collectedSum += collection.amount;
+            anyCollection = true;
+        }
+    }
+    std::size_t purchaseCount = 0;
+    for (const auto& purchase : data.purchases) {
+        purchaseCount += purchase.supplierId == partyId ? 1 : 0;
+    }
+    const auto keep = [&partyId](auto& map, bool any, auto value) {
+        if (any) {
+            map[partyId] = value;
+        } else {
+            map.erase(partyId);
+        }
+    };
+    keep(returned, anyReturn, returnedSum);
+    keep(collected, anyCollection, collectedSum);
+    keep(purchases, purchaseCount > 0, purchaseCount);
+}
 
-PartyListRow rowFor(const PartyListData& data, const PartySums& sums, const BillingParty& party) {
+PartyListRow PartyListRules::row(const PartyListData& data, const PartyListSums& sums,
+                                 const BillingParty& party) {
     PartyListRow row;
     row.party = party;
     PartyListFigures& f = row.figures;
@@ -63,46 +98,59 @@ PartyListRow rowFor(const PartyListData& data, const PartySums& sums, const Bill
     return row;
 }
 
-}  // namespace
+PartyListAllRows PartyListRules::allRows(const PartyListData& data, const PartyListSums& sums) {
+    PartyListAllRows all;
+    all.rows.reserve(data.parties.size());
+    all.lowerNames.reserve(data.parties.size());
+    for (const BillingParty& party : data.parties) {
+        all.rows.push_back(row(data, sums, party));
+        all.lowerNames.push_back(toLower(party.name));
+    }
+    return all;
+}
 
 std::vector<PartyListRow> PartyListRules::visibleRows(const PartyListData& data,
                                                       std::string_view search) {
+    return visibleRows(data, allRows(data, PartyListSums(data)), search);
+}
+
+std::vector<PartyListRow> PartyListRules::visibleRows(const PartyListData& data,
+                                                      const PartyListAllRows& all,
+                                                      std::string_view search) {
     const std::string query = trim(search);
-    std::vector<BillingParty> matches;
+    // The matching parties by their place in the list, in match order.
+    std::vector<std::size_t> matches;
     if (query.empty()) {
-        matches = data.parties;
+        matches.resize(data.parties.size());
+        std::iota(matches.begin(), matches.end(), std::size_t{0});
     } else {
-        FuzzySearchOptions<BillingParty> options;
-        options.extraTerms = [](const BillingParty& p) {
-            return std::vector<std::string>{p.phone};
-        };
-        matches = fuzzySearch(
-            data.parties, query, [](const BillingParty& p) -> const std::string& { return p.name; },
-            options);
-    }
-    const PartySums sums(data);
-    std::vector<PartyListRow> rows;
-    rows.reserve(matches.size());
-    for (const BillingParty& party : matches) {
-        rows.push_back(rowFor(data, sums, party));
-    }
-    std::vector<std::string> lowered;
-    lowered.reserve(rows.size());
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        order[i] = i;
-        lowered.push_back(toLower(rows[i].party.name));
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (rows[a].figures.balance != rows[b].figures.balance) {
-            return rows[a].figures.balance > rows[b].figures.balance;
+        std::vector<const BillingParty*> parties;
+        parties.reserve(data.parties.size());
+        for (const BillingParty& party : data.parties) {
+            parties.push_back(&party);
         }
-        return compareCodeUnits(lowered[a], lowered[b]) < 0;
+        FuzzySearchOptions<const BillingParty*> options;
+        options.extraTerms = [](const BillingParty* p) {
+            return std::vector<std::string>{p->phone};
+        };
+        for (const BillingParty* found : fuzzySearch(
+                 parties, query,
+                 [](const BillingParty* p) -> const std::string& { return p->name; }, options)) {
+            matches.push_back(static_cast<std::size_t>(found - data.parties.data()));
+        }
+    }
+    std::stable_sort(matches.begin(), matches.end(), [&](std::size_t a, std::size_t b) {
+        const double left = all.rows[a].figures.balance;
+        const double right = all.rows[b].figures.balance;
+        if (left != right) {
+            return left > right;
+        }
+        return compareCodeUnits(all.lowerNames[a], all.lowerNames[b]) < 0;
     });
     std::vector<PartyListRow> sorted;
-    sorted.reserve(rows.size());
-    for (std::size_t i : order) {
-        sorted.push_back(std::move(rows[i]));
+    sorted.reserve(matches.size());
+    for (const std::size_t index : matches) {
+        sorted.push_back(all.rows[index]);
     }
     return sorted;
 }
@@ -144,23 +192,57 @@ std::string PartiesPageFigures::supplierFigures() const {
     return "Payable Rs " + fixed(payable, 2) + " | Purchased Rs " + fixed(purchased, 2);
 }
 
+namespace {
+
+double amountIn(const BillingAmountsById& map, const std::string& id) {
+    const double* found = map.find(id);
+    return found ? *found : 0.0;
+}
+
+const BillingParty* partyOf(const BillingParty& party) {
+    return &party;
+}
+
+const BillingParty* partyOf(const std::shared_ptr<const BillingParty>& party) {
+    return party.get();
+}
+
+template <typename Parties, typename Amounts>
+PartiesPageFigures sumFigures(const Parties& parties, const Amounts& outstanding,
+                              const Amounts& purchased, const Amounts& payable) {
+    PartiesPageFigures out;
+    for (const auto& item : parties) {
+        const BillingParty* party = partyOf(item);
+        if (!party) {
+            continue;
+        }
+        if (party->type == "borrower") {
+            ++out.borrowers;
+            out.outstanding += amountIn(outstanding, party->id);
+        } else if (party->type == "supplier") {
+            ++out.suppliers;
+            out.purchased += amountIn(purchased, party->id);
+            out.payable += amountIn(payable, party->id);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 PartiesPageFigures PartiesPageFigures::of(
     const std::vector<BillingParty>& parties,
     const std::unordered_map<std::string, double>& outstanding,
     const std::unordered_map<std::string, double>& purchased,
     const std::unordered_map<std::string, double>& payable) {
-    PartiesPageFigures out;
-    for (const auto& party : parties) {
-        if (party.type == "borrower") {
-            ++out.borrowers;
-            out.outstanding += entry(outstanding, party.id);
-        } else if (party.type == "supplier") {
-            ++out.suppliers;
-            out.purchased += entry(purchased, party.id);
-            out.payable += entry(payable, party.id);
-        }
-    }
-    return out;
+    return sumFigures(parties, outstanding, purchased, payable);
+}
+
+PartiesPageFigures PartiesPageFigures::of(const RecordList<BillingParty>& parties,
+                                          const BillingAmountsById& outstanding,
+                                          const BillingAmountsById& purchased,
+                                          const BillingAmountsById& payable) {
+    return sumFigures(parties, outstanding, purchased, payable);
 }
 
 PartiesGuide PartiesGuide::page() {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dashboard/core/billing_dashboard_index.h"
 #include "store/records/billing_party.h"
 #include "store/records/billing_purchase.h"
 
@@ -36,6 +37,8 @@ struct PartyListFigures {
     double creditTotal = 0;
     double activity = 0;  // purchased less returned, or the credit total
     std::size_t purchaseCount = 0;
+
+    bool operator==(const PartyListFigures&) const = default;
 };
 
 // One listed party with its texts.
@@ -44,6 +47,29 @@ struct PartyListRow {
     PartyListFigures figures;
     std::string metricText;  // "Credit Rs 12.50" / "Payable Rs … | … purchases"
     std::string amountText;  // "Due Rs 13" / "Payable Rs 13"
+
+    bool operator==(const PartyListRow&) const = default;
+};
+
+// The per-party sums of the list's records: made once, then kept up to date
+// record by record as the list's own saves add them.
+struct PartyListSums {
+    std::unordered_map<std::string, double> returned;
+    std::unordered_map<std::string, double> collected;
+    std::unordered_map<std::string, std::size_t> purchases;
+
+    PartyListSums() = default;
+    explicit PartyListSums(const PartyListData& data);
+    // Counts the party's sums again from the lists (after one of its
+    // records was added).
+    void recount(const PartyListData& data, const std::string& partyId);
+};
+
+// Every party's row, in the order of the parties, with its name in lower
+// case for the order: what a search picks from.
+struct PartyListAllRows {
+    std::vector<PartyListRow> rows;
+    std::vector<std::string> lowerNames;
 };
 
 // The summary over the listed parties.
@@ -62,6 +88,13 @@ public:
     // lower-case name in code-unit order. The match rank is not kept.
     static std::vector<PartyListRow> visibleRows(const PartyListData& data,
                                                  std::string_view search);
+    // The same, picked from `all` (made for `data.parties` as they are).
+    static std::vector<PartyListRow> visibleRows(const PartyListData& data,
+                                                 const PartyListAllRows& all,
+                                                 std::string_view search);
+    static PartyListAllRows allRows(const PartyListData& data, const PartyListSums& sums);
+    static PartyListRow row(const PartyListData& data, const PartyListSums& sums,
+                            const BillingParty& party);
     static PartyListSummary summary(const PartyListData& data,
                                     const std::vector<PartyListRow>& rows);
     // "Borrower | Credit Rs 0.00 | 98765" style second line of a tile.
@@ -87,6 +120,12 @@ struct PartiesPageFigures {
                                  const std::unordered_map<std::string, double>& outstanding,
                                  const std::unordered_map<std::string, double>& purchased,
                                  const std::unordered_map<std::string, double>& payable);
+    // The same over the store's parties and the dashboard index's sums, read
+    // where they are.
+    static PartiesPageFigures of(const RecordList<BillingParty>& parties,
+                                 const BillingAmountsById& outstanding,
+                                 const BillingAmountsById& purchased,
+                                 const BillingAmountsById& payable);
 };
 
 // A guide entry of the party screens.

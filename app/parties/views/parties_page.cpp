@@ -173,7 +173,7 @@ private:
 // ---- Model
 
 PartyListModel::PartyListModel(PartyListController& controller, QObject* parent)
-    : QAbstractListModel(parent), _controller(controller) {}
+    : ChangeFollowingListModel(controller.rowChanges(), parent), _controller(controller) {}
 
 int PartyListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(_controller.rows().size());
@@ -198,11 +198,6 @@ QVariant PartyListModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-void PartyListModel::reload() {
-    beginResetModel();
-    endResetModel();
 }
 
 // ---- List screen
@@ -353,7 +348,7 @@ void PartyListScreen::activateRow(int row, bool onDeleteAction) {
 }
 
 void PartyListScreen::_refresh() {
-    _model->reload();
+    _model->follow();
     const PartyListController& c = *_controller;
     _title->setText(qtext(c.appBarTitle()));
     const bool holdsAny = !c.data().parties.empty();

@@ -28,7 +28,7 @@ struct PartyColours {
 };
 
 // The rows of a party list for its view; the controller's rows, read-only.
-class PartyListModel final : public QAbstractListModel {
+class PartyListModel final : public ChangeFollowingListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -40,7 +40,6 @@ public:
     explicit PartyListModel(PartyListController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void reload();
 
 private:
     PartyListController& _controller;

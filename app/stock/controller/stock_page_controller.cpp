@@ -33,8 +33,48 @@ StockPageController::StockPageController(StockPageInputs inputs, StockPagePorts 
     _rebuild();
 }
 
+namespace {
+
+// Whether the open bills hold the same lines (lines never change in place).
+bool sameDraftLines(const BillDrafts& a, const BillDrafts& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    auto other = b.begin();
+    for (const auto& [slot, draft] : a) {
+        if (slot != other->first || draft.items() != other->second.items()) {
+            return false;
+        }
+        ++other;
+    }
+    return true;
+}
+
+// Whether the page would show the same report and purchases for both.
+bool sameReportInputs(const StockPageInputs& a, const StockPageInputs& b) {
+    using S = BillingStoreSnapshot;
+    return sameLists(a.snapshot, b.snapshot, &S::products, &S::bills, &S::salesReturns,
+                     &S::purchases, &S::purchaseReturns, &S::gtcTransfers, &S::productLogs,
+                     &S::supplierPayments) &&
+           a.activeDate == b.activeDate && a.slotNames == b.slotNames &&
+           sameDraftLines(a.drafts, b.drafts);
+}
+
+}  // namespace
+
 void StockPageController::setInputs(StockPageInputs inputs) {
+    // The dashboard hands its state over on every change of its own; the
+    // report is worked out again only when what it reads changed.
+    if (sameReportInputs(inputs, _inputs)) {
+        const bool guideChanged = inputs.guideMode != _inputs.guideMode;
+        _inputs = std::move(inputs);
+        if (guideChanged) {
+            emit changed();
+        }
+        return;
+    }
     _inputs = std::move(inputs);
+    ++_inputsGeneration;
     // Rebuilds through `changed` when the business date moved.
     const QSignalBlocker quiet(_dateFilter);
     _dateFilter->setActiveDate(_inputs.activeDate);
@@ -71,12 +111,20 @@ void StockPageController::_rebuild() {
     model.periodText = range.rangeText();
     model.hideZero = _hideZero;
 
-    const PendingDeductionDetails details =
-        StockReport::_pendingCounterDeductionDetailsByProduct(in);
-    const StockQuantityByProduct pendingSums =
-        StockReport::_pendingCounterDeductionsFromDetails(details);
-    const StockQuantityByProduct pendingGtc = StockReport::_pendingGtcQuantityByProduct(in);
-    model.totals = StockReport::locationTotals(in, pendingSums, pendingGtc);
+    // What reads the whole store is kept while the store's lists and the
+    // open bills stay the same: a keystroke in the search or a switch only
+    // filters.
+    StockReportCache& cache = _cache;
+    if (!cache.pendingReady || cache.inputs != _inputsGeneration) {
+        cache = StockReportCache{};
+        cache.inputs = _inputsGeneration;
+        cache.details = StockReport::_pendingCounterDeductionDetailsByProduct(in);
+        cache.pendingSums = StockReport::_pendingCounterDeductionsFromDetails(cache.details);
+        cache.pendingGtc = StockReport::_pendingGtcQuantityByProduct(in);
+        cache.totals = StockReport::locationTotals(in, cache.pendingSums, cache.pendingGtc);
+        cache.pendingReady = true;
+    }
+    model.totals = cache.totals;
     const double locationTotal =
         _location == StockReport::kCounter ? model.totals.counter : model.totals.godown;
 
@@ -88,9 +136,26 @@ void StockPageController::_rebuild() {
     if (_purchasesOnly) {
         model.searchLabel = "Search purchase by supplier or item";
         const auto listed = PurchaseHistory::listed(in.purchases, _location, period(), _search);
+        // A purchase's settlement walks every payment and return: worked
+        // out once per purchase while the lists and the day stay.
+        const Timestamp now = Timestamp::now();
+        const Timestamp today = now.toLocal().dateOnly();
+        if (cache.tilesDay != today) {
+            cache.tiles.clear();
+            cache.tilesDay = today;
+        }
+        const auto tileOf = [&](const BillingPurchase& purchase) -> const PurchaseHistoryTile& {
+            auto found = cache.tiles.find(&purchase);
+            if (found == cache.tiles.end()) {
+                const PurchaseSettlement settlement = PurchaseSettlementService::invoice(
+                    purchase, _inputs.snapshot.supplierPayments, _inputs.snapshot.purchaseReturns);
+                found =
+                    cache.tiles.emplace(&purchase, PurchaseHistory::tile(settlement, now)).first;
+            }
+            return found->second;
+        };
         model.purchases =
-            PurchaseHistory::report(listed, _location, _inputs.snapshot.supplierPayments,
-                                    _inputs.snapshot.purchaseReturns, Timestamp::now());
+            PurchaseHistory::report(listed, _location, tileOf, _inputs.snapshot.supplierPayments);
         model.healthTitle = model.locationLabel + " purchase control";
         const bool owing = model.purchases.due > 0;
         model.health = {
@@ -101,19 +166,24 @@ void StockPageController::_rebuild() {
         };
         model.dateCard.chips = PurchaseHistory::chips(model.purchases);
         model.dateCard.offerClear = range.hasDates() || searching;
+        _compareRows(model);
         _model = std::move(model);
         emit changed();
         return;
     }
 
     model.searchLabel = "Search stock item or category";
-    std::vector<BillingProduct> stockProducts;
-    for (const BillingProduct& product : in.products) {
-        if (DashboardStockUnits::_isStockManagedProduct(product)) {
-            stockProducts.push_back(product);
+    if (!cache.categoriesReady) {
+        std::vector<BillingProduct> stockProducts;
+        for (const BillingProduct& product : in.products) {
+            if (DashboardStockUnits::_isStockManagedProduct(product)) {
+                stockProducts.push_back(product);
+            }
         }
+        cache.categoryOptions = DashboardProducts::_productCategoryOptions(stockProducts);
+        cache.categoriesReady = true;
     }
-    model.categoryOptions = DashboardProducts::_productCategoryOptions(stockProducts);
+    model.categoryOptions = cache.categoryOptions;
     // A category that left the products falls back to "All".
     if (std::find(model.categoryOptions.begin(), model.categoryOptions.end(), _category) ==
         model.categoryOptions.end()) {
@@ -121,13 +191,27 @@ void StockPageController::_rebuild() {
     }
     model.category = _category;
 
+    const StockPeriod span = period();
+    if (!cache.rowsReady || cache.from != span.from || cache.to != span.toExclusive ||
+        cache.location != _location) {
+        cache.rows = StockReport::_allStockReportRows(in, span, _location, cache.details,
+                                                      cache.pendingSums, cache.pendingGtc);
+        cache.search.reset();
+        cache.from = span.from;
+        cache.to = span.toExclusive;
+        cache.location = _location;
+        cache.rowsReady = true;
+    }
     StockReportFilter filter;
     filter.location = _location;
     filter.category = _category;
     filter.search = _search;
     filter.hideZero = _hideZero;
+    if (searching && !cache.search) {
+        cache.search.emplace(StockReport::_rowSearch(cache.rows));
+    }
     model.rows =
-        StockReport::_stockReportRows(in, period(), filter, details, pendingSums, pendingGtc);
+        StockReport::_filterRows(cache.rows, filter, cache.search ? &*cache.search : nullptr);
     model.figures = StockReport::figures(model.rows);
     model.alertText = StockPageTexts::alertBannerText(_location, model.rows);
     model.reportTitle = model.locationLabel + " Report";
@@ -148,8 +232,21 @@ void StockPageController::_rebuild() {
     model.dateCard.offerClear = range.hasDates() ||
                                 _category != DashboardProducts::kAllCategories || searching ||
                                 _hideZero;
+    _compareRows(model);
     _model = std::move(model);
     emit changed();
+}
+
+void StockPageController::_compareRows(const StockPageModel& next) {
+    const std::vector<StockReportRow>& shown = _model.rows;
+    const std::vector<StockReportRow>& rows = next.rows;
+    // The rows' texts read the location and the slot names besides the row.
+    _rowChanges.compare(
+        shown.size() == rows.size() && _model.location == next.location &&
+            _rowsSlotNames == _inputs.slotNames,
+        rows.size(), [&](std::size_t i) { return shown[i].product.id == rows[i].product.id; },
+        [&](std::size_t i) { return shown[i] == rows[i]; });
+    _rowsSlotNames = _inputs.slotNames;
 }
 
 // ---- Controls

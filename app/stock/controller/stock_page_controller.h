@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -19,6 +20,7 @@
 #include "stock/core/stock_page_texts.h"
 #include "stock/core/stock_report.h"
 #include "store/records/billing_store_snapshot.h"
+#include "ui/base/list_changes.h"
 
 namespace lumbrisk {
 
@@ -115,6 +117,30 @@ struct StockPageModel {
     PurchaseHistoryReport purchases;
 };
 
+// What the Stock page keeps between rebuilds while the store's lists and
+// the open bills stay the same (`inputs` counts their changes): the unsaved
+// deductions, the location totals and the categories; the report rows of
+// every stock product for one period and location, unfiltered, with their
+// search; and the purchase history's panel of each purchase for one day.
+struct StockReportCache {
+    std::uint64_t inputs = 0;
+    bool pendingReady = false;
+    PendingDeductionDetails details;
+    StockQuantityByProduct pendingSums;
+    StockQuantityByProduct pendingGtc;
+    StockLocationTotals totals;
+    bool categoriesReady = false;
+    std::vector<std::string> categoryOptions;
+    bool rowsReady = false;
+    Timestamp from;
+    Timestamp to;
+    std::string location;
+    std::vector<StockReportRow> rows;
+    std::optional<StockReport::RowSearch> search;
+    Timestamp tilesDay;
+    std::unordered_map<const BillingPurchase*, PurchaseHistoryTile> tiles;
+};
+
 // The Stock page's state and operations, without widgets: the location, the
 // dates, the category, the search and the hide-zero switch, the report and
 // its figures, printing and export. With `purchasesOnly` it is the purchase
@@ -155,12 +181,18 @@ public:
     StockPeriod period() const;
     StockReportInputs reportInputs() const;
 
+    // How the report rows changed: only the figures of some rows (the same
+    // products in the same order, the same location), or all of them.
+    const ListChanges& rowChanges() const { return _rowChanges; }
+
 signals:
     void changed();
 
 private:
     void _rebuild();
     void _rebuildPurchases();
+    // Notes how `next` differs from the rows shown now.
+    void _compareRows(const StockPageModel& next);
 
     StockPageInputs _inputs;
     StockPagePorts _ports;
@@ -171,6 +203,10 @@ private:
     std::string _search;
     bool _hideZero = true;
     StockPageModel _model;
+    std::uint64_t _inputsGeneration = 0;
+    StockReportCache _cache;
+    ListChanges _rowChanges;
+    SlotNames _rowsSlotNames;
 };
 
 }  // namespace lumbrisk

@@ -25,6 +25,14 @@ double lineQuantities(const BillingPurchase& purchase) {
 
 }  // namespace
 
+bool PurchaseHistoryTile::drawsAs(const PurchaseHistoryTile& other) const {
+    return heading == other.heading && badge == other.badge && counter == other.counter &&
+           totalText == other.totalText && summary == other.summary && receipt == other.receipt &&
+           status == other.status && amounts == other.amounts && dueText == other.dueText &&
+           note == other.note && lines == other.lines &&
+           (settlement.due() > 0) == (other.settlement.due() > 0);
+}
+
 std::string PurchaseHistory::wholeRupees(double amount) {
     return fixed(amount, 0);
 }
@@ -116,20 +124,32 @@ PurchaseHistoryReport PurchaseHistory::report(
     const std::vector<const BillingPurchase*>& purchases, std::string_view location,
     const RecordView<BillingSupplierPayment>& supplierPayments,
     const RecordView<BillingPurchaseReturn>& purchaseReturns, const Timestamp& today) {
+    PurchaseHistoryTile made;
+    const auto tileOf = [&](const BillingPurchase& purchase) -> const PurchaseHistoryTile& {
+        made = tile(PurchaseSettlementService::invoice(purchase, supplierPayments, purchaseReturns),
+                    today);
+        return made;
+    };
+    return report(purchases, location, tileOf, supplierPayments);
+}
+
+PurchaseHistoryReport PurchaseHistory::report(
+    const std::vector<const BillingPurchase*>& purchases, std::string_view location,
+    const std::function<const PurchaseHistoryTile&(const BillingPurchase&)>& tileOf,
+    const RecordView<BillingSupplierPayment>& supplierPayments) {
     PurchaseHistoryReport out;
     const std::string label = DashboardFormats::_stockLocationLabel(location);
     out.title = label + " Purchase History";
     double inputTax = 0;
     std::unordered_set<std::string> suppliers;
     for (const BillingPurchase* purchase : purchases) {
-        const PurchaseSettlement settlement =
-            PurchaseSettlementService::invoice(*purchase, supplierPayments, purchaseReturns);
+        const PurchaseHistoryTile& tile = tileOf(*purchase);
         out.quantity += lineQuantities(*purchase);
         out.total += purchase->total();
         inputTax += purchase->inputTaxAmount();
-        out.due += settlement.due();
+        out.due += tile.settlement.due();
         suppliers.insert(purchase->supplierId);
-        out.tiles.push_back(tile(settlement, today));
+        out.tiles.push_back(tile);
     }
     out.header = std::to_string(purchases.size()) + " bills | Qty " + formatStockQty(out.quantity) +
                  " | Rs " + wholeRupees(out.total) + " | Input tax Rs " + wholeRupees(inputTax) +

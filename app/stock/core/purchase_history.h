@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,13 @@ struct PurchaseHistoryTile {
         std::string name;
         std::string detail;  // "2 pcs x Rs 13 | Tax Rs 2"
         std::string amount;  // "Rs 28"
+
+        bool operator==(const Line&) const = default;
     };
     std::vector<Line> lines;
+
+    // Whether the two draw the same panel: the same texts and colours.
+    bool drawsAs(const PurchaseHistoryTile& other) const;
 };
 
 // The purchase list of the purchase history page and its figures.
@@ -68,6 +74,12 @@ public:
                                         const RecordView<BillingSupplierPayment>& supplierPayments,
                                         const RecordView<BillingPurchaseReturn>& purchaseReturns,
                                         const Timestamp& today);
+    // The same with each purchase's panel from `tileOf` (`tile` of its
+    // settlement, worked out earlier).
+    static PurchaseHistoryReport report(
+        const std::vector<const BillingPurchase*>& purchases, std::string_view location,
+        const std::function<const PurchaseHistoryTile&(const BillingPurchase&)>& tileOf,
+        const RecordView<BillingSupplierPayment>& supplierPayments);
 
     static PurchaseHistoryTile tile(const PurchaseSettlement& settlement, const Timestamp& today);
 

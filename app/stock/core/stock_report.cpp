@@ -231,31 +231,18 @@ bool StockReport::_rangeIncludesActiveDate(const StockReportInputs& inputs,
     return period.contains(inputs.activeDate.toLocal().dateOnly());
 }
 
-std::vector<StockReportRow> StockReport::_stockReportRows(
-    const StockReportInputs& inputs, const StockPeriod& period, const StockReportFilter& filter,
+std::vector<StockReportRow> StockReport::_allStockReportRows(
+    const StockReportInputs& inputs, const StockPeriod& period, std::string_view location,
     const PendingDeductionDetails& details, const StockQuantityByProduct& pendingSums,
     const StockQuantityByProduct& pendingGtc) {
-    const bool counter = filter.location == kCounter;
+    const bool counter = location == kCounter;
 
-    // Which products get a row: stock products of the category that match
-    // the search, in list order.
+    // Every stock product gets a row, in list order; the filters pick later.
     std::vector<const BillingProduct*> candidates;
     for (const BillingProduct& product : inputs.products) {
-        if (DashboardStockUnits::_isStockManagedProduct(product) &&
-            DashboardProducts::_productMatchesCategory(product, filter.category)) {
+        if (DashboardStockUnits::_isStockManagedProduct(product)) {
             candidates.push_back(&product);
         }
-    }
-    const std::string query = trim(filter.search);
-    if (!query.empty() && !candidates.empty()) {
-        // Whether an item matches does not depend on the other items, so one
-        // index over all candidates gives what a search per product would.
-        const FuzzySearchIndex<const BillingProduct*> index(
-            candidates, [](const BillingProduct* p) -> const std::string& { return p->name; },
-            [](const BillingProduct* p) { return DashboardProducts::_productSearchTerms(*p); });
-        const std::vector<const BillingProduct*> found = index.search(query);
-        const std::unordered_set<const BillingProduct*> matched(found.begin(), found.end());
-        std::erase_if(candidates, [&](const BillingProduct* p) { return !matched.contains(p); });
     }
 
     // Movements summed per product id, one pass per list, record order kept.
@@ -271,8 +258,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
 
     if (!slotById.empty()) {
         for (const BillingPurchase& purchase : inputs.purchases) {
-            if (ignoredByPeriod(purchase.date, period) ||
-                purchase.stockLocation != filter.location) {
+            if (ignoredByPeriod(purchase.date, period) || purchase.stockLocation != location) {
                 continue;
             }
             for (const BillingPurchaseItem& line : purchase.items) {
@@ -283,7 +269,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
         }
         for (const BillingPurchaseReturn& purchaseReturn : inputs.purchaseReturns) {
             if (ignoredByPeriod(purchaseReturn.date, period) ||
-                purchaseReturn.stockLocation != filter.location) {
+                purchaseReturn.stockLocation != location) {
                 continue;
             }
             for (const BillingPurchaseReturnItem& line : purchaseReturn.items) {
@@ -353,7 +339,7 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
         double notYet = 0;
         if (const auto found = openingLogs.find(product->id); found != openingLogs.end()) {
             notYet = OpeningStockRules::quantityNotYetEffective(
-                RecordView<BillingProductLog>(found->second), product->id, filter.location,
+                RecordView<BillingProductLog>(found->second), product->id, location,
                 period.toExclusive);
         }
 
@@ -394,10 +380,6 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
         const double gtcOut = counter ? 0 : gg1 + pendingTransfer;
         const double sale = counter ? in.sold + in.exchanged - in.customerReturned + pending : 0;
 
-        if (filter.hideZero && opening == 0 && received == 0 && returned == 0 && gtcIn == 0 &&
-            gtcOut == 0 && sale == 0 && closing == 0) {
-            continue;
-        }
         rows.push_back(StockReportRow{
             *product, DashboardProducts::_normalizeProductCategory(product->category), opening,
             received, returned, gtcIn, gtcOut, sale, closing, minimum, pending,
@@ -423,6 +405,60 @@ std::vector<StockReportRow> StockReport::_stockReportRows(
         sorted.push_back(std::move(rows[index]));
     }
     return sorted;
+}
+
+StockReport::RowSearch StockReport::_rowSearch(const std::vector<StockReportRow>& rows) {
+    std::vector<const StockReportRow*> items;
+    items.reserve(rows.size());
+    for (const StockReportRow& row : rows) {
+        items.push_back(&row);
+    }
+    return RowSearch(
+        std::move(items),
+        [](const StockReportRow* row) -> const std::string& { return row->product.name; },
+        [](const StockReportRow* row) {
+            return DashboardProducts::_productSearchTerms(row->product);
+        });
+}
+
+std::vector<StockReportRow> StockReport::_filterRows(const std::vector<StockReportRow>& all,
+                                                     const StockReportFilter& filter,
+                                                     const RowSearch* search) {
+    const std::string query = trim(filter.search);
+    std::unordered_set<const StockReportRow*> matched;
+    if (!query.empty()) {
+        // Whether an item matches does not depend on the other items, so one
+        // index over every row gives what a search per product would.
+        std::optional<RowSearch> made;
+        if (!search) {
+            made.emplace(_rowSearch(all));
+            search = &*made;
+        }
+        const std::vector<const StockReportRow*> found = search->search(query);
+        matched.insert(found.begin(), found.end());
+    }
+    std::vector<StockReportRow> rows;
+    for (const StockReportRow& row : all) {
+        if (!DashboardProducts::_productMatchesCategory(row.product, filter.category) ||
+            (!query.empty() && !matched.contains(&row))) {
+            continue;
+        }
+        if (filter.hideZero && row.opening == 0 && row.received == 0 && row.returned == 0 &&
+            row.gtcIn == 0 && row.gtcOut == 0 && row.sale == 0 && row.closing == 0) {
+            continue;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<StockReportRow> StockReport::_stockReportRows(
+    const StockReportInputs& inputs, const StockPeriod& period, const StockReportFilter& filter,
+    const PendingDeductionDetails& details, const StockQuantityByProduct& pendingSums,
+    const StockQuantityByProduct& pendingGtc) {
+    return _filterRows(
+        _allStockReportRows(inputs, period, filter.location, details, pendingSums, pendingGtc),
+        filter);
 }
 
 std::vector<StockReportRow> StockReport::rows(const StockReportInputs& inputs,

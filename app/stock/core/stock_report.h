@@ -10,6 +10,7 @@
 #include "billing/core/bill_draft.h"
 #include "core/timestamp.h"
 #include "dashboard/core/dashboard_stock_units.h"
+#include "rules/fuzzy_search.h"
 #include "rules/record_view.h"
 #include "store/records/billing_bill.h"
 #include "store/records/billing_product.h"
@@ -86,6 +87,8 @@ struct StockReportRow {
     // Below a minimum that is set; exact comparison.
     bool isAlert() const { return minimum > 0 && closing < minimum; }
     bool isNegative() const { return closing < 0; }
+
+    bool operator==(const StockReportRow&) const = default;
 };
 
 // What the page shows beside the rows.
@@ -132,6 +135,22 @@ public:
 
     static bool _rangeIncludesActiveDate(const StockReportInputs& inputs,
                                          const StockPeriod& period);
+    // Rows of every stock product at `location`, before the category,
+    // search and zero filters, sorted by category, then by name in lower
+    // case (equal keys in list order).
+    static std::vector<StockReportRow> _allStockReportRows(
+        const StockReportInputs& inputs, const StockPeriod& period, std::string_view location,
+        const PendingDeductionDetails& details, const StockQuantityByProduct& pendingSums,
+        const StockQuantityByProduct& pendingGtc);
+    // The search over such rows by product name and search terms.
+    using RowSearch = FuzzySearchIndex<const StockReportRow*>;
+    static RowSearch _rowSearch(const std::vector<StockReportRow>& rows);
+    // The rows of `all` (as _allStockReportRows gives them) that pass the
+    // category, the search (through `search`, made over `all`, when given)
+    // and the zero switch, in their order: the rows the filters give.
+    static std::vector<StockReportRow> _filterRows(const std::vector<StockReportRow>& all,
+                                                   const StockReportFilter& filter,
+                                                   const RowSearch* search = nullptr);
     // Rows of the stock products that pass the filters, sorted by category,
     // then by name in lower case.
     static std::vector<StockReportRow> _stockReportRows(const StockReportInputs& inputs,

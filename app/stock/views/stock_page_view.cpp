@@ -247,6 +247,7 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
         _purchaseColumn->setObjectName(QStringLiteral("purchaseList"));
         _purchaseLayout = new QVBoxLayout(_purchaseColumn);
         _purchaseLayout->setContentsMargins(0, 0, 0, 0);
+        _buildPurchaseList();
         outer->addWidget(_purchaseColumn, 1);
     } else {
         _alert = label({}, QStringLiteral("stockAlertBanner"));
@@ -351,13 +352,16 @@ void StockPageView::_redraw() {
     _counterCard->show(qtext(formatStockQty(model.totals.counter)), counter);
     _godownCard->show(qtext(formatStockQty(model.totals.godown)), !counter);
     _healthTitle->setText(qtext(model.healthTitle));
-    QLayout* health = _healthTiles->layout();
-    while (QLayoutItem* item = health->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const StockHealthMetric& metric : model.health) {
-        health->addWidget(metricTile(metric));
+    if (model.health != _shownHealth) {
+        QLayout* health = _healthTiles->layout();
+        while (QLayoutItem* item = health->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const StockHealthMetric& metric : model.health) {
+            health->addWidget(metricTile(metric));
+        }
+        _shownHealth = model.health;
     }
     _dateCard->setContent({model.dateCard.title, model.dateCard.fromLabel, model.dateCard.toLabel,
                            model.dateCard.chips, model.dateCard.offerClear});
@@ -377,12 +381,17 @@ void StockPageView::_redraw() {
     }
     _alert->setText(QStringLiteral("⚠ ") + qtext(model.alertText));
     _alert->setVisible(!model.alertText.empty());
-    _category->setOptions(model.categoryOptions, model.category);
+    // The menu is made again only when the categories or the choice moved.
+    if (model.categoryOptions != _shownCategories || model.category != _shownCategory) {
+        _category->setOptions(model.categoryOptions, model.category);
+        _shownCategories = model.categoryOptions;
+        _shownCategory = model.category;
+    }
     _hideZero->setChecked(model.hideZero);
     _reportTitle->setText(qtext(model.reportTitle));
     _print->setEnabled(!model.rows.empty());
     _export->setEnabled(!model.rows.empty());
-    _rows->reload();
+    _rows->follow();
     if (!model.rows.empty()) {
         _body->setCurrentIndex(0);
         return;

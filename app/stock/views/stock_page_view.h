@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "stock/controller/stock_page_controller.h"
+#include "ui/widgets/keyed_rows.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +23,7 @@ class ProductCategoryFilterButton;
 
 // The report rows as list rows, read through from the controller's model,
 // so a long report costs no widgets.
-class StockReportListModel : public QAbstractListModel {
+class StockReportListModel : public ChangeFollowingListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -36,7 +37,6 @@ public:
     StockReportListModel(const StockPageController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void reload();
 
 private:
     const StockPageController& _controller;
@@ -62,6 +62,13 @@ signals:
     void ledgerRequested(int row);
     void pendingRequested(int row);
 };
+
+// A purchase panel of the purchase history, by what it draws.
+struct PurchaseTileLook {
+    PurchaseHistoryTile tile;
+    bool operator==(const PurchaseTileLook& other) const { return tile.drawsAs(other.tile); }
+};
+using PurchaseTileRows = KeyedRows<PurchaseTileLook>;
 
 // A location choice: icon, title, subtitle and its total; tinted, with a
 // thicker border and a check mark, while chosen.
@@ -97,10 +104,13 @@ public:
                   QWidget* parent = nullptr);
 
     StockPageController& controller() { return *_controller; }
+    // The purchase history's panels (purchase history page only).
+    PurchaseTileRows* purchaseTiles() const { return _purchaseTiles; }
     void setInputs(StockPageInputs inputs);
 
 private:
     void _redraw();
+    void _buildPurchaseList();
     void _redrawPurchases();
     void _showPendingDetails(int row);
 
@@ -110,11 +120,14 @@ private:
     StockLocationCard* _godownCard = nullptr;
     QLabel* _healthTitle = nullptr;
     QWidget* _healthTiles = nullptr;
+    std::vector<StockHealthMetric> _shownHealth;
     DateRangeFilterCard* _dateCard = nullptr;
     QLineEdit* _search = nullptr;
     QLabel* _alert = nullptr;
     QWidget* _filters = nullptr;
     ProductCategoryFilterButton* _category = nullptr;
+    std::vector<std::string> _shownCategories;
+    std::string _shownCategory;
     QCheckBox* _hideZero = nullptr;
     QWidget* _heading = nullptr;
     QLabel* _reportTitle = nullptr;
@@ -128,6 +141,11 @@ private:
     QLabel* _emptyMessage = nullptr;
     QWidget* _purchaseColumn = nullptr;
     QVBoxLayout* _purchaseLayout = nullptr;
+    QLabel* _purchaseTitle = nullptr;
+    QLabel* _purchaseHeader = nullptr;
+    QLabel* _purchaseWarning = nullptr;
+    QWidget* _purchaseEmpty = nullptr;
+    PurchaseTileRows* _purchaseTiles = nullptr;
 };
 
 }  // namespace lumbrisk

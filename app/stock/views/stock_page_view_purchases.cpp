@@ -98,41 +98,51 @@ QFrame* purchaseTile(const PurchaseHistoryTile& tile) {
 
 }  // namespace
 
+void StockPageView::_buildPurchaseList() {
+    _purchaseTitle = boldLabel({}, QStringLiteral("purchaseReportTitle"));
+    _purchaseHeader = label({}, QStringLiteral("purchaseReportHeader"));
+    _purchaseWarning = label(qtext(std::string(PurchaseHistory::kUnallocatedWarning)),
+                             QStringLiteral("purchaseUnallocatedWarning"));
+    _purchaseWarning->setWordWrap(true);
+    auto* empty = new QFrame;
+    empty->setObjectName(QStringLiteral("purchaseEmptyState"));
+    auto* column = new QVBoxLayout(empty);
+    QLabel* title =
+        boldLabel(QStringLiteral("No purchases in this range"), QStringLiteral("emptyTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QLabel* message = label(QStringLiteral("Purchases saved for the selected stock type and "
+                                           "date range will appear here."),
+                            QStringLiteral("emptyMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(message);
+    _purchaseEmpty = empty;
+    // One panel per purchase; a keystroke in the search keeps the panels
+    // (opened or not) of the purchases still listed.
+    _purchaseTiles = new PurchaseTileRows(
+        [](const PurchaseTileLook& look) -> QWidget* { return purchaseTile(look.tile); });
+    _purchaseTiles->columnLayout()->setSpacing(_purchaseLayout->spacing());
+    _purchaseLayout->addWidget(_purchaseTitle);
+    _purchaseLayout->addWidget(_purchaseHeader);
+    _purchaseLayout->addWidget(_purchaseWarning);
+    _purchaseLayout->addWidget(_purchaseEmpty);
+    _purchaseLayout->addWidget(_purchaseTiles);
+    _purchaseLayout->addStretch(1);
+}
+
 void StockPageView::_redrawPurchases() {
     const PurchaseHistoryReport& report = _controller->model().purchases;
-    while (QLayoutItem* item = _purchaseLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    _purchaseLayout->addWidget(
-        boldLabel(qtext(report.title), QStringLiteral("purchaseReportTitle")));
-    _purchaseLayout->addWidget(label(qtext(report.header), QStringLiteral("purchaseReportHeader")));
-    if (report.unallocatedWarning) {
-        QLabel* warning = label(qtext(std::string(PurchaseHistory::kUnallocatedWarning)),
-                                QStringLiteral("purchaseUnallocatedWarning"));
-        warning->setWordWrap(true);
-        _purchaseLayout->addWidget(warning);
-    }
-    if (report.tiles.empty()) {
-        auto* empty = new QFrame;
-        empty->setObjectName(QStringLiteral("purchaseEmptyState"));
-        auto* column = new QVBoxLayout(empty);
-        QLabel* title =
-            boldLabel(QStringLiteral("No purchases in this range"), QStringLiteral("emptyTitle"));
-        title->setAlignment(Qt::AlignCenter);
-        QLabel* message = label(QStringLiteral("Purchases saved for the selected stock type and "
-                                               "date range will appear here."),
-                                QStringLiteral("emptyMessage"));
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        column->addWidget(title);
-        column->addWidget(message);
-        _purchaseLayout->addWidget(empty);
-    }
+    _purchaseTitle->setText(qtext(report.title));
+    _purchaseHeader->setText(qtext(report.header));
+    _purchaseWarning->setVisible(report.unallocatedWarning);
+    _purchaseEmpty->setVisible(report.tiles.empty());
+    std::vector<PurchaseTileRows::Item> tiles;
+    tiles.reserve(report.tiles.size());
     for (const PurchaseHistoryTile& tile : report.tiles) {
-        _purchaseLayout->addWidget(purchaseTile(tile));
+        tiles.push_back({tile.settlement.purchase.id, {tile}});
     }
-    _purchaseLayout->addStretch(1);
+    _purchaseTiles->setItems(std::move(tiles));
 }
 
 }  // namespace lumbrisk

@@ -31,7 +31,7 @@ bool isLightTheme() {
 }  // namespace
 
 StockReportListModel::StockReportListModel(const StockPageController& controller, QObject* parent)
-    : QAbstractListModel(parent), _controller(controller) {}
+    : ChangeFollowingListModel(controller.rowChanges(), parent), _controller(controller) {}
 
 int StockReportListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(_controller.model().rows.size());
@@ -69,11 +69,6 @@ QVariant StockReportListModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
-}
-
-void StockReportListModel::reload() {
-    beginResetModel();
-    endResetModel();
 }
 
 QRect StockReportRowDelegate::ledgerRect(const QRect& row) {

@@ -109,4 +109,11 @@ private:
     }
 };
 
+// Whether each list named is the same list in both (the same storage):
+// sameLists(a, b, &BillingStoreSnapshot::bills, &BillingStoreSnapshot::purchases).
+template <typename... Lists>
+bool sameLists(const BillingStoreSnapshot& a, const BillingStoreSnapshot& b, Lists... lists) {
+    return (... && (a.*lists).sharesStorageWith(b.*lists));
+}
+
 }  // namespace lumbrisk

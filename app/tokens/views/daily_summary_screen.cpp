@@ -55,8 +55,21 @@ DailySummaryScreen::DailySummaryScreen(TokenBook book, PrinterService& printerSe
     stats->addWidget(summaryStat(QStringLiteral("summaryTotal"), QStringLiteral("Total"), &_total));
     _scopeCard->cardLayout()->addLayout(stats);
     layout->addWidget(_scopeCard);
-    _rows = new QVBoxLayout;
-    layout->addLayout(_rows);
+    _none = new QLabel(QStringLiteral("No tokens in the selected summary yet."));
+    _none->setObjectName(QStringLiteral("noSummaryRows"));
+    _none->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_none);
+    _rows = new KeyedRows<std::pair<std::string, std::int64_t>>(
+        [](const std::pair<std::string, std::int64_t>& line) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("summaryRow"));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->addWidget(new QLabel(qtext(line.first)), 1);
+            rowLayout->addWidget(
+                new QLabel(QStringLiteral("Qty: ") + QString::number(line.second)));
+            return row;
+        });
+    layout->addWidget(_rows);
     layout->addStretch(1);
     body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
@@ -100,22 +113,13 @@ void DailySummaryScreen::_rebuild() {
     const TokenFigures::Summary figures = summary();
     _tokens->setText(QString::number(figures.tokenCount));
     _total->setText(qtext(TokenFigures::money(figures.total)));
-    clearLayout(_rows);
-    if (figures.quantities.empty()) {
-        auto* none = new QLabel(QStringLiteral("No tokens in the selected summary yet."));
-        none->setObjectName(QStringLiteral("noSummaryRows"));
-        none->setAlignment(Qt::AlignCenter);
-        _rows->addWidget(none);
-        return;
+    _none->setVisible(figures.quantities.empty());
+    std::vector<KeyedRows<std::pair<std::string, std::int64_t>>::Item> rows;
+    for (auto& line : TokenFigures::sortedRows(figures.quantities)) {
+        std::string key = line.first;
+        rows.push_back({std::move(key), std::move(line)});
     }
-    for (const auto& [name, quantity] : TokenFigures::sortedRows(figures.quantities)) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("summaryRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->addWidget(new QLabel(qtext(name)), 1);
-        rowLayout->addWidget(new QLabel(QStringLiteral("Qty: ") + QString::number(quantity)));
-        _rows->addWidget(row);
-    }
+    _rows->setItems(std::move(rows));
 }
 
 }  // namespace lumbrisk

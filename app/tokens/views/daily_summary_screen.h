@@ -46,7 +46,9 @@ private:
     TokenScopeCard* _scopeCard;
     QLabel* _tokens;
     QLabel* _total;
-    QVBoxLayout* _rows;
+    QLabel* _none;
+    // Product name and units.
+    KeyedRows<std::pair<std::string, std::int64_t>>* _rows;
 };
 
 }  // namespace lumbrisk

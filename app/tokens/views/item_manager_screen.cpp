@@ -133,8 +133,14 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
     fileRow->addWidget(importButton, 1);
     fileRow->addWidget(exportButton, 1);
     layout->addLayout(fileRow);
-    _rows = new QVBoxLayout;
-    layout->addLayout(_rows);
+    _none = new QLabel(QStringLiteral("No products found"));
+    _none->setObjectName(QStringLiteral("noProducts"));
+    _none->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_none);
+    // A search keystroke keeps the rows of the products still shown.
+    _rows = new KeyedRows<std::pair<std::string, QString>>(
+        [this](const std::pair<std::string, QString>& product) { return _productRow(product); });
+    layout->addWidget(_rows);
     layout->addStretch(1);
     body()->addWidget(makeTokenScroll(column, 980, QMargins(16, 16, 16, 16)), 1);
 
@@ -167,46 +173,47 @@ bool ItemManagerScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void ItemManagerScreen::_rebuild() {
     _recoveryBox->setVisible(_controller->recoverable());
-    clearLayout(_rows);
     const std::vector<std::string> names = _controller->_allNames();
-    if (names.empty()) {
-        auto* none = new QLabel(QStringLiteral("No products found"));
-        none->setObjectName(QStringLiteral("noProducts"));
-        none->setAlignment(Qt::AlignCenter);
-        _rows->addWidget(none);
-        return;
-    }
+    _none->setVisible(names.empty());
+    std::vector<KeyedRows<std::pair<std::string, QString>>::Item> rows;
+    rows.reserve(names.size());
     for (const std::string& name : names) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("productRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(qtext(name));
-        title->setObjectName(QStringLiteral("productName"));
-        title->setTextFormat(Qt::PlainText);
-        auto* price =
-            new QLabel(ItemManagerController::priceLabel(_controller->_effectivePrice(name)));
-        price->setObjectName(QStringLiteral("productPrice"));
-        setRole(price, "muted");
-        texts->addWidget(title);
-        texts->addWidget(price);
-        auto* edit = new QToolButton;
-        edit->setObjectName(QStringLiteral("editProduct"));
-        edit->setToolTip(QStringLiteral("Edit"));
-        edit->setIcon(glyphIcon(QStringLiteral("\u270E")));
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("deleteProduct"));
-        remove->setToolTip(QStringLiteral("Delete product"));
-        remove->setIcon(glyphIcon(QStringLiteral("\u2715")));
-        rowLayout->addLayout(texts, 1);
-        rowLayout->addWidget(edit);
-        rowLayout->addWidget(remove);
-        connect(edit, &QToolButton::clicked, this,
-                [this, name] { detach(_controller->_addOrEdit(name)); });
-        connect(remove, &QToolButton::clicked, this,
-                [this, name] { detach(_controller->_deleteProduct(name)); });
-        _rows->addWidget(row);
+        rows.push_back(
+            {name, {name, ItemManagerController::priceLabel(_controller->_effectivePrice(name))}});
     }
+    _rows->setItems(std::move(rows));
+}
+
+QWidget* ItemManagerScreen::_productRow(const std::pair<std::string, QString>& product) {
+    const std::string& name = product.first;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("productRow"));
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* texts = new QVBoxLayout;
+    auto* title = new QLabel(qtext(name));
+    title->setObjectName(QStringLiteral("productName"));
+    title->setTextFormat(Qt::PlainText);
+    auto* price = new QLabel(product.second);
+    price->setObjectName(QStringLiteral("productPrice"));
+    setRole(price, "muted");
+    texts->addWidget(title);
+    texts->addWidget(price);
+    auto* edit = new QToolButton;
+    edit->setObjectName(QStringLiteral("editProduct"));
+    edit->setToolTip(QStringLiteral("Edit"));
+    edit->setIcon(glyphIcon(QStringLiteral("\u270E")));
+    auto* remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("deleteProduct"));
+    remove->setToolTip(QStringLiteral("Delete product"));
+    remove->setIcon(glyphIcon(QStringLiteral("\u2715")));
+    rowLayout->addLayout(texts, 1);
+    rowLayout->addWidget(edit);
+    rowLayout->addWidget(remove);
+    connect(edit, &QToolButton::clicked, this,
+            [this, name] { detach(_controller->_addOrEdit(name)); });
+    connect(remove, &QToolButton::clicked, this,
+            [this, name] { detach(_controller->_deleteProduct(name)); });
+    return row;
 }
 
 }  // namespace lumbrisk

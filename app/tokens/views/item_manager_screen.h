@@ -27,6 +27,7 @@ protected:
 
 private:
     void _rebuild();
+    QWidget* _productRow(const std::pair<std::string, QString>& product);
 
     std::shared_ptr<WidgetTokenUi> _ui;
     ItemManagerController* _controller;
@@ -34,7 +35,9 @@ private:
     QBoxLayout* _recoveryRow;
     QPushButton* _recoverButton;
     QLineEdit* _search;
-    QVBoxLayout* _rows;
+    QLabel* _none;
+    // A product's name and price text.
+    KeyedRows<std::pair<std::string, QString>>* _rows;
 };
 
 // The add or edit dialog of a product: the two texts on "Save".

@@ -95,8 +95,10 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
     auto* pendingTitle = new QLabel(QStringLiteral("Items to add"));
     pendingTitle->setStyleSheet(QStringLiteral("font-weight: bold;"));
     pendingLayout->addWidget(pendingTitle);
-    _pendingRows = new QVBoxLayout;
-    pendingLayout->addLayout(_pendingRows);
+    _pendingRows =
+        makePendingLineRows(QStringLiteral("pendingRow"), QStringLiteral("removePendingItem"), this,
+                            [this](int index) { detach(_confirmRemovePendingItem(index)); });
+    pendingLayout->addWidget(_pendingRows);
     _itemsTotal = new QLabel;
     _itemsTotal->setObjectName(QStringLiteral("itemsTotal"));
     _itemsTotal->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -214,16 +216,10 @@ void ModifyTokenScreen::_sync() {
     _fields->setSuggestions(suggestions);
     _fields->setQuantity(_quantity);
 
-    clearLayout(_pendingRows);
+    showPendingLines(*_pendingRows, _pending);
     double sum = 0;
-    for (std::size_t i = 0; i < _pending.size(); ++i) {
-        const TokenItem& item = _pending[i];
+    for (const TokenItem& item : _pending) {
         sum += item.price;
-        const int index = static_cast<int>(i);
-        auto* row = makePendingLineRow(QStringLiteral("pendingRow"),
-                                       QStringLiteral("removePendingItem"), item, this,
-                                       [this, index] { detach(_confirmRemovePendingItem(index)); });
-        _pendingRows->addWidget(row);
     }
     _itemsTotal->setText(QStringLiteral("Items total: ") + qtext(TokenFigures::money(sum)));
     _updatedTotal->setText(QStringLiteral("Updated token total: ") +

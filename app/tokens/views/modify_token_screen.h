@@ -56,7 +56,7 @@ private:
 
     TokenLineFields* _fields;
     QWidget* _pendingBox;
-    QVBoxLayout* _pendingRows;
+    PendingLineRows* _pendingRows;
     QLabel* _itemsTotal;
     QLabel* _updatedTotal;
     QPushButton* _save;

@@ -86,8 +86,16 @@ TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actio
     _scopeCard->cardLayout()->addLayout(figures);
     _scopeCard->cardLayout()->addWidget(_clear);
     layout->addWidget(_scopeCard);
-    _list = new QVBoxLayout;
-    layout->addLayout(_list);
+    _none = new QLabel(QStringLiteral("No token history yet."));
+    _none->setObjectName(QStringLiteral("noTokenHistory"));
+    _none->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_none);
+    // One card per date and per token; a change to one token redraws its
+    // card alone.
+    _rows = new KeyedRows<TokenHistoryRow>([this](const TokenHistoryRow& row) {
+        return row.entry ? _buildTokenCard(row) : _buildDateCard(row);
+    });
+    layout->addWidget(_rows);
     layout->addStretch(1);
     body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
 
@@ -117,34 +125,34 @@ void TokenHistoryScreen::_rebuild() {
     _clear->setEnabled(_controller->canClear());
     _closeAll->setEnabled(!_controller->openDateKeys().empty());
 
-    clearLayout(_list);
-    if (visible.empty()) {
-        auto* none = new QLabel(QStringLiteral("No token history yet."));
-        none->setObjectName(QStringLiteral("noTokenHistory"));
-        none->setAlignment(Qt::AlignCenter);
-        _list->addWidget(none);
-        return;
-    }
+    _none->setVisible(visible.empty());
+    std::vector<KeyedRows<TokenHistoryRow>::Item> rows;
     for (const auto& group : TokenFigures::groupByDate(visible)) {
-        _list->addWidget(_buildDateCard(group));
+        const bool closed = _controller->isDateClosed(group.dateKey);
+        rows.push_back({"d" + group.dateKey,
+                        {group.dateKey, closed, summaryCount(group.entries),
+                         summaryTotal(group.entries), nullptr, std::nullopt}});
         for (const auto& entry : group.entries) {
-            _list->addWidget(_buildTokenCard(entry));
+            const auto address = reinterpret_cast<std::uintptr_t>(entry.get());
+            rows.push_back(
+                {"t" + std::to_string(address), {group.dateKey, closed, {}, {}, entry, *entry}});
         }
     }
+    _rows->setItems(std::move(rows));
 }
 
-QWidget* TokenHistoryScreen::_buildDateCard(const TokenFigures::DateGroup& group) {
+QWidget* TokenHistoryScreen::_buildDateCard(const TokenHistoryRow& row) {
     QVBoxLayout* layout = nullptr;
     auto* card = makeTokenCard(QStringLiteral("dateSectionCard"), &layout);
-    const bool closed = _controller->isDateClosed(group.dateKey);
+    const bool closed = row.closed;
     auto* top = new QHBoxLayout;
-    auto* label = new QLabel(qtext(TokenFigures::formatDateKey(group.dateKey)));
+    auto* label = new QLabel(qtext(TokenFigures::formatDateKey(row.dateKey)));
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
     top->addWidget(label, 1);
     top->addWidget(makeCyclePill(closed));
     auto* figures = new QHBoxLayout;
-    auto* count = new QLabel(summaryCount(group.entries));
-    auto* total = new QLabel(summaryTotal(group.entries));
+    auto* count = new QLabel(row.count);
+    auto* total = new QLabel(row.total);
     total->setAlignment(Qt::AlignRight);
     figures->addWidget(count, 1);
     figures->addWidget(total, 1);
@@ -155,7 +163,7 @@ QWidget* TokenHistoryScreen::_buildDateCard(const TokenFigures::DateGroup& group
             new QPushButton(glyphIcon(QStringLiteral("lock")), QStringLiteral("Close This Cycle"));
         close->setObjectName(QStringLiteral("closeThisCycle"));
         setRole(close, "primary");
-        const std::string key = group.dateKey;
+        const std::string key = row.dateKey;
         connect(close, &QPushButton::clicked, this,
                 [this, key] { detach(_controller->_confirmCloseDateCycle(key)); });
         layout->addWidget(close);
@@ -163,11 +171,15 @@ QWidget* TokenHistoryScreen::_buildDateCard(const TokenFigures::DateGroup& group
     return card;
 }
 
-QWidget* TokenHistoryScreen::_buildTokenCard(const std::shared_ptr<TokenEntry>& entry) {
+QWidget* TokenHistoryScreen::_buildTokenCard(const TokenHistoryRow& row) {
     QVBoxLayout* layout = nullptr;
     auto* card = makeTokenCard(QStringLiteral("tokenCard"), &layout);
+    // Drawn from the copy, which is what the row is compared by; the actions
+    // act on the shared token.
+    const TokenEntry* entry = &*row.drawn;
+    const std::shared_ptr<TokenEntry>& shared = row.entry;
     const bool voided = entry->voided();
-    const bool closed = _controller->isEntryDateClosed(*entry);
+    const bool closed = row.closed;
     if (voided) {
         setRole(card, "boardFilledTile");
         card->setProperty("accent", QStringLiteral("red"));
@@ -217,7 +229,7 @@ QWidget* TokenHistoryScreen::_buildTokenCard(const std::shared_ptr<TokenEntry>& 
             cancel->setObjectName(QStringLiteral("cancelProduct"));
             cancel->setToolTip(QStringLiteral("Cancel product"));
             cancel->setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
-            std::shared_ptr<TokenEntry> target = entry;
+            std::shared_ptr<TokenEntry> target = shared;
             connect(cancel, &QToolButton::clicked, this, [this, target, itemIndex] {
                 detach(_controller->_confirmCancelProduct(target, itemIndex));
             });
@@ -249,7 +261,7 @@ QWidget* TokenHistoryScreen::_buildTokenCard(const std::shared_ptr<TokenEntry>& 
     buttons->addWidget(modify, 1);
     buttons->addWidget(reprint, 1);
     layout->addLayout(buttons);
-    std::shared_ptr<TokenEntry> target = entry;
+    std::shared_ptr<TokenEntry> target = shared;
     connect(modify, &QPushButton::clicked, this,
             [this, target] { detach(_controller->_handleModify(target)); });
     connect(reprint, &QPushButton::clicked, this,

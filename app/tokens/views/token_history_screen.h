@@ -4,13 +4,29 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "tokens/controllers/token_history_controller.h"
 #include "tokens/views/token_view_kit.h"
 
-class QVBoxLayout;
-
 namespace lumbrisk {
+
+// One row of the token history: a date's card, or one token's card, with
+// what it shows.
+struct TokenHistoryRow {
+    std::string dateKey;
+    bool closed = false;
+    // A date card's figures.
+    QString count;
+    QString total;
+    // A token card's token, and the token as it was drawn (tokens change in
+    // place).
+    std::shared_ptr<TokenEntry> entry;
+    std::optional<TokenEntry> drawn;
+
+    bool operator==(const TokenHistoryRow&) const = default;
+};
 
 // The list of issued tokens by date cycle, with its scope, counts and
 // amounts, and the actions on issued tokens. A view over
@@ -22,14 +38,16 @@ public:
 
     TokenHistoryController* controller() const { return _controller; }
     std::shared_ptr<WidgetTokenUi> ui() const { return _ui; }
+    // The date and token cards, in their order.
+    const KeyedRowColumn* cards() const { return _rows; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void _rebuild();
-    QWidget* _buildDateCard(const TokenFigures::DateGroup& group);
-    QWidget* _buildTokenCard(const std::shared_ptr<TokenEntry>& entry);
+    QWidget* _buildDateCard(const TokenHistoryRow& row);
+    QWidget* _buildTokenCard(const TokenHistoryRow& row);
 
     std::shared_ptr<WidgetTokenUi> _ui;
     TokenHistoryController* _controller;
@@ -38,7 +56,8 @@ private:
     QLabel* _tokens;
     QLabel* _total;
     QPushButton* _clear;
-    QVBoxLayout* _list;
+    QLabel* _none;
+    KeyedRows<TokenHistoryRow>* _rows;
 };
 
 }  // namespace lumbrisk

@@ -88,8 +88,10 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
     _bufferTotal->setStyleSheet(QStringLiteral("font-weight: bold;"));
     totalRow->addWidget(_bufferTotal);
     bufferLayout->addLayout(totalRow);
-    _bufferRows = new QVBoxLayout;
-    bufferLayout->addLayout(_bufferRows);
+    _bufferRows = makePendingLineRows(
+        QStringLiteral("bufferRow"), QStringLiteral("removeBufferItem"), _controller,
+        [controller = _controller](int index) { controller->removeBufferItem(index); });
+    bufferLayout->addWidget(_bufferRows);
     _bufferBox = box;
     layout->addWidget(box);
     layout->addStretch(1);
@@ -144,14 +146,7 @@ void HomePage::_sync() {
     const auto& buffer = _controller->buffer();
     _bufferBox->setVisible(!buffer.empty());
     _bufferTotal->setText(qtext(TokenFigures::money(_controller->_bufferTotal())));
-    clearLayout(_bufferRows);
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        const int index = static_cast<int>(i);
-        auto* row = makePendingLineRow(QStringLiteral("bufferRow"),
-                                       QStringLiteral("removeBufferItem"), buffer[i], _controller,
-                                       [this, index] { _controller->removeBufferItem(index); });
-        _bufferRows->addWidget(row);
-    }
+    showPendingLines(*_bufferRows, buffer);
 }
 
 QCoro::Task<void> HomePage::_openDailySummary() {

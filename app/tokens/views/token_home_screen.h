@@ -26,6 +26,8 @@ public:
 
     TokenHomeController* controller() const { return _controller; }
     TokenLineFields* fields() const { return _fields; }
+    // The multi-item box's lines.
+    const PendingLineRows* bufferRows() const { return _bufferRows; }
 
     QCoro::Task<void> _openDailySummary();
     QCoro::Task<void> _openHistory();
@@ -46,7 +48,7 @@ private:
     QPushButton* _add;
     QWidget* _bufferBox;
     QLabel* _bufferTotal;
-    QVBoxLayout* _bufferRows;
+    PendingLineRows* _bufferRows;
 };
 
 }  // namespace lumbrisk

@@ -271,7 +271,7 @@ void TokenScopeCard::showScope(const TokenStoreSnapshot& book, const std::string
 
 QWidget* makePendingLineRow(const QString& objectName, const QString& removeObjectName,
                             const TokenItem& item, QObject* context,
-                            std::function<void()> onRemove) {
+                            std::function<void(QWidget* row)> onRemove) {
     auto* row = new QWidget;
     row->setObjectName(objectName);
     auto* layout = new QHBoxLayout(row);
@@ -288,8 +288,34 @@ QWidget* makePendingLineRow(const QString& objectName, const QString& removeObje
     remove->setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
     layout->addLayout(texts, 1);
     layout->addWidget(remove);
-    QObject::connect(remove, &QToolButton::clicked, context, std::move(onRemove));
+    QObject::connect(remove, &QToolButton::clicked, context,
+                     [row, onRemove = std::move(onRemove)] { onRemove(row); });
     return row;
+}
+
+PendingLineRows* makePendingLineRows(const QString& objectName, const QString& removeObjectName,
+                                     QObject* context, std::function<void(int index)> onRemove) {
+    auto* rows = new PendingLineRows(nullptr);
+    // The row reads its place when pressed: lines above it may have gone.
+    auto remove = [rows, onRemove = std::move(onRemove)](QWidget* row) {
+        const int index = rows->indexOf(row);
+        if (index >= 0) {
+            onRemove(index);
+        }
+    };
+    rows->setMake([objectName, removeObjectName, context, remove](const TokenItem& item) {
+        return makePendingLineRow(objectName, removeObjectName, item, context, remove);
+    });
+    return rows;
+}
+
+void showPendingLines(PendingLineRows& rows, const std::vector<TokenItem>& lines) {
+    std::vector<PendingLineRows::Item> items;
+    items.reserve(lines.size());
+    for (const TokenItem& line : lines) {
+        items.push_back({line.liquor, line});
+    }
+    rows.setItems(std::move(items));
 }
 
 void clearLayout(QLayout* layout) {

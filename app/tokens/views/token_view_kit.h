@@ -17,6 +17,7 @@
 
 #include "printing/service/printer_service.h"
 #include "tokens/controllers/token_mode_ports.h"
+#include "ui/widgets/keyed_rows.h"
 #include "ui/widgets/share_sheet.h"
 
 class QComboBox;
@@ -144,10 +145,17 @@ private:
 };
 
 // A line of a token being put together: "Tea x2" over its price, and a red
-// "Remove item" button that runs `onRemove`.
+// "Remove item" button that runs `onRemove` with the row.
 QWidget* makePendingLineRow(const QString& objectName, const QString& removeObjectName,
                             const TokenItem& item, QObject* context,
-                            std::function<void()> onRemove);
+                            std::function<void(QWidget* row)> onRemove);
+
+// The lines of a token being put together, one row each (see
+// makePendingLineRow); an added or removed line leaves the other rows be.
+using PendingLineRows = KeyedRows<TokenItem>;
+PendingLineRows* makePendingLineRows(const QString& objectName, const QString& removeObjectName,
+                                     QObject* context, std::function<void(int index)> onRemove);
+void showPendingLines(PendingLineRows& rows, const std::vector<TokenItem>& lines);
 
 // Clears a layout, deleting its widgets.
 void clearLayout(QLayout* layout);

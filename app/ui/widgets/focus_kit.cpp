@@ -204,6 +204,39 @@ void installDialogFirstFieldFocus() {
     qApp->installEventFilter(installed);
 }
 
+namespace {
+
+bool takesAnyFocus(const QWidget* widget) {
+    return widget->focusPolicy() != Qt::NoFocus;
+}
+
+// The widgets of `part` that take the focus, in their present tab order.
+std::vector<QWidget*> focusChainOf(QWidget* part) {
+    const auto children = part->findChildren<QWidget*>();
+    const auto wanted =
+        static_cast<std::size_t>(std::count_if(children.begin(), children.end(), takesAnyFocus) +
+                                 (takesAnyFocus(part) ? 1 : 0));
+    std::vector<QWidget*> widgets;
+    widgets.reserve(wanted);
+    QWidget* widget = part;
+    do {
+        if (takesAnyFocus(widget) && (widget == part || part->isAncestorOf(widget))) {
+            widgets.push_back(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != part && widgets.size() < wanted);
+    return widgets;
+}
+
+void chainAfter(QWidget* anchor, const std::vector<QWidget*>& widgets) {
+    for (QWidget* next : widgets) {
+        QWidget::setTabOrder(anchor, next);
+        anchor = next;
+    }
+}
+
+}  // namespace
+
 void placeInTabOrder(QWidget* part) {
     QWidget* parent = part ? part->parentWidget() : nullptr;
     if (!parent) {
@@ -212,35 +245,29 @@ void placeInTabOrder(QWidget* part) {
     const auto inPart = [part](const QWidget* widget) {
         return widget == part || part->isAncestorOf(widget);
     };
-    const auto takesFocus = [](const QWidget* widget) {
-        return widget->focusPolicy() != Qt::NoFocus;
-    };
     // The chain is a ring through the window: the walks end there at the
     // latest.
     QWidget* anchor = parent;
-    while (anchor && !anchor->isWindow() && (!takesFocus(anchor) || inPart(anchor))) {
+    while (anchor && !anchor->isWindow() && (!takesAnyFocus(anchor) || inPart(anchor))) {
         anchor = anchor->previousInFocusChain();
     }
     if (!anchor || anchor->isWindow()) {
         return;
     }
-    const auto children = part->findChildren<QWidget*>();
-    const auto wanted = static_cast<std::size_t>(
-        std::count_if(children.begin(), children.end(), takesFocus) + (takesFocus(part) ? 1 : 0));
     // The part's widgets in their present order, read before any moves.
-    std::vector<QWidget*> widgets;
-    widgets.reserve(wanted);
-    QWidget* widget = part;
-    do {
-        if (takesFocus(widget) && inPart(widget)) {
-            widgets.push_back(widget);
-        }
-        widget = widget->nextInFocusChain();
-    } while (widget && widget != part && widgets.size() < wanted);
-    for (QWidget* next : widgets) {
-        QWidget::setTabOrder(anchor, next);
-        anchor = next;
+    chainAfter(anchor, focusChainOf(part));
+}
+
+bool placeInTabOrderAfter(QWidget* part, QWidget* before) {
+    if (!part || !before) {
+        return false;
     }
+    const std::vector<QWidget*> earlier = focusChainOf(before);
+    if (earlier.empty()) {
+        return false;
+    }
+    chainAfter(earlier.back(), focusChainOf(part));
+    return true;
 }
 
 void installScrollAreaTabPassThrough() {

@@ -68,4 +68,10 @@ void installScrollAreaTabPassThrough();
 // scroll area does), in their own order; nothing moves when there is none.
 void placeInTabOrder(QWidget* part);
 
+// The same, but right after the last widget of `before` (itself or inside
+// it) that takes the focus: where a row rebuilt in a list goes, after the
+// row above it. False, and nothing moves, when `before` holds no such
+// widget.
+bool placeInTabOrderAfter(QWidget* part, QWidget* before);
+
 }  // namespace lumbrisk

@@ -232,7 +232,10 @@ public:
     const std::map<std::string, BillingPurchaseItem>& purchaseLineDetails() const {
         return _purchaseLineDetails;
     }
-    std::vector<BillingParty> purchaseSuppliers() const;
+    // Picked again only when the parties changed; the revision counts the
+    // picks that changed the list.
+    const std::vector<BillingParty>& purchaseSuppliers() const;
+    std::uint64_t purchaseSuppliersRevision() const;
     // The chosen supplier while it is still a supplier.
     std::optional<BillingParty> purchaseSupplier() const;
     // The purchase total of slot -1's lines.
@@ -399,6 +402,19 @@ private:
     std::string _purchaseId;
     bool _isSavingPurchaseDraft = false;
     std::map<std::string, BillingPurchaseItem> _purchaseLineDetails;
+    // The purchase table's suppliers and total as last worked out: the page
+    // redraws on every keystroke, they change only with the parties and
+    // the lines.
+    struct PurchaseFigures {
+        RecordList<BillingParty> parties;
+        bool suppliersReady = false;
+        std::vector<BillingParty> suppliers;
+        std::uint64_t suppliersRevision = 0;
+        std::vector<BillItemRef> lines;
+        std::vector<double> lineTotals;
+        double total = 0;
+    };
+    mutable PurchaseFigures _purchaseFigures;
 
     // Caches: the catalog per product list, the suggestions per query.
     static bool _isLargeCatalog(std::size_t size);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <exception>
+#include <unordered_map>
 #include <utility>
 
 #include "async/detach.h"
@@ -15,9 +16,25 @@
 
 namespace lumbrisk {
 
-std::vector<BillingParty> BillingPageController::purchaseSuppliers() const {
+const std::vector<BillingParty>& BillingPageController::purchaseSuppliers() const {
     static const RecordList<BillingParty> none;
-    return PurchaseTableEntry::_suppliers(_port.parties ? _port.parties() : none);
+    const RecordList<BillingParty>& parties = _port.parties ? _port.parties() : none;
+    PurchaseFigures& figures = _purchaseFigures;
+    if (!figures.suppliersReady || !parties.sharesStorageWith(figures.parties)) {
+        std::vector<BillingParty> suppliers = PurchaseTableEntry::_suppliers(parties);
+        if (!figures.suppliersReady || suppliers != figures.suppliers) {
+            figures.suppliers = std::move(suppliers);
+            ++figures.suppliersRevision;
+        }
+        figures.parties = parties;
+        figures.suppliersReady = true;
+    }
+    return figures.suppliers;
+}
+
+std::uint64_t BillingPageController::purchaseSuppliersRevision() const {
+    purchaseSuppliers();
+    return _purchaseFigures.suppliersRevision;
 }
 
 std::optional<BillingParty> BillingPageController::purchaseSupplier() const {
@@ -29,8 +46,35 @@ double BillingPageController::purchaseTotal() const {
     if (!draft || draft->isEmpty()) {
         return 0;
     }
-    return PurchaseTableEntry::_purchaseTotal(
-        PurchaseTableEntry::_purchaseItemsFromDraft(_purchaseId, draft->toStoredDraft().items));
+    // Lines never change in place: a line kept keeps its total, and only a
+    // new or changed line is worked out (the same sum, in line order).
+    PurchaseFigures& figures = _purchaseFigures;
+    const std::vector<BillItemRef>& lines = draft->items();
+    if (lines == figures.lines) {
+        return figures.total;
+    }
+    std::unordered_map<const BillItem*, double> known;
+    known.reserve(figures.lines.size());
+    for (std::size_t i = 0; i < figures.lines.size(); ++i) {
+        known.emplace(figures.lines[i].get(), figures.lineTotals[i]);
+    }
+    std::vector<double> lineTotals;
+    lineTotals.reserve(lines.size());
+    double total = 0;
+    for (const BillItemRef& line : lines) {
+        const auto found = known.find(line.get());
+        const double lineTotal =
+            found != known.end()
+                ? found->second
+                : PurchaseTableEntry::_purchaseTotal(PurchaseTableEntry::_purchaseItemsFromDraft(
+                      _purchaseId, {line->toStoredItem()}));
+        lineTotals.push_back(lineTotal);
+        total += lineTotal;
+    }
+    figures.lines = lines;
+    figures.lineTotals = std::move(lineTotals);
+    figures.total = total;
+    return total;
 }
 
 void BillingPageController::setPurchaseDetails(PurchaseDetails details) {

@@ -38,7 +38,15 @@ PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
 }
 
 void PurchaseSlotView::refresh(Timestamp businessDate) {
-    _panel->setContext(businessDate, _page.purchaseSuppliers(), _page.purchaseTotal());
+    // The page redraws on every keystroke; the panel hears only of what
+    // changed.
+    const std::uint64_t suppliers = _page.purchaseSuppliersRevision();
+    const double total = _page.purchaseTotal();
+    if (!_shown || _shown->businessDate != businessDate || _shown->suppliers != suppliers ||
+        _shown->total != total) {
+        _panel->setContext(businessDate, _page.purchaseSuppliers(), total);
+        _shown = Shown{businessDate, suppliers, total};
+    }
     _panel->setDetails(_page.purchaseDetails());
 }
 

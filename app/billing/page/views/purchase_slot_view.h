@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,7 +35,15 @@ public:
     QPushButton* bulkTotalButton() const { return _bulkTotal; }
 
 private:
+    // What the panel was last handed.
+    struct Shown {
+        Timestamp businessDate;
+        std::uint64_t suppliers = 0;
+        double total = 0;
+    };
+
     BillingPageController& _page;
+    std::optional<Shown> _shown;
     QPushButton* _bulkTotal = nullptr;
     PurchaseDetailsPanel* _panel = nullptr;
 };
