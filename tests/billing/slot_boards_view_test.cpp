@@ -235,23 +235,34 @@ public:
     }
 };
 
+// A window holding a board between two fields, as the page holds it.
+template <typename Board>
+struct BoardBetweenFields {
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    Board* board = new Board({});
+    QLineEdit* after = new QLineEdit;
+    BoardBetweenFields() {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(board, 1);
+        column->addWidget(after);
+    }
+};
+
 // The board sits between two fields of a window, as on the page: a change
 // of one bill repaints that bill's tile alone and keeps every tile object
 // and the Tab order; a new slot adds one tile in its place, a closed one
 // takes one away.
 TEST(SlotBoardsView, TilesStayAcrossChangesAndKeepTheirPlaceInTheTabOrder) {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* before = new QLineEdit;
-    auto* board = new DesktopSlotBoard({});
-    auto* after = new QLineEdit;
-    column->addWidget(before);
-    column->addWidget(board, 1);
-    column->addWidget(after);
+    BoardBetweenFields<DesktopSlotBoard> host;
+    QWidget* before = host.before;
+    auto* board = host.board;
+    QWidget* after = host.after;
     SlotBoardValues v = boardValues(12, false);
     v.drafts.erase(0);
     board->setValues(v);
-    showAt(&window, 900, 640);
+    showAt(&host.window, 900, 640);
     const std::vector<std::int64_t> twelve{0, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     EXPECT_EQ(tabbedSlots(before, after), twelve);
     const auto kept = tilesBySlot(board);
@@ -298,17 +309,13 @@ TEST(SlotBoardsView, TilesStayAcrossChangesAndKeepTheirPlaceInTheTabOrder) {
 // The compact strip the same way: every slot keeps its tile, which widens
 // when its bill opens; a new slot adds one at the end.
 TEST(SlotBoardsView, CompactStripKeepsItsTiles) {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* before = new QLineEdit;
-    auto* board = new CompactSlotBoard({});
-    auto* after = new QLineEdit;
-    column->addWidget(before);
-    column->addWidget(board);
-    column->addWidget(after);
+    BoardBetweenFields<CompactSlotBoard> host;
+    QWidget* before = host.before;
+    auto* board = host.board;
+    QWidget* after = host.after;
     SlotBoardValues v = boardValues(6, false);
     board->setValues(v);
-    showAt(&window, 800, 200);
+    showAt(&host.window, 800, 200);
     const auto kept = tilesBySlot(board);
     ASSERT_EQ(kept.size(), 7u);
     EXPECT_EQ(kept.at(5)->width(), 58);

@@ -15,34 +15,44 @@
 namespace lumbrisk {
 namespace {
 
-// The figures as their definition reads, walked whole: every open bill's
-// lines planned in one planSale against every product, the open transfer's
-// lines looked up by id, else by name and unit.
+// The products by id and by name and unit, a later one winning, walked
+// whole.
+struct WholeLookup {
+    DashboardProductsById byId;
+    std::unordered_map<std::string, const BillingProduct*> byKey;
+
+    explicit WholeLookup(const RecordList<BillingProduct>& products)
+        : byId(DashboardStockUnits::_productsById(products)) {
+        for (const auto& product : products) {
+            byKey[SalesAdjustmentRules::_productKey(product->name, product->unit)] = product.get();
+        }
+    }
+    const BillingProduct* of(const BillItem& item) const {
+        if (const auto found = byId.find(item.productId()); found != byId.end()) {
+            return found->second;
+        }
+        const auto named =
+            byKey.find(SalesAdjustmentRules::_productKey(item.productName(), item.unit()));
+        return named == byKey.end() ? nullptr : named->second;
+    }
+};
+
+// The figures as their definition reads: every open bill's lines planned in
+// one planSale against every product, the open transfer's lines summed per
+// product.
 PendingStockByProduct wholeDeduction(const BillingStoreSnapshot& snapshot,
                                      const BillDrafts& drafts) {
-    const DashboardProductsById byId = DashboardStockUnits::_productsById(snapshot.products);
-    std::unordered_map<std::string, const BillingProduct*> byKey;
-    for (const auto& product : snapshot.products) {
-        byKey[SalesAdjustmentRules::_productKey(product->name, product->unit)] = product.get();
-    }
+    const WholeLookup lookup(snapshot.products);
     std::vector<BillingInventorySaleLine> lines;
     for (const auto& [slot, draft] : drafts) {
         if (slot == 0 || slot == -1) {
             continue;
         }
-        for (std::size_t i = 0; i < draft.items().size(); ++i) {
-            const BillItem& item = *draft.items()[i];
-            const BillingProduct* product = nullptr;
-            if (const auto found = byId.find(item.productId()); found != byId.end()) {
-                product = found->second;
-            } else if (const auto named = byKey.find(
-                           SalesAdjustmentRules::_productKey(item.productName(), item.unit()));
-                       named != byKey.end()) {
-                product = named->second;
-            }
-            if (product) {
-                lines.push_back({"x", *product, static_cast<double>(item.quantity()),
-                                 DashboardCheckout::_draftFrozenDeductions(item, *product, byId)});
+        for (const BillItemRef& item : draft.items()) {
+            if (const BillingProduct* product = lookup.of(*item)) {
+                lines.push_back(
+                    {"x", *product, static_cast<double>(item->quantity()),
+                     DashboardCheckout::_draftFrozenDeductions(*item, *product, lookup.byId)});
             }
         }
     }
@@ -59,24 +69,10 @@ PendingStockByProduct wholeDeduction(const BillingStoreSnapshot& snapshot,
 PendingStockByProduct wholeTransfer(const BillingStoreSnapshot& snapshot,
                                     const BillDrafts& drafts) {
     PendingStockByProduct pending;
+    const WholeLookup lookup(snapshot.products);
     const BillDraft* transfer = drafts.find(0);
-    if (!transfer) {
-        return pending;
-    }
-    const DashboardProductsById byId = DashboardStockUnits::_productsById(snapshot.products);
-    std::unordered_map<std::string, const BillingProduct*> byKey;
-    for (const auto& product : snapshot.products) {
-        byKey[SalesAdjustmentRules::_productKey(product->name, product->unit)] = product.get();
-    }
-    for (const BillItemRef& item : transfer->items()) {
-        const BillingProduct* product = nullptr;
-        if (const auto found = byId.find(item->productId()); found != byId.end()) {
-            product = found->second;
-        } else if (const auto named = byKey.find(
-                       SalesAdjustmentRules::_productKey(item->productName(), item->unit()));
-                   named != byKey.end()) {
-            product = named->second;
-        }
+    for (const BillItemRef& item : transfer ? transfer->items() : std::vector<BillItemRef>{}) {
+        const BillingProduct* product = lookup.of(*item);
         if (product && DashboardStockUnits::_isStockManagedProduct(*product)) {
             pending[product->id] += static_cast<double>(item->quantity());
         }
