@@ -67,17 +67,21 @@ void OpenBillStockTally::_rebuild(const BillingStoreSnapshot& snapshot, const Bi
     _bills.clear();
     _billOrder.clear();
     _keysLookedUp = false;
-    _planBills(drafts, {});
-    _deduction = _foldTakes();
-    const BillDraft* transfer = drafts.find(SlotLayout::kTransferSlot);
-    _transferItems = transfer ? transfer->items() : std::vector<BillItemRef>{};
-    _transfer = _transferOf(_transferItems);
+    // Every product counted as if nothing were pending, then the products
+    // the open bills and the transfer move counted again: the walk of the
+    // catalogue looks nothing up.
+    _deduction.clear();
+    _transfer.clear();
     _stockAlerts = 0;
     for (const std::shared_ptr<const BillingProduct>& product : snapshot.products) {
         if (product) {
-            _stockAlerts += static_cast<std::int64_t>(_alertsOf(*product));
+            _stockAlerts += static_cast<std::int64_t>(stockAlertsOf(*product, 0, 0).count());
         }
     }
+    _planBills(drafts, {});
+    const BillDraft* transfer = drafts.find(SlotLayout::kTransferSlot);
+    _transferItems = transfer ? transfer->items() : std::vector<BillItemRef>{};
+    _retally(_foldTakes(), _transferOf(_transferItems));
     _started = true;
 }
 
