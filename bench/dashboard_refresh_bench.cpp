@@ -5,10 +5,10 @@
 //       with 2 open bills and beside a board of 2 slots; the compact strip
 //       (every slot in one row) the same way;
 //   (b) the alert count of the app bar with 100k products and 20 open bills,
-//       read on a redraw with nothing changed, after a line was added to an
-//       open bill and after a saved bill changed products' stock, beside a
-//       bare walk of the catalogue counting the products under their counter
-//       minimum.
+//       read on a redraw with nothing changed, first in a fresh Billing Mode,
+//       after a line was added to an open bill and after a saved bill
+//       changed products' stock, beside a bare walk of the catalogue counting
+//       the products under their counter minimum.
 // Runs five times each, interleaved; the ratios of the medians are printed
 // at the end. Built, not run, by the test script.
 
@@ -241,6 +241,20 @@ void BM_b_AlertCount_Redraw(benchmark::State& state) {
     }
 }
 
+// The first count of a fresh Billing Mode, with the open bills restored.
+void BM_b_AlertCount_First(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<DashboardCheckout>(*gAlerts->dashboard, gAlerts->dialogs,
+                                                         CheckoutPrinting{});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(fresh->_billingAlertCount());
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_b_AlertCount_AfterLineAdded(benchmark::State& state) {
     BillingDashboardController& dashboard = *gAlerts->dashboard;
     testing::run(dashboard._selectSlot(1));
@@ -316,6 +330,7 @@ int main(int argc, char** argv) {
     add("a_CompactStrip/open60", BM_a_Compact_Open60, 2000);
     add("a_CompactStrip/open2", BM_a_Compact_Open2, 2000);
     add("b_AlertCount/redraw", BM_b_AlertCount_Redraw, 20);
+    add("b_AlertCount/first", BM_b_AlertCount_First, 5);
     add("b_AlertCount/lineAdded", BM_b_AlertCount_AfterLineAdded, 20);
     add("b_AlertCount/stockChanged", BM_b_AlertCount_AfterStockChanged, 20);
     add("b_AlertCount/bareWalk", BM_b_AlertCount_BareWalk, 20);
@@ -334,6 +349,7 @@ int main(int argc, char** argv) {
     ratio("a_DesktopBoard/open60", "a_DesktopBoard/slots2");
     ratio("a_CompactStrip/open60", "a_CompactStrip/open2");
     ratio("b_AlertCount/redraw", "b_AlertCount/bareWalk");
+    ratio("b_AlertCount/first", "b_AlertCount/bareWalk");
     ratio("b_AlertCount/lineAdded", "b_AlertCount/bareWalk");
     ratio("b_AlertCount/stockChanged", "b_AlertCount/bareWalk");
     benchmark::Shutdown();
