@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
+#include <map>
 #include <vector>
 
 #include "billing/billing_views_support.h"
@@ -195,6 +199,140 @@ TEST(SlotBoardsView, DesktopBoardHeaderKeepsItsHeightOnATallBoard) {
     EXPECT_EQ(header->height(), header->sizeHint().height());
     auto* grid = board.findChild<QScrollArea*>("desktopSlotScroller");
     EXPECT_LE(grid->y() - header->geometry().bottom(), 16);
+}
+
+// The slots' tiles met by Tab from `from` until `to`, in order.
+std::vector<std::int64_t> tabbedSlots(QWidget* from, QWidget* to) {
+    std::vector<std::int64_t> met;
+    for (QWidget* w = from->nextInFocusChain(); w && w != to && w != from;
+         w = w->nextInFocusChain()) {
+        if (auto* tile = qobject_cast<SlotTileView*>(w); tile && tile->isVisibleTo(w->window())) {
+            met.push_back(tile->slot());
+        }
+    }
+    return met;
+}
+
+std::map<std::int64_t, QPointer<SlotTileView>> tilesBySlot(const QWidget* root) {
+    std::map<std::int64_t, QPointer<SlotTileView>> tiles;
+    for (SlotTileView* tile : root->findChildren<SlotTileView*>()) {
+        if (tile->isVisibleTo(root)) {
+            tiles[tile->slot()] = tile;
+        }
+    }
+    return tiles;
+}
+
+// Counts the paints of each tile.
+class PaintCounter : public QObject {
+public:
+    std::map<std::int64_t, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[static_cast<SlotTileView*>(watched)->slot()];
+        }
+        return false;
+    }
+};
+
+// A window holding a board between two fields, as the page holds it.
+template <typename Board>
+struct BoardBetweenFields {
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    Board* board = new Board({});
+    QLineEdit* after = new QLineEdit;
+    BoardBetweenFields() {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(board, 1);
+        column->addWidget(after);
+    }
+};
+
+// The board sits between two fields of a window, as on the page: a change
+// of one bill repaints that bill's tile alone and keeps every tile object
+// and the Tab order; a new slot adds one tile in its place, a closed one
+// takes one away.
+TEST(SlotBoardsView, TilesStayAcrossChangesAndKeepTheirPlaceInTheTabOrder) {
+    BoardBetweenFields<DesktopSlotBoard> host;
+    QWidget* before = host.before;
+    auto* board = host.board;
+    QWidget* after = host.after;
+    SlotBoardValues v = boardValues(12, false);
+    v.drafts.erase(0);
+    board->setValues(v);
+    showAt(&host.window, 900, 640);
+    const std::vector<std::int64_t> twelve{0, -1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(tabbedSlots(before, after), twelve);
+    const auto kept = tilesBySlot(board);
+    ASSERT_EQ(kept.size(), 14u);
+    EXPECT_EQ(kept.at(0)->label(), "GTC");
+    EXPECT_EQ(kept.at(0)->amount(), "");
+
+    PaintCounter counter;
+    for (const auto& [slot, tile] : kept) {
+        tile->installEventFilter(&counter);
+    }
+    v.drafts.set(4, draftWith(4, 80, 2));
+    v.counts = SlotBoardModel::counts(v.drafts);
+    board->setValues(v);
+    QApplication::processEvents();
+    EXPECT_EQ(tilesBySlot(board), kept);
+    EXPECT_EQ(kept.at(4)->amount(), "Rs 160");
+    EXPECT_GE(counter.paints[4], 1);
+    for (const auto& [slot, paints] : counter.paints) {
+        EXPECT_TRUE(slot == 4 || slot <= 0) << "slot " << slot << " painted again";
+    }
+    EXPECT_EQ(tabbedSlots(before, after), twelve);
+
+    v.slotCount = 13;
+    board->setValues(v);
+    QApplication::processEvents();
+    auto thirteen = tilesBySlot(board);
+    ASSERT_EQ(thirteen.size(), 15u);
+    const QPointer<SlotTileView> added = thirteen.at(13);
+    thirteen.erase(13);
+    EXPECT_EQ(thirteen, kept);
+    std::vector<std::int64_t> withNew = twelve;
+    withNew.push_back(13);
+    EXPECT_EQ(tabbedSlots(before, after), withNew);
+
+    v.slotCount = 12;
+    board->setValues(v);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(added.isNull());
+    EXPECT_EQ(tilesBySlot(board), kept);
+    EXPECT_EQ(tabbedSlots(before, after), twelve);
+}
+
+// The compact strip the same way: every slot keeps its tile, which widens
+// when its bill opens; a new slot adds one at the end.
+TEST(SlotBoardsView, CompactStripKeepsItsTiles) {
+    BoardBetweenFields<CompactSlotBoard> host;
+    QWidget* before = host.before;
+    auto* board = host.board;
+    QWidget* after = host.after;
+    SlotBoardValues v = boardValues(6, false);
+    board->setValues(v);
+    showAt(&host.window, 800, 200);
+    const auto kept = tilesBySlot(board);
+    ASSERT_EQ(kept.size(), 7u);
+    EXPECT_EQ(kept.at(5)->width(), 58);
+    v.drafts.set(5, draftWith(5, 30, 1));
+    v.counts = SlotBoardModel::counts(v.drafts);
+    v.slotCount = 7;
+    board->setValues(v);
+    QApplication::processEvents();
+    auto now = tilesBySlot(board);
+    ASSERT_EQ(now.size(), 8u);
+    now.erase(7);
+    EXPECT_EQ(now, kept);
+    EXPECT_EQ(kept.at(5)->width(), 72);
+    EXPECT_EQ(kept.at(5)->amount(), "Rs 30");
+    EXPECT_EQ(visibleTexts(board, "activeBadge"), QStringList{"2 active"});
+    // Tab runs through the strip's tiles in slot order before the field under it.
+    EXPECT_EQ(tabbedSlots(before, after), (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(SlotBoardsView, RailContinuesAfterTheRowWithItsHint) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace lumbrisk {
@@ -143,6 +145,53 @@ TEST(RecordListTest, ReportsReplacedRecordsChunkByChunk) {
     shifted.erase(shifted.begin() + 10);
     shifted.push_back(std::make_shared<const int>(0));
     EXPECT_FALSE(shifted.forEachReplaced(earlier, [](std::size_t) {}));
+}
+
+// Whatever the edits, the records reported removed and added are exactly
+// what tells the two lists apart as multisets; a shared list reports none.
+TEST(RecordListTest, ReportsTheRecordsThatTellTwoListsApart) {
+    RecordList<int> earlier;
+    for (int i = 0; i < 3000; ++i) {
+        earlier.push_back(std::make_shared<const int>(i));
+    }
+    const auto differences = [](const RecordList<int>& later, const RecordList<int>& before) {
+        std::multiset<const int*> removed, added;
+        later.forEachDifference(
+            before, [&](const Ptr& r) { removed.insert(r.get()); },
+            [&](const Ptr& r) { added.insert(r.get()); });
+        return std::make_pair(removed, added);
+    };
+    const auto expected = [](const RecordList<int>& later, const RecordList<int>& before) {
+        std::multiset<const int*> removed, added;
+        for (const Ptr& r : before) {
+            removed.insert(r.get());
+        }
+        for (const Ptr& r : later) {
+            if (const auto at = removed.find(r.get()); at != removed.end()) {
+                removed.erase(at);
+            } else {
+                added.insert(r.get());
+            }
+        }
+        return std::make_pair(removed, added);
+    };
+    const Ptr twice = earlier[40];
+    RecordList<int> moved = earlier;  // a record edited and moved to the front
+    moved.erase(moved.begin() + 2100);
+    moved.insert(moved.begin(), std::make_shared<const int>(-1));
+    RecordList<int> removedOne = earlier;
+    removedOne.erase(removedOne.begin() + 700);
+    RecordList<int> replaced = earlier;
+    replaced[5] = std::make_shared<const int>(-5);
+    replaced[2999] = twice;                                   // now held twice
+    RecordList<int> rebuilt(earlier.begin(), earlier.end());  // same records, new chunks
+    rebuilt.push_back(std::make_shared<const int>(-9));
+    for (const RecordList<int>* later : {&earlier, &moved, &removedOne, &replaced, &rebuilt}) {
+        EXPECT_EQ(differences(*later, earlier), expected(*later, earlier));
+        EXPECT_EQ(differences(earlier, *later), expected(earlier, *later));
+    }
+    EXPECT_EQ(differences(moved, earlier).second.size(), 1u);
+    EXPECT_EQ(differences(RecordList<int>(), earlier).first.size(), 3000u);
 }
 
 }  // namespace

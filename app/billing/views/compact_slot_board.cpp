@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "billing/core/billing_colors.h"
 #include "billing/views/billing_widget_kit.h"
@@ -25,19 +26,61 @@ namespace {
 
 using namespace billing_colors;
 using slot_board_parts::makeSlotTile;
+using slot_board_parts::placeTilesInTabOrder;
+using slot_board_parts::refreshSlotTile;
 
-void replaceContent(QWidget* host, QWidget*& content, QWidget* next) {
-    QWidget* old = content;
-    content = next;
-    host->layout()->addWidget(next);
-    if (old) {
-        // A tile's own tap may have led here: delete the old parts later.
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
+// Sets a label's text and shows it, only where that changes anything.
+void showText(QLabel* label, const QString& text, bool visible = true) {
+    if (label->text() != text) {
+        label->setText(text);
     }
-    // Tab reaches the tiles where the board sits, not after the whole window.
-    placeInTabOrder(next);
+    if (label->isVisibleTo(label->parentWidget()) != visible) {
+        label->setVisible(visible);
+    }
+}
+
+// Keeps `tiles` to one per slot of `shown` in order: tiles past the end go,
+// new ones are made at the end (added to the board by `place`); a tile
+// that now shows another slot slides in along `slide`, when given.
+template <typename Place>
+void keepTiles(std::vector<SlotTileView*>& tiles, const std::vector<std::int64_t>& shown,
+               const SlotBoardValues& v, const SlotBoardCallbacks& callbacks, bool labelsChanged,
+               std::optional<Qt::Orientation> slide, Place place) {
+    while (tiles.size() > shown.size()) {
+        SlotTileView* gone = tiles.back();
+        tiles.pop_back();
+        if (QWidget* holder = gone->parentWidget(); holder && holder->layout()) {
+            holder->layout()->removeWidget(gone);
+        }
+        // A tile's own tap may have led here: delete it later.
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // The transfer tile has no long press.
+        const bool longPress = shown[i] != SlotLayout::kTransferSlot;
+        if (i == tiles.size()) {
+            SlotTileView* tile =
+                makeSlotTile(SlotTileView::Kind::compact, shown[i], v, callbacks, longPress);
+            tiles.push_back(tile);
+            place(tile);
+            continue;
+        }
+        const bool moved = tiles[i]->slot() != shown[i];
+        refreshSlotTile(tiles[i], shown[i], v, callbacks, longPress, labelsChanged);
+        if (moved && slide) {
+            tiles[i]->animateEntrance(*slide, v.slideDirection);
+        }
+    }
+}
+
+std::vector<std::int64_t> slotsAt(const std::vector<std::int64_t>& positions) {
+    std::vector<std::int64_t> shown;
+    shown.reserve(positions.size());
+    for (const std::int64_t position : positions) {
+        shown.push_back(SlotBoardModel::slotNumberForSequenceIndex(position));
+    }
+    return shown;
 }
 
 QLabel* badge(const QString& name, const QString& text) {
@@ -131,8 +174,26 @@ CompactSlotBoard::CompactSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     : QFrame(parent), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("compactSlotBoard"));
     _drag = new SlotPathDragScope(Qt::Horizontal, _callbacks.shift, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 10, 12, 10);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    _date = billingLabel(QStringLiteral("boardDate"), QString(), 13, true);
+    setLabelColor(_date, Qt::white);
+    header->addWidget(_date, 1);
+    _closed = badge(QStringLiteral("closedBadge"), QStringLiteral("closed"));
+    header->addWidget(_closed);
+    _total = billingLabel(QStringLiteral("openTotal"), QString(), 13, true);
+    setLabelColor(_total, Qt::white);
+    header->addWidget(_total);
+    _active = badge(QStringLiteral("activeBadge"), QString());
+    header->addWidget(_active);
+    _estimate = badge(QStringLiteral("estimateBadge"), QString());
+    header->addWidget(_estimate);
+    column->addLayout(header);
+    _hint = billingLabel(QStringLiteral("boardHint"), QString(), 11);
+    setLabelColor(_hint, QColor(255, 255, 255, 190));
+    column->addWidget(_hint);
 }
 
 void CompactSlotBoard::paintEvent(QPaintEvent*) {
@@ -158,44 +219,15 @@ void CompactSlotBoard::paintEvent(QPaintEvent*) {
     p.fillPath(path, gradient);
 }
 
-void CompactSlotBoard::setValues(const SlotBoardValues& v) {
-    _reverseL = SlotBoardModel::usesReverseL(v.reverseL, v.slotCount);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-
-    auto* header = new QHBoxLayout;
-    auto* date = billingLabel(QStringLiteral("boardDate"), qtext(v.dateText), 13, true);
-    setLabelColor(date, Qt::white);
-    header->addWidget(date, 1);
-    if (v.dateClosed) {
-        header->addWidget(badge(QStringLiteral("closedBadge"), QStringLiteral("closed")));
+void CompactSlotBoard::_makeStrip(bool reverseL) {
+    if (_strip) {
+        // A tile's own tap may have led here: delete the old strip later.
+        _strip->hide();
+        _strip->setParent(nullptr);
+        _strip->deleteLater();
     }
-    auto* total = billingLabel(QStringLiteral("openTotal"),
-                               qtext(SlotBoardModel::openTotalText(v.counts.openTotal)), 13, true);
-    setLabelColor(total, Qt::white);
-    header->addWidget(total);
-    header->addWidget(
-        badge(QStringLiteral("activeBadge"), qtext(SlotBoardModel::activeBadge(v.counts.active))));
-    if (const auto estimate = SlotBoardModel::estimateBadge(v.counts.estimate)) {
-        header->addWidget(badge(QStringLiteral("estimateBadge"), qtext(*estimate)));
-    }
-    column->addLayout(header);
-    auto* hint = billingLabel(QStringLiteral("boardHint"),
-                              qtext(SlotBoardModel::compactHint(v.preset, _reverseL)), 11);
-    setLabelColor(hint, QColor(255, 255, 255, 190));
-    column->addWidget(hint);
-
-    auto tileFor = [&](std::int64_t position) {
-        const std::int64_t slot = SlotBoardModel::slotNumberForSequenceIndex(position);
-        // The transfer tile has no long press.
-        return makeSlotTile(SlotTileView::Kind::compact, slot, v, _callbacks,
-                            slot != SlotLayout::kTransferSlot);
-    };
-    const std::vector<std::int64_t> positions =
-        SlotBoardModel::compactStripPositions(v.slotCount, _reverseL, v.reverseLStart);
-    if (_reverseL) {
+    _tiles.clear();
+    if (reverseL) {
         auto* band = new QFrame;
         band->setObjectName(QStringLiteral("reverseLRow"));
         band->setFixedHeight(52);
@@ -206,24 +238,9 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
         row->setContentsMargins(3, 3, 3, 3);
         row->setSpacing(3);
         _drag->watch(band);
-        std::vector<std::int64_t> shown;
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            SlotTileView* tile = tileFor(positions[i]);
-            _drag->watch(tile);
-            row->addWidget(tile, 1);
-            shown.push_back(tile->slot());
-            if (i < _shownSlots.size() && _shownSlots[i] != tile->slot()) {
-                tile->animateEntrance(Qt::Horizontal, v.slideDirection);
-            }
-        }
-        _shownSlots = std::move(shown);
-        // Five equal cells, whether or not each holds a tile.
-        for (std::size_t i = positions.size(); i < 5; ++i) {
-            row->addStretch(1);
-        }
-        column->addWidget(band);
+        _strip = band;
+        _stripRow = band;
     } else {
-        _shownSlots.clear();
         auto* strip = new QScrollArea;
         strip->setObjectName(QStringLiteral("slotStrip"));
         strip->setFrameShape(QFrame::NoFrame);
@@ -237,21 +254,74 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(7);
-        for (std::int64_t position : positions) {
-            SlotTileView* tile = tileFor(position);
-            const bool wide = tile->slot() == SlotLayout::kTransferSlot ||
-                              tile->state() == SlotTileState::open ||
-                              tile->state() == SlotTileState::estimate;
-            tile->setFixedWidth(wide ? 72 : 58);
-            rl->addWidget(tile);
-        }
         rl->addStretch();
         strip->setWidget(row);
         strip->setWidgetResizable(true);
         new SmoothWheelScroller(strip, Qt::Horizontal, QString());
-        column->addWidget(strip);
+        _strip = strip;
+        _stripRow = row;
     }
-    replaceContent(this, _content, content);
+    layout()->addWidget(_strip);
+}
+
+void CompactSlotBoard::setValues(const SlotBoardValues& v) {
+    const bool reverseL = SlotBoardModel::usesReverseL(v.reverseL, v.slotCount);
+    if (!_strip || reverseL != _reverseL) {
+        _reverseL = reverseL;
+        _makeStrip(reverseL);
+        update();
+    }
+    showText(_date, qtext(v.dateText));
+    _closed->setVisible(v.dateClosed);
+    showText(_total, qtext(SlotBoardModel::openTotalText(v.counts.openTotal)));
+    showText(_active, qtext(SlotBoardModel::activeBadge(v.counts.active)));
+    const auto estimate = SlotBoardModel::estimateBadge(v.counts.estimate);
+    showText(_estimate, estimate ? qtext(*estimate) : QString(), estimate.has_value());
+    showText(_hint, qtext(SlotBoardModel::compactHint(v.preset, _reverseL)));
+
+    const SlotBoardLabels labels{v.names, v.preset};
+    const bool labelsChanged = labels != _labels;
+    _labels = labels;
+    const std::vector<std::int64_t> shown =
+        slotsAt(SlotBoardModel::compactStripPositions(v.slotCount, _reverseL, v.reverseLStart));
+    auto* row = static_cast<QHBoxLayout*>(_stripRow->layout());
+    const std::size_t before = _tiles.size();
+    bool placed = false;
+    if (_reverseL) {
+        keepTiles(_tiles, shown, v, _callbacks, labelsChanged, Qt::Horizontal,
+                  [&](SlotTileView* tile) {
+                      _drag->watch(tile);
+                      row->insertWidget(static_cast<int>(_tiles.size()) - 1, tile, 1);
+                      placed = true;
+                  });
+        // Five equal cells, whether or not each holds a tile.
+        while (row->count() > static_cast<int>(_tiles.size()) && row->count() > 5) {
+            delete row->takeAt(row->count() - 1);
+        }
+        while (row->count() < 5) {
+            row->addStretch(1);
+        }
+    } else {
+        keepTiles(_tiles, shown, v, _callbacks, labelsChanged, std::nullopt,
+                  [&](SlotTileView* tile) {
+                      row->insertWidget(static_cast<int>(_tiles.size()) - 1, tile);
+                      placed = true;
+                  });
+        for (SlotTileView* tile : _tiles) {
+            const bool wide = tile->slot() == SlotLayout::kTransferSlot ||
+                              tile->state() == SlotTileState::open ||
+                              tile->state() == SlotTileState::estimate;
+            const int width = wide ? 72 : 58;
+            if (tile->width() != width || tile->minimumWidth() != width) {
+                tile->setFixedWidth(width);
+            }
+        }
+    }
+    if (placed || before != _tiles.size() || window() != _placedIn) {
+        // Tab reaches the tiles where the board sits, not after the whole window.
+        placeTilesInTabOrder(_strip, _tiles);
+        _placedIn = window();
+    }
 }
 
 // ---- SlotSideRail ----
@@ -266,63 +336,70 @@ SlotSideRail::SlotSideRail(SlotBoardCallbacks callbacks, QWidget* parent)
     // The rail's height decides how many tiles it shows, not the other way.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    _content = new QFrame;
+    _content->setObjectName(QStringLiteral("railBody"));
+    _content->setStyleSheet(QStringLiteral("QFrame#railBody { background: qlineargradient(x1:0, "
+                                           "y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
+                                           "border-radius: 14px; }")
+                                .arg(billingColor(boardTo).name(), billingColor(boardFrom).name()));
+    auto* column = new QVBoxLayout(_content);
+    column->setContentsMargins(5, 6, 5, 6);
+    column->setSpacing(7);
+    _drag->watch(_content);
+    _hint = billingLabel(QStringLiteral("slotRailHint"), QString(), 9, true);
+    _hint->setFixedHeight(26);
+    _hint->setAlignment(Qt::AlignCenter);
+    _hint->setStyleSheet(
+        QStringLiteral("background: rgba(255,255,255,31); color: "
+                       "rgba(255,255,255,178); border-radius: 9px;"));
+    column->addWidget(_hint);
+    column->addStretch();
+    layout->addWidget(_content);
 }
 
 void SlotSideRail::setValues(const SlotBoardValues& values) {
     _values = values;
-    _rebuild();
+    const SlotBoardLabels labels{values.names, values.preset};
+    const bool labelsChanged = labels != _labels;
+    _labels = labels;
+    _refresh(labelsChanged);
 }
 
 void SlotSideRail::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (height() != _builtHeight) {
-        _rebuild();
+    if (height() != _builtHeight && _labels) {
+        _refresh(false);
     }
 }
 
-void SlotSideRail::_rebuild() {
+void SlotSideRail::_refresh(bool labelsChanged) {
     _builtHeight = height();
     const SlotBoardValues& v = _values;
     const SlotRailContent rail =
         SlotBoardModel::railContent(v.slotCount, v.reverseLStart, height());
-    auto* content = new QFrame;
-    content->setObjectName(QStringLiteral("railBody"));
-    content->setStyleSheet(QStringLiteral("QFrame#railBody { background: qlineargradient(x1:0, "
-                                          "y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
-                                          "border-radius: 14px; }")
-                               .arg(billingColor(boardTo).name(), billingColor(boardFrom).name()));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(5, 6, 5, 6);
-    column->setSpacing(7);
-    _drag->watch(content);
-    for (std::size_t i = 0; i < rail.slotNumbers.size(); ++i) {
-        const std::int64_t slot = rail.slotNumbers[i];
-        SlotTileView* tile = makeSlotTile(SlotTileView::Kind::compact, slot, v, _callbacks, true);
-        _drag->watch(tile);
-        column->addWidget(tile);
-        if (i < _shownSlots.size() && _shownSlots[i] != slot) {
-            tile->animateEntrance(Qt::Vertical, v.slideDirection);
-        }
-    }
-    _shownSlots = rail.slotNumbers;
-    if (rail.hint != SlotRailContent::Hint::none) {
+    auto* column = static_cast<QVBoxLayout*>(_content->layout());
+    const std::size_t before = _tiles.size();
+    bool placed = false;
+    keepTiles(_tiles, rail.slotNumbers, v, _callbacks, labelsChanged, Qt::Vertical,
+              [&](SlotTileView* tile) {
+                  _drag->watch(tile);
+                  column->insertWidget(static_cast<int>(_tiles.size()) - 1, tile);
+                  placed = true;
+              });
+    if (rail.hint == SlotRailContent::Hint::none) {
+        _hint->hide();
+    } else {
         const bool more = rail.hint == SlotRailContent::Hint::more;
         const bool end = rail.hint == SlotRailContent::Hint::end;
-        auto* hint = billingLabel(QStringLiteral("slotRailHint"),
-                                  billingGlyph(end ? "check" : "arrowDown") + QLatin1Char(' ') +
-                                      QString::fromLatin1(more  ? "More"
-                                                          : end ? "End"
-                                                                : "Pull"),
-                                  9, true);
-        hint->setFixedHeight(26);
-        hint->setAlignment(Qt::AlignCenter);
-        hint->setStyleSheet(
-            QStringLiteral("background: rgba(255,255,255,31); color: "
-                           "rgba(255,255,255,178); border-radius: 9px;"));
-        column->addWidget(hint);
+        showText(_hint, billingGlyph(end ? "check" : "arrowDown") + QLatin1Char(' ') +
+                            QString::fromLatin1(more  ? "More"
+                                                : end ? "End"
+                                                      : "Pull"));
     }
-    column->addStretch();
-    replaceContent(this, _content, content);
+    if (placed || before != _tiles.size() || window() != _placedIn) {
+        placeTilesInTabOrder(_content, _tiles);
+        _placedIn = window();
+    }
 }
 
 }  // namespace lumbrisk

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "billing/core/billing_colors.h"
 #include "billing/core/slot_navigator_rules.h"
@@ -82,6 +83,64 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
+
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    _title = billingLabel(QStringLiteral("boardTitle"), QString(), 16, true);
+    titles->addWidget(_title);
+    _subtitle = billingLabel(QStringLiteral("boardSubtitle"), QString(), 11);
+    setLabelColor(_subtitle, c.muted);
+    titles->addWidget(_subtitle);
+    row->addLayout(titles);
+    row->addStretch();
+
+    _strip = new QScrollArea;
+    _strip->setObjectName(QStringLiteral("desktopBoardStrip"));
+    _strip->setFrameShape(QFrame::NoFrame);
+    _strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _strip->setWidgetResizable(true);
+    _strip->setFixedHeight(52);
+    _stripItems = new QWidget;
+    auto* il = new QHBoxLayout(_stripItems);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(8);
+    il->addStretch();  // the row keeps to the right
+    // No long press on the transfer and purchase tiles.
+    for (SlotTileView** tile : {&_transferTile, &_purchaseTile}) {
+        *tile = new SlotTileView(SlotTileView::Kind::desktop);
+        (*tile)->setActions(_callbacks.tap, nullptr);
+        il->addWidget(*tile);
+    }
+    _transferTile->setFixedWidth(104);
+    _purchaseTile->setFixedWidth(124);
+    _strip->setWidget(_stripItems);
+    _strip->viewport()->setAutoFillBackground(false);
+    _stripItems->setAutoFillBackground(false);
+    new SmoothWheelScroller(_strip, Qt::Horizontal, QString());
+    _stripDrag = new MouseDragScroller(_strip, Qt::Horizontal);
+    _stripDrag->watchTree(_stripItems);
+    row->addWidget(_strip, 1);
+
+    auto* divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(c.slotBorder.name()));
+    _header = new QWidget;
+    _header->setObjectName(QStringLiteral("desktopSlotBoardHeader"));
+    // A tall board (a maximised window) keeps its spare height below the
+    // grid, never in the header.
+    _header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* tl = new QVBoxLayout(_header);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(8);
+    tl->addWidget(header);
+    tl->addWidget(divider);
+    layout->addWidget(_header);
+
     _grid = new QScrollArea;
     _grid->setObjectName(QStringLiteral("desktopSlotScroller"));
     _grid->setFrameShape(QFrame::NoFrame);
@@ -92,59 +151,84 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     _grid->setStyleSheet(QStringLiteral("QScrollArea#desktopSlotScroller { border: 1px solid %1; "
                                         "border-radius: 10px; }")
                              .arg(c.slotBorder.name()));
+    _gridContent = new QWidget;
+    _gridContent->setObjectName(QStringLiteral("slotGridContent"));
+    auto* column = new QVBoxLayout(_gridContent);
+    column->setContentsMargins(5, 5, 5, 5);
+    column->setSpacing(6);
+    _grid->setWidget(_gridContent);
+    _gridContent->setAutoFillBackground(false);
     _gridScroller = new SmoothWheelScroller(_grid, Qt::Vertical, QStringLiteral("desktop slots"));
     _gridDrag = new MouseDragScroller(_grid, Qt::Vertical);
+    _gridDrag->watchTree(_gridContent);
+    layout->addWidget(_grid);
+    layout->addStretch();
     // The grid's own width sets the tiles per row. The board's resize comes
     // before the grid's when the board is first shown, so the grid is
     // watched itself.
     _grid->viewport()->installEventFilter(this);
 }
 
-void DesktopSlotBoard::setValues(const SlotBoardValues& values) {
-    _values = values;
-    _rebuild();
-}
-
-bool DesktopSlotBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _grid->viewport() && event->type() == QEvent::Resize &&
-        SlotBoardModel::tilesPerRow(_grid->viewport()->width()) != _gridColumns) {
-        _rebuildGrid();
+void DesktopSlotBoard::setValues(const SlotBoardValues& v) {
+    const SlotBoardLabels labels{v.names, v.preset};
+    const bool labelsChanged = labels != _labels;
+    if (labelsChanged) {
+        _labels = labels;
+        _title->setText(qtext(SlotBoardModel::desktopTitle(v.preset)));
     }
-    return QFrame::eventFilter(watched, event);
+    const QString subtitle =
+        qtext(SlotBoardModel::desktopSubtitle(v.preset, v.dateText, v.dateClosed));
+    if (_subtitle->text() != subtitle) {
+        _subtitle->setText(subtitle);
+    }
+    _setMetrics(
+        SlotBoardModel::desktopMetrics(v.preset, v.dateClosed, v.counts.active, v.counts.estimate));
+    for (SlotTileView* tile : {_transferTile, _purchaseTile}) {
+        const std::int64_t slot =
+            tile == _transferTile ? SlotLayout::kTransferSlot : SlotLayout::kPurchaseSlot;
+        slot_board_parts::refreshSlotTile(tile, slot, v, _callbacks, false, labelsChanged);
+    }
+
+    std::vector<SlotGroup> groups =
+        SlotBoardModel::desktopGroups(v.slotCount, v.sections, v.preset);
+    for (const SlotGroup& group : groups) {
+        for (const std::int64_t slot : group.slotNumbers) {
+            if (const auto kept = _tiles.find(slot); kept != _tiles.end()) {
+                slot_board_parts::refreshSlotTile(kept->second, slot, v, _callbacks, true,
+                                                  labelsChanged);
+            } else {
+                SlotTileView* tile = slot_board_parts::makeSlotTile(SlotTileView::Kind::desktop,
+                                                                    slot, v, _callbacks, true);
+                tile->setParent(_gridContent);
+                tile->show();
+                _gridDrag->watchTree(tile);
+                _tiles.emplace(slot, tile);
+            }
+        }
+    }
+    const bool regrouped = groups != _groups || !_laidOut;
+    if (regrouped) {
+        _groups = std::move(groups);
+        _layOutGrid();
+    }
+    if (regrouped || window() != _placedIn) {
+        _placeInTabOrder();
+    }
 }
 
-void DesktopSlotBoard::_rebuild() {
+void DesktopSlotBoard::_setMetrics(const std::vector<SlotBoardMetric>& metrics) {
+    if (metrics == _metrics) {
+        return;
+    }
+    _metrics = metrics;
+    for (QWidget* box : _metricBoxes) {
+        delete box;
+    }
+    _metricBoxes.clear();
     const BillingDeskColorsStandIn c = billingDeskColors();
-    const SlotBoardValues& v = _values;
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addWidget(billingLabel(QStringLiteral("boardTitle"),
-                                   qtext(SlotBoardModel::desktopTitle(v.preset)), 16, true));
-    auto* subtitle = billingLabel(
-        QStringLiteral("boardSubtitle"),
-        qtext(SlotBoardModel::desktopSubtitle(v.preset, v.dateText, v.dateClosed)), 11);
-    setLabelColor(subtitle, c.muted);
-    titles->addWidget(subtitle);
-    row->addLayout(titles);
-    row->addStretch();
-
-    auto* strip = new QScrollArea;
-    strip->setObjectName(QStringLiteral("desktopBoardStrip"));
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setWidgetResizable(true);
-    strip->setFixedHeight(52);
-    auto* items = new QWidget;
-    auto* il = new QHBoxLayout(items);
-    il->setContentsMargins(0, 0, 0, 0);
-    il->setSpacing(8);
-    il->addStretch();  // the row keeps to the right
-    for (const SlotBoardMetric& metric : SlotBoardModel::desktopMetrics(
-             v.preset, v.dateClosed, v.counts.active, v.counts.estimate)) {
+    auto* items = static_cast<QHBoxLayout*>(_stripItems->layout());
+    int at = 1;  // after the stretch, before the transfer tile
+    for (const SlotBoardMetric& metric : metrics) {
         const QColor color = billingColor(metric.color);
         auto* box = new QFrame;
         box->setObjectName(QStringLiteral("desktopSlotMetric"));
@@ -168,100 +252,88 @@ void DesktopSlotBoard::_rebuild() {
             l->setAlignment(Qt::AlignRight);
             bl->addWidget(l);
         }
-        il->addWidget(box);
+        items->insertWidget(at++, box);
+        _stripDrag->watchTree(box);
+        _metricBoxes.push_back(box);
     }
-    for (std::int64_t slot : {SlotLayout::kTransferSlot, SlotLayout::kPurchaseSlot}) {
-        // No long press on the transfer and purchase tiles.
-        SlotTileView* tile = makeSlotTile(SlotTileView::Kind::desktop, slot, v, _callbacks, false);
-        tile->setFixedWidth(slot == SlotLayout::kTransferSlot ? 104 : 124);
-        il->addWidget(tile);
-    }
-    strip->setWidget(items);
-    strip->viewport()->setAutoFillBackground(false);
-    items->setAutoFillBackground(false);
-    strip->setMinimumWidth(qMin(items->sizeHint().width(), 520));
-    new SmoothWheelScroller(strip, Qt::Horizontal, QString());
-    (new MouseDragScroller(strip, Qt::Horizontal))->watchTree(items);
-    row->addWidget(strip, 1);
-
-    auto* divider = new QFrame;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(c.slotBorder.name()));
-    auto* top = new QWidget;
-    top->setObjectName(QStringLiteral("desktopSlotBoardHeader"));
-    // A tall board (a maximised window) keeps its spare height below the
-    // grid, never in the header.
-    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* tl = new QVBoxLayout(top);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->setSpacing(8);
-    tl->addWidget(header);
-    tl->addWidget(divider);
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    if (_header) {
-        layout->removeWidget(_header);
-        _header->hide();
-        _header->setParent(nullptr);
-        _header->deleteLater();
-    }
-    _header = top;
-    layout->insertWidget(0, top);
-    // Tab reaches the transfer and purchase tiles before the grid, and the
-    // grid's tiles from the grid, not after the whole window.
-    placeInTabOrder(top);
-    if (layout->indexOf(_grid) < 0) {
-        layout->addWidget(_grid);
-        layout->addStretch();
-    }
-    _rebuildGrid();
+    _strip->setMinimumWidth(qMin(_stripItems->sizeHint().width(), 520));
 }
 
-void DesktopSlotBoard::_rebuildGrid() {
-    const SlotBoardValues& v = _values;
+bool DesktopSlotBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize && _laidOut &&
+        SlotBoardModel::tilesPerRow(_grid->viewport()->width()) != _gridColumns) {
+        _layOutGrid();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void DesktopSlotBoard::_layOutGrid() {
+    // The slots gone take their tiles with them; the others keep theirs.
+    for (auto it = _tiles.begin(); it != _tiles.end();) {
+        const bool kept = std::any_of(_groups.begin(), _groups.end(), [&](const SlotGroup& g) {
+            return std::find(g.slotNumbers.begin(), g.slotNumbers.end(), it->first) !=
+                   g.slotNumbers.end();
+        });
+        if (kept) {
+            ++it;
+            continue;
+        }
+        // Its own tap may have led here: delete it later.
+        it->second->hide();
+        it->second->deleteLater();
+        it = _tiles.erase(it);
+    }
     const int viewportWidth = _grid->viewport()->width();
     _gridColumns = SlotBoardModel::tilesPerRow(
         viewportWidth > 0 ? std::optional<double>(viewportWidth) : std::nullopt);
-    const std::vector<SlotGroup> groups =
-        SlotBoardModel::desktopGroups(v.slotCount, v.sections, v.preset);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("slotGridContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(5, 5, 5, 5);
-    column->setSpacing(6);
-    for (const SlotGroup& group : groups) {
-        column->addWidget(
-            new SlotGroupHeading(qtext(group.title), static_cast<int>(group.slotNumbers.size())));
+    auto* column = static_cast<QVBoxLayout*>(_gridContent->layout());
+    // Out with the rows and headings; the tiles stay where they are.
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QLayout* row = item->layout()) {
+            delete row;
+            continue;
+        }
+        delete item->widget();
+        delete item;
+    }
+    for (const SlotGroup& group : _groups) {
+        auto* heading =
+            new SlotGroupHeading(qtext(group.title), static_cast<int>(group.slotNumbers.size()));
+        column->addWidget(heading);
+        _gridDrag->watchTree(heading);
         // The tiles of a row share its width, so a short last row has wider tiles.
         for (const auto& rowSlots : SlotNavigatorRules::groupRows(group, _gridColumns)) {
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
             for (const std::int64_t slot : rowSlots) {
-                row->addWidget(makeSlotTile(SlotTileView::Kind::desktop, slot, v, _callbacks, true),
-                               1);
+                row->addWidget(_tiles.at(slot), 1);
             }
             column->addLayout(row);
         }
         column->addSpacing(2);
     }
     column->addStretch();
-    const int offset = _grid->verticalScrollBar()->value();
-    QWidget* old = _grid->takeWidget();
-    _grid->setWidget(content);
-    content->setAutoFillBackground(false);
-    _grid->verticalScrollBar()->setValue(offset);
-    _grid->setFixedHeight(SlotBoardModel::sectionGridHeight(groups, _gridColumns));
+    _grid->setFixedHeight(SlotBoardModel::sectionGridHeight(_groups, _gridColumns));
     // Past the tallest panel the scroll bar stays in view; below it, none.
     _grid->setVerticalScrollBarPolicy(
-        SlotNavigatorRules::gridScrollBarAlwaysShown(groups, _gridColumns)
+        SlotNavigatorRules::gridScrollBarAlwaysShown(_groups, _gridColumns)
             ? Qt::ScrollBarAlwaysOn
             : Qt::ScrollBarAlwaysOff);
-    _gridDrag->watchTree(content);
-    if (old) {
-        old->hide();
-        old->deleteLater();
+    _laidOut = true;
+}
+
+void DesktopSlotBoard::_placeInTabOrder() {
+    // Tab reaches the transfer and purchase tiles before the grid, and the
+    // grid's tiles from the grid, not after the whole window.
+    slot_board_parts::placeTilesInTabOrder(_header, {_transferTile, _purchaseTile});
+    std::vector<SlotTileView*> tiles;
+    for (const SlotGroup& group : _groups) {
+        for (const std::int64_t slot : group.slotNumbers) {
+            tiles.push_back(_tiles.at(slot));
+        }
     }
-    placeInTabOrder(content);
+    slot_board_parts::placeTilesInTabOrder(_gridContent, tiles);
+    _placedIn = window();
 }
 
 }  // namespace lumbrisk

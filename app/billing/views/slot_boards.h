@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,14 @@ struct SlotBoardValues {
     int slideDirection = 1;
 };
 
+// What every tile's label is made from; when it changes, every label is
+// made again.
+struct SlotBoardLabels {
+    SlotNames names;
+    std::string preset;
+    bool operator==(const SlotBoardLabels&) const = default;
+};
+
 struct SlotBoardCallbacks {
     std::function<void(std::int64_t)> tap;
     std::function<void(std::int64_t)> longPress;  // rename
@@ -43,14 +54,28 @@ struct SlotBoardCallbacks {
 
 // One slot tile of either board. A tap runs on release; a press held for
 // the long-press time runs the long press instead (when the tile has one).
+// A board keeps its tiles from one change to the next and hands each the
+// slot it shows: a tile whose slot, draft, label and selection stayed is
+// left alone, so a change of one bill repaints one tile.
 class SlotTileView : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { compact, desktop };
-    SlotTileView(Kind kind, std::int64_t slot, const SlotTileText& text, SlotTileState state,
-                 bool selected, std::function<void()> tap, std::function<void()> longPress,
-                 QWidget* parent = nullptr);
+    explicit SlotTileView(Kind kind, QWidget* parent = nullptr);
 
+    // Shows `slot` as drawn from `draft` (none for a slot without one).
+    // Moving to another slot drops a press under way.
+    void setSlot(std::int64_t slot, const BillDraft* draft, const SlotTileText& text,
+                 SlotTileState state, bool selected);
+    // Whether the tile shows `slot` as drawn from a draft that looks like
+    // `draft` (the same lines, estimate flag and bill discount), selected or
+    // not: then its texts still hold, given the same label.
+    bool shows(std::int64_t slot, const BillDraft* draft, bool selected) const;
+    // Run with the slot shown; no long press when `longPress` is empty.
+    void setActions(std::function<void(std::int64_t)> tap,
+                    std::function<void(std::int64_t)> longPress);
+
+    Kind kind() const { return _kind; }
     std::int64_t slot() const { return _slot; }
     bool selected() const { return _selected; }
     SlotTileState state() const { return _state; }
@@ -70,19 +95,24 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void _dropPress();
+
     Kind _kind;
-    std::int64_t _slot;
+    std::int64_t _slot = 0;
+    bool _drawn = false;              // given a slot yet
+    std::optional<BillDraft> _draft;  // as last drawn
     SlotTileText _text;
-    SlotTileState _state;
-    bool _selected;
-    std::function<void()> _tap;
-    std::function<void()> _longPress;
+    SlotTileState _state = SlotTileState::empty;
+    bool _selected = false;
+    std::function<void(std::int64_t)> _tap;
+    std::function<void(std::int64_t)> _longPress;
     QTimer _pressTimer;
     QPoint _pressAt;
     bool _pressed = false;
     bool _longPressed = false;
     double _entrance = 1;  // 0..1
     QPointF _entranceFrom;
+    QPointer<QObject> _entranceAnimation;
 };
 
 // Turns a drag along one axis into reverse-L shifts: every 42 pixels
@@ -116,7 +146,8 @@ private:
 
 // The compact board: the dark teal card with the date, the open total and
 // the counts, a hint and the slot strip (the reverse-L row of five, or all
-// slots in a scrolling row).
+// slots in a scrolling row). Its parts are made once and brought up to date
+// on each change; the strip is made anew only when its arrangement changes.
 class CompactSlotBoard : public QFrame {
     Q_OBJECT
 public:
@@ -127,11 +158,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void _makeStrip(bool reverseL);
+
     SlotBoardCallbacks _callbacks;
     bool _reverseL = false;
-    QWidget* _content = nullptr;
+    QLabel* _date = nullptr;
+    QLabel* _closed = nullptr;
+    QLabel* _total = nullptr;
+    QLabel* _active = nullptr;
+    QLabel* _estimate = nullptr;
+    QLabel* _hint = nullptr;
+    QWidget* _strip = nullptr;          // the reverse-L band or the scrolling strip
+    QWidget* _stripRow = nullptr;       // holds the tiles
+    std::vector<SlotTileView*> _tiles;  // in strip order
     SlotPathDragScope* _drag = nullptr;
-    std::vector<std::int64_t> _shownSlots;  // the reverse-L cells, for the slide
+    std::optional<SlotBoardLabels> _labels;  // as last drawn
+    QPointer<QWidget> _placedIn;             // the window the tiles were last placed in
 };
 
 // The vertical rail of the reverse-L arrangement, continuing the slots from
@@ -147,18 +189,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void _rebuild();
+    void _refresh(bool labelsChanged);
     SlotBoardCallbacks _callbacks;
     SlotBoardValues _values;
     QWidget* _content = nullptr;
+    QLabel* _hint = nullptr;
     SlotPathDragScope* _drag = nullptr;
+    std::vector<SlotTileView*> _tiles;  // top down
     int _builtHeight = -1;
-    std::vector<std::int64_t> _shownSlots;  // for the slide
+    std::optional<SlotBoardLabels> _labels;  // as last drawn
+    QPointer<QWidget> _placedIn;
 };
 
 // The desktop board: title and date, the metrics with the transfer and
 // purchase tiles in a row that scrolls under the wheel, and the section
-// grid of the bill slots.
+// grid of the bill slots. Each bill slot keeps its tile while it exists;
+// the grid is laid out again only when its groups or width change.
 class DesktopSlotBoard : public QFrame {
     Q_OBJECT
 public:
@@ -169,15 +215,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _rebuild();
-    void _rebuildGrid();
+    void _setMetrics(const std::vector<SlotBoardMetric>& metrics);
+    void _layOutGrid();
+    void _placeInTabOrder();
+
     SlotBoardCallbacks _callbacks;
-    SlotBoardValues _values;
     QWidget* _header = nullptr;
+    QLabel* _title = nullptr;
+    QLabel* _subtitle = nullptr;
+    QScrollArea* _strip = nullptr;
+    QWidget* _stripItems = nullptr;
+    MouseDragScroller* _stripDrag = nullptr;
+    std::vector<QWidget*> _metricBoxes;
+    std::optional<std::vector<SlotBoardMetric>> _metrics;  // as last drawn
+    SlotTileView* _transferTile = nullptr;
+    SlotTileView* _purchaseTile = nullptr;
     QScrollArea* _grid = nullptr;
+    QWidget* _gridContent = nullptr;
     SmoothWheelScroller* _gridScroller = nullptr;
     MouseDragScroller* _gridDrag = nullptr;
+    std::map<std::int64_t, SlotTileView*> _tiles;
+    std::vector<SlotGroup> _groups;
     int _gridColumns = 0;
+    bool _laidOut = false;
+    std::optional<SlotBoardLabels> _labels;  // as last drawn
+    QPointer<QWidget> _placedIn;
 };
 
 }  // namespace lumbrisk

@@ -13,6 +13,7 @@
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/slot_board_parts.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 
@@ -65,8 +66,28 @@ TileLook desktopLook(SlotTileState state) {
             billingColor(c.light ? emptyLightTo : emptyDarkTo), c.text, c.slotBorder};
 }
 
-const BillDraft* draftFor(const SlotBoardValues& v, std::int64_t slot) {
-    return v.drafts.find(slot);
+// Whether two drafts draw alike on a tile: the same lines (lines are never
+// changed in place), estimate flag and bill discount.
+bool drawsAlike(const BillDraft* a, const BillDraft* b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return a->items() == b->items() && a->estimatePrinted() == b->estimatePrinted() &&
+           a->discountType() == b->discountType() && a->discountValue() == b->discountValue();
+}
+
+void drawSlot(SlotTileView* tile, std::int64_t slot, const SlotBoardValues& v) {
+    const BillDraft* draft = v.drafts.find(slot);
+    const std::string label = SlotLayout::_slotLabelFor(slot, v.names, v.preset);
+    const SlotTileText text = tile->kind() == SlotTileView::Kind::compact
+                                  ? SlotBoardModel::compactTileText(slot, label, draft)
+                                  : SlotBoardModel::desktopTileText(slot, label, draft);
+    tile->setSlot(slot, draft, text, SlotBoardModel::tileState(slot, draft),
+                  slot == v.selectedSlot);
+}
+
+void bindActions(SlotTileView* tile, const SlotBoardCallbacks& callbacks, bool withLongPress) {
+    tile->setActions(callbacks.tap, withLongPress ? callbacks.longPress : nullptr);
 }
 
 }  // namespace
@@ -75,38 +96,37 @@ SlotTileView* slot_board_parts::makeSlotTile(SlotTileView::Kind kind, std::int64
                                              const SlotBoardValues& v,
                                              const SlotBoardCallbacks& callbacks,
                                              bool withLongPress) {
-    const BillDraft* draft = draftFor(v, slot);
-    const std::string label = SlotLayout::_slotLabelFor(slot, v.names, v.preset);
-    const SlotTileText text = kind == SlotTileView::Kind::compact
-                                  ? SlotBoardModel::compactTileText(slot, label, draft)
-                                  : SlotBoardModel::desktopTileText(slot, label, draft);
-    std::function<void()> tap, longPress;
-    if (callbacks.tap) {
-        tap = [f = callbacks.tap, slot] { f(slot); };
-    }
-    if (withLongPress && callbacks.longPress) {
-        longPress = [f = callbacks.longPress, slot] { f(slot); };
-    }
-    return new SlotTileView(kind, slot, text, SlotBoardModel::tileState(slot, draft),
-                            slot == v.selectedSlot, tap, longPress);
+    auto* tile = new SlotTileView(kind);
+    bindActions(tile, callbacks, withLongPress);
+    drawSlot(tile, slot, v);
+    return tile;
 }
 
-// ---- SlotTileView ----
+void slot_board_parts::refreshSlotTile(SlotTileView* tile, std::int64_t slot,
+                                       const SlotBoardValues& v,
+                                       const SlotBoardCallbacks& callbacks, bool withLongPress,
+                                       bool labelsChanged) {
+    if (tile->slot() != slot) {
+        bindActions(tile, callbacks, withLongPress);
+    } else if (!labelsChanged && tile->shows(slot, v.drafts.find(slot), slot == v.selectedSlot)) {
+        return;
+    }
+    drawSlot(tile, slot, v);
+}
 
-SlotTileView::SlotTileView(Kind kind, std::int64_t slot, const SlotTileText& text,
-                           SlotTileState state, bool selected, std::function<void()> tap,
-                           std::function<void()> longPress, QWidget* parent)
-    : QWidget(parent),
-      _kind(kind),
-      _slot(slot),
-      _text(text),
-      _state(state),
-      _selected(selected),
-      _tap(std::move(tap)),
-      _longPress(std::move(longPress)) {
+void slot_board_parts::placeTilesInTabOrder(QWidget* part,
+                                            const std::vector<SlotTileView*>& tiles) {
+    for (std::size_t i = 1; i < tiles.size(); ++i) {
+        QWidget::setTabOrder(tiles[i - 1], tiles[i]);
+    }
+    placeInTabOrder(part);
+}
+
+// ---- SlotTileView
+
+SlotTileView::SlotTileView(Kind kind, QWidget* parent) : QWidget(parent), _kind(kind) {
     setObjectName(kind == Kind::compact ? QStringLiteral("slotTile")
                                         : QStringLiteral("desktopSlotTile"));
-    setAccessibleName(qtext(text.label));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(46);
@@ -118,9 +138,50 @@ SlotTileView::SlotTileView(Kind kind, std::int64_t slot, const SlotTileText& tex
     connect(&_pressTimer, &QTimer::timeout, this, [this] {
         if (_pressed && _longPress) {
             _longPressed = true;
-            _longPress();
+            _longPress(_slot);
         }
     });
+}
+
+void SlotTileView::setSlot(std::int64_t slot, const BillDraft* draft, const SlotTileText& text,
+                           SlotTileState state, bool selected) {
+    if (slot != _slot) {
+        _dropPress();
+    }
+    _slot = slot;
+    _drawn = true;
+    if (draft) {
+        _draft = *draft;
+    } else {
+        _draft.reset();
+    }
+    if (text == _text && state == _state && selected == _selected) {
+        return;
+    }
+    if (text.label != _text.label) {
+        setAccessibleName(qtext(text.label));
+    }
+    _text = text;
+    _state = state;
+    _selected = selected;
+    update();
+}
+
+bool SlotTileView::shows(std::int64_t slot, const BillDraft* draft, bool selected) const {
+    return _drawn && slot == _slot && selected == _selected &&
+           drawsAlike(_draft ? &*_draft : nullptr, draft);
+}
+
+void SlotTileView::setActions(std::function<void(std::int64_t)> tap,
+                              std::function<void(std::int64_t)> longPress) {
+    _tap = std::move(tap);
+    _longPress = std::move(longPress);
+}
+
+void SlotTileView::_dropPress() {
+    _pressed = false;
+    _longPressed = false;
+    _pressTimer.stop();
 }
 
 QString SlotTileView::label() const {
@@ -136,7 +197,10 @@ void SlotTileView::animateEntrance(Qt::Orientation axis, int direction) {
     _entranceFrom = axis == Qt::Horizontal ? QPointF(0.26 * width() * sign, 0)
                                            : QPointF(0, 0.26 * height() * sign);
     _entrance = 0;
+    // A tile moved again before it settled starts its entrance over.
+    delete _entranceAnimation;
     auto* animation = new QVariantAnimation(this);
+    _entranceAnimation = animation;
     animation->setDuration(190);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setStartValue(0.0);
@@ -249,7 +313,7 @@ void SlotTileView::mouseReleaseEvent(QMouseEvent* event) {
     _pressed = false;
     _pressTimer.stop();
     if (tap && _tap) {
-        _tap();
+        _tap(_slot);
     }
 }
 
@@ -257,7 +321,7 @@ void SlotTileView::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
          event->key() == Qt::Key_Space) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && _tap) {
-        _tap();
+        _tap(_slot);
         return;
     }
     QWidget::keyPressEvent(event);

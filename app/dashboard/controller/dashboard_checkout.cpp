@@ -26,14 +26,6 @@ namespace lumbrisk {
 
 using dashboard_records::logFailure;
 
-namespace {
-
-std::string lineKey(std::int64_t slot, std::size_t index) {
-    return std::to_string(slot) + ":" + std::to_string(index);
-}
-
-}  // namespace
-
 // Sets the dashboard's saving flag for the length of a checkout and clears
 // it on every way out, while the dashboard lives.
 class DashboardCheckout::SavingFlag {
@@ -242,41 +234,13 @@ QCoro::Task<void> DashboardCheckout::_checkout(std::string status) {
 
 BillingInventoryPlan DashboardCheckout::_inventoryPlanForDraft(
     const BillDraft& draft, const BillingStockReservations& reservations) const {
-    return BillingInventoryEngine::planSale(_inventoryLinesForDraft(draft),
-                                            _dashboard._storeSnapshot.products, reservations);
+    OpenBillStockTally& tally = _freshTally();
+    return tally.planSale(tally.saleLinesFor(draft), reservations);
 }
 
 std::vector<BillingInventorySaleLine> DashboardCheckout::_inventoryLinesForDraft(
     const BillDraft& draft) const {
-    const RecordList<BillingProduct>& products = _dashboard._storeSnapshot.products;
-    const DashboardProductsById byId = DashboardStockUnits::_productsById(products);
-    std::unordered_map<std::string, const BillingProduct*> byKey;
-    for (const auto& product : products) {
-        if (product) {
-            // A later product with the same name and unit wins.
-            byKey[SalesAdjustmentRules::_productKey(product->name, product->unit)] = product.get();
-        }
-    }
-    std::vector<BillingInventorySaleLine> lines;
-    const auto& items = draft.items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const BillItem& item = *items[i];
-        const BillingProduct* product = nullptr;
-        if (const auto found = byId.find(item.productId()); found != byId.end()) {
-            product = found->second;
-        } else if (const auto named = byKey.find(
-                       SalesAdjustmentRules::_productKey(item.productName(), item.unit()));
-                   named != byKey.end()) {
-            product = named->second;
-        }
-        if (!product) {
-            continue;
-        }
-        lines.push_back(BillingInventorySaleLine{lineKey(draft.slotNumber(), i), *product,
-                                                 static_cast<double>(item.quantity()),
-                                                 _draftFrozenDeductions(item, *product, byId)});
-    }
-    return lines;
+    return _freshTally().saleLinesFor(draft);
 }
 
 std::vector<BillingFrozenStockDeduction> DashboardCheckout::_draftFrozenDeductions(
@@ -308,26 +272,8 @@ std::vector<BillingFrozenStockDeduction> DashboardCheckout::_draftFrozenDeductio
 
 BillingStockReservations DashboardCheckout::_inventoryReservationsForOtherDrafts(
     std::int64_t slot) const {
-    std::vector<BillingInventorySaleLine> lines;
-    for (const auto& [number, draft] : _dashboard._drafts) {
-        // The transfer draft and the purchase table hold no counter stock.
-        if (number == slot || number == 0 || number == -1 || draft.isEmpty()) {
-            continue;
-        }
-        std::vector<BillingInventorySaleLine> own = _inventoryLinesForDraft(draft);
-        lines.insert(lines.end(), std::make_move_iterator(own.begin()),
-                     std::make_move_iterator(own.end()));
-    }
-    BillingStockReservations reservations;
-    if (lines.empty()) {
-        return reservations;
-    }
-    const BillingInventoryPlan plan =
-        BillingInventoryEngine::planSale(lines, _dashboard._storeSnapshot.products);
-    for (const auto& requirement : plan.requirements) {
-        reservations[requirement.productId] += requirement.requiredQuantity;
-    }
-    return reservations;
+    // The other open bills as planned together, carried from commit to commit.
+    return _freshTally().reservationsExcept(slot);
 }
 
 std::vector<BillingInventoryIssue> DashboardCheckout::_blockingInventoryIssues(
@@ -413,7 +359,7 @@ BillingBill DashboardCheckout::_buildBillFromDraft(const BillDraft& draft,
     lines.reserve(draft.items().size());
     for (std::size_t i = 0; i < draft.items().size(); ++i) {
         BillingBillItem line = draft.items()[i]->toStoredItem();
-        if (const auto found = linePlans.find(lineKey(draft.slotNumber(), i));
+        if (const auto found = linePlans.find(OpenBillStockTally::lineKey(draft.slotNumber(), i));
             found != linePlans.end()) {
             line.stockDeductions = found->second->deductions;
         }

@@ -14,6 +14,7 @@
 #include "billing/core/bill_draft.h"
 #include "billing/core/payment_dialog_rules.h"
 #include "dashboard/controller/dashboard_slot_prints.h"
+#include "dashboard/controller/open_bill_stock_tally.h"
 #include "dashboard/core/dashboard_alerts.h"
 #include "dashboard/core/dashboard_stock_units.h"
 #include "printing/core/billing_print_profile.h"
@@ -136,15 +137,23 @@ public:
     PendingStockByProduct _pendingCounterDeductionByProduct() const;
     // Product id -> what the open transfer will move to the counter.
     PendingStockByProduct _pendingGtcQuantityByProduct() const;
+    // The full list, for the alerts sheet.
     std::vector<BillingAlert> _billingAlerts() const;
+    // Its length, for the alerts button on every redraw: carried from the
+    // last redraw, so it costs what changed since.
+    std::size_t _billingAlertCount() const;
 
 private:
     class SavingFlag;
     QCoro::Task<void> _checkout(std::string status);
+    // The tally brought to the dashboard's store and open bills.
+    OpenBillStockTally& _freshTally() const;
 
     BillingDashboardController& _dashboard;
     CheckoutUiPort& _ui;
     CheckoutPrinting _printing;
+    // Kept between calls to carry its figures; brought up to date on use.
+    mutable OpenBillStockTally _tally;
 };
 
 }  // namespace lumbrisk

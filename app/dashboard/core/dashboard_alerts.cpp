@@ -15,6 +15,19 @@ double pendingOf(const PendingStockByProduct& pending, const std::string& id) {
 
 }  // namespace
 
+StockAlertFlags stockAlertsOf(const BillingProduct& product, double pendingCounterDeduction,
+                              double pendingTransfer) {
+    StockAlertFlags flags;
+    if (!DashboardStockUnits::_isStockManagedProduct(product)) {
+        return flags;
+    }
+    const double counter = product.counterStock - pendingCounterDeduction + pendingTransfer;
+    flags.counter = product.counterMinimumStock > 0 && counter < product.counterMinimumStock;
+    const double godown = product.godownStock - pendingTransfer;
+    flags.godown = product.godownMinimumStock > 0 && godown < product.godownMinimumStock;
+    return flags;
+}
+
 std::vector<BillingAlert> billingAlerts(const BillingStoreSnapshot& snapshot,
                                         const PendingStockByProduct& pendingCounterDeduction,
                                         const PendingStockByProduct& pendingTransfer) {
@@ -29,16 +42,17 @@ std::vector<BillingAlert> billingAlerts(const BillingStoreSnapshot& snapshot,
     }
     for (const auto& held : snapshot.products) {
         const BillingProduct& product = *held;
-        if (!DashboardStockUnits::_isStockManagedProduct(product)) {
+        const double deduction = pendingOf(pendingCounterDeduction, product.id);
+        const double transfer = pendingOf(pendingTransfer, product.id);
+        const StockAlertFlags flags = stockAlertsOf(product, deduction, transfer);
+        if (flags.count() == 0) {
             continue;
         }
         const auto qty = [&product](double quantity) {
             return formatMeasuredStockQty(product.packUnit, product.packSize, quantity);
         };
-        const double deduction = pendingOf(pendingCounterDeduction, product.id);
-        const double transfer = pendingOf(pendingTransfer, product.id);
-        const double counter = product.counterStock - deduction + transfer;
-        if (product.counterMinimumStock > 0 && counter < product.counterMinimumStock) {
+        if (flags.counter) {
+            const double counter = product.counterStock - deduction + transfer;
             std::string hint =
                 deduction > 0  ? "Includes " + qty(deduction) + " in active unsaved bills."
                 : transfer > 0 ? "Includes " + qty(transfer) + " pending GTC transfer to counter."
@@ -48,8 +62,8 @@ std::vector<BillingAlert> billingAlerts(const BillingStoreSnapshot& snapshot,
                  "Counter " + qty(counter) + " / Min " + qty(product.counterMinimumStock),
                  std::move(hint)});
         }
-        const double godown = product.godownStock - transfer;
-        if (product.godownMinimumStock > 0 && godown < product.godownMinimumStock) {
+        if (flags.godown) {
+            const double godown = product.godownStock - transfer;
             alerts.push_back({BillingAlertFolder::godown, product.name + " godown stock low",
                               "Godown " + qty(godown) + " / Min " + qty(product.godownMinimumStock),
                               transfer > 0

@@ -24,6 +24,20 @@ struct BillingAlert {
 // Product id -> stock units that open work will move.
 using PendingStockByProduct = std::unordered_map<std::string, double>;
 
+// The stock alerts a product raises while `pendingCounterDeduction` units
+// of it wait on open bills and `pendingTransfer` units on the open
+// godown-to-counter transfer: only a stock-managed product raises any; its
+// counter stock less the deduction plus the transfer below its counter
+// minimum raises one, its godown stock less the transfer below its godown
+// minimum the other. A minimum of 0 or less switches that alert off.
+struct StockAlertFlags {
+    bool counter = false;
+    bool godown = false;
+    std::size_t count() const { return (counter ? 1u : 0u) + (godown ? 1u : 0u); }
+};
+StockAlertFlags stockAlertsOf(const BillingProduct& product, double pendingCounterDeduction,
+                              double pendingTransfer);
+
 // The alerts of `snapshot`: an owner alert per party deletion request, and
 // for each stock-managed product a counter alert when its counter stock
 // less `pendingCounterDeduction` (open bills) plus `pendingTransfer` (the

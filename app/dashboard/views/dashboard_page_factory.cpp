@@ -97,7 +97,7 @@ DashboardTools dashboardTools() {
         detach(openDashboardOwnerVerification(c));
     };
     tools.alertCount = [](ShellContext& c) {
-        return c.checkout ? static_cast<int>(c.checkout->_billingAlerts().size()) : 0;
+        return c.checkout ? static_cast<int>(c.checkout->_billingAlertCount()) : 0;
     };
     tools.openAlerts = [](ShellContext& c) {
         if (c.checkout) {

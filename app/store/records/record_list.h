@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -338,6 +340,61 @@ public:
             start = _s->ends[c];
         }
         return true;
+    }
+
+    // Calls removed(record) for each record `earlier` holds and this list
+    // does not, and added(record) for each this list holds and `earlier`
+    // does not, telling records apart by identity (a record held twice
+    // counts twice; null entries are left out), in no set order. Chunks both
+    // lists still share are skipped whole, so an edit of a few records in
+    // any place (put in front, replaced, removed) costs the chunks it
+    // touched and the chunk tables, not the list.
+    template <typename Removed, typename Added>
+    void forEachDifference(const RecordList& earlier, Removed&& removed, Added&& added) const {
+        if (_s == earlier._s) {
+            return;
+        }
+        const auto chunksOf = [](const std::shared_ptr<Storage>& s) {
+            std::unordered_set<const Chunk*> chunks;
+            if (s) {
+                chunks.reserve(s->chunks.size());
+                for (const auto& chunk : s->chunks) {
+                    chunks.insert(chunk.get());
+                }
+            }
+            return chunks;
+        };
+        const std::unordered_set<const Chunk*> mine = chunksOf(_s);
+        const std::unordered_set<const Chunk*> theirs = chunksOf(earlier._s);
+        // Record -> (the record, how many more this list holds than earlier).
+        std::unordered_map<const R*, std::pair<value_type, std::ptrdiff_t>> balance;
+        const auto tally = [&](const std::shared_ptr<Storage>& s,
+                               const std::unordered_set<const Chunk*>& other, std::ptrdiff_t step) {
+            if (!s) {
+                return;
+            }
+            for (const auto& chunk : s->chunks) {
+                if (other.contains(chunk.get())) {
+                    continue;
+                }
+                for (const value_type& record : chunk->items) {
+                    if (record) {
+                        auto& entry = balance.try_emplace(record.get(), record, 0).first->second;
+                        entry.second += step;
+                    }
+                }
+            }
+        };
+        tally(_s, theirs, 1);
+        tally(earlier._s, mine, -1);
+        for (const auto& [key, entry] : balance) {
+            for (std::ptrdiff_t n = entry.second; n < 0; ++n) {
+                removed(entry.first);
+            }
+            for (std::ptrdiff_t n = entry.second; n > 0; --n) {
+                added(entry.first);
+            }
+        }
     }
 
 private:

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/records/billing_product.h"
+#include "store/records/record_list.h"
+
+namespace lumbrisk {
+
+// The products of the store by id and by their name-and-unit key, carried
+// from one products list to the next by the records that changed, so a
+// commit that touches one product costs that product, not the catalogue.
+// A repeated id or key answers with the last product of the list that
+// holds it, as a map filled in list order would. Each index is made on its
+// first use (one walk of the list) and kept up to date from then on.
+class CarriedProductLookup {
+public:
+    // The list held; its records stay alive while they are held.
+    const RecordList<BillingProduct>& products() const { return _products; }
+
+    // Holds `products` with no index made yet.
+    void reset(const RecordList<BillingProduct>& products);
+    // Moves to `products`, which differs from the list held by `removed`
+    // and `added` (RecordList::forEachDifference).
+    void apply(const RecordList<BillingProduct>& products,
+               const std::vector<std::shared_ptr<const BillingProduct>>& removed,
+               const std::vector<std::shared_ptr<const BillingProduct>>& added);
+
+    const BillingProduct* byId(std::string_view id);
+    // `key` as SalesAdjustmentRules::_productKey writes it.
+    const BillingProduct* byKey(const std::string& key);
+    // Every product with the id, in no set order.
+    std::vector<const BillingProduct*> allWithId(std::string_view id);
+
+private:
+    template <typename Index, typename Key>
+    const BillingProduct* _find(const Index& index, const Key& key) const;
+    void _makeIds();
+    void _makeKeys();
+
+    RecordList<BillingProduct> _products;
+    bool _hasIds = false;
+    bool _hasKeys = false;
+    // The keys view the ids of the held records.
+    std::unordered_multimap<std::string_view, const BillingProduct*> _ids;
+    std::unordered_multimap<std::string, const BillingProduct*> _keys;
+};
+
+}  // namespace lumbrisk
