@@ -228,8 +228,7 @@ TEST(ReportActionForms, AmountsBeyondTheMoneyBoundAreRefusedByTheirField) {
 
         ExpenseForm expense(at(5, 0), std::nullopt);
         expense.amountText = huge;
-        EXPECT_EQ(std::get<std::string>(expense.save(at(5, 18), "id")),
-                  "Enter expense amount.");
+        EXPECT_EQ(std::get<std::string>(expense.save(at(5, 18), "id")), "Enter expense amount.");
 
         StartShiftForm start(at(5, 9, 30));
         start.staffNameText = "Asha";
