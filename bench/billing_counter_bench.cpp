@@ -583,6 +583,16 @@ void BM_Burst(benchmark::State& state) {
             "focused field, %.0f ms until settled\n",
             hits, kBurst, landed.size(), inOrder ? "in scan order" : "NOT in scan order", unfocused,
             wallMs);
+        if (!inOrder) {
+            std::string lines;
+            for (const auto& id : landed) {
+                const auto at = std::find(expected.begin(), expected.end(), id);
+                lines += at == expected.end() ? std::string(" ?") + id
+                                              : " " + std::to_string(at - expected.begin());
+            }
+            std::printf("burst: the bill's lines by scan number (? = not scanned):%s\n",
+                        lines.c_str());
+        }
         state.PauseTiming();
         testing::run(f.dashboard->_clearDraftSlot(kBurstSlot));
         state.ResumeTiming();

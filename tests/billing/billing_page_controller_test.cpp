@@ -152,6 +152,44 @@ TEST_F(BillingPageControllerTest, ScanAddsAtOnceAndRepeatsGrowOneLine) {
     EXPECT_EQ(draft()->items()[0]->quantity(), 5);
 }
 
+// Two products of one name: a scan or a picked suggestion adds the very
+// product chosen; a name typed by hand names the first in stored order.
+TEST_F(BillingPageControllerTest, TwoProductsOfOneNameAreToldApartByTheChoice) {
+    dash.products = {product("p1", "Milk", 30, "8901"), product("p5", "Milk", 32, "7702"),
+                     product("p3", "Milk Shake", 60)};
+    page = std::make_unique<BillingPageController>(dash.port());
+    const auto lastLineProduct = [&] {
+        return draft() ? draft()->items().back()->productId() : std::string();
+    };
+    page->setProductText("7702");
+    page->handleProductSubmitted();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastLineProduct(), "p5") << "scanned";
+
+    page->setProductText("milk");
+    BillingProductRef second;
+    for (const auto& candidate : page->suggestions()) {
+        if (candidate->id == "p5") {
+            second = candidate;
+        }
+    }
+    ASSERT_TRUE(second);
+    page->selectSuggestedProduct(second);
+    ASSERT_EQ(page->productText(), "Milk");
+    page->setQuantityText("2");
+    ASSERT_TRUE(page->validateQuantityForAdd());
+    ASSERT_TRUE(run(page->addItemAsync()));
+    EXPECT_EQ(lastLineProduct(), "p5") << "picked";
+    EXPECT_EQ(draft()->items().back()->quantity(), 3);
+
+    ASSERT_TRUE(add("Milk"));
+    EXPECT_EQ(lastLineProduct(), "p1") << "typed";
+
+    page->selectSuggestedProduct(second);
+    ASSERT_TRUE(add("Milk Shake"));
+    EXPECT_EQ(lastLineProduct(), "p3") << "picked, then typed over";
+}
+
 // A typed rate beyond the money bound is refused, for a saved product too
 // (never replaced by its price), and nothing reaches the bill.
 TEST_F(BillingPageControllerTest, ARateBeyondTheMoneyBoundIsRefused) {

@@ -140,6 +140,7 @@ void BillingPageController::setProductText(const std::string& text) {
         return;
     }
     _productText = text;
+    _chosenProduct.reset();
     _refreshHighlight();
     emit entryChanged();
 }
@@ -189,6 +190,7 @@ bool BillingPageController::_fillFromProduct(const BillingProductRef& product) {
         return false;
     }
     _productText = product->name;
+    _chosenProduct = ChosenProduct{product->id, product->name};
     _refreshHighlight();
     _rateText = fixed(BillingEntryRules::defaultRate(*product, mode()), 2);
     _rateOffered = true;

@@ -302,6 +302,8 @@ private:
         std::string rate;
         std::int64_t quantity;
         bool rateOffered;  // the rate text is the page's, not typed
+        // The product scanned or picked, while the text still shows its name.
+        std::string chosenId;
         bool operator==(const EntrySnapshot&) const = default;
     };
     EntrySnapshot _entrySnapshot() const;
@@ -371,6 +373,13 @@ private:
     // `_rateText` was written by the page on a product's choice and not
     // typed over since.
     bool _rateOffered = false;
+    // The product whose name the page wrote into `_productText` (a scan or
+    // a picked suggestion): it stands until the text is typed over or taken.
+    struct ChosenProduct {
+        std::string id;
+        std::string name;
+    };
+    std::optional<ChosenProduct> _chosenProduct;
     std::string _quantityText = "1";
     std::int64_t _entryQuantity = 1;
     std::string _selectedCategory = "All";

@@ -34,12 +34,15 @@ const char* const kDiscountMessage = "Reduce the item discount before reducing t
 }  // namespace
 
 BillingPageController::EntrySnapshot BillingPageController::_entrySnapshot() const {
-    return {selectedSlot(), _productText, _rateText, _entryQuantity, _rateOffered};
+    const bool chosen = _chosenProduct && _chosenProduct->name == _productText;
+    return {selectedSlot(), _productText, _rateText,
+            _entryQuantity, _rateOffered, chosen ? _chosenProduct->id : std::string()};
 }
 
 BillingPageController::QueuedEntry BillingPageController::_takeEntry() {
     QueuedEntry queued{_entrySnapshot(), _correction, ++_entriesTaken};
     _productText.clear();
+    _chosenProduct.reset();
     _rateText.clear();
     _rateOffered = false;
     _refreshHighlight();
@@ -62,6 +65,9 @@ void BillingPageController::_putBack(const QueuedEntry& queued) {
         return;
     }
     _productText = queued.entry.product;
+    if (!queued.entry.chosenId.empty()) {
+        _chosenProduct = ChosenProduct{queued.entry.chosenId, queued.entry.product};
+    }
     _rateText = queued.entry.rate;
     _rateOffered = queued.entry.rateOffered;
     _refreshHighlight();
@@ -183,7 +189,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     const EntrySnapshot page = _entrySnapshot();
     const std::int64_t slot = entry.slot;
     const EntrySlotMode slotMode = entrySlotModeFor(slot);
-    const BillingProductRef product = _catalog->findForAdd(entry.product, slotMode);
+    const BillingProductRef product = _catalog->findForAdd(entry.product, slotMode, entry.chosenId);
     // The bulk total and tax details waiting for this product's next line.
     std::optional<BillingPurchaseItem> pending;
     if (slotMode == EntrySlotMode::purchase && product) {

@@ -160,7 +160,7 @@ QCoro::Task<void> BillingPageController::_commitPurchaseDraft() {
 QCoro::Task<void> BillingPageController::editPurchaseLineDetails() {
     QPointer<BillingPageController> self(this);
     const BillingProductRef product =
-        _catalog->findForAdd(trim(_productText), EntrySlotMode::purchase);
+        _catalog->findForAdd(_productText, EntrySlotMode::purchase, _entrySnapshot().chosenId);
     if (!product || !DashboardStockUnits::_isStockManagedProduct(*product)) {
         _overlay("Select a stock product in the search field first.");
         co_return;

@@ -305,11 +305,17 @@ std::vector<BillingProductRef> BillingProductCatalog::_suggestions(
     return out;
 }
 
-BillingProductRef BillingProductCatalog::findForAdd(std::string_view text,
-                                                    EntrySlotMode mode) const {
+BillingProductRef BillingProductCatalog::findForAdd(std::string_view text, EntrySlotMode mode,
+                                                    std::string_view chosenId) const {
     const std::string trimmed = trim(text);
     if (trimmed.empty()) {
         return nullptr;
+    }
+    if (!chosenId.empty()) {
+        if (BillingProductRef chosen = byId(chosenId);
+            chosen && _usableForAdd(*chosen, mode) && _nameKey(chosen->name) == _nameKey(trimmed)) {
+            return chosen;
+        }
     }
     std::size_t best = std::numeric_limits<std::size_t>::max();
     const auto consider = [&](const std::vector<std::size_t>* hits) {

@@ -87,8 +87,11 @@ public:
                                                const BillingPoolSearch& pool) const;
     // The product an add names: the first product of stored order that the
     // slot may use whose name equals the text (case ignored) or which is a
-    // stock product with that code.
-    BillingProductRef findForAdd(std::string_view text, EntrySlotMode mode) const;
+    // stock product with that code. `chosenId`, the product the cashier
+    // scanned or picked and whose name the text still shows, goes first:
+    // two products of one name are told apart by their code.
+    BillingProductRef findForAdd(std::string_view text, EntrySlotMode mode,
+                                 std::string_view chosenId = {}) const;
     // "All", then the pool's categories.
     std::vector<std::string> categoryOptions(EntrySlotMode mode) const;
     // The pool search of `mode`, made without storing it (safe on a worker).
