@@ -138,6 +138,12 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
                                     c.text.name()));
     _banner->hide();
     header->addWidget(_banner, 1);
+    // The banner comes and goes with each add: its row keeps its place, so
+    // the lines under it stay where they are (and are not drawn again).
+    QSizePolicy bannerPolicy = _banner->sizePolicy();
+    bannerPolicy.setRetainSizeWhenHidden(true);
+    _banner->setSizePolicy(bannerPolicy);
+    _headerRow->setSizePolicy(bannerPolicy);
     _headerRow->hide();
     layout->addWidget(_headerRow);
     _scroll = new QScrollArea;

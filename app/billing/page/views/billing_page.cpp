@@ -387,6 +387,12 @@ QWidget* BillingPage::_buildEntryCard() {
     _clearButton->setText(QStringLiteral("\u2715"));
     _clearButton->setToolTip(QStringLiteral("Clear product"));
     connect(_clearButton, &QToolButton::clicked, this, [this] { _page->clearProduct(); });
+    // Its place is kept while it is hidden: the card keeps its size as the
+    // cashier types and scans, so the bill under it does not move (and
+    // need not be drawn again) at every entry.
+    QSizePolicy clearPolicy = _clearButton->sizePolicy();
+    clearPolicy.setRetainSizeWhenHidden(true);
+    _clearButton->setSizePolicy(clearPolicy);
     fieldRow->addWidget(_clearButton);
     auto* grid = new QToolButton;
     grid->setObjectName(QStringLiteral("productGridButton"));
@@ -408,6 +414,10 @@ QWidget* BillingPage::_buildEntryCard() {
     column->addLayout(fieldRow);
 
     _status = new ProductEntryStatus;
+    // Like the clear button, the status line keeps its place while hidden.
+    QSizePolicy statusPolicy = _status->sizePolicy();
+    statusPolicy.setRetainSizeWhenHidden(true);
+    _status->setSizePolicy(statusPolicy);
     column->addWidget(_status);
     _suggestions = new ProductSuggestionStrip(_desktop, [this](const BillingProduct& product) {
         for (const auto& candidate : _page->suggestions()) {
