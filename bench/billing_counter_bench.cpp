@@ -4,18 +4,19 @@
 // thread's own CPU time (what a cashier waits for on a quiet machine, and
 // steady under load); the wall time is printed beside it.
 //  scan: a barcode typed into the product field, then Enter, timed from the
-//    Enter until the new line's tile has been painted; with 1 line and with
-//    300 lines on the bill before the scan (the new line is taken off again,
-//    untimed). Baseline: the bare dashboard add of the same line (its draft
+//    Enter until the new line's tile has been painted; with 1, 30 (more than
+//    the list shows) and 300 lines on the bill before the scan (the new line
+//    is taken off again, untimed). Baseline: the bare dashboard add of the same line (its draft
 //    write included) without a page.
 //  keystroke: one digit of a barcode typed into the product field until the
-//    window has been painted; with 1 and with 300 lines. Baseline: the same
+//    window has been painted; with 1, 30 and 300 lines. Baseline: the same
 //    digit typed into a plain line edit on the same window, without the
 //    page.
 //  burst: ten barcodes as a scanner sends them (keys 2 ms apart, Enter, the
 //    next code at once) while every store write takes 50 ms more; how many
 //    lines landed and whether in scan order.
-// Targets: a scan within 25 ms, and 300 lines within 1.2x of 1 line.
+// Targets: a scan within 25 ms, and 300 lines within 1.2x of 1 line; past a
+// screenful (30 lines), no growth at all.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -64,11 +65,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kProducts = 10000;
 constexpr std::size_t kLongBill = 300;
+// More lines than the list shows at once: beyond it, a line more should
+// cost nothing more.
+constexpr std::size_t kScreenfulBill = 30;
 constexpr int kScans = 25;
 constexpr int kBurst = 10;
 // Slots of the bills the figures start from.
 constexpr std::int64_t kShortSlot = 1;
 constexpr std::int64_t kLongSlot = 2;
+constexpr std::int64_t kScreenfulSlot = 4;
 constexpr std::int64_t kBurstSlot = 3;
 
 double threadCpuMs() {
@@ -283,8 +288,11 @@ struct Fixture {
             }
         }
         const std::vector<BillingProductRef> longBill(coded.begin(), coded.begin() + kLongBill);
+        const std::vector<BillingProductRef> screenful(coded.begin(),
+                                                       coded.begin() + kScreenfulBill);
         snapshot.drafts = {storedDraftOf(kShortSlot, {coded[0]}),
-                           storedDraftOf(kLongSlot, longBill)};
+                           storedDraftOf(kLongSlot, longBill),
+                           storedDraftOf(kScreenfulSlot, screenful)};
         testing::run(app.store.save(std::move(snapshot)));
 
         store = std::make_unique<SlowedStorePort>(app.store, app.backups);
@@ -371,7 +379,9 @@ struct Fixture {
 Fixture* gFixture = nullptr;
 
 std::int64_t slotOf(int lines) {
-    return lines == 1 ? kShortSlot : kLongSlot;
+    return lines == 1                                  ? kShortSlot
+           : lines == static_cast<int>(kScreenfulBill) ? kScreenfulSlot
+                                                       : kLongSlot;
 }
 
 std::string figure(const char* what, const char* kind, int lines) {
@@ -612,7 +622,7 @@ void printSummary() {
     };
     std::printf("\nMedians, UI-thread CPU ms (wall ms), %zu products:\n", kProducts);
     for (const char* what : {"scan", "keystroke"}) {
-        for (const int lines : {1, static_cast<int>(kLongBill)}) {
+        for (const int lines : {1, static_cast<int>(kScreenfulBill), static_cast<int>(kLongBill)}) {
             const std::string page = figure(what, "page", lines);
             const std::string base = figure(what, "baseline", lines);
             std::printf("%-9s %3d lines: page %7.2f (%7.2f)  baseline %7.2f (%7.2f)  ratio %.2fx\n",
@@ -620,9 +630,10 @@ void printSummary() {
                         cpu(base) > 0 ? cpu(page) / cpu(base) : 0.0);
         }
         const double one = cpu(figure(what, "page", 1));
+        const double screen = cpu(figure(what, "page", static_cast<int>(kScreenfulBill)));
         const double many = cpu(figure(what, "page", static_cast<int>(kLongBill)));
-        std::printf("%-9s 300 lines / 1 line: %.2fx (target 1.2x)%s\n", what,
-                    one > 0 ? many / one : 0.0,
+        std::printf("%-9s 300 lines / 1 line: %.2fx (target 1.2x), 300 / 30 lines: %.2fx%s\n", what,
+                    one > 0 ? many / one : 0.0, screen > 0 ? many / screen : 0.0,
                     std::string(what) == "scan" ? "; scan target 25 ms" : "");
     }
 }
@@ -649,7 +660,7 @@ int main(int argc, char** argv) {
         }
         bench->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
     };
-    for (const int lines : {1, static_cast<int>(kLongBill)}) {
+    for (const int lines : {1, static_cast<int>(kScreenfulBill), static_cast<int>(kLongBill)}) {
         add("scan/baseline", BM_Scan_Baseline, lines, kScans);
         add("scan/page", BM_Scan_Page, lines, kScans);
         add("keystroke/baseline", BM_Keystroke_Baseline, lines, 26);
