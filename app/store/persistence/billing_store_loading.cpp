@@ -42,12 +42,11 @@ struct OrderValue {
     // The integer, the real's bits, or where the text starts in the pool.
     std::uint64_t bits = 0;
 
-    static OrderValue read(const SqlRow& row, int column, std::string& pool) {
+    // `rows` is how many rows the table holds: the pool is sized for them
+    // from the first text, so it is not copied as it grows.
+    static OrderValue read(const SqlRow& row, int column, std::string& pool, std::size_t rows) {
         OrderValue out;
-        if (row.isNull(column)) {
-            return out;
-        }
-        SqlValue value = row.value(column);
+        const auto value = row.valueView(column);
         if (const auto* i = std::get_if<std::int64_t>(&value)) {
             out.kind = Kind::number;
             out.bits = static_cast<std::uint64_t>(*i);
@@ -55,7 +54,10 @@ struct OrderValue {
             out.kind = Kind::number;
             out.isReal = true;
             std::memcpy(&out.bits, d, sizeof out.bits);
-        } else if (const auto* t = std::get_if<std::string>(&value)) {
+        } else if (const auto* t = std::get_if<std::string_view>(&value)) {
+            if (pool.empty()) {
+                pool.reserve(rows * (t->size() + 1));
+            }
             out.kind = Kind::text;
             out.bits = pool.size();
             out.textLength = static_cast<std::uint32_t>(t->size());
@@ -140,11 +142,11 @@ struct LoadedRow {
     PayloadHash hash;
 };
 
-// What a table's load keeps of every row until the rows are in order: the
-// decoded record, its fingerprint and stored position wait in the row's
-// cache entry, so nothing is held twice at the load's peak.
+// What a table's load keeps of every row until the rows are in order (its
+// order values wait beside it): the decoded record, its fingerprint and
+// stored position wait in the row's cache entry, so nothing is held twice at
+// the load's peak.
 struct SortRow {
-    std::array<OrderValue, 2> order{};
     // The row's cache entry, or (with kRepeatedKey) its place among the
     // rows whose key an earlier row already had.
     std::uint32_t entry = 0;
@@ -192,16 +194,6 @@ void decodeRow(LoadedRow<R>& row, std::string_view text, JsonTape& tape) {
     }
 }
 
-// Rows read from the table and not yet decoded: their payloads and keys in
-// one text each, and the index in the load's row table of the first.
-template <typename R>
-struct PayloadBatch {
-    std::vector<LoadedRow<R>> rows;
-    std::string text;
-    std::string keys;
-    std::size_t firstRow = 0;
-};
-
 // Payload text read ahead of decoding, at most about this much at a time, so
 // a load never holds a table's payloads whole: enough rows to keep the
 // decoding threads busy, little enough to stay out of the load's peak.
@@ -210,14 +202,60 @@ constexpr std::size_t kDecodeBatchBytes = 1u << 20;
 // read: a little slack for threads a busy machine holds back.
 constexpr std::size_t kDecodeBatchesInFlight = 2;
 
+// The texts of a batch: its rows' payloads and keys, one text each.
+struct BatchText {
+    std::string payloads;
+    std::string keys;
+};
+
+// What one load keeps from table to table: the batches' texts, made once,
+// and the decoding threads, started for the first table large enough to
+// need them and kept for the others.
+class LoadWork {
+public:
+    LoadWork() {
+        for (BatchText& text : texts) {
+            text.payloads.reserve(kDecodeBatchBytes + (64u << 10));
+        }
+    }
+    // Threads enough for a table of `rows` rows. Called between tables,
+    // when the crew has no batch left.
+    PayloadDecodeCrew& crewFor(std::size_t rows) {
+        const std::size_t helpers = payloadDecodeThreads(rows) - 1;
+        if (!_crew || _helpers < helpers) {
+            _crew.reset();
+            _crew = std::make_unique<PayloadDecodeCrew>(helpers);
+            _helpers = helpers;
+        }
+        return *_crew;
+    }
+
+    std::array<BatchText, kDecodeBatchesInFlight + 1> texts;
+
+private:
+    std::unique_ptr<PayloadDecodeCrew> _crew;
+    std::size_t _helpers = 0;
+};
+
+// Rows read from the table and not yet decoded, with the index in the
+// table's row list of the first; their texts lie in `text`.
+template <typename R>
+struct PayloadBatch {
+    std::vector<LoadedRow<R>> rows;
+    BatchText* text = nullptr;
+    std::size_t firstRow = 0;
+};
+
 // Reads a table in its natural order (SQLite would otherwise sort every
 // payload through a temporary B-tree), decodes the payloads batch by batch
-// on helper threads while the next batch is read, and puts the records in
-// the table's load order in memory.
+// on the load's helper threads while the next batch is read, and puts the
+// records in the table's load order in memory.
 template <typename R>
-RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
+RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches,
+                       LoadWork& work) {
     const std::string table = spec.table;
     const LoadOrder order = LoadOrder::parse(spec.orderBy);
+    const std::size_t columns = order.columns.size();
     std::string sql = std::string("SELECT ") + spec.keyColumn + ", sort_order, payload";
     for (const std::string& column : order.columns) {
         sql += ", " + column;
@@ -230,7 +268,12 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
         rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
     });
-    cache.rows.reserve(cache.rows.size() + rows.capacity());
+    const std::size_t expectedRows = rows.capacity();
+    cache.rows.reserve(cache.rows.size() + expectedRows);
+    // Each row's order values (`columns` of them), with their texts in one
+    // pool; both go as soon as the rows are in order.
+    std::vector<OrderValue> orderValues;
+    orderValues.reserve(expectedRows * columns);
     std::string orderText;
     // Rows whose key an earlier row already had (no table allows that, but
     // a file may), with their cache entry, and the entries those earlier rows
@@ -239,20 +282,40 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     std::unordered_map<std::uint32_t, CachedRowPayload> shadowed;
     // The keys of rows that do not decode, for the error.
     std::unordered_map<std::uint32_t, std::string> malformedKeys;
-    // One batch fills while the others decode. The crew is declared after
-    // the batches, so its helpers are gone before the batches go.
+    // One batch fills while the others decode.
     std::array<PayloadBatch<R>, kDecodeBatchesInFlight + 1> batches;
-    for (PayloadBatch<R>& batch : batches) {
-        batch.text.reserve(kDecodeBatchBytes + (64u << 10));
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        batches[i].text = &work.texts[i];
     }
     std::size_t filling = 0;
     // Batches handed to the crew, oldest first, with their indexes.
     std::deque<std::pair<std::size_t, std::shared_ptr<PayloadDecodeCrew::Batch>>> decoding;
-    PayloadDecodeCrew crew(payloadDecodeThreads(rows.capacity()) - 1);
+    PayloadDecodeCrew& crew = work.crewFor(expectedRows);
+    // The crew outlives this table: however the read ends, no batch of it
+    // may still be decoding into the rows and texts of this call.
+    struct Drain {
+        PayloadDecodeCrew& crew;
+        std::deque<std::pair<std::size_t, std::shared_ptr<PayloadDecodeCrew::Batch>>>& decoding;
+        std::array<PayloadBatch<R>, kDecodeBatchesInFlight + 1>& batches;
+        ~Drain() {
+            for (const auto& [index, handle] : decoding) {
+                try {
+                    crew.wait(handle);
+                } catch (...) {
+                    // The read already failed; its own error goes on.
+                }
+            }
+            for (PayloadBatch<R>& batch : batches) {
+                batch.text->payloads.clear();
+                batch.text->keys.clear();
+            }
+        }
+    } drain{crew, decoding, batches};
     // Puts a decoded batch's records in the cache, in read order.
     const auto place = [&](PayloadBatch<R>& batch) {
-        const auto keyOf = [&batch](const LoadedRow<R>& loaded) {
-            return std::string_view(batch.keys).substr(loaded.keyStart, loaded.keyLength);
+        const std::string_view keys = batch.text->keys;
+        const auto keyOf = [keys](const LoadedRow<R>& loaded) {
+            return keys.substr(loaded.keyStart, loaded.keyLength);
         };
         for (std::size_t i = 0; i < batch.rows.size(); ++i) {
             LoadedRow<R>& loaded = batch.rows[i];
@@ -278,15 +341,15 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             }
         }
         batch.rows.clear();
-        batch.text.clear();
-        batch.keys.clear();
+        batch.text->payloads.clear();
+        batch.text->keys.clear();
     };
     // Waits for the oldest batch in decoding and places it.
     const auto placeOldest = [&] {
         const auto [index, handle] = decoding.front();
         crew.wait(handle);
-        place(batches[index]);
         decoding.pop_front();
+        place(batches[index]);
     };
     // Hands the filled batch to the crew and takes a free one to fill.
     const auto handOver = [&] {
@@ -296,7 +359,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
         }
         decoding.emplace_back(
             filling, crew.submit(batch.rows.size(), [&batch](std::size_t i, JsonTape& tape) {
-                decodeRow(batch.rows[i], batch.text, tape);
+                decodeRow(batch.rows[i], batch.text->payloads, tape);
             }));
         if (decoding.size() == batches.size()) {
             placeOldest();
@@ -309,26 +372,27 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             return;
         }
         PayloadBatch<R>& batch = batches[filling];
+        BatchText& text = *batch.text;
         if (batch.rows.empty()) {
             batch.firstRow = rows.size();
         }
-        SortRow sortRow;
         LoadedRow<R> loaded;
         const std::string_view key = row.textView(0);
-        loaded.keyStart = static_cast<std::uint32_t>(batch.keys.size());
+        loaded.keyStart = static_cast<std::uint32_t>(text.keys.size());
         loaded.keyLength = static_cast<std::uint32_t>(key.size());
-        batch.keys.append(key);
+        text.keys.append(key);
         loaded.sortOrder = row.integer(1);
-        for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            sortRow.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
+        for (std::size_t c = 0; c < columns; ++c) {
+            orderValues.push_back(
+                OrderValue::read(row, static_cast<int>(3 + c), orderText, expectedRows));
         }
         const std::string_view payload = row.textView(2);
-        loaded.payloadStart = static_cast<std::uint32_t>(batch.text.size());
+        loaded.payloadStart = static_cast<std::uint32_t>(text.payloads.size());
         loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
-        batch.text.append(payload);
-        rows.push_back(sortRow);
+        text.payloads.append(payload);
+        rows.emplace_back();
         batch.rows.push_back(std::move(loaded));
-        if (batch.text.size() >= kDecodeBatchBytes) {
+        if (text.payloads.size() >= kDecodeBatchBytes) {
             handOver();
         }
     });
@@ -336,24 +400,29 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     while (!decoding.empty()) {
         placeOldest();
     }
-    for (PayloadBatch<R>& batch : batches) {
-        batch = PayloadBatch<R>();
-    }
 
     std::vector<std::uint32_t> sorted(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         sorted[i] = static_cast<std::uint32_t>(i);
     }
     // Rows equal in every order column keep the order SQLite read them in.
-    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
-        for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            const int cmp = OrderValue::compare(rows[a].order[c], rows[b].order[c], orderText);
+    // A table is mostly read in its load order already: that is checked
+    // first, in one pass.
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            const int cmp = OrderValue::compare(orderValues[a * columns + c],
+                                                orderValues[b * columns + c], orderText);
             if (cmp != 0) {
                 return order.descending ? cmp > 0 : cmp < 0;
             }
         }
         return false;
-    });
+    };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+    }
+    std::vector<OrderValue>().swap(orderValues);
+    std::string().swap(orderText);
 
     RecordList<R> records;
     bool exact = rowCount == static_cast<std::int64_t>(rows.size());  // rows stand for records
@@ -403,6 +472,18 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     return records;
 }
 
+// glibc gives free memory at the top of a heap back to the system once it
+// passes a few MB, so every load faulted in again, page by page, the memory
+// that the store it replaces had just freed. A store of 100k products and
+// 100k bills holds about 300 MB: the process keeps that much free for the
+// next load instead. Set once, before the first load.
+void keepFreedMemoryForReloads() {
+#ifdef __GLIBC__
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 320 << 20) == 1;
+    (void)kept;
+#endif
+}
+
 }  // namespace
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
@@ -412,17 +493,13 @@ BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor&
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
     snapshot.persistenceRevision = _storedRevision(executor);
     snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
+    keepFreedMemoryForReloads();
+    LoadWork work;
     forEachTable(snapshot, [&](const auto& spec, auto& list) {
         if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
-            list = readRows(executor, spec, _state->payloadCache);
+            list = readRows(executor, spec, _state->payloadCache, work);
         }
     });
-#ifdef __GLIBC__
-    // The load's working memory (row tables, payload batches) lies freed
-    // between the records now: give those pages back, so the process holds
-    // what the store holds.
-    malloc_trim(0);
-#endif
     return snapshot;
 }
 
@@ -481,9 +558,10 @@ BillingStoreService::loadDayClosesAndStaffShifts() {
         // A cache of its own: these records are not the ones the next save
         // compares against.
         PayloadCache scratch;
+        LoadWork work;
         DayClosesAndShifts tables;
-        tables.dayCloses = readRows(executor, kDayCloses, scratch);
-        tables.staffShifts = readRows(executor, kStaffShifts, scratch);
+        tables.dayCloses = readRows(executor, kDayCloses, scratch, work);
+        tables.staffShifts = readRows(executor, kStaffShifts, scratch, work);
         return tables;
     });
     auto guarded = unlessBusy(reading);
