@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <deque>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -123,6 +125,144 @@ struct LoadOrder {
         return out;
     }
 };
+
+// Puts a table's rows in its load order as they are read. Read in natural
+// order, every row's order values wait (their texts in one pool) for one
+// stable sort at the end, so rows equal in every order column keep the
+// order SQLite read them in, their rowid order. Read through an index on the
+// first order column, the rows come ordered by that column already: only
+// rows sharing its value wait, to be ordered by the other columns and then
+// by rowid, so the load holds no order values for the whole table.
+class RowOrdering {
+public:
+    RowOrdering(const LoadOrder& order, bool byIndex, std::size_t expectedRows)
+        : _columns(order.columns.size()), _descending(order.descending), _byIndex(byIndex) {
+        if (byIndex) {
+            _sorted.reserve(expectedRows);
+        } else {
+            _values.reserve(expectedRows * _columns);
+        }
+        _expectedRows = byIndex ? 1 : expectedRows;
+    }
+
+    // Adds the next row read: its order columns from `firstColumn` on, and
+    // its rowid when read by index.
+    void add(const SqlRow& row, int firstColumn, std::int64_t rowid) {
+        const std::size_t start = _values.size();
+        const std::size_t textStart = _text.size();
+        for (std::size_t c = 0; c < _columns; ++c) {
+            _values.push_back(
+                OrderValue::read(row, firstColumn + static_cast<int>(c), _text, _expectedRows));
+        }
+        ++_rows;
+        if (!_byIndex) {
+            return;
+        }
+        if (start > 0 && OrderValue::compare(_values[0], _values[start], _text) != 0) {
+            _closeGroup(_rows - 1);
+            // The new row's values and texts begin the next group.
+            _values.erase(_values.begin(), _values.begin() + static_cast<std::ptrdiff_t>(start));
+            _text.erase(0, textStart);
+            for (OrderValue& value : _values) {
+                if (value.kind == OrderValue::Kind::text) {
+                    value.bits -= textStart;
+                }
+            }
+            _rowids.clear();
+        }
+        _rowids.push_back(rowid);
+    }
+
+    // The rows' indexes in load order; what the ordering held goes.
+    std::vector<std::uint32_t> finish() {
+        if (_byIndex) {
+            _closeGroup(_rows);
+        } else {
+            _sorted.resize(_rows);
+            for (std::size_t i = 0; i < _rows; ++i) {
+                _sorted[i] = static_cast<std::uint32_t>(i);
+            }
+            // A table is mostly read in its load order already: that is
+            // checked first, in one pass.
+            const auto before = [this](std::uint32_t a, std::uint32_t b) {
+                return _before(a, b);
+            };
+            if (!std::is_sorted(_sorted.begin(), _sorted.end(), before)) {
+                std::stable_sort(_sorted.begin(), _sorted.end(), before);
+            }
+        }
+        std::vector<OrderValue>().swap(_values);
+        std::string().swap(_text);
+        return std::move(_sorted);
+    }
+
+private:
+    bool _before(std::size_t a, std::size_t b) const {
+        for (std::size_t c = 0; c < _columns; ++c) {
+            const int cmp =
+                OrderValue::compare(_values[a * _columns + c], _values[b * _columns + c], _text);
+            if (cmp != 0) {
+                return _descending ? cmp > 0 : cmp < 0;
+            }
+        }
+        return false;
+    }
+    // Orders the group of rows that ends before row `end`.
+    void _closeGroup(std::size_t end) {
+        const std::size_t size = _rowids.size();
+        const std::size_t first = end - size;
+        std::vector<std::uint32_t> local(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            local[i] = static_cast<std::uint32_t>(i);
+        }
+        if (size > 1) {
+            std::stable_sort(local.begin(), local.end(), [this](std::uint32_t a, std::uint32_t b) {
+                if (_before(a, b) || _before(b, a)) {
+                    return _before(a, b);
+                }
+                return _rowids[a] < _rowids[b];
+            });
+        }
+        for (const std::uint32_t i : local) {
+            _sorted.push_back(static_cast<std::uint32_t>(first + i));
+        }
+    }
+
+    std::size_t _columns;
+    bool _descending;
+    bool _byIndex;
+    std::size_t _expectedRows = 0;
+    std::size_t _rows = 0;
+    std::vector<OrderValue> _values;
+    std::string _text;
+    // Read by index: the rowids of the rows waiting.
+    std::vector<std::int64_t> _rowids;
+    std::vector<std::uint32_t> _sorted;
+};
+
+// The name of an index of `table` that lists the rows by `column` exactly
+// as ORDER BY orders them (its first column, plain BINARY collation, no
+// WHERE part), when the file has one with a plain name.
+std::optional<std::string> orderIndexOf(SqlExecutor& executor, const std::string& table,
+                                        const std::string& column) {
+    std::vector<std::string> names;
+    executor.forEach("SELECT name FROM pragma_index_list(?) WHERE partial = 0", {table},
+                     [&](const SqlRow& row) { names.emplace_back(row.textView(0)); });
+    for (const std::string& name : names) {
+        const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+        bool matches = false;
+        executor.forEach("SELECT name, coll FROM pragma_index_xinfo(?) WHERE seqno = 0", {name},
+                         [&](const SqlRow& row) {
+                             matches = row.textView(0) == column && row.textView(1) == "BINARY";
+                         });
+        if (plain && matches) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
 
 enum class LoadedRowState : std::uint8_t { skipped, malformed, ok };
 
@@ -256,11 +396,15 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     const std::string table = spec.table;
     const LoadOrder order = LoadOrder::parse(spec.orderBy);
     const std::size_t columns = order.columns.size();
+    const std::optional<std::string> index =
+        order.columns.empty() ? std::nullopt : orderIndexOf(executor, table, order.columns[0]);
     std::string sql = std::string("SELECT ") + spec.keyColumn + ", sort_order, payload";
     for (const std::string& column : order.columns) {
         sql += ", " + column;
     }
-    sql += " FROM " + table;
+    sql += index ? ", rowid FROM " + table + " INDEXED BY " + *index + " ORDER BY " +
+                       order.columns[0] + (order.descending ? " DESC" : " ASC")
+                 : " FROM " + table;
 
     TableCache& cache = caches[table];
     std::int64_t rowCount = 0;
@@ -270,11 +414,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     });
     const std::size_t expectedRows = rows.capacity();
     cache.rows.reserve(cache.rows.size() + expectedRows);
-    // Each row's order values (`columns` of them), with their texts in one
-    // pool; both go as soon as the rows are in order.
-    std::vector<OrderValue> orderValues;
-    orderValues.reserve(expectedRows * columns);
-    std::string orderText;
+    RowOrdering ordering(order, index.has_value(), expectedRows);
     // Rows whose key an earlier row already had (no table allows that, but
     // a file may), with their cache entry, and the entries those earlier rows
     // had put in the cache.
@@ -382,10 +522,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
         loaded.keyLength = static_cast<std::uint32_t>(key.size());
         text.keys.append(key);
         loaded.sortOrder = row.integer(1);
-        for (std::size_t c = 0; c < columns; ++c) {
-            orderValues.push_back(
-                OrderValue::read(row, static_cast<int>(3 + c), orderText, expectedRows));
-        }
+        ordering.add(row, 3, index ? row.integer(static_cast<int>(3 + columns)) : 0);
         const std::string_view payload = row.textView(2);
         loaded.payloadStart = static_cast<std::uint32_t>(text.payloads.size());
         loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
@@ -401,28 +538,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
         placeOldest();
     }
 
-    std::vector<std::uint32_t> sorted(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        sorted[i] = static_cast<std::uint32_t>(i);
-    }
-    // Rows equal in every order column keep the order SQLite read them in.
-    // A table is mostly read in its load order already: that is checked
-    // first, in one pass.
-    const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            const int cmp = OrderValue::compare(orderValues[a * columns + c],
-                                                orderValues[b * columns + c], orderText);
-            if (cmp != 0) {
-                return order.descending ? cmp > 0 : cmp < 0;
-            }
-        }
-        return false;
-    };
-    if (!std::is_sorted(sorted.begin(), sorted.end(), before)) {
-        std::stable_sort(sorted.begin(), sorted.end(), before);
-    }
-    std::vector<OrderValue>().swap(orderValues);
-    std::string().swap(orderText);
+    const std::vector<std::uint32_t> sorted = ordering.finish();
 
     RecordList<R> records;
     bool exact = rowCount == static_cast<std::int64_t>(rows.size());  // rows stand for records
