@@ -337,7 +337,7 @@ void decodeRow(LoadedRow<R>& row, std::string_view text, JsonTape& tape) {
 // Payload text read ahead of decoding, at most about this much at a time, so
 // a load never holds a table's payloads whole: enough rows to keep the
 // decoding threads busy, little enough to stay out of the load's peak.
-constexpr std::size_t kDecodeBatchBytes = 1u << 20;
+constexpr std::size_t kDecodeBatchBytes = 512u << 10;
 // How many batches may wait for the decoding threads while the next one is
 // read: a little slack for threads a busy machine holds back.
 constexpr std::size_t kDecodeBatchesInFlight = 2;
@@ -355,7 +355,7 @@ class LoadWork {
 public:
     LoadWork() {
         for (BatchText& text : texts) {
-            text.payloads.reserve(kDecodeBatchBytes + (64u << 10));
+            text.payloads.reserve(kDecodeBatchBytes + (32u << 10));
         }
     }
     // Threads enough for a table of `rows` rows. Called between tables,
