@@ -184,9 +184,7 @@ public:
             }
             // A table is mostly read in its load order already: that is
             // checked first, in one pass.
-            const auto before = [this](std::uint32_t a, std::uint32_t b) {
-                return _before(a, b);
-            };
+            const auto before = [this](std::uint32_t a, std::uint32_t b) { return _before(a, b); };
             if (!std::is_sorted(_sorted.begin(), _sorted.end(), before)) {
                 std::stable_sort(_sorted.begin(), _sorted.end(), before);
             }
@@ -349,11 +347,10 @@ struct BatchText {
 };
 
 // What one load keeps from table to table: the batches' texts, made once,
-// and the decoding threads, started for the first table large enough to
-// need them and kept for the others.
+// and the service's decoding threads, started when a table first needs them.
 class LoadWork {
 public:
-    LoadWork() {
+    explicit LoadWork(std::unique_ptr<PayloadDecodeCrew>& crew) : _crew(crew) {
         for (BatchText& text : texts) {
             text.payloads.reserve(kDecodeBatchBytes + (32u << 10));
         }
@@ -362,10 +359,9 @@ public:
     // when the crew has no batch left.
     PayloadDecodeCrew& crewFor(std::size_t rows) {
         const std::size_t helpers = payloadDecodeThreads(rows) - 1;
-        if (!_crew || _helpers < helpers) {
+        if (!_crew || _crew->helpers() < helpers) {
             _crew.reset();
             _crew = std::make_unique<PayloadDecodeCrew>(helpers);
-            _helpers = helpers;
         }
         return *_crew;
     }
@@ -373,8 +369,7 @@ public:
     std::array<BatchText, kDecodeBatchesInFlight + 1> texts;
 
 private:
-    std::unique_ptr<PayloadDecodeCrew> _crew;
-    std::size_t _helpers = 0;
+    std::unique_ptr<PayloadDecodeCrew>& _crew;
 };
 
 // Rows read from the table and not yet decoded, with the index in the
@@ -604,13 +599,13 @@ void keepFreedMemoryForReloads() {
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
                                                                     BillingStoreLoadScope scope) {
-    _state->clearPayloadCache();
+    _state->emptyPayloadCacheForLoad();
     BillingStoreSnapshot snapshot;
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
     snapshot.persistenceRevision = _storedRevision(executor);
     snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
     keepFreedMemoryForReloads();
-    LoadWork work;
+    LoadWork work(_state->decodeCrew);
     forEachTable(snapshot, [&](const auto& spec, auto& list) {
         if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
             list = readRows(executor, spec, _state->payloadCache, work);
@@ -670,11 +665,11 @@ QCoro::Task<BillingStoreService::DayClosesAndShifts>
 BillingStoreService::loadDayClosesAndStaffShifts() {
     auto guard = co_await _storeLock().lock();
     auto database = co_await _openDatabase();
-    auto reading = database->run([](SqlExecutor& executor) {
+    auto reading = database->run([this](SqlExecutor& executor) {
         // A cache of its own: these records are not the ones the next save
         // compares against.
         PayloadCache scratch;
-        LoadWork work;
+        LoadWork work(_state->decodeCrew);
         DayClosesAndShifts tables;
         tables.dayCloses = readRows(executor, kDayCloses, scratch, work);
         tables.staffShifts = readRows(executor, kStaffShifts, scratch, work);
