@@ -1,6 +1,7 @@
-// The store service's loads: each table read in its natural order, its
-// payloads decoded on helper threads and its records put in load order, and
-// the essential, full and closed-day loads built on that.
+// The store service's loads: each table read in its natural order (or
+// through an index on its first order column), its payloads decoded on
+// helper threads and its records put in load order, and the essential, full
+// and closed-day loads built on that.
 #include "store/persistence/billing_store_service.h"
 
 #include <algorithm>
@@ -136,13 +137,15 @@ struct LoadOrder {
 class RowOrdering {
 public:
     RowOrdering(const LoadOrder& order, bool byIndex, std::size_t expectedRows)
-        : _columns(order.columns.size()), _descending(order.descending), _byIndex(byIndex) {
+        : _columns(order.columns.size()),
+          _descending(order.descending),
+          _byIndex(byIndex),
+          _pooledRows(byIndex ? 1 : expectedRows) {
         if (byIndex) {
             _sorted.reserve(expectedRows);
         } else {
             _values.reserve(expectedRows * _columns);
         }
-        _expectedRows = byIndex ? 1 : expectedRows;
     }
 
     // Adds the next row read: its order columns from `firstColumn` on, and
@@ -152,7 +155,7 @@ public:
         const std::size_t textStart = _text.size();
         for (std::size_t c = 0; c < _columns; ++c) {
             _values.push_back(
-                OrderValue::read(row, firstColumn + static_cast<int>(c), _text, _expectedRows));
+                OrderValue::read(row, firstColumn + static_cast<int>(c), _text, _pooledRows));
         }
         ++_rows;
         if (!_byIndex) {
@@ -229,7 +232,8 @@ private:
     std::size_t _columns;
     bool _descending;
     bool _byIndex;
-    std::size_t _expectedRows = 0;
+    // How many rows' texts the pool is sized for at its first text.
+    std::size_t _pooledRows;
     std::size_t _rows = 0;
     std::vector<OrderValue> _values;
     std::string _text;
@@ -381,10 +385,11 @@ struct PayloadBatch {
     std::size_t firstRow = 0;
 };
 
-// Reads a table in its natural order (SQLite would otherwise sort every
-// payload through a temporary B-tree), decodes the payloads batch by batch
-// on the load's helper threads while the next batch is read, and puts the
-// records in the table's load order in memory.
+// Reads a table in its natural order, or through an index on its first
+// order column when it has one (never through ORDER BY alone, where SQLite
+// may sort every payload through a temporary B-tree), decodes the payloads
+// batch by batch on the load's helper threads while the next batch is read,
+// and puts the records in the table's load order in memory.
 template <typename R>
 RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches,
                        LoadWork& work) {
