@@ -360,6 +360,32 @@ TEST_F(StoreServiceTest, LargeTableLoadsWholeAndInOrderAcrossBatches) {
                  BillingStoreLoadException);
 }
 
+// Bills are read through their time index. Rows that share a time, also
+// across read batches, still come by higher bill number and rows that share
+// both in the order they were written: the order of SQL's ORDER BY with the
+// rowid last, the same as a read of a file without the index.
+TEST_F(StoreServiceTest, BillsReadThroughTheTimeIndexInTheOrderOfAPlainRead) {
+    BillingStoreSnapshot s;
+    // Written in a scrambled order over 40 times and 7 bill numbers: most
+    // bills share their time with others, many their bill number too.
+    for (int i = 0; i < 3000; ++i) {
+        s.bills.push_back(share(bill("b" + std::to_string(i), (i * 31) % 7,
+                                     at(1 + (i * 7919) % 40 / 8, (i * 7919) % 8))));
+    }
+    saveFresh(store(), s);
+    closeStore();
+    const std::vector<std::string> expected = RawDb(dbPath()).column(
+        "SELECT id FROM billing_bills ORDER BY created_at DESC, bill_number DESC, rowid");
+    ASSERT_EQ(expected.size(), s.bills.size());
+
+    EXPECT_EQ(ids(loadFull(store()).bills), expected);
+    // Again in the same service, which keeps its threads and cache storage.
+    EXPECT_EQ(ids(loadFull(store()).bills), expected);
+    closeStore();
+    RawDb(dbPath()).exec("DROP INDEX idx_billing_bills_created_at");
+    EXPECT_EQ(ids(loadFull(store()).bills), expected);
+}
+
 TEST_F(StoreServiceTest, NewIdsAreMicrosecondTextThatNeverRepeats) {
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {

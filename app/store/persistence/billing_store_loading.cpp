@@ -1,12 +1,15 @@
-// The store service's loads: each table read in its natural order, its
-// payloads decoded on helper threads and its records put in load order, and
-// the essential, full and closed-day loads built on that.
+// The store service's loads: each table read in its natural order (or
+// through an index on its first order column), its payloads decoded on
+// helper threads and its records put in load order, and the essential, full
+// and closed-day loads built on that.
 #include "store/persistence/billing_store_service.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <deque>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -42,12 +45,11 @@ struct OrderValue {
     // The integer, the real's bits, or where the text starts in the pool.
     std::uint64_t bits = 0;
 
-    static OrderValue read(const SqlRow& row, int column, std::string& pool) {
+    // `rows` is how many rows the table holds: the pool is sized for them
+    // from the first text, so it is not copied as it grows.
+    static OrderValue read(const SqlRow& row, int column, std::string& pool, std::size_t rows) {
         OrderValue out;
-        if (row.isNull(column)) {
-            return out;
-        }
-        SqlValue value = row.value(column);
+        const auto value = row.valueView(column);
         if (const auto* i = std::get_if<std::int64_t>(&value)) {
             out.kind = Kind::number;
             out.bits = static_cast<std::uint64_t>(*i);
@@ -55,7 +57,10 @@ struct OrderValue {
             out.kind = Kind::number;
             out.isReal = true;
             std::memcpy(&out.bits, d, sizeof out.bits);
-        } else if (const auto* t = std::get_if<std::string>(&value)) {
+        } else if (const auto* t = std::get_if<std::string_view>(&value)) {
+            if (pool.empty()) {
+                pool.reserve(rows * (t->size() + 1));
+            }
             out.kind = Kind::text;
             out.bits = pool.size();
             out.textLength = static_cast<std::uint32_t>(t->size());
@@ -122,6 +127,145 @@ struct LoadOrder {
     }
 };
 
+// Puts a table's rows in its load order as they are read. Read in natural
+// order, every row's order values wait (their texts in one pool) for one
+// stable sort at the end, so rows equal in every order column keep the
+// order SQLite read them in, their rowid order. Read through an index on the
+// first order column, the rows come ordered by that column already: only
+// rows sharing its value wait, to be ordered by the other columns and then
+// by rowid, so the load holds no order values for the whole table.
+class RowOrdering {
+public:
+    RowOrdering(const LoadOrder& order, bool byIndex, std::size_t expectedRows)
+        : _columns(order.columns.size()),
+          _descending(order.descending),
+          _byIndex(byIndex),
+          _pooledRows(byIndex ? 1 : expectedRows) {
+        if (byIndex) {
+            _sorted.reserve(expectedRows);
+        } else {
+            _values.reserve(expectedRows * _columns);
+        }
+    }
+
+    // Adds the next row read: its order columns from `firstColumn` on, and
+    // its rowid when read by index.
+    void add(const SqlRow& row, int firstColumn, std::int64_t rowid) {
+        const std::size_t start = _values.size();
+        const std::size_t textStart = _text.size();
+        for (std::size_t c = 0; c < _columns; ++c) {
+            _values.push_back(
+                OrderValue::read(row, firstColumn + static_cast<int>(c), _text, _pooledRows));
+        }
+        ++_rows;
+        if (!_byIndex) {
+            return;
+        }
+        if (start > 0 && OrderValue::compare(_values[0], _values[start], _text) != 0) {
+            _closeGroup(_rows - 1);
+            // The new row's values and texts begin the next group.
+            _values.erase(_values.begin(), _values.begin() + static_cast<std::ptrdiff_t>(start));
+            _text.erase(0, textStart);
+            for (OrderValue& value : _values) {
+                if (value.kind == OrderValue::Kind::text) {
+                    value.bits -= textStart;
+                }
+            }
+            _rowids.clear();
+        }
+        _rowids.push_back(rowid);
+    }
+
+    // The rows' indexes in load order; what the ordering held goes.
+    std::vector<std::uint32_t> finish() {
+        if (_byIndex) {
+            _closeGroup(_rows);
+        } else {
+            _sorted.resize(_rows);
+            for (std::size_t i = 0; i < _rows; ++i) {
+                _sorted[i] = static_cast<std::uint32_t>(i);
+            }
+            // A table is mostly read in its load order already: that is
+            // checked first, in one pass.
+            const auto before = [this](std::uint32_t a, std::uint32_t b) { return _before(a, b); };
+            if (!std::is_sorted(_sorted.begin(), _sorted.end(), before)) {
+                std::stable_sort(_sorted.begin(), _sorted.end(), before);
+            }
+        }
+        std::vector<OrderValue>().swap(_values);
+        std::string().swap(_text);
+        return std::move(_sorted);
+    }
+
+private:
+    bool _before(std::size_t a, std::size_t b) const {
+        for (std::size_t c = 0; c < _columns; ++c) {
+            const int cmp =
+                OrderValue::compare(_values[a * _columns + c], _values[b * _columns + c], _text);
+            if (cmp != 0) {
+                return _descending ? cmp > 0 : cmp < 0;
+            }
+        }
+        return false;
+    }
+    // Orders the group of rows that ends before row `end`.
+    void _closeGroup(std::size_t end) {
+        const std::size_t size = _rowids.size();
+        const std::size_t first = end - size;
+        std::vector<std::uint32_t> local(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            local[i] = static_cast<std::uint32_t>(i);
+        }
+        if (size > 1) {
+            std::stable_sort(local.begin(), local.end(), [this](std::uint32_t a, std::uint32_t b) {
+                if (_before(a, b) || _before(b, a)) {
+                    return _before(a, b);
+                }
+                return _rowids[a] < _rowids[b];
+            });
+        }
+        for (const std::uint32_t i : local) {
+            _sorted.push_back(static_cast<std::uint32_t>(first + i));
+        }
+    }
+
+    std::size_t _columns;
+    bool _descending;
+    bool _byIndex;
+    // How many rows' texts the pool is sized for at its first text.
+    std::size_t _pooledRows;
+    std::size_t _rows = 0;
+    std::vector<OrderValue> _values;
+    std::string _text;
+    // Read by index: the rowids of the rows waiting.
+    std::vector<std::int64_t> _rowids;
+    std::vector<std::uint32_t> _sorted;
+};
+
+// The name of an index of `table` that lists the rows by `column` exactly
+// as ORDER BY orders them (its first column, plain BINARY collation, no
+// WHERE part), when the file has one with a plain name.
+std::optional<std::string> orderIndexOf(SqlExecutor& executor, const std::string& table,
+                                        const std::string& column) {
+    std::vector<std::string> names;
+    executor.forEach("SELECT name FROM pragma_index_list(?) WHERE partial = 0", {table},
+                     [&](const SqlRow& row) { names.emplace_back(row.textView(0)); });
+    for (const std::string& name : names) {
+        const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        });
+        bool matches = false;
+        executor.forEach("SELECT name, coll FROM pragma_index_xinfo(?) WHERE seqno = 0", {name},
+                         [&](const SqlRow& row) {
+                             matches = row.textView(0) == column && row.textView(1) == "BINARY";
+                         });
+        if (plain && matches) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 enum class LoadedRowState : std::uint8_t { skipped, malformed, ok };
 
 // One stored row of a batch on its way to a record.
@@ -140,11 +284,11 @@ struct LoadedRow {
     PayloadHash hash;
 };
 
-// What a table's load keeps of every row until the rows are in order: the
-// decoded record, its fingerprint and stored position wait in the row's
-// cache entry, so nothing is held twice at the load's peak.
+// What a table's load keeps of every row until the rows are in order (its
+// order values wait beside it): the decoded record, its fingerprint and
+// stored position wait in the row's cache entry, so nothing is held twice at
+// the load's peak.
 struct SortRow {
-    std::array<OrderValue, 2> order{};
     // The row's cache entry, or (with kRepeatedKey) its place among the
     // rows whose key an earlier row already had.
     std::uint32_t entry = 0;
@@ -192,37 +336,75 @@ void decodeRow(LoadedRow<R>& row, std::string_view text, JsonTape& tape) {
     }
 }
 
-// Rows read from the table and not yet decoded: their payloads and keys in
-// one text each, and the index in the load's row table of the first.
-template <typename R>
-struct PayloadBatch {
-    std::vector<LoadedRow<R>> rows;
-    std::string text;
-    std::string keys;
-    std::size_t firstRow = 0;
-};
-
 // Payload text read ahead of decoding, at most about this much at a time, so
 // a load never holds a table's payloads whole: enough rows to keep the
 // decoding threads busy, little enough to stay out of the load's peak.
-constexpr std::size_t kDecodeBatchBytes = 1u << 20;
+constexpr std::size_t kDecodeBatchBytes = 512u << 10;
 // How many batches may wait for the decoding threads while the next one is
 // read: a little slack for threads a busy machine holds back.
 constexpr std::size_t kDecodeBatchesInFlight = 2;
 
-// Reads a table in its natural order (SQLite would otherwise sort every
-// payload through a temporary B-tree), decodes the payloads batch by batch
-// on helper threads while the next batch is read, and puts the records in
-// the table's load order in memory.
+// The texts of a batch: its rows' payloads and keys, one text each.
+struct BatchText {
+    std::string payloads;
+    std::string keys;
+};
+
+// What one load keeps from table to table: the batches' texts, made once,
+// and the service's decoding threads, started when a table first needs them.
+class LoadWork {
+public:
+    explicit LoadWork(std::unique_ptr<PayloadDecodeCrew>& crew) : _crew(crew) {
+        for (BatchText& text : texts) {
+            text.payloads.reserve(kDecodeBatchBytes + (32u << 10));
+        }
+    }
+    // Threads enough for a table of `rows` rows. Called between tables,
+    // when the crew has no batch left.
+    PayloadDecodeCrew& crewFor(std::size_t rows) {
+        const std::size_t helpers = payloadDecodeThreads(rows) - 1;
+        if (!_crew || _crew->helpers() < helpers) {
+            _crew.reset();
+            _crew = std::make_unique<PayloadDecodeCrew>(helpers);
+        }
+        return *_crew;
+    }
+
+    std::array<BatchText, kDecodeBatchesInFlight + 1> texts;
+
+private:
+    std::unique_ptr<PayloadDecodeCrew>& _crew;
+};
+
+// Rows read from the table and not yet decoded, with the index in the
+// table's row list of the first; their texts lie in `text`.
 template <typename R>
-RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches) {
+struct PayloadBatch {
+    std::vector<LoadedRow<R>> rows;
+    BatchText* text = nullptr;
+    std::size_t firstRow = 0;
+};
+
+// Reads a table in its natural order, or through an index on its first
+// order column when it has one (never through ORDER BY alone, where SQLite
+// may sort every payload through a temporary B-tree), decodes the payloads
+// batch by batch on the load's helper threads while the next batch is read,
+// and puts the records in the table's load order in memory.
+template <typename R>
+RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadCache& caches,
+                       LoadWork& work) {
     const std::string table = spec.table;
     const LoadOrder order = LoadOrder::parse(spec.orderBy);
+    const std::size_t columns = order.columns.size();
+    const std::optional<std::string> index =
+        order.columns.empty() ? std::nullopt : orderIndexOf(executor, table, order.columns[0]);
     std::string sql = std::string("SELECT ") + spec.keyColumn + ", sort_order, payload";
     for (const std::string& column : order.columns) {
         sql += ", " + column;
     }
-    sql += " FROM " + table;
+    sql += index ? ", rowid FROM " + table + " INDEXED BY " + *index + " ORDER BY " +
+                       order.columns[0] + (order.descending ? " DESC" : " ASC")
+                 : " FROM " + table;
 
     TableCache& cache = caches[table];
     std::int64_t rowCount = 0;
@@ -230,8 +412,9 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     executor.forEach("SELECT COUNT(*) FROM " + table, {}, [&](const SqlRow& row) {
         rows.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, row.integer(0))));
     });
-    cache.rows.reserve(cache.rows.size() + rows.capacity());
-    std::string orderText;
+    const std::size_t expectedRows = rows.capacity();
+    cache.rows.reserve(cache.rows.size() + expectedRows);
+    RowOrdering ordering(order, index.has_value(), expectedRows);
     // Rows whose key an earlier row already had (no table allows that, but
     // a file may), with their cache entry, and the entries those earlier rows
     // had put in the cache.
@@ -239,20 +422,40 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     std::unordered_map<std::uint32_t, CachedRowPayload> shadowed;
     // The keys of rows that do not decode, for the error.
     std::unordered_map<std::uint32_t, std::string> malformedKeys;
-    // One batch fills while the others decode. The crew is declared after
-    // the batches, so its helpers are gone before the batches go.
+    // One batch fills while the others decode.
     std::array<PayloadBatch<R>, kDecodeBatchesInFlight + 1> batches;
-    for (PayloadBatch<R>& batch : batches) {
-        batch.text.reserve(kDecodeBatchBytes + (64u << 10));
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+        batches[i].text = &work.texts[i];
     }
     std::size_t filling = 0;
     // Batches handed to the crew, oldest first, with their indexes.
     std::deque<std::pair<std::size_t, std::shared_ptr<PayloadDecodeCrew::Batch>>> decoding;
-    PayloadDecodeCrew crew(payloadDecodeThreads(rows.capacity()) - 1);
+    PayloadDecodeCrew& crew = work.crewFor(expectedRows);
+    // The crew outlives this table: however the read ends, no batch of it
+    // may still be decoding into the rows and texts of this call.
+    struct Drain {
+        PayloadDecodeCrew& crew;
+        std::deque<std::pair<std::size_t, std::shared_ptr<PayloadDecodeCrew::Batch>>>& decoding;
+        std::array<PayloadBatch<R>, kDecodeBatchesInFlight + 1>& batches;
+        ~Drain() {
+            for (const auto& [index, handle] : decoding) {
+                try {
+                    crew.wait(handle);
+                } catch (...) {
+                    // The read already failed; its own error goes on.
+                }
+            }
+            for (PayloadBatch<R>& batch : batches) {
+                batch.text->payloads.clear();
+                batch.text->keys.clear();
+            }
+        }
+    } drain{crew, decoding, batches};
     // Puts a decoded batch's records in the cache, in read order.
     const auto place = [&](PayloadBatch<R>& batch) {
-        const auto keyOf = [&batch](const LoadedRow<R>& loaded) {
-            return std::string_view(batch.keys).substr(loaded.keyStart, loaded.keyLength);
+        const std::string_view keys = batch.text->keys;
+        const auto keyOf = [keys](const LoadedRow<R>& loaded) {
+            return keys.substr(loaded.keyStart, loaded.keyLength);
         };
         for (std::size_t i = 0; i < batch.rows.size(); ++i) {
             LoadedRow<R>& loaded = batch.rows[i];
@@ -278,15 +481,15 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             }
         }
         batch.rows.clear();
-        batch.text.clear();
-        batch.keys.clear();
+        batch.text->payloads.clear();
+        batch.text->keys.clear();
     };
     // Waits for the oldest batch in decoding and places it.
     const auto placeOldest = [&] {
         const auto [index, handle] = decoding.front();
         crew.wait(handle);
-        place(batches[index]);
         decoding.pop_front();
+        place(batches[index]);
     };
     // Hands the filled batch to the crew and takes a free one to fill.
     const auto handOver = [&] {
@@ -296,7 +499,7 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
         }
         decoding.emplace_back(
             filling, crew.submit(batch.rows.size(), [&batch](std::size_t i, JsonTape& tape) {
-                decodeRow(batch.rows[i], batch.text, tape);
+                decodeRow(batch.rows[i], batch.text->payloads, tape);
             }));
         if (decoding.size() == batches.size()) {
             placeOldest();
@@ -309,26 +512,24 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
             return;
         }
         PayloadBatch<R>& batch = batches[filling];
+        BatchText& text = *batch.text;
         if (batch.rows.empty()) {
             batch.firstRow = rows.size();
         }
-        SortRow sortRow;
         LoadedRow<R> loaded;
         const std::string_view key = row.textView(0);
-        loaded.keyStart = static_cast<std::uint32_t>(batch.keys.size());
+        loaded.keyStart = static_cast<std::uint32_t>(text.keys.size());
         loaded.keyLength = static_cast<std::uint32_t>(key.size());
-        batch.keys.append(key);
+        text.keys.append(key);
         loaded.sortOrder = row.integer(1);
-        for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            sortRow.order[c] = OrderValue::read(row, static_cast<int>(3 + c), orderText);
-        }
+        ordering.add(row, 3, index ? row.integer(static_cast<int>(3 + columns)) : 0);
         const std::string_view payload = row.textView(2);
-        loaded.payloadStart = static_cast<std::uint32_t>(batch.text.size());
+        loaded.payloadStart = static_cast<std::uint32_t>(text.payloads.size());
         loaded.payloadLength = static_cast<std::uint32_t>(payload.size());
-        batch.text.append(payload);
-        rows.push_back(sortRow);
+        text.payloads.append(payload);
+        rows.emplace_back();
         batch.rows.push_back(std::move(loaded));
-        if (batch.text.size() >= kDecodeBatchBytes) {
+        if (text.payloads.size() >= kDecodeBatchBytes) {
             handOver();
         }
     });
@@ -336,24 +537,8 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     while (!decoding.empty()) {
         placeOldest();
     }
-    for (PayloadBatch<R>& batch : batches) {
-        batch = PayloadBatch<R>();
-    }
 
-    std::vector<std::uint32_t> sorted(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        sorted[i] = static_cast<std::uint32_t>(i);
-    }
-    // Rows equal in every order column keep the order SQLite read them in.
-    std::stable_sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
-        for (std::size_t c = 0; c < order.columns.size(); ++c) {
-            const int cmp = OrderValue::compare(rows[a].order[c], rows[b].order[c], orderText);
-            if (cmp != 0) {
-                return order.descending ? cmp > 0 : cmp < 0;
-            }
-        }
-        return false;
-    });
+    const std::vector<std::uint32_t> sorted = ordering.finish();
 
     RecordList<R> records;
     bool exact = rowCount == static_cast<std::int64_t>(rows.size());  // rows stand for records
@@ -403,26 +588,34 @@ RecordList<R> readRows(SqlExecutor& executor, const TableSpec<R>& spec, PayloadC
     return records;
 }
 
+// glibc gives free memory at the top of a heap back to the system once it
+// passes a few MB, so every load faulted in again, page by page, the memory
+// that the store it replaces had just freed. A store of 100k products and
+// 100k bills holds about 300 MB: the process keeps that much free for the
+// next load instead. Set once, before the first load.
+void keepFreedMemoryForReloads() {
+#ifdef __GLIBC__
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 320 << 20) == 1;
+    (void)kept;
+#endif
+}
+
 }  // namespace
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
                                                                     BillingStoreLoadScope scope) {
-    _state->clearPayloadCache();
+    _state->emptyPayloadCacheForLoad();
     BillingStoreSnapshot snapshot;
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
     snapshot.persistenceRevision = _storedRevision(executor);
     snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
+    keepFreedMemoryForReloads();
+    LoadWork work(_state->decodeCrew);
     forEachTable(snapshot, [&](const auto& spec, auto& list) {
         if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
-            list = readRows(executor, spec, _state->payloadCache);
+            list = readRows(executor, spec, _state->payloadCache, work);
         }
     });
-#ifdef __GLIBC__
-    // The load's working memory (row tables, payload batches) lies freed
-    // between the records now: give those pages back, so the process holds
-    // what the store holds.
-    malloc_trim(0);
-#endif
     return snapshot;
 }
 
@@ -477,13 +670,14 @@ QCoro::Task<BillingStoreService::DayClosesAndShifts>
 BillingStoreService::loadDayClosesAndStaffShifts() {
     auto guard = co_await _storeLock().lock();
     auto database = co_await _openDatabase();
-    auto reading = database->run([](SqlExecutor& executor) {
+    auto reading = database->run([this](SqlExecutor& executor) {
         // A cache of its own: these records are not the ones the next save
         // compares against.
         PayloadCache scratch;
+        LoadWork work(_state->decodeCrew);
         DayClosesAndShifts tables;
-        tables.dayCloses = readRows(executor, kDayCloses, scratch);
-        tables.staffShifts = readRows(executor, kStaffShifts, scratch);
+        tables.dayCloses = readRows(executor, kDayCloses, scratch, work);
+        tables.staffShifts = readRows(executor, kStaffShifts, scratch, work);
         return tables;
     });
     auto guarded = unlessBusy(reading);

@@ -307,6 +307,10 @@ struct BillingStoreService::State {
     // later loads and saves need not read it again.
     bool legacyMoveDone = false;
     billing_store_parts::PayloadCache payloadCache;
+    // The loads' decoding threads: started by the first load that needs
+    // them and kept, as the database worker is, so each load's records come
+    // from the same threads' memory that the records it replaces freed.
+    std::unique_ptr<PayloadDecodeCrew> decodeCrew;
     // The stored revision as this object last read or wrote it, valid while
     // the database's data version (which moves only when another connection
     // commits) stays `knownDataVersion`. Dropped with the payload cache.
@@ -315,6 +319,16 @@ struct BillingStoreService::State {
 
     void clearPayloadCache() {
         payloadCache.clear();
+        knownRevision.reset();
+    }
+    // The same before a load: every entry goes, but each table keeps its
+    // storage, which the load fills again to about the same size.
+    void emptyPayloadCacheForLoad() {
+        for (auto& [table, cache] : payloadCache) {
+            cache.rows.clear();
+            cache.rowCount.reset();
+            cache.synced.reset();
+        }
         knownRevision.reset();
     }
 };

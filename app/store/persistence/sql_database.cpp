@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <system_error>
+#include <type_traits>
 
 #include "platform/folders.h"
 
@@ -100,6 +101,19 @@ bool SqlRow::isNull(int index) const {
 }
 
 SqlValue SqlRow::value(int index) const {
+    return std::visit(
+        [](auto value) -> SqlValue {
+            if constexpr (std::is_same_v<decltype(value), std::string_view>) {
+                return std::string(value);
+            } else {
+                return value;
+            }
+        },
+        valueView(index));
+}
+
+std::variant<std::monostate, std::int64_t, double, std::string_view> SqlRow::valueView(
+    int index) const {
     switch (sqlite3_column_type(_statement, index)) {
         case SQLITE_NULL:
             return std::monostate{};
@@ -108,7 +122,7 @@ SqlValue SqlRow::value(int index) const {
         case SQLITE_FLOAT:
             return sqlite3_column_double(_statement, index);
         default:
-            return std::string(textView(index));
+            return textView(index);
     }
 }
 

@@ -81,6 +81,9 @@ public:
     std::string_view columnName(int index) const;
     bool isNull(int index) const;
     SqlValue value(int index) const;
+    // The column as value() gives it, with text borrowed (valid until the
+    // next row) instead of copied.
+    std::variant<std::monostate, std::int64_t, double, std::string_view> valueView(int index) const;
     // The column as text (numbers converted); NULL gives none.
     std::optional<std::string> text(int index) const;
     // Borrowed text, valid until the next row; NULL gives an empty view.

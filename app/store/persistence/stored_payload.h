@@ -28,9 +28,10 @@ std::optional<Json> parseStoredPayload(std::string_view text);
 std::size_t payloadDecodeThreads(std::size_t rows);
 
 // Helper threads that decode a table's payloads beside the thread reading
-// them: made once per table (not per batch, where starting threads cost more
-// than a small batch's work on a busy machine) and handed batches while the
-// reader goes on reading the next ones. Tasks are taken a few at a time from
+// them: made once and kept from table to table and load to load (not made
+// per batch, where starting threads cost more than a small batch's work on a
+// busy machine) and handed batches while the reader goes on reading the next
+// ones. Tasks are taken a few at a time from
 // a shared counter, oldest batch first, so a helper the machine holds back
 // delays nobody for long.
 //
@@ -53,6 +54,7 @@ public:
 
     std::shared_ptr<Batch> submit(std::size_t count, Work work);
     void wait(const std::shared_ptr<Batch>& batch);
+    std::size_t helpers() const { return _helpers.size(); }
 
 private:
     // Runs tasks of `batch` until none is left to take.

@@ -236,23 +236,23 @@ BillingQuantityChange BillingQuantityChange::fromJson(const Json& map) {
 // --- BillingBillItem -----------------------------------------------------------
 
 std::vector<BillingQuantityChange> BillingBillItem::_normalizeQuantityChanges(
-    const std::vector<BillingQuantityChange>& changes, double quantity) {
-    std::vector<BillingQuantityChange> kept;
-    for (const auto& change : changes) {
-        if (change.amount == 0) {
-            continue;
+    std::vector<BillingQuantityChange> changes, double quantity) {
+    // Filtered in place: a load normalises every line it reads.
+    std::erase_if(changes, [](const BillingQuantityChange& change) { return change.amount == 0; });
+    for (auto& change : changes) {
+        if (change.source.empty()) {
+            change.source = "manual";
         }
-        kept.push_back({change.amount, change.source.empty() ? "manual" : change.source});
     }
     const std::int64_t target = std::max<std::int64_t>(1, roundedWhole(quantity));
 
     std::int64_t sum = 0;
     bool overflow = false;
-    for (const auto& change : kept) {
+    for (const auto& change : changes) {
         overflow = overflow || __builtin_add_overflow(sum, change.amount, &sum);
     }
-    if (!kept.empty() && !overflow && sum == target) {
-        return kept;
+    if (!changes.empty() && !overflow && sum == target) {
+        return changes;
     }
     return {BillingQuantityChange{target, "manual"}};
 }

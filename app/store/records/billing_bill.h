@@ -94,7 +94,7 @@ struct BillingBillItem {
     // only when they add up exactly to the line's quantity rounded to a
     // whole number (at least 1); otherwise one manual change of that target.
     static std::vector<BillingQuantityChange> _normalizeQuantityChanges(
-        const std::vector<BillingQuantityChange>& changes, double quantity);
+        std::vector<BillingQuantityChange> changes, double quantity);
 };
 
 // Named values for BillingBill::copyWith; an unset value keeps the field.
