@@ -63,7 +63,7 @@ TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
         const char* name;
         int stepsBefore;  // steps run before the change
         std::function<void(BillingDashboardController&)> change;
-        const char* page;      // right after the last step
+        const char* page;        // right after the last step
         const char* finalTitle;  // once the history is in
     } cases[] = {
         {"no change", 0, {}, "billingPage", "Billing"},
