@@ -87,9 +87,12 @@ TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
         }
         while (screen.isOpening()) {
             EXPECT_FALSE(screen.updatesEnabled());
+            // The window shows what it showed until then.
+            EXPECT_FALSE(_host->updatesEnabled());
             screen._continueOpening();
         }
         EXPECT_TRUE(screen.updatesEnabled());
+        EXPECT_TRUE(_host->updatesEnabled());
         ASSERT_NE(screen.currentPage(), nullptr);
         EXPECT_EQ(screen.currentPage()->objectName(), c.page);
         // Exactly one page was framed: the one made ahead for another state
@@ -128,9 +131,11 @@ TEST_F(DashboardOpeningTest, ClosingBetweenStepsLeavesNothingRunning) {
         }
         QPointer<BillingDashboardScreen> gone(&screen);
         _navigator->pop();
-        _host.reset();
         spinFor(std::chrono::milliseconds(50));
         EXPECT_TRUE(gone.isNull());
+        // The window the screen held paints again.
+        EXPECT_TRUE(_host->updatesEnabled());
+        _host.reset();
         EXPECT_TRUE(_openScreen.isNull());
     }
 }

@@ -261,6 +261,13 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _openingStep.start();
 }
 
+void BillingDashboardScreen::_releaseHeldWindow() {
+    if (_heldWindow) {
+        _heldWindow->setUpdatesEnabled(true);
+    }
+    _heldWindow = nullptr;
+}
+
 void BillingDashboardScreen::_finishOpening() {
     while (_opening != Opening::done) {
         _continueOpening();
@@ -286,6 +293,7 @@ void BillingDashboardScreen::_continueOpening() {
             _opening = Opening::done;
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
+            _releaseHeldWindow();
             return;
         case Opening::done:
             return;
@@ -297,6 +305,7 @@ BillingDashboardScreen::~BillingDashboardScreen() {
     // controller does.
     _unframedPage.reset();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    _releaseHeldWindow();
 }
 
 void BillingDashboardScreen::_applyAppearance() {
@@ -485,6 +494,12 @@ void BillingDashboardScreen::resizeEvent(QResizeEvent* event) {
 
 void BillingDashboardScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (isOpening() && !_heldWindow && window() != this) {
+        // The window keeps what it showed (the screen this one replaces)
+        // until this one is drawn whole, rather than its bare background.
+        _heldWindow = window();
+        _heldWindow->setUpdatesEnabled(false);
+    }
     if (!_introStarted) {
         _introStarted = true;
         _run(_maybeShowGuideToggleIntro());

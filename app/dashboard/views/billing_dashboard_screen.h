@@ -118,6 +118,7 @@ private:
     // The first page, made a turn before its frame.
     void _makeOpeningPage();
     void _finishOpening();
+    void _releaseHeldWindow();
     void _applyAppearance();
     QWidget* _buildStoreLoadFailurePage();
     QWidget* _buildHistoryWarmupPage(bool loading);
@@ -163,6 +164,8 @@ private:
     enum class Opening { shell, page, frame, done };
     Opening _opening = Opening::done;
     QTimer _openingStep;
+    // The window whose painting waits for the opening, while it does.
+    QPointer<QWidget> _heldWindow;
     std::optional<PageKey> _pageKey;
     QPointer<QWidget> _page;
     // The first page between the turn that made it and the one that frames
