@@ -119,6 +119,48 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     EXPECT_EQ(page.suggestions().front().get(), std::as_const(dash.products)[milkAt + 1].get());
 }
 
+// Made in two parts (the pool search prepared before the lookups, as two
+// workers may finish them), a catalogue answers every lookup and search as
+// one made whole.
+TEST(BillingProductCatalog, MadeInTwoPartsAnswersAsMadeWhole) {
+    RecordList<BillingProduct> list;
+    for (int i = 0; i < 300; ++i) {
+        list.push_back(product("p" + std::to_string(i), "Item " + std::to_string(i), 10,
+                               "77" + std::to_string(1000 + i)));
+    }
+    list.push_back(product("milk", "Milk", 30, "8901"));
+    list.push_back(product("shake", "Milk Shake", 60));
+    list.push_back(product("milk2", " milk ", 31));  // the same name again
+    const BillingProductCatalog whole(list);
+    BillingProductCatalog parts(list, BillingProductCatalog::WithoutLookups{});
+    std::shared_ptr<const BillingPoolSearch> pools[] = {parts.preparePool(EntrySlotMode::bill),
+                                                        parts.preparePool(EntrySlotMode::transfer)};
+    parts.makeLookups();
+    const auto ids = [](const std::vector<BillingProductRef>& found) {
+        std::vector<std::string> out;
+        for (const auto& each : found) {
+            out.push_back(each ? each->id : "-");
+        }
+        return out;
+    };
+    for (const char* text : {"milk", "MILK ", "mlk", "8901", "771005", "2x item 7", "item 29", "",
+                             "nothing like it"}) {
+        SCOPED_TRACE(text);
+        const ProductEntryCommand command = parts.entryCommand(text);
+        EXPECT_EQ(command, whole.entryCommand(text));
+        EXPECT_EQ(parts.isBarcode(text), whole.isBarcode(text));
+        EXPECT_EQ(ids({parts.exactProduct(command)}), ids({whole.exactProduct(command)}));
+        EXPECT_EQ(ids({parts.findForAdd(text, EntrySlotMode::bill)}),
+                  ids({whole.findForAdd(text, EntrySlotMode::bill)}));
+        for (const auto mode : {EntrySlotMode::bill, EntrySlotMode::transfer}) {
+            const auto& pool = *pools[mode == EntrySlotMode::bill ? 0 : 1];
+            EXPECT_EQ(ids(parts.suggestions(command, mode, "All", pool)),
+                      ids(whole.suggestions(command, mode, "All")));
+        }
+    }
+    EXPECT_EQ(ids({parts.byId("shake")}), ids({whole.byId("shake")}));
+}
+
 TEST(BillingProductCatalog, CategoryOptionsNeedNoSearchIndex) {
     BillingProduct tea = *product("t", "Tea", 10);
     tea.category = " Drinks ";

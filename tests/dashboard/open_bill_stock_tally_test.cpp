@@ -156,6 +156,9 @@ TEST(OpenBillStockTallyTest, CarriedFiguresMatchTheWholeWalkAfterEveryChange) {
     drafts.set(3, BillDraft(3));
     drafts.find(3)->addItem(lineOf("", "  filler 20", 2), "manual");
 
+    const BillDrafts opened = drafts;
+    const RecordList<BillingProduct> loaded = snapshot.products;
+
     OpenBillStockTally tally;
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
@@ -243,6 +246,19 @@ TEST(OpenBillStockTallyTest, CarriedFiguresMatchTheWholeWalkAfterEveryChange) {
              snapshot.products = imported;
          }},
         {"every open bill saved", [&] { drafts.clear(); }},
+        {"bills opened again", [&] { drafts = opened; }},
+        // The screen's tally starts on the empty store and then takes the
+        // loaded one; a restore may shrink the catalogue the same way.
+        {"every product gone", [&] { snapshot.products = RecordList<BillingProduct>{}; }},
+        {"the catalogue loaded into the empty store", [&] { snapshot.products = loaded; }},
+        {"a third of the catalogue left",
+         [&] {
+             RecordList<BillingProduct> kept;
+             for (std::size_t i = 0; i < loaded.size(); i += 3) {
+                 kept.push_back(loaded[i]);
+             }
+             snapshot.products = kept;
+         }},
     };
     for (const auto& [step, change] : changes) {
         change();

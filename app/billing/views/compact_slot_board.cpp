@@ -324,6 +324,16 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
     }
 }
 
+void CompactSlotBoard::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    // Drawn before it was put in this window (a page made ahead of its
+    // frame): the tiles go where the board sits here.
+    if (window() != _placedIn && !_tiles.empty()) {
+        placeTilesInTabOrder(_strip, _tiles);
+        _placedIn = window();
+    }
+}
+
 // ---- SlotSideRail ----
 
 SlotSideRail::SlotSideRail(SlotBoardCallbacks callbacks, QWidget* parent)
@@ -397,6 +407,14 @@ void SlotSideRail::_refresh(bool labelsChanged) {
                                                       : "Pull"));
     }
     if (placed || before != _tiles.size() || window() != _placedIn) {
+        placeTilesInTabOrder(_content, _tiles);
+        _placedIn = window();
+    }
+}
+
+void SlotSideRail::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() != _placedIn && !_tiles.empty()) {
         placeTilesInTabOrder(_content, _tiles);
         _placedIn = window();
     }

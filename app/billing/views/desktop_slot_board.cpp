@@ -322,6 +322,15 @@ void DesktopSlotBoard::_layOutGrid() {
     _laidOut = true;
 }
 
+void DesktopSlotBoard::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    // Drawn before it was put in this window (a page made ahead of its
+    // frame): the tiles go where the board sits here.
+    if (_laidOut && window() != _placedIn) {
+        _placeInTabOrder();
+    }
+}
+
 void DesktopSlotBoard::_placeInTabOrder() {
     // Tab reaches the transfer and purchase tiles before the grid, and the
     // grid's tiles from the grid, not after the whole window.

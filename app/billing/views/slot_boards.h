@@ -156,6 +156,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _makeStrip(bool reverseL);
@@ -187,6 +188,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _refresh(bool labelsChanged);
@@ -213,6 +215,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _setMetrics(const std::vector<SlotBoardMetric>& metrics);

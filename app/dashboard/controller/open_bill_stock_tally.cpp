@@ -94,6 +94,15 @@ void OpenBillStockTally::update(const BillingStoreSnapshot& snapshot, const Bill
     Changed changed;
     bool productsChanged = false;
     if (!snapshot.products.sharesStorageWith(_lookup.products())) {
+        // The lengths alone may show that most records differ (the first
+        // load after the empty store, a restore): no record-by-record
+        // comparison to find that out.
+        const std::size_t held = _lookup.products().size();
+        const std::size_t size = snapshot.products.size();
+        if (mostlyReplaced(size > held ? size - held : held - size, size)) {
+            _rebuild(snapshot, drafts);
+            return;
+        }
         std::vector<std::shared_ptr<const BillingProduct>> removed;
         std::vector<std::shared_ptr<const BillingProduct>> added;
         snapshot.products.forEachDifference(

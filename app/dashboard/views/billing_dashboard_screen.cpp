@@ -242,14 +242,70 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
 
     _applyAppearance();
     _desktop = width() >= kDesktopMinWidth;
-    _refresh();
+    // The loads start first, and the screen is drawn over the next turns of
+    // the event loop: the shell, the page, its frame. A click that opens
+    // Billing Mode returns to the event loop at once and no turn holds it
+    // long. The screen paints once its page is in, so the window never shows
+    // a part of it.
+    _opening = Opening::shell;
+    setUpdatesEnabled(false);
+    // Hidden bars are neither styled nor laid out when the screen is shown.
+    _appBar->hide();
+    _bottomBar->hide();
     _controller->start();
+    // A timer, not a queued call: the events and timers already waiting
+    // (input, a repaint elsewhere) run between the steps.
+    _openingStep.setSingleShot(true);
+    _openingStep.setInterval(0);
+    connect(&_openingStep, &QTimer::timeout, this, [this] { _continueOpening(); });
+    _openingStep.start();
+}
+
+void BillingDashboardScreen::_releaseHeldWindow() {
+    if (_heldWindow) {
+        _heldWindow->setUpdatesEnabled(true);
+    }
+    _heldWindow = nullptr;
+}
+
+void BillingDashboardScreen::_finishOpening() {
+    while (_opening != Opening::done) {
+        _continueOpening();
+    }
+    _openingStep.stop();
+}
+
+void BillingDashboardScreen::_continueOpening() {
+    switch (_opening) {
+        case Opening::shell:
+            _opening = Opening::page;
+            _appBar->show();
+            _refresh();
+            _openingStep.start();
+            return;
+        case Opening::page:
+            // Made in one turn, framed and laid out in the next.
+            _opening = Opening::frame;
+            _makeOpeningPage();
+            _openingStep.start();
+            return;
+        case Opening::frame:
+            _opening = Opening::done;
+            _refreshPage(_controller->storeLoadError().has_value());
+            setUpdatesEnabled(true);
+            _releaseHeldWindow();
+            return;
+        case Opening::done:
+            return;
+    }
 }
 
 BillingDashboardScreen::~BillingDashboardScreen() {
     // Pages, menus and dialogs hold the context: they go before the
     // controller does.
+    _unframedPage.reset();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    _releaseHeldWindow();
 }
 
 void BillingDashboardScreen::_applyAppearance() {
@@ -259,6 +315,9 @@ void BillingDashboardScreen::_applyAppearance() {
 // ---- Refresh
 
 void BillingDashboardScreen::_refresh() {
+    if (_opening == Opening::shell) {
+        return;  // drawn by _continueOpening, as the state then is
+    }
     const bool failed = _controller->storeLoadError().has_value();
     if (_appBar->property("compact") != QVariant(!_desktop)) {
         _appBar->setProperty("compact", !_desktop);
@@ -435,6 +494,12 @@ void BillingDashboardScreen::resizeEvent(QResizeEvent* event) {
 
 void BillingDashboardScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (isOpening() && !_heldWindow && window() != this) {
+        // The window keeps what it showed (the screen this one replaces)
+        // until this one is drawn whole, rather than its bare background.
+        _heldWindow = window();
+        _heldWindow->setUpdatesEnabled(false);
+    }
     if (!_introStarted) {
         _introStarted = true;
         _run(_maybeShowGuideToggleIntro());
@@ -491,6 +556,9 @@ bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target->window() != window()) {
         return QWidget::eventFilter(watched, event);
     }
+    // A key typed while the screen is still being drawn acts on the drawn
+    // screen.
+    _finishOpening();
     if (_handleShortcut(*static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;

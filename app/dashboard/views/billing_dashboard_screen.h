@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -75,6 +76,12 @@ public:
     // page).
     QWidget* currentPage() const { return _page; }
 
+    // A screen just made draws itself over the next turns of the event
+    // loop (the shell, the page, its frame), one step per zero timer; a key
+    // typed meanwhile runs the steps left first.
+    bool isOpening() const { return _opening != Opening::done; }
+    void _continueOpening();
+
     // The section change with all its checks.
     QCoro::Task<void> _selectBottomIndex(int index);
     // The back request: ignored while a line is being written; else asks
@@ -106,6 +113,12 @@ private:
     void _refreshGuideBanner(bool failed);
     void _refreshBottomBar(bool failed);
     void _refreshPage(bool failed);
+    PageKey _pageKeyNow(bool failed) const;
+    QWidget* _makePage(const PageKey& key);
+    // The first page, made a turn before its frame.
+    void _makeOpeningPage();
+    void _finishOpening();
+    void _releaseHeldWindow();
     void _applyAppearance();
     QWidget* _buildStoreLoadFailurePage();
     QWidget* _buildHistoryWarmupPage(bool loading);
@@ -147,8 +160,17 @@ private:
     bool _desktop = true;
     bool _closing = false;
     bool _introStarted = false;
+    // Drawing a screen just made, one turn of the event loop per step.
+    enum class Opening { shell, page, frame, done };
+    Opening _opening = Opening::done;
+    QTimer _openingStep;
+    // The window whose painting waits for the opening, while it does.
+    QPointer<QWidget> _heldWindow;
     std::optional<PageKey> _pageKey;
     QPointer<QWidget> _page;
+    // The first page between the turn that made it and the one that frames
+    // it.
+    std::unique_ptr<QWidget> _unframedPage;
 
     QWidget* _appBar = nullptr;
     QToolButton* _back = nullptr;

@@ -55,8 +55,8 @@ private:
 
 }  // namespace
 
-void BillingDashboardScreen::_refreshPage(bool failed) {
-    BillingDashboardController& c = *_controller;
+BillingDashboardScreen::PageKey BillingDashboardScreen::_pageKeyNow(bool failed) const {
+    const BillingDashboardController& c = *_controller;
     PageKey key;
     if (failed) {
         key.kind = PageKey::Kind::failure;
@@ -67,6 +67,38 @@ void BillingDashboardScreen::_refreshPage(bool failed) {
             key.loading = c.historyLoading();
         }
     }
+    return key;
+}
+
+QWidget* BillingDashboardScreen::_makePage(const PageKey& key) {
+    QWidget* page = nullptr;
+    switch (key.kind) {
+        case PageKey::Kind::failure:
+            page = _buildStoreLoadFailurePage();
+            break;
+        case PageKey::Kind::warmup:
+            page = _buildHistoryWarmupPage(key.loading);
+            break;
+        case PageKey::Kind::section:
+            page = createDashboardPage(_options.pages, key.section, *_context);
+            break;
+    }
+    page->setProperty("sectionIndex", key.section);
+    return page;
+}
+
+void BillingDashboardScreen::_makeOpeningPage() {
+    const PageKey key = _pageKeyNow(_controller->storeLoadError().has_value());
+    _unframedPage.reset(_makePage(key));
+    _page = _unframedPage.get();
+    _pageKey = key;
+}
+
+void BillingDashboardScreen::_refreshPage(bool failed) {
+    if (_opening != Opening::done) {
+        return;  // made by _continueOpening, for the state of that moment
+    }
+    const PageKey key = _pageKeyNow(failed);
     // The desktop frame depends on the layout, so a layout change re-frames
     // the same page.
     const int maxWidth = _desktop && key.kind != PageKey::Kind::failure
@@ -78,29 +110,22 @@ void BillingDashboardScreen::_refreshPage(bool failed) {
         return;
     }
     if (_pageKey != key) {
+        // A page made ahead of its frame for another state goes unseen.
+        _unframedPage.reset();
         if (framed) {
             layout->removeWidget(framed);
             delete framed;  // with the page inside it
             framed = nullptr;
         }
-        switch (key.kind) {
-            case PageKey::Kind::failure:
-                _page = _buildStoreLoadFailurePage();
-                break;
-            case PageKey::Kind::warmup:
-                _page = _buildHistoryWarmupPage(key.loading);
-                break;
-            case PageKey::Kind::section:
-                _page = createDashboardPage(_options.pages, key.section, *_context);
-                break;
-        }
-        _page->setProperty("sectionIndex", key.section);
+        _page = _makePage(key);
         _pageKey = key;
     } else if (framed) {
         layout->removeWidget(framed);
         _page->setParent(nullptr);
         delete framed;
     }
+    // The page made ahead is framed now; the frame owns it.
+    (void)_unframedPage.release();
     // On a window shorter than the page (1024 x 600 with the older-date
     // strip above), the page scrolls as a whole instead of growing the
     // window past the screen.

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "async/detach.h"
@@ -95,37 +96,47 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
                                                        EntrySlotMode slotMode,
                                                        std::uint64_t build) {
     QPointer<BillingPageController> self(this);
-    struct Built {
-        std::shared_ptr<BillingProductCatalog> catalog;
-        std::shared_ptr<const BillingPoolSearch> pool;
-        std::optional<ReadySuggestions> suggestions;
+    // The records are immutable and shared: the workers only read them.
+    auto making = onWorker([products = std::move(products)]() {
+        return std::make_shared<BillingProductCatalog>(products,
+                                                       BillingProductCatalog::WithoutLookups{});
+    });
+    std::shared_ptr<BillingProductCatalog> catalog = co_await making;
+    // The lookups and the slot's pool search, side by side; the typed text
+    // is searched once both are in.
+    // A failure of the first is held until the second is in, so no call is
+    // left running behind a coroutine that went.
+    struct Outcome {
+        std::exception_ptr failure;
     };
-    // The records are immutable and shared: the worker only reads them.
-    auto building =
-        onWorker([products = std::move(products), slotMode, query = _suggestionQuery()]() {
-            Built built;
-            built.catalog = std::make_shared<BillingProductCatalog>(products);
-            built.pool = built.catalog->preparePool(slotMode);
-            built.catalog->installPool(slotMode, built.pool);
-            if (query.mode == slotMode) {
-                built.suggestions =
-                    ReadySuggestions{query, _searchSuggestions(*built.catalog, *built.pool, query)};
-            }
-            return built;
-        });
-    Built built = co_await building;
+    auto lookingUp = onWorker([catalog]() {
+        Outcome outcome;
+        try {
+            catalog->makeLookups();
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+    auto pooling = onWorker([catalog, slotMode]() { return catalog->preparePool(slotMode); });
+    const Outcome lookups = co_await lookingUp;
+    std::shared_ptr<const BillingPoolSearch> pool = co_await pooling;
+    if (lookups.failure) {
+        std::rethrow_exception(lookups.failure);
+    }
     if (!self || !_building.isLatest(build)) {
         co_return;
     }
-    auto searching =
-        _suggestionsForInstall(built.catalog, built.pool, slotMode, std::move(built.suggestions));
+    catalog->installPool(slotMode, pool);
+    std::optional<ReadySuggestions> none;
+    auto searching = _suggestionsForInstall(catalog, pool, slotMode, std::move(none));
     std::optional<ReadySuggestions> ready = co_await searching;
     if (!self || !_building.isLatest(build)) {
         co_return;
     }
     // Installed before the waiters resume, so an add finds the new products.
-    const BillingProductCatalog& searched = *built.catalog;
-    _installCatalog(std::move(built.catalog), false);
+    const BillingProductCatalog& searched = *catalog;
+    _installCatalog(std::move(catalog), false);
     _takeReadySuggestions(searched, std::move(ready));
     _announceCatalog();
     _endBuild();

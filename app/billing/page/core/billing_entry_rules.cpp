@@ -93,7 +93,14 @@ EntrySlotMode entrySlotModeFor(std::int64_t slot) {
 }
 
 BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products)
-    : _products(std::move(products)), _items(_products.begin(), _products.end()) {
+    : BillingProductCatalog(std::move(products), WithoutLookups{}) {
+    makeLookups();
+}
+
+BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products, WithoutLookups)
+    : _products(std::move(products)), _items(_products.begin(), _products.end()) {}
+
+void BillingProductCatalog::makeLookups() {
     auto lookup = std::make_shared<Lookup>();
     lookup->byName.reserve(_items.size());
     lookup->byBarcode.reserve(_items.size());

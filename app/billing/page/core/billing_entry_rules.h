@@ -50,6 +50,13 @@ class BillingProductCatalog {
 public:
     BillingProductCatalog() = default;
     explicit BillingProductCatalog(RecordList<BillingProduct> products);
+    // A large list's catalogue in two parts that may be made at the same
+    // time on two threads: made without its lookups, it may prepare a pool
+    // search (`preparePool` reads only the records) while `makeLookups`
+    // runs. No other call before `makeLookups` has run.
+    struct WithoutLookups {};
+    BillingProductCatalog(RecordList<BillingProduct> products, WithoutLookups);
+    void makeLookups();
     BillingProductCatalog(const BillingProductCatalog&) = delete;
     BillingProductCatalog& operator=(const BillingProductCatalog&) = delete;
 

@@ -1,0 +1,158 @@
+// Billing Mode draws itself over a few turns of the event loop after the
+// click that opens it (the shell, the page, its frame). The steps are run
+// here one by one, with the state changed or the screen closed between them.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <functional>
+
+#include "billing/views/bill_item_tile.h"
+#include "dashboard_controller_support.h"
+#include "dashboard_screen_support.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+class DashboardOpeningTest : public DashboardScreenTest {
+protected:
+    // Billing Mode pushed into a shown window, as a click leaves it: none
+    // of its drawing steps has run, and none runs until the test runs one
+    // or spins the event loop.
+    BillingDashboardScreen& pushUndrawn() {
+        _host = std::make_unique<QWidget>();
+        _host->resize(1280, 760);
+        _navigator = new Navigator(_host.get());
+        _navigator->resize(1280, 760);
+        _navigator->push(new QWidget);
+        _host->show();
+        _screen = new BillingDashboardScreen(app());
+        _openScreen = _screen;
+        _navigator->push(_screen);
+        return *_screen;
+    }
+
+    // A store with an open bill on slot 1 and a product below its counter
+    // minimum (one stock alert).
+    void seedOpenBillAndLowStock() {
+        BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+        snapshot.drafts = {storedDraft(1, {billLine("Tea", 2)})};
+        BillingProduct low;
+        low.id = "p1";
+        low.name = "Sugar";
+        low.counterStock = 1;
+        low.counterMinimumStock = 5;
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(low));
+        seed(std::move(snapshot));
+    }
+
+    static int shownBillLines(QWidget* screen) {
+        int shown = 0;
+        for (const auto* tile : screen->findChildren<BillItemTile*>()) {
+            shown += tile->isVisible() ? 1 : 0;
+        }
+        return shown;
+    }
+};
+
+// Whatever happens between the steps, the screen they end on is the one of
+// the state at their end, painted only once it is whole; and once the store
+// is in, it shows what it holds.
+TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
+    const struct {
+        const char* name;
+        int stepsBefore;  // steps run before the change
+        std::function<void(BillingDashboardController&)> change;
+        const char* page;        // right after the last step
+        const char* finalTitle;  // once the history is in
+    } cases[] = {
+        {"no change", 0, {}, "billingPage", "Billing"},
+        {"a section chosen before the page is made", 1,
+         [](BillingDashboardController& c) { c._selectSection(1); }, "historyWarmupPage",
+         "Bills & Returns"},
+        {"a section chosen after the page is made, before its frame", 2,
+         [](BillingDashboardController& c) { c._selectSection(1); }, "historyWarmupPage",
+         "Bills & Returns"},
+    };
+    seedOpenBillAndLowStock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingDashboardScreen& screen = pushUndrawn();
+        EXPECT_FALSE(screen.updatesEnabled());
+        for (int step = 0; step < c.stepsBefore; ++step) {
+            screen._continueOpening();
+        }
+        if (c.change) {
+            c.change(controller());
+        }
+        while (screen.isOpening()) {
+            EXPECT_FALSE(screen.updatesEnabled());
+            // The window shows what it showed until then.
+            EXPECT_FALSE(_host->updatesEnabled());
+            screen._continueOpening();
+        }
+        EXPECT_TRUE(screen.updatesEnabled());
+        EXPECT_TRUE(_host->updatesEnabled());
+        ASSERT_NE(screen.currentPage(), nullptr);
+        EXPECT_EQ(screen.currentPage()->objectName(), c.page);
+        // Exactly one page was framed: the one made ahead for another state
+        // went.
+        EXPECT_EQ(screen.findChildren<QWidget*>(c.page).size(), 1);
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            EXPECT_NE(top->objectName(), "billingPage");
+        }
+
+        waitForHistory();
+        EXPECT_EQ(findVisible(&screen, "historyWarmupPage"), nullptr);
+        if (std::string(c.finalTitle) == "Billing") {
+            ASSERT_NE(findVisible(&screen, "billingPage"), nullptr);
+            EXPECT_EQ(shownBillLines(&screen), 1);
+        } else {
+            EXPECT_NE(findVisible(&screen, "billsPage"), nullptr);
+        }
+        auto* alerts = findVisible<QToolButton>(&screen, "dashboardAlerts");
+        ASSERT_NE(alerts, nullptr);
+        EXPECT_EQ(alerts->toolTip(), "1 active alerts");
+        waitForAutoBackup();
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+// Closed after any step, the screen goes with what it made; the steps left
+// never run.
+TEST_F(DashboardOpeningTest, ClosingBetweenStepsLeavesNothingRunning) {
+    seedOpenBillAndLowStock();
+    for (int steps = 0; steps < 3; ++steps) {
+        SCOPED_TRACE(steps);
+        BillingDashboardScreen& screen = pushUndrawn();
+        for (int step = 0; step < steps; ++step) {
+            screen._continueOpening();
+        }
+        QPointer<BillingDashboardScreen> gone(&screen);
+        _navigator->pop();
+        spinFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(gone.isNull());
+        // The window the screen held paints again.
+        EXPECT_TRUE(_host->updatesEnabled());
+        _host.reset();
+        EXPECT_TRUE(_openScreen.isNull());
+    }
+}
+
+// A key that arrives while the screen is still being drawn acts on the
+// drawn screen: the shortcut changes the section at once.
+TEST_F(DashboardOpeningTest, AKeyDuringTheStepsActsOnTheDrawnScreen) {
+    BillingDashboardScreen& screen = pushUndrawn();
+    ASSERT_TRUE(screen.isOpening());
+    QTest::keyClick(&screen, Qt::Key_4, Qt::ControlModifier);  // Products
+    EXPECT_FALSE(screen.isOpening());
+    EXPECT_TRUE(screen.updatesEnabled());
+    EXPECT_EQ(controller().selectedSectionIndex(), 3);
+    ASSERT_NE(screen.currentPage(), nullptr);
+    EXPECT_EQ(screen.currentPage()->property("sectionIndex").toInt(), 3);
+    waitForHistory();
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
