@@ -199,6 +199,104 @@ TEST_F(TokenViews, AChangedTokenRedrawsItsOwnCardAndItsDateCardAlone) {
               after[2]->findChild<QPushButton*>(QStringLiteral("modifyToken")));
 }
 
+// The token IDs of the cards, in their order, and whether each card is
+// whole (its own height, below the one above) and follows the card above it
+// in the tab order.
+struct CardColumn {
+    QStringList ids;
+    int squeezedOrOverlapping = 0;
+    int outOfTabOrder = 0;
+};
+
+QWidget* nextTabStop(QWidget* from) {
+    QWidget* next = from->nextInFocusChain();
+    while (next && next != from && !(next->focusPolicy() & Qt::TabFocus)) {
+        next = next->nextInFocusChain();
+    }
+    return next;
+}
+
+CardColumn readCards(const KeyedRowColumn& column) {
+    CardColumn out;
+    QWidget* lastStop = nullptr;
+    int bottom = 0;
+    for (int i = 0; i < column.count(); ++i) {
+        QWidget* card = column.rowAt(i);
+        if (card->height() != card->sizeHint().height() || card->y() < bottom) {
+            ++out.squeezedOrOverlapping;
+        }
+        bottom = card->y() + card->height();
+        if (auto* id = card->findChild<QLabel*>(QStringLiteral("tokenIdLabel"))) {
+            out.ids.append(id->text());
+        }
+        QList<QWidget*> stops;
+        for (QWidget* child : card->findChildren<QWidget*>()) {
+            if (child->focusPolicy() & Qt::TabFocus) {
+                stops.append(child);
+            }
+        }
+        if (stops.isEmpty()) {
+            continue;
+        }
+        if (lastStop && !stops.contains(nextTabStop(lastStop))) {
+            ++out.outOfTabOrder;
+        }
+        // The card's last stop in the chain.
+        lastStop = stops.front();
+        for (QWidget* next = nextTabStop(lastStop); stops.contains(next);
+             next = nextTabStop(next)) {
+            lastStop = next;
+        }
+    }
+    return out;
+}
+
+TEST_F(TokenViews, ALongHistoryKeepsEveryCardWholeAndInOrderAsTokensChange) {
+    auto book = std::make_shared<TokenStoreSnapshot>();
+    for (int i = 0; i < 80; ++i) {
+        const Timestamp time = Timestamp::local(2026, 3, 5, 9 + i / 60, i % 60, 0);
+        book->history.push_back(std::make_shared<TokenEntry>(
+            std::vector<TokenItem>{{"Tea", 1, 10.0 + i, false}, {"Soda", 2, 30, false}},
+            TokenEntry::kModeTokenOff, time, TokenEntry::buildTokenId(time)));
+    }
+    auto* screen = new TokenHistoryScreen(book, TokenHistoryActions{});
+    navigator.push(screen);
+    spinEventLoop();
+    const CardColumn first = readCards(*screen->cards());
+    ASSERT_EQ(first.ids.size(), 80);
+    EXPECT_EQ(first.squeezedOrOverlapping, 0);
+    EXPECT_EQ(first.outOfTabOrder, 0);
+
+    // A product cancelled in the middle (its card loses a cancel button and
+    // changes height), then a token removed: the others stay whole, in
+    // order, and Tab still walks them in reading order.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        QStringList ids;
+    } cases[] = {
+        {"cancelled product", [&] { book->history[30]->setCanceled(1, true); }, first.ids},
+        {"removed token", [&] { book->history.erase(book->history.begin() + 50); },
+         [&] {
+             QStringList ids = first.ids;
+             ids.removeAll(QStringLiteral("Token ID: ") +
+                           QString::fromStdString(book->history[50]->tokenId()));
+             return ids;
+         }()},
+    };
+    for (const auto& one : cases) {
+        one.apply();
+        screen->controller()->refreshScope();
+        // Placed at once, not in passes after the event.
+        EXPECT_EQ(readCards(*screen->cards()).squeezedOrOverlapping, 0) << one.change;
+        spinEventLoop();
+        const CardColumn after = readCards(*screen->cards());
+        EXPECT_EQ(after.ids, one.ids) << one.change;
+        EXPECT_EQ(after.squeezedOrOverlapping, 0) << one.change;
+        EXPECT_EQ(after.outOfTabOrder, 0) << one.change;
+    }
+}
+
 TEST_F(TokenViews, TheHomeTitleBarOpensTheHistory) {
     run(tokens.save({{storedToken(5, 40), storedToken(5, 15, true)}, {}}));
     auto* home = new HomePage(environment());

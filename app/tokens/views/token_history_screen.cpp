@@ -126,16 +126,28 @@ void TokenHistoryScreen::_rebuild() {
     _closeAll->setEnabled(!_controller->openDateKeys().empty());
 
     _none->setVisible(visible.empty());
+    // The copy drawn last time, for a token in the same place that did not
+    // change since: most redraws copy no token.
+    const auto& shown = _rows->items();
+    auto drawnCopy =
+        [&shown](std::size_t index,
+                 const std::shared_ptr<TokenEntry>& entry) -> std::shared_ptr<const TokenEntry> {
+        if (index < shown.size() && shown[index].shown.entry == entry &&
+            *shown[index].shown.drawn == *entry) {
+            return shown[index].shown.drawn;
+        }
+        return std::make_shared<const TokenEntry>(*entry);
+    };
     std::vector<KeyedRows<TokenHistoryRow>::Item> rows;
     for (const auto& group : TokenFigures::groupByDate(visible)) {
         const bool closed = _controller->isDateClosed(group.dateKey);
         rows.push_back({"d" + group.dateKey,
                         {group.dateKey, closed, summaryCount(group.entries),
-                         summaryTotal(group.entries), nullptr, std::nullopt}});
+                         summaryTotal(group.entries), nullptr, nullptr}});
         for (const auto& entry : group.entries) {
             const auto address = reinterpret_cast<std::uintptr_t>(entry.get());
-            rows.push_back(
-                {"t" + std::to_string(address), {group.dateKey, closed, {}, {}, entry, *entry}});
+            rows.push_back({"t" + std::to_string(address),
+                            {group.dateKey, closed, {}, {}, entry, drawnCopy(rows.size(), entry)}});
         }
     }
     _rows->setItems(std::move(rows));
@@ -176,7 +188,7 @@ QWidget* TokenHistoryScreen::_buildTokenCard(const TokenHistoryRow& row) {
     auto* card = makeTokenCard(QStringLiteral("tokenCard"), &layout);
     // Drawn from the copy, which is what the row is compared by; the actions
     // act on the shared token.
-    const TokenEntry* entry = &*row.drawn;
+    const TokenEntry* entry = row.drawn.get();
     const std::shared_ptr<TokenEntry>& shared = row.entry;
     const bool voided = entry->voided();
     const bool closed = row.closed;

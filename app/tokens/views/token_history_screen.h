@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "tokens/controllers/token_history_controller.h"
@@ -21,11 +20,16 @@ struct TokenHistoryRow {
     QString count;
     QString total;
     // A token card's token, and the token as it was drawn (tokens change in
-    // place).
+    // place); an unchanged token shares its earlier copy.
     std::shared_ptr<TokenEntry> entry;
-    std::optional<TokenEntry> drawn;
+    std::shared_ptr<const TokenEntry> drawn;
 
-    bool operator==(const TokenHistoryRow&) const = default;
+    bool operator==(const TokenHistoryRow& other) const {
+        const bool sameDrawn =
+            drawn == other.drawn || (drawn && other.drawn && *drawn == *other.drawn);
+        return dateKey == other.dateKey && closed == other.closed && count == other.count &&
+               total == other.total && entry == other.entry && sameDrawn;
+    }
 };
 
 // The list of issued tokens by date cycle, with its scope, counts and

@@ -30,6 +30,10 @@ std::vector<QWidget*> tabStops(QWidget* row) {
 KeyedRowColumn::KeyedRowColumn(QWidget* parent) : QWidget(parent) {
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    // Each row takes its own height, also while the column has not yet
+    // been given its new one: a layout pass at the old height would stretch
+    // or squeeze every row, and move and lay out each one again.
+    _layout->setAlignment(Qt::AlignTop);
 }
 
 QWidget* KeyedRowColumn::rowAt(int index) const {
@@ -80,11 +84,29 @@ void KeyedRowColumn::_place(std::vector<QWidget*> wanted, const std::vector<char
         }
     }
 
+    // The rows change places in one step: a layout pass in between (a new
+    // row not shown yet takes no room) would move every row under it twice.
+    _layout->setEnabled(false);
     for (const auto& dropping : dropped) {
         QWidget* row = dropping.first;
         _layout->removeWidget(row);
         row->hide();
         row->deleteLater();
+    }
+    // New rows are measured in the program's style and shown now rather than
+    // after the current event; shown before they join the layout, so that
+    // showing one does not measure the whole column again.
+    const bool shown = isVisible();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        QWidget* row = wanted[i];
+        if (!fresh[i]) {
+            continue;
+        }
+        row->setParent(this);
+        row->ensurePolished();
+        if (shown && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            row->show();
+        }
     }
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const int at = static_cast<int>(i);
@@ -98,6 +120,11 @@ void KeyedRowColumn::_place(std::vector<QWidget*> wanted, const std::vector<char
         _layout->insertWidget(at, wanted[i]);
     }
     _rows = std::move(wanted);
+    _layout->setEnabled(true);
+    // Placed before anything paints them.
+    if (shown) {
+        _layout->activate();
+    }
 
     // Qt puts a widget added to a window at the end of its tab order.
     for (std::size_t i = 0; i < _rows.size(); ++i) {
@@ -117,11 +144,6 @@ void KeyedRowColumn::_place(std::vector<QWidget*> wanted, const std::vector<char
 
     if (focusRow >= 0) {
         QWidget* row = _rows[static_cast<std::size_t>(focusRow)];
-        // A row new to a shown column shows after the current event; the
-        // one that takes the focus shows now.
-        if (isVisible() && row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-            row->show();
-        }
         const std::vector<QWidget*> stops = tabStops(row);
         if (!stops.empty()) {
             const auto stop = static_cast<std::size_t>(

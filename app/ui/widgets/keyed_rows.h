@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -70,9 +71,14 @@ public:
         if (_sameAsShown(items)) {
             return false;
         }
+        // Most changes keep every key in its place: then the rows match by
+        // position, without a map of the keys.
+        const bool samePlaces = _sameKeys(items);
         std::unordered_map<std::string, std::deque<std::size_t>> earlier;
-        for (std::size_t i = 0; i < _items.size(); ++i) {
-            earlier[_items[i].key].push_back(i);
+        if (!samePlaces) {
+            for (std::size_t i = 0; i < _items.size(); ++i) {
+                earlier[_items[i].key].push_back(i);
+            }
         }
         std::vector<char> kept(_items.size(), 0);
         std::vector<int> replacedBy(_items.size(), -1);
@@ -82,10 +88,16 @@ public:
         fresh.reserve(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Item& item = items[i];
-            auto found = earlier.find(item.key);
-            if (found != earlier.end() && !found->second.empty()) {
-                const std::size_t old = found->second.front();
+            std::optional<std::size_t> match;
+            if (samePlaces) {
+                match = i;
+            } else if (auto found = earlier.find(item.key);
+                       found != earlier.end() && !found->second.empty()) {
+                match = found->second.front();
                 found->second.pop_front();
+            }
+            if (match) {
+                const std::size_t old = *match;
                 if (_items[old].shown == item.shown) {
                     kept[old] = 1;
                     wanted.push_back(rowAt(static_cast<int>(old)));
@@ -111,6 +123,18 @@ public:
     const std::vector<Item>& items() const { return _items; }
 
 private:
+    bool _sameKeys(const std::vector<Item>& items) const {
+        if (items.size() != _items.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].key != _items[i].key) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool _sameAsShown(const std::vector<Item>& items) const {
         if (items.size() != _items.size()) {
             return false;
