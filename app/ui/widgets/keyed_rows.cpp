@@ -708,7 +708,7 @@ void KeyedRowColumn::_show(Showing showing) {
 
 std::optional<int> KeyedRowColumn::_madeAtLeastTo() const {
     // Only a shown column down a scroll area knows what shows.
-    if (_flow.axis != Qt::Vertical || _flow.cellsPerLine > 1 || !isVisible()) {
+    if (!_flow.madeLate || _flow.axis != Qt::Vertical || _flow.cellsPerLine > 1 || !isVisible()) {
         return std::nullopt;
     }
     QScrollArea* area = scrollAreaOf(this);

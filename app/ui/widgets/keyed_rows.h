@@ -32,6 +32,9 @@ struct RowFlow {
     bool evenCells = false;
     // Vertical only: more room above a whole-line row that follows others.
     int wholeLineGap = 0;
+    // Rows of new items below the view may be made after the event (see
+    // below); off, every row is made at once.
+    bool madeLate = true;
 };
 
 // A column of row widgets that follows a list of items, one row per item,
