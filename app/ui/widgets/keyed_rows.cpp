@@ -74,10 +74,11 @@ struct RowHints {
 };
 
 // What a layout would read of `item`'s widget. A widget not shown yet
-// reads as empty to its layout item: it is read directly, as the item
-// would read it once shown.
-RowHints hintsOf(const QWidgetItemV2& item, const QWidget* widget) {
-    if (!widget->isHidden()) {
+// reads as empty to its layout item, and a row just changed may not have
+// told its item yet (it does so once its own layout has run): either is
+// read directly (`fresh`), as the item would read it.
+RowHints hintsOf(const QWidgetItemV2& item, const QWidget* widget, bool fresh = false) {
+    if (!widget->isHidden() && !fresh) {
         return {item.sizeHint(), item.minimumSize(), item.maximumSize()};
     }
     const QSizePolicy policy = widget->sizePolicy();
@@ -244,12 +245,12 @@ void KeyedRowColumn::_setCopy(QWidget* copy) {
     _adopt(_copy);
 }
 
-bool KeyedRowColumn::_measure(Row& row) {
+bool KeyedRowColumn::_measure(Row& row, bool fresh) {
     QSize size(0, 0);
     row.hintAcross = 0;
     row.leastAcross = 0;
     if (!row.aside) {
-        const RowHints hints = hintsOf(*row.item, row.widget);
+        const RowHints hints = hintsOf(*row.item, row.widget, fresh);
         const bool vertical = _flow.axis == Qt::Vertical;
         row.hintAcross = vertical ? hints.hint.width() : hints.hint.height();
         row.leastAcross = vertical ? hints.least.width() : hints.least.height();
@@ -328,24 +329,28 @@ void KeyedRowColumn::_placeFrom(std::size_t index) {
             ++i;
             continue;
         }
-        std::vector<std::size_t> line;
+        // The line's cells: up to `cells` shown rows before a whole-line row.
         int tallest = 0;
+        int inLine = 0;
         std::size_t j = i;
-        for (; j < _rows.size() && static_cast<int>(line.size()) < cells && !_rows[j].wholeLine;
-             ++j) {
+        for (; j < _rows.size() && inLine < cells && !_rows[j].wholeLine; ++j) {
             _rows[j].start = _rows[j].end = y;
             if (!_rows[j].aside) {
-                line.push_back(j);
+                ++inLine;
                 tallest = std::max(tallest, _rows[j].size.height());
             }
         }
-        const int shared = _flow.evenCells ? cells : static_cast<int>(line.size());
+        const int shared = _flow.evenCells ? cells : inLine;
         const int cellWidth = std::max(0, across - (shared - 1) * spacing) / std::max(1, shared);
         int x = 0;
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            Row& cell = _rows[line[k]];
+        int placed = 0;
+        for (std::size_t k = i; k < j; ++k) {
+            Row& cell = _rows[k];
+            if (cell.aside) {
+                continue;
+            }
             // The last cell of a full line takes what the division left.
-            const int w = static_cast<int>(k) + 1 == shared ? across - x : cellWidth;
+            const int w = ++placed == shared ? across - x : cellWidth;
             cell.end = y + tallest + spacing;
             _placeRow(cell, QRect(x, y, w, cell.size.height()));
             x += w + spacing;
@@ -557,20 +562,26 @@ void KeyedRowColumn::_show(Showing showing) {
             replaced[static_cast<std::size_t>(replacement)] = earlier;
         }
     }
-    std::vector<Row> rows(count);
+    // Mostly every row stays where it was (some changed in place): then
+    // they are not moved to a new list.
+    bool inPlace = showing.dropped.empty() && count == _rows.size();
+    for (std::size_t i = 0; i < count && inPlace; ++i) {
+        inPlace = showing.earlier[i] == static_cast<int>(i);
+    }
+    std::vector<Row> rows(inPlace ? 0 : count);
     std::vector<char> needsChain = keptInOrder(showing.earlier);
     std::size_t firstChange = count;
     for (std::size_t i = 0; i < count; ++i) {
-        Row& row = rows[i];
+        Row& row = inPlace ? _rows[i] : rows[i];
         const int earlier = showing.earlier[i];
-        if (earlier >= 0) {
+        if (!inPlace && earlier >= 0) {
             row = std::move(_rows[static_cast<std::size_t>(earlier)]);
-        } else if (replaced[i] >= 0) {
+        } else if (!inPlace && replaced[i] >= 0) {
             // Made below, or later if it shows only further down: till then
             // it takes the room of the row it replaces, so the rows under
             // it stay where they are.
             row.size = _rows[static_cast<std::size_t>(replaced[i])].size;
-        } else {
+        } else if (!inPlace) {
             if (!estimate) {
                 estimate = _estimate();
             }
@@ -604,7 +615,9 @@ void KeyedRowColumn::_show(Showing showing) {
         firstChange = std::min(firstChange, std::min(count, static_cast<std::size_t>(earlier)));
     }
     firstChange = std::min(firstChange, std::min(count, _rows.size()));
-    _rows = std::move(rows);
+    if (!inPlace) {
+        _rows = std::move(rows);
+    }
     const bool pinChanged = showing.pinned.has_value() != _pinned.has_value();
     _pinned = showing.pinned;
     if (!focusItemGone && focusItem >= 0) {
@@ -630,10 +643,7 @@ void KeyedRowColumn::_show(Showing showing) {
                 toShow.push_back(_copy.widget);
             }
         }
-        if (showing.copyFate == Fate::changed) {
-            _copy.widget->updateGeometry();
-        }
-        copyMoved = _measure(_copy) || copyMoved;
+        copyMoved = _measure(_copy, showing.copyFate == Fate::changed) || copyMoved;
         if (!_copy.aside) {
             position = _copy.size.height() + _flow.spacing;
         }
@@ -664,12 +674,8 @@ void KeyedRowColumn::_show(Showing showing) {
             } else if (!row.aside && row.widget->isHidden()) {
                 toShow.push_back(row.widget);
             }
-            if (showing.fates[i] == Fate::changed) {
-                // Its measure from before no longer holds.
-                row.widget->updateGeometry();
-            }
             if (madeNow || showing.fates[i] != Fate::kept || row.widget->isHidden() || row.aside) {
-                _measure(row);
+                _measure(row, showing.fates[i] == Fate::changed);
             }
         } else {
             row.size = row.aside ? QSize(0, 0) : QSize(width(), row.size.height());

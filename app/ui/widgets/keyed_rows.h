@@ -156,8 +156,9 @@ private:
 
     void _adopt(Row& row);
     // Measures `row` for the column's present width (height across); true
-    // when its size changed.
-    bool _measure(Row& row);
+    // when its size changed. `fresh`: just changed, read past what its
+    // layout item last heard.
+    bool _measure(Row& row, bool fresh = false);
     // Places the rows from `index` on; the rows before it stay where they
     // are. The copy is placed as well.
     void _placeFrom(std::size_t index);
@@ -239,13 +240,13 @@ public:
         const std::optional<int> pin = pinned && *pinned < items.size()
                                            ? std::optional<int>(static_cast<int>(*pinned))
                                            : std::nullopt;
-        if (pin == pinnedIndex() && _sameAsShown(items)) {
-            return false;
-        }
-        Showing showing;
         // Most changes keep every key in its place: then the rows match by
         // position, without a map of the keys.
         const bool samePlaces = _sameKeys(items);
+        if (samePlaces && pin == pinnedIndex() && _sameShown(items)) {
+            return false;
+        }
+        Showing showing;
         std::unordered_map<std::string, std::deque<std::size_t>> earlier;
         if (!samePlaces) {
             for (std::size_t i = 0; i < _items.size(); ++i) {
@@ -332,13 +333,10 @@ private:
         return true;
     }
 
-    bool _sameAsShown(const std::vector<Item>& items) const {
-        if (items.size() != _items.size()) {
-            return false;
-        }
+    // With the same keys in the same places: whether every item shows as before.
+    bool _sameShown(const std::vector<Item>& items) const {
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i].key != _items[i].key || !(items[i].shown == _items[i].shown) ||
-                items[i].wholeLine != _items[i].wholeLine) {
+            if (!(items[i].shown == _items[i].shown) || items[i].wholeLine != _items[i].wholeLine) {
                 return false;
             }
         }
