@@ -54,9 +54,10 @@ struct RowFlow {
 // - Tab reaches the rows' controls in the order the rows are shown, after
 //   the widget before the column and before the one after it, whatever the
 //   change (rows added, removed, reordered, all new). Only the rows that
-//   were made, changed or moved out of order are put in place, each after
-//   the row before it, so the cost does not grow with the rows already
-//   placed. A row's controls keep their own order among themselves: the
+//   were made or moved out of order (and changed rows whose controls
+//   changed) are put in place, each after the row before it, so the cost
+//   does not grow with the rows already placed. A row's controls keep their
+//   own order among themselves: the
 //   widgets of the row (itself first) that take the focus, in the order
 //   they are its children. A control a row makes later joins in its place
 //   when the row is changed through the column.
