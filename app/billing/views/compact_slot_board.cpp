@@ -309,7 +309,7 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
         // The row's cells keep their tiles as the path shifts; the strip's
         // slots keep theirs.
         tiles.push_back({_reverseL ? "c" + std::to_string(i) : "s" + std::to_string(shown[i]),
-                         slot_board_parts::shownOf(shown[i], v, _labelsRevision)});
+                         slot_board_parts::shownOf(shown[i], v, _labelsRevision, _linesShown)});
     }
     _drawing = &v;
     _tiles->setItems(std::move(tiles));
@@ -376,8 +376,9 @@ void SlotSideRail::_refresh() {
     tiles.reserve(rail.slotNumbers.size());
     for (std::size_t i = 0; i < rail.slotNumbers.size(); ++i) {
         // Each place keeps its tile as the path shifts.
-        tiles.push_back({"r" + std::to_string(i),
-                         slot_board_parts::shownOf(rail.slotNumbers[i], v, _labelsRevision)});
+        tiles.push_back(
+            {"r" + std::to_string(i),
+             slot_board_parts::shownOf(rail.slotNumbers[i], v, _labelsRevision, _linesShown)});
     }
     _drawing = &v;
     _tiles->setItems(std::move(tiles));

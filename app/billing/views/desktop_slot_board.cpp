@@ -214,7 +214,8 @@ void DesktopSlotBoard::setValues(const SlotBoardValues& v) {
         const std::int64_t slot =
             tile == _transferTile ? SlotLayout::kTransferSlot : SlotLayout::kPurchaseSlot;
         // Each stays on its slot: drawn again only when what it shows changed.
-        const SlotTileShown shown = slot_board_parts::shownOf(slot, v, _labelsRevision);
+        const SlotTileShown shown =
+            slot_board_parts::shownOf(slot, v, _labelsRevision, _linesShown);
         auto& drawn = tile == _transferTile ? _transferShown : _purchaseShown;
         if (shown != drawn) {
             slot_board_parts::drawSlotTile(tile, slot, v, _callbacks, false);
@@ -230,8 +231,8 @@ void DesktopSlotBoard::setValues(const SlotBoardValues& v) {
         cells.push_back({"g" + std::to_string(g) + " " + group.title,
                          SlotHeadingShown{group.title, group.slotNumbers.size()}, true});
         for (const std::int64_t slot : group.slotNumbers) {
-            cells.push_back(
-                {"s" + std::to_string(slot), slot_board_parts::shownOf(slot, v, _labelsRevision)});
+            cells.push_back({"s" + std::to_string(slot),
+                             slot_board_parts::shownOf(slot, v, _labelsRevision, _linesShown)});
         }
     }
     if (groups != _groups) {

@@ -8,8 +8,10 @@
 namespace lumbrisk::slot_board_parts {
 
 // What a tile of `slot` shows of the values, `labels` being the board's
-// revision of its labels.
-SlotTileShown shownOf(std::int64_t slot, const SlotBoardValues& v, int labels);
+// revision of its labels; the slot's lines are shared with `lines` (the
+// board's) while they stay the same.
+SlotTileShown shownOf(std::int64_t slot, const SlotBoardValues& v, int labels,
+                      SlotLinesShown& lines);
 
 // A tile of `kind` showing `slot` of the values, made in `parent`; the long
 // press is bound only `withLongPress`.

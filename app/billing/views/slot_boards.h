@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -54,21 +56,33 @@ struct SlotBoardCallbacks {
     std::function<void(std::int64_t)> shift;      // moves the reverse-L start
 };
 
+// A draft's lines as a tile was drawn from them. Lines are never changed in
+// place, so the same lines are the same line objects; a board shares one
+// copy while a slot's lines stay the same (see SlotLinesShown).
+using SlotLines = std::shared_ptr<const std::vector<BillItemRef>>;
+// Per board: each slot's lines as last shown.
+using SlotLinesShown = std::unordered_map<std::int64_t, SlotLines>;
+
 // What a slot tile shows, as the boards' keyed columns compare it from one
 // change to the next: the slot, its selection, the labels as they stood
-// (by revision) and what of its draft a tile draws (lines are never changed
-// in place, so the same lines are the same line objects). A tile whose
-// slot, draft look, selection and labels stayed is left alone, so a change
-// of one bill redraws one tile.
+// (by revision) and what of its draft a tile draws. A tile whose slot,
+// draft look, selection and labels stayed is left alone, so a change of
+// one bill redraws one tile.
 struct SlotTileShown {
     std::int64_t slot = 0;
     bool selected = false;
     int labels = 0;
-    std::vector<BillItemRef> lines;
+    SlotLines lines;  // none without lines
     bool estimate = false;
     std::string discountType;
     double discountValue = 0;
-    bool operator==(const SlotTileShown&) const = default;
+    bool operator==(const SlotTileShown& other) const {
+        const bool sameLines =
+            lines == other.lines || (lines && other.lines && *lines == *other.lines);
+        return slot == other.slot && selected == other.selected && labels == other.labels &&
+               sameLines && estimate == other.estimate && discountType == other.discountType &&
+               discountValue == other.discountValue;
+    }
 };
 
 // A group's heading in the desktop grid.
@@ -192,6 +206,7 @@ private:
     SlotPathDragScope* _drag = nullptr;
     std::optional<SlotBoardLabels> _labels;  // as last drawn
     int _labelsRevision = 0;
+    SlotLinesShown _linesShown;
     const SlotBoardValues* _drawing = nullptr;  // while the values are drawn
 };
 
@@ -218,6 +233,7 @@ private:
     int _builtHeight = -1;
     std::optional<SlotBoardLabels> _labels;  // as last drawn
     int _labelsRevision = 0;
+    SlotLinesShown _linesShown;
     const SlotBoardValues* _drawing = nullptr;  // while the values are drawn
 };
 
@@ -262,6 +278,7 @@ private:
     int _gridColumns = 0;
     std::optional<SlotBoardLabels> _labels;  // as last drawn
     int _labelsRevision = 0;
+    SlotLinesShown _linesShown;
     const SlotBoardValues* _drawing = nullptr;  // while the values are drawn
 };
 

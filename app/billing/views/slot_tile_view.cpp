@@ -80,15 +80,24 @@ void bindActions(SlotTileView* tile, const SlotBoardCallbacks& callbacks, bool w
 
 }  // namespace
 
-SlotTileShown slot_board_parts::shownOf(std::int64_t slot, const SlotBoardValues& v, int labels) {
+SlotTileShown slot_board_parts::shownOf(std::int64_t slot, const SlotBoardValues& v, int labels,
+                                        SlotLinesShown& lines) {
     SlotTileShown shown;
     shown.slot = slot;
     shown.selected = slot == v.selectedSlot;
     shown.labels = labels;
     // What of a draft a tile draws: its lines (never changed in place),
     // estimate flag and bill discount.
-    if (const BillDraft* draft = v.drafts.find(slot)) {
-        shown.lines = draft->items();
+    const BillDraft* draft = v.drafts.find(slot);
+    if (draft && !draft->items().empty()) {
+        // Compared, not copied, while they stay the same.
+        SlotLines& last = lines[slot];
+        if (!last || *last != draft->items()) {
+            last = std::make_shared<const std::vector<BillItemRef>>(draft->items());
+        }
+        shown.lines = last;
+    }
+    if (draft) {
         shown.estimate = draft->estimatePrinted();
         shown.discountType = draft->discountType();
         shown.discountValue = draft->discountValue();

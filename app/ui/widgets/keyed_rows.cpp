@@ -485,6 +485,9 @@ void KeyedRowColumn::_chainAfter(QWidget* anchor, Row& row) {
 }
 
 void KeyedRowColumn::_chainRows(const std::vector<char>& needsChain, bool copyNeedsChain) {
+    if (!copyNeedsChain && std::find(needsChain.begin(), needsChain.end(), 1) == needsChain.end()) {
+        return;
+    }
     // Each run of rows to put in place goes after the last control before
     // it, the rows of the run from the last to the first: each then takes
     // the place right after that control, ahead of the row put there just
@@ -570,7 +573,11 @@ void KeyedRowColumn::_show(Showing showing) {
     }
     std::vector<Row> rows(inPlace ? 0 : count);
     std::vector<char> needsChain = keptInOrder(showing.earlier);
+    // The first row that changed, and the first that moves or changes its
+    // room (a row changed in place may keep its size: nothing moves then).
     std::size_t firstChange = count;
+    std::size_t firstMove = count;
+    std::vector<char> asideChanged(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         Row& row = inPlace ? _rows[i] : rows[i];
         const int earlier = showing.earlier[i];
@@ -590,10 +597,14 @@ void KeyedRowColumn::_show(Showing showing) {
         needsChain[i] = needsChain[i] ? 0 : 1;
         const bool wholeLine = showing.wholeLine[i] != 0;
         const bool aside = showing.pinned == static_cast<int>(i);
-        if (showing.fates[i] != Fate::kept || earlier != static_cast<int>(i) ||
+        if (showing.fates[i] == Fate::made || earlier != static_cast<int>(i) ||
             row.wholeLine != wholeLine || row.aside != aside) {
+            firstMove = std::min(firstMove, i);
+        }
+        if (showing.fates[i] != Fate::kept || i >= firstMove) {
             firstChange = std::min(firstChange, i);
         }
+        asideChanged[i] = row.aside != aside ? 1 : 0;
         row.wholeLine = wholeLine;
         row.aside = aside;
     }
@@ -612,9 +623,11 @@ void KeyedRowColumn::_show(Showing showing) {
             gone.widget->hide();
             gone.widget->deleteLater();
         }
-        firstChange = std::min(firstChange, std::min(count, static_cast<std::size_t>(earlier)));
+        firstMove = std::min(firstMove, std::min(count, static_cast<std::size_t>(earlier)));
     }
-    firstChange = std::min(firstChange, std::min(count, _rows.size()));
+    const bool countChanged = count != _rows.size();
+    firstMove = std::min(firstMove, std::min(count, _rows.size()));
+    firstChange = std::min(firstChange, firstMove);
     if (!inPlace) {
         _rows = std::move(rows);
     }
@@ -669,13 +682,17 @@ void KeyedRowColumn::_show(Showing showing) {
             needsChain[i] = 1;
         }
         if (row.widget) {
-            if (row.aside && !row.widget->isHidden()) {
-                row.widget->hide();
-            } else if (!row.aside && row.widget->isHidden()) {
-                toShow.push_back(row.widget);
+            if (madeNow || asideChanged[i]) {
+                if (row.aside && !row.widget->isHidden()) {
+                    row.widget->hide();
+                } else if (!row.aside && row.widget->isHidden()) {
+                    toShow.push_back(row.widget);
+                }
             }
-            if (madeNow || showing.fates[i] != Fate::kept || row.widget->isHidden() || row.aside) {
-                _measure(row, showing.fates[i] == Fate::changed);
+            if (madeNow || showing.fates[i] != Fate::kept || asideChanged[i]) {
+                if (_measure(row, showing.fates[i] == Fate::changed)) {
+                    firstMove = std::min(firstMove, i);
+                }
             }
         } else {
             row.size = row.aside ? QSize(0, 0) : QSize(width(), row.size.height());
@@ -685,7 +702,10 @@ void KeyedRowColumn::_show(Showing showing) {
     }
     _pending = static_cast<std::size_t>(
         std::count_if(_rows.begin(), _rows.end(), [](const Row& row) { return !row.widget; }));
-    _placeFrom(copyMoved ? 0 : firstChange);
+    const bool moved = copyMoved || countChanged || firstMove < count;
+    if (moved) {
+        _placeFrom(copyMoved ? 0 : firstMove);
+    }
     for (QWidget* widget : toShow) {
         widget->show();
     }
@@ -701,7 +721,9 @@ void KeyedRowColumn::_show(Showing showing) {
         showing.copyFate == Fate::made ||
         (showing.copyFate == Fate::changed && _stopsOf(_copy.widget) != _copy.stops);
     _chainRows(needsChain, copyNeedsChain);
-    _fitHint();
+    if (moved) {
+        _fitHint();
+    }
     if (_pending > 0) {
         _fillTimer->start();
     }
