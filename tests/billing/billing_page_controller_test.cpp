@@ -379,9 +379,9 @@ TEST_F(BillingPageControllerTest, AScanBurstLandsWholeAndInOrder) {
         EXPECT_EQ(dash.writes[i].second, "Item " + std::to_string(i));
         EXPECT_EQ(dash.writes[i].first, i < 4 ? 1 : 2) << i;
     }
+    // The field holds the cashier's newer entry: the failed one is named.
     EXPECT_EQ(dash.overlays,
-              std::vector<std::string>{
-                  "Item not added: saving failed. Your entry is kept. Please retry."});
+              std::vector<std::string>{"Item 6: Item not added: saving failed. Please retry."});
     EXPECT_EQ(page->productText(), "Bre");
     EXPECT_EQ(page->rateText(), "12");
     EXPECT_EQ(page->lastAddedIndex(), 4u) << "the newest line is marked";
