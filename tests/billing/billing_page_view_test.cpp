@@ -477,6 +477,42 @@ TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {
     EXPECT_EQ(stored.products[0]->counterStock, 48);
 }
 
+// Scans typed right after F9, before its payment dialog shows, wait for that
+// checkout and then start the next bill in the slot they were typed for:
+// the paid bill holds only what was scanned before the key.
+TEST_F(BillingPageViewTest, ScansAfterACheckoutKeyLandAfterIt) {
+    BillingPage& page = openPage();
+    scan(page, "8901");
+    using billing_views_test::whenDialogShown;
+    std::vector<std::int64_t> linesAtPayment;
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [&](PaidPaymentDialog* d) {
+        linesAtPayment.push_back(draft() ? static_cast<std::int64_t>(draft()->items().size()) : 0);
+        whenDialogShown<SaveBillConfirmationDialog>(
+            "saveBillConfirmation", [](SaveBillConfirmationDialog* confirm) {
+                confirm->findChild<QPushButton*>("saveOnlyButton")->click();
+            });
+        d->findChild<QPushButton*>("cashButton")->click();
+    });
+    QTest::keyClick(page.productField(), Qt::Key_F9);
+    for (const char* code : {"7702", "8901"}) {
+        QTest::keyClicks(page.productField(), code);
+        QTest::keyClick(page.productField(), Qt::Key_Return);
+        EXPECT_EQ(page.productField()->text(), "") << code;
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !controller().isSavingBill() && !page.controller().isAddingItem() && draft() &&
+                   draft()->items().size() == 2;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(linesAtPayment, std::vector<std::int64_t>{1});
+    EXPECT_EQ(draft()->items()[0]->productName(), "Bread");
+    EXPECT_EQ(draft()->items()[1]->productName(), "Milk");
+    const BillingStoreSnapshot stored = run(app().store.load(BillingStoreLoadScope::full));
+    ASSERT_EQ(stored.bills.size(), 1u);
+    EXPECT_EQ(stored.bills[0]->total, 30);
+}
+
 // The current bill changes tile by tile: typing touches no tile, a step
 // changes its line's tile alone, a line that goes takes its tile with it, a
 // scan adds one tile listed first, and Tab walks the lines' buttons as the

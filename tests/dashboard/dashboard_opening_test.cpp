@@ -3,10 +3,12 @@
 // here one by one, with the state changed or the screen closed between them.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <functional>
 
+#include "billing/page/views/billing_page.h"
 #include "billing/views/bill_item_tile.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
@@ -137,6 +139,61 @@ TEST_F(DashboardOpeningTest, ClosingBetweenStepsLeavesNothingRunning) {
         EXPECT_TRUE(_host->updatesEnabled());
         _host.reset();
         EXPECT_TRUE(_openScreen.isNull());
+    }
+}
+
+// Ten scans typed as Billing Mode opens, before the store's products are in
+// (and, with many products, while their catalogue is prepared): each code
+// leaves the field at its Enter, and all land in order once they are in.
+TEST_F(DashboardOpeningTest, TenScansTypedAsItOpensLandInOrder) {
+    const auto codeOf = [](int i) { return "890" + std::to_string(1000000000 + i); };
+    for (const int count : {300, 5000}) {
+        SCOPED_TRACE(count);
+        BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+        for (int i = 0; i < count; ++i) {
+            BillingProduct product;
+            product.id = "p" + std::to_string(i);
+            product.name = "Item " + std::to_string(i);
+            product.salePrice = 10;
+            product.barcode = codeOf(i);
+            product.counterStock = 50;
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+        }
+        seed(std::move(snapshot));
+        BillingDashboardScreen& screen = pushUndrawn();
+        while (screen.isOpening()) {
+            screen._continueOpening();
+        }
+        auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(controller().storeLoaded()) << "the scans start before the store is in";
+        QLineEdit* field = page->productField();
+        std::vector<std::string> expected;
+        for (int scan = 0; scan < 10; ++scan) {
+            const int item = scan * (count / 10) + 7;
+            expected.push_back("Item " + std::to_string(item));
+            for (const char key : codeOf(item)) {
+                QTest::keyClick(field, key);
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(field->text(), "") << scan;
+        }
+        ASSERT_TRUE(spinUntil(
+            [&] { return !page->controller().isAddingItem() && !controller().isMutatingDraft(); },
+            std::chrono::seconds(60)));
+        const BillDraft* draft = controller().drafts().find(1);
+        ASSERT_NE(draft, nullptr);
+        std::vector<std::string> landed;
+        for (const auto& line : draft->items()) {
+            landed.push_back(line->productName());
+        }
+        EXPECT_EQ(landed, expected);
+        EXPECT_EQ(field->text(), "");
+        waitForHistory();
+        _host.reset();
+        spinEventLoop();
     }
 }
 

@@ -77,6 +77,9 @@ public:
     bool isMutatingDraft() const { return _isMutatingDraft; }
     bool isSavingBill() const { return _isSavingBill; }
     bool isSavingGtc() const { return _isSavingGtc; }
+    // A store has been installed (the essential load, or the history first):
+    // the products on screen are the store's, not the empty start.
+    bool storeLoaded() const { return _installSerial > 0; }
     const std::optional<std::string>& storeLoadError() const { return _storeLoadError; }
     const std::optional<std::string>& storeLoadDatabasePath() const {
         return _storeLoadDatabasePath;
@@ -167,6 +170,11 @@ public:
     // The same in a given slot: the Billing page's entries land in the slot
     // they were entered for, also when another was chosen before their turn.
     QCoro::Task<void> _addItemToSlot(std::int64_t slot, BillItemRef line, std::string source);
+    // Ends once no checkout, transfer save or line change runs (their
+    // dialogs included); at once when none does or the dashboard goes. The
+    // line changes above refuse while one runs: the Billing page waits here
+    // first, so an entry made meanwhile lands after it.
+    QCoro::Task<void> _draftChangesEnded();
     QCoro::Task<void> _changeSelectedSlotItemQuantity(std::int64_t index, std::int64_t delta);
     QCoro::Task<void> _changeSlotItemQuantity(std::int64_t slot, std::int64_t index,
                                               std::int64_t delta);

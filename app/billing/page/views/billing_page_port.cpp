@@ -23,6 +23,8 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
         return dashboard.storeSnapshot().products;
     };
+    port.productsLoaded = [&dashboard] { return dashboard.storeLoaded(); };
+    port.draftsFree = [&dashboard] { return dashboard._draftChangesEnded(); };
     port.businessPreset = [&dashboard] { return dashboard.businessPreset(); };
     port.guideMode = [&dashboard] { return dashboard.guideMode(); };
     port.addLine = [&dashboard](std::int64_t slot, BillItemRef line, std::string source) {
