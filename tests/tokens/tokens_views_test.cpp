@@ -132,6 +132,34 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
     EXPECT_FALSE(find<QWidget>("multiItemBox")->isVisible());
 }
 
+// A token generated from the keyboard: the keys go back to the product
+// field, where the next token starts, not on to the back arrow (where the
+// next Enter would leave Token Mode).
+TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    QApplication::setActiveWindow(&navigator);
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    QLineEdit* product = home->fields()->productField();
+    QTest::keyClicks(product, QStringLiteral("Tea"));
+    QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
+    auto* generate = find<QPushButton>("generateToken");
+    generate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(generate, Qt::Key_Space);
+    EXPECT_EQ(navigator.focusWidget(), product);
+    // Tea is offered for the price list; the answer leaves the keys there.
+    QWidget* offer = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (offer = navigator.findChild<QWidget*>(QStringLiteral("confirmDialog"))); },
+        5s));
+    QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !home->controller()->busy(); }, 30s));
+    spinEventLoop();
+    EXPECT_EQ(run(tokens.load()).history.size(), 1u);
+    EXPECT_EQ(navigator.focusWidget(), product);
+}
+
 std::vector<const QWidget*> rowsOf(const KeyedRowColumn& column) {
     std::vector<const QWidget*> rows;
     for (int i = 0; i < column.count(); ++i) {

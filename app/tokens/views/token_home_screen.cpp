@@ -108,8 +108,13 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
             &TokenHomeController::increaseQuantity);
     connect(_fields, &TokenLineFields::decreaseClicked, _controller,
             &TokenHomeController::decreaseQuantity);
-    connect(_generate, &QPushButton::clicked, this,
-            [this] { detach(_controller->_generateToken()); });
+    connect(_generate, &QPushButton::clicked, this, [this] {
+        // The next token starts in the product field. Left on the button,
+        // which greys out while the token prints, the focus would pass on
+        // to the back arrow, and the next Enter would leave Token Mode.
+        focusFirstField(this);
+        detach(_controller->_generateToken());
+    });
     connect(_add, &QPushButton::clicked, _controller, &TokenHomeController::_addItemToBuffer);
     connect(summary, &QToolButton::clicked, this, [this] { detach(_openDailySummary()); });
     connect(history, &QToolButton::clicked, this, [this] { detach(_openHistory()); });
