@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -11,8 +13,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +29,10 @@
 #include "ui/widgets/product_category_filter_button.h"
 
 #include "products/product_samples.h"
+#include "support/event_loop.h"
+#include "support/file_dialogs.h"
 #include "support/refused_field.h"
+#include "support/scoped_home.h"
 #include "support/small_screen.h"
 
 namespace lumbrisk {
@@ -407,6 +415,37 @@ TEST(ProductsViewsTest, ThePageOpensInItsSearchAndTheProfileChipsComeLast) {
     QWidget* first = firstControl(&page);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->objectName(), "addProduct");
+}
+
+// The import dialog opens in the user's documents, not in the program's
+// folder.
+TEST(ProductsViewsTest, TheImportDialogOpensInDocuments) {
+    QTemporaryDir dir;
+    const std::filesystem::path home(dir.path().toStdString());
+    testing::ScopedHome scoped(home);
+    std::filesystem::create_directories(home / "Documents");
+    StoringCommits commits;
+    ProductsPageInputs inputs;
+    inputs.products = sampleCatalogue();
+    ProductsPagePorts& ports = inputs.ports;
+    ports.commits = &commits;
+    ports.showSnackBar = [](std::string) {};
+    ports.showOverlayMessage = [](std::string) {};
+    ports.confirmImport = [](std::string, std::string) -> QCoro::Task<bool> { co_return true; };
+    ports.shareFile = [](std::filesystem::path, std::string) -> QCoro::Task<void> { co_return; };
+    ports.temporaryFolder = [home] { return home; };
+    ports.now = [] { return Timestamp::local(2026, 3, 10, 9, 0, 0); };
+    // The page's own file dialog: pickImportFile is left empty.
+    ProductsPageView page(std::move(inputs));
+    ASSERT_TRUE(testing::showActive(&page));
+    QString openedIn;
+    testing::whenFileDialogShown([&](QFileDialog* dialog) {
+        openedIn = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    page.findChild<QPushButton*>("importProducts")->click();
+    ASSERT_TRUE(testing::spinUntil([&] { return !openedIn.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(openedIn, QDir(dir.path()).absoluteFilePath(QStringLiteral("Documents")));
 }
 
 TEST(ProductsViewsTest, OnASmallScreenThePageScrollsAndKeepsTheBarcodeCardWhole) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "printing/service/printer_service.h"
 #include "printing/service/windows_print_service.h"
+#include "support/control_texts.h"
 #include "support/event_loop.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
@@ -158,6 +160,24 @@ TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
     spinEventLoop();
     EXPECT_EQ(run(tokens.load()).history.size(), 1u);
     EXPECT_EQ(navigator.focusWidget(), product);
+}
+
+// The settings sheet shows "Terms & Conditions" with its "&".
+TEST_F(TokenViews, TheSettingsSheetShowsEveryAmpersand) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    find<QToolButton>("settingsButton")->click();
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (sheet = home->findChild<QDialog*>(QStringLiteral("tokenSettingsSheet"))); },
+        5s));
+    auto* terms = sheet->findChild<QPushButton*>(QStringLiteral("termsEntry"));
+    ASSERT_NE(terms, nullptr);
+    EXPECT_EQ(terms->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QStringLiteral("Terms & Conditions"));
+    EXPECT_EQ(testing::textsLosingAnAmpersand(sheet), std::vector<std::string>());
+    sheet->reject();
+    spinEventLoop();
 }
 
 std::vector<const QWidget*> rowsOf(const KeyedRowColumn& column) {

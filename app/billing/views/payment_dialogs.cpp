@@ -689,7 +689,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
     });
     if (confirmation.paid) {
         QPushButton* print =
-            dialogButton("saveAndPrintButton", QStringLiteral("Save && Print"), true);
+            dialogButton("saveAndPrintButton", QStringLiteral("Save & Print"), true);
         print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
         actions->addWidget(print);
         connect(print, &QPushButton::clicked, this, [this] {

@@ -1,7 +1,6 @@
 #include "products/views/products_page_view.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,9 +208,8 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     }
     if (!ports.pickImportFile) {
         ports.pickImportFile = [self]() -> QCoro::Task<std::optional<std::filesystem::path>> {
-            const QString path =
-                QFileDialog::getOpenFileName(self, QStringLiteral("Import Products"), QString(),
-                                             QStringLiteral("JSON (*.json)"));
+            const QString path = askOpenFileName(self, QStringLiteral("Import Products"),
+                                                 QStringLiteral("JSON (*.json)"));
             std::optional<std::filesystem::path> chosen;
             if (!path.isEmpty()) {
                 chosen = std::filesystem::path(path.toStdString());

@@ -16,6 +16,7 @@
 #include "tokens/views/token_history_screen.h"
 #include "tokens/views/token_line_fields.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
@@ -217,8 +218,9 @@ QCoro::Task<void> HomePage::_showSettingsDialog() {
         divider->setFrameShape(QFrame::HLine);
         layout->addWidget(divider);
         const bool danger = entry.value == Deletion;
-        auto* button = new QPushButton(
-            glyphIcon(entry.glyph, danger ? currentTheme().error : QColor()), entry.label);
+        auto* button =
+            new QPushButton(glyphIcon(entry.glyph, danger ? currentTheme().error : QColor()),
+                            controlText(entry.label));
         button->setObjectName(QString::fromLatin1(entry.objectName));
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left;"));
