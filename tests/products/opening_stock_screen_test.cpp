@@ -88,8 +88,10 @@ TEST(OpeningStockScreenTest, EntersReviewsAndApprovesWithTheTypedCode) {
     EXPECT_EQ(child<QLabel>(screen, "openingStockCodeSent")->text(),
               QStringLiteral("OTP sent to o***@shop.in. Check Spam if missing. Expires in 10 "
                              "minutes. Quantities are locked to this request."));
-
+    // The owner's code goes in next: after "Send owner OTP" its field has the keys.
     auto* code = child<QLineEdit>(screen, "openingStockCode");
+    EXPECT_EQ(navigator.focusWidget(), code);
+
     QTest::keyClicks(code, QStringLiteral("12345"));
     approve->click();
     settle();

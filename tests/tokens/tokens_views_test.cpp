@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "printing/service/printer_service.h"
 #include "printing/service/windows_print_service.h"
+#include "support/control_texts.h"
 #include "support/event_loop.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
@@ -130,6 +132,52 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
     ASSERT_EQ(saved.history.size(), 1u);
     EXPECT_EQ(saved.history[0]->items(), (std::vector<TokenItem>{{"Tea", 2, 60, false}}));
     EXPECT_FALSE(find<QWidget>("multiItemBox")->isVisible());
+}
+
+// A token generated from the keyboard: the keys go back to the product
+// field, where the next token starts, not on to the back arrow (where the
+// next Enter would leave Token Mode).
+TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    QApplication::setActiveWindow(&navigator);
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    QLineEdit* product = home->fields()->productField();
+    QTest::keyClicks(product, QStringLiteral("Tea"));
+    QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
+    auto* generate = find<QPushButton>("generateToken");
+    generate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(generate, Qt::Key_Space);
+    EXPECT_EQ(navigator.focusWidget(), product);
+    // Tea is offered for the price list; the answer leaves the keys there.
+    QWidget* offer = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (offer = navigator.findChild<QWidget*>(QStringLiteral("confirmDialog"))); },
+        5s));
+    QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !home->controller()->busy(); }, 30s));
+    spinEventLoop();
+    EXPECT_EQ(run(tokens.load()).history.size(), 1u);
+    EXPECT_EQ(navigator.focusWidget(), product);
+}
+
+// The settings sheet shows "Terms & Conditions" with its "&".
+TEST_F(TokenViews, TheSettingsSheetShowsEveryAmpersand) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    find<QToolButton>("settingsButton")->click();
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (sheet = home->findChild<QDialog*>(QStringLiteral("tokenSettingsSheet"))); },
+        5s));
+    auto* terms = sheet->findChild<QPushButton*>(QStringLiteral("termsEntry"));
+    ASSERT_NE(terms, nullptr);
+    EXPECT_EQ(terms->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QStringLiteral("Terms & Conditions"));
+    EXPECT_EQ(testing::textsLosingAnAmpersand(sheet), std::vector<std::string>());
+    sheet->reject();
+    spinEventLoop();
 }
 
 std::vector<const QWidget*> rowsOf(const KeyedRowColumn& column) {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +102,72 @@ TEST(EnterClicksFocusedButton, InADialogOnlyTheFocusedButtonFires) {
     EXPECT_TRUE(chip->isChecked());
     EXPECT_EQ(saveClicks, 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// A row answers Enter, keypad Enter and Space as a tap, Delete as its
+// delete button; in a dialog the default button stays still.
+TEST(AnswerRowKeys, EnterAndSpaceChooseTheCurrentRowAndDeleteRemovesIt) {
+    QDialog dialog;
+    auto* layout = new QHBoxLayout(&dialog);
+    auto* list = new QListWidget;
+    list->addItems({QStringLiteral("Asha"), QStringLiteral("Ravi"), QStringLiteral("Meena")});
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    save->setDefault(true);
+    layout->addWidget(list);
+    layout->addWidget(save);
+    std::vector<std::string> log;
+    int saves = 0;
+    QObject::connect(save, &QPushButton::clicked, [&saves] { ++saves; });
+    answerRowKeys(
+        list,
+        [&log](const QModelIndex& row) {
+            log.push_back("choose " + row.data().toString().toStdString());
+        },
+        [&log](const QModelIndex& row) {
+            log.push_back("remove " + row.data().toString().toStdString());
+        });
+    showActive(dialog);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentRow(1);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;  // nullptr: the key does nothing to the row
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, "choose Ravi"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "choose Ravi"},
+        {Qt::Key_Space, Qt::NoModifier, "choose Ravi"},
+        {Qt::Key_Delete, Qt::NoModifier, "remove Ravi"},
+        {Qt::Key_Return, Qt::ControlModifier, nullptr},
+        {Qt::Key_Space, Qt::AltModifier, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        log.clear();
+        QTest::keyClick(list, c.key, c.modifiers);
+        EXPECT_EQ(log,
+                  c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A held key acts once; the arrows still move the row.
+    log.clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(list, &repeat);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(log, std::vector<std::string>{"choose Meena"});
+
+    // Without a delete action Delete is left to the view.
+    auto* other = new QListWidget(&dialog);
+    other->addItem(QStringLiteral("Only"));
+    answerRowKeys(other, [&log](const QModelIndex&) { log.push_back("choose"); });
+    other->setCurrentRow(0);
+    other->setFocus();
+    log.clear();
+    QTest::keyClick(other, Qt::Key_Delete);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(MenuFirstItemActive, AMenuOpensWithItsFirstEnabledItemActive) {

@@ -20,6 +20,7 @@
 #include "startup/controllers/app_context.h"
 #include "startup/views/appearance_service.h"
 #include "startup/views/windows_app_launch_service.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/theme.h"
 namespace lumbrisk {
 
@@ -27,11 +28,6 @@ namespace {
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A title as button and menu text, where "&" would mark a mnemonic.
-QString buttonText(std::string_view text) {
-    return qText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // Section icons by index: the outlined form, and the filled form of the
@@ -297,7 +293,7 @@ void BillingDashboardScreen::_refreshAppBar(bool failed) {
     const DashboardSection& section = DashboardSections::at(selected);
     const int shown = DashboardSections::isValid(selected) ? selected : 0;
     _sectionSelector->setText(qText(kSectionIcons[shown].filled) + QStringLiteral("  ") +
-                              buttonText(section.title) + QStringLiteral("  \u25BE"));
+                              controlText(qText(section.title)) + QStringLiteral("  \u25BE"));
     _sectionSelectorDot->setVisible(shown == BillingDashboardSection::logs &&
                                     c._hasActiveDateLogs());
 }
@@ -344,7 +340,7 @@ void BillingDashboardScreen::_showSectionMenu() {
         const bool on = section.index == selected;
         QString text = qText(on ? kSectionIcons[section.index].filled
                                 : kSectionIcons[section.index].outlined) +
-                       QStringLiteral("   ") + buttonText(section.title);
+                       QStringLiteral("   ") + controlText(qText(section.title));
         if (section.index == BillingDashboardSection::logs && dot) {
             text += QStringLiteral("  \u25CF");
         }

@@ -271,6 +271,7 @@ QCoro::Task<void> PrintTemplateDesignerScreen::_addImageElement() {
                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    startInFileDialogFolder(dialog);
     dialog->open();
     QPointer<QFileDialog> watched(dialog);
     const auto answer = co_await dialogFinished(dialog);

@@ -16,6 +16,7 @@
 #include "async/detach.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/form_field.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
@@ -230,6 +231,13 @@ void OpeningStockScreen::_refresh() {
     _approve->setEnabled(!state.busy());
     _changeDraft->setEnabled(!state.busy());
     _progress->setVisible(state.busy());
+    // Once the owner's code is on its way, the keys go to its field.
+    if (!issued) {
+        _codeFocused = false;
+    } else if (!_codeFocused && !state.busy()) {
+        _codeFocused = true;
+        focusSoon(_code);
+    }
 }
 
 }  // namespace lumbrisk

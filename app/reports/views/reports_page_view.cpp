@@ -163,6 +163,7 @@ QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveR
         dialog->setNameFilter(extension.toUpper() + QStringLiteral(" (*.") + extension +
                               QLatin1Char(')'));
         dialog->setDefaultSuffix(extension);
+        startInFileDialogFolder(dialog);
         dialog->selectFile(start);
         const bool finished = co_await runDialog(dialog.data());
         if (!finished || !dialog) {

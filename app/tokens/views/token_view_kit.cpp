@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QListWidget>
@@ -155,8 +154,8 @@ std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> pickJsonFile(QWidget* context) {
-    const QString path = QFileDialog::getOpenFileName(context, QStringLiteral("Import Products"),
-                                                      QString(), QStringLiteral("JSON (*.json)"));
+    const QString path = askOpenFileName(context, QStringLiteral("Import Products"),
+                                         QStringLiteral("JSON (*.json)"));
     if (path.isEmpty()) {
         co_return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "ui/widgets/key_kit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -93,6 +94,62 @@ protected:
     }
 };
 
+class RowKeys final : public QObject {
+public:
+    RowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
+            std::function<void(const QModelIndex&)> remove)
+        : QObject(view), _view(view), _choose(std::move(choose)), _remove(std::move(remove)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched != _view || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)) {
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = _view->currentIndex();
+        const auto* action = _actionFor(*key);
+        if (!action || !*action || !current.isValid()) {
+            return false;
+        }
+        if (type == QEvent::ShortcutOverride) {
+            // The row takes its key before any window shortcut.
+            event->accept();
+            return true;
+        }
+        if (!key->isAutoRepeat()) {
+            // A copy: the action may close the view's dialog and this watch
+            // with it.
+            const std::function<void(const QModelIndex&)> run = *action;
+            run(current);
+        }
+        return true;
+    }
+
+private:
+    const std::function<void(const QModelIndex&)>* _actionFor(const QKeyEvent& key) const {
+        const Qt::KeyboardModifiers held =
+            key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (held != Qt::NoModifier) {
+            return nullptr;
+        }
+        switch (key.key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                return &_choose;
+            case Qt::Key_Delete:
+                return &_remove;
+            default:
+                return nullptr;
+        }
+    }
+
+    QAbstractItemView* _view;
+    std::function<void(const QModelIndex&)> _choose;
+    std::function<void(const QModelIndex&)> _remove;
+};
+
 template <typename Filter>
 void installOnce(QPointer<Filter>& installed) {
     if (installed || !qApp) {
@@ -117,6 +174,13 @@ void installEnterClicksFocusedButton() {
 void takeEnterOnlyOnChosenButtons(QWidget* dialog) {
     if (dialog) {
         dialog->setProperty(kGuardedProperty, true);
+    }
+}
+
+void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
+                   std::function<void(const QModelIndex&)> remove) {
+    if (view) {
+        view->installEventFilter(new RowKeys(view, std::move(choose), std::move(remove)));
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
+class QAbstractItemView;
 class QKeyEvent;
+class QModelIndex;
 class QWidget;
 
 namespace lumbrisk {
@@ -26,6 +30,15 @@ void installEnterClicksFocusedButton();
 // opened with: a scanner's Enter that arrives as the dialog opens pays
 // nothing. Space and clicks are not affected.
 void takeEnterOnlyOnChosenButtons(QWidget* dialog);
+
+// Makes the rows of `view` answer the keys as a tap does: Enter, keypad
+// Enter and Space on the current row run `choose` with it, and Delete runs
+// `remove` when given (what the row's delete button does). Only without
+// Ctrl, Alt or Meta, so the page's shortcuts still fire. The key is taken:
+// a dialog's default button does not fire as well, and Space does not just
+// highlight the row. A held key acts once.
+void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
+                   std::function<void(const QModelIndex&)> remove = {});
 
 // Installs, once per application, the watch that opens every menu with its
 // first enabled item active, so Enter takes it at once and Down goes on to

@@ -8,6 +8,7 @@
 #include "billing/purchase/purchase_details_panel.h"
 #include "dashboard/controller/billing_dashboard_records.h"
 #include "dashboard/kit/shell_context.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/glyph_icon.h"
 
 namespace lumbrisk {
@@ -15,9 +16,8 @@ namespace lumbrisk {
 PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
     : QWidget(parent), _page(page) {
     setObjectName(QStringLiteral("purchaseSlotView"));
-    // "&&": a single ampersand would mark a mnemonic and not show.
-    _bulkTotal = new QPushButton(
-        QString::fromUtf8("Bulk total && tax \u2014 enter supplier\u2019s total for this product"));
+    _bulkTotal = new QPushButton(controlText(
+        QString::fromUtf8("Bulk total & tax \u2014 enter supplier\u2019s total for this product")));
     _bulkTotal->setObjectName(QStringLiteral("purchaseBulkTotalButton"));
     _bulkTotal->setFlat(true);
     _bulkTotal->setIcon(glyphIcon(QStringLiteral("\u229E")));
