@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 
 #include "async/detach.h"
@@ -14,6 +15,7 @@
 #include "billing/views/slot_boards.h"
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_screen_support.h"
+#include "parties/views/parties_page.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 
@@ -273,6 +275,66 @@ TEST_F(DashboardFocusTest, TabReachesTheSlotTilesInPlaceAndEnterSelectsTheSlot) 
         press(Qt::Key_Return);
         EXPECT_TRUE(spinUntil([&] { return controller().selectedSlot() == c.slot; },
                               std::chrono::seconds(5)));
+    }
+}
+
+// The party lists pushed over Billing Mode answer Escape as their back
+// arrow does, and the section keys as the shell does: the list goes and
+// the section changes, wherever the focus is on the list.
+TEST_F(DashboardFocusTest, EscapeAndTheSectionKeysLeaveThePartyLists) {
+    auto s = BillingStoreSnapshot::empty();
+    BillingParty bina;
+    bina.id = "b-1";
+    bina.name = "Bina";
+    bina.type = "borrower";
+    BillingParty mart = bina;
+    mart.id = "s-1";
+    mart.name = "Mart";
+    mart.type = "supplier";
+    s.parties = {std::make_shared<const BillingParty>(bina),
+                 std::make_shared<const BillingParty>(mart)};
+    seed(std::move(s));
+    openActive();
+    const struct {
+        const char* card;
+        bool onTheRows;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int section;
+    } cases[] = {
+        {"borrowersCard", false, Qt::Key_Escape, Qt::NoModifier, 2},
+        {"suppliersCard", true, Qt::Key_Escape, Qt::NoModifier, 2},
+        {"borrowersCard", true, Qt::Key_5, Qt::ControlModifier, 4},
+        {"suppliersCard", false, Qt::Key_1, Qt::AltModifier, 0},
+        {"borrowersCard", false, Qt::Key_3, Qt::ControlModifier, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.card << " key " << c.key);
+        press(Qt::Key_3, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 2; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+        auto* card = findVisible<QPushButton>(_screen, QString::fromLatin1(c.card));
+        ASSERT_NE(card, nullptr);
+        card->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 3; }, std::chrono::seconds(5)));
+        auto* list = qobject_cast<PartyListScreen*>(_navigator->top());
+        ASSERT_NE(list, nullptr);
+        spinEventLoop();
+        if (c.onTheRows) {
+            list->list()->setFocus(Qt::OtherFocusReason);
+        }
+        ASSERT_TRUE(QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget()));
+        press(c.key, c.modifiers);
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return _navigator->top() == _screen &&
+                       controller().selectedSectionIndex() == c.section;
+            },
+            std::chrono::seconds(5)));
+        spinEventLoop();
+        EXPECT_TRUE(focusInScreen());
     }
 }
 

@@ -31,6 +31,7 @@
 #include "dashboard/views/dashboard_app_ports.h"
 #include "dashboard/views/dashboard_flow_services.h"
 #include "dashboard/views/dashboard_record_services.h"
+#include "dashboard/views/dashboard_section_keys_above.h"
 #include "dashboard/views/dashboard_section_pages.h"
 #include "dashboard/views/dashboard_slot_print_views.h"
 #include "platform/settings_store.h"
@@ -116,6 +117,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         },
         _records,
     });
+    attachSectionKeysAbove(*_context);
     // The Billing page's purchase slot has passed the history checks.
     _context->pushPurchaseHistory = [self] {
         Navigator* navigator = self ? Navigator::of(self) : nullptr;
