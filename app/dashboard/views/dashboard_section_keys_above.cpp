@@ -43,8 +43,8 @@ protected:
         Navigator* navigator = Navigator::of(_shell);
         auto* target = qobject_cast<QWidget*>(watched);
         // Dialogs and menus are windows of their own and keep their keys.
-        if (!navigator || navigator->top() == _shell || navigator->indexOf(_shell) < 0 ||
-            !target || target->window() != _shell->window() || _shell->isAncestorOf(target)) {
+        if (!navigator || navigator->top() == _shell || navigator->indexOf(_shell) < 0 || !target ||
+            target->window() != _shell->window() || _shell->isAncestorOf(target)) {
             return QObject::eventFilter(watched, event);
         }
         const std::optional<int> section = sectionOfKey(*static_cast<QKeyEvent*>(event));

@@ -59,7 +59,8 @@ protected:
         }
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape ||
-            (key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) != Qt::NoModifier) {
+            (key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) !=
+                Qt::NoModifier) {
             return QObject::eventFilter(watched, event);
         }
         // A held key must not go on to leave the screen below as well.
