@@ -4,6 +4,7 @@
 // bill's tiles follow its lines one by one, and a small screen keeps the
 // bill in view.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -67,16 +68,29 @@ protected:
     // 578 for the window), with an older business date active.
     BillingDashboardScreen& openSmallWithOlderDate(BillingStoreSnapshot snapshot) {
         seedSettings(R"({"billingActiveDate":"2026-03-07"})");
+        return openInWindow(std::move(snapshot), QSize(1024, 578));
+    }
+    // Billing Mode over `snapshot` in a window of `size`.
+    BillingDashboardScreen& openInWindow(BillingStoreSnapshot snapshot, QSize size) {
         seed(std::move(snapshot));
-        BillingDashboardScreen& screen = open(1024);
+        BillingDashboardScreen& screen = open(size.width());
         // As in the program's window, whose layout grows it to what the page
         // asks.
         auto* hostLayout = new QVBoxLayout(_host.get());
         hostLayout->setContentsMargins(0, 0, 0, 0);
         hostLayout->addWidget(_navigator);
-        _host->resize(1024, 578);
+        _host->resize(size);
         spinEventLoop();
         return screen;
+    }
+    // The program's own style (its paddings make the pages taller) until
+    // the answer goes.
+    static std::shared_ptr<void> programStyle(bool light) {
+        applyTheme(*qApp, light);
+        return std::shared_ptr<void>(nullptr, [](void*) {
+            qApp->setStyleSheet(QString());
+            qApp->setPalette(QPalette());
+        });
     }
     const BillDraft* draft() { return controller().drafts().find(controller().selectedSlot()); }
     // Types into the product field and presses Enter, as a scanner does.
@@ -431,11 +445,7 @@ TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWh
 // the strip (Bills & Returns with its figures and list) scrolls in the body
 // instead of growing the window.
 TEST_F(BillingPageViewTest, OnAShortWindowEverySectionFitsUnderTheOlderDateStrip) {
-    applyTheme(*qApp, true);
-    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
-    });
+    const auto plainStyleAfter = programStyle(true);
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.drafts = {storedDraft(1, {billLine("Tea", 2)})};
     BillingDashboardScreen& screen = openSmallWithOlderDate(std::move(snapshot));
@@ -599,11 +609,7 @@ TEST_F(BillingPageViewTest, BillTilesFollowTheLinesOneByOne) {
 // show whole beside the whole product field and checkout bar, whatever the
 // entry card shows, in every kind of slot.
 TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
-    applyTheme(*qApp, true);
-    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
-    });
+    const auto plainStyleAfter = programStyle(true);
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.products = {
         stockProduct("p1", "Milk", 30, "8901"), stockProduct("p2", "Milk Shake", 60, "8902"),
@@ -668,6 +674,54 @@ TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
         type("Mil");
         check(slot == 0 ? "the transfer slot" : "the purchase table");
     }
+}
+
+// A window on a 1366 x 768 screen (its taskbar and title bar leave about
+// 700 for it), in the program's own style: the purchase table shows at
+// least four lines whole in the left column, with the purchase details
+// whole on the right; the slot pill reads "Purchase", and Tab goes from the
+// bulk total button on to the details.
+TEST_F(BillingPageViewTest, OnA1366By768ScreenThePurchaseTableShowsFourLinesBesideItsDetails) {
+    const auto plainStyleAfter = programStyle(false);
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.products = {stockProduct("p1", "Milk", 30, "8901")};
+    std::vector<BillItemRef> lines;
+    for (const char* name : {"Tea", "Coffee", "Samosa", "Vada Pav", "Idli", "Dosa"}) {
+        lines.push_back(billLine(name, 2));
+    }
+    snapshot.drafts = {storedDraft(-1, lines)};
+    BillingDashboardScreen& screen = openInWindow(std::move(snapshot), QSize(1366, 700));
+    run(controller()._selectSlot(-1));
+    spinEventLoop();
+    EXPECT_EQ(_host->height(), 700);
+    auto* page = findVisible<BillingPage>(&screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->desktop());
+    CurrentBillList* list = billList(*page);
+    ASSERT_NE(list, nullptr);
+    const auto tiles = list->tiles();
+    ASSERT_GE(tiles.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(wholeInView(tiles[i])) << "line " << i + 1 << " is cut or hidden";
+    }
+    for (const char* part : {"purchaseDetailsTitle", "purchaseSupplier", "purchaseInvoice",
+                             "purchaseBulkTotalButton"}) {
+        EXPECT_TRUE(wholeInView(findVisible(page, QString::fromLatin1(part)))) << part;
+    }
+    auto* pill = findVisible<QLabel>(page, "pillLabel");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->text(), QStringLiteral("Purchase"));
+
+    _host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_host.get()));
+    auto* bulk = findVisible<QPushButton>(page, "purchaseBulkTotalButton");
+    bulk->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bulk, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    auto* panel = findVisible(page, "purchaseDetailsPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(next && panel->isAncestorOf(next))
+        << (next ? next->objectName().toStdString() : std::string("nothing"));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "dashboard/views/dashboard_app_ports.h"
 #include "dashboard/views/dashboard_flow_services.h"
 #include "dashboard/views/dashboard_record_services.h"
+#include "dashboard/views/dashboard_section_keys_above.h"
 #include "dashboard/views/dashboard_section_pages.h"
 #include "dashboard/views/dashboard_slot_print_views.h"
 #include "platform/settings_store.h"
@@ -42,6 +43,7 @@
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/screen_fit.h"
+#include "ui/widgets/widget_path.h"
 namespace lumbrisk {
 
 namespace {
@@ -116,6 +118,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         },
         _records,
     });
+    attachSectionKeysAbove(*_context);
     // The Billing page's purchase slot has passed the history checks.
     _context->pushPurchaseHistory = [self] {
         Navigator* navigator = self ? Navigator::of(self) : nullptr;
@@ -535,14 +538,54 @@ void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
     });
 }
 
+void BillingDashboardScreen::_noteDialogOpener() {
+    // The control that has the keys as a dialog opens opened it (the window
+    // keeps it while the dialog has the keys, so a second dialog notes it
+    // again).
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused)) {
+        return;
+    }
+    _dialogOpener = focused;
+    _dialogOpenerPage = _page;
+    _dialogOpenerPath = widgetPathOf(_page, focused);
+}
+
+void BillingDashboardScreen::_focusOpenerAfterFrame() {
+    QPointer<BillingDashboardScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget()) {
+            return;
+        }
+        // The opener itself, or its twin when the page drew it anew while
+        // the dialog was open; else the page's first field.
+        QWidget* opener = self->_dialogOpener;
+        if (opener && !self->isAncestorOf(opener)) {
+            opener = nullptr;
+        }
+        if (!focusIfAble(opener) &&
+            !(self->_page && self->_page == self->_dialogOpenerPage &&
+              focusIfAble(widgetAtPath(self->_page, self->_dialogOpenerPath)))) {
+            self->_focusPageAfterFrame(false);
+        }
+    });
+}
+
 bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Hide && isVisible()) {
-        // A dialog of this window closed: the page's first field takes the
-        // keys again (a page that wants another field asks after this).
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isVisible()) {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && dialog->isWindow() && dialog->parentWidget() &&
             dialog->parentWidget()->window() == window()) {
-            _focusPageAfterFrame(false);
+            if (event->type() == QEvent::Show) {
+                _noteDialogOpener();
+            } else if (_controller->selectedSectionIndex() == BillingDashboardSection::billing) {
+                // The counter is ready for the next scan: the product field
+                // (a page that wants another field asks after this).
+                _focusPageAfterFrame(false);
+            } else {
+                _focusOpenerAfterFrame();
+            }
         }
         return QWidget::eventFilter(watched, event);
     }

@@ -11,6 +11,7 @@
 
 #include "dashboard/views/dashboard_page_factory.h"
 #include "dashboard/views/dashboard_widget_ui.h"
+#include "ui/widgets/widget_path.h"
 
 class QFrame;
 class QLabel;
@@ -139,6 +140,11 @@ private:
     // itself when the page has none). With `onlyWhenLost`, only when the
     // focus is nowhere in this screen and its window is active.
     void _focusPageAfterFrame(bool onlyWhenLost);
+    // A dialog of this window opens: the control that opened it is noted;
+    // it takes the keys back when the dialog closes (after the frame), on
+    // every page but Billing, whose product field takes them.
+    void _noteDialogOpener();
+    void _focusOpenerAfterFrame();
     void _leave();
     // Starts an operation nobody awaits; its failure shows as a snack bar.
     void _run(QCoro::Task<void> task);
@@ -202,6 +208,11 @@ private:
     std::vector<QToolButton*> _navItems;
     QLabel* _navLogDot = nullptr;
     QWidget* _inputBlocker = nullptr;
+    // The control that had the keys when a dialog last opened, the page it
+    // was on and where on that page, for a page drawn anew meanwhile.
+    QPointer<QWidget> _dialogOpener;
+    QPointer<QWidget> _dialogOpenerPage;
+    WidgetPath _dialogOpenerPath;
 };
 
 }  // namespace lumbrisk

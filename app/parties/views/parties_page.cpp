@@ -20,6 +20,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_kit.h"
 #include "ui/widgets/navigator.h"
@@ -324,6 +325,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
             navigator->pop();
         }
     });
+    bindBackKey(this, back);
     connect(print, &QToolButton::clicked, this,
             [controller] { detach(controller->_printPartyList()); });
     connect(add, &QPushButton::clicked, this,

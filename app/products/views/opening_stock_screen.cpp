@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/form_field.h"
@@ -177,6 +178,7 @@ OpeningStockScreen::OpeningStockScreen(BillingStoreSnapshot snapshot, OpeningSto
     layout->addWidget(scroll, 1);
 
     connect(_back, &QToolButton::clicked, this, [this] { _leave(); });
+    bindBackKey(this, _back, [controller = _controller] { return controller->hasEntries(); });
     connect(_code, &QLineEdit::textChanged, this, [this, codeCounter](const QString& text) {
         codeCounter->setText(QStringLiteral("%1/6").arg(text.size()));
         _controller->setCode(text.toStdString());

@@ -128,6 +128,10 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
                 }
             });
 
+    // A token being put together is lost with the page.
+    setUnsavedWork([controller = _controller] {
+        return !controller->buffer().empty() || !controller->productText().trimmed().isEmpty();
+    });
     _controller->start();
     _sync();
     // After the first frame.

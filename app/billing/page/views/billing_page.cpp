@@ -19,6 +19,7 @@
 #include "billing/core/slot_board_model.h"
 #include "billing/page/views/product_grid_sheet.h"
 #include "billing/page/views/purchase_slot_view.h"
+#include "billing/purchase/purchase_details_panel.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/current_bill_panel.h"
 #include "billing/views/entry_status_views.h"
@@ -218,7 +219,10 @@ void BillingPage::_build() {
         auto* left = new QVBoxLayout;
         left->setSpacing(10);
         left->addWidget(entry);
-        _purchaseSlot = new PurchaseSlotView(*_page);
+        // The bulk total button under the entry card; the purchase details
+        // stand over the slots on the right, so the purchase table's lines
+        // keep this column's height.
+        _purchaseSlot = new PurchaseSlotView(*_page, true);
         left->addWidget(_purchaseSlot);
         _billPanel = new DesktopCurrentBillPanel(_billList);
         left->addWidget(_billPanel, 1);
@@ -231,8 +235,22 @@ void BillingPage::_build() {
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         row->addWidget(divider);
+        // The right side scrolls on its own when the details and the slots
+        // need more than the window's height; the left column stays whole.
+        auto* side = new QWidget;
+        side->setObjectName(QStringLiteral("billingSideColumn"));
+        auto* sideColumn = new QVBoxLayout(side);
+        sideColumn->setContentsMargins(0, 0, 0, 0);
+        sideColumn->setSpacing(10);
+        // The details keep their height; the slots below scroll instead.
+        _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        sideColumn->addWidget(_purchaseSlot->panel());
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
-        row->addWidget(_desktopBoard, 1);
+        sideColumn->addWidget(_desktopBoard, 1);
+        auto* sideScroll = new ShortSpaceScroll;
+        sideScroll->setObjectName(QStringLiteral("billingSideScroll"));
+        sideScroll->setWidget(side);
+        row->addWidget(sideScroll, 1);
         _fitLeftColumn();
     } else if (!_sideBySide) {
         auto* upperColumn = new QVBoxLayout(upper);
@@ -350,6 +368,11 @@ void BillingPage::_build() {
     };
     _checkout = new CheckoutBar(std::move(bar));
     column->addWidget(_checkout);
+    if (_desktop) {
+        // Tab goes from the bulk total button on to the details, then to
+        // the lines, as they would read under the entry card.
+        placeInTabOrderAfter(_purchaseSlot->panel(), _purchaseSlot);
+    }
 }
 
 QWidget* BillingPage::_buildEntryCard() {
@@ -583,7 +606,7 @@ void BillingPage::_refreshBill() {
         view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
     _billList->setLines(draft.items(), view);
-    _purchaseSlot->setVisible(purchase);
+    _purchaseSlot->showInPurchaseTable(purchase);
     if (purchase) {
         _purchaseSlot->refresh(dashboard.activeBillingDate());
     }

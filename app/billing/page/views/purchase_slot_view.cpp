@@ -13,7 +13,7 @@
 
 namespace lumbrisk {
 
-PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
+PurchaseSlotView::PurchaseSlotView(BillingPageController& page, bool panelApart, QWidget* parent)
     : QWidget(parent), _page(page) {
     setObjectName(QStringLiteral("purchaseSlotView"));
     _bulkTotal = new QPushButton(controlText(
@@ -27,7 +27,9 @@ PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(_bulkTotal, 0, Qt::AlignLeft);
-    column->addWidget(_panel);
+    if (!panelApart) {
+        column->addWidget(_panel);
+    }
 
     connect(_bulkTotal, &QPushButton::clicked, this,
             [this] { detach(_page.editPurchaseLineDetails()); });
@@ -35,6 +37,11 @@ PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
     _panel->setOnHistory([this] { _page.openPurchaseHistory(); });
     connect(&_page, &BillingPageController::purchaseFieldRefused, _panel,
             &PurchaseDetailsPanel::focusRefused);
+}
+
+void PurchaseSlotView::showInPurchaseTable(bool purchase) {
+    setVisible(purchase);
+    _panel->setVisible(purchase);
 }
 
 void PurchaseSlotView::refresh(Timestamp businessDate) {
