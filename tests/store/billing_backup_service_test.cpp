@@ -180,18 +180,20 @@ TEST_F(BackupTest, TrimmingTouchesOnlyTheNamesTheProgramWrites) {
     EXPECT_TRUE(names.count("lumbrisk_auto_backup_20260102.json"));
     EXPECT_EQ(names.size(), 14u + 4u + theirs.size());
 
-    // A restore-safety copy keeps itself and the two newest before it.
+    // Restore-safety copies are never deleted: a fifth one leaves the four
+    // before it (each may be the only copy of the store someone started from).
     runTask(service().createRestoreSafetyBackup(storeWithProducts(1)));
     names = namesIn(backups());
     for (const std::string& name : theirs) {
         EXPECT_TRUE(names.count(name)) << name;
     }
     EXPECT_TRUE(names.count("lumbrisk_restore_safety_20260102_030405.json"));
-    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20251231_100400.json"));
-    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20251231_100300.json"));
-    EXPECT_FALSE(names.count("lumbrisk_restore_safety_20251231_100200.json"));
-    EXPECT_FALSE(names.count("lumbrisk_restore_safety_20251231_100100.json"));
-    EXPECT_EQ(names.size(), 14u + 3u + theirs.size());
+    for (int minute = 1; minute <= 4; ++minute) {
+        char name[64];
+        std::snprintf(name, sizeof name, "lumbrisk_restore_safety_20251231_10%02d00.json", minute);
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    EXPECT_EQ(names.size(), 14u + 5u + theirs.size());
 }
 
 TEST_F(BackupTest, DocumentHasItsMembersInOrderIndentedByTwoSpaces) {
