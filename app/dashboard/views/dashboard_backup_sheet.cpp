@@ -361,9 +361,7 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
                                     "restoreNoticeText"));
     noticeColumn->addWidget(
         wrapped(QStringLiteral("Each restore first saves a safety copy of the current data in the "
-                               "lumbrisk_billing_backups folder in Documents. The newest %1 copies "
-                               "are kept; older ones are deleted.")
-                    .arg(BillingBackupService::kKeptRestoreSafetyBackups),
+                               "lumbrisk_billing_backups folder in Documents."),
                 "restoreSafetyNote"));
     actionColumn->addWidget(notice);
     column->addWidget(actions);

@@ -205,16 +205,8 @@ bool BillingBackupService::_isAutoBackupFileName(std::string_view name) {
     return isStampedName(name, kAutoPrefix, "99999999");
 }
 
-bool BillingBackupService::_isRestoreSafetyFileName(std::string_view name) {
-    return isStampedName(name, kSafetyPrefix, "99999999_999999");
-}
-
 void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder) {
     keepNewest(folder, kKeptAutoBackups, _isAutoBackupFileName);
-}
-
-void BillingBackupService::_trimRestoreSafetyBackups(const std::filesystem::path& folder) {
-    keepNewest(folder, kKeptRestoreSafetyBackups, _isRestoreSafetyFileName);
 }
 
 // ---------------------------------------------------------------- writing
@@ -269,16 +261,6 @@ QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBack
     const std::filesystem::path path =
         _backupFolder() / (kSafetyPrefix + _fileTimestamp(now) + ".json");
     co_await writeDocument(std::move(snapshot), "restore_safety", now, path, true);
-    // The copy is written; a folder that cannot be listed only leaves older
-    // copies in place, it never stops the restore.
-    const std::filesystem::path folder = path.parent_path();
-    auto trimming = onWorker([folder] {
-        try {
-            _trimRestoreSafetyBackups(folder);
-        } catch (const std::exception&) {
-        }
-    });
-    co_await trimming;
     co_return path;
 }
 
