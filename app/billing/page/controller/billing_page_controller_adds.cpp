@@ -183,10 +183,10 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     if (!self || _dashboardSavesPurchase()) {
         co_return false;
     }
+    // The entry left the field at its Enter: what the cashier types while
+    // this turn runs (the next scan, finished before a question of this
+    // entry shows) is the next entry's and changes nothing here.
     const EntrySnapshot& entry = queued.entry;
-    // The page as this turn finds it: a dialog of this add during which the
-    // cashier changes the entry or the slot adds nothing.
-    const EntrySnapshot page = _entrySnapshot();
     const std::int64_t slot = entry.slot;
     const EntrySlotMode slotMode = entrySlotModeFor(slot);
     const BillingProductRef product = _catalog->findForAdd(entry.product, slotMode, entry.chosenId);
@@ -213,7 +213,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
             auto asking = _port.confirmLargeQuantity(name, quantity);
             confirmed = co_await asking;
         }
-        if (!confirmed || !self || !(_entrySnapshot() == page)) {
+        if (!confirmed || !self) {
             co_return false;
         }
     }
@@ -253,9 +253,6 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
             co_return false;
         }
         sourceId = *source;
-    }
-    if (!(_entrySnapshot() == page)) {
-        co_return false;
     }
     const std::vector<BillItemRef> before = _draftItems(slot);
     const std::int64_t sequence = ++_addSequence;
