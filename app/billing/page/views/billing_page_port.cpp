@@ -30,10 +30,12 @@ QCoro::Task<void> untilTypingStops(QPointer<BillingPage> page) {
 
 QCoro::Task<bool> confirmLargeQuantityWhenIdle(QPointer<BillingPage> page, std::string name,
                                                std::int64_t quantity) {
-    auto stopping = untilTypingStops(page);
-    co_await stopping;
-    if (!page) {
-        co_return false;
+    if (BillingEntryRules::needsLargeQuantityConfirmation(quantity)) {
+        auto stopping = untilTypingStops(page);
+        co_await stopping;
+        if (!page) {
+            co_return false;
+        }
     }
     auto asking = confirmLargeBillingQuantity(page, std::move(name), quantity);
     const bool confirmed = co_await asking;
