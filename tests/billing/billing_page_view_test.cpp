@@ -29,23 +29,13 @@
 #include "billing/views/entry_status_views.h"
 #include "billing/views/payment_dialogs.h"
 #include "billing/views/slot_boards.h"
+#include "billing_page_support.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk::testing {
 namespace {
-
-std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string name, double price,
-                                                   std::string barcode) {
-    BillingProduct p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.salePrice = price;
-    p.barcode = std::move(barcode);
-    p.counterStock = 50;
-    return std::make_shared<const BillingProduct>(std::move(p));
-}
 
 class BillingPageViewTest : public DashboardScreenTest {
 protected:
@@ -110,16 +100,7 @@ protected:
         }
         return nullptr;
     }
-    // Until the add, the step and the dashboard's write are over.
-    void settle(BillingPage& page) {
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                return !page.controller().isAddingItem() &&
-                       !page.controller().isSteppingQuantity() && !controller().isMutatingDraft();
-            },
-            std::chrono::seconds(30)));
-        spinEventLoop();
-    }
+    void settle(BillingPage& page) { settlePage(page, controller()); }
     static void press(BillItemTile* tile, const char* button) {
         for (QToolButton* b : tile->findChildren<QToolButton*>("billIconButton")) {
             if (b->toolTip() == QLatin1String(button)) {
@@ -192,13 +173,8 @@ TEST_F(BillingPageViewTest, TenScansBackToBackAllLand) {
     page.productField()->setFocus();
     spinEventLoop();
     // A slow disk: the store takes no write until released.
-    const auto holdStore = [](AsyncLock& lock, Completion released) -> QCoro::Task<void> {
-        const AsyncLock::Guard guard = co_await lock.lock();
-        auto waiting = released.wait();
-        co_await waiting;
-    };
     Completion released;
-    auto holding = holdStore(app().store._storeLock(), released);
+    auto holding = holdStore(app().store, released);
     const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
     for (int i = 0; i < 10; ++i) {
         for (const char key : std::string(i % 2 ? "7702" : "8901")) {

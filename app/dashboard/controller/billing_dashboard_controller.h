@@ -85,6 +85,9 @@ public:
         return _storeLoadDatabasePath;
     }
     const std::optional<std::string>& storeLoadBackupPath() const { return _storeLoadBackupPath; }
+    // The essential store has been installed (the open bills restored and
+    // the business date resolved) at least once.
+    bool storeLoaded() const { return _storeLoaded; }
     bool historyLoaded() const { return _historyLoaded; }
     bool historyLoading() const { return _historyLoading; }
     bool historyReloadPending() const { return _historyReloadPending; }
@@ -291,6 +294,7 @@ private:
     std::int64_t _localStoreRevision = 0;
     // Counts every snapshot installed (loads and commits alike).
     std::uint64_t _installSerial = 0;
+    bool _storeLoaded = false;
 };
 
 template <typename Record>

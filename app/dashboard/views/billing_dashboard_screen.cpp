@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -262,9 +263,63 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _openingStep.setInterval(0);
     connect(&_openingStep, &QTimer::timeout, this, [this] { _continueOpening(); });
     _openingStep.start();
+    _releaseStep.setSingleShot(true);
+    _releaseStep.setInterval(0);
+    connect(&_releaseStep, &QTimer::timeout, this, [this] { _releaseIfLaidOut(); });
+    _holdLimit.setObjectName(QStringLiteral("dashboardWindowHoldLimit"));
+    _holdLimit.setSingleShot(true);
+    _holdLimit.setInterval(kWindowHoldLimit);
+    connect(&_holdLimit, &QTimer::timeout, this, [this] { _releaseHeldWindow(); });
+}
+
+void BillingDashboardScreen::_releaseWhenWhole() {
+    if (!_heldWindow || isOpening() ||
+        !(_controller->storeLoaded() || _controller->storeLoadError())) {
+        return;  // the store's arrival asks again
+    }
+    // A turn later: the page has taken the store's change as well.
+    _releaseStep.start();
+}
+
+void BillingDashboardScreen::_releaseIfLaidOut() {
+    if (!_heldWindow) {
+        return;
+    }
+    // Layouts asked for run now, not after the first paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A part shown a turn later (a widget added to a shown layout) gets its
+    // place then.
+    constexpr int kLooks = 10;
+    if (!_pageLaidOut() && ++_releaseLooks < kLooks) {
+        _releaseStep.start();
+        return;
+    }
+    _releaseHeldWindow();
+}
+
+bool BillingDashboardScreen::_pageLaidOut() const {
+    if (!_page || !_page->isVisible() || _body->width() != width()) {
+        return false;
+    }
+    // The page fills its frame's view (up to its section's width).
+    const QScrollArea* frame = nullptr;
+    for (const QWidget* up = _page->parentWidget(); up && up != _body && !frame;
+         up = up->parentWidget()) {
+        frame = qobject_cast<const QScrollArea*>(up);
+    }
+    if (!frame) {
+        return true;
+    }
+    const QWidget* view = frame->viewport();
+    const int maxWidth = frame->property("maxWidth").toInt();
+    const int wanted = maxWidth > 0 ? std::min(maxWidth, view->width()) : view->width();
+    return view->width() > 0 && _page->width() >= wanted - 1 &&
+           frame->widget()->width() == view->width();
 }
 
 void BillingDashboardScreen::_releaseHeldWindow() {
+    _releaseStep.stop();
+    _holdLimit.stop();
     if (_heldWindow) {
         _heldWindow->setUpdatesEnabled(true);
     }
@@ -296,7 +351,7 @@ void BillingDashboardScreen::_continueOpening() {
             _opening = Opening::done;
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
-            _releaseHeldWindow();
+            _releaseWhenWhole();
             return;
         case Opening::done:
             return;
@@ -338,6 +393,7 @@ void BillingDashboardScreen::_refresh() {
     if (blocked) {
         _inputBlocker->raise();
     }
+    _releaseWhenWhole();
 }
 
 void BillingDashboardScreen::_refreshPastDateStrip(bool failed) {
@@ -502,6 +558,7 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
         // until this one is drawn whole, rather than its bare background.
         _heldWindow = window();
         _heldWindow->setUpdatesEnabled(false);
+        _holdLimit.start();
     }
     if (!_introStarted) {
         _introStarted = true;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,13 @@ public:
     // typed meanwhile runs the steps left first.
     bool isOpening() const { return _opening != Opening::done; }
     void _continueOpening();
+    // The window it was put in keeps showing the screen this one replaces
+    // until this one can be drawn whole: its steps run, the store in (the
+    // open bills, the business date) and the page laid out at the window's
+    // size. However long the store takes, the window paints again after
+    // kWindowHoldLimit.
+    static constexpr std::chrono::milliseconds kWindowHoldLimit{3000};
+    bool holdsWindow() const { return !_heldWindow.isNull(); }
 
     // The section change with all its checks.
     QCoro::Task<void> _selectBottomIndex(int index);
@@ -119,6 +127,10 @@ private:
     // The first page, made a turn before its frame.
     void _makeOpeningPage();
     void _finishOpening();
+    // Lets the window paint once the screen can be drawn whole.
+    void _releaseWhenWhole();
+    void _releaseIfLaidOut();
+    bool _pageLaidOut() const;
     void _releaseHeldWindow();
     void _applyAppearance();
     QWidget* _buildStoreLoadFailurePage();
@@ -172,6 +184,9 @@ private:
     QTimer _openingStep;
     // The window whose painting waits for the opening, while it does.
     QPointer<QWidget> _heldWindow;
+    QTimer _releaseStep;
+    int _releaseLooks = 0;
+    QTimer _holdLimit;
     std::optional<PageKey> _pageKey;
     QPointer<QWidget> _page;
     // The first page between the turn that made it and the one that frames

@@ -338,6 +338,9 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     if (!self || _dashboardSavesPurchase()) {
         co_return false;
     }
+    // The entry left the field at its Enter: what the cashier types while
+    // this turn runs (the next scan, finished before a question of this
+    // entry shows) is the next entry's and changes nothing here.
     const EntrySnapshot& entry = queued.entry;
     const std::int64_t slot = entry.slot;
     const EntrySlotMode slotMode = entrySlotModeFor(slot);

@@ -17,6 +17,7 @@
 #include "billing/core/bill_line_tiles.h"
 #include "billing/core/entry_status_model.h"
 #include "billing/core/slot_board_model.h"
+#include "billing/page/views/billing_page_keys.h"
 #include "billing/page/views/product_grid_sheet.h"
 #include "billing/page/views/purchase_slot_view.h"
 #include "billing/purchase/purchase_details_panel.h"
@@ -31,6 +32,7 @@
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/theme.h"
 
@@ -104,6 +106,7 @@ void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
 BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     : QWidget(parent), _context(context) {
     setObjectName(QStringLiteral("billingPage"));
+    _typing = new EntryTyping(this);
     _page = new BillingPageController(_portFor(context, QPointer<BillingPage>(this)), this);
     const QSize window = billingPageWindowSize(context.screen);
     _desktop = window.width() >= kDesktopWidth;
@@ -758,8 +761,31 @@ bool BillingPage::_handleProductKey(QKeyEvent* event) {
     }
 }
 
+bool BillingPage::_routeToProductField(const QKeyEvent& event) {
+    if (!_productField->isVisible() || !_productField->isEnabled()) {
+        return false;
+    }
+    if (isPlainEnter(event)) {
+        // Only the Enter that ends typed characters: otherwise it is the
+        // focused control's own (a step, a save).
+        if (!_typing->inRun()) {
+            return false;
+        }
+    } else if (!typesText(event) || (event.key() == Qt::Key_Space && !_typing->inRun())) {
+        // Space alone presses the focused button, as it does everywhere.
+        return false;
+    }
+    _productField->setFocus(Qt::OtherFocusReason);
+    // Passed on as the field's own key: it takes the character, or submits.
+    QKeyEvent moved(QEvent::KeyPress, event.key(), event.modifiers(), event.text(),
+                    event.isAutoRepeat(), event.count());
+    QApplication::sendEvent(_productField, &moved);
+    return true;
+}
+
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && _pageScroll) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && _pageScroll) {
         // The product field takes the focus back after every add, slot tap
         // and dialog: on a short window it comes back into view with it.
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -767,27 +793,54 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
             _pageScroll->showWhole(widget);
         }
     }
-    if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
+    if (type == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
                 self->_refreshEntry();
             }
         });
     }
-    if (event->type() != QEvent::KeyPress) {
+    if (type == QEvent::MouseButtonPress) {
+        _typing->endRun();
+    }
+    if (type != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }
+    // Keys anywhere in this window while the page is shown (the shell's bars
+    // and the window itself included); dialogs and menus keep theirs.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !isVisible() || (widget != this && !isAncestorOf(widget))) {
+    if (!widget || !isVisible() || widget->window() != window()) {
         return QWidget::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    if (const auto intent = billingIntentForKey(key->key(), key->modifiers())) {
+    _typing->noteKey();
+    const bool inPage = widget == this || isAncestorOf(widget);
+    if (const auto intent = billingIntentForKey(key->key(), key->modifiers());
+        intent && inPage && !usesOwnKey(widget, key->key(), key->modifiers())) {
+        _typing->endRun();
         _page->runIntent(*intent);
         return true;
     }
-    if (watched == _productField && _handleProductKey(key)) {
+    if (watched == _productField) {
+        if (typesText(*key)) {
+            _typing->beginRun();
+        } else if (!isModifierKey(key->key())) {
+            _typing->endRun();
+        }
+        if (_handleProductKey(key)) {
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    // Only where the key was typed: a character that a field refused passes
+    // up through its parents and stays refused.
+    const bool typedHere =
+        widget->hasFocus() || (widget->isWindow() && !QApplication::focusWidget());
+    if (typedHere && !keepsTypedText(widget) && _routeToProductField(*key)) {
         return true;
+    }
+    if (!isModifierKey(key->key())) {
+        _typing->endRun();
     }
     return QWidget::eventFilter(watched, event);
 }
