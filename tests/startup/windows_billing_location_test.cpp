@@ -122,7 +122,7 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         std::function<void(LocationTest&)> arrange;
         const char* message;
         // The file the refusal names for the user; none when not given.
-        std::function<fs::path(const LocationTest&)> file;
+        std::function<fs::path(const LocationTest&)> file = nullptr;
     } cases[] = {
         {"R1 both databases",
          [](LocationTest& t) {

@@ -233,6 +233,15 @@ TEST_F(BackupTest, ManualAndRestoreSafetyBackupsPreviewWithTheirSource) {
     EXPECT_EQ(preview.fileName, "lumbrisk_restore_safety_20260102_030405.json");
     EXPECT_EQ(preview.summary.products, 3);
     EXPECT_EQ(preview.generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
+
+    // Restores within one second keep every copy: none writes over another.
+    const auto second = runTask(service().createRestoreSafetyBackup(storeWithProducts(1)));
+    const auto third = runTask(service().createRestoreSafetyBackup(storeWithProducts(2)));
+    EXPECT_EQ(second, backups() / "lumbrisk_restore_safety_20260102_030405_2.json");
+    EXPECT_EQ(third, backups() / "lumbrisk_restore_safety_20260102_030405_3.json");
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(safety)).summary.products, 3);
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(second)).summary.products, 1);
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(third)).summary.products, 2);
 }
 
 TEST(BackupPreview, ReadsCurrentOlderAndBareDocuments) {

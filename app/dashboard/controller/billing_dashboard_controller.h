@@ -77,16 +77,14 @@ public:
     bool isMutatingDraft() const { return _isMutatingDraft; }
     bool isSavingBill() const { return _isSavingBill; }
     bool isSavingGtc() const { return _isSavingGtc; }
-    // A store has been installed (the essential load, or the history first):
-    // the products on screen are the store's, not the empty start.
-    bool storeLoaded() const { return _installSerial > 0; }
     const std::optional<std::string>& storeLoadError() const { return _storeLoadError; }
     const std::optional<std::string>& storeLoadDatabasePath() const {
         return _storeLoadDatabasePath;
     }
     const std::optional<std::string>& storeLoadBackupPath() const { return _storeLoadBackupPath; }
     // The essential store has been installed (the open bills restored and
-    // the business date resolved) at least once.
+    // the business date resolved) at least once: the products on screen are
+    // the store's, not the empty start.
     bool storeLoaded() const { return _storeLoaded; }
     bool historyLoaded() const { return _historyLoaded; }
     bool historyLoading() const { return _historyLoading; }

@@ -108,6 +108,10 @@ public:
     static void _trimAutoBackups(const std::filesystem::path& folder);
     static std::string _dateKey(const Timestamp& time);        // yyyyMMdd
     static std::string _fileTimestamp(const Timestamp& time);  // yyyyMMdd_HHmmss
+    // The restore-safety file for `stamp`, with "_2", "_3", … added when a
+    // file of that name is already there.
+    static std::filesystem::path _freeSafetyPath(const std::filesystem::path& folder,
+                                                 const std::string& stamp);
 
 private:
     SettingsStore& _settings;
