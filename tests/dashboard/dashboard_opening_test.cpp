@@ -225,6 +225,56 @@ TEST_F(DashboardOpeningTest, TenScansTypedAsItOpensLandInOrder) {
     }
 }
 
+// Scans typed as Billing Mode is put up, before its page exists and while
+// a button of the screen has the focus: the keys wait for the product field
+// and every code lands, in order, none pressing a button.
+TEST_F(DashboardOpeningTest, ScansTypedBeforeThePageIsMadeLandInOrder) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    std::vector<std::string> codes;
+    for (int i = 0; i < 3; ++i) {
+        BillingProduct product;
+        product.id = "p" + std::to_string(i);
+        product.name = "Item " + std::to_string(i);
+        product.salePrice = 10;
+        product.barcode = "89000000000" + std::to_string(10 + i);
+        product.counterStock = 50;
+        codes.push_back(product.barcode);
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+    }
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = pushUndrawn();
+    ASSERT_TRUE(screen.isOpening());
+    // Each key goes to whatever has the keys as it is typed, as a keyboard's.
+    const auto target = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused : static_cast<QWidget*>(&screen);
+    };
+    for (const std::string& code : codes) {
+        for (const char digit : code) {
+            QTest::keyClick(target(), digit);
+        }
+        QTest::keyClick(target(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(screen.isOpening()) << "the first key finishes the drawing";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* draft = controller().drafts().find(1);
+            return draft && draft->items().size() == codes.size() &&
+                   !controller().isMutatingDraft();
+        },
+        std::chrono::seconds(60)));
+    std::vector<std::string> landed;
+    for (const auto& line : controller().drafts().find(1)->items()) {
+        landed.push_back(line->productName());
+    }
+    EXPECT_EQ(landed, (std::vector<std::string>{"Item 0", "Item 1", "Item 2"}));
+    auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->productField()->text(), "");
+    EXPECT_EQ(controller().selectedSectionIndex(), BillingDashboardSection::billing);
+    waitForHistory();
+}
+
 // A key that arrives while the screen is still being drawn acts on the
 // drawn screen: the shortcut changes the section at once.
 TEST_F(DashboardOpeningTest, AKeyDuringTheStepsActsOnTheDrawnScreen) {

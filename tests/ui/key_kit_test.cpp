@@ -192,3 +192,55 @@ TEST(MenuFirstItemActive, AMenuOpensWithItsFirstEnabledItemActive) {
 
 }  // namespace
 }  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// A scan typed while the next screen is still being put up: the keys wait and
+// reach the field that has the keys once it is there, in the order typed;
+// nothing of them reaches the button that had the focus meanwhile.
+TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Next"));
+    auto* field = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    showActive(window);
+    button->setFocus();
+
+    int firstKeys = 0;
+    auto hold = std::make_unique<KeyHold>(&window, [&] { ++firstKeys; });
+    QTest::keyClicks(button, QStringLiteral("8901"));
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClicks(button, QStringLiteral("77"));
+    EXPECT_EQ(firstKeys, 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(field->text(), QString());
+
+    // Enter ends a line of the field: what follows it is seen after it.
+    QStringList lines{QString()};
+    QObject::connect(field, &QLineEdit::returnPressed, [&] {
+        lines.back() = field->text();
+        field->clear();
+        lines.push_back(QString());
+    });
+    field->setFocus();
+    hold->release();
+    EXPECT_EQ(lines.front(), QStringLiteral("8901"));
+    EXPECT_EQ(field->text(), QStringLiteral("77"));
+    EXPECT_EQ(clicks, 0);
+
+    // Released, it holds nothing more; a discarded hold hands nothing on.
+    QTest::keyClick(field, Qt::Key_5);
+    EXPECT_EQ(field->text(), QStringLiteral("775"));
+    KeyHold dropped(&window);
+    QTest::keyClick(field, Qt::Key_6);
+    dropped.discard();
+    EXPECT_EQ(field->text(), QStringLiteral("775"));
+}
+
+}  // namespace
+}  // namespace lumbrisk

@@ -326,6 +326,40 @@ void BillingDashboardScreen::_releaseHeldWindow() {
     _heldWindow = nullptr;
 }
 
+void BillingDashboardScreen::_handHeldKeysOn(int tries) {
+    if (!_keyHold) {
+        return;
+    }
+    if (_keyHold->heldCount() > 0) {
+        // Keys typed meanwhile go to the page's first field, as typed: once
+        // the page is shown (a part added to a shown layout shows a turn
+        // later), the hold going on until then so no key passes another.
+        _focusPage(false);
+        const QWidget* focused = QApplication::focusWidget();
+        const bool ready = focused && focused->isVisible() && _page && _page->isAncestorOf(focused);
+        constexpr int kTries = 20;
+        if (!ready && tries < kTries) {
+            QPointer<BillingDashboardScreen> self(this);
+            QTimer::singleShot(0, this, [self, tries] {
+                if (self) {
+                    self->_handHeldKeysOn(tries + 1);
+                }
+            });
+            return;
+        }
+    }
+    _releaseHeldKeys();
+}
+
+void BillingDashboardScreen::_releaseHeldKeys() {
+    // Taken out first: the keys handed on come back through this screen. The
+    // hold may be releasing from inside its own filter: it goes later.
+    if (KeyHold* hold = _keyHold.release()) {
+        hold->release();
+        hold->deleteLater();
+    }
+}
+
 void BillingDashboardScreen::_finishOpening() {
     while (_opening != Opening::done) {
         _continueOpening();
@@ -351,6 +385,7 @@ void BillingDashboardScreen::_continueOpening() {
             _opening = Opening::done;
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
+            _handHeldKeysOn(0);
             _releaseWhenWhole();
             return;
         case Opening::done:
@@ -359,6 +394,9 @@ void BillingDashboardScreen::_continueOpening() {
 }
 
 BillingDashboardScreen::~BillingDashboardScreen() {
+    if (_keyHold) {
+        _keyHold->discard();
+    }
     // Pages, menus and dialogs hold the context: they go before the
     // controller does.
     _unframedPage.reset();
@@ -560,6 +598,11 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
         _heldWindow->setUpdatesEnabled(false);
         _holdLimit.start();
     }
+    if (isOpening() && !_keyHold && window() != this) {
+        // A key typed now belongs to the page still to be made: it waits
+        // for the page's first field, and hurries the page along.
+        _keyHold = std::make_unique<KeyHold>(window(), [this] { _finishOpening(); });
+    }
     if (!_introStarted) {
         _introStarted = true;
         _run(_maybeShowGuideToggleIntro());
@@ -574,25 +617,31 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
 void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
     QPointer<BillingDashboardScreen> self(this);
     QTimer::singleShot(0, this, [self, onlyWhenLost] {
-        if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
-            QApplication::activePopupWidget()) {
+        if (!self) {
             return;
         }
-        if (onlyWhenLost) {
-            const QWidget* focused = QApplication::focusWidget();
-            const bool lost = !focused || focused == self->window() ||
-                              (focused->window() == self->window() && focused != self &&
-                               !self->isAncestorOf(focused));
-            if (!lost || QApplication::activeWindow() != self->window()) {
-                return;
-            }
-        }
-        if (!self->_page || !focusFirstField(self->_page)) {
-            // A page without fields: its first button shows where the keys go.
-            QWidget* control = firstControl(self->_page);
-            (control ? control : static_cast<QWidget*>(self))->setFocus(Qt::OtherFocusReason);
-        }
+        self->_focusPage(onlyWhenLost);
     });
+}
+
+void BillingDashboardScreen::_focusPage(bool onlyWhenLost) {
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        return;
+    }
+    if (onlyWhenLost) {
+        const QWidget* focused = QApplication::focusWidget();
+        const bool lost =
+            !focused || focused == window() ||
+            (focused->window() == window() && focused != this && !isAncestorOf(focused));
+        if (!lost || QApplication::activeWindow() != window()) {
+            return;
+        }
+    }
+    if (!_page || !focusFirstField(_page)) {
+        // A page without fields: its first button shows where the keys go.
+        QWidget* control = firstControl(_page);
+        (control ? control : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void BillingDashboardScreen::_noteDialogOpener() {

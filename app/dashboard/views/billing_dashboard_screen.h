@@ -12,6 +12,7 @@
 
 #include "dashboard/views/dashboard_page_factory.h"
 #include "dashboard/views/dashboard_widget_ui.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/widget_path.h"
 
 class QFrame;
@@ -184,6 +185,14 @@ private:
     QTimer _openingStep;
     // The window whose painting waits for the opening, while it does.
     QPointer<QWidget> _heldWindow;
+    // The keys typed while the screen opens (a scan started as Billing Mode
+    // was chosen): handed to the page once its first field has the focus.
+    std::unique_ptr<KeyHold> _keyHold;
+    void _releaseHeldKeys();
+    // Hands the held keys to the page's first field once it can take them.
+    void _handHeldKeysOn(int tries);
+    // Gives the page's first field the keys (only when they were lost).
+    void _focusPage(bool onlyWhenLost);
     QTimer _releaseStep;
     int _releaseLooks = 0;
     QTimer _holdLimit;

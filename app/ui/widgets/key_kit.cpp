@@ -189,4 +189,63 @@ void installMenuFirstItemActive() {
     installOnce(installed);
 }
 
+KeyHold::KeyHold(QWidget* window, std::function<void()> onFirstKey)
+    : _window(window), _onFirstKey(std::move(onFirstKey)) {
+    qApp->installEventFilter(this);
+}
+
+KeyHold::~KeyHold() {
+    release();
+}
+
+bool KeyHold::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!_window || !target || target->window() != _window) {
+        return QObject::eventFilter(watched, event);
+    }
+    // A shortcut of the screen going away must not fire either.
+    if (type != QEvent::ShortcutOverride) {
+        _keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event)->clone()));
+        if (_keys.size() == 1 && _onFirstKey) {
+            // The call may hand this very key on: nothing here is touched
+            // after it.
+            const std::function<void()> call = _onFirstKey;
+            call();
+        }
+    }
+    event->accept();
+    return true;
+}
+
+void KeyHold::discard() {
+    _keys.clear();
+    release();
+}
+
+void KeyHold::release() {
+    if (!_holding) {
+        return;
+    }
+    _holding = false;
+    qApp->removeEventFilter(this);
+
+    // Sent one by one, so a key the new screen gets meanwhile from the window
+    // system cannot pass the ones held before it.
+    for (const auto& key : _keys) {
+        if (!_window) {
+            break;
+        }
+        QWidget* focused = QApplication::focusWidget();
+        QWidget* target = focused && focused->window() == _window ? focused : _window.data();
+        std::unique_ptr<QKeyEvent> copy(key->clone());
+        QCoreApplication::sendEvent(target, copy.get());
+    }
+    _keys.clear();
+}
+
 }  // namespace lumbrisk
