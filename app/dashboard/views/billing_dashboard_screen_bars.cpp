@@ -20,6 +20,7 @@
 #include "startup/controllers/app_context.h"
 #include "startup/views/appearance_service.h"
 #include "startup/views/windows_app_launch_service.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/theme.h"
 namespace lumbrisk {
@@ -83,6 +84,9 @@ void BillingDashboardScreen::_buildAppBar() {
         }
     });
     row->addWidget(_back);
+    // Escape that nothing on the screen used (a blank product field's
+    // included) asks to close Billing Mode, as the arrow does.
+    bindBackKey(this, _back);
 
     _brandIcon = new QLabel(QStringLiteral("\u25A4"));
     _brandIcon->setObjectName(QStringLiteral("dashboardBrandIcon"));
