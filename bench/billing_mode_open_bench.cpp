@@ -13,7 +13,12 @@
 // the first opening of three fresh processes (what a shop gets after every
 // start); medians printed at the end. The moments are caught by an event
 // filter (a strip shown, a field shown or enabled), so nothing polls the
-// widget tree inside the timed span. Built, not run, by the test script.
+// widget tree inside the timed span.
+// Beside them, the first scan: from the click until a code typed as a
+// scanner types it (13 digits and Enter, as soon as the product field takes
+// typing) is a line of the open bill, at 300 and at 100k products, each
+// beside the essential load of its own store file.
+// Built, not run, by the test script.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +41,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_support.h"
+#include "billing/core/bill_draft.h"
 #include "billing/page/views/billing_page.h"
 #include "billing/views/entry_status_views.h"
 #include "core/ids.h"
@@ -129,8 +135,9 @@ struct Fixture {
     std::optional<testing::ScopedHome> home;
     std::unique_ptr<AppServices> services;
 
-    // A new store of 100k products and 100k bills in a folder of its own.
-    Fixture() {
+    // A new store of `productCount` products and `billCount` bills in a
+    // folder of its own.
+    explicit Fixture(std::size_t productCount = kRecords, std::size_t billCount = kRecords) {
         std::filesystem::create_directories(root / "settings");
         // The coach mark seen, and today's automatic backup recorded.
         std::ofstream(root / "settings" / SettingsStore::kFileName, std::ios::binary)
@@ -139,17 +146,21 @@ struct Fixture {
         open();
         BillingStoreService& store = services->context().store;
         BillingStoreSnapshot snapshot = testing::run(store.load(BillingStoreLoadScope::full));
-        const auto products = benchCatalogueProducts(kRecords);
+        const auto products = benchCatalogueProducts(productCount);
         for (const auto& product : products) {
             snapshot.products.push_back(product);
+            if (scanCode.empty() && !product->barcode.empty()) {
+                scanCode = product->barcode;
+            }
         }
         std::mt19937 random(7);
         const Timestamp start = Timestamp::local(2025, 3, 1, 9);
-        for (std::size_t i = kRecords; i >= 1; --i) {
+        for (std::size_t i = billCount; i >= 1; --i) {
             snapshot.bills.push_back(std::make_shared<const BillingBill>(yearBill(
                 static_cast<std::int64_t>(i), start.addSeconds(i * 300), products, random)));
         }
-        snapshot.nextBillNumber = kRecords + 1;
+        snapshot.nextBillNumber = static_cast<std::int64_t>(billCount) + 1;
+        productsStored = productCount;
         testing::run(store.save(std::move(snapshot)));
     }
     // The store another process made in `existing`, as a fresh start finds it.
@@ -158,6 +169,9 @@ struct Fixture {
         testing::run(services->context().store.close());
         services.reset();
     }
+    // The code of the first product with a barcode, and the products stored.
+    std::string scanCode;
+    std::size_t productsStored = 0;
 
 private:
     void open() {
@@ -168,6 +182,7 @@ private:
 };
 
 Fixture* gFixture = nullptr;
+Fixture* gSmallFixture = nullptr;
 
 // Watches the whole application for the moments an opening is timed by,
 // without polling the widget tree: a suggestion strip shown, and the Billing
@@ -198,6 +213,34 @@ private:
     std::function<void()> _fieldMayBeReady;
 };
 
+// A shown window holding a navigator with a page below the one to come.
+struct BenchWindow {
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    Navigator* navigator = nullptr;
+
+    BenchWindow() {
+        host->resize(1366, 768);
+        navigator = new Navigator(host.get());
+        navigator->resize(1366, 768);
+        navigator->push(new QWidget);
+        host->show();
+        (void)QTest::qWaitForWindowExposed(host.get());
+        testing::spinEventLoop();
+    }
+};
+
+// The shown Billing page's product field once it takes typing; none before.
+// The page rebuilds its content when the window first gives it the desktop
+// width, so the field is looked up afresh each time.
+QLineEdit* typingField(BillingDashboardScreen* screen) {
+    auto* page = screen ? screen->findChild<BillingPage*>(QStringLiteral("billingPage")) : nullptr;
+    if (!page || !page->isVisible() || !page->productField()->isVisible() ||
+        !page->productField()->isEnabled()) {
+        return nullptr;
+    }
+    return page->productField();
+}
+
 struct OpeningFigures {
     bool ok = false;
     double suggestionsMs = 0;
@@ -208,14 +251,7 @@ struct OpeningFigures {
 // One opening of Billing Mode in the window, from the click until the
 // suggestions for a first letter are shown and the history has settled.
 OpeningFigures openBillingMode(AppContext& app) {
-    auto host = std::make_unique<QWidget>();
-    host->resize(1366, 768);
-    auto* navigator = new Navigator(host.get());
-    navigator->resize(1366, 768);
-    navigator->push(new QWidget);
-    host->show();
-    (void)QTest::qWaitForWindowExposed(host.get());
-    testing::spinEventLoop();
+    BenchWindow window;
 
     Heartbeat heartbeat;
     heartbeat.start();
@@ -223,20 +259,13 @@ OpeningFigures openBillingMode(AppContext& app) {
     BillingDashboardScreen* screen = nullptr;
     bool typed = false;
     bool checkQueued = false;
-    // The page rebuilds its content when the window first gives it the
-    // desktop width, so the field is looked up afresh: the one on the shown
-    // page that takes typing.
     const auto typeWhenReady = [&] {
         checkQueued = false;
-        if (typed || !screen) {
+        QLineEdit* field = typed ? nullptr : typingField(screen);
+        if (!field) {
             return;
         }
-        auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
-        if (!page || !page->isVisible() || !page->productField()->isVisible() ||
-            !page->productField()->isEnabled()) {
-            return;
-        }
-        QTest::keyClicks(page->productField(), QStringLiteral("p"));
+        QTest::keyClicks(field, QStringLiteral("p"));
         typed = true;
     };
     OpeningWatch watch([&] {
@@ -247,7 +276,7 @@ OpeningFigures openBillingMode(AppContext& app) {
     });
     const auto click = Clock::now();
     screen = new BillingDashboardScreen(app);
-    navigator->push(screen);
+    window.navigator->push(screen);
     OpeningFigures figures;
     double openingStall = -1;
     const bool done = testing::spinUntil(
@@ -272,7 +301,7 @@ OpeningFigures openBillingMode(AppContext& app) {
     figures.suggestionsMs =
         std::chrono::duration<double, std::milli>(*watch.stripShownAt - click).count();
     figures.stallOpeningMs = openingStall;
-    host.reset();
+    window.host.reset();
     testing::spinEventLoop();
     return figures;
 }
@@ -306,17 +335,96 @@ int firstOpeningChild(const char* root) {
     return 0;
 }
 
-void BM_BillingModeOpen_StoreEssentialLoad(benchmark::State& state) {
-    BillingStoreService& store = gFixture->services->context().store;
+// From the click until the first scan, typed key by key as soon as the
+// product field takes typing, is a line of slot 1; 0 when it never lands.
+// The line is cleared again afterwards, so every opening starts alike.
+double firstScanAfterOpening(AppContext& app, const std::string& code) {
+    BenchWindow window;
+    BillingDashboardScreen* screen = nullptr;
+    bool typed = false;
+    bool checkQueued = false;
+    const auto scanWhenReady = [&] {
+        checkQueued = false;
+        QLineEdit* field = typed ? nullptr : typingField(screen);
+        if (!field) {
+            return;
+        }
+        typed = true;
+        for (const char key : code) {
+            QTest::keyClick(field, key);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    OpeningWatch watch([&] {
+        if (!typed && !checkQueued) {
+            checkQueued = true;
+            QTimer::singleShot(0, screen, scanWhenReady);
+        }
+    });
+    const auto click = Clock::now();
+    screen = new BillingDashboardScreen(app);
+    window.navigator->push(screen);
+    std::optional<Clock::time_point> landed;
+    const bool done = testing::spinUntil(
+        [&] {
+            const BillDraft* draft = screen->controller().drafts().find(1);
+            if (!landed && draft && !draft->isEmpty()) {
+                landed = Clock::now();
+            }
+            return landed.has_value();
+        },
+        std::chrono::seconds(60));
+    const auto& controller = screen->controller();
+    (void)testing::spinUntil(
+        [&] { return controller.historyLoaded() && !controller.historyLoading(); },
+        std::chrono::seconds(60));
+    testing::run(screen->controller()._clearDraftSlot(1));
+    window.host.reset();
+    testing::spinEventLoop();
+    if (!done) {
+        std::fprintf(stderr, "the first scan did not land (typed %d)\n", typed ? 1 : 0);
+        return 0;
+    }
+    return std::chrono::duration<double, std::milli>(*landed - click).count();
+}
+
+void firstScan(benchmark::State& state, Fixture& fixture) {
+    AppContext& app = fixture.services->context();
+    for (auto _ : state) {
+        const double ms = firstScanAfterOpening(app, fixture.scanCode);
+        if (ms <= 0) {
+            state.SkipWithError("the first scan did not land");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+// The same-run baseline: the store's bare essential load of the same file.
+void essentialLoad(benchmark::State& state, Fixture& fixture) {
+    BillingStoreService& store = fixture.services->context().store;
     for (auto _ : state) {
         const auto start = Clock::now();
         const BillingStoreSnapshot loaded =
             testing::run(store.load(BillingStoreLoadScope::essential));
-        if (loaded.products.size() != kRecords) {
+        if (loaded.products.size() != fixture.productsStored) {
             state.SkipWithError("wrong count");
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+}
+
+void BM_BillingModeOpen_StoreEssentialLoad(benchmark::State& state) {
+    essentialLoad(state, *gFixture);
+}
+void BM_FirstScan_300(benchmark::State& state) {
+    firstScan(state, *gSmallFixture);
+}
+void BM_FirstScan_100k(benchmark::State& state) {
+    firstScan(state, *gFixture);
+}
+void BM_EssentialLoad_300(benchmark::State& state) {
+    essentialLoad(state, *gSmallFixture);
 }
 
 // Keeps each repetition's stalls beside the medians of the times.
@@ -355,6 +463,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");
     Fixture fixture;
     gFixture = &fixture;
+    Fixture small(300, 0);
+    gSmallFixture = &small;
     const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
@@ -364,6 +474,9 @@ int main(int argc, char** argv) {
     };
     add("BillingModeOpen/window", BM_BillingModeOpen_Window);
     add("BillingModeOpen/baseline", BM_BillingModeOpen_StoreEssentialLoad);
+    add("FirstScan/300", BM_FirstScan_300);
+    add("FirstScan/baseline_300", BM_EssentialLoad_300);
+    add("FirstScan/100k", BM_FirstScan_100k);
     OpenReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double window = reporter.medians["BillingModeOpen/window"];
@@ -374,6 +487,19 @@ int main(int argc, char** argv) {
             "suggestions shown %8.0f ms  essential load %6.0f ms  ratio %.2fx  (target "
             "1500 ms)\n",
             window, baseline, window / baseline);
+    }
+    const double scan300 = reporter.medians["FirstScan/300"];
+    const double load300 = reporter.medians["FirstScan/baseline_300"];
+    const double scan100k = reporter.medians["FirstScan/100k"];
+    if (scan300 > 0 && load300 > 0) {
+        std::printf("first scan in the bill, 300 products %8.0f ms  essential load %6.1f ms\n",
+                    scan300, load300);
+    }
+    if (scan100k > 0 && baseline > 0) {
+        std::printf(
+            "first scan in the bill, 100k products %7.0f ms  essential load %6.0f ms  "
+            "ratio %.2fx\n",
+            scan100k, baseline, scan100k / baseline);
     }
     for (auto& [name, values] : reporter.stalls) {
         if (values.empty()) {

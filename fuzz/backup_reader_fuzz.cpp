@@ -42,6 +42,14 @@ std::string timeText(const std::optional<Timestamp>& time) {
     return time ? time->toText() : "none";
 }
 
+// A store read from a backup, its next bill number kept in range.
+BillingStoreSnapshot boundedSnapshot(const Json& data) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::fromJson(data);
+    snapshot.nextBillNumber =
+        BillingStoreSnapshot::boundedNextBillNumber(snapshot.nextBillNumber, snapshot.bills);
+    return snapshot;
+}
+
 // The whole-tree reading the streamed one replaced.
 Reading readWhole(std::string_view text) {
     Reading out;
@@ -62,7 +70,7 @@ Reading readWhole(std::string_view text) {
             out.refusal = BillingBackupDocument::kDataMissingText;
             return out;
         }
-        out.data = withNewIdsAlike(writeJson(BillingStoreSnapshot::fromJson(data).toJson()));
+        out.data = withNewIdsAlike(writeJson(boundedSnapshot(data).toJson()));
         const auto time = BillingJson::_textForm(jsonField(*document, "generatedAt"));
         out.generatedAt = timeText(time ? Timestamp::parse(*time) : std::nullopt);
         out.source = BillingJson::textOr(jsonField(*document, "source"), "backup");
@@ -70,7 +78,7 @@ Reading readWhole(std::string_view text) {
         out.version = version ? parseInt(*version).value_or(1) : 1;
     } else if (document->contains("products") || document->contains("bills") ||
                document->contains("purchases") || document->contains("nextBillNumber")) {
-        out.data = withNewIdsAlike(writeJson(BillingStoreSnapshot::fromJson(*document).toJson()));
+        out.data = withNewIdsAlike(writeJson(boundedSnapshot(*document).toJson()));
         out.source = "legacy_snapshot";
         out.generatedAt = "none";
     } else {
@@ -139,6 +147,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         piece);
     if (!same(readStreamed(std::move(inPieces)), whole)) {
         std::abort();
+    }
+    // No sale numbered from a read store repeats one of its bills or counts
+    // past the last number.
+    if (whole.refusal.empty()) {
+        JsonStreamReader again(text);
+        const BillingStoreSnapshot read = BillingBackupDocument::read(again, "f", false).data;
+        for (const auto& bill : read.bills) {
+            if (bill->billNumber >= read.nextBillNumber &&
+                read.nextBillNumber <= BillingStoreSnapshot::kLastBillNumber) {
+                std::abort();
+            }
+        }
+        if (read.nextBillNumber < 1 ||
+            read.nextBillNumber > BillingStoreSnapshot::kLastBillNumber + 1) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -207,6 +207,11 @@ std::optional<Json> parseJson(std::string_view text) {
     return result;
 }
 
+std::optional<Json> parseJsonPaddedWithNuls(std::string_view text) {
+    const std::size_t last = text.find_last_not_of('\0');
+    return parseJson(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
 const Json& jsonField(const Json& object, std::string_view key) {
     static const Json kNull;
     if (!object.is_object()) {

@@ -29,6 +29,12 @@ std::string writeJson(const Json& value, JsonStyle style = JsonStyle::Compact);
 // value. Never throws.
 std::optional<Json> parseJson(std::string_view text);
 
+// parseJson for the settings files alone, which a power cut can leave with a
+// zero-filled tail behind their last write: NUL bytes that only pad the end
+// of the text are read past. A NUL anywhere else still refuses the text.
+// Every other reader stays with parseJson.
+std::optional<Json> parseJsonPaddedWithNuls(std::string_view text);
+
 // The value of `key` in `object`, or a null value when `object` is not an
 // object or lacks the key.
 const Json& jsonField(const Json& object, std::string_view key);

@@ -1,11 +1,12 @@
 #include "platform/json_file_map.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "async/thread_call.h"
 #include "core/log.h"
+#include "core/timestamp.h"
 #include "platform/atomic_file.h"
+#include "platform/whole_file.h"
 
 namespace lumbrisk {
 
@@ -29,22 +30,61 @@ void JsonFileMap::reload() {
         flush();
     }
     std::map<std::string, Json> values;
-    std::ifstream in(_file, std::ios::binary);
-    if (in) {
-        std::ostringstream content;
-        content << in.rdbuf();
-        // A damaged file reads as empty rather than stopping the program;
-        // it is replaced by the next write.
-        if (const auto json = parseJson(content.str()); json && json->is_object()) {
+    bool unreadable = false;
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(_file, ec).type();
+    // A folder or a device in the file's place is no file of ours: it is
+    // neither read nor moved, and a write fails at it.
+    if (type == std::filesystem::file_type::regular ||
+        type == std::filesystem::file_type::symlink) {
+        std::optional<Json> json;
+        try {
+            json = parseJsonPaddedWithNuls(readWholeFile(_file));
+        } catch (const FileReadError&) {
+        }
+        if (json && json->is_object()) {
             for (const auto& [key, element] : json->items()) {
                 if (_accept(element)) {
                     values.emplace(key, element);
                 }
             }
+        } else {
+            // A damaged file reads as empty rather than stopping the
+            // program; it is kept aside before the next write.
+            unreadable = true;
         }
     }
     const std::lock_guard lock(_mutex);
     _values = std::move(values);
+    _unreadable = unreadable;
+}
+
+std::filesystem::path JsonFileMap::unreadableAsidePath(const std::filesystem::path& file) {
+    std::string stamp = Timestamp::now().toText();
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    const std::string base = file.string() + ".unreadable-" + stamp;
+    std::filesystem::path aside = base;
+    // Never in place of a copy kept before.
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    return aside;
+}
+
+void JsonFileMap::_keepUnreadableFileAside() {
+    if (!_unreadable) {
+        return;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(_file, ec))) {
+        _unreadable = false;  // gone meanwhile: nothing to keep
+        return;
+    }
+    const std::filesystem::path aside = unreadableAsidePath(_file);
+    std::filesystem::rename(_file, aside);
+    _unreadable = false;
+    logLine("A settings file could not be read (" + _file.filename().string() + "); kept as " +
+            aside.string());
 }
 
 std::optional<Json> JsonFileMap::get(const std::string& key) const {
@@ -115,6 +155,7 @@ bool JsonFileMap::_writeChange(const Change& change) {
         std::filesystem::create_directories(_file.parent_path(), ec);
         std::filesystem::permissions(_file.parent_path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, ec);
+        _keepUnreadableFileAside();
         writeFileAtomically(_file, text, true);
         return true;
     } catch (const std::exception& error) {

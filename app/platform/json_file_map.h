@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,13 @@ namespace lumbrisk {
 // that must know the outcome awaits `write`; when the file cannot take a
 // change, the change's values are put back in memory (unless a later change
 // replaced them meanwhile) and the failure is logged.
+//
+// NUL bytes that only pad the end of the file are read past
+// (parseJsonPaddedWithNuls). A file that still cannot be read (damaged, cut
+// short, no JSON object) reads as empty, and is never written over: before
+// the first write it is renamed to "<file>.unreadable-<time>" (see
+// unreadableAsidePath) and that is logged; should the rename fail, the
+// write fails and the file stays as it is.
 class JsonFileMap {
 public:
     // A change applied as one write: a value sets the key, no value removes it.
@@ -59,6 +67,11 @@ public:
     // have changed it). Waits for queued writes first.
     void reload();
 
+    // Where an unreadable `file` is kept: "<file>.unreadable-" and the local
+    // time with "-" for ":" (settings.json.unreadable-2026-03-05T14-07-09.045),
+    // with "-2", "-3", ... when a copy of that name is already kept.
+    static std::filesystem::path unreadableAsidePath(const std::filesystem::path& file);
+
 private:
     struct Change {
         Batch after;
@@ -69,6 +82,9 @@ private:
     Batch _take(const Batch& batch);
     // On the writer: writes memory as it now is; puts the change back on failure.
     bool _writeChange(const Change& change);
+    // On the writer: renames the unreadable file aside, once. Throws when it
+    // cannot, so nothing is written over it.
+    void _keepUnreadableFileAside();
     void _post(std::function<void()> job);
     void _writerLoop();
 
@@ -76,6 +92,9 @@ private:
     Accept _accept;
     mutable std::mutex _mutex;  // guards _values
     std::map<std::string, Json> _values;
+    // The file at `_file` could not be read when last loaded and is still
+    // to be renamed aside before a write.
+    std::atomic<bool> _unreadable = false;
 
     std::mutex _queueMutex;
     std::condition_variable _wake;

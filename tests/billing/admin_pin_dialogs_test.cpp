@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <chrono>
 #include <optional>
@@ -8,9 +10,12 @@
 #include <vector>
 
 #include "billing/admin/admin_pin_dialogs.h"
+#include "billing/admin/admin_settings_dialog.h"
 #include "billing/billing_views_support.h"
+#include "ui/widgets/focus_kit.h"
 
 #include "support/event_loop.h"
+#include "support/task_runner.h"
 
 namespace lumbrisk::testing {
 
@@ -96,6 +101,65 @@ TEST(AdminPinRecoveryDialogView, FormChecksStayLocalAndTheServiceTextShows) {
     EXPECT_TRUE(
         spinUntil([&] { return dialog.result() == QDialog::Accepted; }, std::chrono::seconds(10)));
     EXPECT_EQ(calls, 2);
+}
+
+// "Forgot Admin PIN?" opens the reset as the prompt's child: above it,
+// modal over it, with its first field taking the keys; closed, it gives
+// the keys back to the prompt.
+TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKeys) {
+    installDialogFirstFieldFocus();
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    AdminControlWidgetUi ui(&screen, {}, {});
+    AdminPinRequest request;
+    request.reason = "open logs";
+    request.storedPin = "1234";
+    request.reset = [&ui]() -> QCoro::Task<bool> {
+        AdminPinResetRequest reset;
+        reset.email = "owner@shop.in";
+        reset.submit = [](std::string, std::string, std::string, std::string) {
+            return answerError(std::nullopt);
+        };
+        auto asking = ui.resetAdminPin(std::move(reset));
+        const bool done = co_await asking;
+        co_return done;
+    };
+    QCoro::Task<bool> prompt = askAdminPin(&screen, request);
+    const auto dialogNamed = [](const char* name) -> QDialog* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String(name) && top->isVisible()) {
+                return qobject_cast<QDialog*>(top);
+            }
+        }
+        return nullptr;
+    };
+    QDialog* pin = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (pin = dialogNamed("adminPinDialog")) != nullptr; },
+                          std::chrono::seconds(10)));
+    QApplication::setActiveWindow(pin);
+    pin->findChild<QPushButton*>("adminPinResetButton")->click();
+    QDialog* recovery = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (recovery = dialogNamed("adminPinRecoveryDialog")) != nullptr; },
+                  std::chrono::seconds(10)));
+    EXPECT_EQ(recovery->parentWidget(), pin);
+    EXPECT_EQ(QApplication::activeModalWidget(), recovery);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return recovery->focusWidget() ==
+                   recovery->findChild<QLineEdit*>(QStringLiteral("ownerEmailField"));
+        },
+        std::chrono::seconds(10)));
+
+    recovery->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(spinUntil([&] { return dialogNamed("adminPinRecoveryDialog") == nullptr; },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(QApplication::activeModalWidget(), pin);
+    auto* cancel = pin->findChild<QPushButton*>("cancelButton");
+    ASSERT_TRUE(spinUntil([&] { return cancel->isEnabled(); }, std::chrono::seconds(10)));
+    cancel->click();
+    EXPECT_FALSE(run(std::move(prompt)));
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ TEST(AdminSettingsDialogView, TurningOnNeedsAValidPinTypedOrStored) {
     }
 }
 
+// Enter in the PIN field does what Save does: a short PIN is refused there
+// and then, a valid one closes the dialog with it.
+TEST(AdminSettingsDialogView, EnterInThePinFieldSaves) {
+    AdminOverlays overlays;
+    AdminSettingsDialog dialog(request(false, ""), {}, overlays.callback());
+    dialog.show();
+    dialog.enabledSwitch()->setChecked(true);
+    QLineEdit* pin = dialog.pinField()->edit();
+    QTest::keyClicks(pin, "12");
+    QTest::keyClick(pin, Qt::Key_Return);
+    EXPECT_EQ(overlays.texts, (std::vector<std::string>{"Admin PIN must be at least 4 digits."}));
+    EXPECT_FALSE(dialog.answer());
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClicks(pin, "34");
+    QTest::keyClick(pin, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(dialog.answer());
+    EXPECT_EQ(dialog.answer()->pin, "1234");
+    EXPECT_TRUE(dialog.answer()->enabled);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 TEST(AdminSettingsDialogView, PermissionCardsBadgesAndRecommended) {
     AdminSettingsRequest r = request(true, "1234");
     r.permissions.set("salesReturns", !*r.permissions.find("salesReturns"));

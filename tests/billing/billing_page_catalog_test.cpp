@@ -13,14 +13,12 @@ namespace lumbrisk {
 namespace {
 
 using namespace testing;
+using namespace std::chrono_literals;
+using testing::spinUntil;
 
-// A product list above the inline limit is indexed on a worker and put in
-// at once: the page answers meanwhile, a scan made before is answered once
-// the list is in, and an add finds a product that only the newer list holds.
-TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep) {
-    using testing::spinUntil;
-    using namespace std::chrono_literals;
-    FakeDashboard dash;
+// A list above the inline limit (codes 77100000 and up), then Milk (8901)
+// and Milk Shake.
+RecordList<BillingProduct> largeList() {
     RecordList<BillingProduct> list;
     for (std::size_t i = 0; i < BillingPageController::kInlineCatalogLimit + 300; ++i) {
         list.push_back(product("p" + std::to_string(i), "Item " + std::to_string(i), 10,
@@ -28,6 +26,15 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     }
     list.push_back(product("milk", "Milk", 30, "8901"));
     list.push_back(product("shake", "Milk Shake", 60));
+    return list;
+}
+
+// A product list above the inline limit is indexed on a worker and put in
+// at once: the page answers meanwhile, a scan made before is answered once
+// the list is in, and an add finds a product that only the newer list holds.
+TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep) {
+    FakeDashboard dash;
+    const RecordList<BillingProduct> list = largeList();
     dash.products = list;
     BillingPageController page(dash.port());
     int redraws = 0;
@@ -117,6 +124,34 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
     ASSERT_FALSE(page.suggestions().empty());
     EXPECT_EQ(page.suggestions().front().get(), std::as_const(dash.products)[milkAt + 1].get());
+}
+
+// Two scans while a changed list is prepared: each leaves the field at its
+// Enter, and both land in order once the list is in, the new product's code
+// included.
+TEST(BillingPageControllerLargeCatalogue, ScansWhileAChangedListIsPreparedAllLand) {
+    FakeDashboard dash;
+    const RecordList<BillingProduct> list = largeList();
+    dash.products = list;
+    BillingPageController page(dash.port());
+    ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
+    RecordList<BillingProduct> next = list;
+    next.push_back(product("bread", "Fresh bread", 45, "5555"));
+    dash.products = next;
+    page.dashboardChanged();
+    ASSERT_FALSE(page.entryReady());
+    for (const char* code : {"5555", "8901"}) {
+        page.setProductText(code);
+        page.handleProductSubmitted();
+        EXPECT_EQ(page.productText(), "") << code;
+    }
+    ASSERT_TRUE(spinUntil([&] { return !page.isAddingItem(); }, 20s));
+    const BillDraft* draft = dash.drafts.find(1);
+    ASSERT_TRUE(draft);
+    ASSERT_EQ(draft->items().size(), 2u);
+    EXPECT_EQ(draft->items()[0]->productName(), "Fresh bread");
+    EXPECT_EQ(draft->items()[1]->productName(), "Milk");
+    EXPECT_TRUE(dash.snacks.empty());
 }
 
 // Made in two parts (the pool search prepared before the lookups, as two

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -64,6 +65,17 @@ struct FakeDashboard {
     bool holdWrites = false;
     Completion releaseWrites;
     std::string failWriteOf;
+    std::vector<std::string> failWritesOf;
+    // Whether the store's products are in.
+    bool loaded = true;
+    // A checkout of the dashboard (its payment dialog open): while it runs,
+    // line changes wait for `checkoutEnded`. Paid starts one when asked to.
+    bool paidStartsCheckout = false;
+    bool checkoutRunning = false;
+    Completion checkoutEnded;
+    // While on, the large quantity question stays open until released.
+    bool holdConfirm = false;
+    Completion releaseConfirm;
     std::vector<std::pair<std::int64_t, std::string>> writes;
     // The lines of the selected slot at each paid action.
     std::vector<std::size_t> paidLines;
@@ -97,7 +109,9 @@ struct FakeDashboard {
             if (conflictAdd) {
                 throw BillingStoreConflictException();
             }
-            if (failAdd || line->productName() == failWriteOf) {
+            if (failAdd || line->productName() == failWriteOf ||
+                std::find(failWritesOf.begin(), failWritesOf.end(), line->productName()) !=
+                    failWritesOf.end()) {
                 throw std::runtime_error("disk full");
             }
             BillDraft* draft = drafts.find(into);
@@ -136,6 +150,11 @@ struct FakeDashboard {
         };
         p.confirmLargeQuantity = [this](std::string, std::int64_t q) -> QCoro::Task<bool> {
             confirmedQuantities.push_back(q);
+            if (holdConfirm) {
+                Completion released = releaseConfirm;
+                auto waiting = released.wait();
+                co_await waiting;
+            }
             bool answer = confirmAnswers.empty() ? false : confirmAnswers.front();
             if (!confirmAnswers.empty()) {
                 confirmAnswers.pop_front();
@@ -148,8 +167,17 @@ struct FakeDashboard {
             guides.push_back(g.title + "/" + std::to_string(g.points.size()));
             return true;
         };
+        p.productsLoaded = [this] { return loaded; };
+        p.draftsFree = [this]() -> QCoro::Task<void> {
+            while (checkoutRunning) {
+                Completion ended = checkoutEnded;
+                auto waiting = ended.wait();
+                co_await waiting;
+            }
+        };
         p.paid = [this] {
             actions.push_back("paid");
+            checkoutRunning = checkoutRunning || paidStartsCheckout;
             const BillDraft* draft = drafts.find(slot);
             paidLines.push_back(draft ? draft->items().size() : 0);
         };

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -379,9 +380,9 @@ TEST_F(BillingPageControllerTest, AScanBurstLandsWholeAndInOrder) {
         EXPECT_EQ(dash.writes[i].second, "Item " + std::to_string(i));
         EXPECT_EQ(dash.writes[i].first, i < 4 ? 1 : 2) << i;
     }
+    // The field holds the cashier's newer entry: the failed one is named.
     EXPECT_EQ(dash.overlays,
-              std::vector<std::string>{
-                  "Item not added: saving failed. Your entry is kept. Please retry."});
+              std::vector<std::string>{"Item 6: Item not added: saving failed. Please retry."});
     EXPECT_EQ(page->productText(), "Bre");
     EXPECT_EQ(page->rateText(), "12");
     EXPECT_EQ(page->lastAddedIndex(), 4u) << "the newest line is marked";
@@ -433,6 +434,168 @@ TEST_F(BillingPageControllerTest, QuickAddsStepsAndCheckoutKeysWaitTheirTurn) {
     EXPECT_EQ(linesOf(dash.drafts.find(1)), (Lines{{"Milk", 2}, {"Bread", 2}}));
     EXPECT_EQ(dash.drafts.find(2), nullptr);
     EXPECT_EQ(dash.actions, std::vector<std::string>{"paid"});
+}
+
+using Lines = std::vector<std::pair<std::string, std::int64_t>>;
+
+// Scans made before the store's products are in leave the field at once (an
+// empty list names nothing yet) and are looked up in order once they are
+// in. One that truly names nothing is named, and comes back into the field
+// when nothing was entered after it; a product's name is picked for its
+// quantity as Enter on it in the field picks it.
+TEST_F(BillingPageControllerTest, EntriesBeforeTheProductsAreInAreLookedUpAtTheirTurn) {
+    const RecordList<BillingProduct> stored = dash.products;
+    const auto reopen = [&] {
+        dash.products = {};
+        dash.loaded = false;
+        page = std::make_unique<BillingPageController>(dash.port());
+        EXPECT_FALSE(page->entryReady());
+    };
+    const auto productsIn = [&] {
+        dash.products = stored;
+        dash.loaded = true;
+        page->dashboardChanged();
+        return settles(*page);
+    };
+    reopen();
+    for (const std::string code : {"8901", "3x2x5", "99999", "8901"}) {
+        scanKeys(*page, code);
+        EXPECT_EQ(page->productText(), "") << code;
+    }
+    EXPECT_TRUE(page->isAddingItem());
+    EXPECT_TRUE(dash.writes.empty());
+    ASSERT_TRUE(productsIn());
+    EXPECT_EQ(linesOf(draft()), (Lines{{"Milk", 2}, {"Bread", 3}}));
+    EXPECT_EQ(dash.snacks,
+              std::vector<std::string>{"99999: No exact product or barcode found. Add this "
+                                       "barcode to the correct product."});
+    EXPECT_EQ(page->productText(), "");
+
+    reopen();
+    scanKeys(*page, "77777");
+    ASSERT_TRUE(productsIn());
+    EXPECT_EQ(page->productText(), "77777");
+    EXPECT_EQ(dash.snacks.back(),
+              "77777: No exact product or barcode found. Add this barcode to the correct "
+              "product.");
+
+    reopen();
+    page->setProductText("Milk Shake");
+    page->handleProductSubmitted();
+    EXPECT_EQ(page->productText(), "");
+    ASSERT_TRUE(productsIn());
+    EXPECT_EQ(page->productText(), "Milk Shake");
+    EXPECT_EQ(page->rateText(), "60.00");
+    EXPECT_EQ(linesOf(draft()), (Lines{{"Milk", 2}, {"Bread", 3}})) << "nothing added";
+    EXPECT_TRUE(dash.overlays.empty());
+}
+
+// A picked product stands only while the field shows it as picked: after a
+// clear, Escape or a slot change and back, a line clicked for correction
+// names its own product.
+TEST_F(BillingPageControllerTest, APickedProductIsForgottenWhenTheTextIsSetOtherwise) {
+    dash.products = {product("p1", "Milk", 30, "8901"), product("p5", "Milk", 32, "7702")};
+    const struct {
+        const char* name;
+        std::function<void(BillingPageController&)> forget;
+    } cases[] = {
+        {"clear", [](BillingPageController& p) { p.clearProduct(); }},
+        {"escape", [](BillingPageController& p) { EXPECT_TRUE(p.handleProductEscape()); }},
+        {"slot change and back",
+         [](BillingPageController& p) {
+             run(p.handleSlotTap(2));
+             run(p.handleSlotTap(1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dash.drafts = BillDrafts();
+        dash.slot = 1;
+        page = std::make_unique<BillingPageController>(dash.port());
+        ASSERT_TRUE(add("Milk"));
+        page->setProductText("milk");
+        BillingProductRef second;
+        for (const auto& candidate : page->suggestions()) {
+            second = candidate->id == "p5" ? candidate : second;
+        }
+        ASSERT_TRUE(second);
+        page->selectSuggestedProduct(second);
+        ASSERT_EQ(page->productText(), "Milk");
+        c.forget(*page);
+        page->loadItemForCorrection(0);
+        page->setQuantityText("2");
+        ASSERT_TRUE(page->validateQuantityForAdd());
+        ASSERT_TRUE(run(page->addItemAsync()));
+        ASSERT_EQ(draft()->items().size(), 1u);
+        EXPECT_EQ(draft()->items()[0]->productId(), "p1");
+        EXPECT_EQ(draft()->items()[0]->quantity(), 3);
+    }
+}
+
+// Two entries of a burst fail to save: the one that cannot go back into the
+// field is named, and the last message still names it beside the one that
+// came back.
+TEST_F(BillingPageControllerTest, BothFailedEntriesOfABurstAreAccountedFor) {
+    dash.products = {product("a", "Tea Cake", 10, "111"), product("b", "Bun", 12, "222"),
+                     product("c", "Jam", 30, "333")};
+    page = std::make_unique<BillingPageController>(dash.port());
+    dash.holdWrites = true;
+    dash.failWritesOf = {"Bun", "Jam"};
+    for (const char* code : {"111", "222", "333"}) {
+        scanKeys(*page, code);
+    }
+    dash.releaseWrites.complete();
+    ASSERT_TRUE(settles(*page));
+    EXPECT_EQ(linesOf(draft()), (Lines{{"Tea Cake", 1}}));
+    EXPECT_EQ(dash.overlays,
+              (std::vector<std::string>{
+                  "Bun: Item not added: saving failed. Please retry.",
+                  "Item not added: saving failed. Your entry is kept. Please retry. Also not "
+                  "added: Bun."}));
+    EXPECT_EQ(page->productText(), "Jam");
+}
+
+// Entries made after Paid wait for that checkout, its dialogs included, and
+// then land in the slot they were made for; the one made before it is paid
+// with the bill.
+TEST_F(BillingPageControllerTest, EntriesAfterACheckoutKeyLandAfterIt) {
+    dash.paidStartsCheckout = true;
+    dash.holdWrites = true;
+    scanKeys(*page, "8901");
+    page->runIntent(BillingIntent::savePaid);
+    scanKeys(*page, "2x5");
+    scanKeys(*page, "8901");
+    dash.releaseWrites.complete();
+    ASSERT_TRUE(spinUntil([&] { return !dash.actions.empty(); }, std::chrono::seconds(30)));
+    spinEventLoop();
+    EXPECT_EQ(dash.paidLines, std::vector<std::size_t>{1});
+    EXPECT_EQ(dash.writes.size(), 1u) << "the later entries wait for the checkout";
+    EXPECT_TRUE(page->isAddingItem());
+    // The bill is saved: its slot empties and the waiting entries start the
+    // next bill there.
+    dash.drafts.erase(1);
+    dash.checkoutRunning = false;
+    dash.checkoutEnded.complete();
+    ASSERT_TRUE(settles(*page));
+    EXPECT_EQ(linesOf(draft()), (Lines{{"Bread", 1}, {"Milk", 1}}));
+    EXPECT_TRUE(dash.overlays.empty());
+}
+
+// An entry whose turn asks a question holds the turn: an entry made while
+// the question is open lands after it once it is answered, and what the
+// cashier typed meanwhile stays in the field.
+TEST_F(BillingPageControllerTest, AQuestionHoldsTheEntriesBehindIt) {
+    dash.holdConfirm = true;
+    dash.confirmAnswers = {true};
+    scanKeys(*page, "1000x8901");
+    EXPECT_EQ(dash.confirmedQuantities, std::vector<std::int64_t>{1000});
+    scanKeys(*page, "2x5");
+    page->setProductText("Mil");
+    EXPECT_TRUE(dash.writes.empty());
+    dash.releaseConfirm.complete();
+    ASSERT_TRUE(settles(*page));
+    EXPECT_EQ(linesOf(draft()), (Lines{{"Milk", 1000}, {"Bread", 1}}));
+    EXPECT_EQ(page->productText(), "Mil");
 }
 
 TEST_F(BillingPageControllerTest, EntryQuantityStepsSkipZero) {

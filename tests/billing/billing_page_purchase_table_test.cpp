@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "billing/billing_page_controller_fixture.h"
+#include "support/event_loop.h"
 
 namespace lumbrisk {
 namespace {
@@ -414,6 +415,39 @@ TEST_F(PurchaseTableTest, BulkTotalAndTaxGoToTheNextLineOfItsProductOnly) {
     chooseMetroOnCredit();
     dash.purchaseAnswers = {true};
     run(page->savePurchaseDraftAsync());
+    EXPECT_TRUE(page->purchaseLineDetails().empty());
+}
+
+// Bulk details go with the entry they were entered for, also when the next
+// entry's details are entered while its line is still being written.
+TEST_F(PurchaseTableTest, BulkDetailsOfTwoEntriesStayTheirOwn) {
+    dash.holdWrites = true;
+    for (const auto& [rate, gst] : {std::pair{10.0, 5.0}, std::pair{20.0, 12.0}}) {
+        page->setProductText("Milk");
+        BillingPurchaseItem answer;
+        answer.productId = "p1";
+        answer.productName = "Milk";
+        answer.quantity = 1;
+        answer.rate = rate;
+        answer.taxCategory = "gst";
+        answer.taxRate = gst;
+        answer.taxIncluded = false;
+        dash.lineDetailsAnswer = answer;
+        run(page->editPurchaseLineDetails());
+        page->addItem();
+        EXPECT_EQ(page->productText(), "");
+    }
+    dash.releaseWrites.complete();
+    ASSERT_TRUE(spinUntil([&] { return !page->isAddingItem(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(purchaseDraft());
+    ASSERT_EQ(purchaseDraft()->items().size(), 2u);
+    const BillItemFields& first = purchaseDraft()->items()[0]->fields();
+    const BillItemFields& second = purchaseDraft()->items()[1]->fields();
+    EXPECT_EQ(first.rate, 10);
+    EXPECT_EQ(first.taxRate, 5);
+    EXPECT_EQ(second.rate, 20);
+    EXPECT_EQ(second.taxRate, 12);
+    EXPECT_EQ(second.taxCategory, "gst");
     EXPECT_TRUE(page->purchaseLineDetails().empty());
 }
 

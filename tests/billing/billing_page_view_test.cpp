@@ -4,6 +4,7 @@
 // bill's tiles follow its lines one by one, and a small screen keeps the
 // bill in view.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include "billing/views/entry_status_views.h"
 #include "billing/views/payment_dialogs.h"
 #include "billing/views/slot_boards.h"
+#include "billing_page_support.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "ui/widgets/key_kit.h"
@@ -35,17 +37,6 @@
 
 namespace lumbrisk::testing {
 namespace {
-
-std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string name, double price,
-                                                   std::string barcode) {
-    BillingProduct p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.salePrice = price;
-    p.barcode = std::move(barcode);
-    p.counterStock = 50;
-    return std::make_shared<const BillingProduct>(std::move(p));
-}
 
 // A line of a token product, one of its two pieces' tokens printed.
 BillItemRef tokenLine(std::string name, std::int64_t quantity) {
@@ -81,16 +72,29 @@ protected:
     // 578 for the window), with an older business date active.
     BillingDashboardScreen& openSmallWithOlderDate(BillingStoreSnapshot snapshot) {
         seedSettings(R"({"billingActiveDate":"2026-03-07"})");
+        return openInWindow(std::move(snapshot), QSize(1024, 578));
+    }
+    // Billing Mode over `snapshot` in a window of `size`.
+    BillingDashboardScreen& openInWindow(BillingStoreSnapshot snapshot, QSize size) {
         seed(std::move(snapshot));
-        BillingDashboardScreen& screen = open(1024);
+        BillingDashboardScreen& screen = open(size.width());
         // As in the program's window, whose layout grows it to what the page
         // asks.
         auto* hostLayout = new QVBoxLayout(_host.get());
         hostLayout->setContentsMargins(0, 0, 0, 0);
         hostLayout->addWidget(_navigator);
-        _host->resize(1024, 578);
+        _host->resize(size);
         spinEventLoop();
         return screen;
+    }
+    // The program's own style (its paddings make the pages taller) until
+    // the answer goes.
+    static std::shared_ptr<void> programStyle(bool light) {
+        applyTheme(*qApp, light);
+        return std::shared_ptr<void>(nullptr, [](void*) {
+            qApp->setStyleSheet(QString());
+            qApp->setPalette(QPalette());
+        });
     }
     const BillDraft* draft() { return controller().drafts().find(controller().selectedSlot()); }
     // Types into the product field and presses Enter, as a scanner does.
@@ -110,16 +114,7 @@ protected:
         }
         return nullptr;
     }
-    // Until the add, the step and the dashboard's write are over.
-    void settle(BillingPage& page) {
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                return !page.controller().isAddingItem() &&
-                       !page.controller().isSteppingQuantity() && !controller().isMutatingDraft();
-            },
-            std::chrono::seconds(30)));
-        spinEventLoop();
-    }
+    void settle(BillingPage& page) { settlePage(page, controller()); }
     static void press(BillItemTile* tile, const char* button) {
         for (QToolButton* b : tile->findChildren<QToolButton*>("billIconButton")) {
             if (b->toolTip() == QLatin1String(button)) {
@@ -192,13 +187,8 @@ TEST_F(BillingPageViewTest, TenScansBackToBackAllLand) {
     page.productField()->setFocus();
     spinEventLoop();
     // A slow disk: the store takes no write until released.
-    const auto holdStore = [](AsyncLock& lock, Completion released) -> QCoro::Task<void> {
-        const AsyncLock::Guard guard = co_await lock.lock();
-        auto waiting = released.wait();
-        co_await waiting;
-    };
     Completion released;
-    auto holding = holdStore(app().store._storeLock(), released);
+    auto holding = holdStore(app().store, released);
     const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
     for (int i = 0; i < 10; ++i) {
         for (const char key : std::string(i % 2 ? "7702" : "8901")) {
@@ -445,11 +435,7 @@ TEST_F(BillingPageViewTest, OnAShortWindowThePartsScrollAndTheCheckoutBarStaysWh
 // the strip (Bills & Returns with its figures and list) scrolls in the body
 // instead of growing the window.
 TEST_F(BillingPageViewTest, OnAShortWindowEverySectionFitsUnderTheOlderDateStrip) {
-    applyTheme(*qApp, true);
-    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
-    });
+    const auto plainStyleAfter = programStyle(true);
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.drafts = {storedDraft(1, {billLine("Tea", 2)})};
     BillingDashboardScreen& screen = openSmallWithOlderDate(std::move(snapshot));
@@ -489,6 +475,42 @@ TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {
     EXPECT_EQ(stored.bills[0]->cashPaid, 60);
     EXPECT_TRUE(stored.drafts.empty());
     EXPECT_EQ(stored.products[0]->counterStock, 48);
+}
+
+// Scans typed right after F9, before its payment dialog shows, wait for that
+// checkout and then start the next bill in the slot they were typed for:
+// the paid bill holds only what was scanned before the key.
+TEST_F(BillingPageViewTest, ScansAfterACheckoutKeyLandAfterIt) {
+    BillingPage& page = openPage();
+    scan(page, "8901");
+    using billing_views_test::whenDialogShown;
+    std::vector<std::int64_t> linesAtPayment;
+    whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [&](PaidPaymentDialog* d) {
+        linesAtPayment.push_back(draft() ? static_cast<std::int64_t>(draft()->items().size()) : 0);
+        whenDialogShown<SaveBillConfirmationDialog>(
+            "saveBillConfirmation", [](SaveBillConfirmationDialog* confirm) {
+                confirm->findChild<QPushButton*>("saveOnlyButton")->click();
+            });
+        d->findChild<QPushButton*>("cashButton")->click();
+    });
+    QTest::keyClick(page.productField(), Qt::Key_F9);
+    for (const char* code : {"7702", "8901"}) {
+        QTest::keyClicks(page.productField(), code);
+        QTest::keyClick(page.productField(), Qt::Key_Return);
+        EXPECT_EQ(page.productField()->text(), "") << code;
+    }
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !controller().isSavingBill() && !page.controller().isAddingItem() && draft() &&
+                   draft()->items().size() == 2;
+        },
+        std::chrono::seconds(30)));
+    EXPECT_EQ(linesAtPayment, std::vector<std::int64_t>{1});
+    EXPECT_EQ(draft()->items()[0]->productName(), "Bread");
+    EXPECT_EQ(draft()->items()[1]->productName(), "Milk");
+    const BillingStoreSnapshot stored = run(app().store.load(BillingStoreLoadScope::full));
+    ASSERT_EQ(stored.bills.size(), 1u);
+    EXPECT_EQ(stored.bills[0]->total, 30);
 }
 
 // The current bill changes tile by tile: typing touches no tile, a step
@@ -646,11 +668,7 @@ TEST_F(BillingPageViewTest, ALineIsCorrectedByKeys) {
 // entry card shows, in every kind of slot. The lines are of token products,
 // whose tiles carry their print state as well.
 TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
-    applyTheme(*qApp, true);
-    const std::shared_ptr<void> plainStyleAfter(nullptr, [](void*) {
-        qApp->setStyleSheet(QString());
-        qApp->setPalette(QPalette());
-    });
+    const auto plainStyleAfter = programStyle(true);
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.products = {
         stockProduct("p1", "Milk", 30, "8901"), stockProduct("p2", "Milk Shake", 60, "8902"),
@@ -715,6 +733,54 @@ TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
         type("Mil");
         check(slot == 0 ? "the transfer slot" : "the purchase table");
     }
+}
+
+// A window on a 1366 x 768 screen (its taskbar and title bar leave about
+// 700 for it), in the program's own style: the purchase table shows at
+// least four lines whole in the left column, with the purchase details
+// whole on the right; the slot pill reads "Purchase", and Tab goes from the
+// bulk total button on to the details.
+TEST_F(BillingPageViewTest, OnA1366By768ScreenThePurchaseTableShowsFourLinesBesideItsDetails) {
+    const auto plainStyleAfter = programStyle(false);
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.products = {stockProduct("p1", "Milk", 30, "8901")};
+    std::vector<BillItemRef> lines;
+    for (const char* name : {"Tea", "Coffee", "Samosa", "Vada Pav", "Idli", "Dosa"}) {
+        lines.push_back(billLine(name, 2));
+    }
+    snapshot.drafts = {storedDraft(-1, lines)};
+    BillingDashboardScreen& screen = openInWindow(std::move(snapshot), QSize(1366, 700));
+    run(controller()._selectSlot(-1));
+    spinEventLoop();
+    EXPECT_EQ(_host->height(), 700);
+    auto* page = findVisible<BillingPage>(&screen, "billingPage");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->desktop());
+    CurrentBillList* list = billList(*page);
+    ASSERT_NE(list, nullptr);
+    const auto tiles = list->tiles();
+    ASSERT_GE(tiles.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(wholeInView(tiles[i])) << "line " << i + 1 << " is cut or hidden";
+    }
+    for (const char* part : {"purchaseDetailsTitle", "purchaseSupplier", "purchaseInvoice",
+                             "purchaseBulkTotalButton"}) {
+        EXPECT_TRUE(wholeInView(findVisible(page, QString::fromLatin1(part)))) << part;
+    }
+    auto* pill = findVisible<QLabel>(page, "pillLabel");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->text(), QStringLiteral("Purchase"));
+
+    _host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_host.get()));
+    auto* bulk = findVisible<QPushButton>(page, "purchaseBulkTotalButton");
+    bulk->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bulk, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    auto* panel = findVisible(page, "purchaseDetailsPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(next && panel->isAncestorOf(next))
+        << (next ? next->objectName().toStdString() : std::string("nothing"));
 }
 
 }  // namespace

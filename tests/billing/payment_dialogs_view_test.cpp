@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -244,6 +245,44 @@ TEST(CreditBillDialogView, PicksABorrowerAndSplitsWhatWasPaidNow) {
     EXPECT_EQ(answer->borrower.id, "b-1");
     EXPECT_EQ(answer->paidNow, (PaymentSplit{100, 200, 0}));
     EXPECT_TRUE(overlays.seen.empty());
+}
+
+// A keyboard-only cashier chooses an existing borrower: Tab from the search
+// into the list, Down, then Enter or Space on the row (the dialog stays for
+// Save), or Save straight away with the row highlighted.
+TEST(CreditBillDialogView, AnExistingBorrowerIsChosenByKeys) {
+    QWidget window;
+    window.show();
+    CreditBillRequest request;
+    request.billTotal = 500;
+    request.borrowers = {{"b-1", "Asha", "98765", "borrower"},
+                         {"b-2", "Ravi", "", "borrower"},
+                         {"b-3", "Meena", "", "borrower"}};
+    for (const std::optional<Qt::Key> key :
+         {std::optional(Qt::Key_Return), std::optional(Qt::Key_Space), std::optional<Qt::Key>()}) {
+        SCOPED_TRACE(key ? QKeySequence(*key).toString().toStdString() : "no key");
+        Overlays overlays;
+        whenDialogShown<CreditBillDialog>("creditBillDialog", [&](CreditBillDialog* d) {
+            QApplication::setActiveWindow(d);
+            auto* list = d->findChild<QListWidget*>("borrowerList");
+            edit(d, "searchField")->setFocus();
+            QTest::keyClick(edit(d, "searchField"), Qt::Key_Tab);
+            EXPECT_TRUE(list->hasFocus());
+            QTest::keyClick(list, Qt::Key_Down);
+            if (key) {
+                QTest::keyClick(list, *key);
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_EQ(d->selectedId(), "b-2");
+                EXPECT_EQ(text(d, "selectedBorrower"), "Selected: Ravi");
+            }
+            button(d, "saveButton")->click();
+        });
+        auto task = askCreditBill(&window, request, overlays.callback(), [] { return "new"; });
+        const std::optional<CreditBillSelection> answer = testing::run(std::move(task));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->borrower.id, "b-2");
+        EXPECT_TRUE(overlays.seen.empty());
+    }
 }
 
 TEST(CreditBillDialogView, WithoutBorrowersOnlyANewOneCanBeEntered) {

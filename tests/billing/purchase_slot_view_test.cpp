@@ -170,7 +170,8 @@ TEST_F(PurchaseSlotViewTest, BothLayoutsShowTheTableOnlyInItsSlot) {
     run(page.controller().handleSlotTap(-1));
     spinEventLoop();
     ASSERT_TRUE(page.purchaseSlot()->isVisible());
-    EXPECT_EQ(child<QLineEdit>(page.purchaseSlot(), "purchaseNote")->text(), "Evening delivery");
+    EXPECT_EQ(child<QLineEdit>(page.purchaseSlot()->panel(), "purchaseNote")->text(),
+              "Evening delivery");
 }
 
 TEST_F(PurchaseSlotViewTest, QuickPurchaseEntryAndHistoryHook) {

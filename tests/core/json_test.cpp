@@ -49,6 +49,30 @@ TEST(JsonReader, NeverThrowsAndRefusesDeepNesting) {
     EXPECT_TRUE(jsonField(Json(5), "b").is_null());
 }
 
+// Only the settings reader reads past NULs, and only those padding the end.
+TEST(JsonReader, NulPaddingIsReadPastOnlyWhereAskedAndOnlyAtTheEnd) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        bool strict;
+        bool padded;
+    } cases[] = {
+        {R"({"a":1})", true, true},           {R"({"a":1})" + std::string(3, '\0'), false, true},
+        {"{\"a\":1}\n\0"s, false, true},      {"{\"a\":1}\0 \0"s, false, false},
+        {"\0{\"a\":1}"s, false, false},       {"{\"a\":\"x\0y\"}"s, false, false},
+        {std::string(8, '\0'), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        EXPECT_EQ(parseJson(c.text).has_value(), c.strict);
+        const auto padded = parseJsonPaddedWithNuls(c.text);
+        ASSERT_EQ(padded.has_value(), c.padded);
+        if (padded) {
+            EXPECT_EQ(writeJson(*padded), R"({"a":1})");
+        }
+    }
+}
+
 TEST(JsonReader, NestingLimitCountsOnlyBracketsOutsideStrings) {
     const auto nested = [](int depth) {
         return std::string(static_cast<std::size_t>(depth), '[') +

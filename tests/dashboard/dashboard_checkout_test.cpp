@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -511,6 +512,42 @@ TEST_F(DashboardCheckoutTest, AStoreConflictKeepsTheOpenBillAndSavesNothing) {
     EXPECT_TRUE(stored().bills.empty());
     EXPECT_NE(dashboard->drafts().find(1), nullptr);
     EXPECT_FALSE(dashboard->isSavingBill());
+}
+
+// Bill numbers end at 999,999,999,999: the last one is sold; a sale after
+// it, or from a store whose number was set past it, is refused before any
+// dialog, and no number counts on into negative ones.
+TEST_F(DashboardCheckoutTest, NoSaleIsNumberedPastTheLastBillNumber) {
+    initial.nextBillNumber = BillingStoreSnapshot::kLastBillNumber;
+    openWith();
+    checkoutUi.paid.push_back(PaidPaymentChoice{"cash", 0});
+    checkoutUi.actions.push_back(BillSaveAction::saveOnly);
+    save("paid");
+    ASSERT_EQ(stored().bills.size(), 1u);
+    EXPECT_EQ(stored().bills[0]->billNumber, 999999999999);
+    EXPECT_EQ(stored().nextBillNumber, 1000000000000);
+
+    run(dashboard->_selectSlot(2));
+    const int before = store.saves;
+    save("paid");
+    EXPECT_EQ(ui.overlays.back(),
+              "Bill not saved: bill numbers end at 999999999999. The open bill is kept.");
+    EXPECT_EQ(checkoutUi.paidRequests.size(), 1u);
+    EXPECT_EQ(store.saves, before);
+    EXPECT_EQ(stored().bills.size(), 1u);
+    EXPECT_NE(dashboard->drafts().find(2), nullptr);
+    EXPECT_FALSE(dashboard->isSavingBill());
+}
+
+TEST_F(DashboardCheckoutTest, AStoreNumberedAtTheEndOfTheIntegersSellsNothing) {
+    initial.nextBillNumber = std::numeric_limits<std::int64_t>::max();
+    openWith();
+    save("paid");
+    EXPECT_EQ(ui.overlays.back(),
+              "Bill not saved: bill numbers end at 999999999999. The open bill is kept.");
+    EXPECT_TRUE(checkoutUi.paidRequests.empty());
+    EXPECT_TRUE(stored().bills.empty());
+    EXPECT_EQ(stored().nextBillNumber, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(DashboardCheckoutItems, StoredBillItemsFreezeTaxWithoutADiscount) {

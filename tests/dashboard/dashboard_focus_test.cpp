@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 
 #include "async/detach.h"
@@ -14,6 +15,8 @@
 #include "billing/views/slot_boards.h"
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_screen_support.h"
+#include "dashboard_test_records.h"
+#include "parties/views/parties_page.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 
@@ -273,6 +276,161 @@ TEST_F(DashboardFocusTest, TabReachesTheSlotTilesInPlaceAndEnterSelectsTheSlot) 
         press(Qt::Key_Return);
         EXPECT_TRUE(spinUntil([&] { return controller().selectedSlot() == c.slot; },
                               std::chrono::seconds(5)));
+    }
+}
+
+// On every page but Billing a closed dialog gives the keys back to the
+// control that opened it, also when the page drew that control anew
+// meanwhile (the Reports page redraws on a picked date); a report tab
+// pressed keeps the keys on the tab row. Billing keeps its product field.
+TEST_F(DashboardFocusTest, AfterADialogTheKeysGoBackToTheControlThatOpenedIt) {
+    auto s = BillingStoreSnapshot::empty();
+    s.bills = test::records<BillingBill>(
+        {test::bill("b-1", {test::soldLine("Tea", 2)}, Timestamp::local(2026, 3, 10, 10, 0))});
+    seed(std::move(s));
+    openActive();
+    const auto visibleNamed = [&](const char* name, int index = 0) -> QPushButton* {
+        for (auto* button : _screen->findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            if (button->isVisible() && index-- == 0) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    const auto focusedIs = [&](const char* name) {
+        return spinUntil(
+            [&] {
+                QWidget* focused = _host->focusWidget();
+                return focused && focused->objectName() == QLatin1String(name) &&
+                       focused->isVisible() && _screen->isAncestorOf(focused);
+            },
+            std::chrono::seconds(5));
+    };
+    const struct {
+        int section;
+        const char* opener;
+        const char* dialog;
+        const char* answer;  // nothing: Escape
+    } cases[] = {
+        {7, "toDate", "datePickerDialog", "okButton"},
+        {7, "toDate", "datePickerDialog", nullptr},
+        {1, "billsDateRangeButton", "historyRangePicker", nullptr},
+        {1, "billsDateRangeButton", "historyRangePicker", "confirmButton"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.opener << " " << (c.answer ? c.answer : "Escape"));
+        press(static_cast<Qt::Key>(Qt::Key_1 + c.section), Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == c.section; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+        QPushButton* opener = visibleNamed(c.opener);
+        ASSERT_NE(opener, nullptr);
+        opener->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(opener, Qt::Key_Space);
+        QDialog* dialog = waitForDialog(QString::fromLatin1(c.dialog));
+        ASSERT_NE(dialog, nullptr);
+        if (c.answer) {
+            dialog->findChild<QPushButton*>(QString::fromLatin1(c.answer))->click();
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+        EXPECT_TRUE(focusedIs(c.opener));
+        QApplication::setActiveWindow(_host.get());
+    }
+
+    // A focus tab: the page is drawn anew for the tab, the keys stay on it.
+    press(Qt::Key_8, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 7; },
+                          std::chrono::seconds(5)));
+    spinEventLoop();
+    QPushButton* tab = visibleNamed("reportFocusButton", 1);
+    ASSERT_NE(tab, nullptr);
+    const QString label = tab->text();
+    const QPointer<QPushButton> pressed(tab);
+    tab->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(tab, Qt::Key_Space);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* focused = qobject_cast<QPushButton*>(_host->focusWidget());
+            return focused && focused != pressed && focused->property("selected").toBool();
+        },
+        std::chrono::seconds(5)));
+    auto* focused = qobject_cast<QPushButton*>(_host->focusWidget());
+    EXPECT_EQ(focused->objectName(), QStringLiteral("reportFocusButton"));
+    EXPECT_EQ(focused->text(), label);
+    EXPECT_TRUE(focused->isVisible());
+
+    // Billing: the product field, ready for the next scan.
+    press(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return productField() && productField()->hasFocus(); },
+                          std::chrono::seconds(5)));
+    auto* page = qobject_cast<BillingPage*>(_screen->currentPage());
+    page->rateField()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_D, Qt::ControlModifier);
+    QDialog* picker = waitForDialog("datePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_TRUE(
+        spinUntil([&] { return _host->focusWidget() == productField(); }, std::chrono::seconds(5)));
+}
+
+// The party lists pushed over Billing Mode answer Escape as their back
+// arrow does, and the section keys as the shell does: the list goes and
+// the section changes, wherever the focus is on the list.
+TEST_F(DashboardFocusTest, EscapeAndTheSectionKeysLeaveThePartyLists) {
+    auto s = BillingStoreSnapshot::empty();
+    BillingParty bina;
+    bina.id = "b-1";
+    bina.name = "Bina";
+    bina.type = "borrower";
+    BillingParty mart = bina;
+    mart.id = "s-1";
+    mart.name = "Mart";
+    mart.type = "supplier";
+    s.parties = {std::make_shared<const BillingParty>(bina),
+                 std::make_shared<const BillingParty>(mart)};
+    seed(std::move(s));
+    openActive();
+    const struct {
+        const char* card;
+        bool onTheRows;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int section;
+    } cases[] = {
+        {"borrowersCard", false, Qt::Key_Escape, Qt::NoModifier, 2},
+        {"suppliersCard", true, Qt::Key_Escape, Qt::NoModifier, 2},
+        {"borrowersCard", true, Qt::Key_5, Qt::ControlModifier, 4},
+        {"suppliersCard", false, Qt::Key_1, Qt::AltModifier, 0},
+        {"borrowersCard", false, Qt::Key_3, Qt::ControlModifier, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.card << " key " << c.key);
+        press(Qt::Key_3, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 2; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+        auto* card = findVisible<QPushButton>(_screen, QString::fromLatin1(c.card));
+        ASSERT_NE(card, nullptr);
+        card->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 3; }, std::chrono::seconds(5)));
+        auto* list = qobject_cast<PartyListScreen*>(_navigator->top());
+        ASSERT_NE(list, nullptr);
+        spinEventLoop();
+        if (c.onTheRows) {
+            list->list()->setFocus(Qt::OtherFocusReason);
+        }
+        ASSERT_TRUE(QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget()));
+        press(c.key, c.modifiers);
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return _navigator->top() == _screen &&
+                       controller().selectedSectionIndex() == c.section;
+            },
+            std::chrono::seconds(5)));
+        spinEventLoop();
+        EXPECT_TRUE(focusInScreen());
     }
 }
 

@@ -3,29 +3,57 @@
 // here one by one, with the state changed or the screen closed between them.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "billing/page/views/billing_page.h"
 #include "billing/views/bill_item_tile.h"
+#include "billing/views/current_bill_panel.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 
 namespace lumbrisk::testing {
 namespace {
 
+// Calls `seen` with every event the application delivers while it lives.
+class EventWatch final : public QObject {
+public:
+    EventWatch(QObject* watched, std::function<void(QObject*, QEvent*)> seen)
+        : _watched(watched), _seen(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+    ~EventWatch() override { _watched->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        _seen(watched, event);
+        return false;
+    }
+
+private:
+    QObject* _watched;
+    std::function<void(QObject*, QEvent*)> _seen;
+};
+
 class DashboardOpeningTest : public DashboardScreenTest {
 protected:
     // Billing Mode pushed into a shown window, as a click leaves it: none
     // of its drawing steps has run, and none runs until the test runs one
     // or spins the event loop.
-    BillingDashboardScreen& pushUndrawn() {
+    BillingDashboardScreen& pushUndrawn(QSize window = {1280, 760}) {
         _host = std::make_unique<QWidget>();
-        _host->resize(1280, 760);
+        _host->resize(window);
         _navigator = new Navigator(_host.get());
-        _navigator->resize(1280, 760);
+        _navigator->resize(window);
         _navigator->push(new QWidget);
         _host->show();
+        // The window shows the screen below, as the program's does.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(_host.get()));
         _screen = new BillingDashboardScreen(app());
         _openScreen = _screen;
         _navigator->push(_screen);
@@ -91,6 +119,8 @@ TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
             EXPECT_FALSE(_host->updatesEnabled());
             screen._continueOpening();
         }
+        // The window paints again once the store is in.
+        ASSERT_TRUE(spinUntil([&] { return !screen.holdsWindow(); }, std::chrono::seconds(30)));
         EXPECT_TRUE(screen.updatesEnabled());
         EXPECT_TRUE(_host->updatesEnabled());
         ASSERT_NE(screen.currentPage(), nullptr);
@@ -140,6 +170,111 @@ TEST_F(DashboardOpeningTest, ClosingBetweenStepsLeavesNothingRunning) {
     }
 }
 
+// Ten scans typed as Billing Mode opens, before the store's products are in
+// (and, with many products, while their catalogue is prepared): each code
+// leaves the field at its Enter, and all land in order once they are in.
+TEST_F(DashboardOpeningTest, TenScansTypedAsItOpensLandInOrder) {
+    const auto codeOf = [](int i) { return "890" + std::to_string(1000000000 + i); };
+    for (const int count : {300, 5000}) {
+        SCOPED_TRACE(count);
+        BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+        for (int i = 0; i < count; ++i) {
+            BillingProduct product;
+            product.id = "p" + std::to_string(i);
+            product.name = "Item " + std::to_string(i);
+            product.salePrice = 10;
+            product.barcode = codeOf(i);
+            product.counterStock = 50;
+            snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+        }
+        seed(std::move(snapshot));
+        BillingDashboardScreen& screen = pushUndrawn();
+        while (screen.isOpening()) {
+            screen._continueOpening();
+        }
+        auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(controller().storeLoaded()) << "the scans start before the store is in";
+        QLineEdit* field = page->productField();
+        std::vector<std::string> expected;
+        for (int scan = 0; scan < 10; ++scan) {
+            const int item = scan * (count / 10) + 7;
+            expected.push_back("Item " + std::to_string(item));
+            for (const char key : codeOf(item)) {
+                QTest::keyClick(field, key);
+                QCoreApplication::processEvents();
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(field->text(), "") << scan;
+        }
+        ASSERT_TRUE(spinUntil(
+            [&] { return !page->controller().isAddingItem() && !controller().isMutatingDraft(); },
+            std::chrono::seconds(60)));
+        const BillDraft* draft = controller().drafts().find(1);
+        ASSERT_NE(draft, nullptr);
+        std::vector<std::string> landed;
+        for (const auto& line : draft->items()) {
+            landed.push_back(line->productName());
+        }
+        EXPECT_EQ(landed, expected);
+        EXPECT_EQ(field->text(), "");
+        waitForHistory();
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+// Scans typed as Billing Mode is put up, before its page exists and while
+// a button of the screen has the focus: the keys wait for the product field
+// and every code lands, in order, none pressing a button.
+TEST_F(DashboardOpeningTest, ScansTypedBeforeThePageIsMadeLandInOrder) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    std::vector<std::string> codes;
+    for (int i = 0; i < 3; ++i) {
+        BillingProduct product;
+        product.id = "p" + std::to_string(i);
+        product.name = "Item " + std::to_string(i);
+        product.salePrice = 10;
+        product.barcode = "89000000000" + std::to_string(10 + i);
+        product.counterStock = 50;
+        codes.push_back(product.barcode);
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+    }
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = pushUndrawn();
+    ASSERT_TRUE(screen.isOpening());
+    // Each key goes to whatever has the keys as it is typed, as a keyboard's.
+    const auto target = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused : static_cast<QWidget*>(&screen);
+    };
+    for (const std::string& code : codes) {
+        for (const char digit : code) {
+            QTest::keyClick(target(), digit);
+        }
+        QTest::keyClick(target(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(screen.isOpening()) << "the first key finishes the drawing";
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* draft = controller().drafts().find(1);
+            return draft && draft->items().size() == codes.size() &&
+                   !controller().isMutatingDraft();
+        },
+        std::chrono::seconds(60)));
+    std::vector<std::string> landed;
+    for (const auto& line : controller().drafts().find(1)->items()) {
+        landed.push_back(line->productName());
+    }
+    EXPECT_EQ(landed, (std::vector<std::string>{"Item 0", "Item 1", "Item 2"}));
+    auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->productField()->text(), "");
+    EXPECT_EQ(controller().selectedSectionIndex(), BillingDashboardSection::billing);
+    waitForHistory();
+}
+
 // A key that arrives while the screen is still being drawn acts on the
 // drawn screen: the shortcut changes the section at once.
 TEST_F(DashboardOpeningTest, AKeyDuringTheStepsActsOnTheDrawnScreen) {
@@ -147,11 +282,105 @@ TEST_F(DashboardOpeningTest, AKeyDuringTheStepsActsOnTheDrawnScreen) {
     ASSERT_TRUE(screen.isOpening());
     QTest::keyClick(&screen, Qt::Key_4, Qt::ControlModifier);  // Products
     EXPECT_FALSE(screen.isOpening());
+    ASSERT_TRUE(spinUntil([&] { return !screen.holdsWindow(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(screen.updatesEnabled());
     EXPECT_EQ(controller().selectedSectionIndex(), 3);
     ASSERT_NE(screen.currentPage(), nullptr);
     EXPECT_EQ(screen.currentPage()->property("sectionIndex").toInt(), 3);
     waitForHistory();
+}
+
+// What the window shows in its first frame after the screen it replaces:
+// the Billing page laid out at the window's size, with the open bill's lines
+// and the active business date in, whatever the store holds.
+TEST_F(DashboardOpeningTest, TheFirstFrameShowsTheWholePageWithItsDrafts) {
+    const struct {
+        const char* name;
+        QSize window;
+        int lines;
+        const char* activeDate;  // stored; none for today
+        const char* dateShown;
+    } cases[] = {
+        {"an empty store", {1366, 768}, 0, nullptr, "10 Mar 2026"},
+        {"17 lines", {1366, 768}, 17, nullptr, "10 Mar 2026"},
+        {"17 lines on an older date", {1366, 768}, 17, "2026-03-07", "07 Mar 2026"},
+        {"17 lines on an older date, small screen", {1024, 578}, 17, "2026-03-07", "07 Mar 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (_services) {
+            run(_services->context().store.close());
+            _services.reset();
+        }
+        seedSettings(c.activeDate ? std::string(R"({"billingActiveDate":")") + c.activeDate + "\"}"
+                                  : std::string("{}"));
+        BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+        std::vector<BillItemRef> lines;
+        for (int i = 0; i < c.lines; ++i) {
+            lines.push_back(billLine("Item " + std::to_string(i + 1), 1 + i % 3));
+        }
+        snapshot.drafts = {storedDraft(1, lines)};
+        seed(std::move(snapshot));
+
+        // The first paint anywhere in the window, as it finds the screen.
+        struct FirstFrame {
+            bool seen = false;
+            bool pageWhole = false;
+            int tiles = -1;
+            bool emptyBillShown = false;
+            std::string date;
+            bool olderDateStrip = false;
+        };
+        FirstFrame first;
+        BillingDashboardScreen* screen = nullptr;
+        const auto look = [&] {
+            first.seen = true;
+            auto* page = qobject_cast<BillingPage*>(screen->currentPage());
+            const auto* frame = findVisible<QScrollArea>(screen, "dashboardBodyScroll");
+            first.pageWhole =
+                page && page->isVisible() && frame && page->width() == frame->viewport()->width() &&
+                page->height() >= frame->viewport()->height() &&
+                QRect(page->mapTo(_host.get(), QPoint()), page->size()).intersects(_host->rect());
+            if (CurrentBillList* list =
+                    page ? findVisible<CurrentBillList>(page, "currentBillList") : nullptr) {
+                first.tiles = static_cast<int>(list->tiles().size());
+            }
+            first.emptyBillShown = page && findVisible(page, "emptyBillState") != nullptr;
+            if (auto* date = findVisible<QLabel>(screen, "desktopDateChipDate")) {
+                first.date = date->text().toStdString();
+            }
+            first.olderDateStrip = findVisible(screen, "pastBillingDateWarning") != nullptr;
+        };
+        EventWatch paints(qApp, [&](QObject* watched, QEvent* event) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && !first.seen && screen && widget &&
+                widget->window() == _host.get()) {
+                look();
+            }
+        });
+        // A slow disk: the store is read only once the screen's steps are
+        // over and a few more turns have passed.
+        Completion released;
+        auto holding = holdStore(app().store, released);
+        const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+        screen = &pushUndrawn(c.window);
+        ASSERT_TRUE(spinUntil([&] { return !screen->isOpening(); }, std::chrono::seconds(30)));
+        spinEventLoop();
+        released.complete();
+        run(std::move(holding));
+        ASSERT_TRUE(spinUntil([&] { return first.seen; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(first.pageWhole);
+        EXPECT_EQ(first.tiles, c.lines);
+        EXPECT_EQ(first.emptyBillShown, c.lines == 0);
+        EXPECT_EQ(first.date, c.dateShown);
+        EXPECT_EQ(first.olderDateStrip, c.activeDate != nullptr);
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(top->isVisible() && top->objectName() == "billingPage");
+        }
+        waitForHistory();
+        _host.reset();
+        spinEventLoop();
+    }
 }
 
 }  // namespace

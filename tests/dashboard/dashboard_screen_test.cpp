@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "async/detach.h"
+#include "billing/page/views/billing_page.h"
 #include "dashboard/core/dashboard_sections.h"
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_controller_support.h"
@@ -475,6 +476,39 @@ TEST_F(DashboardScreenTest, LeavingAsksFirstAndCancelKeepsTheSection) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 1; }, std::chrono::seconds(30)));
+}
+
+// Escape does what the back arrow does wherever nothing else takes it: from a
+// section and from a blank product field it asks to close; in a product field
+// holding text it clears the entry and asks nothing.
+TEST_F(DashboardScreenTest, EscapeAsksToCloseAsTheBackArrowDoes) {
+    BillingDashboardScreen& screen = open(1280);
+    auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    QLineEdit* field = page->productField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Tea"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    spinEventLoop();
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    for (const int section : {0, 3}) {
+        SCOPED_TRACE(section);
+        QTest::keyClick(&screen, static_cast<Qt::Key>(Qt::Key_1 + section), Qt::ControlModifier);
+        spinEventLoop();
+        // Where the keys are in the window (a closed dialog may leave the
+        // application's focus unset offscreen).
+        QWidget* focused = screen.window()->focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget*>(&screen), Qt::Key_Escape);
+        QDialog* dialog = waitForDialog("confirmDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Close billing mode?");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+        spinEventLoop();
+        EXPECT_EQ(_navigator->depth(), 2);
+        EXPECT_EQ(controller().selectedSectionIndex(), section);
+    }
 }
 
 // ---- Shared kit

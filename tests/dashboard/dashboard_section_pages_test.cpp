@@ -1,16 +1,20 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
+#include "billing/page/views/billing_page.h"
 #include "dashboard/controller/billing_dashboard_records.h"
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard/views/dashboard_reports_commits.h"
 #include "dashboard_screen_support.h"
+#include "dashboard_test_records.h"
 #include "products/views/business_preset_card.h"
 #include "products/views/products_page_view.h"
 #include "reports/views/reports_page_view.h"
 #include "rules/dashboard_helpers.h"
+#include "support/control_texts.h"
 #include "tokens/views/tokens_page.h"
 
 namespace lumbrisk::testing {
@@ -24,6 +28,47 @@ protected:
         spinEventLoop();
     }
 };
+
+// No button, menu item or check box of Billing Mode hides an "&": not the
+// fixed texts ("Bills & Returns" in the section menu) and not the names a
+// user typed (products, their categories, parties).
+TEST_F(DashboardSectionPagesTest, NoControlTextLosesAnAmpersandInAnySection) {
+    BillingProduct salt = test::product("p-salt", "Salt & Pepper");
+    salt.category = "Snacks & Drinks";
+    salt.salePrice = 20;
+    salt.counterStock = 5;
+    BillingProduct tea = test::product("p-tea", "Tea & Toast");
+    tea.category = "Hot & Cold";
+    tea.salePrice = 15;
+    BillingStoreSnapshot store;
+    store.products = test::records(std::vector<BillingProduct>{salt, tea});
+    store.parties = test::records(std::vector<BillingParty>{
+        {"b-1", "Sharma & Sons", "", "borrower"}, {"s-1", "Rao & Co", "", "supplier"}});
+    seed(std::move(store));
+    BillingDashboardScreen& screen = open();
+
+    // Names typed on the Billing page come back as suggestions.
+    auto* billing = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(billing, nullptr);
+    QTest::keyClicks(billing->productField(), QStringLiteral("salt"));
+    spinEventLoop();
+    EXPECT_EQ(textsLosingAnAmpersand(_host.get()), std::vector<std::string>()) << "Billing";
+    billing->productField()->clear();
+
+    for (int section = 1; section < 8; ++section) {
+        select(section);
+        EXPECT_EQ(textsLosingAnAmpersand(_host.get()), std::vector<std::string>())
+            << "section " << section;
+    }
+    QTest::mouseClick(findVisible<QPushButton>(&screen, "desktopSectionSelector"), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (menu = findVisible<QMenu>(&screen, "desktopSectionMenu")); },
+                  std::chrono::seconds(5)));
+    EXPECT_EQ(textsLosingAnAmpersand(menu), std::vector<std::string>());
+    EXPECT_TRUE(menu->actions()[1]->text().endsWith("Bills && Returns"));
+    menu->close();
+}
 
 TEST_F(DashboardSectionPagesTest, TokensAndReportsSectionsShowTheirPagesInsideTheNavigator) {
     BillingDashboardScreen& screen = open();

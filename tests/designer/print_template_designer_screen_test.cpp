@@ -193,20 +193,71 @@ TEST(DesignerScreen, SaveReturnsTheTemplateAndBackReturnsNothing) {
     EXPECT_FALSE(leaving->result());
 }
 
-TEST(DesignerScreen, EscapeLeavesWithoutSavingAsTheBackArrowDoes) {
-    auto screen = billDesigner();
-    QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    int closed = 0;
-    QObject::connect(screen.get(), &PrintTemplateDesignerScreen::closed, [&] { ++closed; });
-    screen->apply([](PrintTemplateDesignerState& s) { s._addElement("text"); });
-    // From a field of the properties panel, where the focus rests while editing.
-    auto* field = screen->findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
-    field->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_EQ(closed, 1);
-    EXPECT_FALSE(screen->result());
+// The question Escape asks before it drops a changed design, once shown.
+QWidget* discardQuestion(QWidget* screen) {
+    for (auto* dialog : screen->findChildren<QWidget*>(QStringLiteral("confirmDialog"))) {
+        auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+        if (dialog->isVisible() && title && title->text() == QStringLiteral("Discard changes?")) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// Escape in a field of the properties panel, where people press it to get
+// out of a half-typed value, ends that edit: the design keeps what was
+// typed and the designer stays. Elsewhere Escape leaves at once when
+// nothing changed and asks before it drops a changed design: "Keep
+// editing" stays, "Discard" leaves without a result. The back arrow leaves
+// without asking.
+TEST(DesignerScreen, EscapeEndsAFieldEditAndAsksBeforeDroppingAChangedDesign) {
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        auto screen = billDesigner();
+        QApplication::setActiveWindow(screen.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        int closed = 0;
+        QObject::connect(screen.get(), &PrintTemplateDesignerScreen::closed, [&] { ++closed; });
+        auto* x = screen->findChild<QLineEdit*>("designerFieldX");
+        ASSERT_NE(x, nullptr);
+        x->setFocus(Qt::OtherFocusReason);
+        x->selectAll();
+        if (change) {
+            QTest::keyClicks(x, "40");
+        }
+        QTest::keyClick(x, Qt::Key_Escape);
+        EXPECT_EQ(closed, 0);
+        EXPECT_FALSE(x->hasFocus());
+        EXPECT_EQ(element(*screen, "shop")["x"].get<double>(), change ? 40 : 18);
+        EXPECT_EQ(x->text(), change ? "40" : "18");
+        EXPECT_EQ(screen->hasChanges(), change);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (change) {
+            QWidget* question = discardQuestion(screen.get());
+            ASSERT_NE(question, nullptr);
+            question->findChild<QPushButton*>("cancelButton")->click();
+            QApplication::processEvents();
+            EXPECT_EQ(closed, 0);
+            EXPECT_EQ(element(*screen, "shop")["x"].get<double>(), 40);
+
+            QTest::keyClick(screen->canvas(), Qt::Key_Escape);
+            question = discardQuestion(screen.get());
+            ASSERT_NE(question, nullptr);
+            question->findChild<QPushButton*>("confirmButton")->click();
+            QApplication::processEvents();
+        } else {
+            EXPECT_EQ(discardQuestion(screen.get()), nullptr);
+        }
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(screen->result());
+    }
+
+    auto leaving = billDesigner();
+    leaving->apply([](PrintTemplateDesignerState& s) { s._addElement("text"); });
+    leaving->findChild<QToolButton*>("designerBack")->click();
+    EXPECT_EQ(discardQuestion(leaving.get()), nullptr);
+    EXPECT_FALSE(leaving->result());
 }
 
 // Presses a button of the first top-level widget named `window` (any, when

@@ -10,6 +10,7 @@
 
 #include "parties/core/party_deletion_workflow.h"
 #include "parties/views/party_deletion_dialogs.h"
+#include "support/control_texts.h"
 #include "support/task_runner.h"
 #include "ui/widgets/error_line.h"
 
@@ -144,6 +145,10 @@ TEST(PartyDeletionViewsTest, OwnerDialogSelectsKeepsRequestsACodeAndDeletes) {
     QTest::keyClicks(code, QStringLiteral("67"));
     EXPECT_EQ(code->text(), QStringLiteral("123456"));
     EXPECT_TRUE(verify->isEnabled());
+    // Its "&" shows, as on every button of the dialog.
+    EXPECT_EQ(verify->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QStringLiteral("Verify & permanently delete"));
+    EXPECT_EQ(testing::textsLosingAnAmpersand(&dialog), std::vector<std::string>());
 
     // A failed deletion keeps the challenge and shows the text.
     run(dialog.verifyAndDelete());

@@ -4,12 +4,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <deque>
 #include <set>
 
 #include "parties/party_records.h"
 #include "parties/views/parties_page.h"
+#include "support/event_loop.h"
 #include "support/model_signals.h"
+#include "support/refused_field.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {
@@ -303,6 +306,43 @@ TEST(PartyListViewsTest, CollectionThroughTheDetails) {
     EXPECT_EQ(f.snacks.back(), "Collected Rs 40.00 from Bina.");
     EXPECT_EQ(f.permissions.back(), "collectBorrowers: collect borrower money");
     EXPECT_EQ(screen.controller().rows()[0].amountText, "Due Rs 60");
+}
+
+// The keyboard opens a party as a tap does: Enter or Space on its row shows
+// its details (ledger, pay, return); Delete asks for its deletion as the
+// row's delete action does, and only once.
+TEST(PartyListViewsTest, EnterAndSpaceOpenARowAndDeleteAsksForItsDeletion) {
+    ListFixture f;
+    PartyListScreen screen(f.suppliers(), f.ports(), {Qt::darkYellow, Qt::yellow, Qt::gray});
+    ASSERT_TRUE(testing::showActive(&screen));
+    QListView* list = screen.list();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentIndex().row(), 0);  // Zed, the largest payable
+    const auto opened = [&f] {
+        std::vector<std::string> names;
+        for (const PartyRecords& records : f.dialogs.detailsShown) {
+            names.push_back(records.party.name);
+        }
+        return names;
+    };
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    testing::spinEventLoop();
+    EXPECT_EQ(opened(), (std::vector<std::string>{"Zed", "apex", "apex"}));
+    EXPECT_TRUE(f.deletions.empty());
+
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Delete);
+    testing::spinEventLoop();
+    EXPECT_EQ(f.deletions, std::vector<std::string>{"S"});
+    // Awaiting the owner: Delete asks nothing more, Enter still opens it.
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::keyClick(list, Qt::Key_Return);
+    testing::spinEventLoop();
+    EXPECT_EQ(f.deletions, std::vector<std::string>{"S"});
+    EXPECT_EQ(opened().back(), "Zed");
 }
 
 TEST(PartiesPageTest, CardsAndActions) {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,6 +104,61 @@ TEST(PartyViewsTest, BorrowerPickerSelectsAndFilters) {
     BorrowerPickerDialog empty({}, messages.ports());
     EXPECT_EQ(empty.findChild<QListWidget*>(), nullptr);
     EXPECT_EQ(viewChild<QLabel>(empty, "newHeading")->text(), QStringLiteral("Add borrower"));
+}
+
+// Tabs from the search field into the list and moves one row down, as a
+// cashier does: the second row is highlighted.
+QListWidget* highlightSecondRow(QDialog& dialog, const char* listName) {
+    auto* list = viewChild<QListWidget>(dialog, listName);
+    QTest::keyClick(viewChild<QLineEdit>(dialog, "searchField"), Qt::Key_Tab);
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    return list;
+}
+
+// An existing borrower is chosen by keys: Enter or Space on a row choose it
+// and leave the picker open for Save; Save takes a row only highlighted.
+TEST(PartyViewsTest, BorrowerPickerChoosesByKeysAndSaveTakesTheHighlightedRow) {
+    Messages messages;
+    const std::vector<BillingParty> offered = {{"a", "Ravi Kumar", "98450", "borrower"},
+                                               {"b", "Meena Stores", "", "borrower"},
+                                               {"c", "Asha", "", "borrower"}};
+    for (const std::optional<Qt::Key> key :
+         {std::optional(Qt::Key_Return), std::optional(Qt::Key_Space), std::optional<Qt::Key>()}) {
+        SCOPED_TRACE(key ? QKeySequence(*key).toString().toStdString() : "no key");
+        BorrowerPickerDialog dialog(offered, messages.ports());
+        ASSERT_TRUE(testing::showActive(&dialog));
+        QListWidget* list = highlightSecondRow(dialog, "borrowerList");
+        if (key) {
+            QTest::keyClick(list, *key);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(viewChild<QLabel>(dialog, "selectedBorrower")->text(),
+                      QStringLiteral("Selected: Meena Stores"));
+            // The keys stay on the chosen row.
+            EXPECT_EQ(list->currentRow(), 1);
+        }
+        viewChild<QPushButton>(dialog, "saveButton")->click();
+        ASSERT_TRUE(dialog.borrower());
+        EXPECT_EQ(dialog.borrower()->id, "b");
+    }
+    EXPECT_TRUE(messages.overlay.empty());
+}
+
+// "Collect borrower payment": Enter or Space on a row take that borrower,
+// as a tap does (Enter never closes the picker empty-handed).
+TEST(PartyViewsTest, CollectionPickerTakesTheRowEnterOrSpaceIsOn) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        CollectionPickerDialog picker({{{"B", "Ravi Kumar", "98450", "borrower"}, 1250.5},
+                                       {{"C", "Meena Stores", "", "borrower"}, 310}});
+        ASSERT_TRUE(testing::showActive(&picker));
+        QListWidget* list = highlightSecondRow(picker, "optionList");
+        QTest::keyClick(list, key);
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+        ASSERT_TRUE(picker.choice());
+        EXPECT_EQ(picker.choice()->borrower.id, "C");
+    }
 }
 
 TEST(PartyViewsTest, CollectionDialogPrefillsTheRoundedOutstanding) {

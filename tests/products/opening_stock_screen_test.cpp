@@ -88,8 +88,10 @@ TEST(OpeningStockScreenTest, EntersReviewsAndApprovesWithTheTypedCode) {
     EXPECT_EQ(child<QLabel>(screen, "openingStockCodeSent")->text(),
               QStringLiteral("OTP sent to o***@shop.in. Check Spam if missing. Expires in 10 "
                              "minutes. Quantities are locked to this request."));
-
+    // The owner's code goes in next: after "Send owner OTP" its field has the keys.
     auto* code = child<QLineEdit>(screen, "openingStockCode");
+    EXPECT_EQ(navigator.focusWidget(), code);
+
     QTest::keyClicks(code, QStringLiteral("12345"));
     approve->click();
     settle();
@@ -105,6 +107,51 @@ TEST(OpeningStockScreenTest, EntersReviewsAndApprovesWithTheTypedCode) {
     EXPECT_EQ(approvedLines, (std::vector<OpeningStockLine>{{"p1", 12, 0, 45}}));
     EXPECT_TRUE(approved);
     EXPECT_EQ(navigator.depth(), 1);
+}
+
+// Escape leaves as the back arrow does, but a typed quantity is asked
+// about first ("Keep editing" stays, "Discard" leaves); the unit cost comes
+// filled in and counts as nothing typed.
+TEST(OpeningStockScreenTest, EscapeAsksBeforeDroppingTypedQuantities) {
+    const struct {
+        const char* field;
+        const char* text;
+        bool asks;
+    } cases[] = {
+        {"openingStockGodown", "", false},
+        {"openingStockUnitCost", "50", false},
+        {"openingStockCounter", "5", true},
+    };
+    Navigator navigator;
+    auto* below = new QWidget;
+    navigator.push(below);
+    navigator.resize(900, 700);
+    navigator.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        BillingStoreSnapshot snapshot;
+        snapshot.products = {sampleProduct("p1", "Rice", "Grocery")};
+        auto* screen = new OpeningStockScreen(std::move(snapshot), {}, {});
+        navigator.push(screen);
+        auto* field = child<QLineEdit>(screen, c.field);
+        QTest::keyClicks(field, QString::fromLatin1(c.text));
+        for (const char* answer : {"cancelButton", "confirmButton"}) {
+            QTest::keyClick(field, Qt::Key_Escape);
+            settle();
+            QWidget* question = nullptr;
+            for (auto* dialog : screen->findChildren<QWidget*>(QStringLiteral("confirmDialog"))) {
+                question = dialog->isVisible() ? dialog : question;
+            }
+            EXPECT_EQ(question != nullptr, c.asks);
+            if (!c.asks) {
+                break;
+            }
+            EXPECT_EQ(navigator.top(), screen);
+            child<QPushButton>(question, answer)->click();
+            settle();
+        }
+        EXPECT_EQ(navigator.top(), below);
+    }
 }
 
 TEST(OpeningStockScreenTest, SaysSoWhenNoProductIsEligible) {

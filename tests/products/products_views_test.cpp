@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -11,8 +13,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +29,10 @@
 #include "ui/widgets/product_category_filter_button.h"
 
 #include "products/product_samples.h"
+#include "support/event_loop.h"
+#include "support/file_dialogs.h"
 #include "support/refused_field.h"
+#include "support/scoped_home.h"
 #include "support/small_screen.h"
 
 namespace lumbrisk {
@@ -325,6 +333,119 @@ TEST(ProductsViewsTest, PageListsFiltersAndShowsEmptyStates) {
     EXPECT_EQ(page.findChild<QLabel*>("emptyTitle")->text(), "No products yet");
     EXPECT_FALSE(page.findChild<QLineEdit*>("productSearch")->isVisibleTo(&page));
     grabFor(page, "products_page_empty");
+}
+
+// Commits that take everything, for the actions that commit.
+class StoringCommits final : public ProductCommitPort {
+public:
+    QCoro::Task<DashboardCommitResult> upsertProduct(BillingProduct) override {
+        co_return DashboardCommitResult::stored();
+    }
+    QCoro::Task<DashboardCommitResult> deleteProduct(std::string) override {
+        co_return DashboardCommitResult::stored();
+    }
+    QCoro::Task<DashboardCommitResult> replaceProducts(std::vector<BillingProduct>) override {
+        co_return DashboardCommitResult::stored();
+    }
+};
+
+// Enter (or Space) on a product row opens the product, as a tap does;
+// Delete asks the delete question; both only for the row the keys are on.
+TEST(ProductsViewsTest, EnterOnARowOpensItAndDeleteAsksToDeleteIt) {
+    std::vector<std::string> log;
+    StoringCommits commits;
+    ProductsPageInputs inputs;
+    inputs.products = sampleCatalogue();
+    inputs.ports.commits = &commits;
+    inputs.ports.openProductDialog =
+        [&log](ProductDialogRequest request) -> QCoro::Task<std::optional<BillingProduct>> {
+        log.push_back("open " + (request.product ? request.product->name : std::string("new")));
+        co_return std::nullopt;
+    };
+    inputs.ports.confirmDelete = [&log](std::string title,
+                                        std::string message) -> QCoro::Task<bool> {
+        log.push_back(title + ": " + message);
+        co_return false;
+    };
+    ProductsPageView page(std::move(inputs));
+    page.resize(1100, 760);
+    ASSERT_TRUE(testing::showActive(&page));
+    auto* list = page.findChild<QListView*>("productList");
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "open Old Monk Peg 30ml", "open Old Monk Peg 30ml",
+                       "Delete Product: Delete \"Old Monk Peg 30ml\"? This removes it from the "
+                       "products list. Existing saved bills and logs will remain."}));
+}
+
+// The page opens in its search field; Tab goes on to the list and the
+// page's buttons, and reaches the business profile chips last, so a stray
+// Enter on the way in never changes the store's profile. Without products
+// (no search) the first control is "Add Product", not a chip.
+TEST(ProductsViewsTest, ThePageOpensInItsSearchAndTheProfileChipsComeLast) {
+    ProductsPageInputs inputs;
+    inputs.products = sampleCatalogue();
+    ProductsPageView page(std::move(inputs));
+    page.resize(1100, 760);
+    ASSERT_TRUE(testing::showActive(&page));
+    auto* search = page.findChild<QLineEdit*>("productSearch");
+    EXPECT_EQ(firstField(&page), search);
+    ASSERT_TRUE(focusFirstField(&page));
+    // Export, import and Assign are disabled here (no exchange or quick
+    // assignment given): Tab passes them by.
+    QStringList order;
+    for (int i = 0; i < 13; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QStringList expected{"productList", "addProduct", "missingChip", "productCategoryFilter"};
+    for (int chip = 0; chip < 9; ++chip) {
+        expected << "businessPresetChip";
+    }
+    EXPECT_EQ(order, expected);
+
+    page.setProducts({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstField(&page), nullptr);
+    QWidget* first = firstControl(&page);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), "addProduct");
+}
+
+// The import dialog opens in the user's documents, not in the program's
+// folder.
+TEST(ProductsViewsTest, TheImportDialogOpensInDocuments) {
+    QTemporaryDir dir;
+    const std::filesystem::path home(dir.path().toStdString());
+    testing::ScopedHome scoped(home);
+    std::filesystem::create_directories(home / "Documents");
+    StoringCommits commits;
+    ProductsPageInputs inputs;
+    inputs.products = sampleCatalogue();
+    ProductsPagePorts& ports = inputs.ports;
+    ports.commits = &commits;
+    ports.showSnackBar = [](std::string) {};
+    ports.showOverlayMessage = [](std::string) {};
+    ports.confirmImport = [](std::string, std::string) -> QCoro::Task<bool> { co_return true; };
+    ports.shareFile = [](std::filesystem::path, std::string) -> QCoro::Task<void> { co_return; };
+    ports.temporaryFolder = [home] { return home; };
+    ports.now = [] { return Timestamp::local(2026, 3, 10, 9, 0, 0); };
+    // The page's own file dialog: pickImportFile is left empty.
+    ProductsPageView page(std::move(inputs));
+    ASSERT_TRUE(testing::showActive(&page));
+    QString openedIn;
+    testing::whenFileDialogShown([&](QFileDialog* dialog) {
+        openedIn = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    page.findChild<QPushButton*>("importProducts")->click();
+    ASSERT_TRUE(testing::spinUntil([&] { return !openedIn.isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(openedIn, QDir(dir.path()).absoluteFilePath(QStringLiteral("Documents")));
 }
 
 TEST(ProductsViewsTest, OnASmallScreenThePageScrollsAndKeepsTheBarcodeCardWhole) {

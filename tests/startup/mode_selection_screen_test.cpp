@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QTest>
 #include <functional>
 
@@ -73,6 +74,31 @@ TEST_F(ModeSelectionScreenTest, TheCardsAreReachedAndOpenedFromTheKeyboard) {
     testing::spinEventLoop();
     EXPECT_EQ(billingOpened, 2);
     EXPECT_EQ(tokenOpened, 2);
+}
+
+// The arrow keys move between the cards as Tab and Shift+Tab do, and stop
+// at the ends: Down from Token Mode and Enter opens Billing Mode.
+TEST_F(ModeSelectionScreenTest, TheArrowKeysMoveBetweenTheCards) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenCard->hasFocus(); }));
+    const struct {
+        Qt::Key key;
+        ModuleCard* from;
+        ModuleCard* to;
+    } steps[] = {
+        {Qt::Key_Down, tokenCard, billingCard},  {Qt::Key_Down, billingCard, billingCard},
+        {Qt::Key_Up, billingCard, tokenCard},    {Qt::Key_Up, tokenCard, tokenCard},
+        {Qt::Key_Right, tokenCard, billingCard}, {Qt::Key_Left, billingCard, tokenCard},
+        {Qt::Key_Down, tokenCard, billingCard},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        ASSERT_TRUE(step.from->hasFocus());
+        QTest::keyClick(step.from, step.key);
+        EXPECT_TRUE(step.to->hasFocus());
+    }
+    QTest::keyClick(billingCard, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billingOpened == 1 && !screen->isBusy(); }));
+    EXPECT_EQ(tokenOpened, 0);
 }
 
 TEST_F(ModeSelectionScreenTest, TheFocusedCardLooksDifferent) {

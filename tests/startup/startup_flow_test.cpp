@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "account/app_runtime_config.h"
@@ -236,6 +238,31 @@ TEST_F(StartupFlowTest, RefusalShowsTheFixedScreenAndCreatesNothing) {
     EXPECT_EQ(text->text().toStdString(), kStorageCheckText);
     EXPECT_FALSE(fs::exists(settingsFile()));
     EXPECT_EQ(fs::file_size(localDir() / "Lumbrisk" / "databases" / "lumbrisk_billing.db"), 10u);
+}
+
+// A settings file cut short stops the start on the fixed screen, which names
+// the file and leaves it as it is; the same settings with NULs padding the
+// file's end (a power cut's zero-filled tail) start the program.
+TEST_F(StartupFlowTest, PaddedSettingsStartAndACutFileIsNamed) {
+    const std::string settings =
+        R"({"storeId":"u1","storeName":"Ravi Stores","appSetupComplete":true})";
+    const std::string cut = settings.substr(0, 30) + std::string(4096, '\0');
+    seedSettings(cut);
+    start();
+    auto* file = findVisible<QLabel>(_host.get(), "storageCheckFile");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->text().toStdString(), "File to check: " + settingsFile().string());
+    EXPECT_EQ(findVisible<QLabel>(_host.get(), "storageCheckText")->text().toStdString(),
+              kStorageCheckText);
+    std::ifstream in(settingsFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              cut);
+
+    seedSettings(settings + std::string(4096, '\0'));
+    start();
+    EXPECT_NE(waitForScreen("startupScreen"), nullptr);
+    ASSERT_NE(_services, nullptr);
+    EXPECT_EQ(_services->context().settings.getString("storeName"), "Ravi Stores");
 }
 
 TEST_F(StartupFlowTest, EmptyStorageVariableShowsTheFixedScreen) {

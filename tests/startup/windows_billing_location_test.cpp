@@ -98,6 +98,14 @@ TEST_F(LocationTest, ChoosesTheDatabaseFile) {
         {"empty store value is ignored",
          [](LocationTest& t) { writeFile(t.settings(2), R"({"billingStoreV1":""})"); },
          [](const LocationTest& t) { return t.currentDb(); }},
+        // A power cut can leave a file's tail zero-filled: NULs that only pad
+        // the end are read past.
+        {"store value in settings padded with NULs",
+         [](LocationTest& t) {
+             writeFile(t.settings(2),
+                       R"({"billingStoreV1":"{\"products\":[]}"})" + std::string(512, '\0'));
+         },
+         [](const LocationTest& t) { return t.legacyDb(); }},
     };
     for (const auto& c : cases) {
         QTemporaryDir fresh;
@@ -113,6 +121,8 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         const char* name;
         std::function<void(LocationTest&)> arrange;
         const char* message;
+        // The file the refusal names for the user; none when not given.
+        std::function<fs::path(const LocationTest&)> file = nullptr;
     } cases[] = {
         {"R1 both databases",
          [](LocationTest& t) {
@@ -125,25 +135,46 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         {"R2 write-ahead log without its database",
          [](LocationTest& t) { writeFile(t.legacyDb().string() + "-wal", "x"); },
          "Database recovery files exist without their database. Restore/review is required "
-         "before continuing."},
+         "before continuing.",
+         [](const LocationTest& t) { return fs::path(t.legacyDb().string() + "-wal"); }},
         {"R3 settings path is a folder",
          [](LocationTest& t) { fs::create_directories(t.settings(1)); },
-         "Saved preferences cannot be inspected safely."},
+         "Saved preferences cannot be inspected safely.",
+         [](const LocationTest& t) { return t.settings(1); }},
         {"R4 settings not an object", [](LocationTest& t) { writeFile(t.settings(0), "[1,2]"); },
-         "Saved preferences are unreadable. No new billing store was created."},
+         "Saved preferences are unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(0); }},
+        {"R4 settings cut short, then NULs",
+         [](LocationTest& t) {
+             writeFile(t.settings(2), "{\"storeName\":\"Ra" + std::string(64, '\0'));
+         },
+         "Saved preferences are unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(2); }},
+        {"R4 a NUL inside the settings, not only at the end",
+         [](LocationTest& t) {
+             writeFile(t.settings(2),
+                       R"({"a":1})" + std::string(1, '\0') + " " + std::string(8, '\0'));
+         },
+         "Saved preferences are unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(2); }},
         {"R5 store value is a number",
          [](LocationTest& t) { writeFile(t.settings(2), R"({"billingStoreV1":5})"); },
-         "Legacy billing data is unreadable. No new billing store was created."},
+         "Legacy billing data is unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(2); }},
         {"R5 store value is not an object",
          [](LocationTest& t) { writeFile(t.settings(1), R"({"billingStoreV1":"[1]"})"); },
-         "Legacy billing data is unreadable. No new billing store was created."},
+         "Legacy billing data is unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(1); }},
         {"R6 short database file", [](LocationTest& t) { writeFile(t.currentDb(), "0123456789"); },
-         "Existing database is unreadable. Recovery is required; no new store was created."},
+         "Existing database is unreadable. Recovery is required; no new store was created.",
+         [](const LocationTest& t) { return t.currentDb(); }},
         {"R6 wrong header", [](LocationTest& t) { writeFile(t.legacyDb(), std::string(100, 'x')); },
-         "Existing database is unreadable. Recovery is required; no new store was created."},
+         "Existing database is unreadable. Recovery is required; no new store was created.",
+         [](const LocationTest& t) { return t.legacyDb(); }},
         // Schema version 0 with tables: another program's file, never ours.
         {"R6 another program's database", [](LocationTest& t) { writeDatabase(t.currentDb(), 0); },
-         "Existing database is unreadable. Recovery is required; no new store was created."},
+         "Existing database is unreadable. Recovery is required; no new store was created.",
+         [](const LocationTest& t) { return t.currentDb(); }},
         {"R7 conflicting store values",
          [](LocationTest& t) {
              writeFile(t.settings(0), R"({"billingStoreV1":"{\"a\":1}"})");
@@ -171,8 +202,9 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
         try {
             selectWindowsBillingLocation(local(), roaming());
             ADD_FAILURE() << c.name << ": not refused";
-        } catch (const std::exception& error) {
+        } catch (const StartupRefusal& error) {
             EXPECT_STREQ(error.what(), c.message) << c.name;
+            EXPECT_EQ(error.file(), c.file ? c.file(*this) : fs::path()) << c.name;
         }
         EXPECT_EQ(snapshotTree(_dir.path().toStdString()), before) << c.name;
     }
@@ -180,7 +212,8 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
 
 TEST_F(LocationTest, SettingsMergeRunsOnceAndLaterFoldersWin) {
     writeFile(settings(0), R"({"a":1,"b":"old","billingStoreV1":"{}"})");
-    writeFile(settings(1), R"({"b":"new","c":true})");
+    // Read whole, though NULs pad its end.
+    writeFile(settings(1), R"({"b":"new","c":true})" + std::string(100, '\0'));
     migrateWindowsPreferences(true, roaming());
     std::ifstream in(settings(2));
     std::string merged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -203,7 +236,12 @@ TEST_F(LocationTest, SettingsMergeKeepsStoreWithoutDatabaseAndRefusesNonObjects)
     QTemporaryDir fresh;
     _dir.swap(fresh);
     writeFile(settings(0), "[]");
-    EXPECT_THROW(migrateWindowsPreferences(false, roaming()), StartupFormatError);
+    try {
+        migrateWindowsPreferences(false, roaming());
+        ADD_FAILURE() << "merged";
+    } catch (const StartupFormatError& error) {
+        EXPECT_EQ(error.file(), settings(0));
+    }
     EXPECT_FALSE(fs::exists(settings(2)));
 
     QTemporaryDir empty;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "stock/views/stock_page_view.h"
 #include "stock_fixture.h"
 #include "support/colour_contrast.h"
+#include "support/event_loop.h"
 #include "support/model_signals.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
@@ -302,6 +304,56 @@ TEST(StockPageViewTest, MainPathSwitchesLocationHidesZeroAndShowsAlerts) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->text(), "No stock rows found");
     EXPECT_FALSE(qobject_cast<QPushButton*>(visible(page, "printStockReport"))->isEnabled());
+}
+
+// By keys alone: Tab reaches both location cards, Enter or Space choose
+// one as a tap does, and Tab goes on to the godown report's Print and
+// Export.
+TEST(StockPageViewTest, TheLocationCardsAndTheGodownReportAreReachedByKeys) {
+    StockFixture store;
+    Script script;
+    StockPageView page(inputsOf(store), script.ports(), false);
+    page.resize(1100, 900);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    qobject_cast<QCheckBox*>(visible(page, "hideZeroSwitch"))->click();
+    QWidget* counter = visible(page, "counterStockCard");
+    QWidget* godown = visible(page, "godownStockCard");
+    const auto title = [&page] {
+        return qobject_cast<QLabel*>(visible(page, "stockReportTitle"))->text();
+    };
+    counter->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(counter, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), godown);
+    QTest::keyClick(godown, Qt::Key_Return);
+    EXPECT_EQ(title(), "Godown Stock Report");
+    QTest::keyClick(godown, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(counter, Qt::Key_Space);
+    EXPECT_EQ(title(), "Counter Stock Report");
+    QTest::keyClick(counter, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(title(), "Counter Stock Report");
+    QTest::keyClick(counter, Qt::Key_Tab);
+    QTest::keyClick(godown, Qt::Key_Space);
+    ASSERT_EQ(title(), "Godown Stock Report");
+
+    // Tab on from the card to the report's Print, then Export.
+    std::vector<std::string> reached;
+    for (int tabs = 0; tabs < 40 && reached.size() < 2; ++tabs) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused->objectName() == "printStockReport" ||
+            focused->objectName() == "exportStockReport") {
+            reached.push_back(focused->objectName().toStdString());
+            QTest::keyClick(focused, Qt::Key_Space);
+        }
+    }
+    EXPECT_EQ(reached, (std::vector<std::string>{"printStockReport", "exportStockReport"}));
+    testing::spinEventLoop();
+    ASSERT_EQ(script.printTitles.size(), 1u);
+    EXPECT_EQ(script.printTitles[0].substr(0, 19), "Godown Stock Report");
+    ASSERT_FALSE(script.saveDialogs.empty());
+    EXPECT_EQ(script.saveDialogs[0], "Export Godown Stock Report");
 }
 
 // The strongest contrast any pixel of `area` reaches on `fill`: where a

@@ -180,18 +180,20 @@ TEST_F(BackupTest, TrimmingTouchesOnlyTheNamesTheProgramWrites) {
     EXPECT_TRUE(names.count("lumbrisk_auto_backup_20260102.json"));
     EXPECT_EQ(names.size(), 14u + 4u + theirs.size());
 
-    // A restore-safety copy keeps itself and the two newest before it.
+    // Restore-safety copies are never deleted: a fifth one leaves the four
+    // before it (each may be the only copy of the store someone started from).
     runTask(service().createRestoreSafetyBackup(storeWithProducts(1)));
     names = namesIn(backups());
     for (const std::string& name : theirs) {
         EXPECT_TRUE(names.count(name)) << name;
     }
     EXPECT_TRUE(names.count("lumbrisk_restore_safety_20260102_030405.json"));
-    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20251231_100400.json"));
-    EXPECT_TRUE(names.count("lumbrisk_restore_safety_20251231_100300.json"));
-    EXPECT_FALSE(names.count("lumbrisk_restore_safety_20251231_100200.json"));
-    EXPECT_FALSE(names.count("lumbrisk_restore_safety_20251231_100100.json"));
-    EXPECT_EQ(names.size(), 14u + 3u + theirs.size());
+    for (int minute = 1; minute <= 4; ++minute) {
+        char name[64];
+        std::snprintf(name, sizeof name, "lumbrisk_restore_safety_20251231_10%02d00.json", minute);
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    EXPECT_EQ(names.size(), 14u + 5u + theirs.size());
 }
 
 TEST_F(BackupTest, DocumentHasItsMembersInOrderIndentedByTwoSpaces) {
@@ -231,6 +233,15 @@ TEST_F(BackupTest, ManualAndRestoreSafetyBackupsPreviewWithTheirSource) {
     EXPECT_EQ(preview.fileName, "lumbrisk_restore_safety_20260102_030405.json");
     EXPECT_EQ(preview.summary.products, 3);
     EXPECT_EQ(preview.generatedAt, Timestamp::local(2026, 1, 2, 3, 4, 5));
+
+    // Restores within one second keep every copy: none writes over another.
+    const auto second = runTask(service().createRestoreSafetyBackup(storeWithProducts(1)));
+    const auto third = runTask(service().createRestoreSafetyBackup(storeWithProducts(2)));
+    EXPECT_EQ(second, backups() / "lumbrisk_restore_safety_20260102_030405_2.json");
+    EXPECT_EQ(third, backups() / "lumbrisk_restore_safety_20260102_030405_3.json");
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(safety)).summary.products, 3);
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(second)).summary.products, 1);
+    EXPECT_EQ(runTask(BillingBackupService::previewFile(third)).summary.products, 2);
 }
 
 TEST(BackupPreview, ReadsCurrentOlderAndBareDocuments) {
@@ -265,6 +276,55 @@ TEST(BackupPreview, ReadsCurrentOlderAndBareDocuments) {
     EXPECT_FALSE(BillingBackupService::previewRaw(
                      R"({"type":"lumbrisk_billing_backup","generatedAt":"soon","data":{}})", "f")
                      .generatedAt);
+}
+
+// A backup's next bill number is read into [its highest bill number + 1,
+// 999,999,999,999]: never below a bill of its own, never past the last.
+TEST(BackupPreview, NextBillNumberIsReadIntoRange) {
+    struct Case {
+        const char* next;   // the member's JSON text; "" leaves it out
+        const char* bills;  // the bills' numbers
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"-5", "", 1},
+        {"-5", "3, 9", 10},
+        {"0", "", 1},
+        {"123456789012345678901234567890", "", 999999999999},
+        // As text, too many digits are no whole number: read as missing.
+        {"\"123456789012345678901234567890\"", "3", 4},
+        {"-123456789012345678901234567890", "3", 4},
+        {"4", "3, 9", 10},
+        {"9", "3, 9", 10},
+        {"12", "3, 9", 12},
+        {"\"12\"", "", 12},
+        {"", "5", 6},
+        {"999999999999", "", 999999999999},
+        // Bills that already hold the last number leave none for a sale.
+        {"7", "999999999999", 1000000000000},
+        {"7", "9223372036854775807", 1000000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.next) + " / " + c.bills);
+        std::string bills;
+        std::string list = c.bills;
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = std::min(list.find(", ", at), list.size());
+            bills += std::string(bills.empty() ? "" : ",") +
+                     "{\"billNumber\":" + list.substr(at, end - at) + "}";
+            at = end + 2;
+        }
+        std::string data = "\"bills\":[" + bills + "]";
+        if (*c.next != '\0') {
+            data += std::string(",\"nextBillNumber\":") + c.next;
+        }
+        for (const std::string& text :
+             {R"({"type":"lumbrisk_billing_backup","data":{)" + data + "}}", "{" + data + "}"}) {
+            const auto preview = BillingBackupService::previewRaw(text, "f.json");
+            EXPECT_EQ(preview.data.nextBillNumber, c.expected) << text;
+            EXPECT_EQ(preview.summary.nextBillNumber, c.expected) << text;
+        }
+    }
 }
 
 TEST(BackupPreview, RefusesWhatIsNoBackup) {

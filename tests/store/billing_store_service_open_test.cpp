@@ -33,9 +33,14 @@ std::string foreignDatabaseBytes(const std::filesystem::path& scratch) {
     return bytes;
 }
 
-// Another program's file, or ours with tables of its own added: refused
-// before anything writes to it (no table added, no version set, no switch to
-// WAL), at any schema version, and left byte for byte.
+// Builds a file at an older schema version: today's schema without the six
+// later tables, plus those of them named in `extra`, and one product row.
+void writeOldSchema(const std::filesystem::path& path, int version,
+                    const std::vector<void (*)(SqlExecutor&)>& extra);
+
+// Another program's file, or one without the tables its version of ours had:
+// refused before anything writes to it (no table added, no version set, no
+// switch to WAL), at any schema version, and left byte for byte.
 TEST_F(StoreServiceTest, FilesWithTablesNotOursAreRefusedUnchangedAtEveryVersion) {
     std::filesystem::create_directories(dbPath().parent_path());
     const std::string scratch = dbPath().string() + ".other";
@@ -68,6 +73,13 @@ TEST_F(StoreServiceTest, FilesWithTablesNotOursAreRefusedUnchangedAtEveryVersion
                                     "PRAGMA user_version = 7"));
     files.emplace_back("a version and no table at all", build("PRAGMA user_version = 4"));
     files.emplace_back("a negative version", build(notes + "PRAGMA user_version = -1"));
+    files.emplace_back("only the meta table at version 3",
+                       build("CREATE TABLE billing_meta (key TEXT PRIMARY KEY, value TEXT NOT "
+                             "NULL); PRAGMA user_version = 3"));
+    // Version 3 had the day closes and the sales returns as well.
+    writeOldSchema(scratch, 3, {&BillingStoreService::_createDayClosesTable});
+    files.emplace_back("version 3 without its sales returns", testing::fileBytes(scratch));
+    std::filesystem::remove(scratch);
 
     const std::string refusal = BillingStoreLoadException::kMessage;
     for (const auto& [name, bytes] : files) {
@@ -155,6 +167,77 @@ void writeOldSchema(const std::filesystem::path& path, int version,
     };
     auto db = runTask(SqlDatabase::open(path, options));
     runTask(db->close());
+}
+
+// A user's own table, view, index or trigger beside ours (added in a
+// database browser, say): the store opens, upgrades, saves and restores as
+// ever, and what the user added stays with its rows.
+TEST_F(StoreServiceTest, WhatAUserAddsBesideOurTablesIsKept) {
+    struct Case {
+        std::string name;
+        int version;  // 7: a store this build wrote; else an older file's
+        std::string add;
+        std::string check;  // what the user's objects hold afterwards
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a table with a row", 7,
+         "CREATE TABLE my_notes (body TEXT); INSERT INTO my_notes VALUES ('call the supplier')",
+         "SELECT body FROM my_notes", "call the supplier"},
+        {"a view over our bills", 7,
+         "CREATE VIEW my_bills AS SELECT bill_number FROM billing_bills",
+         "SELECT group_concat(bill_number) FROM my_bills", "2"},
+        {"an index on our products", 7, "CREATE INDEX my_names ON billing_products(name)",
+         "SELECT tbl_name FROM sqlite_master WHERE name = 'my_names'", "billing_products"},
+        {"a trigger and its table", 7,
+         "CREATE TABLE my_log (n INTEGER); CREATE TRIGGER my_count AFTER INSERT ON "
+         "billing_bills BEGIN INSERT INTO my_log VALUES (new.bill_number); END",
+         "SELECT group_concat(n) FROM my_log", "2"},
+        {"a table and a view in a version 3 file", 3,
+         "CREATE TABLE my_notes (body TEXT); INSERT INTO my_notes VALUES ('old shop');"
+         "CREATE VIEW my_products AS SELECT name FROM billing_products",
+         "SELECT group_concat(body) || '/' || (SELECT count(*) FROM my_products) FROM my_notes",
+         "old shop/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeStore();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(dbPath().string() + suffix);
+        }
+        std::filesystem::create_directories(dbPath().parent_path());
+        BillingStoreSnapshot s;
+        if (c.version == 7) {
+            s.products = {share(product("old", "Old"))};
+            s = saveFresh(store(), s);
+            closeStore();
+        } else {
+            writeOldSchema(dbPath(), c.version,
+                           {&BillingStoreService::_createDayClosesTable,
+                            &BillingStoreService::_createSalesReturnsTable});
+        }
+        {
+            RawDb raw(dbPath());
+            raw.exec(c.add);
+        }
+
+        s = loadFull(store());
+        ASSERT_EQ(ids(s.products), (std::vector<std::string>{"old"}));
+        s.products.push_back(share(product("p2", "Tea")));
+        s.bills = {share(bill("b2", 2, at(2)))};
+        s = runTask(store().save(s));
+        // A restore writes over our tables only, and keeps the file.
+        s = runTask(store().save(s, true));
+        EXPECT_EQ(ids(loadFull(store()).bills), (std::vector<std::string>{"b2"}));
+        closeStore();
+
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.value("PRAGMA user_version"), "7");
+        EXPECT_EQ(raw.value(c.check), c.expected);
+        for (const auto& entry : std::filesystem::directory_iterator(dbPath().parent_path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".unreadable-"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(StoreServiceTest, OlderFilesGainEveryLaterTableAndKeepTheirRows) {

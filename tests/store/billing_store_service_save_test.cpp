@@ -360,6 +360,47 @@ TEST_F(StoreServiceTest, LargeTableLoadsWholeAndInOrderAcrossBatches) {
                  BillingStoreLoadException);
 }
 
+// One row whose order text is huge (1,000,000 characters in the first row
+// of 30,000) loads like any other: the load never sizes its memory from one
+// row's text times the table's rows.
+TEST_F(StoreServiceTest, AHugeOrderTextInTheFirstRowLoads) {
+    struct Case {
+        const char* table;
+        const char* fill;  // a row for each n, with the columns after its key
+        const char* orderColumn;
+        BillingStoreLoadScope scope;
+        std::size_t hugeAt;  // where the row with the huge text loads
+    };
+    const Case cases[] = {
+        {"billing_products", "n, 'P', 'General', json_object('id', 'r' || n, 'name', 'P' || n)",
+         "sort_order", BillingStoreLoadScope::essential, 29999},
+        {"billing_kot_cancel_logs", "n, '2026-01-01T10:00:00.000', json_object('id', 'r' || n)",
+         "time", BillingStoreLoadScope::full, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        closeStore();
+        std::filesystem::remove(dbPath());
+        runTask(store().load(BillingStoreLoadScope::essential));
+        closeStore();
+        {
+            RawDb raw(dbPath());
+            raw.exec(std::string("INSERT INTO ") + c.table + " SELECT 'r' || n, " + c.fill +
+                     " FROM (WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k "
+                     "WHERE n < 29999) SELECT n FROM k)");
+            raw.exec(std::string("UPDATE ") + c.table + " SET " + c.orderColumn +
+                     " = replace(hex(zeroblob(500000)), '0', 'x') WHERE id = 'r0'");
+        }
+        const BillingStoreSnapshot loaded = runTask(store().load(c.scope));
+        const std::vector<std::string> read = c.scope == BillingStoreLoadScope::essential
+                                                  ? ids(loaded.products)
+                                                  : ids(loaded.kotCancelLogs);
+        ASSERT_EQ(read.size(), 30000u);
+        // Text orders after every number, and "x" after every time.
+        EXPECT_EQ(read[c.hugeAt], "r0");
+    }
+}
+
 // Bills are read through their time index. Rows that share a time, also
 // across read batches, still come by higher bill number and rows that share
 // both in the order they were written: the order of SQL's ORDER BY with the

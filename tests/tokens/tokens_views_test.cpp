@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,17 +14,21 @@
 
 #include "printing/service/printer_service.h"
 #include "printing/service/windows_print_service.h"
+#include "support/control_texts.h"
 #include "support/event_loop.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
 #include "tokens/storage/token_store_service.h"
 #include "tokens/token_files_fixture.h"
+#include "tokens/views/daily_summary_screen.h"
 #include "tokens/views/item_manager_screen.h"
+#include "tokens/views/modify_token_screen.h"
 #include "tokens/views/token_history_screen.h"
 #include "tokens/views/token_home_screen.h"
 #include "tokens/views/token_line_fields.h"
 #include "tokens/views/token_mode_selection_screen.h"
 #include "tokens/views/tokens_page.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
@@ -80,6 +85,25 @@ protected:
         return result;
     }
 
+    // The stored history with one token, as a screen of token mode gets it.
+    TokenBook oneTokenBook() {
+        run(tokens.save({{storedToken(5, 40)}, {}}));
+        return std::make_shared<TokenStoreSnapshot>(run(tokens.load()));
+    }
+    QWidget* onlyPage(QWidget* page) {
+        navigator.replaceAll(page);
+        return page;
+    }
+    QWidget* pushed(QWidget* screen) {
+        navigator.push(screen);
+        spinEventLoop();
+        return screen;
+    }
+    static QWidget* modifyScreen(const TokenBook& book) {
+        return new ModifyTokenScreen(book->history.front(), TokenPriceList{},
+                                     std::make_shared<std::optional<std::vector<TokenItem>>>());
+    }
+
     QString snackBar() const {
         auto* bar = navigator.findChild<QLabel*>(QStringLiteral("snackBar"));
         return bar ? bar->text() : QString();
@@ -130,6 +154,52 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
     ASSERT_EQ(saved.history.size(), 1u);
     EXPECT_EQ(saved.history[0]->items(), (std::vector<TokenItem>{{"Tea", 2, 60, false}}));
     EXPECT_FALSE(find<QWidget>("multiItemBox")->isVisible());
+}
+
+// A token generated from the keyboard: the keys go back to the product
+// field, where the next token starts, not on to the back arrow (where the
+// next Enter would leave Token Mode).
+TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    QApplication::setActiveWindow(&navigator);
+    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    QLineEdit* product = home->fields()->productField();
+    QTest::keyClicks(product, QStringLiteral("Tea"));
+    QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
+    auto* generate = find<QPushButton>("generateToken");
+    generate->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(generate, Qt::Key_Space);
+    EXPECT_EQ(navigator.focusWidget(), product);
+    // Tea is offered for the price list; the answer leaves the keys there.
+    QWidget* offer = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (offer = navigator.findChild<QWidget*>(QStringLiteral("confirmDialog"))); },
+        5s));
+    QTest::mouseClick(offer->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !home->controller()->busy(); }, 30s));
+    spinEventLoop();
+    EXPECT_EQ(run(tokens.load()).history.size(), 1u);
+    EXPECT_EQ(navigator.focusWidget(), product);
+}
+
+// The settings sheet shows "Terms & Conditions" with its "&".
+TEST_F(TokenViews, TheSettingsSheetShowsEveryAmpersand) {
+    auto* home = new HomePage(environment());
+    navigator.push(home);
+    find<QToolButton>("settingsButton")->click();
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (sheet = home->findChild<QDialog*>(QStringLiteral("tokenSettingsSheet"))); },
+        5s));
+    auto* terms = sheet->findChild<QPushButton*>(QStringLiteral("termsEntry"));
+    ASSERT_NE(terms, nullptr);
+    EXPECT_EQ(terms->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+              QStringLiteral("Terms & Conditions"));
+    EXPECT_EQ(testing::textsLosingAnAmpersand(sheet), std::vector<std::string>());
+    sheet->reject();
+    spinEventLoop();
 }
 
 std::vector<const QWidget*> rowsOf(const KeyedRowColumn& column) {
@@ -417,6 +487,97 @@ TEST_F(TokenViews, AfterTheCoachMarkTheFocusIsOnTheFirstFieldOrChoice) {
             << (QApplication::focusWidget()
                     ? QApplication::focusWidget()->objectName().toStdString()
                     : std::string("nothing"));
+    }
+}
+
+// Escape as a keyboard sends it: to the screen's first field (its first
+// control on a screen without one), whence it travels up when unused.
+void pressEscapeIn(QWidget* screen) {
+    QWidget* into = firstField(screen);
+    if (!into) {
+        into = firstControl(screen);
+    }
+    QTest::keyClick(into ? into : screen, Qt::Key_Escape);
+}
+
+QWidget* discardQuestion(const Navigator& navigator) {
+    for (auto* dialog : navigator.findChildren<QWidget*>(QStringLiteral("confirmDialog"))) {
+        auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+        if (dialog->isVisible() && title && title->text() == QStringLiteral("Discard changes?")) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(TokenViews, EscapeLeavesEveryTokenScreenAsItsBackArrowDoes) {
+    const TokenBook book = oneTokenBook();
+    const struct {
+        const char* what;
+        std::function<QWidget*()> make;
+    } cases[] = {
+        {"mode selection", [&] { return new TokenModeSelectionScreen(environment()); }},
+        {"token home", [&] { return new HomePage(environment()); }},
+        {"history", [&] { return new TokenHistoryScreen(book, TokenHistoryActions{}); }},
+        {"daily summary",
+         [&] { return new DailySummaryScreen(book, *printer, std::nullopt, nullptr); }},
+        {"manage products", [&] { return new ItemManagerScreen(inventory, environment()); }},
+        {"modify token", [&] { return modifyScreen(book); }},
+    };
+    QWidget* below = onlyPage(new QWidget);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* screen = pushed(c.make());
+        pressEscapeIn(screen);
+        spinEventLoop();
+        EXPECT_EQ(navigator.top(), below);
+        EXPECT_EQ(discardQuestion(navigator), nullptr);
+    }
+}
+
+// A token being put together (the home's multi-item box, the products
+// added to an issued token) is not dropped by a stray Escape: it asks, and
+// only "Discard" leaves. The back arrow leaves at once, as it always has.
+TEST_F(TokenViews, EscapeAsksBeforeDroppingATokenBeingPutTogether) {
+    const TokenBook book = oneTokenBook();
+    const struct {
+        const char* what;
+        std::function<QWidget*()> make;
+        const char* add;
+    } cases[] = {
+        {"token home", [&] { return new HomePage(environment()); }, "addToToken"},
+        {"modify token", [&] { return modifyScreen(book); }, "addToModification"},
+    };
+    QWidget* below = onlyPage(new QWidget);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* screen = pushed(c.make());
+        auto* fields = screen->findChild<TokenLineFields*>();
+        ASSERT_NE(fields, nullptr);
+        QTest::keyClicks(fields->productField(), QStringLiteral("Tea"));
+        QTest::keyClicks(fields->priceField(), QStringLiteral("30"));
+        auto* add = screen->findChild<QPushButton*>(QString::fromLatin1(c.add));
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+
+        for (const char* answer : {"cancelButton", "confirmButton"}) {
+            QTest::keyClick(fields->productField(), Qt::Key_Escape);
+            QWidget* question = discardQuestion(navigator);
+            ASSERT_NE(question, nullptr) << answer;
+            EXPECT_EQ(navigator.top(), screen);
+            question->findChild<QPushButton*>(QString::fromLatin1(answer))->click();
+            spinEventLoop();
+        }
+        EXPECT_EQ(navigator.top(), below);
+
+        // The arrow asks nothing.
+        screen = pushed(c.make());
+        fields = screen->findChild<TokenLineFields*>();
+        QTest::keyClicks(fields->productField(), QStringLiteral("Tea"));
+        screen->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+        spinEventLoop();
+        EXPECT_EQ(navigator.top(), below);
+        EXPECT_EQ(discardQuestion(navigator), nullptr);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -102,6 +104,72 @@ TEST(EnterClicksFocusedButton, InADialogOnlyTheFocusedButtonFires) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// A row answers Enter, keypad Enter and Space as a tap, Delete as its
+// delete button; in a dialog the default button stays still.
+TEST(AnswerRowKeys, EnterAndSpaceChooseTheCurrentRowAndDeleteRemovesIt) {
+    QDialog dialog;
+    auto* layout = new QHBoxLayout(&dialog);
+    auto* list = new QListWidget;
+    list->addItems({QStringLiteral("Asha"), QStringLiteral("Ravi"), QStringLiteral("Meena")});
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    save->setDefault(true);
+    layout->addWidget(list);
+    layout->addWidget(save);
+    std::vector<std::string> log;
+    int saves = 0;
+    QObject::connect(save, &QPushButton::clicked, [&saves] { ++saves; });
+    answerRowKeys(
+        list,
+        [&log](const QModelIndex& row) {
+            log.push_back("choose " + row.data().toString().toStdString());
+        },
+        [&log](const QModelIndex& row) {
+            log.push_back("remove " + row.data().toString().toStdString());
+        });
+    showActive(dialog);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentRow(1);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* expected;  // nullptr: the key does nothing to the row
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, "choose Ravi"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "choose Ravi"},
+        {Qt::Key_Space, Qt::NoModifier, "choose Ravi"},
+        {Qt::Key_Delete, Qt::NoModifier, "remove Ravi"},
+        {Qt::Key_Return, Qt::ControlModifier, nullptr},
+        {Qt::Key_Space, Qt::AltModifier, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+        log.clear();
+        QTest::keyClick(list, c.key, c.modifiers);
+        EXPECT_EQ(log,
+                  c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A held key acts once; the arrows still move the row.
+    log.clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(list, &repeat);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(log, std::vector<std::string>{"choose Meena"});
+
+    // Without a delete action Delete is left to the view.
+    auto* other = new QListWidget(&dialog);
+    other->addItem(QStringLiteral("Only"));
+    answerRowKeys(other, [&log](const QModelIndex&) { log.push_back("choose"); });
+    other->setCurrentRow(0);
+    other->setFocus();
+    log.clear();
+    QTest::keyClick(other, Qt::Key_Delete);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST(MenuFirstItemActive, AMenuOpensWithItsFirstEnabledItemActive) {
     installMenuFirstItemActive();
     QWidget window;
@@ -120,6 +188,58 @@ TEST(MenuFirstItemActive, AMenuOpensWithItsFirstEnabledItemActive) {
     EXPECT_EQ(menu.activeAction(), first);
     QTest::keyClick(&menu, Qt::Key_Return);
     EXPECT_TRUE(triggered);
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+namespace lumbrisk {
+namespace {
+
+// A scan typed while the next screen is still being put up: the keys wait and
+// reach the field that has the keys once it is there, in the order typed;
+// nothing of them reaches the button that had the focus meanwhile.
+TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Next"));
+    auto* field = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    showActive(window);
+    button->setFocus();
+
+    int firstKeys = 0;
+    auto hold = std::make_unique<KeyHold>(&window, [&] { ++firstKeys; });
+    QTest::keyClicks(button, QStringLiteral("8901"));
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClicks(button, QStringLiteral("77"));
+    EXPECT_EQ(firstKeys, 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(field->text(), QString());
+
+    // Enter ends a line of the field: what follows it is seen after it.
+    QStringList lines{QString()};
+    QObject::connect(field, &QLineEdit::returnPressed, [&] {
+        lines.back() = field->text();
+        field->clear();
+        lines.push_back(QString());
+    });
+    field->setFocus();
+    hold->release();
+    EXPECT_EQ(lines.front(), QStringLiteral("8901"));
+    EXPECT_EQ(field->text(), QStringLiteral("77"));
+    EXPECT_EQ(clicks, 0);
+
+    // Released, it holds nothing more; a discarded hold hands nothing on.
+    QTest::keyClick(field, Qt::Key_5);
+    EXPECT_EQ(field->text(), QStringLiteral("775"));
+    KeyHold dropped(&window);
+    QTest::keyClick(field, Qt::Key_6);
+    dropped.discard();
+    EXPECT_EQ(field->text(), QStringLiteral("775"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dashboard/core/staff_permissions.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -174,6 +175,8 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { _save(); });
+    // Enter in the PIN field saves, as Save does.
+    connect(_pin->edit(), &QLineEdit::returnPressed, this, [this] { _save(); });
     connect(recommended, &QPushButton::clicked, this, [this] { _restoreRecommended(); });
     connect(_enabledSwitch, &QCheckBox::toggled, this, [this](bool on) {
         _enabled = on;
@@ -255,7 +258,9 @@ QCoro::Task<bool> AdminControlWidgetUi::resetAdminPin(AdminPinResetRequest reque
     if (!_screen) {
         co_return false;
     }
-    auto asking = askAdminPinReset(_screen, std::move(request));
+    // Asked from the admin PIN prompt: the reset is the prompt's child, above
+    // it and with the keys.
+    auto asking = askAdminPinReset(dialogParentFor(_screen), std::move(request));
     const bool reset = co_await asking;
     co_return reset;
 }

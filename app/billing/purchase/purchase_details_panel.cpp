@@ -26,6 +26,7 @@
 #include "core/number_text.h"
 #include "rules/dashboard_helpers.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
@@ -45,7 +46,7 @@ Timestamp fromQDate(const QDate& date) {
 
 QPushButton* choiceButton(const QString& objectName, const QString& label, QButtonGroup* group,
                           const QString& value) {
-    auto* button = new QPushButton(label);
+    auto* button = new QPushButton(controlText(label));
     button->setObjectName(objectName);
     button->setCheckable(true);
     button->setProperty("value", value);

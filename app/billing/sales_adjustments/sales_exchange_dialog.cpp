@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "dashboard/core/dashboard_products.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/theme.h"
 
@@ -266,7 +267,7 @@ SalesExchangeDialog::SalesExchangeDialog(std::shared_ptr<const ExchangePickerCat
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (const std::string& option : _selection.categoryOptions()) {
-            QAction* action = menu->addAction(qtext(option));
+            QAction* action = menu->addAction(controlText(qtext(option)));
             connect(action, &QAction::triggered, this, [this, option] {
                 _selection.setCategory(option);
                 _refresh();
@@ -295,7 +296,7 @@ void SalesExchangeDialog::_refresh(bool listChanged) {
     _list->setVisible(!empty);
     _emptyList->setVisible(empty);
     _clear->setVisible(_selection.hasSearchOrPick());
-    _category->setText(QStringLiteral("\u25BE ") + qtext(_selection.category()));
+    _category->setText(QStringLiteral("\u25BE ") + controlText(qtext(_selection.category())));
     _pickedText->setText(
         picked ? qtext(picked->name + " | Stock " +
                        DashboardProducts::_formatProductStockQty(*picked, picked->counterStock))

@@ -1,7 +1,9 @@
 #include "billing/views/checkout_bar.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -29,6 +31,20 @@ QString boxStyle(const QString& name, const QColor& fill, const QColor& border, 
                "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
         .arg(name, fill.name(QColor::HexArgb), border.name(QColor::HexArgb))
         .arg(radius);
+}
+
+// `text` on one line in the pill's 50 pixels of room: from 11 pixels down
+// to 9 while it is too wide, then cut with an ellipsis.
+void fitPillLabel(QLabel* label, const QString& text) {
+    constexpr int kRoom = 50;
+    QFont font = label->font();
+    int size = 11;
+    font.setPixelSize(size);
+    while (size > 9 && QFontMetrics(font).elidedText(text, Qt::ElideRight, kRoom) != text) {
+        font.setPixelSize(--size);
+    }
+    label->setFont(font);
+    label->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, kRoom));
 }
 
 }  // namespace
@@ -161,9 +177,9 @@ void CheckoutBar::_rebuild() {
 void CheckoutBar::_updateTexts() {
     const CheckoutPill pill = CheckoutBarModel::pill(_values, _variant);
     if (_pillLabel) {
-        // One line, cut with an ellipsis inside the 58-wide pill.
-        _pillLabel->setText(
-            _pillLabel->fontMetrics().elidedText(qtext(pill.label), Qt::ElideRight, 50));
+        // One line inside the 58-wide pill: the type steps down a little
+        // before the text is cut, so "Purchase" and "Transfer" show whole.
+        fitPillLabel(_pillLabel, qtext(pill.label));
         _pillLabel->setToolTip(qtext(pill.label));
         _pillCount->setText(qtext(pill.count));
     }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -13,7 +14,7 @@ namespace lumbrisk {
 // Enter as a default: each dialog decides what its keys do.
 inline QPushButton* dialogButton(const QString& objectName, const QString& text,
                                  bool primary = false) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(controlText(text));
     button->setObjectName(objectName);
     button->setAutoDefault(false);
     button->setDefault(false);

@@ -16,6 +16,7 @@
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/smooth_wheel_scroller.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -343,7 +344,7 @@ void ProductSuggestionStrip::_rebuildChips(bool transfer) {
         QString text = qtext(EntryStatusModel::compactChip(product, transfer));
         if (selected)
             text = billingGlyph("returnKey") + QLatin1Char(' ') + text;
-        auto* chip = new QPushButton(text);
+        auto* chip = new QPushButton(controlText(text));
         chip->setObjectName(QStringLiteral("suggestionChip"));
         chip->setAccessibleDescription(QStringLiteral("billing-suggestion-") + qtext(product.id));
         chip->setFocusPolicy(Qt::NoFocus);

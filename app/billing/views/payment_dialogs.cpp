@@ -371,6 +371,10 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
         connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             selectBorrower(s(item->data(Qt::UserRole).toString()));
         });
+        // A row chosen by keys is chosen as a tap chooses it.
+        answerRowKeys(_list, [this](const QModelIndex& row) {
+            selectBorrower(s(row.data(Qt::UserRole).toString()));
+        });
     }
     layout->addWidget(boldLabel("newHeading", QStringLiteral("Add new borrower")));
     _name = textField(layout, "nameField", QStringLiteral("Borrower name"));
@@ -467,6 +471,9 @@ void CreditBillDialog::_refilter() {
     }
     _filtered = BorrowerPickerRules::filtered(_request.borrowers, s(_search->text()));
     _selectedId = BorrowerPickerRules::keptSelection(_selectedId, _filtered);
+    // The keyboard's place in the list survives the redraw.
+    const QListWidgetItem* was = _list->currentItem();
+    const QString current = was ? was->data(Qt::UserRole).toString() : QString();
     _list->clear();
     std::string selectedName;
     for (const BillingParty& party : _filtered) {
@@ -480,6 +487,9 @@ void CreditBillDialog::_refilter() {
             _list);
         item->setData(Qt::UserRole, qtext(party.id));
         item->setSelected(selected);
+        if (!current.isEmpty() && item->data(Qt::UserRole).toString() == current) {
+            _list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+        }
     }
     _list->setVisible(!_filtered.empty());
     _noMatch->setVisible(_filtered.empty());
@@ -523,6 +533,14 @@ QWidget* CreditBillDialog::_refusedField(const std::string& message) const {
 }
 
 void CreditBillDialog::save() {
+    // A row the cashier moved to with the arrow keys counts as chosen.
+    if (!_selectedId && _list) {
+        const QListWidgetItem* item = _list->currentItem();
+        if (item && item->isSelected()) {
+            _selectedId = s(item->data(Qt::UserRole).toString());
+            _refilter();
+        }
+    }
     auto result = PaymentDialogRules::submitCreditBill(_request, _selectedId, s(_name->text()),
                                                        s(_phone->text()), s(_paidNow->text()),
                                                        _mode, s(_splitCash->text()), _newId);
@@ -671,7 +689,7 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
     });
     if (confirmation.paid) {
         QPushButton* print =
-            dialogButton("saveAndPrintButton", QStringLiteral("Save && Print"), true);
+            dialogButton("saveAndPrintButton", QStringLiteral("Save & Print"), true);
         print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
         actions->addWidget(print);
         connect(print, &QPushButton::clicked, this, [this] {

@@ -11,6 +11,7 @@
 #include "billing/views/dialog_parts.h"
 #include "dashboard/core/business_presets.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/theme.h"
@@ -293,7 +294,7 @@ SlotTargetDialog::SlotTargetDialog(const SlotTargetInputs& inputs, QWidget* pare
         grid->setSpacing(8);
         constexpr int kColumns = 4;
         for (std::size_t i = 0; i < chips.size(); ++i) {
-            auto* chip = new QPushButton(qtext(chips[i].label));
+            auto* chip = new QPushButton(controlText(qtext(chips[i].label)));
             chip->setObjectName(QStringLiteral("slotTargetChip"));
             chip->setAutoDefault(false);
             chip->setStyleSheet(

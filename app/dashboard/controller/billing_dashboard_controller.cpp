@@ -93,6 +93,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         _activeBillingDate = date;
         _drafts = std::move(drafts);
         _ensureSlotSettingsCoverDrafts(_drafts);
+        _storeLoaded = true;
         _rebuild();
         if (!historyArrived) {
             detach(_warmLoadBillingHistory());

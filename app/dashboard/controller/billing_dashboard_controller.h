@@ -82,6 +82,10 @@ public:
         return _storeLoadDatabasePath;
     }
     const std::optional<std::string>& storeLoadBackupPath() const { return _storeLoadBackupPath; }
+    // The essential store has been installed (the open bills restored and
+    // the business date resolved) at least once: the products on screen are
+    // the store's, not the empty start.
+    bool storeLoaded() const { return _storeLoaded; }
     bool historyLoaded() const { return _historyLoaded; }
     bool historyLoading() const { return _historyLoading; }
     bool historyReloadPending() const { return _historyReloadPending; }
@@ -167,6 +171,11 @@ public:
     // The same in a given slot: the Billing page's entries land in the slot
     // they were entered for, also when another was chosen before their turn.
     QCoro::Task<void> _addItemToSlot(std::int64_t slot, BillItemRef line, std::string source);
+    // Ends once no checkout, transfer save or line change runs (their
+    // dialogs included); at once when none does or the dashboard goes. The
+    // line changes above refuse while one runs: the Billing page waits here
+    // first, so an entry made meanwhile lands after it.
+    QCoro::Task<void> _draftChangesEnded();
     QCoro::Task<void> _changeSelectedSlotItemQuantity(std::int64_t index, std::int64_t delta);
     QCoro::Task<void> _changeSlotItemQuantity(std::int64_t slot, std::int64_t index,
                                               std::int64_t delta);
@@ -283,6 +292,7 @@ private:
     std::int64_t _localStoreRevision = 0;
     // Counts every snapshot installed (loads and commits alike).
     std::uint64_t _installSerial = 0;
+    bool _storeLoaded = false;
 };
 
 template <typename Record>

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "async/object_awaiters.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "dashboard/controller/billing_dashboard_controller_busy_flag.h"
@@ -148,6 +149,15 @@ QCoro::Task<void> BillingDashboardController::_addItemToSlot(std::int64_t slot, 
         };
     auto mutation = _runLineMutation(slot, std::move(build), {}, false);
     co_await mutation;
+}
+
+QCoro::Task<void> BillingDashboardController::_draftChangesEnded() {
+    QPointer<BillingDashboardController> self(this);
+    while (self && (self->_isSavingBill || self->_isSavingGtc || self->_isMutatingDraft)) {
+        // Every flag is cleared with a redraw.
+        auto changing = signalOrDestroyed(self.data(), &BillingDashboardController::changed);
+        co_await changing;
+    }
 }
 
 QCoro::Task<void> BillingDashboardController::_changeSelectedSlotItemQuantity(std::int64_t index,

@@ -26,6 +26,17 @@ namespace lumbrisk {
 
 using dashboard_records::logFailure;
 
+namespace {
+
+// Whether a sale can take the next bill number. Past the last one a sale is
+// refused rather than numbered by counting on (and, at the end of the
+// integers, wrapping round to negative numbers).
+bool billNumberLeft(const BillingStoreSnapshot& snapshot) {
+    return snapshot.nextBillNumber <= BillingStoreSnapshot::kLastBillNumber;
+}
+
+}  // namespace
+
 // Sets the dashboard's saving flag for the length of a checkout and clears
 // it on every way out, while the dashboard lives.
 class DashboardCheckout::SavingFlag {
@@ -141,6 +152,10 @@ QCoro::Task<void> DashboardCheckout::_checkout(std::string status) {
         ui.showOverlayMessage(blocking.front().message);
         co_return;
     }
+    if (!billNumberLeft(_dashboard._storeSnapshot)) {
+        ui.showOverlayMessage(kNoBillNumberLeftText);
+        co_return;
+    }
 
     BillExtras extras;
     extras.createdAt = time;
@@ -177,6 +192,11 @@ QCoro::Task<void> DashboardCheckout::_checkout(std::string status) {
     const bool print = paid && *action == BillSaveAction::saveAndPrint;
 
     const BillingStoreSnapshot& snapshot = _dashboard._storeSnapshot;
+    // The store may have been replaced while the dialogs were open.
+    if (!billNumberLeft(snapshot)) {
+        ui.showOverlayMessage(kNoBillNumberLeftText);
+        co_return;
+    }
     BillingStoreSnapshot::Changes changes;
     // Put in front of the stored list, so the store sees one new row and the
     // rest of a long history is neither copied nor compared.

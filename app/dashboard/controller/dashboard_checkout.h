@@ -75,6 +75,8 @@ public:
     static constexpr const char* kNoItemsText = "Add at least one item before saving.";
     static constexpr const char* kNotSavedText =
         "Bill not saved. The open bill is kept; please try again.";
+    static constexpr const char* kNoBillNumberLeftText =
+        "Bill not saved: bill numbers end at 999999999999. The open bill is kept.";
     static constexpr double kMaxTip = 999999;
 
     DashboardCheckout(BillingDashboardController& dashboard, CheckoutUiPort& ui,

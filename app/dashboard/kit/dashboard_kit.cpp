@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/timestamp.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/theme.h"
@@ -288,7 +289,7 @@ QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QStrin
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* confirm = new QPushButton(confirmLabel);
+    auto* confirm = new QPushButton(controlText(confirmLabel));
     confirm->setObjectName(confirmName);
     setRole(confirm, confirmRole);
     buttons->addWidget(cancel);
@@ -456,7 +457,7 @@ QFrame* makeBillingInfoPanel(const QString& icon, const QString& title, const QS
     auto* outer = new QVBoxLayout(card);
     QHBoxLayout* row = iconTitleMessageRow(card->objectName(), icon, title, message);
     outer->addLayout(row);
-    auto* button = new QPushButton(actionLabel);
+    auto* button = new QPushButton(controlText(actionLabel));
     button->setObjectName(QStringLiteral("billingInfoPanelAction"));
     QObject::connect(button, &QPushButton::clicked, card, [action = std::move(action)] {
         if (action) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@
 #include "dashboard/views/dashboard_app_ports.h"
 #include "dashboard/views/dashboard_flow_services.h"
 #include "dashboard/views/dashboard_record_services.h"
+#include "dashboard/views/dashboard_section_keys_above.h"
 #include "dashboard/views/dashboard_section_pages.h"
 #include "dashboard/views/dashboard_slot_print_views.h"
 #include "platform/settings_store.h"
@@ -42,6 +44,7 @@
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/screen_fit.h"
+#include "ui/widgets/widget_path.h"
 namespace lumbrisk {
 
 namespace {
@@ -116,6 +119,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         },
         _records,
     });
+    attachSectionKeysAbove(*_context);
     // The Billing page's purchase slot has passed the history checks.
     _context->pushPurchaseHistory = [self] {
         Navigator* navigator = self ? Navigator::of(self) : nullptr;
@@ -259,13 +263,101 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _openingStep.setInterval(0);
     connect(&_openingStep, &QTimer::timeout, this, [this] { _continueOpening(); });
     _openingStep.start();
+    _releaseStep.setSingleShot(true);
+    _releaseStep.setInterval(0);
+    connect(&_releaseStep, &QTimer::timeout, this, [this] { _releaseIfLaidOut(); });
+    _holdLimit.setObjectName(QStringLiteral("dashboardWindowHoldLimit"));
+    _holdLimit.setSingleShot(true);
+    _holdLimit.setInterval(kWindowHoldLimit);
+    connect(&_holdLimit, &QTimer::timeout, this, [this] { _releaseHeldWindow(); });
+}
+
+void BillingDashboardScreen::_releaseWhenWhole() {
+    if (!_heldWindow || isOpening() ||
+        !(_controller->storeLoaded() || _controller->storeLoadError())) {
+        return;  // the store's arrival asks again
+    }
+    // A turn later: the page has taken the store's change as well.
+    _releaseStep.start();
+}
+
+void BillingDashboardScreen::_releaseIfLaidOut() {
+    if (!_heldWindow) {
+        return;
+    }
+    // Layouts asked for run now, not after the first paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A part shown a turn later (a widget added to a shown layout) gets its
+    // place then.
+    constexpr int kLooks = 10;
+    if (!_pageLaidOut() && ++_releaseLooks < kLooks) {
+        _releaseStep.start();
+        return;
+    }
+    _releaseHeldWindow();
+}
+
+bool BillingDashboardScreen::_pageLaidOut() const {
+    if (!_page || !_page->isVisible() || _body->width() != width()) {
+        return false;
+    }
+    // The page fills its frame's view (up to its section's width).
+    const QScrollArea* frame = nullptr;
+    for (const QWidget* up = _page->parentWidget(); up && up != _body && !frame;
+         up = up->parentWidget()) {
+        frame = qobject_cast<const QScrollArea*>(up);
+    }
+    if (!frame) {
+        return true;
+    }
+    const QWidget* view = frame->viewport();
+    const int maxWidth = frame->property("maxWidth").toInt();
+    const int wanted = maxWidth > 0 ? std::min(maxWidth, view->width()) : view->width();
+    return view->width() > 0 && _page->width() >= wanted - 1 &&
+           frame->widget()->width() == view->width();
 }
 
 void BillingDashboardScreen::_releaseHeldWindow() {
+    _releaseStep.stop();
+    _holdLimit.stop();
     if (_heldWindow) {
         _heldWindow->setUpdatesEnabled(true);
     }
     _heldWindow = nullptr;
+}
+
+void BillingDashboardScreen::_handHeldKeysOn(int tries) {
+    if (!_keyHold) {
+        return;
+    }
+    if (_keyHold->heldCount() > 0) {
+        // Keys typed meanwhile go to the page's first field, as typed: once
+        // the page is shown (a part added to a shown layout shows a turn
+        // later), the hold going on until then so no key passes another.
+        _focusPage(false);
+        const QWidget* focused = QApplication::focusWidget();
+        const bool ready = focused && focused->isVisible() && _page && _page->isAncestorOf(focused);
+        constexpr int kTries = 20;
+        if (!ready && tries < kTries) {
+            QPointer<BillingDashboardScreen> self(this);
+            QTimer::singleShot(0, this, [self, tries] {
+                if (self) {
+                    self->_handHeldKeysOn(tries + 1);
+                }
+            });
+            return;
+        }
+    }
+    _releaseHeldKeys();
+}
+
+void BillingDashboardScreen::_releaseHeldKeys() {
+    // Taken out first: the keys handed on come back through this screen. The
+    // hold may be releasing from inside its own filter: it goes later.
+    if (KeyHold* hold = _keyHold.release()) {
+        hold->release();
+        hold->deleteLater();
+    }
 }
 
 void BillingDashboardScreen::_finishOpening() {
@@ -293,7 +385,8 @@ void BillingDashboardScreen::_continueOpening() {
             _opening = Opening::done;
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
-            _releaseHeldWindow();
+            _handHeldKeysOn(0);
+            _releaseWhenWhole();
             return;
         case Opening::done:
             return;
@@ -301,6 +394,9 @@ void BillingDashboardScreen::_continueOpening() {
 }
 
 BillingDashboardScreen::~BillingDashboardScreen() {
+    if (_keyHold) {
+        _keyHold->discard();
+    }
     // Pages, menus and dialogs hold the context: they go before the
     // controller does.
     _unframedPage.reset();
@@ -335,6 +431,7 @@ void BillingDashboardScreen::_refresh() {
     if (blocked) {
         _inputBlocker->raise();
     }
+    _releaseWhenWhole();
 }
 
 void BillingDashboardScreen::_refreshPastDateStrip(bool failed) {
@@ -499,6 +596,12 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
         // until this one is drawn whole, rather than its bare background.
         _heldWindow = window();
         _heldWindow->setUpdatesEnabled(false);
+        _holdLimit.start();
+    }
+    if (isOpening() && !_keyHold && window() != this) {
+        // A key typed now belongs to the page still to be made: it waits
+        // for the page's first field, and hurries the page along.
+        _keyHold = std::make_unique<KeyHold>(window(), [this] { _finishOpening(); });
     }
     if (!_introStarted) {
         _introStarted = true;
@@ -514,35 +617,81 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
 void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
     QPointer<BillingDashboardScreen> self(this);
     QTimer::singleShot(0, this, [self, onlyWhenLost] {
+        if (!self) {
+            return;
+        }
+        self->_focusPage(onlyWhenLost);
+    });
+}
+
+void BillingDashboardScreen::_focusPage(bool onlyWhenLost) {
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        return;
+    }
+    if (onlyWhenLost) {
+        const QWidget* focused = QApplication::focusWidget();
+        const bool lost =
+            !focused || focused == window() ||
+            (focused->window() == window() && focused != this && !isAncestorOf(focused));
+        if (!lost || QApplication::activeWindow() != window()) {
+            return;
+        }
+    }
+    if (!_page || !focusFirstField(_page)) {
+        // A page without fields: its first button shows where the keys go.
+        QWidget* control = firstControl(_page);
+        (control ? control : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void BillingDashboardScreen::_noteDialogOpener() {
+    // The control that has the keys as a dialog opens opened it (the window
+    // keeps it while the dialog has the keys, so a second dialog notes it
+    // again).
+    QWidget* focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused)) {
+        return;
+    }
+    _dialogOpener = focused;
+    _dialogOpenerPage = _page;
+    _dialogOpenerPath = widgetPathOf(_page, focused);
+}
+
+void BillingDashboardScreen::_focusOpenerAfterFrame() {
+    QPointer<BillingDashboardScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
         if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
             QApplication::activePopupWidget()) {
             return;
         }
-        if (onlyWhenLost) {
-            const QWidget* focused = QApplication::focusWidget();
-            const bool lost = !focused || focused == self->window() ||
-                              (focused->window() == self->window() && focused != self &&
-                               !self->isAncestorOf(focused));
-            if (!lost || QApplication::activeWindow() != self->window()) {
-                return;
-            }
+        // The opener itself, or its twin when the page drew it anew while
+        // the dialog was open; else the page's first field.
+        QWidget* opener = self->_dialogOpener;
+        if (opener && !self->isAncestorOf(opener)) {
+            opener = nullptr;
         }
-        if (!self->_page || !focusFirstField(self->_page)) {
-            // A page without fields: its first button shows where the keys go.
-            QWidget* control = firstControl(self->_page);
-            (control ? control : static_cast<QWidget*>(self))->setFocus(Qt::OtherFocusReason);
+        if (!focusIfAble(opener) &&
+            !(self->_page && self->_page == self->_dialogOpenerPage &&
+              focusIfAble(widgetAtPath(self->_page, self->_dialogOpenerPath)))) {
+            self->_focusPageAfterFrame(false);
         }
     });
 }
 
 bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Hide && isVisible()) {
-        // A dialog of this window closed: the page's first field takes the
-        // keys again (a page that wants another field asks after this).
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isVisible()) {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && dialog->isWindow() && dialog->parentWidget() &&
             dialog->parentWidget()->window() == window()) {
-            _focusPageAfterFrame(false);
+            if (event->type() == QEvent::Show) {
+                _noteDialogOpener();
+            } else if (_controller->selectedSectionIndex() == BillingDashboardSection::billing) {
+                // The counter is ready for the next scan: the product field
+                // (a page that wants another field asks after this).
+                _focusPageAfterFrame(false);
+            } else {
+                _focusOpenerAfterFrame();
+            }
         }
         return QWidget::eventFilter(watched, event);
     }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,8 @@
 
 #include "dashboard/views/dashboard_page_factory.h"
 #include "dashboard/views/dashboard_widget_ui.h"
+#include "ui/widgets/key_kit.h"
+#include "ui/widgets/widget_path.h"
 
 class QFrame;
 class QLabel;
@@ -81,6 +84,13 @@ public:
     // typed meanwhile runs the steps left first.
     bool isOpening() const { return _opening != Opening::done; }
     void _continueOpening();
+    // The window it was put in keeps showing the screen this one replaces
+    // until this one can be drawn whole: its steps run, the store in (the
+    // open bills, the business date) and the page laid out at the window's
+    // size. However long the store takes, the window paints again after
+    // kWindowHoldLimit.
+    static constexpr std::chrono::milliseconds kWindowHoldLimit{3000};
+    bool holdsWindow() const { return !_heldWindow.isNull(); }
 
     // The section change with all its checks.
     QCoro::Task<void> _selectBottomIndex(int index);
@@ -118,6 +128,10 @@ private:
     // The first page, made a turn before its frame.
     void _makeOpeningPage();
     void _finishOpening();
+    // Lets the window paint once the screen can be drawn whole.
+    void _releaseWhenWhole();
+    void _releaseIfLaidOut();
+    bool _pageLaidOut() const;
     void _releaseHeldWindow();
     void _applyAppearance();
     QWidget* _buildStoreLoadFailurePage();
@@ -139,6 +153,11 @@ private:
     // itself when the page has none). With `onlyWhenLost`, only when the
     // focus is nowhere in this screen and its window is active.
     void _focusPageAfterFrame(bool onlyWhenLost);
+    // A dialog of this window opens: the control that opened it is noted;
+    // it takes the keys back when the dialog closes (after the frame), on
+    // every page but Billing, whose product field takes them.
+    void _noteDialogOpener();
+    void _focusOpenerAfterFrame();
     void _leave();
     // Starts an operation nobody awaits; its failure shows as a snack bar.
     void _run(QCoro::Task<void> task);
@@ -166,6 +185,17 @@ private:
     QTimer _openingStep;
     // The window whose painting waits for the opening, while it does.
     QPointer<QWidget> _heldWindow;
+    // The keys typed while the screen opens (a scan started as Billing Mode
+    // was chosen): handed to the page once its first field has the focus.
+    std::unique_ptr<KeyHold> _keyHold;
+    void _releaseHeldKeys();
+    // Hands the held keys to the page's first field once it can take them.
+    void _handHeldKeysOn(int tries);
+    // Gives the page's first field the keys (only when they were lost).
+    void _focusPage(bool onlyWhenLost);
+    QTimer _releaseStep;
+    int _releaseLooks = 0;
+    QTimer _holdLimit;
     std::optional<PageKey> _pageKey;
     QPointer<QWidget> _page;
     // The first page between the turn that made it and the one that frames
@@ -202,6 +232,11 @@ private:
     std::vector<QToolButton*> _navItems;
     QLabel* _navLogDot = nullptr;
     QWidget* _inputBlocker = nullptr;
+    // The control that had the keys when a dialog last opened, the page it
+    // was on and where on that page, for a page drawn anew meanwhile.
+    QPointer<QWidget> _dialogOpener;
+    QPointer<QWidget> _dialogOpenerPage;
+    WidgetPath _dialogOpenerPath;
 };
 
 }  // namespace lumbrisk

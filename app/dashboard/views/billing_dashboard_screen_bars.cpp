@@ -20,6 +20,8 @@
 #include "startup/controllers/app_context.h"
 #include "startup/views/appearance_service.h"
 #include "startup/views/windows_app_launch_service.h"
+#include "ui/widgets/back_key.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/theme.h"
 namespace lumbrisk {
 
@@ -27,11 +29,6 @@ namespace {
 
 QString qText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A title as button and menu text, where "&" would mark a mnemonic.
-QString buttonText(std::string_view text) {
-    return qText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // Section icons by index: the outlined form, and the filled form of the
@@ -87,6 +84,9 @@ void BillingDashboardScreen::_buildAppBar() {
         }
     });
     row->addWidget(_back);
+    // Escape that nothing on the screen used (a blank product field's
+    // included) asks to close Billing Mode, as the arrow does.
+    bindBackKey(this, _back);
 
     _brandIcon = new QLabel(QStringLiteral("\u25A4"));
     _brandIcon->setObjectName(QStringLiteral("dashboardBrandIcon"));
@@ -297,7 +297,7 @@ void BillingDashboardScreen::_refreshAppBar(bool failed) {
     const DashboardSection& section = DashboardSections::at(selected);
     const int shown = DashboardSections::isValid(selected) ? selected : 0;
     _sectionSelector->setText(qText(kSectionIcons[shown].filled) + QStringLiteral("  ") +
-                              buttonText(section.title) + QStringLiteral("  \u25BE"));
+                              controlText(qText(section.title)) + QStringLiteral("  \u25BE"));
     _sectionSelectorDot->setVisible(shown == BillingDashboardSection::logs &&
                                     c._hasActiveDateLogs());
 }
@@ -344,7 +344,7 @@ void BillingDashboardScreen::_showSectionMenu() {
         const bool on = section.index == selected;
         QString text = qText(on ? kSectionIcons[section.index].filled
                                 : kSectionIcons[section.index].outlined) +
-                       QStringLiteral("   ") + buttonText(section.title);
+                       QStringLiteral("   ") + controlText(qText(section.title));
         if (section.index == BillingDashboardSection::logs && dot) {
             text += QStringLiteral("  \u25CF");
         }

@@ -134,6 +134,9 @@ void BillingDashboardScreen::_refreshPage(bool failed) {
     frame->setWidget(new ConstrainedBody(_page, maxWidth));
     frame->setProperty("maxWidth", maxWidth);
     layout->addWidget(frame);
+    // Shown now rather than a turn later, as a layout would: keys typed
+    // while the screen opened are handed to its first field at once.
+    frame->show();
     _page->show();
     // The focus went with the old frame (to the host window, outside this
     // screen): the page's first field takes it.

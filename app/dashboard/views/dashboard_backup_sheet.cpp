@@ -1,7 +1,6 @@
 #include "dashboard/views/dashboard_backup_sheet.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -130,10 +129,9 @@ QLabel* wrapped(const QString& text, const char* name) {
 
 QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
                                                              std::string suggested) {
-    const QString path = QFileDialog::getSaveFileName(
-        parent ? parent->window() : nullptr, QStringLiteral("Save billing backup"),
-        saveDialogStartPath(qtext(suggested)), QStringLiteral("JSON (*.json)"), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    const QString path =
+        askSaveFileName(parent ? parent->window() : nullptr, QStringLiteral("Save billing backup"),
+                        qtext(suggested), QStringLiteral("JSON (*.json)"), false);
     if (path.isEmpty()) {
         co_return std::nullopt;
     }
@@ -141,9 +139,9 @@ QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
 }
 
 QCoro::Task<std::optional<std::string>> chooseBackupFile(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent ? parent->window() : nullptr,
-                                                      QStringLiteral("Restore billing backup"),
-                                                      QString(), QStringLiteral("JSON (*.json)"));
+    const QString path =
+        askOpenFileName(parent ? parent->window() : nullptr,
+                        QStringLiteral("Restore billing backup"), QStringLiteral("JSON (*.json)"));
     if (path.isEmpty()) {
         co_return std::nullopt;
     }
@@ -363,9 +361,7 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
                                     "restoreNoticeText"));
     noticeColumn->addWidget(
         wrapped(QStringLiteral("Each restore first saves a safety copy of the current data in the "
-                               "lumbrisk_billing_backups folder in Documents. The newest %1 copies "
-                               "are kept; older ones are deleted.")
-                    .arg(BillingBackupService::kKeptRestoreSafetyBackups),
+                               "lumbrisk_billing_backups folder in Documents."),
                 "restoreSafetyNote"));
     actionColumn->addWidget(notice);
     column->addWidget(actions);

@@ -22,6 +22,7 @@
 #include "stock/views/stock_page_view.h"
 #include "tokens/views/tokens_page.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/navigator.h"
 
@@ -379,6 +380,7 @@ QWidget* makePurchaseHistoryPage(ShellContext& context) {
             navigator->back();
         }
     });
+    bindBackKey(screen, back);
     return screen;
 }
 

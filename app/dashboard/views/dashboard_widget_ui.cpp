@@ -10,6 +10,8 @@ namespace lumbrisk {
 namespace {
 
 // Asks through `hook`; `cancelled` without a screen or without the dialog.
+// Asked while a dialog of the screen is open (a PIN for a save the dialog
+// started), the new dialog is that dialog's child and takes the keys.
 template <typename Answer, typename Request>
 QCoro::Task<Answer> askThrough(QPointer<QWidget> screen,
                                const std::function<QCoro::Task<Answer>(QWidget*, Request)>& hook,
@@ -17,7 +19,7 @@ QCoro::Task<Answer> askThrough(QPointer<QWidget> screen,
     if (!screen || !hook) {
         co_return cancelled;
     }
-    auto asking = hook(screen, std::move(request));
+    auto asking = hook(dialogParentFor(screen), std::move(request));
     Answer answer = co_await asking;
     co_return answer;
 }
@@ -50,8 +52,8 @@ QCoro::Task<std::optional<Timestamp>> DashboardWidgetUi::pickBillingDate(
     if (!_screen) {
         co_return std::nullopt;
     }
-    auto picking = pickDate(_screen, QString::fromStdString(request.title), dateOf(request.first),
-                            dateOf(request.last), dateOf(request.initial));
+    auto picking = pickDate(dialogParentFor(_screen), QString::fromStdString(request.title),
+                            dateOf(request.first), dateOf(request.last), dateOf(request.initial));
     const std::optional<QDate> picked = co_await picking;
     if (!picked) {
         co_return std::nullopt;
@@ -76,9 +78,10 @@ QCoro::Task<bool> DashboardWidgetUi::confirm(ConfirmRequest request) {
     if (!_screen) {
         co_return false;
     }
-    auto asking = showConfirmDialog(
-        _screen, QString::fromStdString(request.title), QString::fromStdString(request.text),
-        QString::fromStdString(request.cancelLabel), QString::fromStdString(request.confirmLabel));
+    auto asking = showConfirmDialog(dialogParentFor(_screen), QString::fromStdString(request.title),
+                                    QString::fromStdString(request.text),
+                                    QString::fromStdString(request.cancelLabel),
+                                    QString::fromStdString(request.confirmLabel));
     const bool confirmed = co_await asking;
     co_return confirmed;
 }

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -374,7 +375,33 @@ void DesignerPropertiesPanel::_build(const Json& element, const std::string& hel
     column->addWidget(help);
     column->addStretch(1);
 
+    // Escape in a field ends the edit there; it never reaches the screen,
+    // whose Escape leaves.
+    for (QWidget* field : _content->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field)) {
+            field->installEventFilter(this);
+        }
+    }
     _refresh(element);
+}
+
+bool DesignerPropertiesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* field = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && field &&
+            _content && _content->isAncestorOf(field)) {
+            if (_actions.endEdit) {
+                _actions.endEdit();
+            }
+            // Nowhere else to go: the panel keeps the keys.
+            if (field->hasFocus()) {
+                setFocus(Qt::OtherFocusReason);
+            }
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 }  // namespace lumbrisk

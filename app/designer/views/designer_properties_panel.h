@@ -58,6 +58,8 @@ public:
         std::function<void(const Json& changes)> change;
         std::function<void()> duplicate;
         std::function<void()> remove;
+        // Escape in a field: the edit ends and the typed value stays.
+        std::function<void()> endEdit;
     };
 
     explicit DesignerPropertiesPanel(QWidget* parent = nullptr);
@@ -65,6 +67,9 @@ public:
     void setActions(Actions actions) { _actions = std::move(actions); }
     // Shows `element` (none: the empty state).
     void setElement(const Json* element, const std::string& helpText);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _build(const Json& element, const std::string& helpText);

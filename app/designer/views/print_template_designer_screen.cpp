@@ -2,12 +2,10 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "designer/views/receipt_canvas.h"
 #include "platform/folders.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
@@ -111,7 +110,7 @@ private:
 
 PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOptions options,
                                                          QWidget* parent)
-    : QWidget(parent), _state(std::move(options)) {
+    : QWidget(parent), _state(std::move(options)), _opened(_state.templateMap()) {
     setObjectName(QStringLiteral("printTemplateDesigner"));
     setWindowTitle(qtext(_state.options().title));
     setAttribute(Qt::WA_StyledBackground);
@@ -212,6 +211,8 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
         .duplicate =
             [this] { apply([](PrintTemplateDesignerState& s) { s._duplicateSelected(); }); },
         .remove = [this] { apply([](PrintTemplateDesignerState& s) { s._deleteSelected(); }); },
+        // The value typed so far stays; the keys go to the page.
+        .endEdit = [this] { _canvas->setFocus(Qt::OtherFocusReason); },
     });
     connect(_canvas, &ReceiptCanvas::selectRequested, this, [this](const QString& id) {
         apply([id](PrintTemplateDesignerState& s) { s.select(utf8(id)); });
@@ -226,10 +227,9 @@ PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOp
             apply([&](PrintTemplateDesignerState& s) { s._resizeElement(utf8(id), dx, dy, w, h); });
         });
     connect(back, &QToolButton::clicked, this, &PrintTemplateDesignerScreen::_leave);
-    // Escape leaves as the back arrow does, from anywhere on the screen.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &PrintTemplateDesignerScreen::_leave);
+    // Escape leaves as the back arrow does, but asks before it drops a
+    // changed design; inside a field of the panel it only ends that edit.
+    bindBackKey(this, back, [this] { return hasChanges(); });
     connect(reset, &QPushButton::clicked, this,
             [this] { apply([](PrintTemplateDesignerState& s) { s._resetTemplate(); }); });
     connect(save, &QPushButton::clicked, this, &PrintTemplateDesignerScreen::_save);
@@ -271,6 +271,7 @@ QCoro::Task<void> PrintTemplateDesignerScreen::_addImageElement() {
                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    startInFileDialogFolder(dialog);
     dialog->open();
     QPointer<QFileDialog> watched(dialog);
     const auto answer = co_await dialogFinished(dialog);

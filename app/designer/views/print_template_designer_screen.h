@@ -31,6 +31,8 @@ public:
 
     const PrintTemplateDesignerState& state() const { return _state; }
     const std::optional<std::string>& result() const { return _result; }
+    // The design differs from the one the screen opened with.
+    bool hasChanges() const { return _state.templateMap() != _opened; }
     ReceiptCanvas* canvas() const { return _canvas; }
 
     // Runs one editing operation and redraws the canvas and the panel.
@@ -46,6 +48,7 @@ private:
     QCoro::Task<void> _addImageElement();
 
     PrintTemplateDesignerState _state;
+    Json _opened;
     std::optional<std::string> _result;
     bool _closed = false;
     ReceiptCanvas* _canvas = nullptr;

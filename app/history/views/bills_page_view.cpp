@@ -150,6 +150,7 @@ QCoro::Task<std::optional<std::string>> DesktopBillPdfFiles::choosePath(std::str
     // The replace question comes later, for the path with its extension.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    startInFileDialogFolder(dialog);
     dialog->selectFile(saveDialogStartPath(qtext(suggestedName)));
     auto chosen = std::make_shared<QString>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,

@@ -20,9 +20,12 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/text_colour_glyph.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -87,6 +90,12 @@ public:
         }
         painter->setPen(palette.color(QPalette::Mid));
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        if (option.state & QStyle::State_HasFocus) {
+            // The row Enter and Space act on.
+            painter->setPen(QPen(currentTheme().focusRing, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(option.rect.adjusted(2, 2, -2, -2), 8, 8);
+        }
 
         const QIcon icon =
             glyphIcon(_type == "supplier" ? QStringLiteral("\u25A3") : QStringLiteral("\u20B9"),
@@ -316,6 +325,7 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
             navigator->pop();
         }
     });
+    bindBackKey(this, back);
     connect(print, &QToolButton::clicked, this,
             [controller] { detach(controller->_printPartyList()); });
     connect(add, &QPushButton::clicked, this,
@@ -328,6 +338,11 @@ PartyListScreen::PartyListScreen(PartyListInputs inputs, PartyListPorts ports, P
         const QPoint at = _list->viewport()->mapFromGlobal(QCursor::pos());
         activateRow(index.row(), actionRect(row).contains(at));
     });
+    // Enter and Space open the party as a tap does; Delete asks for its
+    // deletion as the row's delete action does.
+    answerRowKeys(
+        _list, [this](const QModelIndex& index) { activateRow(index.row(), false); },
+        [this](const QModelIndex& index) { activateRow(index.row(), true); });
     connect(_controller, &PartyListController::changed, this, &PartyListScreen::_refresh);
     _refresh();
 }

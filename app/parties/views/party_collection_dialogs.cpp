@@ -12,6 +12,7 @@
 #include "core/money.h"
 #include "core/number_text.h"
 #include "parties/views/party_dialog_parts.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 
@@ -41,14 +42,18 @@ CollectionPickerDialog::CollectionPickerDialog(std::vector<BorrowerCollectionOpt
     layout->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_search, &QLineEdit::textChanged, this, [this] { _refilter(); });
-    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int index = _list->row(item);
-        if (index >= 0 && static_cast<std::size_t>(index) < _filtered.size()) {
-            _choice = _filtered[static_cast<std::size_t>(index)];
-            accept();
-        }
-    });
+    connect(_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { _choose(_list->row(item)); });
+    // Enter or Space on a row takes it, as a tap does (never the dialog's Cancel).
+    answerRowKeys(_list, [this](const QModelIndex& row) { _choose(row.row()); });
     _refilter();
+}
+
+void CollectionPickerDialog::_choose(int row) {
+    if (row >= 0 && static_cast<std::size_t>(row) < _filtered.size()) {
+        _choice = _filtered[static_cast<std::size_t>(row)];
+        accept();
+    }
 }
 
 void CollectionPickerDialog::_refilter() {

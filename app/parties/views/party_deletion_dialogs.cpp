@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "parties/approvals/party_deletion_otp_service.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
@@ -39,7 +40,7 @@ QLabel* title(const QString& text) {
 }
 
 QPushButton* button(const QString& text, const char* objectName, bool filled = false) {
-    auto* result = new QPushButton(text);
+    auto* result = new QPushButton(controlText(text));
     result->setObjectName(QString::fromLatin1(objectName));
     if (filled) {
         result->setProperty("role", "primary");

@@ -13,6 +13,7 @@
 #include "dashboard/core/dashboard_formats.h"
 #include "dashboard/core/dashboard_share_texts.h"
 #include "parties/views/party_dialog_parts.h"
+#include "ui/widgets/control_text.h"
 
 namespace lumbrisk {
 
@@ -116,7 +117,7 @@ PartyDetailsDialog::PartyDetailsDialog(PartyRecords records, bool deletionPendin
 
     auto* buttons = new QHBoxLayout;
     const auto add = [&](const QString& text, const char* name) {
-        auto* button = new QPushButton(text);
+        auto* button = new QPushButton(controlText(text));
         button->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(button);
         return button;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "parties/views/party_dialog_parts.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 
@@ -80,9 +81,11 @@ BorrowerPickerDialog::BorrowerPickerDialog(std::vector<BillingParty> borrowers,
         layout->addWidget(_selected);
         layout->addWidget(divider());
         connect(_search, &QLineEdit::textChanged, this, [this] { _refilter(); });
-        connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-            _selectedId = s(item->data(Qt::UserRole).toString());
-            _refilter();
+        connect(_list, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { _choose(s(item->data(Qt::UserRole).toString())); });
+        // A row chosen by keys is chosen as a tap chooses it.
+        answerRowKeys(_list, [this](const QModelIndex& row) {
+            _choose(s(row.data(Qt::UserRole).toString()));
         });
     }
     layout->addWidget(boldLabel(
@@ -99,9 +102,17 @@ BorrowerPickerDialog::BorrowerPickerDialog(std::vector<BillingParty> borrowers,
     }
 }
 
+void BorrowerPickerDialog::_choose(std::string id) {
+    _selectedId = std::move(id);
+    _refilter();
+}
+
 void BorrowerPickerDialog::_refilter() {
     _filtered = BorrowerPickerRules::filtered(_offered, s(_search->text()));
     _selectedId = BorrowerPickerRules::keptSelection(_selectedId, _filtered);
+    // The keyboard's place in the list survives the redraw.
+    const QListWidgetItem* was = _list->currentItem();
+    const QString current = was ? was->data(Qt::UserRole).toString() : QString();
     _list->clear();
     for (const BillingParty& party : _filtered) {
         const bool selected = _selectedId == party.id;
@@ -110,10 +121,14 @@ void BorrowerPickerDialog::_refilter() {
               (selected ? "  \u2714" : "")),
             _list);
         item->setData(Qt::UserRole, q(party.id));
+        item->setSelected(selected);
         if (selected) {
             QColor fill = kBorrowerAccent;
             fill.setAlpha(36);
             item->setBackground(fill);
+        }
+        if (!current.isEmpty() && item->data(Qt::UserRole).toString() == current) {
+            _list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
         }
     }
     _list->setVisible(!_filtered.empty());
@@ -129,6 +144,13 @@ void BorrowerPickerDialog::_refilter() {
 }
 
 void BorrowerPickerDialog::save() {
+    // A row moved to with the arrow keys counts as chosen.
+    if (!_selectedId && _list) {
+        const QListWidgetItem* item = _list->currentItem();
+        if (item && item->isSelected()) {
+            _choose(s(item->data(Qt::UserRole).toString()));
+        }
+    }
     auto result = BorrowerPickerRules::save(_offered, _selectedId, s(_name->text()),
                                             s(_phone->text()), _ports.newId);
     if (auto* message = std::get_if<std::string>(&result)) {

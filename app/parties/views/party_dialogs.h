@@ -69,6 +69,7 @@ public:
                                                         PartyScreenPorts ports);
 
 private:
+    void _choose(std::string id);
     void _refilter();
 
     std::vector<BillingParty> _offered;
@@ -96,6 +97,7 @@ public:
         QWidget* parent, std::vector<BorrowerCollectionOption> options);
 
 private:
+    void _choose(int row);
     void _refilter();
 
     std::vector<BorrowerCollectionOption> _options;

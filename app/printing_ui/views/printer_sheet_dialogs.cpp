@@ -15,6 +15,7 @@
 #include "printing_ui/views/printer_sheet_parts.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialogs.h"
 
 namespace lumbrisk {
 
@@ -24,6 +25,7 @@ QCoro::Task<std::optional<std::string>> PrinterSettingsSheet::chooseLogoFile() {
     QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Choose Logo"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    startInFileDialogFolder(dialog);
     dialog->setNameFilter(
         QStringLiteral("Logo images (*.png *.jpg *.jpeg *.bmp *.PNG *.JPG "
                        "*.JPEG *.BMP)"));

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include "core/text.h"
+
 namespace lumbrisk {
 
 std::string openingStockErrorText(std::exception_ptr error) {
@@ -32,6 +34,18 @@ void OpeningStockController::setField(std::size_t product, Field field, std::str
     (field == Field::godown    ? fields.godownQuantity
      : field == Field::counter ? fields.counterQuantity
                                : fields.unitCost) = std::move(text);
+}
+
+bool OpeningStockController::hasEntries() const {
+    if (codeIssued()) {
+        return true;
+    }
+    for (const auto& fields : _products) {
+        if (!trim(fields.godownQuantity).empty() || !trim(fields.counterQuantity).empty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void OpeningStockController::setCode(std::string text) {

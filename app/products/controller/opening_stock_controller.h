@@ -52,6 +52,9 @@ public:
     const std::vector<OpeningStockLine>& requestedLines() const { return _requestedLines; }
 
     bool fieldsEditable() const { return !_busy && !codeIssued(); }
+    // Something typed that leaving would lose: a quantity, or a code asked
+    // of the owner.
+    bool hasEntries() const;
     bool canRequest() const { return !_busy && !codeIssued() && !_products.empty(); }
 
     enum class Field { godown, counter, unitCost };

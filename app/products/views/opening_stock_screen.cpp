@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/form_field.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
@@ -176,6 +178,7 @@ OpeningStockScreen::OpeningStockScreen(BillingStoreSnapshot snapshot, OpeningSto
     layout->addWidget(scroll, 1);
 
     connect(_back, &QToolButton::clicked, this, [this] { _leave(); });
+    bindBackKey(this, _back, [controller = _controller] { return controller->hasEntries(); });
     connect(_code, &QLineEdit::textChanged, this, [this, codeCounter](const QString& text) {
         codeCounter->setText(QStringLiteral("%1/6").arg(text.size()));
         _controller->setCode(text.toStdString());
@@ -230,6 +233,13 @@ void OpeningStockScreen::_refresh() {
     _approve->setEnabled(!state.busy());
     _changeDraft->setEnabled(!state.busy());
     _progress->setVisible(state.busy());
+    // Once the owner's code is on its way, the keys go to its field.
+    if (!issued) {
+        _codeFocused = false;
+    } else if (!_codeFocused && !state.busy()) {
+        _codeFocused = true;
+        focusSoon(_code);
+    }
 }
 
 }  // namespace lumbrisk

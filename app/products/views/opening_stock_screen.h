@@ -52,6 +52,8 @@ private:
     QPushButton* _approve;
     QPushButton* _changeDraft;
     QProgressBar* _progress;
+    // The code field has had the focus since the code was sent.
+    bool _codeFocused = false;
 };
 
 // The review dialog over `parent`: "Send owner OTP" answers true.

@@ -18,6 +18,7 @@
 
 #include "async/detach.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
@@ -277,7 +278,7 @@ ProductDialog::ProductDialog(ProductDialogRequest request,
     categoryMenu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(categoryMenu);
     for (const std::string& choice : _form.categoryChoices()) {
-        menu->addAction(qtext(choice), this, [this, category, choice] {
+        menu->addAction(controlText(qtext(choice)), this, [this, category, choice] {
             category->setText(qtext(choice));
             category->setCursorPosition(static_cast<int>(category->text().size()));
             _form._categoryCtrl = choice;

@@ -1,7 +1,6 @@
 #include "products/views/products_page_view.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,13 +12,16 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "async/detach.h"
 #include "products/views/business_preset_card.h"
 #include "products/views/product_dialog.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/share_sheet.h"
@@ -104,7 +106,9 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect tile = option.rect.adjusted(2, 2, -2, -2);
     const bool hover = option.state & QStyle::State_MouseOver;
-    painter->setPen(colors.border);
+    // The row Enter and Delete act on shows its ring.
+    const bool keyed = option.state & QStyle::State_HasFocus;
+    painter->setPen(keyed ? QPen(colors.focusRing, 2) : QPen(colors.border));
     painter->setBrush(hover ? over(colors.primary, 0x14, colors.surface) : colors.surface);
     painter->drawRoundedRect(tile, 10, 10);
 
@@ -204,9 +208,8 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     }
     if (!ports.pickImportFile) {
         ports.pickImportFile = [self]() -> QCoro::Task<std::optional<std::filesystem::path>> {
-            const QString path =
-                QFileDialog::getOpenFileName(self, QStringLiteral("Import Products"), QString(),
-                                             QStringLiteral("JSON (*.json)"));
+            const QString path = askOpenFileName(self, QStringLiteral("Import Products"),
+                                                 QStringLiteral("JSON (*.json)"));
             std::optional<std::filesystem::path> chosen;
             if (!path.isEmpty()) {
                 chosen = std::filesystem::path(path.toStdString());
@@ -252,7 +255,6 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     _presetCard = new BusinessPresetCard(_controller->preset(), [this](std::string_view preset) {
         _controller->chooseBusinessPreset(preset);
     });
-    layout->addWidget(_presetCard);
 
     // 3-4. Add, export and import.
     auto* add = new QPushButton(QStringLiteral("Add Product"));
@@ -363,6 +365,11 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
             detach(_controller->_confirmDeleteProduct(*product));
         }
     });
+    // By keys as by taps: Enter (or Space) opens the product, Delete asks to
+    // delete it.
+    answerRowKeys(
+        _list, [delegate](const QModelIndex& row) { emit delegate->editRequested(row.row()); },
+        [delegate](const QModelIndex& row) { emit delegate->deleteRequested(row.row()); });
     _stack->addWidget(_list);
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("productsEmptyState"));
@@ -385,7 +392,23 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     emptyLayout->addStretch(2);
     _stack->addWidget(empty);
     layout->addWidget(_stack, 1);
+    // The profile card stands at the top but joins the page last, so its
+    // chips come last in the tab order (see below).
+    layout->insertWidget(0, _presetCard);
     scroll->setWidget(content);
+
+    // The page opens in its search field, and Tab goes on to the list, then
+    // the buttons from the top. The profile chips come last: a chip takes
+    // its preset at a key press, so a stray Enter on the way in (or on the
+    // first control of a page without products) must not land on one.
+    markFirstField(_search);
+    QWidget* previous = _list;
+    for (QWidget* next : std::initializer_list<QWidget*>{add, exportButton, importButton,
+                                                         _missingChip, _assign, _category}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    QWidget::setTabOrder(_search, _list);
 
     connect(_controller, &ProductsPageController::changed, this, &ProductsPageView::_refresh);
     _controller->setProducts(std::move(_inputs.products));

@@ -7,6 +7,7 @@
 
 #include "reports/views/report_board_widgets.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/flow_layout.h"
 
 namespace lumbrisk {
@@ -19,7 +20,7 @@ BoardText* actionText(const std::string& value, const char* role, const char* na
 }
 
 QPushButton* button(const std::string& label, const char* name, std::function<void()> action) {
-    auto* b = new QPushButton(qtext(label));
+    auto* b = new QPushButton(controlText(qtext(label)));
     b->setObjectName(QString::fromLatin1(name));
     b->setCursor(Qt::PointingHandCursor);
     QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] {

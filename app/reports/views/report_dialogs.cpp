@@ -16,6 +16,7 @@
 #include "dashboard/core/dashboard_formats.h"
 #include "reports/views/report_board_widgets.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
@@ -131,7 +132,7 @@ QHBoxLayout* buttonRow(QDialog* dialog, const std::string& confirm, const char* 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* ok = new QPushButton(qtext(confirm));
+    auto* ok = new QPushButton(controlText(qtext(confirm)));
     ok->setObjectName(QString::fromLatin1(confirmName));
     ok->setProperty("role", QStringLiteral("primary"));
     ok->setDefault(true);

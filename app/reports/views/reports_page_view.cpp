@@ -20,6 +20,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/product_category_filter_button.h"
+#include "ui/widgets/widget_path.h"
 
 namespace lumbrisk {
 namespace {
@@ -163,6 +164,7 @@ QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveR
         dialog->setNameFilter(extension.toUpper() + QStringLiteral(" (*.") + extension +
                               QLatin1Char(')'));
         dialog->setDefaultSuffix(extension);
+        startInFileDialogFolder(dialog);
         dialog->selectFile(start);
         const bool finished = co_await runDialog(dialog.data());
         if (!finished || !dialog) {
@@ -247,6 +249,9 @@ void ReportsPage::_scheduleRebuild() {
 void ReportsPage::rebuildNow() {
     _rebuildPending = false;
     const int scrolled = _scroll->verticalScrollBar()->value();
+    // The control that had the keys (a focus tab just pressed, the board's
+    // Export behind a dialog) is drawn anew: its twin takes them back.
+    const WidgetPath focused = widgetPathOf(_scroll, focusedWidgetIn(_scroll));
     QWidget* old = _scroll->takeWidget();
     if (old) {
         old->hide();
@@ -254,6 +259,9 @@ void ReportsPage::rebuildNow() {
     }
     _scroll->setWidget(_buildContent());
     _scroll->verticalScrollBar()->setValue(scrolled);
+    if (!focused.empty()) {
+        focusIfAble(widgetAtPath(_scroll, focused));
+    }
 }
 
 QWidget* ReportsPage::_buildContent() {

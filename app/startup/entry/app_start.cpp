@@ -41,17 +41,29 @@ void setOnlyChild(QWidget* host, QWidget* child) {
     child->show();
 }
 
-QWidget* fixedErrorScreen() {
+// The fixed text, and under it the file at fault when the refusal names
+// one, so support knows where to look.
+QWidget* fixedErrorScreen(const std::filesystem::path& file) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("storageCheckScreen"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto* text = new QLabel(QString::fromUtf8(kStorageCheckText));
-    text->setObjectName(QStringLiteral("storageCheckText"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(text, 0, Qt::AlignCenter);
+    layout->addStretch();
+    const auto addText = [layout](const QString& content, const QString& name) {
+        auto* text = new QLabel(content);
+        text->setObjectName(name);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(text);
+    };
+    addText(QString::fromUtf8(kStorageCheckText), QStringLiteral("storageCheckText"));
+    if (!file.empty()) {
+        addText(QString::fromUtf8(kStorageCheckFileLabel) + QString::fromStdString(file.string()),
+                QStringLiteral("storageCheckFile"));
+    }
+    layout->addStretch();
     return page;
 }
 
@@ -138,10 +150,13 @@ QCoro::Task<AppServices*> runStartup(QWidget* host) {
         }
         services = std::make_unique<AppServices>(*settingsFolder);
         services->context().store.selectDatabasePath(databasePath);
-    } catch (const std::exception&) {
-        // The refusal's own message is not shown: only the fixed text.
+    } catch (const std::exception& error) {
+        // The refusal's own message is not shown: only the fixed text, and
+        // the file at fault when one is.
+        const auto* refusal = dynamic_cast<const StartupRefusal*>(&error);
         if (guard) {
-            setOnlyChild(guard, fixedErrorScreen());
+            setOnlyChild(guard,
+                         fixedErrorScreen(refusal ? refusal->file() : std::filesystem::path()));
         }
         co_return nullptr;
     }

@@ -15,6 +15,9 @@ inline constexpr const char* kStorageCheckText =
     "Your saved store needs a storage check before Lumbrisk can open. Existing or conflicting "
     "data could not be selected safely. No billing database was moved or reset. Please contact "
     "support; do not delete either store or reinstall to clear this warning.";
+// Put before the path of the file at fault, shown under that text when the
+// refusal names one.
+inline constexpr const char* kStorageCheckFileLabel = "File to check: ";
 
 // Chooses the database, merges older settings, makes the program's services,
 // loads the appearance and shows the root screen inside `host`, or the fixed

@@ -20,6 +20,7 @@
 
 #include "core/text.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
@@ -200,7 +201,7 @@ StoreRegionPicker::StoreRegionPicker(const QString& objectName, const QString& l
 
 void StoreRegionPicker::setValue(const std::string& code) {
     _value = code;
-    _button->setText(shownText() + QStringLiteral("  \u25BE"));
+    _button->setText(controlText(shownText()) + QStringLiteral("  \u25BE"));
     _button->setToolTip(shownText());
 }
 

@@ -86,7 +86,34 @@ void ModuleCard::keyPressEvent(QKeyEvent* event) {
         _trigger();
         return;
     }
+    // The arrows move between the cards as Tab and Shift+Tab do.
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+    if (plain && (forward || key == Qt::Key_Up || key == Qt::Key_Left)) {
+        event->accept();
+        if (ModuleCard* next = _neighbour(forward)) {
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        }
+        return;
+    }
     QFrame::keyPressEvent(event);
+}
+
+ModuleCard* ModuleCard::_neighbour(bool forward) const {
+    // The cards stand in one column in the order they were made: the one
+    // after or before this, if any (the arrows do not wrap round).
+    if (!parentWidget()) {
+        return nullptr;
+    }
+    const auto cards =
+        parentWidget()->findChildren<ModuleCard*>(QString(), Qt::FindDirectChildrenOnly);
+    const qsizetype at = cards.indexOf(const_cast<ModuleCard*>(this));
+    for (qsizetype i = at + (forward ? 1 : -1); at >= 0 && i >= 0 && i < cards.size();
+         i += forward ? 1 : -1) {
+        if (cards[i]->isVisible() && cards[i]->isEnabled()) {
+            return cards[i];
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace lumbrisk

@@ -12,7 +12,8 @@ namespace lumbrisk {
 
 // One large mode card; without an action it is disabled. `accent` names the
 // theme's accent ("token" or "billing"). The card takes the keyboard focus
-// (shown by the theme) and opens with a click, Enter or Space.
+// (shown by the theme) and opens with a click, Enter or Space; the arrow
+// keys move to the card before or after it.
 class ModuleCard : public QFrame {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ protected:
 
 private:
     void _trigger();
+    ModuleCard* _neighbour(bool forward) const;
 
     std::function<void()> _action;
 };

@@ -13,6 +13,7 @@
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "startup/views/windows_app_launch_service.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 
 namespace lumbrisk {
@@ -98,7 +99,7 @@ void RemoteNoticeBanner::_rebuild() {
     row->addWidget(texts);
     static_cast<QHBoxLayout*>(row)->addStretch(1);
     if (_notice.actionLabel && _notice.actionUrl) {
-        auto* action = new QPushButton(QString::fromStdString(*_notice.actionLabel));
+        auto* action = new QPushButton(controlText(QString::fromStdString(*_notice.actionLabel)));
         action->setObjectName(QStringLiteral("noticeAction"));
         connect(action, &QPushButton::clicked, this, [this] { _openAction(); });
         row->addWidget(action);

@@ -50,9 +50,15 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
     if (!ports.billingModeOpener) {
         ports.billingModeOpener = [self, &app]() -> std::function<QCoro::Task<void>()> {
             const QPointer<Navigator> navigator(self ? Navigator::of(self) : nullptr);
-            return [navigator, &app]() -> QCoro::Task<void> {
+            return [self, navigator, &app]() -> QCoro::Task<void> {
                 if (navigator) {
-                    return navigator->pushAndWait(app.screens.billingMode());
+                    auto shown = navigator->pushAndWait(app.screens.billingMode());
+                    // Billing Mode is up: it takes the keys typed since its
+                    // card was chosen (a scan started at once).
+                    if (self) {
+                        self->_keyHold.reset();
+                    }
+                    return shown;
                 }
                 return []() -> QCoro::Task<void> { co_return; }();
             };
@@ -172,6 +178,10 @@ void StartupScreen::_sync() {
     _tokenCard->setEnabled(!busy);
     _billingCard->setEnabled(!busy);
     _busyLayer->setBusy(busy);
+    if (!busy) {
+        // Billing Mode did not open after all: the held keys come back here.
+        _keyHold.reset();
+    }
     if (!busy && _wasBusy) {
         // Back from Billing Mode: the focus returns to its card.
         focusSoon(_billingCard);
@@ -184,10 +194,17 @@ void StartupScreen::_openTokenMode() {
 }
 
 void StartupScreen::_startBillingMode() {
+    if (!_keyHold) {
+        _keyHold = std::make_unique<KeyHold>(window());
+    }
     detach(_openBillingMode(), [](std::exception_ptr) {
         // The screen stays with both cards enabled; the next tap tries again.
         logLine("Billing Mode did not open: the start state check failed.");
     });
+    if (!_controller->busy()) {
+        // Another choice was still running: nothing opens, nothing is held.
+        _keyHold.reset();
+    }
 }
 
 QCoro::Task<void> StartupScreen::_openBillingMode() {

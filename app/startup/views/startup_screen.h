@@ -2,10 +2,12 @@
 
 #include <qcoro/qcorotask.h>
 #include <QWidget>
+#include <memory>
 
 #include "startup/controllers/mode_selection_controller.h"
 #include "startup/views/module_card.h"
 #include "ui/widgets/busy_layer.h"
+#include "ui/widgets/key_kit.h"
 
 class QVBoxLayout;
 
@@ -45,6 +47,8 @@ private:
     AppContext& _app;
     ModeSelectionController* _controller = nullptr;
     bool _wasBusy = false;
+    // The keys typed between the choice of Billing Mode and its screen.
+    std::unique_ptr<KeyHold> _keyHold;
     bool _focusedOnce = false;
     QWidget* _column = nullptr;
     QVBoxLayout* _columnLayout = nullptr;

@@ -266,9 +266,8 @@ QWidget* StoreSetupView::_buildLegalLinks(const QString& prefix, bool withAgreem
     } else {
         layout->addStretch();
     }
-    // "&&" shows one ampersand on a button.
     auto* terms =
-        makeLinkButton(prefix + QStringLiteral("TermsLink"), QStringLiteral("Terms && Conditions"));
+        makeLinkButton(prefix + QStringLiteral("TermsLink"), QStringLiteral("Terms & Conditions"));
     auto* privacy =
         makeLinkButton(prefix + QStringLiteral("PrivacyLink"), QStringLiteral("Privacy Policy"));
     layout->addWidget(terms);

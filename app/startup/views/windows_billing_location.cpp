@@ -69,7 +69,7 @@ std::string readSettingsText(const fs::path& file) {
     try {
         return readWholeFile(file);
     } catch (const FileReadError&) {
-        throw StartupFileSystemError(kR3);
+        throw StartupFileSystemError(kR3, file);
     }
 }
 
@@ -148,7 +148,8 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
         if (listing->count(file) == 0) {
             for (const auto& name : *listing) {
                 if (startsWith(name, file)) {
-                    throw StartupFormatError(kR2);
+                    throw StartupFormatError(
+                        kR2, (listing == &legacyListing ? legacyFolder : currentFolder) / name);
                 }
             }
         }
@@ -169,11 +170,11 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
             continue;
         }
         if (ec || !fs::is_regular_file(file, ec)) {
-            throw StartupFileSystemError(kR3);
+            throw StartupFileSystemError(kR3, file);
         }
-        const auto json = parseJson(readSettingsText(file));
+        const auto json = parseJsonPaddedWithNuls(readSettingsText(file));
         if (!json || !json->is_object()) {
-            throw StartupFormatError(kR4);
+            throw StartupFormatError(kR4, file);
         }
         if (legacy) {
             legacySettingsFound = true;
@@ -197,11 +198,11 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
             continue;
         }
         if (!value.is_string()) {
-            throw StartupFormatError(kR5);
+            throw StartupFormatError(kR5, file);
         }
         const auto store = parseJson(value.get<std::string>());
         if (!store || !store->is_object()) {
-            throw StartupFormatError(kR5);
+            throw StartupFormatError(kR5, file);
         }
         // Reading never fails; it proves the value has the store's form.
         (void)BillingStoreSnapshot::fromJson(*store);
@@ -212,7 +213,7 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
         const fs::path chosen = legacyPresent ? legacyFolder / P::kLegacyDatabaseFile
                                               : currentFolder / P::kCurrentDatabaseFile;
         if (!isOwnSqliteFile(chosen)) {
-            throw StartupFormatError(kR6);
+            throw StartupFormatError(kR6, chosen);
         }
         return {chosen};
     }
@@ -248,9 +249,9 @@ void migrateWindowsPreferences(bool hasSqliteStore, const fs::path& appData) {
         if (!fs::exists(source, ec)) {
             continue;
         }
-        const auto json = parseJson(readSettingsText(source));
+        const auto json = parseJsonPaddedWithNuls(readSettingsText(source));
         if (!json || !json->is_object()) {
-            throw StartupFormatError("Saved preferences are not a JSON object.");
+            throw StartupFormatError("Saved preferences are not a JSON object.", source);
         }
         for (const auto& [key, value] : json->items()) {
             if (hasSqliteStore && (key == kStoreKey || key == kKeptCopyKey)) {

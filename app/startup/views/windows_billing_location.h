@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace lumbrisk {
 
@@ -11,16 +12,28 @@ struct WindowsBillingLocation {
     std::filesystem::path databasePath;
 };
 
-// A stored file that does not have the expected form.
-class StartupFormatError : public std::runtime_error {
+// A refusal of the start-up checks. `file()` names the one file at fault
+// when there is one (empty otherwise), for the user to take to support.
+class StartupRefusal : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StartupRefusal(const std::string& message, std::filesystem::path file = {})
+        : std::runtime_error(message), _file(std::move(file)) {}
+    const std::filesystem::path& file() const { return _file; }
+
+private:
+    std::filesystem::path _file;
+};
+
+// A stored file that does not have the expected form.
+class StartupFormatError : public StartupRefusal {
+public:
+    using StartupRefusal::StartupRefusal;
 };
 
 // A path that cannot be inspected safely.
-class StartupFileSystemError : public std::runtime_error {
+class StartupFileSystemError : public StartupRefusal {
 public:
-    using std::runtime_error::runtime_error;
+    using StartupRefusal::StartupRefusal;
 };
 
 // Chooses the database file from what lies in the two folders, or refuses

@@ -2,6 +2,7 @@
 #include "stock/views/stock_page_view.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -18,6 +19,9 @@ StockLocationCard::StockLocationCard(QString title, QString subtitle, QString ic
                                      QWidget* parent)
     : QFrame(parent), _colour(std::move(colour)) {
     setCursor(Qt::PointingHandCursor);
+    // Chosen by keys as by a tap: Tab reaches it, Enter or Space takes it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
     auto* layout = new QHBoxLayout(this);
     _icon = new QLabel;
     _icon->setPixmap(glyphIcon(icon, _colour, 28).pixmap(28, 28));
@@ -42,11 +46,28 @@ void StockLocationCard::show(const QString& total, bool chosen) {
     const QColor fill =
         chosen ? over(_colour, 0x30, currentTheme().surface) : currentTheme().surface;
     // By name: a style sheet's type selector does not see classes in a namespace.
+    // The focused card shows the theme's focus ring in place of its border.
     setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
+        QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }"
+                       "#%1:focus { border: 3px solid %5; }")
             .arg(objectName(), rgb(fill), chosen ? QStringLiteral("3") : QStringLiteral("1"),
-                 rgb(chosen ? _colour : currentTheme().border)));
+                 rgb(chosen ? _colour : currentTheme().border), rgb(currentTheme().focusRing)));
     setProperty("chosen", chosen);
+}
+
+void StockLocationCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            emit clicked();
+        }
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void StockLocationCard::mouseReleaseEvent(QMouseEvent* event) {

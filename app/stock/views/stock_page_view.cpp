@@ -88,6 +88,7 @@ QCoro::Task<std::optional<std::string>> askSavePath(QPointer<QWidget> page, std:
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')'));
+    startInFileDialogFolder(dialog);
     dialog->selectFile(saveDialogStartPath(qtext(suggestedName)));
     const bool finished = co_await runDialog(dialog.data());
     if (!finished || !dialog) {

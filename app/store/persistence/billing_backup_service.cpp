@@ -205,16 +205,8 @@ bool BillingBackupService::_isAutoBackupFileName(std::string_view name) {
     return isStampedName(name, kAutoPrefix, "99999999");
 }
 
-bool BillingBackupService::_isRestoreSafetyFileName(std::string_view name) {
-    return isStampedName(name, kSafetyPrefix, "99999999_999999");
-}
-
 void BillingBackupService::_trimAutoBackups(const std::filesystem::path& folder) {
     keepNewest(folder, kKeptAutoBackups, _isAutoBackupFileName);
-}
-
-void BillingBackupService::_trimRestoreSafetyBackups(const std::filesystem::path& folder) {
-    keepNewest(folder, kKeptRestoreSafetyBackups, _isRestoreSafetyFileName);
 }
 
 // ---------------------------------------------------------------- writing
@@ -262,23 +254,24 @@ std::string BillingBackupService::manualBackupFileName() {
     return kManualPrefix + _fileTimestamp(Timestamp::now()) + ".json";
 }
 
+std::filesystem::path BillingBackupService::_freeSafetyPath(const std::filesystem::path& folder,
+                                                            const std::string& stamp) {
+    // A second restore within the same second must not write over the copy of
+    // the store the first one replaced: it takes the next free suffix.
+    std::filesystem::path path = folder / (kSafetyPrefix + stamp + ".json");
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, error)); ++n) {
+        path = folder / (kSafetyPrefix + stamp + "_" + std::to_string(n) + ".json");
+    }
+    return path;
+}
+
 QCoro::Task<std::filesystem::path> BillingBackupService::createRestoreSafetyBackup(
     BillingStoreSnapshot snapshot) {
     auto guard = co_await _lock.lock();
     const Timestamp now = Timestamp::now();
-    const std::filesystem::path path =
-        _backupFolder() / (kSafetyPrefix + _fileTimestamp(now) + ".json");
+    const std::filesystem::path path = _freeSafetyPath(_backupFolder(), _fileTimestamp(now));
     co_await writeDocument(std::move(snapshot), "restore_safety", now, path, true);
-    // The copy is written; a folder that cannot be listed only leaves older
-    // copies in place, it never stops the restore.
-    const std::filesystem::path folder = path.parent_path();
-    auto trimming = onWorker([folder] {
-        try {
-            _trimRestoreSafetyBackups(folder);
-        } catch (const std::exception&) {
-        }
-    });
-    co_await trimming;
     co_return path;
 }
 

@@ -26,9 +26,10 @@ struct BillingAutoBackupInfo {
 };
 
 // JSON backup files of the whole store: one automatic file a day (the newest
-// 14 kept), manual backups, and a restore-safety copy before a restore (the
-// newest 3 kept: each holds a whole store); and
-// their previews. Writes never overlap, and each file is written beside its
+// 14 kept), manual backups, and a restore-safety copy before a restore (never
+// deleted: a user looking for the right backup may restore several, and the
+// first copy is the only one of the store they started from); and their
+// previews. Writes never overlap, and each file is written beside its
 // place and renamed into it, so a crash leaves the old file or the new one.
 // Call from the UI thread; encoding, writing, and the reading and parsing of
 // every file happen on workers, a record at a time (BillingBackupDocument),
@@ -42,7 +43,6 @@ public:
     static constexpr std::uintmax_t kInPlacePreviewLimit = 8388608;
     static constexpr std::uintmax_t kLatestInfoPreviewLimit = 31457280;
     static constexpr std::size_t kKeptAutoBackups = 14;
-    static constexpr std::size_t kKeptRestoreSafetyBackups = 3;
     // Files up to this size are read in every form a backup has had (members
     // in any order, a bare store snapshot). A larger one must open with its
     // backup type, so a wrong file (a film picked by mistake) is refused by
@@ -100,18 +100,18 @@ public:
     // restore safety, or the manual backup's suggested name).
     static bool _isBackupFileName(std::string_view name);
     // Exactly the names the program gives its automatic backups
-    // ("lumbrisk_auto_backup_" + yyyyMMdd + ".json") and restore-safety
-    // copies ("lumbrisk_restore_safety_" + yyyyMMdd_HHmmss + ".json"): the
-    // only files a trim may delete, and the only ones it counts.
+    // ("lumbrisk_auto_backup_" + yyyyMMdd + ".json"): the only files a trim
+    // may delete, and the only ones it counts.
     static bool _isAutoBackupFileName(std::string_view name);
-    static bool _isRestoreSafetyFileName(std::string_view name);
-    // Keep the newest kKeptAutoBackups automatic backups and the newest
-    // kKeptRestoreSafetyBackups restore-safety copies in `folder`; other
-    // files there stay.
+    // Keep the newest kKeptAutoBackups automatic backups in `folder`; other
+    // files there (restore-safety copies, the user's own) stay.
     static void _trimAutoBackups(const std::filesystem::path& folder);
-    static void _trimRestoreSafetyBackups(const std::filesystem::path& folder);
     static std::string _dateKey(const Timestamp& time);        // yyyyMMdd
     static std::string _fileTimestamp(const Timestamp& time);  // yyyyMMdd_HHmmss
+    // The restore-safety file for `stamp`, with "_2", "_3", … added when a
+    // file of that name is already there.
+    static std::filesystem::path _freeSafetyPath(const std::filesystem::path& folder,
+                                                 const std::string& stamp);
 
 private:
     SettingsStore& _settings;

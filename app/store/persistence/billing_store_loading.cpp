@@ -45,8 +45,12 @@ struct OrderValue {
     // The integer, the real's bits, or where the text starts in the pool.
     std::uint64_t bits = 0;
 
-    // `rows` is how many rows the table holds: the pool is sized for them
-    // from the first text, so it is not copied as it grows.
+    // Order texts are times and names of a few dozen bytes: the pool is
+    // sized at its first text for `rows` of them (how many rows the table
+    // holds), so it is rarely copied as it grows. Never from the first text's
+    // own length: one hostile row would ask for its size times the table's.
+    static constexpr std::size_t kPooledTextBytes = 40;
+
     static OrderValue read(const SqlRow& row, int column, std::string& pool, std::size_t rows) {
         OrderValue out;
         const auto value = row.valueView(column);
@@ -59,7 +63,7 @@ struct OrderValue {
             std::memcpy(&out.bits, d, sizeof out.bits);
         } else if (const auto* t = std::get_if<std::string_view>(&value)) {
             if (pool.empty()) {
-                pool.reserve(rows * (t->size() + 1));
+                pool.reserve(std::max(rows * kPooledTextBytes, t->size()));
             }
             out.kind = Kind::text;
             out.bits = pool.size();

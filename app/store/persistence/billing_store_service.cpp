@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -45,39 +46,56 @@ std::optional<std::int64_t> parseMetaInt(const std::optional<std::string>& text)
     return parseInt(*text);
 }
 
+// The tables a file of each schema version holds: those of version 1 (the
+// meta table and eleven record tables), then one more with each version up
+// to 7, in the order of the upgrade steps.
+const char* const kFirstVersionTables[] = {
+    "billing_meta",
+    "billing_products",
+    "billing_parties",
+    "billing_bills",
+    "billing_drafts",
+    "billing_purchases",
+    "billing_collections",
+    "billing_supplier_payments",
+    "billing_gtc_transfers",
+    "billing_stock_movements",
+    "billing_kot_cancel_logs",
+    "billing_product_logs",
+};
+const char* const kLaterVersionTables[] = {
+    "billing_day_closes",   "billing_sales_returns",    "billing_expenses",
+    "billing_staff_shifts", "billing_purchase_returns", "billing_party_deletion_requests",
+};
+static_assert(std::size(kLaterVersionTables) == BillingStoreService::kSchemaVersion - 1);
+
 // Whether the file is one of ours to open: a new one (version 0 with no
-// table, index, view or trigger at all), or one at a version we wrote
-// (1 to 7) whose tables and views are all ours, the meta table among them.
-// Anything else belongs to another program, or had tables of its own added
-// to ours: it is refused before anything writes to it, so it stays byte for
-// byte (the switch to WAL alone rewrites its header).
+// table, index, view or trigger at all), or one at a version we wrote (1 to
+// 7) holding every table that version had. Tables, views, indexes and
+// triggers a user added beside ours (in a database browser, say) are theirs
+// and are left alone. Anything else belongs to another program, is damaged
+// or is newer than us: it is refused before anything writes to it, so it
+// stays byte for byte (the switch to WAL alone rewrites its header).
 bool isOurDatabase(SqlExecutor& executor) {
     const std::int64_t version = executor.userVersion();
     if (version < 0 || version > BillingStoreService::kSchemaVersion) {
         return false;
     }
-    bool onlyOurs = true;
-    bool hasMeta = false;
+    std::set<std::string, std::less<>> tables;
     bool empty = true;
     executor.forEach("SELECT type, name FROM sqlite_master", {}, [&](const SqlRow& row) {
         empty = false;
-        const std::string type(row.textView(0));
-        const std::string name(row.textView(1));
-        if (type != "table" && type != "view") {
-            return;  // indexes and triggers belong to a table
-        }
-        if (name == "billing_meta") {
-            hasMeta = true;
-        } else if (std::find(std::begin(kRecordTables), std::end(kRecordTables), name) ==
-                       std::end(kRecordTables) &&
-                   !(type == "table" && name.starts_with("sqlite_"))) {
-            onlyOurs = false;
+        if (row.textView(0) == "table") {
+            tables.emplace(row.textView(1));
         }
     });
     if (version == 0) {
         return empty;
     }
-    return onlyOurs && hasMeta;
+    const auto holds = [&tables](const char* table) { return tables.count(table) != 0; };
+    return std::all_of(std::begin(kFirstVersionTables), std::end(kFirstVersionTables), holds) &&
+           std::all_of(std::begin(kLaterVersionTables),
+                       std::begin(kLaterVersionTables) + (version - 1), holds);
 }
 
 }  // namespace
@@ -124,12 +142,12 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     SqlOpenOptions options;
     options.version = kSchemaVersion;
     options.onConfigure = [](SqlExecutor& database) {
-        // Another program's database at our path is refused like an
-        // unreadable store before anything here changes it: our tables are
-        // never added beside its own.
+        // Another program's database at our path, or ours without its
+        // tables, is refused like an unreadable store before anything here
+        // changes it: our tables are never added beside another's own.
         if (!isOurDatabase(database)) {
             throw SqlException(SQLITE_MISMATCH,
-                               "The database file holds another program's tables.");
+                               "The database file is not a billing store of a version we know.");
         }
         database.execute("PRAGMA journal_mode=WAL;");
         database.execute("PRAGMA synchronous=FULL;");

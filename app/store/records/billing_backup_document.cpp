@@ -375,6 +375,10 @@ BillingBackupPreview BillingBackupDocument::read(JsonStreamReader& in, std::stri
     } else {
         throw FormatException(kNotBackupText);
     }
+    // A hand-edited number would repeat the backup's own bills' numbers or
+    // run a sale's number past the last one.
+    preview.data.nextBillNumber = BillingStoreSnapshot::boundedNextBillNumber(
+        preview.data.nextBillNumber, preview.data.bills);
     preview.summary = BillingBackupSummary::fromSnapshot(preview.data);
     return preview;
 }

@@ -81,8 +81,10 @@ public:
     // snapshot (source "legacy_snapshot", version 0). With `typeFirst` the
     // document must open with a backup type as its first member, so any
     // other file is refused by its first bytes; without it the members may
-    // come in any order. Throws FormatException with the texts above; the
-    // reader's source's failures pass on.
+    // come in any order. The next bill number is read into the range
+    // BillingStoreSnapshot::boundedNextBillNumber gives. Throws
+    // FormatException with the texts above; the reader's source's failures
+    // pass on.
     static BillingBackupPreview read(JsonStreamReader& in, std::string fileName, bool typeFirst);
 };
 

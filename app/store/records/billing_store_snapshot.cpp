@@ -1,5 +1,6 @@
 #include "store/records/billing_store_snapshot.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "store/records/billing_json.h"
@@ -36,6 +37,19 @@ BillingStoreSnapshot BillingStoreSnapshot::fromJson(const Json& map) {
     });
     snapshot.nextBillNumber = BillingJson::_readInt(jsonField(map, "nextBillNumber"), 1);
     return snapshot;
+}
+
+std::int64_t BillingStoreSnapshot::boundedNextBillNumber(std::int64_t read,
+                                                         const RecordList<BillingBill>& bills) {
+    std::int64_t lowest = 1;
+    for (const auto& bill : bills) {
+        if (bill->billNumber >= lowest) {
+            // No + 1 on a number that a file may have set to the largest.
+            lowest =
+                bill->billNumber >= kLastBillNumber ? kLastBillNumber + 1 : bill->billNumber + 1;
+        }
+    }
+    return std::clamp(read, lowest, std::max(lowest, kLastBillNumber));
 }
 
 bool BillingStoreSnapshot::hasBusinessData() const {

@@ -43,6 +43,16 @@ struct BillingStoreSnapshot {
     RecordList<BillingProductLog> productLogs;
     std::int64_t nextBillNumber = 1;
 
+    // The highest bill number a sale may take.
+    static constexpr std::int64_t kLastBillNumber = 999'999'999'999;
+    // A next bill number read from outside (a backup) brought into [the
+    // highest number in `bills` + 1 (at least 1), kLastBillNumber], so no
+    // sale repeats a bill's number and none counts past the last one. Bills
+    // that already reach the last number give kLastBillNumber + 1: no sale
+    // takes a number after that.
+    static std::int64_t boundedNextBillNumber(std::int64_t read,
+                                              const RecordList<BillingBill>& bills);
+
     // Calls f(jsonKey, list) for the seventeen lists in their written order.
     template <typename F>
     void forEachList(F&& f) {

@@ -137,6 +137,10 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
     });
     connect(add, &QPushButton::clicked, this, &ModifyTokenScreen::_addPendingItem);
     connect(_save, &QPushButton::clicked, this, &ModifyTokenScreen::_saveModification);
+    // The products entered here come back only through "Save Modification".
+    setUnsavedWork([this] {
+        return !_pending.empty() || !_fields->productField()->text().trimmed().isEmpty();
+    });
     _sync();
 }
 

@@ -16,6 +16,7 @@
 #include "tokens/views/token_history_screen.h"
 #include "tokens/views/token_line_fields.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
@@ -108,8 +109,13 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
             &TokenHomeController::increaseQuantity);
     connect(_fields, &TokenLineFields::decreaseClicked, _controller,
             &TokenHomeController::decreaseQuantity);
-    connect(_generate, &QPushButton::clicked, this,
-            [this] { detach(_controller->_generateToken()); });
+    connect(_generate, &QPushButton::clicked, this, [this] {
+        // The next token starts in the product field. Left on the button,
+        // which greys out while the token prints, the focus would pass on
+        // to the back arrow, and the next Enter would leave Token Mode.
+        focusFirstField(this);
+        detach(_controller->_generateToken());
+    });
     connect(_add, &QPushButton::clicked, _controller, &TokenHomeController::_addItemToBuffer);
     connect(summary, &QToolButton::clicked, this, [this] { detach(_openDailySummary()); });
     connect(history, &QToolButton::clicked, this, [this] { detach(_openHistory()); });
@@ -122,6 +128,10 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
                 }
             });
 
+    // A token being put together is lost with the page.
+    setUnsavedWork([controller = _controller] {
+        return !controller->buffer().empty() || !controller->productText().trimmed().isEmpty();
+    });
     _controller->start();
     _sync();
     // After the first frame.
@@ -212,8 +222,9 @@ QCoro::Task<void> HomePage::_showSettingsDialog() {
         divider->setFrameShape(QFrame::HLine);
         layout->addWidget(divider);
         const bool danger = entry.value == Deletion;
-        auto* button = new QPushButton(
-            glyphIcon(entry.glyph, danger ? currentTheme().error : QColor()), entry.label);
+        auto* button =
+            new QPushButton(glyphIcon(entry.glyph, danger ? currentTheme().error : QColor()),
+                            controlText(entry.label));
         button->setObjectName(QString::fromLatin1(entry.objectName));
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left;"));

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include "tokens/core/token_figures.h"
 #include "tokens/views/modify_token_screen.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
@@ -155,8 +155,8 @@ std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> pickJsonFile(QWidget* context) {
-    const QString path = QFileDialog::getOpenFileName(context, QStringLiteral("Import Products"),
-                                                      QString(), QStringLiteral("JSON (*.json)"));
+    const QString path = askOpenFileName(context, QStringLiteral("Import Products"),
+                                         QStringLiteral("JSON (*.json)"));
     if (path.isEmpty()) {
         co_return std::nullopt;
     }
@@ -177,6 +177,7 @@ TokenPage::TokenPage(const QString& objectName, const QString& title, const QStr
     barLayout->setContentsMargins(8, 0, 8, 0);
     auto* back = new CompactAppBarIcon(backTooltip, glyphIcon(QStringLiteral("\u2190")));
     back->setObjectName(QStringLiteral("backButton"));
+    _back = back;
     _title = new QLabel(title);
     _title->setObjectName(QStringLiteral("pageTitle"));
     setRole(_title, "title");
@@ -191,6 +192,11 @@ TokenPage::TokenPage(const QString& objectName, const QString& title, const QStr
     _body->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bodyHost, 1);
     connect(back, &QToolButton::clicked, this, &TokenPage::leave);
+    bindBackKey(this, back);
+}
+
+void TokenPage::setUnsavedWork(std::function<bool()> unsavedWork) {
+    bindBackKey(this, _back, std::move(unsavedWork));
 }
 
 QToolButton* TokenPage::addAction(const QString& objectName, const QString& tooltip,

@@ -110,8 +110,12 @@ public:
     QLabel* titleLabel() const { return _title; }
     // Leaves the page (the back arrow).
     void leave();
+    // What Escape would lose on this page: it asks first while this answers
+    // true (the back arrow itself leaves at once).
+    void setUnsavedWork(std::function<bool()> unsavedWork);
 
 private:
+    QToolButton* _back;
     QHBoxLayout* _actions;
     QVBoxLayout* _body;
     QLabel* _title;

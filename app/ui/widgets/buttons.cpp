@@ -1,5 +1,6 @@
 #include "ui/widgets/buttons.h"
 
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/theme.h"
 
@@ -7,12 +8,12 @@ namespace lumbrisk {
 
 void setBusyButton(QPushButton* button, bool busy, const QString& label, const QString& busyLabel) {
     button->setEnabled(!busy);
-    button->setText(busy ? QStringLiteral("\u25CC ") + busyLabel : label);
+    setControlText(button, busy ? QStringLiteral("\u25CC ") + busyLabel : label);
 }
 
 QPushButton* makePrimaryButton(const QString& objectName, const QString& label, int height,
                                bool withArrow) {
-    auto* button = new QPushButton(label);
+    auto* button = new QPushButton(controlText(label));
     button->setObjectName(objectName);
     setRole(button, "primary");
     button->setMinimumHeight(height);
@@ -25,7 +26,7 @@ QPushButton* makePrimaryButton(const QString& objectName, const QString& label, 
 }
 
 QPushButton* makeLinkButton(const QString& objectName, const QString& text) {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(controlText(text));
     button->setObjectName(objectName);
     setRole(button, "link");
     button->setFlat(true);

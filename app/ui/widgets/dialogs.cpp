@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 
 namespace lumbrisk {
@@ -32,9 +34,9 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
     layout->addWidget(textLabel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = new QPushButton(cancelLabel);
+    auto* cancel = new QPushButton(controlText(cancelLabel));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* confirm = new QPushButton(confirmLabel);
+    auto* confirm = new QPushButton(controlText(confirmLabel));
     confirm->setObjectName(QStringLiteral("confirmButton"));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
@@ -114,11 +116,79 @@ QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
     return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
 }
 
-QString saveDialogStartPath(const QString& fileName) {
+QWidget* dialogParentFor(QWidget* screen) {
+    if (!screen) {
+        return nullptr;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == screen->window()) {
+        return screen;
+    }
+    // Only a dialog of this screen's window: one over another window is not
+    // the one that asked.
+    for (QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->window() == screen->window()) {
+            return modal;
+        }
+    }
+    return screen;
+}
+
+namespace {
+
+// The folder of the last file chosen in a file dialog; a setting of the
+// user's session, kept only while the program runs.
+QString& lastChosenFolder() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString fileDialogFolder() {
+    const QString last = lastChosenFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        return last;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString folder =
-        !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    return QDir(folder).filePath(fileName);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberFileDialogChoice(const QString& chosenFile) {
+    if (!chosenFile.isEmpty()) {
+        lastChosenFolder() = QFileInfo(chosenFile).absolutePath();
+    }
+}
+
+QString saveDialogStartPath(const QString& fileName) {
+    return QDir(fileDialogFolder()).filePath(fileName);
+}
+
+void startInFileDialogFolder(QFileDialog* dialog) {
+    if (!dialog) {
+        return;
+    }
+    dialog->setDirectory(fileDialogFolder());
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [](const QStringList& files) {
+        if (!files.isEmpty()) {
+            rememberFileDialogChoice(files.constFirst());
+        }
+    });
+}
+
+QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(parent, title, fileDialogFolder(), filter);
+    rememberFileDialogChoice(path);
+    return path;
+}
+
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
+                        const QString& filter, bool confirmOverwrite) {
+    const QString path = QFileDialog::getSaveFileName(
+        parent, title, saveDialogStartPath(fileName), filter, nullptr,
+        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+    rememberFileDialogChoice(path);
+    return path;
 }
 
 }  // namespace lumbrisk

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QFileDialog;
+
 namespace lumbrisk {
 
 // A dialog with a title, a text and two buttons; gives true for the
@@ -21,14 +23,43 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
 // the window behind it goes unseen), else the widget's own window.
 QWidget* messageWindowFor(QWidget* anyWidgetOfWindow);
 
+// The parent for a dialog opened on behalf of `screen`: the modal dialog
+// open over `screen`'s window at the moment (the dialog that asked, so the
+// new one is its child, shows above it and takes the keys), else `screen`.
+QWidget* dialogParentFor(QWidget* screen);
+
 // For a message shown over a dialog: when the dialog answers while the
 // message is still up (a message given just as its dialog ends), it moves
 // to `home`, where `place` lays it out again.
 void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<void()> place);
 
-// Where a save dialog starts for `fileName`: in the user's documents folder,
-// or in the home folder when there is no documents folder (a fresh home has
-// none, and a name in a missing folder can only fail to save).
+// The folder every file dialog opens in: the one the user last chose a
+// file in (during this run, while it still exists), else the user's
+// documents folder, or the home folder when there is no documents folder (a
+// fresh home has none, and a name in a missing folder can only fail to save).
+// Never the program's own folder, where Qt starts by itself.
+QString fileDialogFolder();
+
+// Notes the folder of `chosenFile`, a file the user chose in a file dialog,
+// as where the next one opens. An empty path (a cancelled dialog) changes
+// nothing.
+void rememberFileDialogChoice(const QString& chosenFile);
+
+// Where a save dialog starts for `fileName`: `fileName` in fileDialogFolder().
 QString saveDialogStartPath(const QString& fileName);
+
+// Makes `dialog` open in fileDialogFolder() and remember the file chosen
+// in it. Call it before selecting a file in it.
+void startInFileDialogFolder(QFileDialog* dialog);
+
+// The platform's open dialog for one existing file, started and remembered
+// as above; the chosen path, or empty when cancelled.
+QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter);
+
+// The platform's save dialog suggesting `fileName`, started and remembered
+// as above; the chosen path, or empty when cancelled. With `confirmOverwrite`
+// false the caller asks about an existing file itself.
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
+                        const QString& filter, bool confirmOverwrite = true);
 
 }  // namespace lumbrisk

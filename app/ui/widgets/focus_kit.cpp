@@ -258,6 +258,18 @@ void placeInTabOrder(QWidget* part) {
     chainAfter(anchor, focusChainOf(part));
 }
 
+bool placeInTabOrderAfter(QWidget* part, QWidget* before) {
+    if (!part || !before) {
+        return false;
+    }
+    const std::vector<QWidget*> earlier = focusChainOf(before);
+    if (earlier.empty()) {
+        return false;
+    }
+    chainAfter(earlier.back(), focusChainOf(part));
+    return true;
+}
+
 void installScrollAreaTabPassThrough() {
     static QPointer<ScrollAreaTabPassThrough> installed;
     if (installed || !qApp) {

@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
 class QKeyEvent;
+class QModelIndex;
 class QWidget;
 
 namespace lumbrisk {
@@ -27,9 +35,50 @@ void installEnterClicksFocusedButton();
 // nothing. Space and clicks are not affected.
 void takeEnterOnlyOnChosenButtons(QWidget* dialog);
 
+// Makes the rows of `view` answer the keys as a tap does: Enter, keypad
+// Enter and Space on the current row run `choose` with it, and Delete runs
+// `remove` when given (what the row's delete button does). Only without
+// Ctrl, Alt or Meta, so the page's shortcuts still fire. The key is taken:
+// a dialog's default button does not fire as well, and Space does not just
+// highlight the row. A held key acts once.
+void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
+                   std::function<void(const QModelIndex&)> remove = {});
+
 // Installs, once per application, the watch that opens every menu with its
 // first enabled item active, so Enter takes it at once and Down goes on to
 // the second.
 void installMenuFirstItemActive();
+
+// Holds the keys typed into `window` while the screen that is to take them
+// is being put up, and hands them on as typed once it is there: a scanner
+// that starts as the cashier opens a mode sends its first code before the
+// new screen exists, and the screen going away would otherwise swallow it
+// (or press its focused button with the code's Enter). `release()`, or the
+// end of the hold, sends the held keys in order to whatever has the keys
+// then. `onFirstKey`, when given, is called as the first key is held, from
+// inside that key's dispatch (the screen may hurry to be ready for it and
+// release the hold there; it then deletes the hold later, not in the call).
+class KeyHold : public QObject {
+public:
+    explicit KeyHold(QWidget* window, std::function<void()> onFirstKey = {});
+    ~KeyHold() override;
+    KeyHold(const KeyHold&) = delete;
+    KeyHold& operator=(const KeyHold&) = delete;
+
+    void release();
+    // Ends the hold and drops what it held (the screen that was to take
+    // the keys went).
+    void discard();
+    std::size_t heldCount() const { return _keys.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> _window;
+    std::function<void()> _onFirstKey;
+    std::vector<std::unique_ptr<QKeyEvent>> _keys;
+    bool _holding = true;
+};
 
 }  // namespace lumbrisk

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/theme.h"
 
@@ -28,7 +29,7 @@ void ProductCategoryFilterButton::setOptions(const QStringList& options, const Q
     setEnabled(_options.size() > 1);
     setRole(this, isEnabled() ? "primary" : "muted");
     setIcon(glyphIcon(QStringLiteral("▦")));
-    setText(label(_selected) + QStringLiteral("  ▾"));
+    setText(controlText(label(_selected)) + QStringLiteral("  ▾"));
     _rebuildMenu();
 }
 
@@ -50,7 +51,7 @@ void ProductCategoryFilterButton::_rebuildMenu() {
         QAction* action =
             popup->addAction(chosen ? glyphIcon(QStringLiteral("●"), colors.billingAccent)
                                     : glyphIcon(QStringLiteral("○")),
-                             label(option));
+                             controlText(label(option)));
         action->setCheckable(false);
         connect(action, &QAction::triggered, this, [this, option] { emit categoryChosen(option); });
     }

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -56,9 +55,9 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
 
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
     const QString source = QString::fromStdString(file.string());
-    const QString target = QFileDialog::getSaveFileName(
-        context, text, saveDialogStartPath(QString::fromStdString(file.filename().string())),
-        QStringLiteral("JSON (*.json)"));
+    const QString target =
+        askSaveFileName(context, text, QString::fromStdString(file.filename().string()),
+                        QStringLiteral("JSON (*.json)"));
     if (target.isEmpty()) {
         co_return;
     }

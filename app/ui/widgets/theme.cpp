@@ -30,7 +30,8 @@ QFrame[role="card"] { border: 1px solid {border}; border-radius: 10px; }
 QWidget#appBar { background: {appBar}; }
 QLineEdit, QPlainTextEdit, QComboBox { background: {inputFill}; border: 1px solid {border};
   border-radius: 8px; padding: 6px 8px; }
-QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid {focusRing}; }
+QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid {focusRing};
+  padding: 5px 7px; }
 QLineEdit[error="true"] { border: 1px solid {error}; }
 QLabel#hint, QLabel#muted, QLabel[role="muted"] { color: {muted}; }
 QLabel#dialogTitle { font-size: 20px; font-weight: 800; }

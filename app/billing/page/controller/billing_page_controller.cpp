@@ -214,8 +214,7 @@ void BillingPageController::selectSuggestedProduct(const BillingProductRef& chos
 
 void BillingPageController::handleProductSubmitted() {
     if (!_entryReady()) {
-        // A scan while a large catalogue is prepared is answered once it is in.
-        _submitWaiting = true;
+        _submitLater();
         return;
     }
     const ProductEntryCommand command = entryCommand();
@@ -268,7 +267,9 @@ void BillingPageController::clearProduct() {
         return;
     }
     _productText.clear();
+    _chosenProduct.reset();
     _rateText.clear();
+    _rateOffered = false;
     _refreshHighlight();
     _syncQuantityText(1);
     onQuantityChanged(1);
@@ -351,7 +352,9 @@ QCoro::Task<void> BillingPageController::handleSlotTap(std::int64_t slot) {
 void BillingPageController::_resetProductEntryAfterSlotChange() {
     _syncQuantityText(1);
     _productText.clear();
+    _chosenProduct.reset();
     _rateText.clear();
+    _rateOffered = false;
     _refreshHighlight();
     _entryQuantity = 1;
     _clearCorrectionSelection();
@@ -369,6 +372,8 @@ void BillingPageController::dashboardChanged() {
         emit focusProductRequested(false);
     }
     syncDiscountFromDraft();
+    // The store's products may have come in.
+    _wakeEntries();
     emit changed();
 }
 

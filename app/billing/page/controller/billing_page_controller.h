@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "async/async_lock.h"
+#include "async/completion.h"
 #include "async/latest_build.h"
 #include "billing/core/bill_draft.h"
 #include "billing/page/core/billing_entry_rules.h"
@@ -58,6 +59,14 @@ struct BillingPagePort {
     std::function<QCoro::Task<std::optional<BillingProductRef>>(BillingProductRef,
                                                                 std::vector<BillingProductRef>)>
         pickLooseSource;
+
+    // Whether the store's products are in (the essential load installed);
+    // until then an empty list names nothing. Unset: always.
+    std::function<bool()> productsLoaded;
+    // Ends once no checkout, transfer save or line change of the dashboard
+    // runs (its dialogs included), so an entry made meanwhile lands after it
+    // rather than being refused. Unset: at once.
+    std::function<QCoro::Task<void>()> draftsFree;
 
     std::function<void(const std::string&)> showOverlayMessage;
     std::function<void(const std::string&)> showSnackBar;
@@ -154,8 +163,9 @@ public:
     std::int64_t selectedSlot() const { return _port.selectedSlot(); }
     EntrySlotMode mode() const { return entrySlotModeFor(selectedSlot()); }
     const BillingProductCatalog& catalog() const { return *_catalog; }
-    // Whether the catalogue of the current product list and the selected
-    // slot's search are in (a large list is prepared on a worker first).
+    // Whether the store's products, the catalogue of the current product
+    // list and the selected slot's search are in (a large list is prepared
+    // on a worker first).
     bool entryReady() const { return _entryReady(); }
     // The selected draft, or an empty one of the slot.
     const BillDraft& selectedDraft() const;
@@ -203,8 +213,10 @@ public:
     // typed next is the next entry, and waits its turn behind the adds
     // before it. One add, quick add or line step changes a draft at a time,
     // in the order they were asked for; a checkout action or Save Purchase
-    // asked for meanwhile waits for the adds before it. A refused or failed
-    // entry goes back into the field while nothing was typed there since.
+    // asked for meanwhile waits for the adds before it, and an add whose
+    // turn comes while a checkout runs waits for its end. A refused or
+    // failed entry goes back into the field while nothing was typed there
+    // since; one that cannot is named in its message.
     void addItem();
     // Takes the entry as it stands (validated by validateQuantityForAdd)
     // and ends when it has been added (true) or refused.
@@ -317,6 +329,9 @@ private:
         EntrySnapshot entry;
         std::optional<BillingEntryRules::CorrectionSelection> correction;
         std::uint64_t ticket = 0;
+        // The purchase slot's pending bulk total and tax of its product, as
+        // they stood at its Enter.
+        std::optional<BillingPurchaseItem> purchaseDetails;
     };
     // Counts an add or quick add from its start to its end.
     class PendingAdd {
@@ -335,7 +350,26 @@ private:
     };
     QueuedEntry _takeEntry();
     bool _fieldBlankOn(std::int64_t slot) const;
-    void _putBack(const QueuedEntry& queued);
+    // Whether the entry can go back into the field: nothing typed there and
+    // no entry taken since.
+    bool _canPutBack(const QueuedEntry& queued) const;
+    // True when it went back.
+    bool _putBack(const QueuedEntry& queued);
+    // Runs a taken entry in its turn and shows why it was not added.
+    QCoro::Task<bool> _runEntry(QueuedEntry queued, bool lookUp);
+    // Enter before the products it may name are in: the entry is taken now
+    // and looked up at its turn.
+    void _submitLater();
+    // What an Enter taken early turns out to be once its products are in:
+    // a product to add (the entry now names it), a product name put back
+    // and picked for its quantity, or nothing (`message` says so).
+    enum class LookedUp { add, picked, namesNothing };
+    LookedUp _lookUp(QueuedEntry& queued, std::string& message);
+    // A refusal inside an entry's turn is held and shown with the entry
+    // named when it cannot go back; elsewhere it is shown at once.
+    void _refuse(const std::string& text);
+    std::string _refusalText(const std::string& text, const QueuedEntry& queued, bool named,
+                             bool placedBack);
     bool _dashboardSavesPurchase() const;
     bool _purchaseSaveRunning() const;
     std::vector<BillItemRef> _draftItems(std::int64_t slot) const;
@@ -344,7 +378,7 @@ private:
     QCoro::Task<void> _quickAddOnce(BillingProductRef product, std::int64_t slot);
     // Shows the refusal of a product that is no stock product in the
     // transfer or purchase slot.
-    bool _refusedInStockSlot(const BillingProduct& product, EntrySlotMode slotMode) const;
+    bool _refusedInStockSlot(const BillingProduct& product, EntrySlotMode slotMode);
     // The pack a line of `product` draws from: its own source, or for a
     // loose item without one in a bill slot the pack picked; none when
     // there is no pack to pick or the picker was closed.
@@ -440,18 +474,29 @@ private:
     void _ensurePool();
     QCoro::Task<void> _preparePool(std::shared_ptr<BillingProductCatalog> catalog,
                                    EntrySlotMode slotMode);
-    // Ends when no build is pending (at once when none is).
-    QCoro::Task<void> _catalogInstalled();
+    bool _productsLoaded() const;
+    // Ends once the store's products are in and no newer list is being
+    // prepared, or the page went.
+    QCoro::Task<void> _productsIn();
+    // The same, with the selected slot's search in as well.
+    QCoro::Task<void> _lookupsIn();
     bool _searchReady() const;
     bool _entryReady() const;
-    void _submitIfWaiting();
+    // Readiness may have changed: the entries waiting for it look again.
+    void _wakeEntries();
     std::shared_ptr<BillingProductCatalog> _catalog = std::make_shared<BillingProductCatalog>();
     std::uint64_t _catalogSerial = 0;
     // The list being prepared on a worker; waiters resume once it is in.
     LatestBuild<RecordList<BillingProduct>> _building;
     std::optional<EntrySlotMode> _preparingPool;
-    // Enter came while the entry was not ready.
-    bool _submitWaiting = false;
+    // Completed and replaced whenever the products or the catalogue change.
+    Completion _entryWake;
+    // Inside an entry's turn: its refusal, held to be shown with the entry.
+    bool _holdRefusals = false;
+    std::optional<std::string> _heldRefusal;
+    // The entries of the running burst (since the queue was last idle) that
+    // were not added and could not go back into the field.
+    std::vector<std::string> _notAdded;
     struct SuggestionQuery {
         std::string text;
         EntrySlotMode mode;

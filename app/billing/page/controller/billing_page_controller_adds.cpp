@@ -17,6 +17,7 @@
 #include "core/billing_discount_math.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "dashboard/core/dashboard_products.h"
 #include "dashboard/core/dashboard_stock_units.h"
 #include "dashboard/core/slot_layout.h"
 #include "store/persistence/billing_store_service.h"
@@ -40,7 +41,22 @@ BillingPageController::EntrySnapshot BillingPageController::_entrySnapshot() con
 }
 
 BillingPageController::QueuedEntry BillingPageController::_takeEntry() {
-    QueuedEntry queued{_entrySnapshot(), _correction, ++_entriesTaken};
+    if (_addsPending == 0) {
+        _notAdded.clear();
+    }
+    QueuedEntry queued{_entrySnapshot(), _correction, ++_entriesTaken, std::nullopt};
+    // The bulk total and tax entered for this product go with this entry:
+    // details entered for a later one of the same product are its own.
+    if (queued.entry.slot == SlotLayout::kPurchaseSlot) {
+        if (const BillingProductRef product = _catalog->findForAdd(
+                queued.entry.product, EntrySlotMode::purchase, queued.entry.chosenId)) {
+            if (const auto found = _purchaseLineDetails.find(product->id);
+                found != _purchaseLineDetails.end()) {
+                queued.purchaseDetails = found->second;
+                _purchaseLineDetails.erase(found);
+            }
+        }
+    }
     _productText.clear();
     _chosenProduct.reset();
     _rateText.clear();
@@ -58,11 +74,14 @@ bool BillingPageController::_fieldBlankOn(std::int64_t slot) const {
            _entryQuantity == 1 && _quantityText == "1" && !_correction;
 }
 
-void BillingPageController::_putBack(const QueuedEntry& queued) {
-    // Only into a field left as this entry left it, with no entry taken after
-    // it: never over what the cashier typed since, nor ahead of a later scan.
-    if (queued.ticket != _entriesTaken || !_fieldBlankOn(queued.entry.slot)) {
-        return;
+bool BillingPageController::_canPutBack(const QueuedEntry& queued) const {
+    // Never over what the cashier typed since, nor ahead of a later entry.
+    return queued.ticket == _entriesTaken && _fieldBlankOn(queued.entry.slot);
+}
+
+bool BillingPageController::_putBack(const QueuedEntry& queued) {
+    if (!_canPutBack(queued)) {
+        return false;
     }
     _productText = queued.entry.product;
     if (!queued.entry.chosenId.empty()) {
@@ -74,7 +93,50 @@ void BillingPageController::_putBack(const QueuedEntry& queued) {
     _entryQuantity = queued.entry.quantity;
     _syncQuantityText(queued.entry.quantity);
     _correction = queued.correction;
+    if (queued.purchaseDetails) {
+        _purchaseLineDetails.try_emplace(queued.purchaseDetails->productId,
+                                         *queued.purchaseDetails);
+    }
     emit changed();
+    return true;
+}
+
+void BillingPageController::_refuse(const std::string& text) {
+    if (_holdRefusals) {
+        _heldRefusal = text;
+    } else {
+        _overlay(text);
+    }
+}
+
+std::string BillingPageController::_refusalText(const std::string& text, const QueuedEntry& queued,
+                                                bool named, bool placedBack) {
+    const std::string label = trim(queued.entry.product);
+    std::string out = text;
+    if (!placedBack) {
+        // The field holds another entry now: this one is named instead.
+        static const std::string kept = " Your entry is kept.";
+        if (const auto at = out.find(kept); at != std::string::npos) {
+            out.erase(at, kept.size());
+        }
+        named = true;
+    }
+    if (named && !label.empty()) {
+        out = label + ": " + out;
+    }
+    // Earlier entries of the burst that went nowhere stay named, so the
+    // message on screen accounts for all of them.
+    std::string others;
+    for (const std::string& each : _notAdded) {
+        others += (others.empty() ? "" : ", ") + each;
+    }
+    if (!others.empty()) {
+        out += " Also not added: " + others + ".";
+    }
+    if (!placedBack && !label.empty()) {
+        _notAdded.push_back(label);
+    }
+    return out;
 }
 
 bool BillingPageController::_dashboardSavesPurchase() const {
@@ -91,12 +153,12 @@ std::vector<BillItemRef> BillingPageController::_draftItems(std::int64_t slot) c
 }
 
 bool BillingPageController::_refusedInStockSlot(const BillingProduct& product,
-                                                EntrySlotMode slotMode) const {
+                                                EntrySlotMode slotMode) {
     if (slotMode == EntrySlotMode::bill || DashboardStockUnits::_isStockManagedProduct(product)) {
         return false;
     }
-    _overlay(slotMode == EntrySlotMode::transfer ? "GTC should use pack/stock products."
-                                                 : "Purchase should use stock-managed products.");
+    _refuse(slotMode == EntrySlotMode::transfer ? "GTC should use pack/stock products."
+                                                : "Purchase should use stock-managed products.");
     return true;
 }
 
@@ -108,8 +170,7 @@ QCoro::Task<std::optional<std::string>> BillingPageController::_stockSourceFor(
     }
     const auto candidates = _catalog->looseSourceCandidates(*product);
     if (candidates.empty()) {
-        _overlay(
-            "No compatible source pack found. Use the same unit, or kg/gram compatible packs.");
+        _refuse("No compatible source pack found. Use the same unit, or kg/gram compatible packs.");
         co_return std::nullopt;
     }
     std::optional<BillingProductRef> chosen;
@@ -134,13 +195,69 @@ void BillingPageController::addItem() {
     detach(addItemAsync());
 }
 
+void BillingPageController::_submitLater() {
+    // A purchase save takes no entry (the page takes no input meanwhile).
+    if (trim(_productText).empty() || _guide(addItemGuide()) || !validateQuantityForAdd() ||
+        _purchaseSaveRunning()) {
+        return;
+    }
+    QueuedEntry queued = _takeEntry();
+    detach(_runEntry(std::move(queued), true));
+}
+
 QCoro::Task<bool> BillingPageController::addItemAsync() {
     // A purchase save takes no entry (the page takes no input meanwhile).
     if (_purchaseSaveRunning()) {
         co_return false;
     }
+    QueuedEntry queued = _takeEntry();
+    auto running = _runEntry(std::move(queued), false);
+    const bool added = co_await running;
+    co_return added;
+}
+
+BillingPageController::LookedUp BillingPageController::_lookUp(QueuedEntry& queued,
+                                                               std::string& message) {
+    EntrySnapshot& entry = queued.entry;
+    const EntrySlotMode slotMode = entrySlotModeFor(entry.slot);
+    const ProductEntryCommand command = _catalog->entryCommand(entry.product);
+    const BillingProductRef exact = _catalog->exactProduct(command);
+    const bool scanned = exact && DashboardProducts::_barcodeMatches(*exact, command.name);
+    if (exact && !scanned && _desktop && _canPutBack(queued)) {
+        // A name, as Enter on it in the field: picked, its quantity to come.
+        _putBack(queued);
+        selectSuggestedProduct(exact);
+        return LookedUp::picked;
+    }
+    if (exact) {
+        // As the scan or name fills the field before its add.
+        entry.product = exact->name;
+        entry.chosenId = exact->id;
+        entry.rate = fixed(BillingEntryRules::defaultRate(*exact, slotMode), 2);
+        entry.rateOffered = true;
+        if (command.hasQuantity) {
+            entry.quantity = BillingEntryRules::clampEntryQuantity(command.quantity);
+        }
+        return LookedUp::add;
+    }
+    // A small list makes a missing pool at once; a large one is searched
+    // only where its pool is in.
+    const bool searchable =
+        _catalog->hasPool(slotMode) || !_isLargeCatalog(_catalog->products().size());
+    const bool suggested =
+        searchable && !_catalog->suggestions(command, slotMode, _selectedCategory).empty();
+    message = suggested
+                  ? "Suggestions are not selected yet. Press Down then Enter, or click the product."
+                  : "No exact product or barcode found. Add this barcode to the correct product.";
+    // It comes back as a refused Enter leaves the field.
+    entry.rate.clear();
+    entry.rateOffered = false;
+    entry.quantity = 1;
+    return LookedUp::namesNothing;
+}
+
+QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool lookUp) {
     QPointer<BillingPageController> self(this);
-    const QueuedEntry queued = _takeEntry();
     const PendingAdd pending(this);
     const std::shared_ptr<AsyncLock> queue = _addQueue;
     auto turn = queue->lock();
@@ -148,55 +265,91 @@ QCoro::Task<bool> BillingPageController::addItemAsync() {
     if (!self) {
         co_return false;
     }
-    std::string failure;
+    std::optional<std::string> refusal;
+    bool named = false;
+    bool snack = false;
     bool added = false;
-    try {
-        auto once = _addItemOnce(queued);
-        added = co_await once;
-    } catch (const BillingStoreConflictException&) {
-        failure = kConflictMessage;
-    } catch (const BillingDiscountValidationException&) {
-        failure = kDiscountMessage;
-    } catch (...) {
-        failure = "Item not added: saving failed. Your entry is kept. Please retry.";
+    if (lookUp) {
+        auto readying = _lookupsIn();
+        co_await readying;
+        if (!self) {
+            co_return false;
+        }
+        std::string message;
+        switch (_lookUp(queued, message)) {
+            case LookedUp::picked:
+                co_return false;
+            case LookedUp::namesNothing:
+                refusal = message;
+                named = true;
+                snack = true;
+                break;
+            case LookedUp::add:
+                break;
+        }
     }
-    if (!self) {
-        co_return false;
+    if (!refusal) {
+        _holdRefusals = true;
+        _heldRefusal.reset();
+        try {
+            auto once = _addItemOnce(queued);
+            added = co_await once;
+        } catch (const BillingStoreConflictException&) {
+            refusal = kConflictMessage;
+        } catch (const BillingDiscountValidationException&) {
+            refusal = kDiscountMessage;
+        } catch (...) {
+            refusal = "Item not added: saving failed. Your entry is kept. Please retry.";
+        }
+        if (!self) {
+            co_return false;
+        }
+        _holdRefusals = false;
+        if (!refusal) {
+            refusal = std::exchange(_heldRefusal, std::nullopt);
+        }
     }
-    if (!added) {
-        _putBack(queued);
+    if (added) {
+        co_return true;
     }
-    if (!failure.empty()) {
-        _overlay(failure);
+    const bool placedBack = _putBack(queued);
+    if (refusal) {
+        const std::string text = _refusalText(*refusal, queued, named, placedBack);
+        if (snack) {
+            _snack(text);
+            if (placedBack) {
+                emit focusProductRequested(true);
+            }
+        } else {
+            _overlay(text);
+        }
         emit changed();
     }
-    co_return added;
+    co_return false;
 }
 
 QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     QPointer<BillingPageController> self(this);
-    // The products being prepared may hold the one this add names.
-    auto installed = _catalogInstalled();
-    co_await installed;
+    // The products being loaded or prepared may hold the one this add names.
+    auto loading = _productsIn();
+    co_await loading;
     // The page's own purchase save waits for the adds taken before it; the
     // dashboard's may be running.
     if (!self || _dashboardSavesPurchase()) {
         co_return false;
     }
+    // The entry left the field at its Enter: what the cashier types while
+    // this turn runs (the next scan, finished before a question of this
+    // entry shows) is the next entry's and changes nothing here.
     const EntrySnapshot& entry = queued.entry;
-    // The page as this turn finds it: a dialog of this add during which the
-    // cashier changes the entry or the slot adds nothing.
-    const EntrySnapshot page = _entrySnapshot();
     const std::int64_t slot = entry.slot;
     const EntrySlotMode slotMode = entrySlotModeFor(slot);
     const BillingProductRef product = _catalog->findForAdd(entry.product, slotMode, entry.chosenId);
-    // The bulk total and tax details waiting for this product's next line.
+    // The bulk total and tax entered for this product before its Enter.
     std::optional<BillingPurchaseItem> pending;
-    if (slotMode == EntrySlotMode::purchase && product) {
-        if (const auto found = _purchaseLineDetails.find(product->id);
-            found != _purchaseLineDetails.end()) {
-            pending = found->second;
-        }
+    if (slotMode == EntrySlotMode::purchase && product && queued.purchaseDetails &&
+        queued.purchaseDetails->productId == product->id) {
+        pending = queued.purchaseDetails;
     }
     const std::string name = product ? product->name : trim(entry.product);
     const std::optional<double> rate =
@@ -204,16 +357,18 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     const std::int64_t quantity = entry.quantity;
     if (quantity == 0 || quantity > BillingEntryRules::kMaxQuantity ||
         quantity < -BillingEntryRules::kMaxQuantity) {
-        _overlay(kQuantityRangeMessage);
+        _refuse(kQuantityRangeMessage);
         co_return false;
     }
+    // The questions below hold the turn: entries made meanwhile wait behind
+    // this one, whatever the field holds by the answer.
     if (BillingEntryRules::needsLargeQuantityConfirmation(quantity)) {
         bool confirmed = false;
         if (_port.confirmLargeQuantity) {
             auto asking = _port.confirmLargeQuantity(name, quantity);
             confirmed = co_await asking;
         }
-        if (!confirmed || !self || !(_entrySnapshot() == page)) {
+        if (!confirmed || !self) {
             co_return false;
         }
     }
@@ -223,16 +378,15 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
         co_return corrected;
     }
     if (slotMode != EntrySlotMode::bill && !product) {
-        _overlay(slotMode == EntrySlotMode::transfer
-                     ? "Select a saved product for GTC."
-                     : "Select a saved stock product for purchase.");
+        _refuse(slotMode == EntrySlotMode::transfer ? "Select a saved product for GTC."
+                                                    : "Select a saved stock product for purchase.");
         co_return false;
     }
     if (product && _refusedInStockSlot(*product, slotMode)) {
         co_return false;
     }
     if (name.empty() || !rate || *rate <= 0) {
-        _overlay("Enter product name and valid rate.");
+        _refuse("Enter product name and valid rate.");
         co_return false;
     }
     if (slotMode == EntrySlotMode::bill && !product) {
@@ -254,8 +408,14 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
         }
         sourceId = *source;
     }
-    if (!(_entrySnapshot() == page)) {
-        co_return false;
+    // A checkout started before this turn ends first: the line then goes
+    // into the slot as that checkout left it.
+    if (_port.draftsFree) {
+        auto freeing = _port.draftsFree();
+        co_await freeing;
+        if (!self) {
+            co_return false;
+        }
     }
     const std::vector<BillItemRef> before = _draftItems(slot);
     const std::int64_t sequence = ++_addSequence;
@@ -274,9 +434,6 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     co_await adding;
     if (!self) {
         co_return true;
-    }
-    if (slot == SlotLayout::kPurchaseSlot && product) {
-        _purchaseLineDetails.erase(product->id);
     }
     if (selectedSlot() == slot && _addSequence == sequence) {
         const std::vector<BillItemRef> after = _draftItems(slot);
@@ -300,15 +457,23 @@ QCoro::Task<bool> BillingPageController::_correct(QueuedEntry queued, std::strin
                                                   std::optional<double> rate) {
     QPointer<BillingPageController> self(this);
     if (name.empty() || !rate || *rate <= 0) {
-        _overlay("Click an item first, then enter -qty.");
+        _refuse("Click an item first, then enter -qty.");
         co_return false;
+    }
+    // The line is looked for in the bill as a running checkout leaves it.
+    if (_port.draftsFree) {
+        auto freeing = _port.draftsFree();
+        co_await freeing;
+        if (!self) {
+            co_return false;
+        }
     }
     const std::int64_t slot = queued.entry.slot;
     const BillDraft* draft = _port.drafts().find(slot);
     const auto index =
         BillingEntryRules::matchingCorrectionIndex(draft, slot, queued.correction, name, *rate);
     if (!index) {
-        _overlay("No matching item found in this bill.");
+        _refuse("No matching item found in this bill.");
         co_return false;
     }
     auto stepping = _port.stepLine(slot, static_cast<std::int64_t>(*index), queued.entry.quantity);
@@ -364,8 +529,8 @@ QCoro::Task<void> BillingPageController::quickAddProductAsync(BillingProductRef 
 QCoro::Task<void> BillingPageController::_quickAddOnce(BillingProductRef product,
                                                        std::int64_t slot) {
     QPointer<BillingPageController> self(this);
-    auto installed = _catalogInstalled();
-    co_await installed;
+    auto loading = _productsIn();
+    co_await loading;
     if (!self || _dashboardSavesPurchase()) {
         co_return;
     }
@@ -388,6 +553,13 @@ QCoro::Task<void> BillingPageController::_quickAddOnce(BillingProductRef product
     request.quantity = 1;
     request.mode = slotMode;
     request.sourceId = *sourceId;
+    if (_port.draftsFree) {
+        auto freeing = _port.draftsFree();
+        co_await freeing;
+        if (!self) {
+            co_return;
+        }
+    }
     const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
     auto adding = _port.addLine(slot, line, "quick");
     co_await adding;
@@ -438,7 +610,9 @@ void BillingPageController::loadItemForCorrection(std::size_t index) {
         return;
     }
     const BillItem& line = *items[index];
+    // The line names its product by name and rate: no earlier pick stands.
     _productText = line.productName();
+    _chosenProduct.reset();
     _refreshHighlight();
     _rateText = fixed(line.rate(), 2);
     _rateOffered = false;

@@ -90,6 +90,7 @@ void BillingPageController::_refreshCatalog() {
 
 void BillingPageController::_endBuild() {
     _building.finish();
+    _wakeEntries();
 }
 
 QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct> products,
@@ -140,7 +141,7 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
     _takeReadySuggestions(searched, std::move(ready));
     _announceCatalog();
     _endBuild();
-    _submitIfWaiting();
+    _wakeEntries();
 }
 
 BillingPageController::SuggestionQuery BillingPageController::_suggestionQuery() const {
@@ -211,8 +212,12 @@ bool BillingPageController::_searchReady() const {
     return !_isLargeCatalog(_catalog->products().size()) || _catalog->hasPool(mode());
 }
 
+bool BillingPageController::_productsLoaded() const {
+    return !_port.productsLoaded || _port.productsLoaded();
+}
+
 bool BillingPageController::_entryReady() const {
-    return !_building.running() && _searchReady();
+    return _productsLoaded() && !_building.running() && _searchReady();
 }
 
 void BillingPageController::_ensurePool() {
@@ -261,18 +266,29 @@ QCoro::Task<void> BillingPageController::_preparePool(
     // The selected slot may have changed meanwhile.
     _ensurePool();
     emit changed();
-    _submitIfWaiting();
+    _wakeEntries();
 }
 
-QCoro::Task<void> BillingPageController::_catalogInstalled() {
-    return _building.finished();
-}
-
-void BillingPageController::_submitIfWaiting() {
-    if (_submitWaiting && _entryReady()) {
-        _submitWaiting = false;
-        handleProductSubmitted();
+QCoro::Task<void> BillingPageController::_productsIn() {
+    QPointer<BillingPageController> self(this);
+    while (self && !(_productsLoaded() && !_building.running())) {
+        Completion wake = _entryWake;
+        auto waiting = wake.wait();
+        co_await waiting;
     }
+}
+
+QCoro::Task<void> BillingPageController::_lookupsIn() {
+    QPointer<BillingPageController> self(this);
+    while (self && !_entryReady()) {
+        Completion wake = _entryWake;
+        auto waiting = wake.wait();
+        co_await waiting;
+    }
+}
+
+void BillingPageController::_wakeEntries() {
+    std::exchange(_entryWake, Completion()).complete();
 }
 
 // ---- Product grid and slot navigators

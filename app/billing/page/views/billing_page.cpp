@@ -17,8 +17,10 @@
 #include "billing/core/bill_line_tiles.h"
 #include "billing/core/entry_status_model.h"
 #include "billing/core/slot_board_model.h"
+#include "billing/page/views/billing_page_keys.h"
 #include "billing/page/views/product_grid_sheet.h"
 #include "billing/page/views/purchase_slot_view.h"
+#include "billing/purchase/purchase_details_panel.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/current_bill_panel.h"
 #include "billing/views/entry_status_views.h"
@@ -30,6 +32,7 @@
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/theme.h"
 
@@ -103,6 +106,7 @@ void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
 BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     : QWidget(parent), _context(context) {
     setObjectName(QStringLiteral("billingPage"));
+    _typing = new EntryTyping(this);
     _page = new BillingPageController(_portFor(context, QPointer<BillingPage>(this)), this);
     const QSize window = billingPageWindowSize(context.screen);
     _desktop = window.width() >= kDesktopWidth;
@@ -225,7 +229,10 @@ void BillingPage::_build() {
         auto* left = new QVBoxLayout;
         left->setSpacing(10);
         left->addWidget(entry);
-        _purchaseSlot = new PurchaseSlotView(*_page);
+        // The bulk total button under the entry card; the purchase details
+        // stand over the slots on the right, so the purchase table's lines
+        // keep this column's height.
+        _purchaseSlot = new PurchaseSlotView(*_page, true);
         left->addWidget(_purchaseSlot);
         _billPanel = new DesktopCurrentBillPanel(_billList);
         left->addWidget(_billPanel, 1);
@@ -238,8 +245,22 @@ void BillingPage::_build() {
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         row->addWidget(divider);
+        // The right side scrolls on its own when the details and the slots
+        // need more than the window's height; the left column stays whole.
+        auto* side = new QWidget;
+        side->setObjectName(QStringLiteral("billingSideColumn"));
+        auto* sideColumn = new QVBoxLayout(side);
+        sideColumn->setContentsMargins(0, 0, 0, 0);
+        sideColumn->setSpacing(10);
+        // The details keep their height; the slots below scroll instead.
+        _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        sideColumn->addWidget(_purchaseSlot->panel());
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
-        row->addWidget(_desktopBoard, 1);
+        sideColumn->addWidget(_desktopBoard, 1);
+        auto* sideScroll = new ShortSpaceScroll;
+        sideScroll->setObjectName(QStringLiteral("billingSideScroll"));
+        sideScroll->setWidget(side);
+        row->addWidget(sideScroll, 1);
         _fitLeftColumn();
     } else if (!_sideBySide) {
         auto* upperColumn = new QVBoxLayout(upper);
@@ -357,6 +378,11 @@ void BillingPage::_build() {
     };
     _checkout = new CheckoutBar(std::move(bar));
     column->addWidget(_checkout);
+    if (_desktop) {
+        // Tab goes from the bulk total button on to the details, then to
+        // the lines, as they would read under the entry card.
+        placeInTabOrderAfter(_purchaseSlot->panel(), _purchaseSlot);
+    }
 }
 
 QWidget* BillingPage::_buildEntryCard() {
@@ -590,7 +616,7 @@ void BillingPage::_refreshBill() {
         view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
     _billList->setLines(draft.items(), view);
-    _purchaseSlot->setVisible(purchase);
+    _purchaseSlot->showInPurchaseTable(purchase);
     if (purchase) {
         _purchaseSlot->refresh(dashboard.activeBillingDate());
     }
@@ -742,8 +768,31 @@ bool BillingPage::_handleProductKey(QKeyEvent* event) {
     }
 }
 
+bool BillingPage::_routeToProductField(const QKeyEvent& event) {
+    if (!_productField->isVisible() || !_productField->isEnabled()) {
+        return false;
+    }
+    if (isPlainEnter(event)) {
+        // Only the Enter that ends typed characters: otherwise it is the
+        // focused control's own (a step, a save).
+        if (!_typing->inRun()) {
+            return false;
+        }
+    } else if (!typesText(event) || (event.key() == Qt::Key_Space && !_typing->inRun())) {
+        // Space alone presses the focused button, as it does everywhere.
+        return false;
+    }
+    _productField->setFocus(Qt::OtherFocusReason);
+    // Passed on as the field's own key: it takes the character, or submits.
+    QKeyEvent moved(QEvent::KeyPress, event.key(), event.modifiers(), event.text(),
+                    event.isAutoRepeat(), event.count());
+    QApplication::sendEvent(_productField, &moved);
+    return true;
+}
+
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && _pageScroll) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn && _pageScroll) {
         // The product field takes the focus back after every add, slot tap
         // and dialog: on a short window it comes back into view with it.
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -751,27 +800,54 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
             _pageScroll->showWhole(widget);
         }
     }
-    if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
+    if (type == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
                 self->_refreshEntry();
             }
         });
     }
-    if (event->type() != QEvent::KeyPress) {
+    if (type == QEvent::MouseButtonPress) {
+        _typing->endRun();
+    }
+    if (type != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }
+    // Keys anywhere in this window while the page is shown (the shell's bars
+    // and the window itself included); dialogs and menus keep theirs.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !isVisible() || (widget != this && !isAncestorOf(widget))) {
+    if (!widget || !isVisible() || widget->window() != window()) {
         return QWidget::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    if (const auto intent = billingIntentForKey(key->key(), key->modifiers())) {
+    _typing->noteKey();
+    const bool inPage = widget == this || isAncestorOf(widget);
+    if (const auto intent = billingIntentForKey(key->key(), key->modifiers());
+        intent && inPage && !usesOwnKey(widget, key->key(), key->modifiers())) {
+        _typing->endRun();
         _page->runIntent(*intent);
         return true;
     }
-    if (watched == _productField && _handleProductKey(key)) {
+    if (watched == _productField) {
+        if (typesText(*key)) {
+            _typing->beginRun();
+        } else if (!isModifierKey(key->key())) {
+            _typing->endRun();
+        }
+        if (_handleProductKey(key)) {
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    // Only where the key was typed: a character that a field refused passes
+    // up through its parents and stays refused.
+    const bool typedHere =
+        widget->hasFocus() || (widget->isWindow() && !QApplication::focusWidget());
+    if (typedHere && !keepsTypedText(widget) && _routeToProductField(*key)) {
         return true;
+    }
+    if (!isModifierKey(key->key())) {
+        _typing->endRun();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -26,6 +26,7 @@ class DesktopQuantityStepper;
 class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
+class EntryTyping;
 class ShortSpaceScroll;
 class SlotSideRail;
 class PurchaseSlotView;
@@ -55,6 +56,9 @@ public:
     bool desktop() const { return _desktop; }
     bool sideBySide() const { return _sideBySide; }
     const ReverseLPath& reverseLPath() const { return _reverseL; }
+    // Whether the cashier is typing here; a question of a queued entry waits
+    // until nobody is.
+    EntryTyping& entryTyping() { return *_typing; }
     // Opens the POS product grid (its guide entry in guide mode).
     void openProductGrid();
 
@@ -73,11 +77,15 @@ private:
     void _focusProductAfterFrame(bool selectAll);
     void _focusQuantityAfterFrame();
     bool _handleProductKey(QKeyEvent* event);
+    // A key on something that keeps no typed text: the characters of a scan
+    // or a name, and the Enter that ends them, go to the product field.
+    bool _routeToProductField(const QKeyEvent& event);
     void _scrollReverseLSlots(std::int64_t delta);
     void _fitLeftColumn();
 
     ShellContext& _context;
     BillingPageController* _page = nullptr;
+    EntryTyping* _typing = nullptr;
     bool _desktop = true;
     bool _sideBySide = false;
     bool _refreshing = false;

@@ -2,6 +2,7 @@
 // its dialogs and its messages.
 #include "async/detach.h"
 #include "billing/page/views/billing_page.h"
+#include "billing/page/views/billing_page_keys.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/page/views/loose_source_picker_dialog.h"
 #include "billing/page/views/purchase_slot_view.h"
@@ -15,6 +16,67 @@
 
 namespace lumbrisk {
 
+namespace {
+
+// A question of a queued entry takes only the keys pressed after it shows:
+// it waits while the cashier is still typing, so a scan under way ends in
+// the product field and its Enter queues that entry instead of answering.
+QCoro::Task<void> untilTypingStops(QPointer<BillingPage> page) {
+    if (page) {
+        auto stopping = page->entryTyping().untilIdle();
+        co_await stopping;
+    }
+}
+
+QCoro::Task<bool> confirmLargeQuantityWhenIdle(QPointer<BillingPage> page, std::string name,
+                                               std::int64_t quantity) {
+    if (BillingEntryRules::needsLargeQuantityConfirmation(quantity)) {
+        auto stopping = untilTypingStops(page);
+        co_await stopping;
+        if (!page) {
+            co_return false;
+        }
+    }
+    auto asking = confirmLargeBillingQuantity(page, std::move(name), quantity);
+    const bool confirmed = co_await asking;
+    co_return confirmed;
+}
+
+QCoro::Task<std::optional<BillingProductRef>> pickLooseSourceWhenIdle(
+    QPointer<BillingPage> page, BillingProductRef product, std::vector<BillingProductRef> sources) {
+    auto stopping = untilTypingStops(page);
+    co_await stopping;
+    if (!page) {
+        co_return std::nullopt;
+    }
+    auto picking = pickLooseSourcePack(page, std::move(product), std::move(sources));
+    std::optional<BillingProductRef> chosen = co_await picking;
+    co_return chosen;
+}
+
+QCoro::Task<bool> requirePermissionWhenIdle(QPointer<BillingPage> page,
+                                            QPointer<BillingDashboardController> dashboard,
+                                            std::string key, std::string reason) {
+    if (!dashboard) {
+        co_return false;
+    }
+    // Only the admin PIN prompt waits; a permission held already answers
+    // at once.
+    if (!dashboard->_staffPermissionAllowed(key) &&
+        !dashboard->sectionAccess().allows(key, dashboard->selectedSectionIndex())) {
+        auto stopping = untilTypingStops(page);
+        co_await stopping;
+        if (!dashboard) {
+            co_return false;
+        }
+    }
+    auto asking = dashboard->_requireStaffPermission(std::move(key), std::move(reason));
+    const bool allowed = co_await asking;
+    co_return allowed;
+}
+
+}  // namespace
+
 BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPage> self) {
     BillingDashboardController& dashboard = context.controller;
     BillingPagePort port;
@@ -23,6 +85,8 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
         return dashboard.storeSnapshot().products;
     };
+    port.productsLoaded = [&dashboard] { return dashboard.storeLoaded(); };
+    port.draftsFree = [&dashboard] { return dashboard._draftChangesEnded(); };
     port.businessPreset = [&dashboard] { return dashboard.businessPreset(); };
     port.guideMode = [&dashboard] { return dashboard.guideMode(); };
     port.addLine = [&dashboard](std::int64_t slot, BillItemRef line, std::string source) {
@@ -35,18 +99,19 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
         return dashboard._updateSelectedSlotDiscount(std::move(type), value);
     };
     port.selectSlot = [&dashboard](std::int64_t slot) { return dashboard._selectSlot(slot); };
-    port.requirePermission = [&dashboard](std::string key, std::string reason) {
-        return dashboard._requireStaffPermission(std::move(key), std::move(reason));
+    port.requirePermission = [self, &dashboard](std::string key, std::string reason) {
+        return requirePermissionWhenIdle(self, QPointer<BillingDashboardController>(&dashboard),
+                                         std::move(key), std::move(reason));
     };
     port.confirmLargeQuantity = [self](std::string name, std::int64_t quantity) {
-        return confirmLargeBillingQuantity(self, std::move(name), quantity);
+        return confirmLargeQuantityWhenIdle(self, std::move(name), quantity);
     };
     port.popularProducts = [&dashboard]() -> const RecordList<BillingProduct>& {
         return dashboard.index().topSoldProducts();
     };
     port.pickLooseSource = [self](BillingProductRef product,
                                   std::vector<BillingProductRef> sources) {
-        return pickLooseSourcePack(self, std::move(product), std::move(sources));
+        return pickLooseSourceWhenIdle(self, std::move(product), std::move(sources));
     };
     port.showOverlayMessage = [&context](const std::string& text) {
         if (context.showOverlayMessage) {

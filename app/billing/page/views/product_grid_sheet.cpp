@@ -17,6 +17,7 @@
 #include "billing/views/smooth_wheel_scroller.h"
 #include "core/text.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/glyph_icon.h"
 
@@ -156,7 +157,7 @@ void ProductGridSheet::_rebuildChips() {
     }
     const BillingDeskColorsStandIn c = billingDeskColors();
     for (const std::string& option : _index->categoryOptions()) {
-        auto* chip = new QPushButton(qtext(PosProductGridTexts::chipLabel(option)));
+        auto* chip = new QPushButton(controlText(qtext(PosProductGridTexts::chipLabel(option))));
         chip->setObjectName(QStringLiteral("productGridChip"));
         chip->setCheckable(true);
         chip->setChecked(option == _category);

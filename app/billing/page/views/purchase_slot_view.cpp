@@ -8,16 +8,16 @@
 #include "billing/purchase/purchase_details_panel.h"
 #include "dashboard/controller/billing_dashboard_records.h"
 #include "dashboard/kit/shell_context.h"
+#include "ui/widgets/control_text.h"
 #include "ui/widgets/glyph_icon.h"
 
 namespace lumbrisk {
 
-PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
+PurchaseSlotView::PurchaseSlotView(BillingPageController& page, bool panelApart, QWidget* parent)
     : QWidget(parent), _page(page) {
     setObjectName(QStringLiteral("purchaseSlotView"));
-    // "&&": a single ampersand would mark a mnemonic and not show.
-    _bulkTotal = new QPushButton(
-        QString::fromUtf8("Bulk total && tax \u2014 enter supplier\u2019s total for this product"));
+    _bulkTotal = new QPushButton(controlText(
+        QString::fromUtf8("Bulk total & tax \u2014 enter supplier\u2019s total for this product")));
     _bulkTotal->setObjectName(QStringLiteral("purchaseBulkTotalButton"));
     _bulkTotal->setFlat(true);
     _bulkTotal->setIcon(glyphIcon(QStringLiteral("\u229E")));
@@ -27,7 +27,9 @@ PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(_bulkTotal, 0, Qt::AlignLeft);
-    column->addWidget(_panel);
+    if (!panelApart) {
+        column->addWidget(_panel);
+    }
 
     connect(_bulkTotal, &QPushButton::clicked, this,
             [this] { detach(_page.editPurchaseLineDetails()); });
@@ -35,6 +37,11 @@ PurchaseSlotView::PurchaseSlotView(BillingPageController& page, QWidget* parent)
     _panel->setOnHistory([this] { _page.openPurchaseHistory(); });
     connect(&_page, &BillingPageController::purchaseFieldRefused, _panel,
             &PurchaseDetailsPanel::focusRefused);
+}
+
+void PurchaseSlotView::showInPurchaseTable(bool purchase) {
+    setVisible(purchase);
+    _panel->setVisible(purchase);
 }
 
 void PurchaseSlotView::refresh(Timestamp businessDate) {

@@ -19,15 +19,22 @@ class PurchaseDetailsPanel;
 
 // What the Billing page shows under the entry card in the purchase table
 // (slot -1): the "Bulk total & tax" button and the purchase details panel,
-// both over the page controller, which holds the details.
+// both over the page controller, which holds the details. With
+// `panelApart` the view holds the button alone and the page places the
+// panel where it has room (the wide page's right side, so the table's lines
+// keep the left column's height).
 //
 // Object names: purchaseSlotView, purchaseBulkTotalButton (and the panel's).
 class PurchaseSlotView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PurchaseSlotView(BillingPageController& page, QWidget* parent = nullptr);
+    explicit PurchaseSlotView(BillingPageController& page, bool panelApart = false,
+                              QWidget* parent = nullptr);
 
+    // Shows the view (and the panel, wherever it stands) in the purchase
+    // table only.
+    void showInPurchaseTable(bool purchase);
     // Shows the controller's details over the business date.
     void refresh(Timestamp businessDate);
 

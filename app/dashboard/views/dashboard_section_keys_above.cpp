@@ -1,0 +1,96 @@
+#include "dashboard/views/dashboard_section_keys_above.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "async/detach.h"
+#include "dashboard/controller/billing_dashboard_controller.h"
+#include "dashboard/kit/shell_context.h"
+#include "ui/widgets/back_key.h"
+#include "ui/widgets/navigator.h"
+
+namespace lumbrisk {
+namespace {
+
+// The section a key names: Ctrl or Alt alone with a main-row digit 1-8.
+// Keypad digits carry the keypad modifier and never match.
+std::optional<int> sectionOfKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::GroupSwitchModifier;
+    if (modifiers != Qt::ControlModifier && modifiers != Qt::AltModifier) {
+        return std::nullopt;
+    }
+    if (event.key() < Qt::Key_1 || event.key() > Qt::Key_8) {
+        return std::nullopt;
+    }
+    return event.key() - Qt::Key_1;
+}
+
+class SectionKeysAbove : public QObject {
+public:
+    explicit SectionKeysAbove(ShellContext& context)
+        : QObject(context.screen), _context(context), _shell(context.screen) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || _leaving || _shell->isVisible()) {
+            return QObject::eventFilter(watched, event);
+        }
+        Navigator* navigator = Navigator::of(_shell);
+        auto* target = qobject_cast<QWidget*>(watched);
+        // Dialogs and menus are windows of their own and keep their keys.
+        if (!navigator || navigator->top() == _shell || navigator->indexOf(_shell) < 0 || !target ||
+            target->window() != _shell->window() || _shell->isAncestorOf(target)) {
+            return QObject::eventFilter(watched, event);
+        }
+        const std::optional<int> section = sectionOfKey(*static_cast<QKeyEvent*>(event));
+        const BillingDashboardController& controller = _context.controller;
+        if (!section || controller.storeLoadError() || controller.isMutatingDraft()) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto leaving = _leaveAndSelect(QPointer<SectionKeysAbove>(this), *section);
+        detach(std::move(leaving));
+        event->accept();
+        return true;
+    }
+
+private:
+    static QCoro::Task<void> _leaveAndSelect(QPointer<SectionKeysAbove> self, int section) {
+        QPointer<Navigator> navigator(Navigator::of(self->_shell));
+        self->_leaving = true;
+        while (self && navigator && navigator->top() != self->_shell &&
+               navigator->indexOf(self->_shell) >= 0) {
+            QWidget* top = navigator->top();
+            auto leaving = leaveByBackKey(top);
+            const bool left = co_await leaving;
+            if (!left || !self || !navigator || navigator->top() == top) {
+                break;
+            }
+        }
+        if (!self) {
+            co_return;
+        }
+        self->_leaving = false;
+        if (navigator && navigator->top() == self->_shell) {
+            self->_context.selectSection(section);
+        }
+    }
+
+    ShellContext& _context;
+    QWidget* _shell;
+    bool _leaving = false;
+};
+
+}  // namespace
+
+void attachSectionKeysAbove(ShellContext& context) {
+    if (context.screen) {
+        new SectionKeysAbove(context);
+    }
+}
+
+}  // namespace lumbrisk

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace lumbrisk {
+
+struct ShellContext;
+
+// Billing Mode's section keys (Ctrl+1 … Ctrl+8 and Alt+1 … Alt+8, exact
+// modifiers, main-row digits) on the screens pushed over it: a party list,
+// the purchase history, opening stock, the token history and summary. The
+// screens above are left one by one as Escape leaves them (asking where
+// Escape asks); once the shell shows again the section changes with every
+// check of a section change. A screen kept by its question stops the key.
+// The shell's own key watch serves the shell while it shows. Lives as long
+// as `context.screen`.
+void attachSectionKeysAbove(ShellContext& context);
+
+}  // namespace lumbrisk

@@ -1,0 +1,102 @@
+#include "ui/widgets/back_key.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "async/detach.h"
+#include "ui/widgets/dialogs.h"
+
+namespace lumbrisk {
+namespace {
+
+// Lives on the screen as its child and watches the keys that reach it.
+class ScreenBackKey : public QObject {
+public:
+    ScreenBackKey(QWidget* screen, QAbstractButton* arrow, std::function<bool()> unsavedWork)
+        : QObject(screen), _screen(screen), _arrow(arrow), _unsavedWork(std::move(unsavedWork)) {
+        screen->installEventFilter(this);
+    }
+
+    static ScreenBackKey* of(QWidget* screen) {
+        for (QObject* child : screen->children()) {
+            if (auto* key = dynamic_cast<ScreenBackKey*>(child)) {
+                return key;
+            }
+        }
+        return nullptr;
+    }
+
+    QCoro::Task<bool> leave() {
+        QPointer<ScreenBackKey> self(this);
+        if (_asking || !_arrowWorks()) {
+            co_return false;
+        }
+        if (_unsavedWork && _unsavedWork()) {
+            _asking = true;
+            auto asking = showConfirmDialog(
+                _screen, QStringLiteral("Discard changes?"),
+                QStringLiteral("What you changed here is not saved. Leave without saving?"),
+                QStringLiteral("Keep editing"), QStringLiteral("Discard"));
+            const bool discard = co_await asking;
+            if (!self) {
+                co_return false;
+            }
+            _asking = false;
+            if (!discard || !_arrowWorks()) {
+                co_return false;
+            }
+        }
+        _arrow->click();
+        co_return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != _screen || event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape ||
+            (key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) !=
+                Qt::NoModifier) {
+            return QObject::eventFilter(watched, event);
+        }
+        // A held key must not go on to leave the screen below as well.
+        if (!key->isAutoRepeat()) {
+            detach(leave());
+        }
+        key->accept();
+        return true;
+    }
+
+private:
+    bool _arrowWorks() const {
+        return _arrow && _arrow->isEnabled() && _arrow->isVisibleTo(_screen);
+    }
+
+    QWidget* _screen;
+    QPointer<QAbstractButton> _arrow;
+    std::function<bool()> _unsavedWork;
+    bool _asking = false;
+};
+
+}  // namespace
+
+void bindBackKey(QWidget* screen, QAbstractButton* arrow, std::function<bool()> unsavedWork) {
+    delete ScreenBackKey::of(screen);
+    new ScreenBackKey(screen, arrow, std::move(unsavedWork));
+}
+
+QCoro::Task<bool> leaveByBackKey(QWidget* screen) {
+    ScreenBackKey* key = screen ? ScreenBackKey::of(screen) : nullptr;
+    if (!key) {
+        co_return false;
+    }
+    auto leaving = key->leave();
+    const bool left = co_await leaving;
+    co_return left;
+}
+
+}  // namespace lumbrisk
