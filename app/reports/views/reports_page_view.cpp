@@ -230,6 +230,11 @@ ReportsPage::~ReportsPage() {
 void ReportsPage::setInputs(BillingStoreSnapshot snapshot, const Timestamp& activeDate,
                             std::optional<BillingPrintProfile> profile, bool guideMode) {
     _controller->setInputs(std::move(snapshot), activeDate, std::move(profile), guideMode);
+    if (!isVisible()) {
+        // Nothing on a page not shown yet was clicked: it is drawn with its
+        // figures at once rather than first shown empty.
+        rebuildNow();
+    }
 }
 
 void ReportsPage::_scheduleRebuild() {
