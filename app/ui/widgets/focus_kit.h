@@ -69,4 +69,9 @@ void installScrollAreaTabPassThrough();
 // there is none.
 void placeInTabOrder(QWidget* part);
 
+// The same, but right after the last widget of `before` (itself or inside
+// it) that takes the focus (a part placed after the one above it). False,
+// and nothing moves, when `before` holds no such widget.
+bool placeInTabOrderAfter(QWidget* part, QWidget* before);
+
 }  // namespace lumbrisk
