@@ -119,10 +119,7 @@ TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
             EXPECT_FALSE(_host->updatesEnabled());
             screen._continueOpening();
         }
-        // The window paints again once the store is in.
-        ASSERT_TRUE(spinUntil([&] { return !screen.holdsWindow(); }, std::chrono::seconds(30)));
-        EXPECT_TRUE(screen.updatesEnabled());
-        EXPECT_TRUE(_host->updatesEnabled());
+        // Read before the events run: the history may come in with them.
         ASSERT_NE(screen.currentPage(), nullptr);
         EXPECT_EQ(screen.currentPage()->objectName(), c.page);
         // Exactly one page was framed: the one made ahead for another state
@@ -131,6 +128,10 @@ TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
         for (const QWidget* top : QApplication::topLevelWidgets()) {
             EXPECT_NE(top->objectName(), "billingPage");
         }
+        // The window paints again once the store is in.
+        ASSERT_TRUE(spinUntil([&] { return !screen.holdsWindow(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(screen.updatesEnabled());
+        EXPECT_TRUE(_host->updatesEnabled());
 
         waitForHistory();
         EXPECT_EQ(findVisible(&screen, "historyWarmupPage"), nullptr);
