@@ -270,10 +270,11 @@ struct ChangingColumn {
     ::testing::AssertionResult stacked() const {
         int y = 0;
         for (QWidget* row : rows->shownRows()) {
-            if (row->y() != y || row->height() != row->sizeHint().height() ||
+            const int at = row->mapTo(rows, QPoint(0, 0)).y();
+            if (at != y || row->height() != row->sizeHint().height() ||
                 row->width() != rows->width()) {
                 return ::testing::AssertionFailure()
-                       << static_cast<TextRow*>(row)->shown << " at " << row->y() << " height "
+                       << static_cast<TextRow*>(row)->shown << " at " << at << " height "
                        << row->height() << ", wanted " << y << " height "
                        << row->sizeHint().height();
             }

@@ -215,12 +215,42 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
     }
     _empty->setSlotTerm(view.slotTerm);
 
-    std::vector<Tiles::Item> items;
-    items.reserve(lines.size());
-    for (const BillItemRef& line : lines) {
-        items.push_back(
-            {lineKey(*line), BillLineTiles::tileText(*line, view.transfer, view.discount)});
+    // Lines are rebuilt from their stored form by every write: a line alike
+    // the one shown in its place (from either end, as a line added, removed
+    // or changed leaves them) keeps its key and text, so only what changed
+    // is written out again.
+    const bool retext = view.transfer != _transfer || view.discount != _discount;
+    _transfer = view.transfer;
+    _discount = view.discount;
+    const auto alike = [](const BillItemRef& a, const BillItemRef& b) {
+        return a == b || a->fields() == b->fields();
+    };
+    const std::vector<Tiles::Item>& shown = _tiles->items();
+    const std::size_t before = retext ? 0 : std::min(_lines.size(), shown.size());
+    const std::size_t after = lines.size();
+    std::size_t head = 0;
+    while (head < before && head < after && alike(_lines[head], lines[head])) {
+        ++head;
     }
+    std::size_t tail = 0;
+    while (tail < before - head && tail < after - head &&
+           alike(_lines[before - 1 - tail], lines[after - 1 - tail])) {
+        ++tail;
+    }
+    std::vector<Tiles::Item> items;
+    items.reserve(after);
+    for (std::size_t i = 0; i < after; ++i) {
+        if (i < head) {
+            items.push_back(shown[i]);
+        } else if (i >= after - tail) {
+            items.push_back(shown[before - (after - i)]);
+        } else {
+            const BillItem& line = *lines[i];
+            items.push_back(
+                {lineKey(line), BillLineTiles::tileText(line, view.transfer, view.discount)});
+        }
+    }
+    _lines = lines;
     std::optional<std::size_t> recent;
     if (view.recent && *view.recent < lines.size()) {
         recent = *view.recent;

@@ -93,6 +93,10 @@ private:
     SmoothWheelScroller* _scroller;
     EmptyBillState* _empty;
     Tiles* _tiles;  // one tile per line, in draft order
+    // The lines as last shown, with the texts' settings they were shown with.
+    std::vector<BillItemRef> _lines;
+    bool _transfer = false;
+    bool _discount = false;
     // The recently added line as last shown first: its index and key.
     std::optional<std::pair<std::size_t, std::string>> _recent;
     QVariantAnimation* _toTop = nullptr;

@@ -14,9 +14,9 @@ namespace lumbrisk {
 
 namespace {
 
-// The row of `column` that holds `widget`, or null.
-QWidget* rowHolding(const QWidget* column, QWidget* widget) {
-    while (widget && widget->parentWidget() != column) {
+// The row (in `body`) or copy (in `column`) that holds `widget`, or null.
+QWidget* rowHolding(const QWidget* column, const QWidget* body, QWidget* widget) {
+    while (widget && widget->parentWidget() != column && widget->parentWidget() != body) {
         widget = widget->parentWidget();
     }
     return widget;
@@ -136,6 +136,10 @@ KeyedRowColumn::KeyedRowColumn(QWidget* parent) : QWidget(parent) {
     _tabAnchor->setFocusPolicy(Qt::TabFocus);
     _tabAnchor->setFixedSize(0, 0);
     _tabAnchor->hide();
+    _body = new QWidget(this);
+    _body->setObjectName(QStringLiteral("rowsBody"));
+    // A row asking for another size asks its parent, the body.
+    _body->installEventFilter(this);
     _copy.aside = true;
     _fillTimer = new QTimer(this);
     _fillTimer->setObjectName(QStringLiteral("rowsFillTimer"));
@@ -152,8 +156,13 @@ QWidget* KeyedRowColumn::rowAt(int index) const {
         return nullptr;
     }
     if (!_rows[static_cast<std::size_t>(index)].widget) {
-        // Asked for, the rows still to be made are made now.
-        const_cast<KeyedRowColumn*>(this)->_fillAll();
+        // Asked for, the rows still to be made are made now (the pinned
+        // item's own row as well, standing aside).
+        auto* self = const_cast<KeyedRowColumn*>(this);
+        self->_fillAll();
+        if (!_rows[static_cast<std::size_t>(index)].widget) {
+            self->_makeRows({static_cast<std::size_t>(index)});
+        }
     }
     return _rows[static_cast<std::size_t>(index)].widget;
 }
@@ -219,8 +228,9 @@ QSize KeyedRowColumn::minimumSizeHint() const {
 }
 
 void KeyedRowColumn::_adopt(Row& row) {
-    if (row.widget->parentWidget() != this) {
-        row.widget->setParent(this);
+    QWidget* parent = &row == &_copy ? static_cast<QWidget*>(this) : _body;
+    if (row.widget->parentWidget() != parent) {
+        row.widget->setParent(parent);
     }
     // Measured in the program's style, also while the column is hidden.
     row.widget->ensurePolished();
@@ -243,6 +253,8 @@ void KeyedRowColumn::_setCopy(QWidget* copy) {
     _copy.widget = copy;
     _copy.aside = true;
     _adopt(_copy);
+    // First among the column's children, as it shows first.
+    copy->lower();
 }
 
 bool KeyedRowColumn::_measure(Row& row, bool fresh) {
@@ -274,9 +286,24 @@ void KeyedRowColumn::_placeRow(Row& row, QRect place) {
     if (row.aside || !row.widget) {
         return;
     }
+    // The rows sit in the body, which starts under the copy: the copy
+    // coming or going moves the body, not every row.
+    if (&row != &_copy) {
+        place.translate(_flow.axis == Qt::Vertical ? QPoint(0, -_bodyAt) : QPoint(-_bodyAt, 0));
+    }
     if (row.place != place || row.widget->geometry() != place) {
         row.place = place;
         row.widget->setGeometry(place);
+    }
+}
+
+void KeyedRowColumn::_fitBody() {
+    const bool vertical = _flow.axis == Qt::Vertical;
+    const int end = _rows.empty() ? _bodyAt : std::max(_bodyAt, _rows.back().end);
+    const QRect place = vertical ? QRect(0, _bodyAt, width(), end - _bodyAt)
+                                 : QRect(_bodyAt, 0, end - _bodyAt, height());
+    if (_body->geometry() != place) {
+        _body->setGeometry(place);
     }
 }
 
@@ -291,6 +318,16 @@ void KeyedRowColumn::_placeFrom(std::size_t index) {
         _placeRow(_copy, QRect(QPoint(0, 0), _copy.size));
         copyEnd = length(_copy) + spacing;
     }
+    if (copyEnd != _bodyAt) {
+        // The rows above `index` keep their places in the body; where they
+        // are in the column moves with it.
+        const int by = copyEnd - _bodyAt;
+        for (std::size_t i = 0; i < index && i < _rows.size(); ++i) {
+            _rows[i].start += by;
+            _rows[i].end += by;
+        }
+        _bodyAt = copyEnd;
+    }
     if (!vertical || _flow.cellsPerLine <= 1) {
         int position = index == 0 ? copyEnd : _rows[index - 1].end;
         for (std::size_t i = index; i < _rows.size(); ++i) {
@@ -303,6 +340,7 @@ void KeyedRowColumn::_placeFrom(std::size_t index) {
             }
             row.end = position;
         }
+        _fitBody();
         return;
     }
     // Lines of cells, placed whole from the top (a board of a few dozen
@@ -359,6 +397,7 @@ void KeyedRowColumn::_placeFrom(std::size_t index) {
         first = false;
         i = j;
     }
+    _fitBody();
 }
 
 void KeyedRowColumn::_fitHint() {
@@ -428,6 +467,14 @@ bool KeyedRowColumn::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+bool KeyedRowColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _body && event->type() == QEvent::LayoutRequest) {
+        _remeasure();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KeyedRowColumn::resizeEvent(QResizeEvent* event) {
@@ -549,7 +596,7 @@ void KeyedRowColumn::_show(Showing showing) {
     if (_copyHadFocus) {
         focusItem = _pinned.value_or(-1);
     } else if (QWidget* holder =
-                   focused && isAncestorOf(focused) ? rowHolding(this, focused) : nullptr) {
+                   focused && isAncestorOf(focused) ? rowHolding(this, _body, focused) : nullptr) {
         focusItem = holder == _copy.widget ? _pinned.value_or(-1) : indexOf(holder);
         const std::vector<QWidget*> stops = _visibleStopsOf(holder);
         const auto found = std::find(stops.begin(), stops.end(), focused);
@@ -671,7 +718,8 @@ void KeyedRowColumn::_show(Showing showing) {
     for (std::size_t i = firstChange; i < count; ++i) {
         Row& row = _rows[i];
         bool madeNow = false;
-        if (!row.widget && (!madeTo || position < *madeTo)) {
+        // The pinned item's own row stands aside: it is made when it shows.
+        if (!row.widget && !row.aside && (!madeTo || position < *madeTo)) {
             if (!markedTail) {
                 _markTail();
                 markedTail = true;
@@ -700,8 +748,8 @@ void KeyedRowColumn::_show(Showing showing) {
         const int length = row.size.height();
         position += length > 0 ? length + _flow.spacing : 0;
     }
-    _pending = static_cast<std::size_t>(
-        std::count_if(_rows.begin(), _rows.end(), [](const Row& row) { return !row.widget; }));
+    _pending = static_cast<std::size_t>(std::count_if(
+        _rows.begin(), _rows.end(), [](const Row& row) { return !row.widget && !row.aside; }));
     const bool moved = copyMoved || countChanged || firstMove < count;
     if (moved) {
         _placeFrom(copyMoved ? 0 : firstMove);
@@ -797,7 +845,9 @@ void KeyedRowColumn::_makeRows(const std::vector<std::size_t>& indices) {
         _measure(row);
         needsChain[i] = 1;
         first = std::min(first, i);
-        --_pending;
+        if (!row.aside) {
+            --_pending;
+        }
     }
     if (first == _rows.size()) {
         return;
@@ -813,7 +863,7 @@ void KeyedRowColumn::_makeRows(const std::vector<std::size_t>& indices) {
 void KeyedRowColumn::_fillSome() {
     std::vector<std::size_t> next;
     for (std::size_t i = 0; i < _rows.size() && next.size() < kFillRows; ++i) {
-        if (!_rows[i].widget) {
+        if (!_rows[i].widget && !_rows[i].aside) {
             next.push_back(i);
         }
     }
@@ -829,7 +879,7 @@ void KeyedRowColumn::_fillAll() {
     }
     std::vector<std::size_t> all;
     for (std::size_t i = 0; i < _rows.size(); ++i) {
-        if (!_rows[i].widget) {
+        if (!_rows[i].widget && !_rows[i].aside) {
             all.push_back(i);
         }
     }
@@ -849,7 +899,7 @@ void KeyedRowColumn::_makeInView() {
     // The view came down to rows still to be made: those it reaches, now.
     std::vector<std::size_t> reached;
     for (std::size_t i = 0; i < _rows.size() && _rows[i].start < *madeTo; ++i) {
-        if (!_rows[i].widget) {
+        if (!_rows[i].widget && !_rows[i].aside) {
             reached.push_back(i);
         }
     }

@@ -74,13 +74,16 @@ struct RowFlow {
 // every row still to be made.
 //
 // Pinned copy: one item may be shown first, in a copy of its row made for
-// the purpose, while its own row stands aside (hidden, taking no room). A
-// new item pinned at the end of a long list then moves no other row. The
+// the purpose, while its own row stands aside (hidden, taking no room; a
+// new item's row is made only once it shows). A new item pinned at the end
+// of a long list then moves no other row. The
 // focus passes between the copy and the item's own row as the copy comes
 // and goes.
 //
-// The column holds its rows directly; it takes its width (height across)
-// from its parent's layout and asks for the length its rows need.
+// The column places its rows itself, in a body of its own under the copy
+// (the copy coming or going moves the body, not each row); it takes its
+// width (height across) from its parent's layout and asks for the length
+// its rows need.
 class KeyedRowColumn : public QWidget {
 public:
     explicit KeyedRowColumn(QWidget* parent = nullptr);
@@ -130,6 +133,7 @@ protected:
     QWidget* _madeRow(std::size_t index) const;
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -164,6 +168,8 @@ private:
     // are. The copy is placed as well.
     void _placeFrom(std::size_t index);
     void _placeRow(Row& row, QRect place);
+    // Sets the body (which holds the rows) under the copy, as long as the rows.
+    void _fitBody();
     // Measures every row again and moves those from the first that changed.
     void _remeasure();
     // The size the column asks for, from its rows.
@@ -199,6 +205,9 @@ private:
     // Hidden, but in the tab order where the column sits: the first row's
     // controls go after it.
     QWidget* _tabAnchor;
+    // The rows' parent, placed under the copy (at `_bodyAt` along the flow).
+    QWidget* _body;
+    int _bodyAt = 0;
     bool _copyHadFocus = false;  // a copy made anew in place of one that had it
     std::size_t _pending = 0;    // rows still to be made
     QTimer* _fillTimer;
