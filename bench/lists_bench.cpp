@@ -2,8 +2,10 @@
 // keystroke elsewhere) costs with 300 rows against the same with 1 row, each
 // beside a baseline measured in the same run.
 //  token history   one token changed in place (a cancelled product) and the
-//                  screen redrawn; baseline: every token new, so every card
-//                  is made again (what each redraw did before).
+//                  screen redrawn; all tokens new (another scope): the cards
+//                  that show are made at once, the others after the event;
+//                  baseline: every token new and every card made (the whole
+//                  work, and what each redraw did before).
 //  token lines     the multi-item box redrawn after a keystroke in the
 //                  product field, and after one line changed; baseline:
 //                  every line new.
@@ -98,7 +100,9 @@ std::vector<std::shared_ptr<TokenEntry>> copies(
     return out;
 }
 
-void BM_TokenHistory(benchmark::State& state, int everyRow) {
+// 0: one token changed; 1: every token new; 2: the same, every card made.
+void BM_TokenHistory(benchmark::State& state, int kind) {
+    const bool everyRow = kind > 0;
     const int count = static_cast<int>(state.range(0));
     auto book = std::make_shared<TokenStoreSnapshot>();
     for (int i = 0; i < count; ++i) {
@@ -114,6 +118,9 @@ void BM_TokenHistory(benchmark::State& state, int everyRow) {
             book->history[static_cast<std::size_t>(count / 2)]->setCanceled(1, flip);
         }
         screen.controller()->refreshScope();
+        if (kind == 2) {
+            benchmark::DoNotOptimize(screen.cards()->rowAt(screen.cards()->count() - 1));
+        }
     });
 }
 
@@ -442,7 +449,8 @@ int main(int argc, char** argv) {
         int kind;
     } cases[] = {
         {"token history/one token", BM_TokenHistory, 40, 0},
-        {"token history/baseline every token", BM_TokenHistory, 10, 1},
+        {"token history/all new", BM_TokenHistory, 20, 1},
+        {"token history/baseline every card made", BM_TokenHistory, 10, 2},
         {"token lines/keystroke", BM_TokenLines, 200, 0},
         {"token lines/one line", BM_TokenLines, 100, 1},
         {"token lines/baseline every line", BM_TokenLines, 10, 2},

@@ -32,10 +32,24 @@
 #include "billing_page_support.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk::testing {
 namespace {
+
+// A line of a token product, one of its two pieces' tokens printed.
+BillItemRef tokenLine(std::string name, std::int64_t quantity) {
+    BillItemFields fields;
+    fields.productId = "p-" + name;
+    fields.productName = std::move(name);
+    fields.category = "General";
+    fields.unit = "pcs";
+    fields.rate = 10;
+    fields.tokenEnabled = true;
+    fields.tokenPrintedQuantity = 1;
+    return BillItem::create(std::move(fields), quantity);
+}
 
 class BillingPageViewTest : public DashboardScreenTest {
 protected:
@@ -580,10 +594,79 @@ TEST_F(BillingPageViewTest, BillTilesFollowTheLinesOneByOne) {
     }
 }
 
+// A line is corrected from the keyboard: Tab reaches it and Enter loads it
+// for a correction as a tap does; Enter on its "+" steps it and leaves the
+// focus there, so eleven Enters raise it from 1 to 12, also when the line
+// is the one just added and shown first. A click on "+" still hands the
+// focus back to the product field.
+TEST_F(BillingPageViewTest, ALineIsCorrectedByKeys) {
+    installEnterClicksFocusedButton();
+    BillingPage& page = openPage(1280, {billLine("Tea", 1), billLine("Coffee", 2)});
+    CurrentBillList* list = billList(page);
+    ASSERT_NE(list, nullptr);
+    page.productField()->setFocus();
+    BillItemTile* reached = nullptr;
+    for (int i = 0; i < 60 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = qobject_cast<BillItemTile*>(QApplication::focusWidget());
+    }
+    ASSERT_NE(reached, nullptr);
+    EXPECT_EQ(reached, list->tiles()[0]);
+    QTest::keyClick(reached, Qt::Key_Return);
+    spinEventLoop();
+    EXPECT_EQ(page.productField()->text(), QStringLiteral("Tea"));
+    EXPECT_EQ(QApplication::focusWidget(), page.quantityField());
+
+    const auto raise = [&](BillItemTile* tile, std::int64_t to) {
+        // Tab from the tile to its "+" (past its discount and "−").
+        tile->setFocus(Qt::OtherFocusReason);
+        for (std::size_t stop = 1; stop < tile->focusables().size(); ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), tile->focusables().back());
+        for (std::int64_t q = 1; q < to; ++q) {
+            QWidget* plus = QApplication::focusWidget();
+            ASSERT_NE(qobject_cast<QToolButton*>(plus), nullptr) << q;
+            EXPECT_EQ(plus->toolTip(), QStringLiteral("Increase quantity"));
+            QTest::keyClick(plus, Qt::Key_Return);
+            settle(page);
+        }
+    };
+    raise(list->tiles()[0], 12);
+    EXPECT_EQ(draft()->items()[0]->quantity(), 12);
+    EXPECT_EQ(QApplication::focusWidget(), list->tiles()[0]->focusables().back());
+
+    // The line just scanned shows first: stepped by key, it leaves the top,
+    // and the focus goes with it to its own tile's "+".
+    page.productField()->setFocus();
+    QTest::keyClick(page.productField(), Qt::Key_Escape);
+    scan(page, "8901");
+    settle(page);
+    BillItemTile* first = list->tiles()[0];
+    ASSERT_EQ(first->text().name, "Milk");
+    raise(first, 3);
+    const auto& items = draft()->items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2]->productName(), "Milk");
+    EXPECT_EQ(items[2]->quantity(), 3);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    auto* milk = qobject_cast<BillItemTile*>(focused->parentWidget()->parentWidget());
+    ASSERT_NE(milk, nullptr);
+    EXPECT_EQ(milk->text().name, "Milk");
+    EXPECT_TRUE(milk->isVisible());
+
+    QTest::mouseClick(focused, Qt::LeftButton);
+    settle(page);
+    EXPECT_EQ(draft()->items()[2]->quantity(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), page.productField());
+}
+
 // A small counter PC (1024 x 600 leaves 578 for the window) with the older
 // date strip, in the program's own style: at least four lines of the bill
 // show whole beside the whole product field and checkout bar, whatever the
-// entry card shows, in every kind of slot.
+// entry card shows, in every kind of slot. The lines are of token products,
+// whose tiles carry their print state as well.
 TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
     const auto plainStyleAfter = programStyle(true);
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
@@ -592,7 +675,7 @@ TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
         stockProduct("p3", "Milk Bread", 45, "8903"), stockProduct("p4", "Milky Bar", 20, "8904")};
     std::vector<BillItemRef> lines;
     for (const char* name : {"Tea", "Coffee", "Samosa", "Vada Pav", "Idli"}) {
-        lines.push_back(billLine(name, 2));
+        lines.push_back(tokenLine(name, 2));
     }
     snapshot.drafts = {storedDraft(1, lines), storedDraft(0, lines), storedDraft(-1, lines)};
     BillingDashboardScreen& screen = openSmallWithOlderDate(std::move(snapshot));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "billing/views/smooth_wheel_scroller.h"
 #include "support/event_loop.h"
 #include "support/stepped_time.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -231,6 +234,59 @@ TEST(CurrentBillView, PanelLinesCarryTheirDraftIndex) {
     EXPECT_EQ(visibleTexts(&panel, "panelPill"), QStringList{"0 items"});
     EXPECT_TRUE(visibleTexts(&panel, "columnHeader").isEmpty());
     EXPECT_EQ(visibleTexts(&panel, "emptyBillText").size(), 1);
+}
+
+// A line answers the keys as it answers a tap: Tab reaches the tile, then
+// its discount, minus and plus; Enter or Space on the tile loads the line;
+// a quantity button pressed by key steps through the key action (the
+// button keeps the focus), pressed by the mouse through its own.
+TEST(CurrentBillView, ALineAnswersTheKeysAsItAnswersATap) {
+    std::vector<std::string> log;
+    auto record = [&](const char* what) {
+        return [&log, what](std::size_t i) { log.push_back(what + std::to_string(i)); };
+    };
+    CurrentBillListActions actions{record("tap"), record("dec"), record("inc"), record("disc")};
+    actions.keyStep = [&log](std::size_t i, std::int64_t delta) {
+        log.push_back("key" + std::to_string(delta) + "@" + std::to_string(i));
+    };
+    // As in the program, Tab passes through the list's scroll area.
+    installScrollAreaTabPassThrough();
+    QWidget window;
+    auto* before = new QLineEdit;
+    auto* list = new CurrentBillList(true, actions);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(list);
+    CurrentBillListView view;
+    view.discount = true;
+    view.slotTerm = "table";
+    list->setLines({billLine("Masala Dosa", 80.5, 4, true, true),
+                    billLine("Filter Coffee", 20, 1, false, false)},
+                   view);
+    showAt(&window, 560, 400);
+    QApplication::setActiveWindow(&window);
+    const std::vector<BillItemTile*> tiles = list->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+
+    std::vector<QWidget*> stops = tiles[0]->focusables();
+    for (QWidget* stop : tiles[1]->focusables()) {
+        stops.push_back(stop);
+    }
+    std::vector<QWidget*> tabbed;
+    before->setFocus(Qt::OtherFocusReason);
+    while (tabbed.size() < stops.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(tabbed, stops);
+
+    QTest::keyClick(tiles[1], Qt::Key_Return);
+    QTest::keyClick(tiles[0], Qt::Key_Space);
+    QWidget* plus = tiles[1]->focusables().back();
+    plus->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(plus, Qt::Key_Space);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(log, (std::vector<std::string>{"tap1", "tap0", "key1@1", "inc1"}));
 }
 
 TEST(CurrentBillView, MovingToTheTopDropsAPendingGlide) {

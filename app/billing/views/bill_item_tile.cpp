@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,12 +84,20 @@ void BillIconButton::leaveEvent(QEvent* event) {
     QToolButton::leaveEvent(event);
 }
 
+void BillIconButton::mouseReleaseEvent(QMouseEvent* event) {
+    _mouseClick = true;
+    QToolButton::mouseReleaseEvent(event);
+    _mouseClick = false;
+}
+
 BillItemTile::BillItemTile(std::shared_ptr<const CurrentBillListActions> actions, bool desktop,
-                           QWidget* parent)
-    : QFrame(parent), _actions(std::move(actions)), _desktop(desktop) {
+                           Locate locate, QWidget* parent)
+    : QFrame(parent), _actions(std::move(actions)), _locate(std::move(locate)), _desktop(desktop) {
     setObjectName(QStringLiteral("billItemTile"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // A line is reached by Tab and corrected by Enter, as by a tap.
+    setFocusPolicy(Qt::StrongFocus);
     _row = new QHBoxLayout(this);
     // The compact list is the one a short window shows: its tiles are a
     // little flatter.
@@ -97,7 +106,22 @@ BillItemTile::BillItemTile(std::shared_ptr<const CurrentBillListActions> actions
     _column = new QVBoxLayout;
     _column->setSpacing(1);
     _column->addWidget(_makePart(name));
-    _column->addWidget(_makePart(detail));
+    if (desktop) {
+        _column->addWidget(_makePart(detail));
+    } else {
+        // The compact list is the one a short window shows: the parts under
+        // the name pair up on two lines (detail and build-up, discount and
+        // print state), so four lines of any kind fit a small screen.
+        _detailLine = new QHBoxLayout;
+        _detailLine->setSpacing(10);
+        _detailLine->addWidget(_makePart(detail));
+        _detailLine->addStretch(1);
+        _column->addLayout(_detailLine);
+        _stateLine = new QHBoxLayout;
+        _stateLine->setSpacing(10);
+        _stateLine->addStretch(1);
+        _column->addLayout(_stateLine);
+    }
     _row->addLayout(_column, 1);
     _amount = billingLabel(QStringLiteral("lineAmount"), QString(), 13, true);
     _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -109,17 +133,17 @@ BillItemTile::BillItemTile(std::shared_ptr<const CurrentBillListActions> actions
                                     {24, 24}, 18);
     _minus = minus;
     _plus = plus;
-    connect(minus, &QToolButton::clicked, this, [this] { _run(_actions->decrease); });
-    connect(plus, &QToolButton::clicked, this, [this] { _run(_actions->increase); });
+    connect(minus, &QToolButton::clicked, this, [this, minus] { _step(minus, -1); });
+    connect(plus, &QToolButton::clicked, this, [this, plus] { _step(plus, +1); });
     // Two 24-wide buttons inside the 66-wide QTY column.
-    auto* buttons = new QWidget;
-    buttons->setFixedWidth(66);
-    auto* bl = new QHBoxLayout(buttons);
+    _buttons = new QWidget;
+    _buttons->setFixedWidth(66);
+    auto* bl = new QHBoxLayout(_buttons);
     bl->setContentsMargins(6, 0, 6, 0);
     bl->setSpacing(6);
     bl->addWidget(minus);
     bl->addWidget(plus);
-    _row->addWidget(buttons);
+    _row->addWidget(_buttons);
 }
 
 QWidget* BillItemTile::_makePart(Part part) {
@@ -177,16 +201,19 @@ void BillItemTile::_showPart(Part part, bool shown) {
             at += _parts[before] ? 1 : 0;
         }
         widget = _makePart(part);
-        _column->insertWidget(at, widget, 0, part == discount ? Qt::AlignLeft : Qt::Alignment());
+        if (_desktop) {
+            _column->insertWidget(at, widget, 0,
+                                  part == discount ? Qt::AlignLeft : Qt::Alignment());
+        } else if (part == expression) {
+            _detailLine->insertWidget(1, widget);
+        } else {
+            // Discount first, then the print state.
+            _stateLine->insertWidget(part == discount || !_parts[discount] ? 0 : 1, widget);
+        }
         if (part == discount) {
-            // Made after the quantity buttons, it comes before them for Tab.
-            for (QWidget* w = _minus->previousInFocusChain(); w && w != _minus;
-                 w = w->previousInFocusChain()) {
-                if (w != widget && w->focusPolicy() != Qt::NoFocus) {
-                    QWidget::setTabOrder(w, widget);
-                    break;
-                }
-            }
+            // Made after the quantity buttons, it comes before them for Tab:
+            // the tile's controls follow one another as it holds them.
+            widget->stackUnder(_buttons);
         }
     }
     if (widget->isHidden()) {
@@ -251,17 +278,28 @@ void BillItemTile::setHighlighted(bool highlighted, bool again) {
     _animation->start();
 }
 
-std::vector<QWidget*> BillItemTile::focusables() const {
+std::vector<QWidget*> BillItemTile::focusables() {
     if (_parts[discount]) {
-        return {_parts[discount], _minus, _plus};
+        return {this, _parts[discount], _minus, _plus};
     }
-    return {_minus, _plus};
+    return {this, _minus, _plus};
 }
 
 void BillItemTile::_run(const std::function<void(std::size_t)>& action) const {
-    if (action) {
-        action(_index);
+    if (!action) {
+        return;
     }
+    if (const std::optional<std::size_t> index = _locate ? _locate(this) : std::nullopt) {
+        action(*index);
+    }
+}
+
+void BillItemTile::_step(const BillIconButton* button, std::int64_t delta) const {
+    if (!button->clickedByMouse() && _actions->keyStep) {
+        _run([this, delta](std::size_t index) { _actions->keyStep(index, delta); });
+        return;
+    }
+    _run(delta < 0 ? _actions->decrease : _actions->increase);
 }
 
 void BillItemTile::paintEvent(QPaintEvent*) {
@@ -283,7 +321,11 @@ void BillItemTile::paintEvent(QPaintEvent*) {
         border = over(c.accentStrong, static_cast<int>(255 * _tint), c.slotBorder);
     }
     p.setBrush(fill);
-    p.setPen(QPen(border, _tint > 0.5 ? 1.6 : 1));
+    if (hasFocus()) {
+        p.setPen(QPen(c.accentStrong, 2));
+    } else {
+        p.setPen(QPen(border, _tint > 0.5 ? 1.6 : 1));
+    }
     p.drawRoundedRect(box, 10, 10);
 }
 
@@ -292,6 +334,28 @@ void BillItemTile::mouseReleaseEvent(QMouseEvent* event) {
         _run(_actions->tap);
     }
     QFrame::mouseReleaseEvent(event);
+}
+
+void BillItemTile::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                  event->key() == Qt::Key_Space)) {
+        if (!event->isAutoRepeat()) {
+            _run(_actions->tap);
+        }
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void BillItemTile::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void BillItemTile::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void BillItemTile::enterEvent(QEnterEvent* event) {
@@ -304,120 +368,6 @@ void BillItemTile::leaveEvent(QEvent* event) {
     _hover = false;
     update();
     QFrame::leaveEvent(event);
-}
-
-BillTileColumn::BillTileColumn(int spacing, QWidget* parent) : QWidget(parent), _spacing(spacing) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-int BillTileColumn::_heightOf(const BillItemTile* tile) const {
-    if (tile->isHidden()) {
-        return 0;
-    }
-    return std::max(tile->sizeHint().height(), tile->minimumSizeHint().height());
-}
-
-std::size_t BillTileColumn::_indexOf(const BillItemTile* tile) const {
-    return static_cast<std::size_t>(std::find(_tiles.begin(), _tiles.end(), tile) - _tiles.begin());
-}
-
-void BillTileColumn::insert(std::size_t index, BillItemTile* tile) {
-    index = std::min(index, _tiles.size());
-    tile->show();
-    // Measured in the program's style even while the column is hidden.
-    tile->ensurePolished();
-    const auto at = static_cast<std::ptrdiff_t>(index);
-    _tiles.insert(_tiles.begin() + at, tile);
-    _heights.insert(_heights.begin() + at, _heightOf(tile));
-    _tops.insert(_tops.begin() + at, 0);
-    _minWidth = std::max(_minWidth, tile->minimumSizeHint().width());
-    _placeFrom(index);
-}
-
-void BillTileColumn::remove(BillItemTile* tile) {
-    const std::size_t index = _indexOf(tile);
-    if (index == _tiles.size()) {
-        return;
-    }
-    const auto at = static_cast<std::ptrdiff_t>(index);
-    _tiles.erase(_tiles.begin() + at);
-    _heights.erase(_heights.begin() + at);
-    _tops.erase(_tops.begin() + at);
-    _placeFrom(index);
-}
-
-void BillTileColumn::setShown(BillItemTile* tile, bool shown) {
-    const std::size_t index = _indexOf(tile);
-    if (index == _tiles.size() || tile->isHidden() != shown) {
-        return;
-    }
-    tile->setVisible(shown);
-    _heights[index] = _heightOf(tile);
-    _placeFrom(index);
-}
-
-void BillTileColumn::_measure() {
-    std::size_t first = _tiles.size();
-    int minWidth = 0;
-    for (std::size_t i = 0; i < _tiles.size(); ++i) {
-        const int height = _heightOf(_tiles[i]);
-        if (height != _heights[i]) {
-            _heights[i] = height;
-            first = std::min(first, i);
-        }
-        minWidth = std::max(minWidth, _tiles[i]->minimumSizeHint().width());
-    }
-    if (minWidth != _minWidth) {
-        _minWidth = minWidth;
-        updateGeometry();
-    }
-    _placeFrom(first);
-}
-
-void BillTileColumn::_placeFrom(std::size_t index) {
-    // A shown tile takes its height and the spacing under it.
-    int y = index == 0
-                ? 0
-                : _tops[index - 1] + _heights[index - 1] + (_heights[index - 1] > 0 ? _spacing : 0);
-    for (std::size_t i = index; i < _tiles.size(); ++i) {
-        _tops[i] = y;
-        if (_heights[i] > 0) {
-            const QRect place(0, y, width(), _heights[i]);
-            if (_tiles[i]->geometry() != place) {
-                _tiles[i]->setGeometry(place);
-            }
-            y += _heights[i] + _spacing;
-        }
-    }
-    const int total = y > 0 ? y - _spacing : 0;
-    if (total != _total) {
-        _total = total;
-        updateGeometry();
-    }
-}
-
-QSize BillTileColumn::sizeHint() const {
-    return {_minWidth, _total};
-}
-
-QSize BillTileColumn::minimumSizeHint() const {
-    return {_minWidth, _total};
-}
-
-bool BillTileColumn::event(QEvent* event) {
-    // A tile's texts changed its size.
-    if (event->type() == QEvent::LayoutRequest) {
-        _measure();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void BillTileColumn::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width()) {
-        _placeFrom(0);
-    }
 }
 
 }  // namespace lumbrisk

@@ -25,10 +25,6 @@ namespace lumbrisk {
 namespace {
 
 using namespace billing_colors;
-using slot_board_parts::makeSlotTile;
-using slot_board_parts::placeTilesInTabOrder;
-using slot_board_parts::refreshSlotTile;
-
 // Sets a label's text and shows it, only where that changes anything.
 void showText(QLabel* label, const QString& text, bool visible = true) {
     if (label->text() != text) {
@@ -39,39 +35,37 @@ void showText(QLabel* label, const QString& text, bool visible = true) {
     }
 }
 
-// Keeps `tiles` to one per slot of `shown` in order: tiles past the end go,
-// new ones are made at the end (added to the board by `place`); a tile
-// that now shows another slot slides in along `slide`, when given.
-template <typename Place>
-void keepTiles(std::vector<SlotTileView*>& tiles, const std::vector<std::int64_t>& shown,
-               const SlotBoardValues& v, const SlotBoardCallbacks& callbacks, bool labelsChanged,
-               std::optional<Qt::Orientation> slide, Place place) {
-    while (tiles.size() > shown.size()) {
-        SlotTileView* gone = tiles.back();
-        tiles.pop_back();
-        if (QWidget* holder = gone->parentWidget(); holder && holder->layout()) {
-            holder->layout()->removeWidget(gone);
-        }
-        // A tile's own tap may have led here: delete it later.
-        gone->hide();
-        gone->deleteLater();
-    }
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        // The transfer tile has no long press.
-        const bool longPress = shown[i] != SlotLayout::kTransferSlot;
-        if (i == tiles.size()) {
-            SlotTileView* tile =
-                makeSlotTile(SlotTileView::Kind::compact, shown[i], v, callbacks, longPress);
-            tiles.push_back(tile);
-            place(tile);
-            continue;
-        }
-        const bool moved = tiles[i]->slot() != shown[i];
-        refreshSlotTile(tiles[i], shown[i], v, callbacks, longPress, labelsChanged);
-        if (moved && slide) {
-            tiles[i]->animateEntrance(*slide, v.slideDirection);
-        }
-    }
+// A column of compact tiles, one per place (a cell of the reverse-L row, a
+// place down the rail) or per slot (the scrolling strip). A place that
+// comes to show another slot slides its tile in along `slide`. The transfer
+// tile has no long press. `made` hears of each new tile, `drawn` of each
+// tile drawn.
+KeyedRows<SlotTileShown>* compactTiles(const SlotBoardCallbacks& callbacks,
+                                       const SlotBoardValues* const& drawing, Qt::Orientation slide,
+                                       std::function<void(SlotTileView*)> made,
+                                       std::function<void(SlotTileView*)> drawn, QWidget* parent) {
+    auto* tiles = new KeyedRows<SlotTileShown>(nullptr, parent);
+    tiles->setMake([tiles, &callbacks, &drawing, made, drawn](const SlotTileShown& shown) {
+        SlotTileView* tile = slot_board_parts::makeSlotTile(
+            SlotTileView::Kind::compact, shown.slot, *drawing, callbacks,
+            shown.slot != SlotLayout::kTransferSlot, tiles);
+        made(tile);
+        drawn(tile);
+        return tile;
+    });
+    tiles->setChange(
+        [&callbacks, &drawing, slide, drawn](QWidget* row, const SlotTileShown& shown) {
+            auto* tile = static_cast<SlotTileView*>(row);
+            const bool moved = tile->slot() != shown.slot;
+            slot_board_parts::drawSlotTile(tile, shown.slot, *drawing, callbacks,
+                                           shown.slot != SlotLayout::kTransferSlot);
+            if (moved) {
+                tile->animateEntrance(slide, drawing->slideDirection);
+            }
+            drawn(tile);
+            return true;
+        });
+    return tiles;
 }
 
 std::vector<std::int64_t> slotsAt(const std::vector<std::int64_t>& positions) {
@@ -194,6 +188,30 @@ CompactSlotBoard::CompactSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     _hint = billingLabel(QStringLiteral("boardHint"), QString(), 11);
     setLabelColor(_hint, QColor(255, 255, 255, 190));
     column->addWidget(_hint);
+    // Made here, the tiles sit where the board sits in the tab order.
+    _tiles = compactTiles(
+        _callbacks, _drawing, Qt::Horizontal,
+        [this](SlotTileView* tile) {
+            // The row's tiles carry the drag that shifts the path.
+            if (_reverseL) {
+                _drag->watch(tile);
+            }
+        },
+        [this](SlotTileView* tile) {
+            // In the scrolling strip a tile with something to say is wider.
+            if (_reverseL) {
+                return;
+            }
+            const bool wide = tile->slot() == SlotLayout::kTransferSlot ||
+                              tile->state() == SlotTileState::open ||
+                              tile->state() == SlotTileState::estimate;
+            const int width = wide ? 72 : 58;
+            if (tile->minimumWidth() != width || tile->maximumWidth() != width) {
+                tile->setFixedWidth(width);
+            }
+        },
+        this);
+    _tiles->hide();
 }
 
 void CompactSlotBoard::paintEvent(QPaintEvent*) {
@@ -220,28 +238,35 @@ void CompactSlotBoard::paintEvent(QPaintEvent*) {
 }
 
 void CompactSlotBoard::_makeStrip(bool reverseL) {
+    // The tiles' column stays (and keeps its place in the tab order); the
+    // band or strip around it is made anew, in the board before the column
+    // moves into it, so the column never leaves the window.
+    _tiles->setParent(this);
     if (_strip) {
         // A tile's own tap may have led here: delete the old strip later.
         _strip->hide();
         _strip->setParent(nullptr);
         _strip->deleteLater();
     }
-    _tiles.clear();
+    // Another arrangement shows other places: every tile is made anew.
+    _tiles->setItems({});
     if (reverseL) {
-        auto* band = new QFrame;
+        auto* band = new QFrame(this);
         band->setObjectName(QStringLiteral("reverseLRow"));
         band->setFixedHeight(52);
         band->setStyleSheet(
             QStringLiteral("QFrame#reverseLRow { background: rgba(0,0,0,56); "
                            "border-radius: 12px; }"));
+        layout()->addWidget(band);
         auto* row = new QHBoxLayout(band);
         row->setContentsMargins(3, 3, 3, 3);
-        row->setSpacing(3);
+        // Five equal cells, whether or not each holds a tile.
+        _tiles->setFlow({Qt::Vertical, 3, 5, true, 0, false});
+        row->addWidget(_tiles);
         _drag->watch(band);
         _strip = band;
-        _stripRow = band;
     } else {
-        auto* strip = new QScrollArea;
+        auto* strip = new QScrollArea(this);
         strip->setObjectName(QStringLiteral("slotStrip"));
         strip->setFrameShape(QFrame::NoFrame);
         strip->setFixedHeight(46 + 6);
@@ -250,18 +275,14 @@ void CompactSlotBoard::_makeStrip(bool reverseL) {
         strip->setStyleSheet(
             QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
                            "background: transparent; }"));
-        auto* row = new QWidget;
-        auto* rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 0, 0, 0);
-        rl->setSpacing(7);
-        rl->addStretch();
-        strip->setWidget(row);
+        layout()->addWidget(strip);
+        _tiles->setFlow({Qt::Horizontal, 7, 1, false, 0, false});
+        strip->setWidget(_tiles);
         strip->setWidgetResizable(true);
         new SmoothWheelScroller(strip, Qt::Horizontal, QString());
         _strip = strip;
-        _stripRow = row;
     }
-    layout()->addWidget(_strip);
+    _tiles->show();
 }
 
 void CompactSlotBoard::setValues(const SlotBoardValues& v) {
@@ -279,59 +300,20 @@ void CompactSlotBoard::setValues(const SlotBoardValues& v) {
     showText(_estimate, estimate ? qtext(*estimate) : QString(), estimate.has_value());
     showText(_hint, qtext(SlotBoardModel::compactHint(v.preset, _reverseL)));
 
-    const SlotBoardLabels labels{v.names, v.preset};
-    const bool labelsChanged = labels != _labels;
-    _labels = labels;
+    slot_board_parts::followLabels(_labels, _labelsRevision, v);
     const std::vector<std::int64_t> shown =
         slotsAt(SlotBoardModel::compactStripPositions(v.slotCount, _reverseL, v.reverseLStart));
-    auto* row = static_cast<QHBoxLayout*>(_stripRow->layout());
-    const std::size_t before = _tiles.size();
-    bool placed = false;
-    if (_reverseL) {
-        keepTiles(_tiles, shown, v, _callbacks, labelsChanged, Qt::Horizontal,
-                  [&](SlotTileView* tile) {
-                      _drag->watch(tile);
-                      row->insertWidget(static_cast<int>(_tiles.size()) - 1, tile, 1);
-                      placed = true;
-                  });
-        // Five equal cells, whether or not each holds a tile.
-        while (row->count() > static_cast<int>(_tiles.size()) && row->count() > 5) {
-            delete row->takeAt(row->count() - 1);
-        }
-        while (row->count() < 5) {
-            row->addStretch(1);
-        }
-    } else {
-        keepTiles(_tiles, shown, v, _callbacks, labelsChanged, std::nullopt,
-                  [&](SlotTileView* tile) {
-                      row->insertWidget(static_cast<int>(_tiles.size()) - 1, tile);
-                      placed = true;
-                  });
-        for (SlotTileView* tile : _tiles) {
-            const bool wide = tile->slot() == SlotLayout::kTransferSlot ||
-                              tile->state() == SlotTileState::open ||
-                              tile->state() == SlotTileState::estimate;
-            const int width = wide ? 72 : 58;
-            if (tile->width() != width || tile->minimumWidth() != width) {
-                tile->setFixedWidth(width);
-            }
-        }
+    std::vector<KeyedRows<SlotTileShown>::Item> tiles;
+    tiles.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // The row's cells keep their tiles as the path shifts; the strip's
+        // slots keep theirs.
+        tiles.push_back({_reverseL ? "c" + std::to_string(i) : "s" + std::to_string(shown[i]),
+                         slot_board_parts::shownOf(shown[i], v, _labelsRevision, _linesShown)});
     }
-    if (placed || before != _tiles.size() || window() != _placedIn) {
-        // Tab reaches the tiles where the board sits, not after the whole window.
-        placeTilesInTabOrder(_strip, _tiles);
-        _placedIn = window();
-    }
-}
-
-void CompactSlotBoard::showEvent(QShowEvent* event) {
-    QFrame::showEvent(event);
-    // Drawn before it was put in this window (a page made ahead of its
-    // frame): the tiles go where the board sits here.
-    if (window() != _placedIn && !_tiles.empty()) {
-        placeTilesInTabOrder(_strip, _tiles);
-        _placedIn = window();
-    }
+    _drawing = &v;
+    _tiles->setItems(std::move(tiles));
+    _drawing = nullptr;
 }
 
 // ---- SlotSideRail ----
@@ -356,6 +338,11 @@ SlotSideRail::SlotSideRail(SlotBoardCallbacks callbacks, QWidget* parent)
     column->setContentsMargins(5, 6, 5, 6);
     column->setSpacing(7);
     _drag->watch(_content);
+    _tiles = compactTiles(
+        _callbacks, _drawing, Qt::Vertical, [this](SlotTileView* tile) { _drag->watch(tile); },
+        [](SlotTileView*) {}, _content);
+    _tiles->setFlow({Qt::Vertical, 7, 1, false, 0, false});
+    column->addWidget(_tiles);
     _hint = billingLabel(QStringLiteral("slotRailHint"), QString(), 9, true);
     _hint->setFixedHeight(26);
     _hint->setAlignment(Qt::AlignCenter);
@@ -369,33 +356,33 @@ SlotSideRail::SlotSideRail(SlotBoardCallbacks callbacks, QWidget* parent)
 
 void SlotSideRail::setValues(const SlotBoardValues& values) {
     _values = values;
-    const SlotBoardLabels labels{values.names, values.preset};
-    const bool labelsChanged = labels != _labels;
-    _labels = labels;
-    _refresh(labelsChanged);
+    slot_board_parts::followLabels(_labels, _labelsRevision, _values);
+    _refresh();
 }
 
 void SlotSideRail::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (height() != _builtHeight && _labels) {
-        _refresh(false);
+        _refresh();
     }
 }
 
-void SlotSideRail::_refresh(bool labelsChanged) {
+void SlotSideRail::_refresh() {
     _builtHeight = height();
     const SlotBoardValues& v = _values;
     const SlotRailContent rail =
         SlotBoardModel::railContent(v.slotCount, v.reverseLStart, height());
-    auto* column = static_cast<QVBoxLayout*>(_content->layout());
-    const std::size_t before = _tiles.size();
-    bool placed = false;
-    keepTiles(_tiles, rail.slotNumbers, v, _callbacks, labelsChanged, Qt::Vertical,
-              [&](SlotTileView* tile) {
-                  _drag->watch(tile);
-                  column->insertWidget(static_cast<int>(_tiles.size()) - 1, tile);
-                  placed = true;
-              });
+    std::vector<KeyedRows<SlotTileShown>::Item> tiles;
+    tiles.reserve(rail.slotNumbers.size());
+    for (std::size_t i = 0; i < rail.slotNumbers.size(); ++i) {
+        // Each place keeps its tile as the path shifts.
+        tiles.push_back(
+            {"r" + std::to_string(i),
+             slot_board_parts::shownOf(rail.slotNumbers[i], v, _labelsRevision, _linesShown)});
+    }
+    _drawing = &v;
+    _tiles->setItems(std::move(tiles));
+    _drawing = nullptr;
     if (rail.hint == SlotRailContent::Hint::none) {
         _hint->hide();
     } else {
@@ -405,18 +392,6 @@ void SlotSideRail::_refresh(bool labelsChanged) {
                             QString::fromLatin1(more  ? "More"
                                                 : end ? "End"
                                                       : "Pull"));
-    }
-    if (placed || before != _tiles.size() || window() != _placedIn) {
-        placeTilesInTabOrder(_content, _tiles);
-        _placedIn = window();
-    }
-}
-
-void SlotSideRail::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (window() != _placedIn && !_tiles.empty()) {
-        placeTilesInTabOrder(_content, _tiles);
-        _placedIn = window();
     }
 }
 

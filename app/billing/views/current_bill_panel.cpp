@@ -9,6 +9,7 @@
 #include "billing/core/billing_colors.h"
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/smooth_wheel_scroller.h"
+#include "core/number_text.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/theme.h"
 
@@ -47,6 +48,13 @@ private:
     }
     QString _whole;
 };
+
+// What finds a line's tile again from one change to the next. Lines are
+// rebuilt from their stored form by every write, so it is made of what
+// names the line, not its address; a step or a discount keeps it.
+std::string lineKey(const BillItem& line) {
+    return line.productId() + '\n' + line.productName() + '\n' + fixed(line.rate(), 4);
+}
 
 }  // namespace
 
@@ -163,18 +171,34 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     column->setSpacing(spacing);
     _empty = new EmptyBillState(std::string());
     column->addWidget(_empty);
-    _recentTile = new BillItemTile(_actions, desktop);
-    _recentTile->hide();
-    column->addWidget(_recentTile);
-    _tiles = new BillTileColumn(spacing);
+    _tiles = new Tiles(nullptr, [](QWidget* tile, const BillLineTileText& text) {
+        static_cast<BillItemTile*>(tile)->setText(text);
+        return true;
+    });
+    // A tile's line is where the tile stands in the column, or the line
+    // shown first for the copy.
+    const BillItemTile::Locate locate = [tiles = _tiles](const BillItemTile* tile) {
+        if (tile == tiles->pinnedCopy()) {
+            return tiles->pinnedIndex().has_value()
+                       ? std::optional<std::size_t>(static_cast<std::size_t>(*tiles->pinnedIndex()))
+                       : std::nullopt;
+        }
+        const int index = tiles->indexOf(tile);
+        return index >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(index))
+                          : std::nullopt;
+    };
+    // Made in the column it shows in: moving a widget to another parent
+    // styles it all again.
+    _tiles->setMake([this, locate](const BillLineTileText& text) {
+        auto* tile = new BillItemTile(_actions, _desktop, locate, _tiles);
+        tile->setText(text);
+        return tile;
+    });
+    _tiles->setSpacing(spacing);
     _tiles->hide();
     column->addWidget(_tiles);
     column->addStretch();
     _scroll->setWidget(content);
-}
-
-BillLineTileText CurrentBillList::_textOf(const BillItem& line) const {
-    return BillLineTiles::tileText(line, _transfer, _discount);
 }
 
 void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
@@ -190,102 +214,63 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
         _fitHeaderRow();
     }
     _empty->setSlotTerm(view.slotTerm);
+
+    // Lines are rebuilt from their stored form by every write: a line alike
+    // the one shown in its place (from either end, as a line added, removed
+    // or changed leaves them) keeps its key and text, so only what changed
+    // is written out again.
     const bool retext = view.transfer != _transfer || view.discount != _discount;
     _transfer = view.transfer;
     _discount = view.discount;
-
-    // Lines are rebuilt from their stored form by every write, so a line
-    // is matched by its values, not its address. The lines a change left
-    // alike at both ends keep their tiles; the ones between are paired in
-    // order (changed in place), and what is left over is added or removed.
     const auto alike = [](const BillItemRef& a, const BillItemRef& b) {
         return a == b || a->fields() == b->fields();
     };
-    const std::size_t before = _rows.size();
+    const std::vector<Tiles::Item>& shown = _tiles->items();
+    const std::size_t before = retext ? 0 : std::min(_lines.size(), shown.size());
     const std::size_t after = lines.size();
     std::size_t head = 0;
-    while (head < before && head < after && alike(_rows[head].line, lines[head])) {
+    while (head < before && head < after && alike(_lines[head], lines[head])) {
         ++head;
     }
     std::size_t tail = 0;
     while (tail < before - head && tail < after - head &&
-           alike(_rows[before - 1 - tail].line, lines[after - 1 - tail])) {
+           alike(_lines[before - 1 - tail], lines[after - 1 - tail])) {
         ++tail;
     }
-    const std::size_t oldMiddle = before - head - tail;
-    const std::size_t newMiddle = after - head - tail;
-    for (std::size_t k = newMiddle; k < oldMiddle; ++k) {
-        _retire(_rows[head + k].tile);
-    }
-    std::vector<Row> rows;
-    rows.reserve(after);
-    for (std::size_t i = 0; i < head; ++i) {
-        rows.push_back({lines[i], _rows[i].tile});
-    }
-    for (std::size_t k = 0; k < newMiddle; ++k) {
-        const BillItemRef& line = lines[head + k];
-        BillItemTile* tile = k < oldMiddle ? _rows[head + k].tile : nullptr;
-        if (!tile) {
-            // Made in the column it shows in: moving a widget to another
-            // parent styles it all again.
-            tile = new BillItemTile(_actions, _desktop, _tiles);
-            tile->setText(_textOf(*line));
-            _tiles->insert(head + k, tile);
-            // Tab reaches its buttons after those of the line above.
-            const auto& below = _tiles->tiles();
-            QWidget* previous =
-                (head + k == 0 ? _recentTile : below[head + k - 1])->focusables().back();
-            for (QWidget* next : tile->focusables()) {
-                QWidget::setTabOrder(previous, next);
-                previous = next;
-            }
+    std::vector<Tiles::Item> items;
+    items.reserve(after);
+    for (std::size_t i = 0; i < after; ++i) {
+        if (i < head) {
+            items.push_back(shown[i]);
+        } else if (i >= after - tail) {
+            items.push_back(shown[before - (after - i)]);
         } else {
-            tile->setText(_textOf(*line));
-        }
-        rows.push_back({line, tile});
-    }
-    for (std::size_t t = 0; t < tail; ++t) {
-        rows.push_back({lines[after - tail + t], _rows[before - tail + t].tile});
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool kept = i < head || i >= head + newMiddle;
-        if (retext && kept) {
-            rows[i].tile->setText(_textOf(*rows[i].line));
-        }
-        rows[i].tile->setIndex(i);
-    }
-    _rows = std::move(rows);
-    _showRecent(view);
-    if (_tiles->isHidden() != _rows.empty()) {
-        _tiles->setVisible(!_rows.empty());
-    }
-    if (_empty->isHidden() == _rows.empty()) {
-        _empty->setVisible(_rows.empty());
-    }
-}
-
-void CurrentBillList::_showRecent(const CurrentBillListView& view) {
-    // The recently added line shows in the tile kept above the others, and
-    // its own tile below stands aside: a new line listed first moves no
-    // other tile.
-    BillItemTile* recent =
-        view.recent && *view.recent < _rows.size() ? _rows[*view.recent].tile : nullptr;
-    if (recent != _recentRow) {
-        if (_recentRow) {
-            _tiles->setShown(_recentRow, true);
-        }
-        if (recent) {
-            _tiles->setShown(recent, false);
+            const BillItem& line = *lines[i];
+            items.push_back(
+                {lineKey(line), BillLineTiles::tileText(line, view.transfer, view.discount)});
         }
     }
+    _lines = lines;
+    std::optional<std::size_t> recent;
+    if (view.recent && *view.recent < lines.size()) {
+        recent = *view.recent;
+    }
+    std::optional<std::pair<std::size_t, std::string>> shownFirst;
     if (recent) {
-        _recentTile->setText(recent->text());
-        _recentTile->setIndex(*view.recent);
-        _recentTile->setHighlighted(view.highlightRecent, recent != _recentRow);
+        shownFirst.emplace(*recent, items[*recent].key);
     }
-    _recentRow = recent;
-    if (_recentTile->isHidden() == (recent != nullptr)) {
-        _recentTile->setVisible(recent != nullptr);
+    _tiles->setItems(std::move(items), recent);
+    if (recent) {
+        // Another line taking the copy fades in anew.
+        static_cast<BillItemTile*>(_tiles->pinnedCopy())
+            ->setHighlighted(view.highlightRecent, shownFirst != _recent);
+    }
+    _recent = shownFirst;
+    if (_tiles->isHidden() != lines.empty()) {
+        _tiles->setVisible(!lines.empty());
+    }
+    if (_empty->isHidden() == lines.empty()) {
+        _empty->setVisible(lines.empty());
     }
 }
 
@@ -302,26 +287,10 @@ void CurrentBillList::_fitHeaderRow() {
     }
 }
 
-void CurrentBillList::_retire(BillItemTile* tile) {
-    if (tile == _recentRow) {
-        _recentRow = nullptr;
-    }
-    _tiles->remove(tile);
-    // A tile's own button may have led here.
-    tile->hide();
-    tile->deleteLater();
-}
-
 std::vector<BillItemTile*> CurrentBillList::tiles() const {
     std::vector<BillItemTile*> shown;
-    shown.reserve(_rows.size());
-    if (_recentRow) {
-        shown.push_back(_recentTile);
-    }
-    for (BillItemTile* tile : _tiles->tiles()) {
-        if (tile != _recentRow) {
-            shown.push_back(tile);
-        }
+    for (QWidget* tile : _tiles->shownRows()) {
+        shown.push_back(static_cast<BillItemTile*>(tile));
     }
     return shown;
 }

@@ -15,6 +15,7 @@
 
 #include "billing/core/bill_line_tiles.h"
 #include "billing/views/bill_item_tile.h"
+#include "ui/widgets/keyed_rows.h"
 
 namespace lumbrisk {
 
@@ -54,10 +55,12 @@ struct CurrentBillListView {
 
 // The scrolling list of the selected draft's lines (or the empty notice),
 // with the "Last added" banner above it while the marker runs. Its wheel
-// steps glide. Tiles follow the lines one by one: a line whose values are
-// unchanged keeps its tile untouched, a changed line's tile is changed in
-// place, a new line adds one tile and a removed line removes one; a long
-// bill costs no more to change than a short one.
+// steps glide. Tiles follow the lines one by one (a keyed column): a line
+// whose values are unchanged keeps its tile untouched, a changed line's
+// tile is changed in place, a new line adds one tile and a removed line
+// removes one; a long bill costs no more to change than a short one. The
+// recently added line shows first in the column's pinned copy, its own tile
+// standing aside, so a line added at the end of a long bill moves no tile.
 class CurrentBillList : public QWidget {
     Q_OBJECT
 public:
@@ -77,13 +80,7 @@ public:
     SmoothWheelScroller* scroller() const { return _scroller; }
 
 private:
-    struct Row {
-        BillItemRef line;
-        BillItemTile* tile;
-    };
-    BillLineTileText _textOf(const BillItem& line) const;
-    void _showRecent(const CurrentBillListView& view);
-    void _retire(BillItemTile* tile);
+    using Tiles = KeyedRows<BillLineTileText>;
     void _fitHeaderRow();
 
     bool _desktop;
@@ -95,14 +92,13 @@ private:
     QScrollArea* _scroll;
     SmoothWheelScroller* _scroller;
     EmptyBillState* _empty;
-    // The recently added line, shown above the others.
-    BillItemTile* _recentTile;
-    BillTileColumn* _tiles;  // one tile per line, in draft order
-    std::vector<Row> _rows;  // draft order
-    // The tile of the recently added line, which stands aside for it.
-    BillItemTile* _recentRow = nullptr;
+    Tiles* _tiles;  // one tile per line, in draft order
+    // The lines as last shown, with the texts' settings they were shown with.
+    std::vector<BillItemRef> _lines;
     bool _transfer = false;
     bool _discount = false;
+    // The recently added line as last shown first: its index and key.
+    std::optional<std::pair<std::size_t, std::string>> _recent;
     QVariantAnimation* _toTop = nullptr;
 };
 

@@ -25,15 +25,14 @@ namespace lumbrisk {
 namespace {
 
 using namespace billing_colors;
-using slot_board_parts::makeSlotTile;
 
 // A group's heading in the desktop grid: a dark bar 24 high with the title
 // on one line (cut with an ellipsis) and the group's slot count at its
 // right. Its text reads both, for screen readers.
 class SlotGroupHeading : public QLabel {
 public:
-    SlotGroupHeading(const QString& title, int count)
-        : QLabel(title + QStringLiteral("  ") + QString::number(count)),
+    SlotGroupHeading(const QString& title, int count, QWidget* parent)
+        : QLabel(title + QStringLiteral("  ") + QString::number(count), parent),
           _title(title),
           _count(QString::number(count)) {
         setObjectName(QStringLiteral("slotGroupHeader"));
@@ -156,6 +155,35 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     auto* column = new QVBoxLayout(_gridContent);
     column->setContentsMargins(5, 5, 5, 5);
     column->setSpacing(6);
+    // Headings and tiles in one keyed column: the tiles of a group fill
+    // lines, and those of a line share its width, so a short last line has
+    // wider tiles.
+    _cells = new KeyedRows<GridShown>(
+        [this](const GridShown& shown) -> QWidget* {
+            if (const auto* heading = std::get_if<SlotHeadingShown>(&shown)) {
+                auto* made = new SlotGroupHeading(qtext(heading->title),
+                                                  static_cast<int>(heading->count), _cells);
+                _gridDrag->watchTree(made);
+                return made;
+            }
+            const auto& tile = std::get<SlotTileShown>(shown);
+            SlotTileView* made = slot_board_parts::makeSlotTile(
+                SlotTileView::Kind::desktop, tile.slot, *_drawing, _callbacks, true, _cells);
+            _gridDrag->watchTree(made);
+            return made;
+        },
+        [this](QWidget* row, const GridShown& shown) {
+            const auto* tile = std::get_if<SlotTileShown>(&shown);
+            if (!tile) {
+                return false;
+            }
+            slot_board_parts::drawSlotTile(static_cast<SlotTileView*>(row), tile->slot, *_drawing,
+                                           _callbacks, true);
+            return true;
+        },
+        _gridContent);
+    column->addWidget(_cells);
+    column->addStretch();
     _grid->setWidget(_gridContent);
     _gridContent->setAutoFillBackground(false);
     _gridScroller = new SmoothWheelScroller(_grid, Qt::Vertical, QStringLiteral("desktop slots"));
@@ -163,17 +191,16 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     _gridDrag->watchTree(_gridContent);
     layout->addWidget(_grid);
     layout->addStretch();
-    // The grid's own width sets the tiles per row. The board's resize comes
-    // before the grid's when the board is first shown, so the grid is
+    // The grid's own width sets the tiles per line. The board's resize
+    // comes before the grid's when the board is first shown, so the grid is
     // watched itself.
     _grid->viewport()->installEventFilter(this);
+    _fitGrid();
 }
 
 void DesktopSlotBoard::setValues(const SlotBoardValues& v) {
-    const SlotBoardLabels labels{v.names, v.preset};
-    const bool labelsChanged = labels != _labels;
-    if (labelsChanged) {
-        _labels = labels;
+    _drawing = &v;
+    if (slot_board_parts::followLabels(_labels, _labelsRevision, v)) {
         _title->setText(qtext(SlotBoardModel::desktopTitle(v.preset)));
     }
     const QString subtitle =
@@ -186,34 +213,34 @@ void DesktopSlotBoard::setValues(const SlotBoardValues& v) {
     for (SlotTileView* tile : {_transferTile, _purchaseTile}) {
         const std::int64_t slot =
             tile == _transferTile ? SlotLayout::kTransferSlot : SlotLayout::kPurchaseSlot;
-        slot_board_parts::refreshSlotTile(tile, slot, v, _callbacks, false, labelsChanged);
+        // Each stays on its slot: drawn again only when what it shows changed.
+        const SlotTileShown shown =
+            slot_board_parts::shownOf(slot, v, _labelsRevision, _linesShown);
+        auto& drawn = tile == _transferTile ? _transferShown : _purchaseShown;
+        if (shown != drawn) {
+            slot_board_parts::drawSlotTile(tile, slot, v, _callbacks, false);
+            drawn = shown;
+        }
     }
 
     std::vector<SlotGroup> groups =
         SlotBoardModel::desktopGroups(v.slotCount, v.sections, v.preset);
-    for (const SlotGroup& group : groups) {
+    std::vector<KeyedRows<GridShown>::Item> cells;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const SlotGroup& group = groups[g];
+        cells.push_back({"g" + std::to_string(g) + " " + group.title,
+                         SlotHeadingShown{group.title, group.slotNumbers.size()}, true});
         for (const std::int64_t slot : group.slotNumbers) {
-            if (const auto kept = _tiles.find(slot); kept != _tiles.end()) {
-                slot_board_parts::refreshSlotTile(kept->second, slot, v, _callbacks, true,
-                                                  labelsChanged);
-            } else {
-                SlotTileView* tile = slot_board_parts::makeSlotTile(SlotTileView::Kind::desktop,
-                                                                    slot, v, _callbacks, true);
-                tile->setParent(_gridContent);
-                tile->show();
-                _gridDrag->watchTree(tile);
-                _tiles.emplace(slot, tile);
-            }
+            cells.push_back({"s" + std::to_string(slot),
+                             slot_board_parts::shownOf(slot, v, _labelsRevision, _linesShown)});
         }
     }
-    const bool regrouped = groups != _groups || !_laidOut;
-    if (regrouped) {
+    if (groups != _groups) {
         _groups = std::move(groups);
-        _layOutGrid();
+        _fitGrid();
     }
-    if (regrouped || window() != _placedIn) {
-        _placeInTabOrder();
-    }
+    _cells->setItems(std::move(cells));
+    _drawing = nullptr;
 }
 
 void DesktopSlotBoard::_setMetrics(const std::vector<SlotBoardMetric>& metrics) {
@@ -260,89 +287,25 @@ void DesktopSlotBoard::_setMetrics(const std::vector<SlotBoardMetric>& metrics) 
 }
 
 bool DesktopSlotBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _grid->viewport() && event->type() == QEvent::Resize && _laidOut &&
+    if (watched == _grid->viewport() && event->type() == QEvent::Resize &&
         SlotBoardModel::tilesPerRow(_grid->viewport()->width()) != _gridColumns) {
-        _layOutGrid();
+        _fitGrid();
     }
     return QFrame::eventFilter(watched, event);
 }
 
-void DesktopSlotBoard::_layOutGrid() {
-    // The slots gone take their tiles with them; the others keep theirs.
-    for (auto it = _tiles.begin(); it != _tiles.end();) {
-        const bool kept = std::any_of(_groups.begin(), _groups.end(), [&](const SlotGroup& g) {
-            return std::find(g.slotNumbers.begin(), g.slotNumbers.end(), it->first) !=
-                   g.slotNumbers.end();
-        });
-        if (kept) {
-            ++it;
-            continue;
-        }
-        // Its own tap may have led here: delete it later.
-        it->second->hide();
-        it->second->deleteLater();
-        it = _tiles.erase(it);
-    }
+void DesktopSlotBoard::_fitGrid() {
     const int viewportWidth = _grid->viewport()->width();
     _gridColumns = SlotBoardModel::tilesPerRow(
         viewportWidth > 0 ? std::optional<double>(viewportWidth) : std::nullopt);
-    auto* column = static_cast<QVBoxLayout*>(_gridContent->layout());
-    // Out with the rows and headings; the tiles stay where they are.
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            delete row;
-            continue;
-        }
-        delete item->widget();
-        delete item;
-    }
-    for (const SlotGroup& group : _groups) {
-        auto* heading =
-            new SlotGroupHeading(qtext(group.title), static_cast<int>(group.slotNumbers.size()));
-        column->addWidget(heading);
-        _gridDrag->watchTree(heading);
-        // The tiles of a row share its width, so a short last row has wider tiles.
-        for (const auto& rowSlots : SlotNavigatorRules::groupRows(group, _gridColumns)) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(6);
-            for (const std::int64_t slot : rowSlots) {
-                row->addWidget(_tiles.at(slot), 1);
-            }
-            column->addLayout(row);
-        }
-        column->addSpacing(2);
-    }
-    column->addStretch();
+    // A group's gap: the spacing on either side of two more.
+    _cells->setFlow({Qt::Vertical, 6, _gridColumns, false, 8, false});
     _grid->setFixedHeight(SlotBoardModel::sectionGridHeight(_groups, _gridColumns));
     // Past the tallest panel the scroll bar stays in view; below it, none.
     _grid->setVerticalScrollBarPolicy(
         SlotNavigatorRules::gridScrollBarAlwaysShown(_groups, _gridColumns)
             ? Qt::ScrollBarAlwaysOn
             : Qt::ScrollBarAlwaysOff);
-    _laidOut = true;
-}
-
-void DesktopSlotBoard::showEvent(QShowEvent* event) {
-    QFrame::showEvent(event);
-    // Drawn before it was put in this window (a page made ahead of its
-    // frame): the tiles go where the board sits here.
-    if (_laidOut && window() != _placedIn) {
-        _placeInTabOrder();
-    }
-}
-
-void DesktopSlotBoard::_placeInTabOrder() {
-    // Tab reaches the transfer and purchase tiles before the grid, and the
-    // grid's tiles from the grid, not after the whole window.
-    slot_board_parts::placeTilesInTabOrder(_header, {_transferTile, _purchaseTile});
-    std::vector<SlotTileView*> tiles;
-    for (const SlotGroup& group : _groups) {
-        for (const std::int64_t slot : group.slotNumbers) {
-            tiles.push_back(_tiles.at(slot));
-        }
-    }
-    slot_board_parts::placeTilesInTabOrder(_gridContent, tiles);
-    _placedIn = window();
 }
 
 }  // namespace lumbrisk

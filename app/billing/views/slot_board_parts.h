@@ -1,27 +1,31 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "billing/views/slot_boards.h"
 
 // Shared by the slot boards' files.
 namespace lumbrisk::slot_board_parts {
 
-// A tile of `kind` showing `slot` of the values; the long press is bound
-// only `withLongPress`.
+// What a tile of `slot` shows of the values, `labels` being the board's
+// revision of its labels; the slot's lines are shared with `lines` (the
+// board's) while they stay the same.
+SlotTileShown shownOf(std::int64_t slot, const SlotBoardValues& v, int labels,
+                      SlotLinesShown& lines);
+
+// A tile of `kind` showing `slot` of the values, made in `parent`; the long
+// press is bound only `withLongPress`.
 SlotTileView* makeSlotTile(SlotTileView::Kind kind, std::int64_t slot, const SlotBoardValues& v,
-                           const SlotBoardCallbacks& callbacks, bool withLongPress);
+                           const SlotBoardCallbacks& callbacks, bool withLongPress,
+                           QWidget* parent);
 
-// Brings `tile` to `slot` of the values. Its texts are made again only when
-// it showed another slot, or the slot's draft or selection changed, or
-// `labelsChanged`; otherwise the tile is left alone.
-void refreshSlotTile(SlotTileView* tile, std::int64_t slot, const SlotBoardValues& v,
-                     const SlotBoardCallbacks& callbacks, bool withLongPress, bool labelsChanged);
+// Draws `slot` of the values on `tile`, binding the actions anew when it
+// showed another slot.
+void drawSlotTile(SlotTileView* tile, std::int64_t slot, const SlotBoardValues& v,
+                  const SlotBoardCallbacks& callbacks, bool withLongPress);
 
-// Puts `tiles` in the tab order in their order, and the focusable widgets
-// of `part` (the tiles among them) where `part` sits in it. Tiles made
-// after the window's other widgets would otherwise come last.
-void placeTilesInTabOrder(QWidget* part, const std::vector<SlotTileView*>& tiles);
+// Whether the labels the tiles are drawn with changed; then `revision`
+// counts up, so every tile's shown value differs.
+bool followLabels(std::optional<SlotBoardLabels>& shown, int& revision, const SlotBoardValues& v);
 
 }  // namespace lumbrisk::slot_board_parts

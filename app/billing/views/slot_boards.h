@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "billing/core/bill_draft.h"
 #include "billing/core/slot_board_model.h"
 #include "dashboard/core/slot_layout.h"
+#include "ui/widgets/keyed_rows.h"
 
 namespace lumbrisk {
 
@@ -52,25 +56,54 @@ struct SlotBoardCallbacks {
     std::function<void(std::int64_t)> shift;      // moves the reverse-L start
 };
 
+// A draft's lines as a tile was drawn from them. Lines are never changed in
+// place, so the same lines are the same line objects; a board shares one
+// copy while a slot's lines stay the same (see SlotLinesShown).
+using SlotLines = std::shared_ptr<const std::vector<BillItemRef>>;
+// Per board: each slot's lines as last shown.
+using SlotLinesShown = std::unordered_map<std::int64_t, SlotLines>;
+
+// What a slot tile shows, as the boards' keyed columns compare it from one
+// change to the next: the slot, its selection, the labels as they stood
+// (by revision) and what of its draft a tile draws. A tile whose slot,
+// draft look, selection and labels stayed is left alone, so a change of
+// one bill redraws one tile.
+struct SlotTileShown {
+    std::int64_t slot = 0;
+    bool selected = false;
+    int labels = 0;
+    SlotLines lines;  // none without lines
+    bool estimate = false;
+    std::string discountType;
+    double discountValue = 0;
+    bool operator==(const SlotTileShown& other) const {
+        const bool sameLines =
+            lines == other.lines || (lines && other.lines && *lines == *other.lines);
+        return slot == other.slot && selected == other.selected && labels == other.labels &&
+               sameLines && estimate == other.estimate && discountType == other.discountType &&
+               discountValue == other.discountValue;
+    }
+};
+
+// A group's heading in the desktop grid.
+struct SlotHeadingShown {
+    std::string title;
+    std::size_t count = 0;
+    bool operator==(const SlotHeadingShown&) const = default;
+};
+
 // One slot tile of either board. A tap runs on release; a press held for
 // the long-press time runs the long press instead (when the tile has one).
-// A board keeps its tiles from one change to the next and hands each the
-// slot it shows: a tile whose slot, draft, label and selection stayed is
-// left alone, so a change of one bill repaints one tile.
+// The boards keep their tiles in keyed columns (see SlotTileShown).
 class SlotTileView : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { compact, desktop };
     explicit SlotTileView(Kind kind, QWidget* parent = nullptr);
 
-    // Shows `slot` as drawn from `draft` (none for a slot without one).
-    // Moving to another slot drops a press under way.
-    void setSlot(std::int64_t slot, const BillDraft* draft, const SlotTileText& text,
-                 SlotTileState state, bool selected);
-    // Whether the tile shows `slot` as drawn from a draft that looks like
-    // `draft` (the same lines, estimate flag and bill discount), selected or
-    // not: then its texts still hold, given the same label.
-    bool shows(std::int64_t slot, const BillDraft* draft, bool selected) const;
+    // Shows `slot` with its texts and state. Moving to another slot drops a
+    // press under way.
+    void setSlot(std::int64_t slot, const SlotTileText& text, SlotTileState state, bool selected);
     // Run with the slot shown; no long press when `longPress` is empty.
     void setActions(std::function<void(std::int64_t)> tap,
                     std::function<void(std::int64_t)> longPress);
@@ -99,8 +132,6 @@ private:
 
     Kind _kind;
     std::int64_t _slot = 0;
-    bool _drawn = false;              // given a slot yet
-    std::optional<BillDraft> _draft;  // as last drawn
     SlotTileText _text;
     SlotTileState _state = SlotTileState::empty;
     bool _selected = false;
@@ -147,7 +178,8 @@ private:
 // The compact board: the dark teal card with the date, the open total and
 // the counts, a hint and the slot strip (the reverse-L row of five, or all
 // slots in a scrolling row). Its parts are made once and brought up to date
-// on each change; the strip is made anew only when its arrangement changes.
+// on each change; the strip's tiles are one keyed column, which moves
+// between the row and the scrolling strip as the arrangement changes.
 class CompactSlotBoard : public QFrame {
     Q_OBJECT
 public:
@@ -156,7 +188,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void _makeStrip(bool reverseL);
@@ -169,12 +200,14 @@ private:
     QLabel* _active = nullptr;
     QLabel* _estimate = nullptr;
     QLabel* _hint = nullptr;
-    QWidget* _strip = nullptr;          // the reverse-L band or the scrolling strip
-    QWidget* _stripRow = nullptr;       // holds the tiles
-    std::vector<SlotTileView*> _tiles;  // in strip order
+    QWidget* _strip = nullptr;  // the reverse-L band or the scrolling strip
+    // The tiles: by slot in the scrolling strip, by cell in the row.
+    KeyedRows<SlotTileShown>* _tiles = nullptr;
     SlotPathDragScope* _drag = nullptr;
     std::optional<SlotBoardLabels> _labels;  // as last drawn
-    QPointer<QWidget> _placedIn;             // the window the tiles were last placed in
+    int _labelsRevision = 0;
+    SlotLinesShown _linesShown;
+    const SlotBoardValues* _drawing = nullptr;  // while the values are drawn
 };
 
 // The vertical rail of the reverse-L arrangement, continuing the slots from
@@ -188,25 +221,26 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void _refresh(bool labelsChanged);
+    void _refresh();
     SlotBoardCallbacks _callbacks;
     SlotBoardValues _values;
     QWidget* _content = nullptr;
     QLabel* _hint = nullptr;
     SlotPathDragScope* _drag = nullptr;
-    std::vector<SlotTileView*> _tiles;  // top down
+    KeyedRows<SlotTileShown>* _tiles = nullptr;  // by place, top down
     int _builtHeight = -1;
     std::optional<SlotBoardLabels> _labels;  // as last drawn
-    QPointer<QWidget> _placedIn;
+    int _labelsRevision = 0;
+    SlotLinesShown _linesShown;
+    const SlotBoardValues* _drawing = nullptr;  // while the values are drawn
 };
 
 // The desktop board: title and date, the metrics with the transfer and
 // purchase tiles in a row that scrolls under the wheel, and the section
-// grid of the bill slots. Each bill slot keeps its tile while it exists;
-// the grid is laid out again only when its groups or width change.
+// grid of the bill slots: one keyed column of group headings and lines of
+// tiles, in which each bill slot keeps its tile while it exists.
 class DesktopSlotBoard : public QFrame {
     Q_OBJECT
 public:
@@ -215,12 +249,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
+    using GridShown = std::variant<SlotHeadingShown, SlotTileShown>;
     void _setMetrics(const std::vector<SlotBoardMetric>& metrics);
-    void _layOutGrid();
-    void _placeInTabOrder();
+    // Tiles per line and the grid's height, from the groups and the width.
+    void _fitGrid();
 
     SlotBoardCallbacks _callbacks;
     QWidget* _header = nullptr;
@@ -233,16 +267,19 @@ private:
     std::optional<std::vector<SlotBoardMetric>> _metrics;  // as last drawn
     SlotTileView* _transferTile = nullptr;
     SlotTileView* _purchaseTile = nullptr;
+    SlotTileShown _transferShown;  // as last drawn
+    SlotTileShown _purchaseShown;
     QScrollArea* _grid = nullptr;
     QWidget* _gridContent = nullptr;
     SmoothWheelScroller* _gridScroller = nullptr;
     MouseDragScroller* _gridDrag = nullptr;
-    std::map<std::int64_t, SlotTileView*> _tiles;
+    KeyedRows<GridShown>* _cells = nullptr;
     std::vector<SlotGroup> _groups;
     int _gridColumns = 0;
-    bool _laidOut = false;
     std::optional<SlotBoardLabels> _labels;  // as last drawn
-    QPointer<QWidget> _placedIn;
+    int _labelsRevision = 0;
+    SlotLinesShown _linesShown;
+    const SlotBoardValues* _drawing = nullptr;  // while the values are drawn
 };
 
 }  // namespace lumbrisk

@@ -13,7 +13,6 @@
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/slot_board_parts.h"
 #include "ui/base/qt_text.h"
-#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 
@@ -66,24 +65,13 @@ TileLook desktopLook(SlotTileState state) {
             billingColor(c.light ? emptyLightTo : emptyDarkTo), c.text, c.slotBorder};
 }
 
-// Whether two drafts draw alike on a tile: the same lines (lines are never
-// changed in place), estimate flag and bill discount.
-bool drawsAlike(const BillDraft* a, const BillDraft* b) {
-    if (!a || !b) {
-        return !a && !b;
-    }
-    return a->items() == b->items() && a->estimatePrinted() == b->estimatePrinted() &&
-           a->discountType() == b->discountType() && a->discountValue() == b->discountValue();
-}
-
 void drawSlot(SlotTileView* tile, std::int64_t slot, const SlotBoardValues& v) {
     const BillDraft* draft = v.drafts.find(slot);
     const std::string label = SlotLayout::_slotLabelFor(slot, v.names, v.preset);
     const SlotTileText text = tile->kind() == SlotTileView::Kind::compact
                                   ? SlotBoardModel::compactTileText(slot, label, draft)
                                   : SlotBoardModel::desktopTileText(slot, label, draft);
-    tile->setSlot(slot, draft, text, SlotBoardModel::tileState(slot, draft),
-                  slot == v.selectedSlot);
+    tile->setSlot(slot, text, SlotBoardModel::tileState(slot, draft), slot == v.selectedSlot);
 }
 
 void bindActions(SlotTileView* tile, const SlotBoardCallbacks& callbacks, bool withLongPress) {
@@ -92,34 +80,58 @@ void bindActions(SlotTileView* tile, const SlotBoardCallbacks& callbacks, bool w
 
 }  // namespace
 
+SlotTileShown slot_board_parts::shownOf(std::int64_t slot, const SlotBoardValues& v, int labels,
+                                        SlotLinesShown& lines) {
+    SlotTileShown shown;
+    shown.slot = slot;
+    shown.selected = slot == v.selectedSlot;
+    shown.labels = labels;
+    // What of a draft a tile draws: its lines (never changed in place),
+    // estimate flag and bill discount.
+    const BillDraft* draft = v.drafts.find(slot);
+    if (draft && !draft->items().empty()) {
+        // Compared, not copied, while they stay the same.
+        SlotLines& last = lines[slot];
+        if (!last || *last != draft->items()) {
+            last = std::make_shared<const std::vector<BillItemRef>>(draft->items());
+        }
+        shown.lines = last;
+    }
+    if (draft) {
+        shown.estimate = draft->estimatePrinted();
+        shown.discountType = draft->discountType();
+        shown.discountValue = draft->discountValue();
+    }
+    return shown;
+}
+
 SlotTileView* slot_board_parts::makeSlotTile(SlotTileView::Kind kind, std::int64_t slot,
                                              const SlotBoardValues& v,
                                              const SlotBoardCallbacks& callbacks,
-                                             bool withLongPress) {
-    auto* tile = new SlotTileView(kind);
+                                             bool withLongPress, QWidget* parent) {
+    auto* tile = new SlotTileView(kind, parent);
     bindActions(tile, callbacks, withLongPress);
     drawSlot(tile, slot, v);
     return tile;
 }
 
-void slot_board_parts::refreshSlotTile(SlotTileView* tile, std::int64_t slot,
-                                       const SlotBoardValues& v,
-                                       const SlotBoardCallbacks& callbacks, bool withLongPress,
-                                       bool labelsChanged) {
+void slot_board_parts::drawSlotTile(SlotTileView* tile, std::int64_t slot, const SlotBoardValues& v,
+                                    const SlotBoardCallbacks& callbacks, bool withLongPress) {
     if (tile->slot() != slot) {
         bindActions(tile, callbacks, withLongPress);
-    } else if (!labelsChanged && tile->shows(slot, v.drafts.find(slot), slot == v.selectedSlot)) {
-        return;
     }
     drawSlot(tile, slot, v);
 }
 
-void slot_board_parts::placeTilesInTabOrder(QWidget* part,
-                                            const std::vector<SlotTileView*>& tiles) {
-    for (std::size_t i = 1; i < tiles.size(); ++i) {
-        QWidget::setTabOrder(tiles[i - 1], tiles[i]);
+bool slot_board_parts::followLabels(std::optional<SlotBoardLabels>& shown, int& revision,
+                                    const SlotBoardValues& v) {
+    SlotBoardLabels labels{v.names, v.preset};
+    if (labels == shown) {
+        return false;
     }
-    placeInTabOrder(part);
+    shown = std::move(labels);
+    ++revision;
+    return true;
 }
 
 // ---- SlotTileView
@@ -143,18 +155,12 @@ SlotTileView::SlotTileView(Kind kind, QWidget* parent) : QWidget(parent), _kind(
     });
 }
 
-void SlotTileView::setSlot(std::int64_t slot, const BillDraft* draft, const SlotTileText& text,
-                           SlotTileState state, bool selected) {
+void SlotTileView::setSlot(std::int64_t slot, const SlotTileText& text, SlotTileState state,
+                           bool selected) {
     if (slot != _slot) {
         _dropPress();
     }
     _slot = slot;
-    _drawn = true;
-    if (draft) {
-        _draft = *draft;
-    } else {
-        _draft.reset();
-    }
     if (text == _text && state == _state && selected == _selected) {
         return;
     }
@@ -165,11 +171,6 @@ void SlotTileView::setSlot(std::int64_t slot, const BillDraft* draft, const Slot
     _state = state;
     _selected = selected;
     update();
-}
-
-bool SlotTileView::shows(std::int64_t slot, const BillDraft* draft, bool selected) const {
-    return _drawn && slot == _slot && selected == _selected &&
-           drawsAlike(_draft ? &*_draft : nullptr, draft);
 }
 
 void SlotTileView::setActions(std::function<void(std::int64_t)> tap,

@@ -122,7 +122,7 @@ void StockPageView::_buildPurchaseList() {
     // (opened or not) of the purchases still listed.
     _purchaseTiles = new PurchaseTileRows(
         [](const PurchaseTileLook& look) -> QWidget* { return purchaseTile(look.tile); });
-    _purchaseTiles->columnLayout()->setSpacing(_purchaseLayout->spacing());
+    _purchaseTiles->setSpacing(_purchaseLayout->spacing());
     _purchaseLayout->addWidget(_purchaseTitle);
     _purchaseLayout->addWidget(_purchaseHeader);
     _purchaseLayout->addWidget(_purchaseWarning);

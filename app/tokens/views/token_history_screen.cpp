@@ -92,6 +92,12 @@ TokenHistoryScreen::TokenHistoryScreen(TokenBook book, TokenHistoryActions actio
     layout->addWidget(_none);
     // One card per date and per token; a change to one token redraws its
     // card alone.
+    {
+        QToolButton cancel(this);
+        cancel.setIcon(glyphIcon(QStringLiteral("\u2715"), currentTheme().error));
+        cancel.ensurePolished();
+        _cancelHeight = cancel.sizeHint().height();
+    }
     _rows = new KeyedRows<TokenHistoryRow>([this](const TokenHistoryRow& row) {
         return row.entry ? _buildTokenCard(row) : _buildDateCard(row);
     });
@@ -236,6 +242,9 @@ QWidget* TokenHistoryScreen::_buildTokenCard(const TokenHistoryRow& row) {
         setStruck(price, struck);
         row->addWidget(name, 1);
         row->addWidget(price);
+        // A product cancelled keeps its row's height: the card stays as tall,
+        // and the cards under it stay where they are.
+        row->addStrut(_cancelHeight);
         if (!struck && !closed) {
             auto* cancel = new QToolButton;
             cancel->setObjectName(QStringLiteral("cancelProduct"));

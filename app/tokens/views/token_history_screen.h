@@ -62,6 +62,9 @@ private:
     QPushButton* _clear;
     QLabel* _none;
     KeyedRows<TokenHistoryRow>* _rows;
+    // The height of a product row's "Cancel product" button, which a row
+    // without one keeps as well.
+    int _cancelHeight = 0;
 };
 
 }  // namespace lumbrisk

@@ -60,18 +60,18 @@ void installScrollAreaTabPassThrough();
 
 // Puts the widgets of `part` that take the focus back where `part` sits in
 // the tab order. Qt appends a widget added to a shown window at the end of
-// the window's tab order, so a part rebuilt in place (the slot tiles after
-// each change) would be reached only after everything else, and a scroll
-// area holding it would pass Tab on without entering it. Call it once the
-// part is in its parent. They go after the nearest widget before the
-// parent that takes the focus (or the parent itself when it does, as a
-// scroll area does), in their own order; nothing moves when there is none.
+// the window's tab order, so a part rebuilt in place would be reached only
+// after everything else, and a scroll area holding it would pass Tab on
+// without entering it. (Lists kept by item, KeyedRowColumn, place their own
+// rows.) Call it once the part is in its parent. They go after the nearest
+// widget before the parent that takes the focus (or the parent itself when
+// it does, as a scroll area does), in their own order; nothing moves when
+// there is none.
 void placeInTabOrder(QWidget* part);
 
 // The same, but right after the last widget of `before` (itself or inside
-// it) that takes the focus: where a row rebuilt in a list goes, after the
-// row above it. False, and nothing moves, when `before` holds no such
-// widget.
+// it) that takes the focus (a part placed after the one above it). False,
+// and nothing moves, when `before` holds no such widget.
 bool placeInTabOrderAfter(QWidget* part, QWidget* before);
 
 }  // namespace lumbrisk

@@ -223,7 +223,11 @@ public:
     QCoro::Task<bool> addItemAsync();
     void quickAddProduct(BillingProductRef product);
     QCoro::Task<void> quickAddProductAsync(BillingProductRef product);
-    QCoro::Task<void> stepBillItemQuantity(std::int64_t index, std::int64_t delta);
+    // Steps line `index` by `delta`; then the product field takes the focus,
+    // except for a step made by key (`keepFocus`), whose button keeps it so
+    // that the next key steps again.
+    QCoro::Task<void> stepBillItemQuantity(std::int64_t index, std::int64_t delta,
+                                           bool keepFocus = false);
     void loadItemForCorrection(std::size_t index);
 
     // ---- Slots and discount

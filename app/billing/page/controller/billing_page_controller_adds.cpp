@@ -569,7 +569,7 @@ QCoro::Task<void> BillingPageController::_quickAddOnce(BillingProductRef product
 }
 
 QCoro::Task<void> BillingPageController::stepBillItemQuantity(std::int64_t index,
-                                                              std::int64_t delta) {
+                                                              std::int64_t delta, bool keepFocus) {
     // Not while an add runs or waits: the line shown may be about to change.
     if (_isSteppingQuantity || _addQueue->isLocked() || _guide(quantityGuide(true))) {
         co_return;
@@ -595,7 +595,7 @@ QCoro::Task<void> BillingPageController::stepBillItemQuantity(std::int64_t index
     _isSteppingQuantity = false;
     if (!failure.empty()) {
         _overlay(failure);
-    } else {
+    } else if (!keepFocus) {
         emit focusProductRequested(false);
     }
     emit changed();

@@ -199,6 +199,13 @@ void BillingPage::_build() {
             detach(self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), +1));
         }
     };
+    // A step by key keeps the focus on its button: Enter again steps again.
+    listActions.keyStep = [self](std::size_t index, std::int64_t delta) {
+        if (self) {
+            detach(
+                self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), delta, true));
+        }
+    };
     listActions.discount = [self](std::size_t index) {
         if (self) {
             detach(self->_context.controller._editSelectedItemDiscount(
