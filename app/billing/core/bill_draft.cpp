@@ -1,5 +1,6 @@
 #include "billing/core/bill_draft.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/billing_discount_math.h"
@@ -425,6 +426,16 @@ std::string BillDraft::_normalizeDiscountType(std::string_view type) {
 
 double BillDraft::_calculateDraftDiscount(std::string_view type, double value, double base) {
     return BillingBill::_calculateDiscountAmount(type, value, base);
+}
+
+bool sameLineValues(const BillItemRef& a, const BillItemRef& b) {
+    return a == b || (a && b && a->fields() == b->fields());
+}
+
+bool sameLineValues(const std::vector<BillItemRef>& a, const std::vector<BillItemRef>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const BillItemRef& x, const BillItemRef& y) { return sameLineValues(x, y); });
 }
 
 std::int64_t highestActiveDraftSlot(const BillDrafts& drafts) {

@@ -212,4 +212,9 @@ using BillDrafts = InsertionOrderedMap<std::int64_t, BillDraft>;
 // The largest slot above 0 whose draft holds a line; 0 when none does.
 std::int64_t highestActiveDraftSlot(const BillDrafts& drafts);
 
+// Whether two lines show the same: the very line, or one rebuilt with the
+// same values (every write rebuilds a draft's lines from their stored form).
+bool sameLineValues(const BillItemRef& a, const BillItemRef& b);
+bool sameLineValues(const std::vector<BillItemRef>& a, const std::vector<BillItemRef>& b);
+
 }  // namespace lumbrisk

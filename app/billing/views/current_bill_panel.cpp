@@ -222,19 +222,16 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
     const bool retext = view.transfer != _transfer || view.discount != _discount;
     _transfer = view.transfer;
     _discount = view.discount;
-    const auto alike = [](const BillItemRef& a, const BillItemRef& b) {
-        return a == b || a->fields() == b->fields();
-    };
     const std::vector<Tiles::Item>& shown = _tiles->items();
     const std::size_t before = retext ? 0 : std::min(_lines.size(), shown.size());
     const std::size_t after = lines.size();
     std::size_t head = 0;
-    while (head < before && head < after && alike(_lines[head], lines[head])) {
+    while (head < before && head < after && sameLineValues(_lines[head], lines[head])) {
         ++head;
     }
     std::size_t tail = 0;
     while (tail < before - head && tail < after - head &&
-           alike(_lines[before - 1 - tail], lines[after - 1 - tail])) {
+           sameLineValues(_lines[before - 1 - tail], lines[after - 1 - tail])) {
         ++tail;
     }
     std::vector<Tiles::Item> items;

@@ -78,7 +78,7 @@ struct SlotTileShown {
     double discountValue = 0;
     bool operator==(const SlotTileShown& other) const {
         const bool sameLines =
-            lines == other.lines || (lines && other.lines && *lines == *other.lines);
+            lines == other.lines || (lines && other.lines && sameLineValues(*lines, *other.lines));
         return slot == other.slot && selected == other.selected && labels == other.labels &&
                sameLines && estimate == other.estimate && discountType == other.discountType &&
                discountValue == other.discountValue;

@@ -92,7 +92,7 @@ SlotTileShown slot_board_parts::shownOf(std::int64_t slot, const SlotBoardValues
     if (draft && !draft->items().empty()) {
         // Compared, not copied, while they stay the same.
         SlotLines& last = lines[slot];
-        if (!last || *last != draft->items()) {
+        if (!last || !sameLineValues(*last, draft->items())) {
             last = std::make_shared<const std::vector<BillItemRef>>(draft->items());
         }
         shown.lines = last;
