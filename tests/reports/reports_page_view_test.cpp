@@ -133,6 +133,20 @@ TEST_F(ReportsPageViewTest, OverviewShowsTheRangeKeyFiguresAndTheClosedDay) {
     keepPicture(*page, QStringLiteral("reports_overview"));
 }
 
+// A page handed its figures before it shows (as a section opens) is drawn
+// with them: its first frame never shows an empty board.
+TEST_F(ReportsPageViewTest, APageGivenItsFiguresBeforeItShowsIsDrawnWithThem) {
+    auto page = std::unique_ptr<ReportsPage>(
+        createReportsPage({dashboard, nullptr, clock, [] { return std::string("id"); }, &output}));
+    page->setInputs(report_test::dayStore(), at(5, 0), std::nullopt, false);
+    page->resize(1100, 1800);
+    page->show();
+    const QStringList shown = shownTexts(page.get());
+    EXPECT_TRUE(shown.contains(QStringLiteral("05 Mar 2026 active date")))
+        << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("2 bills")));
+}
+
 TEST_F(ReportsPageViewTest, TabsShowTheirBoards) {
     auto page = makePage();
     chooseTab(*page, QStringLiteral("Accounts"));
