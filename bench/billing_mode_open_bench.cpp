@@ -184,17 +184,21 @@ private:
 Fixture* gFixture = nullptr;
 Fixture* gSmallFixture = nullptr;
 
+QLineEdit* typingField(BillingDashboardScreen* screen);
+
 // Watches the whole application for the moments an opening is timed by,
 // without polling the widget tree: a suggestion strip shown, and the Billing
-// page's product field shown or enabled (looked up only then).
+// page's product field shown or enabled (looked up only then, after the
+// event). Once the field takes typing, `type` types into it, once.
 class OpeningWatch : public QObject {
 public:
-    explicit OpeningWatch(std::function<void()> fieldMayBeReady)
-        : _fieldMayBeReady(std::move(fieldMayBeReady)) {
+    OpeningWatch(BillingDashboardScreen* const& screen, std::function<void(QLineEdit*)> type)
+        : _screen(screen), _type(std::move(type)) {
         qApp->installEventFilter(this);
     }
     ~OpeningWatch() override { qApp->removeEventFilter(this); }
     std::optional<Clock::time_point> stripShownAt;
+    bool typed() const { return _typed; }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
@@ -203,14 +207,27 @@ protected:
             qobject_cast<ProductSuggestionStrip*>(object)) {
             stripShownAt = Clock::now();
         } else if ((type == QEvent::Show || type == QEvent::EnabledChange) &&
-                   qobject_cast<QLineEdit*>(object)) {
-            _fieldMayBeReady();
+                   qobject_cast<QLineEdit*>(object) && !_typed && !_checkQueued && _screen) {
+            _checkQueued = true;
+            QTimer::singleShot(0, _screen, [this] { _typeWhenReady(); });
         }
         return false;
     }
 
 private:
-    std::function<void()> _fieldMayBeReady;
+    void _typeWhenReady() {
+        _checkQueued = false;
+        QLineEdit* field = _typed ? nullptr : typingField(_screen);
+        if (field) {
+            _typed = true;
+            _type(field);
+        }
+    }
+
+    BillingDashboardScreen* const& _screen;
+    std::function<void(QLineEdit*)> _type;
+    bool _typed = false;
+    bool _checkQueued = false;
 };
 
 // A shown window holding a navigator with a page below the one to come.
@@ -257,23 +274,8 @@ OpeningFigures openBillingMode(AppContext& app) {
     heartbeat.start();
     testing::spinFor(std::chrono::milliseconds(30));
     BillingDashboardScreen* screen = nullptr;
-    bool typed = false;
-    bool checkQueued = false;
-    const auto typeWhenReady = [&] {
-        checkQueued = false;
-        QLineEdit* field = typed ? nullptr : typingField(screen);
-        if (!field) {
-            return;
-        }
-        QTest::keyClicks(field, QStringLiteral("p"));
-        typed = true;
-    };
-    OpeningWatch watch([&] {
-        if (!typed && !checkQueued) {
-            checkQueued = true;
-            QTimer::singleShot(0, screen, typeWhenReady);
-        }
-    });
+    OpeningWatch watch(screen,
+                       [](QLineEdit* field) { QTest::keyClicks(field, QStringLiteral("p")); });
     const auto click = Clock::now();
     screen = new BillingDashboardScreen(app);
     window.navigator->push(screen);
@@ -281,7 +283,7 @@ OpeningFigures openBillingMode(AppContext& app) {
     double openingStall = -1;
     const bool done = testing::spinUntil(
         [&] {
-            if (typed && openingStall < 0 && watch.stripShownAt) {
+            if (watch.typed() && openingStall < 0 && watch.stripShownAt) {
                 openingStall = heartbeat.takeLongestMs();
             }
             const auto& c = screen->controller();
@@ -292,7 +294,7 @@ OpeningFigures openBillingMode(AppContext& app) {
     testing::spinFor(std::chrono::milliseconds(1500));
     figures.stallHistoryMs = heartbeat.longestMs();  // since the suggestions
     if (!done) {
-        std::fprintf(stderr, "typed %d, suggestions %s, history %s\n", typed ? 1 : 0,
+        std::fprintf(stderr, "typed %d, suggestions %s, history %s\n", watch.typed() ? 1 : 0,
                      watch.stripShownAt ? "shown" : "not shown",
                      screen->controller().historyLoaded() ? "loaded" : "not loaded");
         return figures;
@@ -341,25 +343,11 @@ int firstOpeningChild(const char* root) {
 double firstScanAfterOpening(AppContext& app, const std::string& code) {
     BenchWindow window;
     BillingDashboardScreen* screen = nullptr;
-    bool typed = false;
-    bool checkQueued = false;
-    const auto scanWhenReady = [&] {
-        checkQueued = false;
-        QLineEdit* field = typed ? nullptr : typingField(screen);
-        if (!field) {
-            return;
-        }
-        typed = true;
+    OpeningWatch watch(screen, [&code](QLineEdit* field) {
         for (const char key : code) {
             QTest::keyClick(field, key);
         }
         QTest::keyClick(field, Qt::Key_Return);
-    };
-    OpeningWatch watch([&] {
-        if (!typed && !checkQueued) {
-            checkQueued = true;
-            QTimer::singleShot(0, screen, scanWhenReady);
-        }
     });
     const auto click = Clock::now();
     screen = new BillingDashboardScreen(app);
@@ -382,7 +370,7 @@ double firstScanAfterOpening(AppContext& app, const std::string& code) {
     window.host.reset();
     testing::spinEventLoop();
     if (!done) {
-        std::fprintf(stderr, "the first scan did not land (typed %d)\n", typed ? 1 : 0);
+        std::fprintf(stderr, "the first scan did not land (typed %d)\n", watch.typed() ? 1 : 0);
         return 0;
     }
     return std::chrono::duration<double, std::milli>(*landed - click).count();
