@@ -478,9 +478,10 @@ TEST_F(DashboardScreenTest, LeavingAsksFirstAndCancelKeepsTheSection) {
     ASSERT_TRUE(spinUntil([&] { return _navigator->depth() == 1; }, std::chrono::seconds(30)));
 }
 
-// Escape does what the back arrow does wherever nothing else takes it: from a
-// section and from a blank product field it asks to close; in a product field
-// holding text it clears the entry and asks nothing.
+// Escape does what the back arrow does wherever nothing else takes it, but
+// on the counter it only clears the entry: in a product field holding text it
+// clears it, and elsewhere on the Billing page it does nothing (the next scan
+// must not land in a question); from another section it asks to close.
 TEST_F(DashboardScreenTest, EscapeAsksToCloseAsTheBackArrowDoes) {
     BillingDashboardScreen& screen = open(1280);
     auto* page = qobject_cast<BillingPage*>(screen.currentPage());
@@ -501,6 +502,11 @@ TEST_F(DashboardScreenTest, EscapeAsksToCloseAsTheBackArrowDoes) {
         // application's focus unset offscreen).
         QWidget* focused = screen.window()->focusWidget();
         QTest::keyClick(focused ? focused : static_cast<QWidget*>(&screen), Qt::Key_Escape);
+        if (section == 0) {
+            spinEventLoop();
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            continue;
+        }
         QDialog* dialog = waitForDialog("confirmDialog");
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Close billing mode?");

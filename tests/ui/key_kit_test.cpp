@@ -212,8 +212,16 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     button->setFocus();
 
     int firstKeys = 0;
-    auto hold = std::make_unique<KeyHold>(&window, [&] { ++firstKeys; });
-    QTest::keyClicks(button, QStringLiteral("8901"));
+    QObject modeScreen;
+    QObject billingScreen;
+    KeyHold* hold = &KeyHold::begin(&window, &modeScreen);
+    hold->setOnFirstKey([&] { ++firstKeys; });
+    QTest::keyClicks(button, QStringLiteral("89"));
+    // The next screen takes the same hold over: one hold for the whole
+    // opening, so the keys come out as typed, whichever screen typed them.
+    EXPECT_EQ(&KeyHold::begin(&window, &billingScreen), hold);
+    EXPECT_EQ(hold->owner(), &billingScreen);
+    QTest::keyClicks(button, QStringLiteral("01"));
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClicks(button, QStringLiteral("77"));
     EXPECT_EQ(firstKeys, 1);
@@ -229,6 +237,7 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     });
     field->setFocus();
     hold->release();
+    EXPECT_EQ(KeyHold::of(&window), nullptr);
     EXPECT_EQ(lines.front(), QStringLiteral("8901"));
     EXPECT_EQ(field->text(), QStringLiteral("77"));
     EXPECT_EQ(clicks, 0);
@@ -236,7 +245,7 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     // Released, it holds nothing more; a discarded hold hands nothing on.
     QTest::keyClick(field, Qt::Key_5);
     EXPECT_EQ(field->text(), QStringLiteral("775"));
-    KeyHold dropped(&window);
+    KeyHold& dropped = KeyHold::begin(&window, &modeScreen);
     QTest::keyClick(field, Qt::Key_6);
     dropped.discard();
     EXPECT_EQ(field->text(), QStringLiteral("775"));

@@ -42,6 +42,7 @@
 #include "startup/views/offline_help.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/screen_fit.h"
 #include "ui/widgets/widget_path.h"
@@ -235,7 +236,22 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
                         break;
                 }
             });
+    // Dialogs shown and hidden over this screen (the focus goes back to
+    // their opener).
     qApp->installEventFilter(this);
+    // Anywhere in this window, the host window itself included: the focus
+    // may rest outside the screen for a moment after a page is replaced.
+    KeyRoad::add(KeyStage::openingHold, this, [this](KeyVisit& visit) {
+        // A key typed while the screen is still being drawn acts on the
+        // drawn screen (while the keys are held, the hold hurries it on).
+        if (visit.isPress() && isVisible() && !_keyHold) {
+            _finishOpening();
+        }
+        return false;
+    });
+    KeyRoad::add(KeyStage::sectionKeys, this, [this](KeyVisit& visit) {
+        return visit.isPress() && isVisible() && _handleShortcut(*visit.event);
+    });
     // A widget that goes while it has the focus (a page rebuilt for another
     // width, a closed sheet) leaves it on the host window: it comes back.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -330,33 +346,30 @@ void BillingDashboardScreen::_handHeldKeysOn(int tries) {
     if (!_keyHold) {
         return;
     }
-    if (_keyHold->heldCount() > 0) {
-        // Keys typed meanwhile go to the page's first field, as typed: once
-        // the page is shown (a part added to a shown layout shows a turn
-        // later), the hold going on until then so no key passes another.
-        _focusPage(false);
-        const QWidget* focused = QApplication::focusWidget();
-        const bool ready = focused && focused->isVisible() && _page && _page->isAncestorOf(focused);
-        constexpr int kTries = 20;
-        if (!ready && tries < kTries) {
-            QPointer<BillingDashboardScreen> self(this);
-            QTimer::singleShot(0, this, [self, tries] {
-                if (self) {
-                    self->_handHeldKeysOn(tries + 1);
-                }
-            });
-            return;
-        }
+    // Keys typed meanwhile go to the page's first field, as typed: once the
+    // page is shown (a part added to a shown layout shows a turn later) and
+    // its field has the focus, the hold going on until then so no key
+    // passes another.
+    _focusPage(false);
+    const QWidget* focused = QApplication::focusWidget();
+    const bool ready = focused && focused->isVisible() && _page && _page->isAncestorOf(focused);
+    constexpr int kTries = 20;
+    if (!ready && tries < kTries) {
+        QPointer<BillingDashboardScreen> self(this);
+        QTimer::singleShot(0, this, [self, tries] {
+            if (self) {
+                self->_handHeldKeysOn(tries + 1);
+            }
+        });
+        return;
     }
     _releaseHeldKeys();
 }
 
 void BillingDashboardScreen::_releaseHeldKeys() {
-    // Taken out first: the keys handed on come back through this screen. The
-    // hold may be releasing from inside its own filter: it goes later.
-    if (KeyHold* hold = _keyHold.release()) {
+    // Taken out first: the keys handed on come back through this screen.
+    if (const QPointer<KeyHold> hold = std::exchange(_keyHold, nullptr)) {
         hold->release();
-        hold->deleteLater();
     }
 }
 
@@ -394,7 +407,7 @@ void BillingDashboardScreen::_continueOpening() {
 }
 
 BillingDashboardScreen::~BillingDashboardScreen() {
-    if (_keyHold) {
+    if (_keyHold && _keyHold->owner() == this) {
         _keyHold->discard();
     }
     // Pages, menus and dialogs hold the context: they go before the
@@ -600,8 +613,10 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
     }
     if (isOpening() && !_keyHold && window() != this) {
         // A key typed now belongs to the page still to be made: it waits
-        // for the page's first field, and hurries the page along.
-        _keyHold = std::make_unique<KeyHold>(window(), [this] { _finishOpening(); });
+        // for the page's first field, and hurries the page along. The hold
+        // that the mode card started goes on as this screen's.
+        _keyHold = &KeyHold::begin(window(), this);
+        _keyHold->setOnFirstKey([this] { _finishOpening(); });
     }
     if (!_introStarted) {
         _introStarted = true;
@@ -693,24 +708,6 @@ bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
                 _focusOpenerAfterFrame();
             }
         }
-        return QWidget::eventFilter(watched, event);
-    }
-    if (event->type() != QEvent::KeyPress || !isVisible()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // Anywhere in this window, the host window itself included: the focus
-    // may rest outside the screen for a moment after a page is replaced.
-    // Dialogs and menus are windows of their own and keep their keys.
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target->window() != window()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // A key typed while the screen is still being drawn acts on the drawn
-    // screen.
-    _finishOpening();
-    if (_handleShortcut(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -187,7 +187,7 @@ private:
     QPointer<QWidget> _heldWindow;
     // The keys typed while the screen opens (a scan started as Billing Mode
     // was chosen): handed to the page once its first field has the focus.
-    std::unique_ptr<KeyHold> _keyHold;
+    QPointer<KeyHold> _keyHold;
     void _releaseHeldKeys();
     // Hands the held keys to the page's first field once it can take them.
     void _handHeldKeysOn(int tries);

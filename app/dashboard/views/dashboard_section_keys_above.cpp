@@ -10,6 +10,7 @@
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/widgets/back_key.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
@@ -32,33 +33,32 @@ class SectionKeysAbove : public QObject {
 public:
     explicit SectionKeysAbove(ShellContext& context)
         : QObject(context.screen), _context(context), _shell(context.screen) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || _leaving || _shell->isVisible()) {
-            return QObject::eventFilter(watched, event);
-        }
-        Navigator* navigator = Navigator::of(_shell);
-        auto* target = qobject_cast<QWidget*>(watched);
         // Dialogs and menus are windows of their own and keep their keys.
-        if (!navigator || navigator->top() == _shell || navigator->indexOf(_shell) < 0 || !target ||
-            target->window() != _shell->window() || _shell->isAncestorOf(target)) {
-            return QObject::eventFilter(watched, event);
-        }
-        const std::optional<int> section = sectionOfKey(*static_cast<QKeyEvent*>(event));
-        const BillingDashboardController& controller = _context.controller;
-        if (!section || controller.storeLoadError() || controller.isMutatingDraft()) {
-            return QObject::eventFilter(watched, event);
-        }
-        auto leaving = _leaveAndSelect(QPointer<SectionKeysAbove>(this), *section);
-        detach(std::move(leaving));
-        event->accept();
-        return true;
+        KeyRoad::add(
+            KeyStage::sectionKeys, _shell, [this](KeyVisit& visit) { return _takeKey(visit); },
+            KeyReach::window, this);
     }
 
 private:
+    bool _takeKey(const KeyVisit& visit) {
+        if (!visit.isPress() || _leaving || _shell->isVisible()) {
+            return false;
+        }
+        Navigator* navigator = Navigator::of(_shell);
+        if (!navigator || navigator->top() == _shell || navigator->indexOf(_shell) < 0 ||
+            _shell->isAncestorOf(visit.receiver)) {
+            return false;
+        }
+        const std::optional<int> section = sectionOfKey(*visit.event);
+        const BillingDashboardController& controller = _context.controller;
+        if (!section || controller.storeLoadError() || controller.isMutatingDraft()) {
+            return false;
+        }
+        auto leaving = _leaveAndSelect(QPointer<SectionKeysAbove>(this), *section);
+        detach(std::move(leaving));
+        return true;
+    }
+
     static QCoro::Task<void> _leaveAndSelect(QPointer<SectionKeysAbove> self, int section) {
         QPointer<Navigator> navigator(Navigator::of(self->_shell));
         self->_leaving = true;

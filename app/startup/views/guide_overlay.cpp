@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "ui/widgets/key_road.h"
 
 #include "async/object_awaiters.h"
 #include "ui/widgets/theme.h"
@@ -92,7 +94,7 @@ GuideOverlay::GuideOverlay(QWidget* window, std::vector<GuideStep> steps,
     });
 
     window->installEventFilter(this);
-    qApp->installEventFilter(this);
+    KeyRoad::add(KeyStage::guideOverlay, this, [this](KeyVisit& visit) { return _takeKey(visit); });
     _showStep();
     raise();
     QWidget::show();
@@ -100,9 +102,7 @@ GuideOverlay::GuideOverlay(QWidget* window, std::vector<GuideStep> steps,
     _scheduleResolve(0);
 }
 
-GuideOverlay::~GuideOverlay() {
-    qApp->removeEventFilter(this);
-}
+GuideOverlay::~GuideOverlay() = default;
 
 QCoro::Task<void> GuideOverlay::show(QWidget* context, std::vector<GuideStep> steps,
                                      std::function<void()> onFinish) {
@@ -280,6 +280,35 @@ void GuideOverlay::paintEvent(QPaintEvent*) {
     painter.fillPath(arrow, currentTheme().guideCard);
 }
 
+bool GuideOverlay::_takeKey(KeyVisit& visit) {
+    // Modal for the keyboard too: keys meant for the screen below are dropped.
+    if (_closing) {
+        return false;
+    }
+    QWidget* widget = visit.receiver;
+    // Enter goes on (the last step closes), or takes the card's button that
+    // has the focus; Escape closes: the mark never stands between a cashier
+    // and the keyboard.
+    if (visit.isPress()) {
+        switch (visit.event->key()) {
+            case Qt::Key_Escape:
+                _close();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (widget == _backButton && _backButton->isEnabled()) {
+                    _back();
+                } else {
+                    _next();
+                }
+                return true;
+            default:
+                break;
+        }
+    }
+    return !isInside(widget, this);
+}
+
 bool GuideOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
@@ -288,36 +317,6 @@ bool GuideOverlay::eventFilter(QObject* watched, QEvent* event) {
             _scheduleResolve(0);
         }
         return false;
-    }
-    // Modal for the keyboard too: keys meant for the screen below are dropped.
-    if (!_closing && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
-                      event->type() == QEvent::ShortcutOverride)) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == window()) {
-            // Enter goes on (the last step closes), or takes the card's
-            // button that has the focus; Escape closes: the mark never stands
-            // between a cashier and the keyboard.
-            if (event->type() == QEvent::KeyPress) {
-                switch (static_cast<QKeyEvent*>(event)->key()) {
-                    case Qt::Key_Escape:
-                        _close();
-                        return true;
-                    case Qt::Key_Return:
-                    case Qt::Key_Enter:
-                        if (widget == _backButton && _backButton->isEnabled()) {
-                            _back();
-                        } else {
-                            _next();
-                        }
-                        return true;
-                    default:
-                        break;
-                }
-            }
-            if (!isInside(widget, this)) {
-                return true;
-            }
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace lumbrisk {
 
+struct KeyVisit;
+
 struct GuideStep {
     // The object name of the control to explain, looked up in the window.
     QString targetKey;
@@ -68,6 +70,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool _takeKey(KeyVisit& visit);
     void _resolveTargetWithRetry(int attempt);
     void _scheduleResolve(int attempt);
     void _showStep();

@@ -53,10 +53,11 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
             return [self, navigator, &app]() -> QCoro::Task<void> {
                 if (navigator) {
                     auto shown = navigator->pushAndWait(app.screens.billingMode());
-                    // Billing Mode is up: it takes the keys typed since its
-                    // card was chosen (a scan started at once).
+                    // Billing Mode is up: it took over the hold of the keys
+                    // typed since its card was chosen (a scan started at
+                    // once); a hold it did not take comes back here.
                     if (self) {
-                        self->_keyHold.reset();
+                        self->_releaseOwnHold();
                     }
                     return shown;
                 }
@@ -150,7 +151,9 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
         this, [this] { detach(_loadRuntimeConfigAndCheckUpdates()); }, Qt::QueuedConnection);
 }
 
-StartupScreen::~StartupScreen() = default;
+StartupScreen::~StartupScreen() {
+    _releaseOwnHold();
+}
 
 void StartupScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -180,7 +183,7 @@ void StartupScreen::_sync() {
     _busyLayer->setBusy(busy);
     if (!busy) {
         // Billing Mode did not open after all: the held keys come back here.
-        _keyHold.reset();
+        _releaseOwnHold();
     }
     if (!busy && _wasBusy) {
         // Back from Billing Mode: the focus returns to its card.
@@ -189,21 +192,26 @@ void StartupScreen::_sync() {
     _wasBusy = busy;
 }
 
+void StartupScreen::_releaseOwnHold() {
+    if (_keyHold && _keyHold->owner() == this) {
+        _keyHold->release();
+    }
+    _keyHold = nullptr;
+}
+
 void StartupScreen::_openTokenMode() {
     _controller->_openTokenMode();
 }
 
 void StartupScreen::_startBillingMode() {
-    if (!_keyHold) {
-        _keyHold = std::make_unique<KeyHold>(window());
-    }
+    _keyHold = &KeyHold::begin(window(), this);
     detach(_openBillingMode(), [](std::exception_ptr) {
         // The screen stays with both cards enabled; the next tap tries again.
         logLine("Billing Mode did not open: the start state check failed.");
     });
     if (!_controller->busy()) {
         // Another choice was still running: nothing opens, nothing is held.
-        _keyHold.reset();
+        _releaseOwnHold();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -28,6 +29,9 @@ public:
 
     ModeSelectionController* controller() const { return _controller; }
     void _openTokenMode();
+    // Releases the key hold this screen started, unless a later screen took
+    // it over.
+    void _releaseOwnHold();
     QCoro::Task<void> _openBillingMode();
     QCoro::Task<void> _loadRuntimeConfigAndCheckUpdates();
 
@@ -48,7 +52,7 @@ private:
     ModeSelectionController* _controller = nullptr;
     bool _wasBusy = false;
     // The keys typed between the choice of Billing Mode and its screen.
-    std::unique_ptr<KeyHold> _keyHold;
+    QPointer<KeyHold> _keyHold;
     bool _focusedOnce = false;
     QWidget* _column = nullptr;
     QVBoxLayout* _columnLayout = nullptr;

@@ -7,16 +7,21 @@
 
 #include "async/detach.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 namespace {
 
-// Lives on the screen as its child and watches the keys that reach it.
+// Lives on the screen as its child; the key road's back stage hands it the
+// Escape that reached the screen.
 class ScreenBackKey : public QObject {
 public:
     ScreenBackKey(QWidget* screen, QAbstractButton* arrow, std::function<bool()> unsavedWork)
         : QObject(screen), _screen(screen), _arrow(arrow), _unsavedWork(std::move(unsavedWork)) {
-        screen->installEventFilter(this);
+        // The screen may not be in its window yet: its key is looked for on
+        // every window's road.
+        KeyRoad::addEverywhere(KeyStage::backKey, this,
+                               [this](KeyVisit& visit) { return _takeKey(visit); });
     }
 
     static ScreenBackKey* of(QWidget* screen) {
@@ -52,26 +57,22 @@ public:
         co_return true;
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != _screen || event->type() != QEvent::KeyPress) {
-            return QObject::eventFilter(watched, event);
-        }
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape ||
+private:
+    // Escape that no widget of the screen took (it passed up to the screen).
+    bool _takeKey(KeyVisit& visit) {
+        const QKeyEvent* key = visit.event;
+        if (visit.receiver != _screen || !visit.isPress() || key->key() != Qt::Key_Escape ||
             (key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) !=
                 Qt::NoModifier) {
-            return QObject::eventFilter(watched, event);
+            return false;
         }
         // A held key must not go on to leave the screen below as well.
         if (!key->isAutoRepeat()) {
             detach(leave());
         }
-        key->accept();
         return true;
     }
 
-private:
     bool _arrowWorks() const {
         return _arrow && _arrow->isEnabled() && _arrow->isVisibleTo(_screen);
     }

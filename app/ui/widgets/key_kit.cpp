@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "ui/widgets/key_road.h"
+
 namespace lumbrisk {
 
 namespace {
@@ -17,54 +19,46 @@ namespace {
 constexpr const char* kGuardedProperty = "enterOnlyOnChosenButtons";
 constexpr const char* kChosenProperty = "chosenByUser";
 
-class EnterClicksFocusedButton final : public QObject {
+// Notes which buttons the user chose (Tab, Shift+Tab or the mouse): a
+// dialog that settles money lets only those take Enter. It watches the focus
+// only; the Enter itself takes the key road.
+class ChosenButtonWatch final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::FocusIn) {
-            _noteChoice(watched, static_cast<QFocusEvent*>(event)->reason());
-            return false;
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            if (button && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                           reason == Qt::MouseFocusReason)) {
+                button->setProperty(kChosenProperty, true);
+            }
         }
-        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) {
-            return false;
-        }
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || !button->hasFocus()) {
-            return false;
-        }
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!isPlainEnter(*key)) {
-            return false;
-        }
-        const QWidget* window = button->window();
-        if (window && window->property(kGuardedProperty).toBool() &&
-            !button->property(kChosenProperty).toBool()) {
-            return false;
-        }
-        if (type == QEvent::ShortcutOverride) {
-            // The focused button takes the key before any window shortcut.
-            event->accept();
-            return true;
-        }
-        // Space clicks on release and never repeats; a held Enter clicks once.
-        if (!key->isAutoRepeat()) {
-            button->click();
-        }
-        return true;
-    }
-
-private:
-    static void _noteChoice(QObject* watched, Qt::FocusReason reason) {
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (button && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                       reason == Qt::MouseFocusReason)) {
-            button->setProperty(kChosenProperty, true);
-        }
+        return false;
     }
 };
+
+bool clickFocusedButtonOnEnter(KeyVisit& visit) {
+    auto* button = qobject_cast<QAbstractButton*>(visit.receiver);
+    if (!button || !button->hasFocus() || !isPlainEnter(*visit.event) ||
+        visit.type() == QEvent::KeyRelease) {
+        return false;
+    }
+    const QWidget* window = button->window();
+    if (window && window->property(kGuardedProperty).toBool() &&
+        !button->property(kChosenProperty).toBool()) {
+        return false;
+    }
+    // On the shortcut check the focused button takes the key before any
+    // window shortcut. Space clicks on release and never repeats; a held
+    // Enter clicks once.
+    if (visit.isPress() && !visit.event->isAutoRepeat()) {
+        button->click();
+    }
+    return true;
+}
 
 QAction* firstActive(const QMenu& menu) {
     const auto actions = menu.actions();
@@ -94,32 +88,30 @@ protected:
     }
 };
 
+// What a view's rows do on their keys; found on the view by the road's row
+// stage.
 class RowKeys final : public QObject {
 public:
     RowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
             std::function<void(const QModelIndex&)> remove)
-        : QObject(view), _view(view), _choose(std::move(choose)), _remove(std::move(remove)) {}
+        : QObject(view), _view(view), _choose(std::move(choose)), _remove(std::move(remove)) {
+        setObjectName(QStringLiteral("rowKeys"));
+    }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (watched != _view || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)) {
+    bool handle(KeyVisit& visit) const {
+        const QEvent::Type type = visit.type();
+        if (visit.receiver != _view || type == QEvent::KeyRelease) {
             return false;
         }
-        auto* key = static_cast<QKeyEvent*>(event);
         const QModelIndex current = _view->currentIndex();
-        const auto* action = _actionFor(*key);
+        const auto* action = _actionFor(*visit.event);
         if (!action || !*action || !current.isValid()) {
             return false;
         }
-        if (type == QEvent::ShortcutOverride) {
-            // The row takes its key before any window shortcut.
-            event->accept();
-            return true;
-        }
-        if (!key->isAutoRepeat()) {
-            // A copy: the action may close the view's dialog and this watch
-            // with it.
+        // On the shortcut check the row takes its key before any window
+        // shortcut.
+        if (type == QEvent::KeyPress && !visit.event->isAutoRepeat()) {
+            // A copy: the action may close the view's dialog and this with it.
             const std::function<void(const QModelIndex&)> run = *action;
             run(current);
         }
@@ -150,6 +142,19 @@ private:
     std::function<void(const QModelIndex&)> _remove;
 };
 
+// The road's row stage, the same in every window, added once.
+void addRowStage() {
+    static QPointer<QObject> rows;
+    if (!rows && qApp) {
+        rows = new QObject(qApp);
+        KeyRoad::addEverywhere(KeyStage::focusedRow, rows, [](KeyVisit& visit) {
+            const auto* keys = visit.receiver->findChild<RowKeys*>(QStringLiteral("rowKeys"),
+                                                                   Qt::FindDirectChildrenOnly);
+            return keys && keys->handle(visit);
+        });
+    }
+}
+
 template <typename Filter>
 void installOnce(QPointer<Filter>& installed) {
     if (installed || !qApp) {
@@ -167,8 +172,12 @@ bool isPlainEnter(const QKeyEvent& event) {
 }
 
 void installEnterClicksFocusedButton() {
-    static QPointer<EnterClicksFocusedButton> installed;
+    static QPointer<ChosenButtonWatch> installed;
+    if (installed || !qApp) {
+        return;
+    }
     installOnce(installed);
+    KeyRoad::addEverywhere(KeyStage::buttonEnter, installed, clickFocusedButtonOnEnter);
 }
 
 void takeEnterOnlyOnChosenButtons(QWidget* dialog) {
@@ -180,7 +189,9 @@ void takeEnterOnlyOnChosenButtons(QWidget* dialog) {
 void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
                    std::function<void(const QModelIndex&)> remove) {
     if (view) {
-        view->installEventFilter(new RowKeys(view, std::move(choose), std::move(remove)));
+        addRowStage();
+        delete view->findChild<RowKeys*>(QStringLiteral("rowKeys"), Qt::FindDirectChildrenOnly);
+        new RowKeys(view, std::move(choose), std::move(remove));
     }
 }
 
@@ -189,28 +200,42 @@ void installMenuFirstItemActive() {
     installOnce(installed);
 }
 
-KeyHold::KeyHold(QWidget* window, std::function<void()> onFirstKey)
-    : _window(window), _onFirstKey(std::move(onFirstKey)) {
-    qApp->installEventFilter(this);
+KeyHold::KeyHold(QWidget* window) : QObject(window), _window(window) {
+    setObjectName(QStringLiteral("keyHold"));
+    KeyRoad::add(
+        KeyStage::openingHold, window, [this](KeyVisit& visit) { return _take(*visit.event); },
+        KeyReach::window, this);
 }
 
-KeyHold::~KeyHold() {
-    release();
-}
-
-bool KeyHold::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
-        type != QEvent::ShortcutOverride) {
-        return QObject::eventFilter(watched, event);
+KeyHold& KeyHold::begin(QWidget* window, QObject* owner) {
+    KeyHold* hold = of(window);
+    if (!hold) {
+        hold = new KeyHold(window->window());
     }
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!_window || !target || target->window() != _window) {
-        return QObject::eventFilter(watched, event);
+    hold->_owner = owner;
+    return *hold;
+}
+
+KeyHold* KeyHold::of(QWidget* window) {
+    if (!window) {
+        return nullptr;
+    }
+    for (auto* hold : window->window()->findChildren<KeyHold*>(QStringLiteral("keyHold"),
+                                                               Qt::FindDirectChildrenOnly)) {
+        if (hold->_holding) {
+            return hold;
+        }
+    }
+    return nullptr;
+}
+
+bool KeyHold::_take(const QKeyEvent& key) {
+    if (!_holding) {
+        return false;
     }
     // A shortcut of the screen going away must not fire either.
-    if (type != QEvent::ShortcutOverride) {
-        _keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(event)->clone()));
+    if (key.type() != QEvent::ShortcutOverride) {
+        _keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
         if (_keys.size() == 1 && _onFirstKey) {
             // The call may hand this very key on: nothing here is touched
             // after it.
@@ -218,7 +243,6 @@ bool KeyHold::eventFilter(QObject* watched, QEvent* event) {
             call();
         }
     }
-    event->accept();
     return true;
 }
 
@@ -232,11 +256,11 @@ void KeyHold::release() {
         return;
     }
     _holding = false;
-    qApp->removeEventFilter(this);
-
+    deleteLater();
     // Sent one by one, so a key the new screen gets meanwhile from the window
     // system cannot pass the ones held before it.
-    for (const auto& key : _keys) {
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(_keys);
+    for (const auto& key : keys) {
         if (!_window) {
             break;
         }
@@ -245,7 +269,6 @@ void KeyHold::release() {
         std::unique_ptr<QKeyEvent> copy(key->clone());
         QCoreApplication::sendEvent(target, copy.get());
     }
-    _keys.clear();
 }
 
 }  // namespace lumbrisk

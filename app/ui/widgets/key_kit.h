@@ -49,33 +49,41 @@ void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex
 // the second.
 void installMenuFirstItemActive();
 
-// Holds the keys typed into `window` while the screen that is to take them
+// Holds the keys typed into a window while the screen that is to take them
 // is being put up, and hands them on as typed once it is there: a scanner
 // that starts as the cashier opens a mode sends its first code before the
 // new screen exists, and the screen going away would otherwise swallow it
-// (or press its focused button with the code's Enter). `release()`, or the
-// end of the hold, sends the held keys in order to whatever has the keys
-// then. `onFirstKey`, when given, is called as the first key is held, from
-// inside that key's dispatch (the screen may hurry to be ready for it and
-// release the hold there; it then deletes the hold later, not in the call).
-class KeyHold : public QObject {
+// (or press its focused button with the code's Enter). One hold per window,
+// on its key road: the screen that starts it (the mode card's click) and the
+// screen that ends it (Billing Mode, once its product field takes the keys)
+// share it, so no key passes another between them.
+class KeyHold final : public QObject {
 public:
-    explicit KeyHold(QWidget* window, std::function<void()> onFirstKey = {});
-    ~KeyHold() override;
-    KeyHold(const KeyHold&) = delete;
-    KeyHold& operator=(const KeyHold&) = delete;
+    // Starts holding the keys of `window`, or gives the hold already running
+    // there; `owner` is the screen that now answers for it (the later
+    // screen takes it over).
+    static KeyHold& begin(QWidget* window, QObject* owner);
+    // The hold running in `window`, if any.
+    static KeyHold* of(QWidget* window);
 
+    QObject* owner() const { return _owner; }
+    // Called as the first key is held, from inside that key's way (the
+    // screen may hurry to be ready for it and release the hold there).
+    void setOnFirstKey(std::function<void()> onFirstKey) { _onFirstKey = std::move(onFirstKey); }
+    // Ends the hold and sends the held keys, in order, to whatever has the
+    // keys in the window then; the hold goes once it is done.
     void release();
-    // Ends the hold and drops what it held (the screen that was to take
-    // the keys went).
+    // Ends the hold and drops what it held (the screen that was to take the
+    // keys went).
     void discard();
     std::size_t heldCount() const { return _keys.size(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    explicit KeyHold(QWidget* window);
+    bool _take(const QKeyEvent& key);
+
     QPointer<QWidget> _window;
+    QPointer<QObject> _owner;
     std::function<void()> _onFirstKey;
     std::vector<std::unique_ptr<QKeyEvent>> _keys;
     bool _holding = true;

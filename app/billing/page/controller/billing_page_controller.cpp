@@ -139,6 +139,18 @@ void BillingPageController::setProductText(const std::string& text) {
     if (text == _productText) {
         return;
     }
+    if (_programText && text.rfind(_productText, 0) != 0) {
+        // Typed over the page's text (a scan replacing a put-back entry):
+        // a new entry, from quantity 1 and the product's own rate; its own
+        // "N x" sets its quantity at its Enter.
+        _rateText.clear();
+        _rateOffered = false;
+        _clearCorrectionSelection();
+        _entryQuantity = 1;
+        _syncQuantityText(1);
+    }
+    // Whatever the cashier types is theirs from now on.
+    _programText = false;
     _productText = text;
     _chosenProduct.reset();
     _refreshHighlight();
@@ -267,6 +279,7 @@ void BillingPageController::clearProduct() {
         return;
     }
     _productText.clear();
+    _programText = false;
     _chosenProduct.reset();
     _rateText.clear();
     _rateOffered = false;
@@ -352,6 +365,7 @@ QCoro::Task<void> BillingPageController::handleSlotTap(std::int64_t slot) {
 void BillingPageController::_resetProductEntryAfterSlotChange() {
     _syncQuantityText(1);
     _productText.clear();
+    _programText = false;
     _chosenProduct.reset();
     _rateText.clear();
     _rateOffered = false;
@@ -371,10 +385,28 @@ void BillingPageController::dashboardChanged() {
         _resetProductEntryAfterSlotChange();
         emit focusProductRequested(false);
     }
+    _dropCorrectionOfSavedBill();
     syncDiscountFromDraft();
     // The store's products may have come in.
     _wakeEntries();
     emit changed();
+}
+
+void BillingPageController::_dropCorrectionOfSavedBill() {
+    if (!_correction || _correction->slot != selectedSlot()) {
+        return;
+    }
+    const BillDraft* draft = _port.drafts().find(_correction->slot);
+    if (draft && !draft->items().empty()) {
+        return;
+    }
+    // Only the loaded line itself: what the cashier typed over it stays.
+    if (_programText && _productText == _correction->name) {
+        _resetProductEntryAfterSlotChange();
+        emit entryChanged();
+    } else {
+        _clearCorrectionSelection();
+    }
 }
 
 void BillingPageController::syncDiscountFromDraft() {

@@ -146,6 +146,10 @@ public:
 
     // ---- State
     const std::string& productText() const { return _productText; }
+    // The product text is the page's own (an entry put back, a line loaded
+    // for a correction) and not typed over since: the field shows it
+    // selected, so the next scan replaces it.
+    bool programText() const { return _programText; }
     const std::string& rateText() const { return _rateText; }
     const std::string& quantityText() const { return _quantityText; }
     std::int64_t entryQuantity() const { return _entryQuantity; }
@@ -389,6 +393,9 @@ private:
     // showed the entry instead.
     bool _fillFromProduct(const BillingProductRef& product);
     void _resetProductEntryAfterSlotChange();
+    // A line loaded for a correction whose bill was saved meanwhile leaves
+    // the field (the next customer's scan must not run into it).
+    void _dropCorrectionOfSavedBill();
     void _syncQuantityText(std::int64_t value);
     void _applyCommandQuantity(const ProductEntryCommand& command);
     void _refreshHighlight();
@@ -418,6 +425,7 @@ private:
         std::string name;
     };
     std::optional<ChosenProduct> _chosenProduct;
+    bool _programText = false;
     std::string _quantityText = "1";
     std::int64_t _entryQuantity = 1;
     std::string _selectedCategory = "All";

@@ -58,6 +58,7 @@ BillingPageController::QueuedEntry BillingPageController::_takeEntry() {
         }
     }
     _productText.clear();
+    _programText = false;
     _chosenProduct.reset();
     _rateText.clear();
     _rateOffered = false;
@@ -84,6 +85,7 @@ bool BillingPageController::_putBack(const QueuedEntry& queued) {
         return false;
     }
     _productText = queued.entry.product;
+    _programText = !_productText.empty();
     if (!queued.entry.chosenId.empty()) {
         _chosenProduct = ChosenProduct{queued.entry.chosenId, queued.entry.product};
     }
@@ -226,6 +228,8 @@ BillingPageController::LookedUp BillingPageController::_lookUp(QueuedEntry& queu
     if (exact && !scanned && _desktop && _canPutBack(queued)) {
         // A name, as Enter on it in the field: picked, its quantity to come.
         _putBack(queued);
+        // The cashier's own name, picked as typed: not the page's text.
+        _programText = false;
         selectSuggestedProduct(exact);
         return LookedUp::picked;
     }
@@ -612,6 +616,7 @@ void BillingPageController::loadItemForCorrection(std::size_t index) {
     const BillItem& line = *items[index];
     // The line names its product by name and rate: no earlier pick stands.
     _productText = line.productName();
+    _programText = !_productText.empty();
     _chosenProduct.reset();
     _refreshHighlight();
     _rateText = fixed(line.rate(), 2);

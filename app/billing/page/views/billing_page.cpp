@@ -33,6 +33,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/theme.h"
 
@@ -139,13 +140,27 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
             });
         }
     });
-    qApp->installEventFilter(this);
+    // The page's keys, on its window's one road (the order of the stages
+    // is written in key_road.h).
+    QPointer<BillingPage> self(this);
+    _scanGuard = std::make_unique<ScanGuard>([self](std::vector<std::unique_ptr<QKeyEvent>> keys) {
+        if (self) {
+            self->_enterScan(std::move(keys));
+        }
+    });
+    KeyRoad::add(
+        KeyStage::scanGuard, this,
+        [this](KeyVisit& visit) {
+            return visit.window != this->window() && isVisible() && _scanGuard->take(visit);
+        },
+        KeyReach::windowAndAbove);
+    KeyRoad::add(KeyStage::billingPage, this, [this](KeyVisit& visit) { return _takeKey(visit); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { _focusMoved(now); });
     _refresh();
 }
 
-BillingPage::~BillingPage() {
-    qApp->removeEventFilter(this);
-}
+BillingPage::~BillingPage() = default;
 
 QLineEdit* BillingPage::quantityField() const {
     return _stepper ? _stepper->field() : nullptr;
@@ -786,41 +801,62 @@ bool BillingPage::_routeToProductField(const QKeyEvent& event) {
     // Passed on as the field's own key: it takes the character, or submits.
     QKeyEvent moved(QEvent::KeyPress, event.key(), event.modifiers(), event.text(),
                     event.isAutoRepeat(), event.count());
+    moved.setTimestamp(event.timestamp());
     QApplication::sendEvent(_productField, &moved);
     return true;
 }
 
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::FocusIn && _pageScroll) {
-        // The product field takes the focus back after every add, slot tap
-        // and dialog: on a short window it comes back into view with it.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
-            _pageScroll->showWhole(widget);
-        }
-    }
-    if (type == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
+    if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
                 self->_refreshEntry();
             }
         });
     }
-    if (type == QEvent::MouseButtonPress) {
+    return QWidget::eventFilter(watched, event);
+}
+
+void BillingPage::_focusMoved(QWidget* now) {
+    if (!now || now->window() != window()) {
+        return;
+    }
+    // A click or a Tab elsewhere ends the typing: an Enter after it is the
+    // focused control's own.
+    if (now != _productField) {
         _typing->endRun();
     }
-    if (type != QEvent::KeyPress) {
-        return QWidget::eventFilter(watched, event);
+    // The product field takes the focus back after every add, slot tap and
+    // dialog: on a short window it comes back into view with it.
+    if (_pageScroll && isAncestorOf(now) && QApplication::mouseButtons() == Qt::NoButton) {
+        _pageScroll->showWhole(now);
     }
+    // Text the page put into the field is replaced by the next scan.
+    if (now == _productField && _page->programText()) {
+        _productField->selectAll();
+    }
+}
+
+void BillingPage::_enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys) {
+    // Typed into the product field as they came, Enter last: the entry
+    // queues behind the question shown over the page.
+    for (const auto& key : keys) {
+        if (!_productField) {
+            return;
+        }
+        QApplication::sendEvent(_productField, key.get());
+    }
+}
+
+bool BillingPage::_takeKey(KeyVisit& visit) {
     // Keys anywhere in this window while the page is shown (the shell's bars
     // and the window itself included); dialogs and menus keep theirs.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !isVisible() || widget->window() != window()) {
-        return QWidget::eventFilter(watched, event);
+    QWidget* widget = visit.receiver;
+    if (!visit.isPress() || !isVisible() || visit.window != window()) {
+        return false;
     }
-    auto* key = static_cast<QKeyEvent*>(event);
-    _typing->noteKey();
+    QKeyEvent* key = visit.event;
+    _typing->noteKey(*key);
     const bool inPage = widget == this || isAncestorOf(widget);
     if (const auto intent = billingIntentForKey(key->key(), key->modifiers());
         intent && inPage && !usesOwnKey(widget, key->key(), key->modifiers())) {
@@ -828,28 +864,39 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
         _page->runIntent(*intent);
         return true;
     }
-    if (watched == _productField) {
+    if (widget == _productField) {
         if (typesText(*key)) {
             _typing->beginRun();
         } else if (!isModifierKey(key->key())) {
             _typing->endRun();
         }
-        if (_handleProductKey(key)) {
-            return true;
+        // Escape in an empty field is left to the page, which does nothing
+        // with it.
+        return _handleProductKey(key) || _isPlainEscape(*key);
+    }
+    if (_isPlainEscape(*key)) {
+        // Escape on the counter only clears the entry: it never leaves
+        // Billing Mode (the back arrow does, after its question).
+        _typing->endRun();
+        if (!trimmedUtf8(_productField->text()).empty()) {
+            _page->clearProduct();
         }
-        return QWidget::eventFilter(watched, event);
+        return true;
     }
     // Only where the key was typed: a character that a field refused passes
     // up through its parents and stays refused.
-    const bool typedHere =
-        widget->hasFocus() || (widget->isWindow() && !QApplication::focusWidget());
-    if (typedHere && !keepsTypedText(widget) && _routeToProductField(*key)) {
+    if (visit.typedHere() && !keepsTypedText(widget) && _routeToProductField(*key)) {
         return true;
     }
     if (!isModifierKey(key->key())) {
         _typing->endRun();
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
+}
+
+bool BillingPage::_isPlainEscape(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Escape &&
+           (key.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) == Qt::NoModifier;
 }
 
 bool BillingPage::usesSideBySide(QSize window) {

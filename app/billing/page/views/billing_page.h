@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "billing/core/entry_status_model.h"
 #include "billing/core/slot_navigator_rules.h"
@@ -10,6 +12,7 @@
 #include "billing/views/slot_boards.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +30,8 @@ class DesktopSlotBoard;
 class ProductEntryStatus;
 class ProductSuggestionStrip;
 class EntryTyping;
+class ScanGuard;
+struct KeyVisit;
 class ShortSpaceScroll;
 class SlotSideRail;
 class PurchaseSlotView;
@@ -77,6 +82,12 @@ private:
     void _focusProductAfterFrame(bool selectAll);
     void _focusQuantityAfterFrame();
     bool _handleProductKey(QKeyEvent* event);
+    // The page's stage of the window's key road.
+    bool _takeKey(KeyVisit& visit);
+    static bool _isPlainEscape(const QKeyEvent& key);
+    void _focusMoved(QWidget* now);
+    // A scan typed while a dialog shows over the page: the next entry.
+    void _enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys);
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
     bool _routeToProductField(const QKeyEvent& event);
@@ -86,6 +97,7 @@ private:
     ShellContext& _context;
     BillingPageController* _page = nullptr;
     EntryTyping* _typing = nullptr;
+    std::unique_ptr<ScanGuard> _scanGuard;
     bool _desktop = true;
     bool _sideBySide = false;
     bool _refreshing = false;

@@ -2,11 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include "async/object_awaiters.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 
@@ -78,15 +82,32 @@ EntryTyping::EntryTyping(QObject* parent) : QObject(parent) {
     _idle.setObjectName(QStringLiteral("billingEntryIdleTimer"));
     _idle.setSingleShot(true);
     _idle.setInterval(kIdleAfter);
-    connect(&_idle, &QTimer::timeout, this, [this] {
-        // A pause ends the typing: an Enter after it is the cashier's own.
-        _run = false;
-        emit becameIdle();
-    });
+    connect(&_idle, &QTimer::timeout, this, [this] { _becomeIdle(); });
 }
 
-void EntryTyping::noteKey() {
-    _idle.start();
+void EntryTyping::_becomeIdle() {
+    // A pause ends the typing: an Enter after it is the cashier's own.
+    _idle.stop();
+    _run = false;
+    emit becameIdle();
+}
+
+void EntryTyping::noteKey(const QKeyEvent& key) {
+    if (key.type() != QEvent::KeyPress || isModifierKey(key.key())) {
+        return;
+    }
+    const std::int64_t at = KeyRoad::stampOf(key);
+    const std::optional<std::int64_t> before = std::exchange(_lastKeyAt, at);
+    if (!isPlainEnter(key)) {
+        _idle.start();
+        return;
+    }
+    // The wait counts from the key before the Enter; an Enter on its own,
+    // after a person's pause, ends the typing now.
+    const std::int64_t gap = before ? at - *before : kScannerKeyGapMs + 1;
+    if ((gap < 0 || gap > kScannerKeyGapMs) && !key.isAutoRepeat()) {
+        _becomeIdle();
+    }
 }
 
 QCoro::Task<void> EntryTyping::untilIdle() {
@@ -95,6 +116,103 @@ QCoro::Task<void> EntryTyping::untilIdle() {
     }
     auto waiting = signalOrDestroyed(this, &EntryTyping::becameIdle);
     co_await waiting;
+}
+
+namespace {
+
+// What a field held before a run was typed into it, to be put back when the
+// run turns out to be a scan.
+struct FieldBefore {
+    QPointer<QLineEdit> edit;
+    QString text;
+    int cursor = 0;
+    QPointer<QComboBox> list;
+    int index = -1;
+
+    static FieldBefore of(QWidget* widget) {
+        FieldBefore before;
+        QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+        if (!edit &&
+            (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))) {
+            edit = widget->findChild<QLineEdit*>();
+        }
+        if (edit) {
+            before.edit = edit;
+            before.text = edit->text();
+            before.cursor = edit->cursorPosition();
+        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            before.list = list;
+            before.index = list->currentIndex();
+        }
+        return before;
+    }
+
+    void restore() const {
+        if (edit && edit->text() != text) {
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+        }
+        if (list && list->currentIndex() != index) {
+            list->setCurrentIndex(index);
+        }
+    }
+};
+
+bool firstDelivery(const KeyVisit& visit) {
+    QWidget* receiver = visit.receiver;
+    if (receiver->hasFocus()) {
+        return true;
+    }
+    // A menu takes its keys itself; a dialog whose field has the focus
+    // sees them again as they pass up to it.
+    return receiver->isWindow() &&
+           (receiver == QApplication::activePopupWidget() || !receiver->focusWidget());
+}
+
+}  // namespace
+
+struct ScanGuard::Run {
+    QPointer<QWidget> widget;
+    FieldBefore before;
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
+    std::int64_t lastAt = 0;
+};
+
+ScanGuard::ScanGuard(std::function<void(std::vector<std::unique_ptr<QKeyEvent>>)> handOn)
+    : _handOn(std::move(handOn)) {}
+
+ScanGuard::~ScanGuard() = default;
+
+bool ScanGuard::take(const KeyVisit& visit) {
+    const QKeyEvent& key = *visit.event;
+    if (!visit.isPress() || !firstDelivery(visit) || isModifierKey(key.key())) {
+        return false;
+    }
+    const std::int64_t at = KeyRoad::stampOf(key);
+    const bool close = _run && _run->widget == visit.receiver && at - _run->lastAt >= 0 &&
+                       at - _run->lastAt <= kScannerKeyGapMs;
+    if (typesText(key)) {
+        // The character goes where it was typed, as any other: only an
+        // Enter at the end makes the run a scan.
+        if (!close) {
+            _run = std::make_unique<Run>();
+            _run->widget = visit.receiver;
+            _run->before = FieldBefore::of(visit.receiver);
+        }
+        _run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
+        _run->lastAt = at;
+        return false;
+    }
+    std::unique_ptr<Run> run = std::move(_run);
+    if (!close || !isPlainEnter(key) || key.isAutoRepeat() || run->keys.size() < kScanMinLength) {
+        return false;
+    }
+    run->before.restore();
+    run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
+    // A copy: handing on may close the dialog, and this with it.
+    const auto handOn = _handOn;
+    handOn(std::move(run->keys));
+    return true;
 }
 
 }  // namespace lumbrisk

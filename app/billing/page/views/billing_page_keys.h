@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <Qt>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -11,6 +18,15 @@ class QKeyEvent;
 class QWidget;
 
 namespace lumbrisk {
+
+struct KeyVisit;
+
+// A scanner sends a key every few milliseconds; a person, even a fast one,
+// one every hundred or so. Keys closer than this belong to one scan.
+inline constexpr std::int64_t kScannerKeyGapMs = 50;
+// A run of typed characters this long or longer, at scanner speed and ended
+// by Enter, is a scan.
+inline constexpr std::size_t kScanMinLength = 3;
 
 // Where the Billing page's keys go. A scanner types a code and its Enter
 // into whatever has the focus; on a button that Enter would press it. So the
@@ -35,8 +51,10 @@ bool usesOwnKey(const QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
 
 // Whether the cashier is typing into the Billing page, and whether the keys
 // since the last Enter went to the product field. "Idle" is a short while
-// without any key: a scanner sends a key every few milliseconds, a person
-// one every hundred or two.
+// without any key, counted from the last key before an Enter: the Enter
+// that ends a scan is part of it, and the next code may follow at once. An
+// Enter that comes at a person's pace after the key before it ends the
+// typing there and then (a question of that entry shows at once).
 class EntryTyping : public QObject {
     Q_OBJECT
 
@@ -46,7 +64,7 @@ public:
     explicit EntryTyping(QObject* parent = nullptr);
 
     // A key reached the page.
-    void noteKey();
+    void noteKey(const QKeyEvent& key);
     bool idle() const { return !_idle.isActive(); }
     // Ends once no key has reached the page for kIdleAfter (at once when
     // none has lately), or when this goes.
@@ -66,8 +84,36 @@ signals:
     void becameIdle();
 
 private:
+    void _becomeIdle();
+
     QTimer _idle;
     bool _run = false;
+    std::optional<std::int64_t> _lastKeyAt;
+};
+
+// Keys typed into a dialog or menu shown over the Billing page (a question,
+// the payment, the close question, a drop-down's list). A run of characters
+// at scanner speed that ends in Enter is the next entry, not an answer: the
+// characters are taken back out of the field they went into, and the run is
+// handed to the product field with its Enter (the entry waits behind the
+// question and lands after it). A key pressed on its own, and a run typed at
+// a person's pace, stay the dialog's.
+class ScanGuard {
+public:
+    // `handOn` gets the run's key presses and its Enter, in order.
+    explicit ScanGuard(std::function<void(std::vector<std::unique_ptr<QKeyEvent>>)> handOn);
+    ~ScanGuard();
+    ScanGuard(const ScanGuard&) = delete;
+    ScanGuard& operator=(const ScanGuard&) = delete;
+
+    // A key on its way in a window over the page: true when it ended a scan
+    // (the Enter is taken).
+    bool take(const KeyVisit& visit);
+
+private:
+    struct Run;
+    std::function<void(std::vector<std::unique_ptr<QKeyEvent>>)> _handOn;
+    std::unique_ptr<Run> _run;
 };
 
 }  // namespace lumbrisk
