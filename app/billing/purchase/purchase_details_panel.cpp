@@ -30,6 +30,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 
@@ -217,6 +218,8 @@ PurchaseDetailsPanel::PurchaseDetailsPanel(QWidget* parent) : QFrame(parent) {
     _supplier->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _invoice = new QLineEdit;
     _invoice->setObjectName("purchaseInvoice");
+    // A supplier's invoice may carry its number as a barcode.
+    _invoice->setProperty(kTakesScans, true);
     _invoice->setPlaceholderText("Invoice no.");
     auto* supplierRow = new QHBoxLayout;
     auto* supplierLabel = new QLabel("Supplier");

@@ -52,6 +52,11 @@ enum class KeyStage : int {
     sectionKeys,
 };
 
+// Marks a field where a scanned code is meant (a supplier's invoice
+// number): a scan typed there stays there instead of becoming the next
+// entry of the bill.
+inline constexpr const char* kTakesScans = "takesScans";
+
 // One key on its way: the widget it is being delivered to now (the focused
 // widget first, then each parent it passes up to while unaccepted) and the
 // window it was typed into.

@@ -222,6 +222,11 @@ public:
     // failed entry goes back into the field while nothing was typed there
     // since; one that cannot is named in its message.
     void addItem();
+    // A scan typed where the product field could not take it (a question
+    // over the page, another field of the page): the next entry, as if
+    // typed into an empty field with quantity 1, looked up at its turn. The
+    // field and what the cashier typed there stay as they are.
+    void enterScan(const std::string& code);
     // Takes the entry as it stands (validated by validateQuantityForAdd)
     // and ends when it has been added (true) or refused.
     QCoro::Task<bool> addItemAsync();

@@ -197,6 +197,18 @@ void BillingPageController::addItem() {
     detach(addItemAsync());
 }
 
+void BillingPageController::enterScan(const std::string& code) {
+    if (trim(code).empty() || _guide(addItemGuide())) {
+        return;
+    }
+    if (_addsPending == 0) {
+        _notAdded.clear();
+    }
+    QueuedEntry queued{EntrySnapshot{selectedSlot(), code, std::string(), 1, false, std::string()},
+                       std::nullopt, ++_entriesTaken, std::nullopt};
+    detach(_runEntry(std::move(queued), true));
+}
+
 void BillingPageController::_submitLater() {
     // A purchase save takes no entry (the page takes no input meanwhile).
     if (trim(_productText).empty() || _guide(addItemGuide()) || !validateQuantityForAdd() ||

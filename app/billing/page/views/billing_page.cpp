@@ -145,7 +145,8 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     QPointer<BillingPage> self(this);
     _scanGuard = std::make_unique<ScanGuard>([self](std::vector<std::unique_ptr<QKeyEvent>> keys) {
         if (self) {
-            self->_enterScan(std::move(keys));
+            const QWidget* focused = QApplication::focusWidget();
+            self->_enterScan(std::move(keys), !focused || focused->window() != self->window());
         }
     });
     KeyRoad::add(
@@ -545,6 +546,10 @@ void BillingPage::_refreshEntry() {
                    : QStringLiteral("Product / Barcode"));
     if (_productField->text() != qtext(_page->productText())) {
         _productField->setText(qtext(_page->productText()));
+        // Text the page put back is replaced by the next scan.
+        if (_page->programText()) {
+            _productField->selectAll();
+        }
     }
     setTextKeepingCaret(_rateField, _page->rateText());
     if (_stepper) {
@@ -837,15 +842,24 @@ void BillingPage::_focusMoved(QWidget* now) {
     }
 }
 
-void BillingPage::_enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys) {
-    // Typed into the product field as they came, Enter last: the entry
-    // queues behind the question shown over the page.
+void BillingPage::_enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, bool overDialog) {
+    QString code;
     for (const auto& key : keys) {
-        if (!_productField) {
-            return;
+        if (typesText(*key)) {
+            code += key->text();
         }
-        QApplication::sendEvent(_productField, key.get());
     }
+    // A scan begun in the product field just as a question came up: its
+    // first characters are there.
+    if (overDialog && _typing->inRun() && !_page->programText() &&
+        !_productField->text().isEmpty()) {
+        code = _productField->text() + code;
+        _productField->clear();
+        _page->setProductText(std::string());
+    }
+    _typing->endRun();
+    // The entry queues behind the question or the add under way.
+    _page->enterScan(utf8(code));
 }
 
 bool BillingPage::_takeKey(KeyVisit& visit) {
@@ -862,6 +876,13 @@ bool BillingPage::_takeKey(KeyVisit& visit) {
         intent && inPage && !usesOwnKey(widget, key->key(), key->modifiers())) {
         _typing->endRun();
         _page->runIntent(*intent);
+        return true;
+    }
+    // A scan typed into another field of the page (the quantity, the rate,
+    // the discount, a drop-down) is the next entry; the field keeps what it
+    // held. A field meant for codes (a supplier's invoice number) keeps it.
+    if (inPage && widget != _productField && keepsTypedText(widget) &&
+        !widget->property(kTakesScans).toBool() && _scanGuard->take(visit)) {
         return true;
     }
     if (widget == _productField) {

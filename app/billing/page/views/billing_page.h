@@ -87,7 +87,7 @@ private:
     static bool _isPlainEscape(const QKeyEvent& key);
     void _focusMoved(QWidget* now);
     // A scan typed while a dialog shows over the page: the next entry.
-    void _enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys);
+    void _enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, bool overDialog);
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
     bool _routeToProductField(const QKeyEvent& event);

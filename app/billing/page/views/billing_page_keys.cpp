@@ -149,7 +149,9 @@ struct FieldBefore {
 
     void restore() const {
         if (edit && edit->text() != text) {
-            edit->setText(text);
+            // As an edit, so what mirrors the field follows it too.
+            edit->selectAll();
+            edit->insert(text);
             edit->setCursorPosition(cursor);
         }
         if (list && list->currentIndex() != index) {
