@@ -15,6 +15,10 @@
 //  burst: ten barcodes as a scanner sends them (keys 2 ms apart, Enter, the
 //    next code at once) while every store write takes 50 ms more; how many
 //    lines landed and whether in scan order.
+//  question: a product's code and Enter with the quantity 1500 entered, timed
+//    from the Enter until "Confirm large quantity" is painted: typed by hand
+//    (a key every 120 ms) and scanned (keys at once). Baseline: the same
+//    question shown directly, until painted.
 // Targets: a scan within 25 ms, and 300 lines within 1.2x of 1 line; past a
 // screenful (30 lines), no growth at all.
 #include <benchmark/benchmark.h>
@@ -42,8 +46,10 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include "async/detach.h"
 #include "bench_catalogue.h"
 #include "billing/page/views/billing_page.h"
+#include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/views/current_bill_panel.h"
 #include "core/clock.h"
 #include "dashboard/controller/billing_dashboard_controller.h"
@@ -610,6 +616,55 @@ void BM_Burst(benchmark::State& state) {
     f.store->writeDelay = std::chrono::milliseconds(0);
 }
 
+// The question of an entry of 1500, from its Enter until it is painted:
+// state.range(0) 1 types the code by hand, 0 scans it, 2 shows the question
+// directly (the baseline).
+void BM_Question(benchmark::State& state) {
+    Fixture& f = *gFixture;
+    const int how = static_cast<int>(state.range(0));
+    const char* kinds[] = {"scanned", "by hand", "baseline"};
+    f.selectSlot(kBurstSlot);
+    BillingPage& page = f.openPage();
+    const std::string code = f.coded[500]->barcode;
+    for (auto _ : state) {
+        PaintWatch watch(
+            [](QObject* object) { return qobject_cast<LargeQuantityDialog*>(object) != nullptr; });
+        auto wall = Clock::now();
+        if (how == 2) {
+            detach(confirmLargeBillingQuantity(&page, "Milk", 1500));
+        } else {
+            QLineEdit* field = page.productField();
+            page.quantityField()->setText(QStringLiteral("1500"));
+            page.controller().setQuantityText("1500");
+            field->setFocus();
+            for (const char c : code) {
+                QTest::keyClick(field, c);
+                if (how == 1) {
+                    testing::spinFor(std::chrono::milliseconds(120));
+                }
+            }
+            wall = Clock::now();
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        if (!watch.wait()) {
+            state.SkipWithError("the question was not painted");
+            break;
+        }
+        const double wallMs = msSince(wall);
+        state.SetIterationTime(wallMs / 1000.0);
+        state.PauseTiming();
+        f.record(std::string("question/") + kinds[how], 0, wallMs);
+        for (auto* dialog : f.host->findChildren<LargeQuantityDialog*>()) {
+            dialog->reject();
+        }
+        testing::spinUntil([&] { return !page.controller().isAddingItem(); },
+                           std::chrono::seconds(10));
+        page.controller().clearProduct();
+        testing::spinEventLoop(3);
+        state.ResumeTiming();
+    }
+}
+
 void printSummary() {
     const auto& s = gFixture->samples;
     const auto cpu = [&](const std::string& name) {
@@ -636,6 +691,11 @@ void printSummary() {
                     one > 0 ? many / one : 0.0, screen > 0 ? many / screen : 0.0,
                     std::string(what) == "scan" ? "; scan target 25 ms" : "");
     }
+    std::printf(
+        "question, Enter until painted, wall ms: by hand %.1f, scanned %.1f, shown directly "
+        "(baseline) %.1f; by hand / baseline %.2fx\n",
+        wall("question/by hand"), wall("question/scanned"), wall("question/baseline"),
+        wall("question/baseline") > 0 ? wall("question/by hand") / wall("question/baseline") : 0.0);
 }
 
 }  // namespace
@@ -667,6 +727,13 @@ int main(int argc, char** argv) {
         add("keystroke/page", BM_Keystroke_Page, lines, 26);
     }
     add("burst", BM_Burst, 0, 1);
+    benchmark::RegisterBenchmark("question", BM_Question)
+        ->Arg(2)
+        ->Arg(1)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();
     benchmark::Shutdown();
