@@ -122,8 +122,12 @@ TEST_F(BillingPageControllerTest, EnterHintsWhenNothingIsSelected) {
     EXPECT_EQ(page->rateText(), "");
     page->setProductText("12345");
     page->handleProductSubmitted();
+    // A code that names nothing is named, and comes back selected.
     EXPECT_EQ(dash.snacks.back(),
-              "No exact product or barcode found. Add this barcode to the correct product.");
+              "12345: No exact product or barcode found. Add this barcode to the correct "
+              "product.");
+    EXPECT_EQ(page->productText(), "12345");
+    EXPECT_TRUE(page->programText());
     // Down then Enter takes the first suggestion with the typed count.
     page->setProductText("3x mil");
     page->moveHighlight(+1);

@@ -22,6 +22,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include "async/detach.h"
+#include "billing/page/controller/billing_page_controller.h"
+#include "billing/page/views/billing_counter.h"
 #include "billing/page/views/checkout_widget_ui.h"
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/controller/billing_dashboard_records.h"
@@ -411,9 +413,10 @@ BillingDashboardScreen::~BillingDashboardScreen() {
         _keyHold->discard();
     }
     // Pages, menus and dialogs hold the context: they go before the
-    // controller does.
+    // controller does, and so do the counter's entries.
     _unframedPage.reset();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete findChild<BillingCounter*>(QString(), Qt::FindDirectChildrenOnly);
     _releaseHeldWindow();
 }
 
@@ -515,8 +518,15 @@ QCoro::Task<void> BillingDashboardScreen::_openOfflineHelp() {
     }
 }
 
+bool BillingDashboardScreen::_entriesWaiting() const {
+    const auto* counter = findChild<BillingCounter*>(QString(), Qt::FindDirectChildrenOnly);
+    return counter && counter->controller().isAddingItem();
+}
+
 QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
-    if (_controller->isMutatingDraft() || _closing) {
+    // Not while a line is written or an entry of the counter waits for its
+    // turn: the entry is the cashier's until it lands or is named.
+    if (_controller->isMutatingDraft() || _entriesWaiting() || _closing) {
         co_return;
     }
     QPointer<BillingDashboardScreen> self(this);
@@ -527,7 +537,9 @@ QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
         co_return;
     }
     _closing = false;
-    if (close) {
+    // Refused as well when an entry scanned while the question showed is
+    // still waiting: it lands, and the cashier closes again.
+    if (close && !_entriesWaiting()) {
         _leave();
     }
 }

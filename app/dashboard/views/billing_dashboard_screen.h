@@ -97,6 +97,8 @@ public:
     // The back request: ignored while a line is being written; else asks
     // "Close billing mode?" and leaves on "Close".
     QCoro::Task<void> _handleBackNavigation();
+    // An entry of the counter is waiting for its turn.
+    bool _entriesWaiting() const;
     QCoro::Task<bool> _confirmCloseBillingMode();
     QCoro::Task<void> _openOfflineHelp();
     // The one-time coach mark on the help button.

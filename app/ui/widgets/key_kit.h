@@ -7,7 +7,7 @@
 #include <vector>
 
 class QAbstractItemView;
-class QKeyEvent;
+#include <QKeyEvent>
 class QModelIndex;
 class QWidget;
 
@@ -58,6 +58,8 @@ void installMenuFirstItemActive();
 // screen that ends it (Billing Mode, once its product field takes the keys)
 // share it, so no key passes another between them.
 class KeyHold final : public QObject {
+    Q_OBJECT
+
 public:
     // Starts holding the keys of `window`, or gives the hold already running
     // there; `owner` is the screen that now answers for it (the later

@@ -254,6 +254,13 @@ void BillingPageController::handleProductSubmitted() {
         selectSuggestedProduct(highlighted);
         return;
     }
+    if (!trim(_productText).empty()) {
+        // Names nothing: it takes its turn behind the entries before it, so
+        // a code in the middle of a burst is named in its message, and comes
+        // back selected when nothing was typed after it.
+        _submitLater();
+        return;
+    }
     _rateText.clear();
     _syncQuantityText(1);
     onQuantityChanged(1);

@@ -53,6 +53,9 @@ struct BillingPagePort {
     std::function<QCoro::Task<void>(std::string, double)> updateDiscount;
     std::function<QCoro::Task<void>(std::int64_t)> selectSlot;
     std::function<QCoro::Task<bool>(std::string, std::string)> requirePermission;
+    // Whether the staff may already do this (no admin PIN is asked). Unset:
+    // the PIN is asked.
+    std::function<bool(const std::string&)> permissionHeld;
     // The large quantity confirmation: true lets the add go on.
     std::function<QCoro::Task<bool>(std::string, std::int64_t)> confirmLargeQuantity;
     // The source pack of a loose item; none when cancelled.
@@ -160,6 +163,8 @@ public:
     bool advancedTools() const { return _advancedTools; }
     // An add or quick add is running or waiting for its turn.
     bool isAddingItem() const { return _addsPending > 0; }
+    // An entry made before the products were in waits to be looked up.
+    bool earlyLookups() const { return _earlyLookups > 0; }
     bool isSteppingQuantity() const { return _isSteppingQuantity; }
     int correctionLoadCount() const { return _correctionLoadCount; }
     const std::string& discountText() const { return _discountText; }
@@ -316,6 +321,8 @@ signals:
     void focusQuantityRequested();
     // A new line was marked: bring the bill list to its start.
     void lastAddedMarked();
+    // earlyLookups() changed.
+    void earlyLookupsChanged();
     // A purchase save refused what a field of the details panel holds: the
     // focus goes there.
     void purchaseFieldRefused(PurchaseTableEntry::Field field);
@@ -341,6 +348,8 @@ private:
         // The purchase slot's pending bulk total and tax of its product, as
         // they stood at its Enter.
         std::optional<BillingPurchaseItem> purchaseDetails;
+        // Entered before the products were in: it is looked up once they are.
+        bool early = false;
     };
     // Counts an add or quick add from its start to its end.
     class PendingAdd {
@@ -376,9 +385,15 @@ private:
     LookedUp _lookUp(QueuedEntry& queued, std::string& message);
     // A refusal inside an entry's turn is held and shown with the entry
     // named when it cannot go back; elsewhere it is shown at once.
-    void _refuse(const std::string& text);
+    // `namesEntry`: the text names the entry itself.
+    void _refuse(const std::string& text, bool namesEntry = false);
     std::string _refusalText(const std::string& text, const QueuedEntry& queued, bool named,
                              bool placedBack);
+    // Adds the earlier entries of the burst that went nowhere.
+    std::string _alsoNotAdded(std::string text, const QueuedEntry& queued, bool placedBack);
+    // The slot changed while a question of the entry was open: nothing is
+    // added, and the entry is named.
+    bool _billChangedDuringQuestion(const EntrySnapshot& entry, const std::string& name);
     bool _dashboardSavesPurchase() const;
     bool _purchaseSaveRunning() const;
     std::vector<BillItemRef> _draftItems(std::int64_t slot) const;
@@ -445,6 +460,7 @@ private:
     // coroutines, so those still in line end when the page goes.
     std::shared_ptr<AsyncLock> _addQueue = std::make_shared<AsyncLock>();
     int _addsPending = 0;
+    int _earlyLookups = 0;
     std::uint64_t _entriesTaken = 0;
     bool _isSteppingQuantity = false;
     std::int64_t _addSequence = 0;
@@ -507,6 +523,7 @@ private:
     // Inside an entry's turn: its refusal, held to be shown with the entry.
     bool _holdRefusals = false;
     std::optional<std::string> _heldRefusal;
+    bool _heldRefusalNamesEntry = false;
     // The entries of the running burst (since the queue was last idle) that
     // were not added and could not go back into the field.
     std::vector<std::string> _notAdded;

@@ -31,6 +31,10 @@ const char* const kQuantityRangeMessage =
 const char* const kConflictMessage =
     "Item not added. Billing data changed; reopen billing before retrying.";
 const char* const kDiscountMessage = "Reduce the item discount before reducing this quantity.";
+const char* const kSuggestionsHint =
+    "Suggestions are not selected yet. Press Down then Enter, or click the product.";
+const char* const kNamesNothingMessage =
+    "No exact product or barcode found. Add this barcode to the correct product.";
 
 }  // namespace
 
@@ -103,12 +107,25 @@ bool BillingPageController::_putBack(const QueuedEntry& queued) {
     return true;
 }
 
-void BillingPageController::_refuse(const std::string& text) {
+bool BillingPageController::_billChangedDuringQuestion(const EntrySnapshot& entry,
+                                                       const std::string& name) {
+    if (selectedSlot() == entry.slot) {
+        return false;
+    }
+    // The answer was given over another bill: this one is not on screen, so
+    // nothing goes into it unseen.
+    _refuse(name + " \u00D7" + std::to_string(entry.quantity) + " not added: the bill changed",
+            true);
+    return true;
+}
+
+void BillingPageController::_refuse(const std::string& text, bool namesEntry) {
     if (_holdRefusals) {
         _heldRefusal = text;
-    } else {
-        _overlay(text);
+        _heldRefusalNamesEntry = namesEntry;
+        return;
     }
+    _overlay(text);
 }
 
 std::string BillingPageController::_refusalText(const std::string& text, const QueuedEntry& queued,
@@ -126,6 +143,12 @@ std::string BillingPageController::_refusalText(const std::string& text, const Q
     if (named && !label.empty()) {
         out = label + ": " + out;
     }
+    return _alsoNotAdded(out, queued, placedBack);
+}
+
+std::string BillingPageController::_alsoNotAdded(std::string out, const QueuedEntry& queued,
+                                                 bool placedBack) {
+    const std::string label = trim(queued.entry.product);
     // Earlier entries of the burst that went nowhere stay named, so the
     // message on screen accounts for all of them.
     std::string others;
@@ -216,6 +239,15 @@ void BillingPageController::_submitLater() {
         return;
     }
     QueuedEntry queued = _takeEntry();
+    if (!_entryReady()) {
+        // Before the products are in, the keys typed after the entry wait
+        // with it: once it is looked up they go where it leaves the focus
+        // (a name picked for its quantity sends them to the quantity field).
+        queued.early = true;
+        if (_earlyLookups++ == 0) {
+            emit earlyLookupsChanged();
+        }
+    }
     detach(_runEntry(std::move(queued), true));
 }
 
@@ -262,9 +294,7 @@ BillingPageController::LookedUp BillingPageController::_lookUp(QueuedEntry& queu
         _catalog->hasPool(slotMode) || !_isLargeCatalog(_catalog->products().size());
     const bool suggested =
         searchable && !_catalog->suggestions(command, slotMode, _selectedCategory).empty();
-    message = suggested
-                  ? "Suggestions are not selected yet. Press Down then Enter, or click the product."
-                  : "No exact product or barcode found. Add this barcode to the correct product.";
+    message = suggested ? kSuggestionsHint : kNamesNothingMessage;
     // It comes back as a refused Enter leaves the field.
     entry.rate.clear();
     entry.rateOffered = false;
@@ -285,6 +315,7 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
     bool named = false;
     bool snack = false;
     bool added = false;
+    bool namesItself = false;
     if (lookUp) {
         auto readying = _lookupsIn();
         co_await readying;
@@ -292,12 +323,18 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
             co_return false;
         }
         std::string message;
-        switch (_lookUp(queued, message)) {
+        const LookedUp lookedUp = _lookUp(queued, message);
+        if (queued.early && --_earlyLookups == 0) {
+            emit earlyLookupsChanged();
+        }
+        switch (lookedUp) {
             case LookedUp::picked:
                 co_return false;
             case LookedUp::namesNothing:
                 refusal = message;
-                named = true;
+                // A code is named; a name with suggestions comes back to
+                // the field with its hint.
+                named = message == kNamesNothingMessage;
                 snack = true;
                 break;
             case LookedUp::add:
@@ -323,6 +360,7 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
         _holdRefusals = false;
         if (!refusal) {
             refusal = std::exchange(_heldRefusal, std::nullopt);
+            namesItself = std::exchange(_heldRefusalNamesEntry, false);
         }
     }
     if (added) {
@@ -330,7 +368,8 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
     }
     const bool placedBack = _putBack(queued);
     if (refusal) {
-        const std::string text = _refusalText(*refusal, queued, named, placedBack);
+        const std::string text = namesItself ? _alsoNotAdded(*refusal, queued, placedBack)
+                                             : _refusalText(*refusal, queued, named, placedBack);
         if (snack) {
             _snack(text);
             if (placedBack) {
@@ -384,7 +423,7 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
             auto asking = _port.confirmLargeQuantity(name, quantity);
             confirmed = co_await asking;
         }
-        if (!confirmed || !self) {
+        if (!confirmed || !self || _billChangedDuringQuestion(entry, name)) {
             co_return false;
         }
     }
@@ -407,11 +446,13 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     }
     if (slotMode == EntrySlotMode::bill && !product) {
         bool allowed = true;
+        // The admin PIN is asked only where the staff may not add one.
+        const bool asks = !_port.permissionHeld || !_port.permissionHeld("addManualItems");
         if (_port.requirePermission) {
             auto asking = _port.requirePermission("addManualItems", "add manual billing item");
             allowed = co_await asking;
         }
-        if (!allowed || !self) {
+        if (!allowed || !self || (asks && _billChangedDuringQuestion(entry, name))) {
             co_return false;
         }
     }
@@ -419,7 +460,9 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     if (product) {
         auto sourcing = _stockSourceFor(product, slotMode);
         const std::optional<std::string> source = co_await sourcing;
-        if (!self || !source) {
+        const bool picked = slotMode == EntrySlotMode::bill && product->stockMode == "loose" &&
+                            trim(product->stockSourceProductId).empty();
+        if (!self || !source || (picked && _billChangedDuringQuestion(entry, name))) {
             co_return false;
         }
         sourceId = *source;

@@ -17,6 +17,7 @@
 #include "billing/core/bill_line_tiles.h"
 #include "billing/core/entry_status_model.h"
 #include "billing/core/slot_board_model.h"
+#include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_page_keys.h"
 #include "billing/page/views/product_grid_sheet.h"
 #include "billing/page/views/purchase_slot_view.h"
@@ -107,8 +108,10 @@ void setTextKeepingCaret(QLineEdit* field, const std::string& text) {
 BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     : QWidget(parent), _context(context) {
     setObjectName(QStringLiteral("billingPage"));
-    _typing = new EntryTyping(this);
-    _page = new BillingPageController(_portFor(context, QPointer<BillingPage>(this)), this);
+    BillingCounter& counter = BillingCounter::of(context, this);
+    counter.attach(this);
+    _typing = &counter.typing();
+    _page = &counter.controller();
     const QSize window = billingPageWindowSize(context.screen);
     _desktop = window.width() >= kDesktopWidth;
     _sideBySide = usesSideBySide(window);
@@ -117,8 +120,6 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     _build();
 
-    connect(&context.controller, &BillingDashboardController::changed, _page,
-            &BillingPageController::dashboardChanged);
     connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });
     // A keystroke in the entry card redraws the card alone.
     connect(_page, &BillingPageController::entryChanged, this, [this] {
@@ -130,6 +131,8 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
             [this](bool selectAll) { _focusProductAfterFrame(selectAll); });
     connect(_page, &BillingPageController::focusQuantityRequested, this,
             [this] { _focusQuantityAfterFrame(); });
+    connect(_page, &BillingPageController::earlyLookupsChanged, this,
+            [this] { _holdKeysForLookups(); });
     connect(_page, &BillingPageController::lastAddedMarked, this, [this] {
         if (_billList) {
             QPointer<CurrentBillList> list(_billList);
@@ -161,7 +164,9 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     _refresh();
 }
 
-BillingPage::~BillingPage() = default;
+BillingPage::~BillingPage() {
+    _releaseLookupHold();
+}
 
 QLineEdit* BillingPage::quantityField() const {
     return _stepper ? _stepper->field() : nullptr;
@@ -746,6 +751,29 @@ void BillingPage::_focusProductAfterFrame(bool selectAll) {
             }
         }
     });
+}
+
+void BillingPage::_holdKeysForLookups() {
+    if (_page->earlyLookups()) {
+        if (!_lookupHold) {
+            _lookupHold = &KeyHold::begin(window(), this);
+        }
+        return;
+    }
+    // A turn later: the focus has gone where the looked-up entry sent it
+    // (the quantity field of a name picked) before the keys follow it.
+    QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
+        if (self && !self->_page->earlyLookups()) {
+            self->_releaseLookupHold();
+        }
+    });
+}
+
+void BillingPage::_releaseLookupHold() {
+    if (const QPointer<KeyHold> hold = std::exchange(_lookupHold, nullptr);
+        hold && hold->owner() == this) {
+        hold->release();
+    }
 }
 
 void BillingPage::_focusQuantityAfterFrame() {

@@ -31,6 +31,7 @@ class ProductEntryStatus;
 class ProductSuggestionStrip;
 class EntryTyping;
 class ScanGuard;
+class KeyHold;
 struct KeyVisit;
 class ShortSpaceScroll;
 class SlotSideRail;
@@ -73,7 +74,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static BillingPagePort _portFor(ShellContext& context, QPointer<BillingPage> self);
     void _build();
     QWidget* _buildEntryCard();
     void _refresh();
@@ -81,6 +81,10 @@ private:
     void _refreshBill();
     void _focusProductAfterFrame(bool selectAll);
     void _focusQuantityAfterFrame();
+    // Keys typed after an entry made before the products were in wait for
+    // its lookup.
+    void _holdKeysForLookups();
+    void _releaseLookupHold();
     bool _handleProductKey(QKeyEvent* event);
     // The page's stage of the window's key road.
     bool _takeKey(KeyVisit& visit);
@@ -98,6 +102,7 @@ private:
     BillingPageController* _page = nullptr;
     EntryTyping* _typing = nullptr;
     std::unique_ptr<ScanGuard> _scanGuard;
+    QPointer<KeyHold> _lookupHold;
     bool _desktop = true;
     bool _sideBySide = false;
     bool _refreshing = false;

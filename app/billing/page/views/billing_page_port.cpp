@@ -1,5 +1,7 @@
-// BillingPage::_portFor: the page controller's port over the dashboard,
-// its dialogs and its messages.
+// BillingCounter: the page controller's port over the dashboard, its
+// dialogs and its messages, for the whole of Billing Mode.
+#include "billing/page/views/billing_counter.h"
+
 #include "async/detach.h"
 #include "billing/page/views/billing_page.h"
 #include "billing/page/views/billing_page_keys.h"
@@ -21,50 +23,52 @@ namespace {
 // A question of a queued entry takes only the keys pressed after it shows:
 // it waits while the cashier is still typing, so a scan under way ends in
 // the product field and its Enter queues that entry instead of answering.
-QCoro::Task<void> untilTypingStops(QPointer<BillingPage> page) {
-    if (page) {
-        auto stopping = page->entryTyping().untilIdle();
+QCoro::Task<void> untilTypingStops(QPointer<BillingCounter> counter) {
+    if (counter) {
+        auto stopping = counter->typing().untilIdle();
         co_await stopping;
     }
 }
 
-QCoro::Task<bool> confirmLargeQuantityWhenIdle(QPointer<BillingPage> page, std::string name,
+QCoro::Task<bool> confirmLargeQuantityWhenIdle(QPointer<BillingCounter> counter, std::string name,
                                                std::int64_t quantity) {
     if (BillingEntryRules::needsLargeQuantityConfirmation(quantity)) {
-        auto stopping = untilTypingStops(page);
+        auto stopping = untilTypingStops(counter);
         co_await stopping;
-        if (!page) {
+        if (!counter) {
             co_return false;
         }
     }
-    auto asking = confirmLargeBillingQuantity(page, std::move(name), quantity);
+    auto asking = confirmLargeBillingQuantity(counter ? counter->dialogParent() : nullptr,
+                                              std::move(name), quantity);
     const bool confirmed = co_await asking;
     co_return confirmed;
 }
 
 QCoro::Task<std::optional<BillingProductRef>> pickLooseSourceWhenIdle(
-    QPointer<BillingPage> page, BillingProductRef product, std::vector<BillingProductRef> sources) {
-    auto stopping = untilTypingStops(page);
+    QPointer<BillingCounter> counter, BillingProductRef product,
+    std::vector<BillingProductRef> sources) {
+    auto stopping = untilTypingStops(counter);
     co_await stopping;
-    if (!page) {
+    if (!counter) {
         co_return std::nullopt;
     }
-    auto picking = pickLooseSourcePack(page, std::move(product), std::move(sources));
+    auto picking =
+        pickLooseSourcePack(counter->dialogParent(), std::move(product), std::move(sources));
     std::optional<BillingProductRef> chosen = co_await picking;
     co_return chosen;
 }
 
-QCoro::Task<bool> requirePermissionWhenIdle(QPointer<BillingPage> page,
+QCoro::Task<bool> requirePermissionWhenIdle(QPointer<BillingCounter> counter,
                                             QPointer<BillingDashboardController> dashboard,
-                                            std::string key, std::string reason) {
+                                            std::string key, std::string reason, bool heldAlready) {
     if (!dashboard) {
         co_return false;
     }
     // Only the admin PIN prompt waits; a permission held already answers
     // at once.
-    if (!dashboard->_staffPermissionAllowed(key) &&
-        !dashboard->sectionAccess().allows(key, dashboard->selectedSectionIndex())) {
-        auto stopping = untilTypingStops(page);
+    if (!heldAlready) {
+        auto stopping = untilTypingStops(counter);
         co_await stopping;
         if (!dashboard) {
             co_return false;
@@ -77,7 +81,33 @@ QCoro::Task<bool> requirePermissionWhenIdle(QPointer<BillingPage> page,
 
 }  // namespace
 
-BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPage> self) {
+BillingCounter& BillingCounter::of(ShellContext& context, QObject* fallbackParent) {
+    QObject* parent = context.screen ? static_cast<QObject*>(context.screen) : fallbackParent;
+    const QString name = QStringLiteral("billingCounter");
+    if (auto* counter = parent->findChild<BillingCounter*>(name, Qt::FindDirectChildrenOnly)) {
+        return *counter;
+    }
+    auto* counter = new BillingCounter(context, parent);
+    counter->setObjectName(name);
+    return *counter;
+}
+
+QWidget* BillingCounter::dialogParent() const {
+    if (_page && _page->isVisible()) {
+        return _page;
+    }
+    return _context.screen;
+}
+
+BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
+    : QObject(parent), _context(context), _typing(new EntryTyping(this)) {
+    _controller =
+        new BillingPageController(_portFor(context, QPointer<BillingCounter>(this)), this);
+    connect(&context.controller, &BillingDashboardController::changed, _controller,
+            &BillingPageController::dashboardChanged);
+}
+
+BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<BillingCounter> self) {
     BillingDashboardController& dashboard = context.controller;
     BillingPagePort port;
     port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
@@ -99,9 +129,16 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
         return dashboard._updateSelectedSlotDiscount(std::move(type), value);
     };
     port.selectSlot = [&dashboard](std::int64_t slot) { return dashboard._selectSlot(slot); };
-    port.requirePermission = [self, &dashboard](std::string key, std::string reason) {
+    const auto permissionHeld = [&dashboard](const std::string& key) {
+        return dashboard._staffPermissionAllowed(key) ||
+               dashboard.sectionAccess().allows(key, dashboard.selectedSectionIndex());
+    };
+    port.permissionHeld = permissionHeld;
+    port.requirePermission = [self, &dashboard, permissionHeld](std::string key,
+                                                                std::string reason) {
+        const bool held = permissionHeld(key);
         return requirePermissionWhenIdle(self, QPointer<BillingDashboardController>(&dashboard),
-                                         std::move(key), std::move(reason));
+                                         std::move(key), std::move(reason), held);
     };
     port.confirmLargeQuantity = [self](std::string name, std::int64_t quantity) {
         return confirmLargeQuantityWhenIdle(self, std::move(name), quantity);
@@ -136,7 +173,7 @@ BillingPagePort BillingPage::_portFor(ShellContext& context, QPointer<BillingPag
         return savePurchaseTable(context, std::move(fields));
     };
     port.askPurchaseLineDetails = [self](BillingPurchaseItem line) {
-        return PurchaseLineDialog::ask(self.data(), std::move(line));
+        return PurchaseLineDialog::ask(self ? self->dialogParent() : nullptr, std::move(line));
     };
     port.openPurchaseHistory = [&context] { detach(openPurchaseHistoryPage(context)); };
     if (DashboardSlotPrints* prints = context.slotPrints) {
