@@ -127,12 +127,13 @@ TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
         "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
     EXPECT_EQ(indexes,
               (std::vector<std::string>{
-                  "idx_billing_bills_created_at", "idx_billing_collections_date",
-                  "idx_billing_day_closes_business_date", "idx_billing_expenses_date",
-                  "idx_billing_gtc_date", "idx_billing_party_deletion_requested_at",
-                  "idx_billing_product_logs_time", "idx_billing_purchase_returns_date",
-                  "idx_billing_purchases_date", "idx_billing_sales_returns_date",
-                  "idx_billing_staff_shifts_opened_at", "idx_billing_stock_movements_date"}));
+                  "idx_billing_bills_bill_number", "idx_billing_bills_created_at",
+                  "idx_billing_collections_date", "idx_billing_day_closes_business_date",
+                  "idx_billing_expenses_date", "idx_billing_gtc_date",
+                  "idx_billing_party_deletion_requested_at", "idx_billing_product_logs_time",
+                  "idx_billing_purchase_returns_date", "idx_billing_purchases_date",
+                  "idx_billing_sales_returns_date", "idx_billing_staff_shifts_opened_at",
+                  "idx_billing_stock_movements_date"}));
     EXPECT_EQ(raw.value("SELECT sql FROM sqlite_master WHERE name = 'billing_bills'"),
               "CREATE TABLE billing_bills (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
               "bill_number INTEGER NOT NULL, created_at TEXT NOT NULL, status TEXT NOT NULL, "

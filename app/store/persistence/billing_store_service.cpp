@@ -229,11 +229,34 @@ std::int64_t BillingStoreService::_storedRevision(SqlExecutor& executor) {
 }
 
 std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor) {
+    std::int64_t stored = 1;
     try {
-        return parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
+        stored = parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
     } catch (const std::exception&) {
-        return 1;
+        stored = 1;
     }
+    // The stored number may have been changed outside the program (a
+    // database browser, a damaged disk): like a backup's, it is kept above
+    // every stored bill and at most the last number, and one that does not
+    // read goes on after the highest bill. The highest comes from the table
+    // itself, as the history may not be loaded yet.
+    return BillingStoreSnapshot::boundedNextBillNumber(stored, _highestStoredBillNumber(executor));
+}
+
+std::int64_t BillingStoreService::_highestStoredBillNumber(SqlExecutor& executor) {
+    // Only numbers count: a text a user typed into the column would sort
+    // above every number and hide the highest. With the bill number index
+    // this reads a few index pages from its end.
+    std::int64_t highest = 0;
+    executor.forEach(
+        "SELECT MAX(bill_number) FROM billing_bills WHERE typeof(bill_number) IN ('integer', "
+        "'real')",
+        {}, [&](const SqlRow& row) {
+            if (!row.isNull(0)) {
+                highest = row.integer(0);
+            }
+        });
+    return highest;
 }
 
 std::size_t BillingStoreService::_cachedRowCount(const std::string& table) const {
