@@ -173,6 +173,32 @@ TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
     }
 }
 
+// An empty settings file, or one of NULs only (what a power cut can leave),
+// holds nothing: it is kept aside, as the settings store keeps a file it
+// cannot read, and the program starts as on a fresh PC.
+TEST_F(StartupFlowTest, EmptyOrAllNulSettingsAreKeptAsideAndTheProgramStarts) {
+    for (const std::string& blank : {std::string(), std::string(4096, '\0')}) {
+        SCOPED_TRACE(blank.size());
+        seedSettings(blank);
+        start();
+        EXPECT_NE(waitForScreen("storeSetupScreen"), nullptr);
+        ASSERT_NE(_services, nullptr);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(settingsFile().parent_path())) {
+            if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream in(aside.front(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  blank);
+        _host.reset();
+        fs::remove(aside.front());
+        fs::remove(settingsFile());
+    }
+}
+
 TEST_F(StartupFlowTest, StoreWithoutPinReachesPinSetup) {
     seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
     start();
