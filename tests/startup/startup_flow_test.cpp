@@ -173,6 +173,33 @@ TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
     }
 }
 
+// A kill while the settings-held store's copy was written beside the
+// database left that copy's temporary file there; the next start removes
+// it, and only it: files of the user's with like names stay.
+TEST_F(StartupFlowTest, StartRemovesTheHeldStoreCopysTemporaryBesideTheDatabase) {
+    const fs::path databases = localDir() / "Lumbrisk" / "databases";
+    flowWriteFile(databases / "lumbrisk_billing.db", std::string("SQLite format 3\0", 16));
+    const fs::path stale = databases / ".billingStoreV1BeforeSqliteMigration.json.tmp3141592653";
+    flowWriteFile(stale, std::string(100000, '{'));
+    const std::vector<fs::path> theirs = {
+        databases / ".billingStoreV1BeforeSqliteMigration.json.tmp",
+        databases / ".billingStoreV1BeforeSqliteMigration.json.old.tmp7",
+        databases / "billingStoreV1BeforeSqliteMigration.json.tmp7",
+        databases / ".lumbrisk_billing.db.tmp5",
+        databases / ".notes.txt.tmp6",
+    };
+    for (const auto& file : theirs) {
+        flowWriteFile(file, "keep");
+    }
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
+    start();
+    EXPECT_NE(waitForScreen("pinSetupScreen"), nullptr);
+    EXPECT_FALSE(fs::exists(stale));
+    for (const auto& file : theirs) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+}
+
 // An empty settings file, or one of NULs only (what a power cut can leave),
 // holds nothing: it is kept aside, as the settings store keeps a file it
 // cannot read, and the program starts as on a fresh PC.

@@ -114,4 +114,8 @@ std::string BillingStoreService::_writeLegacyPreferenceBackupFile(const std::str
     return kFileReference + path.string();
 }
 
+bool BillingStoreService::_isLegacyCopyFileName(std::string_view name) {
+    return name == kLegacyCopyFileName;
+}
+
 }  // namespace lumbrisk

@@ -215,6 +215,9 @@ public:
     void _backupAndClearLegacyPreferences();
     void _moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings);
     std::string _writeLegacyPreferenceBackupFile(const std::string& text);
+    // Whether `name` is the kept copy's file name (beside the database), for
+    // the start-up sweep of temporaries a killed write left.
+    static bool _isLegacyCopyFileName(std::string_view name);
 
     // How many entries the payload cache holds for `table` (tests).
     std::size_t _cachedRowCount(const std::string& table) const;
