@@ -70,6 +70,28 @@ void expectSalesAfter(BillingStoreService& store, std::int64_t expectedNext) {
     }
 }
 
+class NextBillNumberTest : public StoreServiceTest {
+protected:
+    // Starts each case from no database at all.
+    void removeDatabase() {
+        closeStore();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(dbPath().string() + suffix);
+        }
+    }
+    // A new database with the stored bills, then `sql` run on it from
+    // outside, as a database browser would.
+    void storeBillsThen(const std::string& sql) {
+        removeDatabase();
+        saveFresh(store(), storedBills());
+        {
+            RawDb raw(dbPath());
+            raw.exec(sql);
+        }
+        closeStore();
+    }
+};
+
 struct StoredNumber {
     std::string name;
     std::optional<std::string> stored;  // the meta value's text; none: no row
@@ -93,24 +115,12 @@ const std::vector<StoredNumber> kStoredNumbers = {
     {"no row at all", std::nullopt, 41},
 };
 
-TEST_F(StoreServiceTest, StoredNextBillNumberIsReadAboveTheStoredBills) {
+TEST_F(NextBillNumberTest, StoredNextBillNumberIsReadAboveTheStoredBills) {
     for (const StoredNumber& c : kStoredNumbers) {
         SCOPED_TRACE(c.name);
-        closeStore();
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(dbPath().string() + suffix);
-        }
-        saveFresh(store(), storedBills());
-        {
-            RawDb raw(dbPath());
-            if (c.stored) {
-                raw.exec("UPDATE billing_meta SET value = '" + *c.stored +
-                         "' WHERE key = 'nextBillNumber'");
-            } else {
-                raw.exec("DELETE FROM billing_meta WHERE key = 'nextBillNumber'");
-            }
-        }
-        closeStore();
+        storeBillsThen(c.stored ? "UPDATE billing_meta SET value = '" + *c.stored +
+                                      "' WHERE key = 'nextBillNumber'"
+                                : "DELETE FROM billing_meta WHERE key = 'nextBillNumber'");
         // The essential load reads no bill, yet bounds the number the same.
         EXPECT_EQ(runTask(store().load(BillingStoreLoadScope::essential)).nextBillNumber,
                   c.expected);
@@ -123,7 +133,7 @@ TEST_F(StoreServiceTest, StoredNextBillNumberIsReadAboveTheStoredBills) {
 // (which SQL sorts above every number) does not hide them, a real number
 // counts as its whole part, and a stored bill at or beyond the last number
 // leaves no number for a sale.
-TEST_F(StoreServiceTest, HighestStoredBillIsTakenFromTheColumnsNumbers) {
+TEST_F(NextBillNumberTest, HighestStoredBillIsTakenFromTheColumnsNumbers) {
     const struct {
         const char* name;
         const char* id;      // the bill whose bill_number changes
@@ -137,18 +147,9 @@ TEST_F(StoreServiceTest, HighestStoredBillIsTakenFromTheColumnsNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        closeStore();
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(dbPath().string() + suffix);
-        }
-        saveFresh(store(), storedBills());
-        {
-            RawDb raw(dbPath());
-            raw.exec(std::string("UPDATE billing_bills SET bill_number = ") + c.column +
-                     " WHERE id = '" + c.id + "'");
-            raw.exec("UPDATE billing_meta SET value = '1' WHERE key = 'nextBillNumber'");
-        }
-        closeStore();
+        storeBillsThen(std::string("UPDATE billing_bills SET bill_number = ") + c.column +
+                       " WHERE id = '" + c.id +
+                       "'; UPDATE billing_meta SET value = '1' WHERE key = 'nextBillNumber'");
         EXPECT_EQ(runTask(store().load(BillingStoreLoadScope::essential)).nextBillNumber,
                   c.expected);
     }
@@ -156,17 +157,12 @@ TEST_F(StoreServiceTest, HighestStoredBillIsTakenFromTheColumnsNumbers) {
 
 // A file of an older build has no bill number index: its loads find the
 // highest bill all the same, and its first write adds the index.
-TEST_F(StoreServiceTest, BillNumberIndexIsAddedByTheFirstWrite) {
-    saveFresh(store(), storedBills());
-    closeStore();
+TEST_F(NextBillNumberTest, BillNumberIndexIsAddedByTheFirstWrite) {
+    storeBillsThen(
+        "DROP INDEX idx_billing_bills_bill_number;"
+        "UPDATE billing_meta SET value = '1' WHERE key = 'nextBillNumber'");
     const std::string indexQuery =
         "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_billing_bills_bill_number'";
-    {
-        RawDb raw(dbPath());
-        ASSERT_EQ(raw.value(indexQuery), "1");
-        raw.exec("DROP INDEX idx_billing_bills_bill_number");
-        raw.exec("UPDATE billing_meta SET value = '1' WHERE key = 'nextBillNumber'");
-    }
     const BillingStoreSnapshot essential = runTask(store().load(BillingStoreLoadScope::essential));
     EXPECT_EQ(essential.nextBillNumber, 41);
     {
@@ -186,7 +182,7 @@ std::string heldStore(const std::string& number) {
     return writeJson(json);
 }
 
-TEST_F(StoreServiceTest, SettingsHeldNextBillNumberIsBoundedBeforeTheMoveWritesIt) {
+TEST_F(NextBillNumberTest, SettingsHeldNextBillNumberIsBoundedBeforeTheMoveWritesIt) {
     const struct {
         const char* name;
         std::string number;  // as JSON
@@ -206,10 +202,7 @@ TEST_F(StoreServiceTest, SettingsHeldNextBillNumberIsBoundedBeforeTheMoveWritesI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        closeStore();
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(dbPath().string() + suffix);
-        }
+        removeDatabase();
         ASSERT_TRUE(settings().setString("billingStoreV1", heldStore(c.number)));
         ASSERT_TRUE(settings().remove("billingStoreV1BeforeSqliteMigration"));
         const BillingStoreSnapshot moved = loadFull(store());
@@ -226,7 +219,7 @@ TEST_F(StoreServiceTest, SettingsHeldNextBillNumberIsBoundedBeforeTheMoveWritesI
 
 // A database that cannot be opened gives the settings-held store itself:
 // its number is bounded there too.
-TEST_F(StoreServiceTest, SettingsHeldStoreReadInPlaceOfTheDatabaseIsBounded) {
+TEST_F(NextBillNumberTest, SettingsHeldStoreReadInPlaceOfTheDatabaseIsBounded) {
     testing::writeBytes(folder() / "databases", "not a folder");
     ASSERT_TRUE(settings().setString("billingStoreV1", heldStore("1")));
     const BillingStoreSnapshot loaded = loadFull(store());
