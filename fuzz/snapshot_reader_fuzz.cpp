@@ -1,5 +1,6 @@
 // Whole-store JSON in, snapshot out, written again and read back: reading
-// must never crash, and what it writes must read back to the same text.
+// must never crash, what it writes must read back to the same text, and its
+// next bill number, once bounded, lies after every bill it holds.
 // The flat tape that loads read stored rows with must agree with the parser
 // on the input, and its record readers with the records' Json readers.
 #include <cstdint>
@@ -78,6 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = BillingStoreSnapshot::fromJson(*parseJson(first));
     if (writeJson(again.toJson()) != first) {
         std::abort();
+    }
+    // The number a held store gives after its bound: no sale numbered from
+    // it repeats one of its bills, and none counts past the last number.
+    const std::int64_t next =
+        BillingStoreSnapshot::boundedNextBillNumber(snapshot.nextBillNumber, snapshot.bills);
+    if (next < 1 || next > BillingStoreSnapshot::kLastBillNumber + 1) {
+        std::abort();
+    }
+    for (const auto& bill : snapshot.bills) {
+        if (bill->billNumber >= next && next <= BillingStoreSnapshot::kLastBillNumber) {
+            std::abort();
+        }
     }
     compareReaders<BillingProduct>(*json, "products", tape);
     compareReaders<BillingBill>(*json, "bills", tape);

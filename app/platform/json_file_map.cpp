@@ -80,11 +80,16 @@ void JsonFileMap::_keepUnreadableFileAside() {
         _unreadable = false;  // gone meanwhile: nothing to keep
         return;
     }
-    const std::filesystem::path aside = unreadableAsidePath(_file);
-    std::filesystem::rename(_file, aside);
+    keepUnreadableFileAside(_file);
     _unreadable = false;
-    logLine("A settings file could not be read (" + _file.filename().string() + "); kept as " +
+}
+
+std::filesystem::path JsonFileMap::keepUnreadableFileAside(const std::filesystem::path& file) {
+    const std::filesystem::path aside = unreadableAsidePath(file);
+    std::filesystem::rename(file, aside);
+    logLine("A settings file could not be read (" + file.filename().string() + "); kept as " +
             aside.string());
+    return aside;
 }
 
 std::optional<Json> JsonFileMap::get(const std::string& key) const {

@@ -71,6 +71,9 @@ public:
     // time with "-" for ":" (settings.json.unreadable-2026-03-05T14-07-09.045),
     // with "-2", "-3", ... when a copy of that name is already kept.
     static std::filesystem::path unreadableAsidePath(const std::filesystem::path& file);
+    // Renames an unreadable `file` to its unreadableAsidePath and logs where
+    // it went. Throws std::filesystem::filesystem_error when it cannot.
+    static std::filesystem::path keepUnreadableFileAside(const std::filesystem::path& file);
 
 private:
     struct Change {

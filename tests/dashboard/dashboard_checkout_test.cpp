@@ -539,15 +539,19 @@ TEST_F(DashboardCheckoutTest, NoSaleIsNumberedPastTheLastBillNumber) {
     EXPECT_FALSE(dashboard->isSavingBill());
 }
 
+// The store reads a stored number beyond the last one as the last number
+// while its bills leave that free; once a bill has it, nothing more sells.
 TEST_F(DashboardCheckoutTest, AStoreNumberedAtTheEndOfTheIntegersSellsNothing) {
+    initial.bills = {savedBill("last", BillingStoreSnapshot::kLastBillNumber,
+                               Timestamp::local(2026, 3, 9, 10, 0))};
     initial.nextBillNumber = std::numeric_limits<std::int64_t>::max();
     openWith();
     save("paid");
     EXPECT_EQ(ui.overlays.back(),
               "Bill not saved: bill numbers end at 999999999999. The open bill is kept.");
     EXPECT_TRUE(checkoutUi.paidRequests.empty());
-    EXPECT_TRUE(stored().bills.empty());
-    EXPECT_EQ(stored().nextBillNumber, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(stored().bills.size(), 1u);
+    EXPECT_EQ(stored().nextBillNumber, BillingStoreSnapshot::kLastBillNumber + 1);
 }
 
 TEST(DashboardCheckoutItems, StoredBillItemsFreezeTaxWithoutADiscount) {

@@ -39,7 +39,7 @@ TEST_F(DashboardControllerTest, ASaleBeforeTheHistoryLoadedMergesWithTheStoredHi
     const Timestamp at = Timestamp::local(2026, 3, 9, 10, 0);
     BillingStoreSnapshot initial;
     initial.bills = {savedBill("b2", 2, at), savedBill("b1", 1, at)};
-    initial.nextBillNumber = 3;
+    initial.nextBillNumber = 9;  // ahead of the bills, as after a deleted bill
     seed(initial);
 
     // The dashboard holds the essential store only.
@@ -52,7 +52,7 @@ TEST_F(DashboardControllerTest, ASaleBeforeTheHistoryLoadedMergesWithTheStoredHi
 
     const BillingStoreSnapshot after = stored();
     EXPECT_EQ(billIds(after), (std::vector<std::string>{"b3", "b2", "b1"}));
-    EXPECT_EQ(after.nextBillNumber, 3);
+    EXPECT_EQ(after.nextBillNumber, 9);
     EXPECT_TRUE(c.historyLoaded());
     EXPECT_EQ(c.localStoreRevision(), 1);
     EXPECT_EQ(c.storeSnapshot().persistenceRevision, after.persistenceRevision);

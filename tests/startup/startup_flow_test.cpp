@@ -173,6 +173,59 @@ TEST_F(StartupFlowTest, StartRemovesOurStaleTemporariesInEveryFolderWeWrite) {
     }
 }
 
+// A kill while the settings-held store's copy was written beside the
+// database left that copy's temporary file there; the next start removes
+// it, and only it: files of the user's with like names stay.
+TEST_F(StartupFlowTest, StartRemovesTheHeldStoreCopysTemporaryBesideTheDatabase) {
+    const fs::path databases = localDir() / "Lumbrisk" / "databases";
+    flowWriteFile(databases / "lumbrisk_billing.db", std::string("SQLite format 3\0", 16));
+    const fs::path stale = databases / ".billingStoreV1BeforeSqliteMigration.json.tmp3141592653";
+    flowWriteFile(stale, std::string(100000, '{'));
+    const std::vector<fs::path> theirs = {
+        databases / ".billingStoreV1BeforeSqliteMigration.json.tmp",
+        databases / ".billingStoreV1BeforeSqliteMigration.json.old.tmp7",
+        databases / "billingStoreV1BeforeSqliteMigration.json.tmp7",
+        databases / ".lumbrisk_billing.db.tmp5",
+        databases / ".notes.txt.tmp6",
+    };
+    for (const auto& file : theirs) {
+        flowWriteFile(file, "keep");
+    }
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
+    start();
+    EXPECT_NE(waitForScreen("pinSetupScreen"), nullptr);
+    EXPECT_FALSE(fs::exists(stale));
+    for (const auto& file : theirs) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+}
+
+// An empty settings file, or one of NULs only (what a power cut can leave),
+// holds nothing: it is kept aside, as the settings store keeps a file it
+// cannot read, and the program starts as on a fresh PC.
+TEST_F(StartupFlowTest, EmptyOrAllNulSettingsAreKeptAsideAndTheProgramStarts) {
+    for (const std::string& blank : {std::string(), std::string(4096, '\0')}) {
+        SCOPED_TRACE(blank.size());
+        seedSettings(blank);
+        start();
+        EXPECT_NE(waitForScreen("storeSetupScreen"), nullptr);
+        ASSERT_NE(_services, nullptr);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(settingsFile().parent_path())) {
+            if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream in(aside.front(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  blank);
+        _host.reset();
+        fs::remove(aside.front());
+        fs::remove(settingsFile());
+    }
+}
+
 TEST_F(StartupFlowTest, StoreWithoutPinReachesPinSetup) {
     seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores"})");
     start();

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "startup/views/windows_billing_location.h"
 
@@ -106,13 +109,30 @@ TEST_F(LocationTest, ChoosesTheDatabaseFile) {
                        R"({"billingStoreV1":"{\"products\":[]}"})" + std::string(512, '\0'));
          },
          [](const LocationTest& t) { return t.legacyDb(); }},
+        // An empty file, or one of NULs only, holds nothing: it counts as no
+        // file (the merge keeps it aside).
+        {"empty current settings", [](LocationTest& t) { writeFile(t.settings(2), ""); },
+         [](const LocationTest& t) { return t.currentDb(); }},
+        {"current settings of NULs only",
+         [](LocationTest& t) { writeFile(t.settings(2), std::string(4096, '\0')); },
+         [](const LocationTest& t) { return t.currentDb(); }},
+        {"empty legacy settings", [](LocationTest& t) { writeFile(t.settings(0), ""); },
+         [](const LocationTest& t) { return t.currentDb(); }},
+        {"NUL-only current settings beside a legacy store",
+         [](LocationTest& t) {
+             writeFile(t.settings(1), R"({"billingStoreV1":"{\"products\":[]}"})");
+             writeFile(t.settings(2), std::string(4096, '\0'));
+         },
+         [](const LocationTest& t) { return t.legacyDb(); }},
     };
     for (const auto& c : cases) {
         QTemporaryDir fresh;
         _dir.swap(fresh);
         c.arrange(*this);
+        const auto before = snapshotTree(_dir.path().toStdString());
         EXPECT_EQ(selectWindowsBillingLocation(local(), roaming()).databasePath, c.expected(*this))
             << c.name;
+        EXPECT_EQ(snapshotTree(_dir.path().toStdString()), before) << c.name;
     }
 }
 
@@ -157,6 +177,14 @@ TEST_F(LocationTest, RefusesDoubtfulStoresAndTouchesNothing) {
          },
          "Saved preferences are unreadable. No new billing store was created.",
          [](const LocationTest& t) { return t.settings(2); }},
+        // Only a file of nothing but NULs counts as blank.
+        {"R4 NULs before the settings",
+         [](LocationTest& t) { writeFile(t.settings(2), std::string(16, '\0') + "{}"); },
+         "Saved preferences are unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(2); }},
+        {"R4 white space only", [](LocationTest& t) { writeFile(t.settings(1), " \n"); },
+         "Saved preferences are unreadable. No new billing store was created.",
+         [](const LocationTest& t) { return t.settings(1); }},
         {"R5 store value is a number",
          [](LocationTest& t) { writeFile(t.settings(2), R"({"billingStoreV1":5})"); },
          "Legacy billing data is unreadable. No new billing store was created.",
@@ -226,6 +254,36 @@ TEST_F(LocationTest, SettingsMergeRunsOnceAndLaterFoldersWin) {
     std::string unchanged((std::istreambuf_iterator<char>(again)),
                           std::istreambuf_iterator<char>());
     EXPECT_EQ(unchanged, merged);
+}
+
+// Blank settings files go aside before the merge, named as the settings
+// store names a file it cannot read: a blank current file is merged into
+// as a missing one, so a legacy store reaches the current settings.
+TEST_F(LocationTest, SettingsMergeKeepsBlankFilesAsideFirst) {
+    const std::string nuls(4096, '\0');
+    writeFile(settings(0), "");
+    writeFile(settings(1), R"({"b":"new","billingStoreV1":"{}"})");
+    writeFile(settings(2), nuls);
+    migrateWindowsPreferences(false, roaming());
+    std::ifstream in(settings(2));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              R"({"b":"new","billingStoreV1":"{}"})");
+    EXPECT_FALSE(fs::exists(settings(0)));
+    const auto keptAside = [](const fs::path& file) {
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("settings.json.unreadable-")) {
+                std::ifstream bytes(entry.path(), std::ios::binary);
+                kept.emplace_back(std::istreambuf_iterator<char>(bytes),
+                                  std::istreambuf_iterator<char>());
+            }
+        }
+        return kept;
+    };
+    EXPECT_EQ(keptAside(settings(0)), std::vector<std::string>{""});
+    EXPECT_EQ(keptAside(settings(1)), std::vector<std::string>{});
+    EXPECT_EQ(keptAside(settings(2)), std::vector<std::string>{nuls});
 }
 
 TEST_F(LocationTest, SettingsMergeKeepsStoreWithoutDatabaseAndRefusesNonObjects) {

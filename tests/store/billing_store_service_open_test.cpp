@@ -80,6 +80,44 @@ TEST_F(StoreServiceTest, FilesWithTablesNotOursAreRefusedUnchangedAtEveryVersion
     writeOldSchema(scratch, 3, {&BillingStoreService::_createDayClosesTable});
     files.emplace_back("version 3 without its sales returns", testing::fileBytes(scratch));
     std::filesystem::remove(scratch);
+    // Our table names with other columns: the twelve tables of version 1,
+    // each with one column and a row.
+    std::string lookAlike;
+    for (const char* table :
+         {"billing_meta", "billing_products", "billing_parties", "billing_bills", "billing_drafts",
+          "billing_purchases", "billing_collections", "billing_supplier_payments",
+          "billing_gtc_transfers", "billing_stock_movements", "billing_kot_cancel_logs",
+          "billing_product_logs"}) {
+        lookAlike +=
+            std::string("CREATE TABLE ") + table + " (a); INSERT INTO " + table + " VALUES (1);";
+    }
+    files.emplace_back("our version 1 table names with a column a each",
+                       build(lookAlike + "PRAGMA user_version = 1"));
+    // Our whole schema with one of the columns we read or write gone.
+    const auto ourSchemaWith = [&](const std::string& change, int version) {
+        writeOldSchema(scratch, version, {});
+        {
+            RawDb raw(scratch);
+            raw.exec(change);
+        }
+        std::string bytes = testing::fileBytes(scratch);
+        std::filesystem::remove(scratch);
+        return bytes;
+    };
+    files.emplace_back("bills without their payload",
+                       ourSchemaWith("ALTER TABLE billing_bills RENAME COLUMN payload TO body", 1));
+    files.emplace_back(
+        "products without their payload",
+        ourSchemaWith("ALTER TABLE billing_products RENAME COLUMN payload TO body", 1));
+    files.emplace_back("meta without its value",
+                       ourSchemaWith("DROP TABLE billing_meta; CREATE TABLE billing_meta (key "
+                                     "TEXT PRIMARY KEY, v TEXT)",
+                                     1));
+    files.emplace_back("bills without a copied column",
+                       ourSchemaWith("ALTER TABLE billing_bills DROP COLUMN status", 1));
+    // A table a later version adds, already there with other columns.
+    files.emplace_back("a later table of ours with other columns",
+                       ourSchemaWith("CREATE TABLE billing_expenses (a)", 1));
 
     const std::string refusal = BillingStoreLoadException::kMessage;
     for (const auto& [name, bytes] : files) {
@@ -127,12 +165,13 @@ TEST_F(StoreServiceTest, FirstLoadCreatesVersionSevenWithEveryTableAndIndex) {
         "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name");
     EXPECT_EQ(indexes,
               (std::vector<std::string>{
-                  "idx_billing_bills_created_at", "idx_billing_collections_date",
-                  "idx_billing_day_closes_business_date", "idx_billing_expenses_date",
-                  "idx_billing_gtc_date", "idx_billing_party_deletion_requested_at",
-                  "idx_billing_product_logs_time", "idx_billing_purchase_returns_date",
-                  "idx_billing_purchases_date", "idx_billing_sales_returns_date",
-                  "idx_billing_staff_shifts_opened_at", "idx_billing_stock_movements_date"}));
+                  "idx_billing_bills_bill_number", "idx_billing_bills_created_at",
+                  "idx_billing_collections_date", "idx_billing_day_closes_business_date",
+                  "idx_billing_expenses_date", "idx_billing_gtc_date",
+                  "idx_billing_party_deletion_requested_at", "idx_billing_product_logs_time",
+                  "idx_billing_purchase_returns_date", "idx_billing_purchases_date",
+                  "idx_billing_sales_returns_date", "idx_billing_staff_shifts_opened_at",
+                  "idx_billing_stock_movements_date"}));
     EXPECT_EQ(raw.value("SELECT sql FROM sqlite_master WHERE name = 'billing_bills'"),
               "CREATE TABLE billing_bills (id TEXT PRIMARY KEY, sort_order INTEGER NOT NULL, "
               "bill_number INTEGER NOT NULL, created_at TEXT NOT NULL, status TEXT NOT NULL, "
@@ -193,6 +232,10 @@ TEST_F(StoreServiceTest, WhatAUserAddsBesideOurTablesIsKept) {
          "CREATE TABLE my_log (n INTEGER); CREATE TRIGGER my_count AFTER INSERT ON "
          "billing_bills BEGIN INSERT INTO my_log VALUES (new.bill_number); END",
          "SELECT group_concat(n) FROM my_log", "2"},
+        {"a column of their own in our products", 7,
+         "ALTER TABLE billing_products ADD COLUMN my_shelf TEXT;"
+         "UPDATE billing_products SET my_shelf = 'top'",
+         "SELECT COUNT(*) FROM pragma_table_info('billing_products') WHERE name = 'my_shelf'", "1"},
         {"a table and a view in a version 3 file", 3,
          "CREATE TABLE my_notes (body TEXT); INSERT INTO my_notes VALUES ('old shop');"
          "CREATE VIEW my_products AS SELECT name FROM billing_products",

@@ -259,7 +259,7 @@ TEST_F(StoreServiceTest, MetaValuesReadWithTheirFallbacks) {
         raw.exec("UPDATE billing_meta SET value = 'abc' WHERE key = 'snapshotRevision'");
     }
     auto loaded = loadFull(store());
-    EXPECT_EQ(loaded.nextBillNumber, 0);
+    EXPECT_EQ(loaded.nextBillNumber, 1);  // never below the first number
     EXPECT_EQ(loaded.persistenceRevision, 0);
     {
         RawDb raw(dbPath());

@@ -78,6 +78,11 @@ std::filesystem::path initializeDesktopDatabaseFactory() {
     const WindowsBillingLocation location = selectWindowsBillingLocation(*local, *roaming);
     // The business data is the user's own.
     createPrivateDirectories(location.databasePath.parent_path());
+    // A kill while the settings-held store's copy was written beside the
+    // database left its temporary file there; nothing of ours writes in that
+    // folder yet. Only that name goes: the folder is the user's too.
+    removeStaleTemporaryFiles(location.databasePath.parent_path(),
+                              BillingStoreService::_isLegacyCopyFileName);
     return location.databasePath;
 }
 

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
+#include "platform/json_file_map.h"
 #include "platform/settings_store.h"
 #include "platform/whole_file.h"
 #include "store/records/billing_store_snapshot.h"
@@ -71,6 +73,13 @@ std::string readSettingsText(const fs::path& file) {
     } catch (const FileReadError&) {
         throw StartupFileSystemError(kR3, file);
     }
+}
+
+// A settings file that is empty or all NUL bytes, as a power cut can leave
+// one: it holds nothing to protect, so it counts as no file at all, and the
+// merge keeps it aside as the settings store keeps an unreadable file.
+bool isBlankSettingsText(std::string_view text) {
+    return text.find_first_not_of('\0') == std::string_view::npos;
 }
 
 // Whether the file can be a store of ours: an SQLite database that is either
@@ -172,7 +181,11 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
         if (ec || !fs::is_regular_file(file, ec)) {
             throw StartupFileSystemError(kR3, file);
         }
-        const auto json = parseJsonPaddedWithNuls(readSettingsText(file));
+        const std::string text = readSettingsText(file);
+        if (isBlankSettingsText(text)) {
+            continue;
+        }
+        const auto json = parseJsonPaddedWithNuls(text);
         if (!json || !json->is_object()) {
             throw StartupFormatError(kR4, file);
         }
@@ -236,9 +249,19 @@ WindowsBillingLocation selectWindowsBillingLocation(const fs::path& localAppData
 }
 
 void migrateWindowsPreferences(bool hasSqliteStore, const fs::path& appData) {
+    std::error_code ec;
+    // Blank files were passed over by the choice of the database: they go
+    // aside first, so a blank current file is merged into like a missing one.
+    for (int index = 0; index < 3; ++index) {
+        const fs::path file =
+            WindowsBillingPaths::settingsFolder(appData, index) / SettingsStore::kFileName;
+        if (fs::symlink_status(file, ec).type() == fs::file_type::regular &&
+            isBlankSettingsText(readSettingsText(file))) {
+            JsonFileMap::keepUnreadableFileAside(file);
+        }
+    }
     const fs::path target =
         WindowsBillingPaths::settingsFolder(appData, 2) / SettingsStore::kFileName;
-    std::error_code ec;
     if (fs::exists(target, ec) || ec) {
         return;
     }

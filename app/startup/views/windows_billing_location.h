@@ -38,7 +38,9 @@ public:
 
 // Chooses the database file from what lies in the two folders, or refuses
 // (throws one of the errors above) when existing data could be damaged by
-// going on. Reads only; creates, moves and deletes nothing.
+// going on. Reads only; creates, moves and deletes nothing. A settings file
+// that is empty or holds only NUL bytes (what a power cut can leave) counts
+// as no file.
 WindowsBillingLocation selectWindowsBillingLocation(const std::filesystem::path& localAppData,
                                                     const std::filesystem::path& appData);
 
@@ -46,6 +48,9 @@ WindowsBillingLocation selectWindowsBillingLocation(const std::filesystem::path&
 // current one, once: nothing happens when the current file exists or the
 // merged object would be empty. With `hasSqliteStore`, the settings-held
 // store keys are left behind. The file is written through a temporary file.
+// First, each of the three settings files that is empty or all NUL bytes is
+// kept aside as the settings store keeps an unreadable file
+// ("settings.json.unreadable-<time>", logged).
 void migrateWindowsPreferences(bool hasSqliteStore, const std::filesystem::path& appData);
 
 // The folders and files the choice looks at.

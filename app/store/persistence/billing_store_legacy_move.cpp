@@ -73,7 +73,12 @@ BillingStoreSnapshot BillingStoreService::_loadLegacyPreferencesSnapshot() {
     try {
         const std::optional<Json> json = parseJson(*text);
         if (json && json->is_object()) {
-            return BillingStoreSnapshot::fromJson(*json);
+            BillingStoreSnapshot snapshot = BillingStoreSnapshot::fromJson(*json);
+            // The settings file is outside our hands as a backup is: its
+            // number is bounded by its own bills before anything uses it.
+            snapshot.nextBillNumber = BillingStoreSnapshot::boundedNextBillNumber(
+                snapshot.nextBillNumber, snapshot.bills);
+            return snapshot;
         }
     } catch (const std::exception&) {
         // Bad content reads as an empty store; the text itself is kept.
@@ -107,6 +112,10 @@ std::string BillingStoreService::_writeLegacyPreferenceBackupFile(const std::str
     // The whole store of an older version: the user's own, like the database.
     writeFileAtomically(path, text, true);
     return kFileReference + path.string();
+}
+
+bool BillingStoreService::_isLegacyCopyFileName(std::string_view name) {
+    return name == kLegacyCopyFileName;
 }
 
 }  // namespace lumbrisk

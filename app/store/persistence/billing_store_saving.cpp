@@ -345,6 +345,7 @@ std::int64_t BillingStoreService::_writeNextRevision(
             if (expected && stored != *expected) {
                 throw BillingStoreConflictException();
             }
+            _ensureBillNumberIndex(transaction);
             write(transaction);
             _writeMeta(transaction, "snapshotRevision", std::to_string(stored + 1));
             return stored + 1;

@@ -144,4 +144,9 @@ void BillingStoreService::_upgradeSchema(SqlExecutor& database, int oldVersion) 
     }
 }
 
+void BillingStoreService::_ensureBillNumberIndex(SqlExecutor& database) {
+    database.execute(
+        "CREATE INDEX IF NOT EXISTS idx_billing_bills_bill_number ON billing_bills(bill_number)");
+}
+
 }  // namespace lumbrisk

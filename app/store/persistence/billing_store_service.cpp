@@ -8,10 +8,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "core/number_text.h"
 #include "store/persistence/billing_store_service_parts.h"
@@ -69,10 +72,56 @@ const char* const kLaterVersionTables[] = {
 };
 static_assert(std::size(kLaterVersionTables) == BillingStoreService::kSchemaVersion - 1);
 
+// The columns our loads and saves use in each table, from the tables' specs.
+using TableColumns = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+template <typename R>
+std::vector<std::string> columnsOf(const TableSpec<R>& spec) {
+    std::vector<std::string> names = {spec.keyColumn, "sort_order", "payload"};
+    SqlValues copied;
+    spec.columns(R{}, copied);
+    for (auto& [name, value] : copied) {
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+const TableColumns& ourColumns() {
+    static const TableColumns columns = [] {
+        TableColumns out;
+        out.emplace("billing_meta", std::vector<std::string>{"key", "value"});
+        BillingStoreSnapshot none;
+        forEachTable(none, [&out](const auto& spec, const auto&) {
+            out.emplace(spec.table, columnsOf(spec));
+        });
+        return out;
+    }();
+    return columns;
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Whether `table` has every column of ours (a column a user added is theirs).
+bool hasOurColumns(SqlExecutor& executor, const std::string& table,
+                   const std::vector<std::string>& columns) {
+    std::set<std::string> found;
+    executor.forEach("SELECT name FROM pragma_table_info(?)", {table},
+                     [&found](const SqlRow& row) { found.insert(lowerAscii(row.textView(0))); });
+    return std::all_of(columns.begin(), columns.end(),
+                       [&found](const std::string& column) { return found.count(column) != 0; });
+}
+
 // Whether the file is one of ours to open: a new one (version 0 with no
 // table, index, view or trigger at all), or one at a version we wrote (1 to
-// 7) holding every table that version had. Tables, views, indexes and
-// triggers a user added beside ours (in a database browser, say) are theirs
+// 7) holding every table that version had, each of our tables there with
+// the columns we read and write. Tables, views, indexes, triggers and
+// columns a user added beside ours (in a database browser, say) are theirs
 // and are left alone. Anything else belongs to another program, is damaged
 // or is newer than us: it is refused before anything writes to it, so it
 // stays byte for byte (the switch to WAL alone rewrites its header).
@@ -93,9 +142,19 @@ bool isOurDatabase(SqlExecutor& executor) {
         return empty;
     }
     const auto holds = [&tables](const char* table) { return tables.count(table) != 0; };
-    return std::all_of(std::begin(kFirstVersionTables), std::end(kFirstVersionTables), holds) &&
-           std::all_of(std::begin(kLaterVersionTables),
-                       std::begin(kLaterVersionTables) + (version - 1), holds);
+    if (!std::all_of(std::begin(kFirstVersionTables), std::end(kFirstVersionTables), holds) ||
+        !std::all_of(std::begin(kLaterVersionTables),
+                     std::begin(kLaterVersionTables) + (version - 1), holds)) {
+        return false;
+    }
+    // Tables a later version adds may already be there (an upgrade step
+    // leaves them as they are): any of ours present is checked.
+    for (const auto& [table, columns] : ourColumns()) {
+        if (tables.count(table) != 0 && !hasOurColumns(executor, table, columns)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -229,11 +288,34 @@ std::int64_t BillingStoreService::_storedRevision(SqlExecutor& executor) {
 }
 
 std::int64_t BillingStoreService::_safeReadNextBillNumber(SqlExecutor& executor) {
+    std::int64_t stored = 1;
     try {
-        return parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
+        stored = parseMetaInt(_readMeta(executor, "nextBillNumber")).value_or(1);
     } catch (const std::exception&) {
-        return 1;
+        stored = 1;
     }
+    // The stored number may have been changed outside the program (a
+    // database browser, a damaged disk): like a backup's, it is kept above
+    // every stored bill and at most the last number, and one that does not
+    // read goes on after the highest bill. The highest comes from the table
+    // itself, as the history may not be loaded yet.
+    return BillingStoreSnapshot::boundedNextBillNumber(stored, _highestStoredBillNumber(executor));
+}
+
+std::int64_t BillingStoreService::_highestStoredBillNumber(SqlExecutor& executor) {
+    // Only numbers count: a text a user typed into the column would sort
+    // above every number and hide the highest. With the bill number index
+    // this reads a few index pages from its end.
+    std::int64_t highest = 0;
+    executor.forEach(
+        "SELECT MAX(bill_number) FROM billing_bills WHERE typeof(bill_number) IN ('integer', "
+        "'real')",
+        {}, [&](const SqlRow& row) {
+            if (!row.isNull(0)) {
+                highest = row.integer(0);
+            }
+        });
+    return highest;
 }
 
 std::size_t BillingStoreService::_cachedRowCount(const std::string& table) const {

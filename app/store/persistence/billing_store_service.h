@@ -169,6 +169,11 @@ public:
     static void _createStaffShiftsTable(SqlExecutor& database);
     static void _createPartyDeletionRequestsTable(SqlExecutor& database);
     static void _upgradeSchema(SqlExecutor& database, int oldVersion);
+    // The index that finds the highest bill number without reading every
+    // bill. Not part of a schema version: every write adds it when missing
+    // (a file of an older build, or one whose index was dropped), so nothing
+    // is written to a file before it was read.
+    static void _ensureBillNumberIndex(SqlExecutor& database);
 
     static bool _databaseHasBusinessRows(SqlExecutor& executor);
     static std::optional<std::string> _readMeta(SqlExecutor& executor, const std::string& key);
@@ -177,7 +182,11 @@ public:
     // The stored revision, read from the table only when another connection
     // committed since this process last read or wrote it.
     std::int64_t _storedRevision(SqlExecutor& executor);
+    // The stored next bill number, bounded by the highest stored bill.
     static std::int64_t _safeReadNextBillNumber(SqlExecutor& executor);
+    // The highest number in the bills table's bill_number column (0 when
+    // none); a real number counts as the whole number below it.
+    static std::int64_t _highestStoredBillNumber(SqlExecutor& executor);
     // Whether the database opens, passes a quick check and has a readable
     // revision. Busy passes on as BillingStoreBusyException.
     QCoro::Task<bool> _databaseReadable();
@@ -206,6 +215,9 @@ public:
     void _backupAndClearLegacyPreferences();
     void _moveLargeLegacyPreferenceBackupToFile(SettingsStore& settings);
     std::string _writeLegacyPreferenceBackupFile(const std::string& text);
+    // Whether `name` is the kept copy's file name (beside the database), for
+    // the start-up sweep of temporaries a killed write left.
+    static bool _isLegacyCopyFileName(std::string_view name);
 
     // How many entries the payload cache holds for `table` (tests).
     std::size_t _cachedRowCount(const std::string& table) const;

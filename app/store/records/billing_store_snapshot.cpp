@@ -41,14 +41,19 @@ BillingStoreSnapshot BillingStoreSnapshot::fromJson(const Json& map) {
 
 std::int64_t BillingStoreSnapshot::boundedNextBillNumber(std::int64_t read,
                                                          const RecordList<BillingBill>& bills) {
-    std::int64_t lowest = 1;
+    std::int64_t highest = 0;
     for (const auto& bill : bills) {
-        if (bill->billNumber >= lowest) {
-            // No + 1 on a number that a file may have set to the largest.
-            lowest =
-                bill->billNumber >= kLastBillNumber ? kLastBillNumber + 1 : bill->billNumber + 1;
-        }
+        highest = std::max(highest, bill->billNumber);
     }
+    return boundedNextBillNumber(read, highest);
+}
+
+std::int64_t BillingStoreSnapshot::boundedNextBillNumber(std::int64_t read,
+                                                         std::int64_t highestBillNumber) {
+    // No + 1 on a number that a file may have set to the largest.
+    const std::int64_t lowest = highestBillNumber >= kLastBillNumber
+                                    ? kLastBillNumber + 1
+                                    : std::max<std::int64_t>(highestBillNumber, 0) + 1;
     return std::clamp(read, lowest, std::max(lowest, kLastBillNumber));
 }
 

@@ -45,13 +45,16 @@ struct BillingStoreSnapshot {
 
     // The highest bill number a sale may take.
     static constexpr std::int64_t kLastBillNumber = 999'999'999'999;
-    // A next bill number read from outside (a backup) brought into [the
-    // highest number in `bills` + 1 (at least 1), kLastBillNumber], so no
-    // sale repeats a bill's number and none counts past the last one. Bills
-    // that already reach the last number give kLastBillNumber + 1: no sale
-    // takes a number after that.
+    // A next bill number read from outside (a backup, the database, the
+    // settings-held store) brought into [the highest bill number + 1 (at
+    // least 1), kLastBillNumber], so no sale repeats a bill's number and none
+    // counts past the last one. Bills that already reach the last number give
+    // kLastBillNumber + 1: no sale takes a number after that. A reader that
+    // finds no number at all passes 1, which gives the highest + 1.
     static std::int64_t boundedNextBillNumber(std::int64_t read,
                                               const RecordList<BillingBill>& bills);
+    // The same, with the highest bill number already known (0 without bills).
+    static std::int64_t boundedNextBillNumber(std::int64_t read, std::int64_t highestBillNumber);
 
     // Calls f(jsonKey, list) for the seventeen lists in their written order.
     template <typename F>
