@@ -687,13 +687,16 @@ TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState)
         QSize window;
         bool olderDate;
     };
-    // The desktop page stacks the entry card over the bill from this height.
+    // The page stacks the entry card over the bill from these heights.
     const int stacked = BillingPage::kRoomyDesktopHeight;
-    const Screen screens[] = {{{1024, 578}, true},     {{1024, 578}, false},
-                              {{1280, 652}, true},     {{1280, 652}, false},
-                              {{1366, 700}, true},     {{1366, 700}, false},
-                              {{1920, 1012}, true},    {{1920, 1012}, false},
-                              {{1680, stacked}, true}, {{1680, stacked - 1}, true}};
+    const int compactStacked = BillingPage::kRoomyCompactHeight;
+    // Narrower screens first: a window on the wide page is kept at least as
+    // wide as that page needs.
+    const Screen screens[] = {
+        {{1024, 578}, true},     {{1024, 578}, false},       {{1100, compactStacked}, true},
+        {{1280, 652}, true},     {{1280, 652}, false},       {{1366, 700}, true},
+        {{1366, 700}, false},    {{1920, 1012}, true},       {{1920, 1012}, false},
+        {{1680, stacked}, true}, {{1680, stacked - 1}, true}};
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.products = {
         stockProduct("p1", "Milk", 30, "8901"), stockProduct("p2", "Milk Shake", 60, "8902"),

@@ -299,6 +299,9 @@ void BillingPage::_build() {
         auto* upperColumn = new QVBoxLayout(upper);
         upperColumn->setContentsMargins(0, 0, 0, 0);
         upperColumn->setSpacing(10);
+        // As on the wide page: the parts above scroll before the bill shows
+        // fewer than four whole lines.
+        _billList->setWholeLines(4);
         _compactBoard = new CompactSlotBoard(slotCallbacks);
         upperColumn->addWidget(_compactBoard);
         // The main column beside the reverse-L rail, which hides when the

@@ -43,9 +43,9 @@ public:
     // A window shorter than this shows the current bill in a column of its
     // own beside the entry card instead of under it: compact (1024 x 600,
     // 1024 x 768) and desktop (1280 x 720, 1366 x 768, 1600 x 900), where
-    // the entry card with its suggestions over four lines of the bill would
-    // not fit.
-    static constexpr int kRoomyCompactHeight = 900;
+    // four whole lines of the bill would not fit under the entry card with
+    // its suggestions, the purchase details and the older-date strip.
+    static constexpr int kRoomyCompactHeight = 1000;
     static constexpr int kRoomyDesktopHeight = 960;
     static bool usesSideBySide(QSize window);
 
