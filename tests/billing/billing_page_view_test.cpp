@@ -791,8 +791,8 @@ TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState)
 
 // A window on a 1366 x 768 screen (its taskbar and title bar leave about
 // 700 for it), in the program's own style: the purchase table shows at
-// least four lines whole in the left column, with the purchase details
-// whole on the right; the slot pill reads "Purchase", and Tab goes from the
+// least four lines whole in the bill's column, with the purchase details
+// whole beside it; the slot pill reads "Purchase", and Tab goes from the
 // bulk total button on to the details.
 TEST_F(BillingPageViewTest, OnA1366By768ScreenThePurchaseTableShowsFourLinesBesideItsDetails) {
     const auto plainStyleAfter = programStyle(false);

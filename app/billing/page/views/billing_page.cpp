@@ -238,6 +238,8 @@ void BillingPage::_build() {
         entryColumn->setSpacing(10);
         entryColumn->addWidget(entry);
         _purchaseSlot = new PurchaseSlotView(*_page);
+        // The details keep their height: the column scrolls instead.
+        _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         entryColumn->addWidget(_purchaseSlot);
         _desktopBoard = new DesktopSlotBoard(slotCallbacks);
         entryColumn->addWidget(_desktopBoard, 1);
