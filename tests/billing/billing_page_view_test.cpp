@@ -789,6 +789,36 @@ TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState)
     }
 }
 
+// On the wide page, whether the bill stands under the entry card (a tall
+// window) or in a column of its own beside it (a short one): Tab goes from
+// the entry card to the bill's lines, then on to the slots.
+TEST_F(BillingPageViewTest, TabReachesTheLinesBeforeTheSlotsOnTheWidePage) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.drafts = {storedDraft(1, {billLine("Tea", 1), billLine("Coffee", 2)})};
+    BillingDashboardScreen& screen = openInWindow(std::move(snapshot), QSize(1366, 700));
+    for (const int height : {700, BillingPage::kRoomyDesktopHeight}) {
+        SCOPED_TRACE(height);
+        _host->resize(1366, height);
+        spinEventLoop();
+        auto* page = findVisible<BillingPage>(&screen, "billingPage");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->sideBySide(), height < BillingPage::kRoomyDesktopHeight);
+        page->productField()->setFocus();
+        std::vector<std::string> reached;  // "line" or "slot", as Tab reaches them
+        for (int i = 0; i < 40 && reached.size() < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            const char* kind = qobject_cast<BillItemTile*>(focused)   ? "line"
+                               : qobject_cast<SlotTileView*>(focused) ? "slot"
+                                                                      : nullptr;
+            if (kind && (reached.empty() || reached.back() != kind)) {
+                reached.emplace_back(kind);
+            }
+        }
+        EXPECT_EQ(reached, (std::vector<std::string>{"line", "slot"}));
+    }
+}
+
 // A window on a 1366 x 768 screen (its taskbar and title bar leave about
 // 700 for it), in the program's own style: the purchase table shows at
 // least four lines whole in the bill's column, with the purchase details
