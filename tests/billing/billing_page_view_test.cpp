@@ -662,38 +662,71 @@ TEST_F(BillingPageViewTest, ALineIsCorrectedByKeys) {
     EXPECT_EQ(QApplication::focusWidget(), page.productField());
 }
 
-// A small counter PC (1024 x 600 leaves 578 for the window) with the older
-// date strip, in the program's own style: at least four lines of the bill
-// show whole beside the whole product field and checkout bar, whatever the
-// entry card shows, in every kind of slot. The lines are of token products,
-// whose tiles carry their print state as well.
-TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
-    const auto plainStyleAfter = programStyle(true);
+// How far below the top of the bill's list its first line starts, past the
+// heading that a short window puts on the list's own first row.
+int bandAboveFirstLine(CurrentBillList& list, const QWidget* heading) {
+    const std::vector<BillItemTile*> tiles = list.tiles();
+    if (tiles.empty()) {
+        return -1;
+    }
+    const int top = heading && list.isAncestorOf(heading) && heading->isVisible()
+                        ? heading->mapTo(&list, QPoint(0, heading->height())).y()
+                        : 0;
+    return tiles[0]->mapTo(&list, QPoint(0, 0)).y() - top;
+}
+
+// From a small counter PC to a full HD monitor (each screen size with what
+// its title bar and taskbar leave for the window), with and without the
+// older date strip, in the program's own style, both themes: at least four
+// lines of the bill show whole beside the whole product field and checkout
+// bar, whatever the entry card shows, in every kind of slot; with no banner
+// over them the first line starts at the list's top. The lines are of token
+// products, whose tiles carry their print state as well.
+TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState) {
+    struct Screen {
+        QSize window;
+        bool olderDate;
+    };
+    // The page stacks the entry card over the bill from these heights.
+    const int stacked = BillingPage::kRoomyDesktopHeight;
+    const int compactStacked = BillingPage::kRoomyCompactHeight;
+    // Narrower screens first: a window on the wide page is kept at least as
+    // wide as that page needs.
+    const Screen screens[] = {
+        {{1024, 578}, true},     {{1024, 578}, false},       {{1100, compactStacked}, true},
+        {{1280, 652}, true},     {{1280, 652}, false},       {{1366, 700}, true},
+        {{1366, 700}, false},    {{1920, 1012}, true},       {{1920, 1012}, false},
+        {{1680, stacked}, true}, {{1680, stacked - 1}, true}};
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.products = {
         stockProduct("p1", "Milk", 30, "8901"), stockProduct("p2", "Milk Shake", 60, "8902"),
         stockProduct("p3", "Milk Bread", 45, "8903"), stockProduct("p4", "Milky Bar", 20, "8904")};
     std::vector<BillItemRef> lines;
-    for (const char* name : {"Tea", "Coffee", "Samosa", "Vada Pav", "Idli"}) {
+    for (const char* name : {"Tea", "Coffee", "Samosa", "Vada Pav", "Idli", "Dosa"}) {
         lines.push_back(tokenLine(name, 2));
     }
     snapshot.drafts = {storedDraft(1, lines), storedDraft(0, lines), storedDraft(-1, lines)};
     BillingDashboardScreen& screen = openSmallWithOlderDate(std::move(snapshot));
-    ASSERT_NE(findVisible(&screen, "pastBillingDateWarning"), nullptr);
+    const Timestamp older = controller().activeBillingDate();
 
     const auto page = [&]() -> BillingPage& {
         return *findVisible<BillingPage>(&screen, "billingPage");
     };
-    const auto check = [&](const char* state) {
+    const auto check = [&](const Screen& shown, const char* state) {
         SCOPED_TRACE(state);
         spinEventLoop();
-        EXPECT_EQ(_host->height(), 578);
+        EXPECT_EQ(_host->size(), shown.window);
+        EXPECT_EQ(findVisible(&screen, "pastBillingDateWarning") != nullptr, shown.olderDate);
         CurrentBillList* list = billList(page());
         ASSERT_NE(list, nullptr);
         const auto tiles = list->tiles();
-        ASSERT_GE(tiles.size(), 4u);
+        ASSERT_GE(tiles.size(), 5u);
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_TRUE(wholeInView(tiles[i])) << "line " << i + 1 << " is cut or hidden";
+        }
+        if (!findVisible(list, "lastAddedBanner")) {
+            EXPECT_LE(bandAboveFirstLine(*list, findVisible(&page(), "currentItemsTitle")), 8)
+                << "an empty band over the lines";
         }
         EXPECT_TRUE(wholeInView(page().productField()));
         auto* bar = findVisible<CheckoutBar>(&page(), "checkoutBar");
@@ -712,33 +745,84 @@ TEST_F(BillingPageViewTest, ASmallScreenShowsFourBillLinesInEveryEntryState) {
         QTest::keyClicks(field, text);
     };
 
-    check("a blank entry");
-    type("Mil");
-    check("suggestions");
-    QTest::keyClick(page().productField(), Qt::Key_Down);
-    check("a highlighted suggestion");
-    auto* tools = findVisible<QToolButton>(&page(), "toolsButton");
-    ASSERT_NE(tools, nullptr);
-    tools->click();
-    type("Mil");
-    check("the category filter and suggestions");
-    type("Milk");
-    check("an exact product");
-    type("");
-    scan(page(), "8902");
-    ASSERT_NE(findVisible(&page(), "lastAddedBanner"), nullptr);
-    check("a scanned line with its banner");
-    for (const std::int64_t slot : {0, -1}) {
-        run(controller()._selectSlot(slot));
+    for (std::size_t i = 0; i < std::size(screens); ++i) {
+        const Screen& shown = screens[i];
+        SCOPED_TRACE(::testing::Message() << shown.window.width() << "x" << shown.window.height()
+                                          << (shown.olderDate ? " older date" : " today"));
+        const auto plainStyleAfter = programStyle(i % 2 == 0);
+        const Timestamp today = Timestamp::local(2026, 3, 10, 0, 0, 0);
+        run(controller()._saveActiveBillingDate(shown.olderDate ? older : today));
+        run(controller()._selectSlot(1));
+        _host->resize(shown.window);
+        type("");
+        check(shown, "a blank entry");
         type("Mil");
-        check(slot == 0 ? "the transfer slot" : "the purchase table");
+        check(shown, "suggestions");
+        QTest::keyClick(page().productField(), Qt::Key_Down);
+        check(shown, "a highlighted suggestion");
+        QTest::keyClick(page().productField(), Qt::Key_Return);
+        spinEventLoop();
+        if (page().desktop()) {
+            EXPECT_EQ(QApplication::focusWidget(), page().quantityField());
+        }
+        check(shown, "a picked product, its quantity next");
+        auto* tools = findVisible<QToolButton>(&page(), "toolsButton");
+        ASSERT_NE(tools, nullptr);
+        tools->click();
+        type("Mil");
+        check(shown, "the category filter and suggestions");
+        tools->click();
+        type("Milk");
+        check(shown, "an exact product");
+        type("");
+        scan(page(), "8902");
+        ASSERT_NE(findVisible(&page(), "lastAddedBanner"), nullptr);
+        check(shown, "a scanned line with its banner");
+        for (const std::int64_t slot : {0, -1}) {
+            run(controller()._selectSlot(slot));
+            type("Mil");
+            check(shown, slot == 0 ? "the transfer slot" : "the purchase table");
+        }
+        QTest::keyClick(page().productField(), Qt::Key_Down);
+        QTest::keyClick(page().productField(), Qt::Key_Return);
+        check(shown, "the purchase table, a picked product");
+    }
+}
+
+// On the wide page, whether the bill stands under the entry card (a tall
+// window) or in a column of its own beside it (a short one): Tab goes from
+// the entry card to the bill's lines, then on to the slots.
+TEST_F(BillingPageViewTest, TabReachesTheLinesBeforeTheSlotsOnTheWidePage) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.drafts = {storedDraft(1, {billLine("Tea", 1), billLine("Coffee", 2)})};
+    BillingDashboardScreen& screen = openInWindow(std::move(snapshot), QSize(1366, 700));
+    for (const int height : {700, BillingPage::kRoomyDesktopHeight}) {
+        SCOPED_TRACE(height);
+        _host->resize(1366, height);
+        spinEventLoop();
+        auto* page = findVisible<BillingPage>(&screen, "billingPage");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->sideBySide(), height < BillingPage::kRoomyDesktopHeight);
+        page->productField()->setFocus();
+        std::vector<std::string> reached;  // "line" or "slot", as Tab reaches them
+        for (int i = 0; i < 40 && reached.size() < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            const char* kind = qobject_cast<BillItemTile*>(focused)   ? "line"
+                               : qobject_cast<SlotTileView*>(focused) ? "slot"
+                                                                      : nullptr;
+            if (kind && (reached.empty() || reached.back() != kind)) {
+                reached.emplace_back(kind);
+            }
+        }
+        EXPECT_EQ(reached, (std::vector<std::string>{"line", "slot"}));
     }
 }
 
 // A window on a 1366 x 768 screen (its taskbar and title bar leave about
 // 700 for it), in the program's own style: the purchase table shows at
-// least four lines whole in the left column, with the purchase details
-// whole on the right; the slot pill reads "Purchase", and Tab goes from the
+// least four lines whole in the bill's column, with the purchase details
+// whole beside it; the slot pill reads "Purchase", and Tab goes from the
 // bulk total button on to the details.
 TEST_F(BillingPageViewTest, OnA1366By768ScreenThePurchaseTableShowsFourLinesBesideItsDetails) {
     const auto plainStyleAfter = programStyle(false);

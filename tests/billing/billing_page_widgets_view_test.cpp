@@ -329,11 +329,21 @@ TEST_F(BillingPageWidgetsTest, DesktopGridScrollsAndTheLeftColumnFollowsTheWidth
     QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(20, 140));
     EXPECT_EQ(bar->value(), before + 60);
 
-    QWidget* left = page.findChild<QWidget*>("billingLeftColumn");
+    // The bill's column: beside the entry card and the slots on this short
+    // window, under the entry card on a tall one.
+    QWidget* left = page.findChild<QWidget*>("desktopCurrentBillPanel");
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->width(), 590);  // main area 1256
     resizeTo(1200);                 // 1176: 540
     EXPECT_EQ(left->width(), 540);
+    EXPECT_TRUE(page.sideBySide());
+    _host->resize(1280, BillingPage::kRoomyDesktopHeight);
+    _navigator->resize(1280, BillingPage::kRoomyDesktopHeight);
+    spinEventLoop();
+    EXPECT_FALSE(page.sideBySide());
+    left = findVisible(&page, "desktopCurrentBillPanel");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->width(), 590);
 }
 
 }  // namespace

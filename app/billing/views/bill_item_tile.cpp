@@ -106,22 +106,18 @@ BillItemTile::BillItemTile(std::shared_ptr<const CurrentBillListActions> actions
     _column = new QVBoxLayout;
     _column->setSpacing(1);
     _column->addWidget(_makePart(name));
-    if (desktop) {
-        _column->addWidget(_makePart(detail));
-    } else {
-        // The compact list is the one a short window shows: the parts under
-        // the name pair up on two lines (detail and build-up, discount and
-        // print state), so four lines of any kind fit a small screen.
-        _detailLine = new QHBoxLayout;
-        _detailLine->setSpacing(10);
-        _detailLine->addWidget(_makePart(detail));
-        _detailLine->addStretch(1);
-        _column->addLayout(_detailLine);
-        _stateLine = new QHBoxLayout;
-        _stateLine->setSpacing(10);
-        _stateLine->addStretch(1);
-        _column->addLayout(_stateLine);
-    }
+    // The parts under the name pair up on two lines (detail and build-up,
+    // discount and print state), so four lines of any kind fit beside the
+    // entry card on a short window.
+    _detailLine = new QHBoxLayout;
+    _detailLine->setSpacing(10);
+    _detailLine->addWidget(_makePart(detail));
+    _detailLine->addStretch(1);
+    _column->addLayout(_detailLine);
+    _stateLine = new QHBoxLayout;
+    _stateLine->setSpacing(10);
+    _stateLine->addStretch(1);
+    _column->addLayout(_stateLine);
     _row->addLayout(_column, 1);
     _amount = billingLabel(QStringLiteral("lineAmount"), QString(), 13, true);
     _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -196,15 +192,8 @@ void BillItemTile::_showPart(Part part, bool shown) {
         return;
     }
     if (!widget) {
-        int at = 0;
-        for (int before = 0; before < part; ++before) {
-            at += _parts[before] ? 1 : 0;
-        }
         widget = _makePart(part);
-        if (_desktop) {
-            _column->insertWidget(at, widget, 0,
-                                  part == discount ? Qt::AlignLeft : Qt::Alignment());
-        } else if (part == expression) {
+        if (part == expression) {
             _detailLine->insertWidget(1, widget);
         } else {
             // Discount first, then the print state.

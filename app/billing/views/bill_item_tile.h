@@ -105,8 +105,7 @@ private:
     double _tint = 0;  // 0..1, animated over 180 ms
     QHBoxLayout* _row;
     QVBoxLayout* _column;
-    // Compact only: the lines of detail and build-up, and of discount and
-    // print state.
+    // The lines of detail and build-up, and of discount and print state.
     QHBoxLayout* _detailLine = nullptr;
     QHBoxLayout* _stateLine = nullptr;
     std::array<QWidget*, partCount> _parts{};

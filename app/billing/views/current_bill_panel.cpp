@@ -146,12 +146,12 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
                                     c.text.name()));
     _banner->hide();
     header->addWidget(_banner, 1);
-    // The banner comes and goes with each add: its row keeps its place, so
-    // the lines under it stay where they are (and are not drawn again).
+    // Beside a heading the banner keeps its place in the row; alone, the
+    // row shows only while the banner does, so no empty band stands over
+    // the lines.
     QSizePolicy bannerPolicy = _banner->sizePolicy();
     bannerPolicy.setRetainSizeWhenHidden(true);
     _banner->setSizePolicy(bannerPolicy);
-    _headerRow->setSizePolicy(bannerPolicy);
     _headerRow->hide();
     layout->addWidget(_headerRow);
     _scroll = new QScrollArea;
@@ -199,6 +199,7 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     column->addWidget(_tiles);
     column->addStretch();
     _scroll->setWidget(content);
+    content->installEventFilter(this);
 }
 
 void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
@@ -269,6 +270,42 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
     if (_empty->isHidden() == lines.empty()) {
         _empty->setVisible(lines.empty());
     }
+    _fitWholeLines();
+}
+
+void CurrentBillList::setWholeLines(int count) {
+    _wholeLines = count;
+    _fitWholeLines();
+}
+
+void CurrentBillList::_fitWholeLines() {
+    int height = 0;
+    if (_wholeLines > 0 && !_tiles->isHidden()) {
+        // The first lines as they stand in the column, with the banner's
+        // row while it shows.
+        height = _tiles->reachOf(_wholeLines) + 2 * _scroll->frameWidth();
+        if (!_headerRow->isHidden()) {
+            height += _headerRow->sizeHint().height() + layout()->spacing();
+        }
+    }
+    if (height != _wholeLinesHeight) {
+        _wholeLinesHeight = height;
+        updateGeometry();
+    }
+}
+
+QSize CurrentBillList::minimumSizeHint() const {
+    QSize hint = QWidget::minimumSizeHint();
+    hint.setHeight(std::max(hint.height(), _wholeLinesHeight));
+    return hint;
+}
+
+bool CurrentBillList::eventFilter(QObject* watched, QEvent* event) {
+    // A line grew or shrank (its print state came, a discount went).
+    if (event->type() == QEvent::LayoutRequest && _wholeLines > 0) {
+        _fitWholeLines();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CurrentBillList::setHeading(QWidget* heading) {

@@ -78,10 +78,19 @@ public:
     void scrollToTop(bool reducedMotion);
     QScrollArea* scrollArea() const { return _scroll; }
     SmoothWheelScroller* scroller() const { return _scroller; }
+    // Asks the layout for room to show the first `count` lines whole (with
+    // the banner while it shows), so that the parts beside it give way
+    // first; 0 asks for nothing.
+    void setWholeLines(int count);
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Tiles = KeyedRows<BillLineTileText>;
     void _fitHeaderRow();
+    void _fitWholeLines();
 
     bool _desktop;
     std::shared_ptr<const CurrentBillListActions> _actions;
@@ -100,6 +109,8 @@ private:
     // The recently added line as last shown first: its index and key.
     std::optional<std::pair<std::size_t, std::string>> _recent;
     QVariantAnimation* _toTop = nullptr;
+    int _wholeLines = 0;
+    int _wholeLinesHeight = 0;  // the height they ask for
 };
 
 // The desktop panel around the list: header with title, line and quantity

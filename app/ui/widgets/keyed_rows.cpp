@@ -196,6 +196,23 @@ std::vector<QWidget*> KeyedRowColumn::shownRows() const {
     return shown;
 }
 
+int KeyedRowColumn::reachOf(int count) const {
+    int shown = 0;
+    int reach = 0;
+    if (_copy.widget && !_copy.aside && shown < count) {
+        reach = _bodyAt - _flow.spacing;
+        ++shown;
+    }
+    for (auto row = _rows.begin(); row != _rows.end() && shown < count; ++row) {
+        // A row standing aside, or one of no length, takes no place.
+        if (row->end > row->start) {
+            reach = row->end - _flow.spacing;
+            ++shown;
+        }
+    }
+    return reach;
+}
+
 void KeyedRowColumn::setFlow(const RowFlow& flow) {
     _flow = flow;
     setSizePolicy(flow.axis == Qt::Vertical

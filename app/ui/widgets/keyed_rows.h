@@ -101,6 +101,10 @@ public:
     std::optional<int> pinnedIndex() const { return _pinned; }
     // The rows in the order they show, the pinned copy first.
     std::vector<QWidget*> shownRows() const;
+    // How far along the column its first `count` shown rows reach, the
+    // pinned copy first, without the spacing after the last; a row still to
+    // be made counts at its estimated length, and none is made for it.
+    int reachOf(int count) const;
 
     const RowFlow& flow() const { return _flow; }
     void setFlow(const RowFlow& flow);

@@ -243,10 +243,45 @@ void BillingPage::_build() {
     // stays whole at the foot. Where there is room they fill the height.
     auto* upper = new QWidget;
     upper->setAutoFillBackground(false);
-    if (_desktop) {
+    if (_desktop && _sideBySide) {
+        // A desktop window too short for the entry card over four lines of
+        // the bill: the bill takes a column of its own at the page's full
+        // height (the width the entry card and the bill share on a taller
+        // window), beside the entry card, the purchase details and the
+        // slots, which scroll when they need more room.
         auto* row = new QHBoxLayout(upper);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
+        auto* entrySide = new QWidget;
+        entrySide->setObjectName(QStringLiteral("billingEntrySide"));
+        auto* entryColumn = new QVBoxLayout(entrySide);
+        entryColumn->setContentsMargins(0, 0, 0, 0);
+        entryColumn->setSpacing(10);
+        entryColumn->addWidget(entry);
+        _purchaseSlot = new PurchaseSlotView(*_page);
+        // The details keep their height: the column scrolls instead.
+        _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        entryColumn->addWidget(_purchaseSlot);
+        _desktopBoard = new DesktopSlotBoard(slotCallbacks);
+        entryColumn->addWidget(_desktopBoard, 1);
+        _pageScroll = new ShortSpaceScroll;
+        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
+        _pageScroll->setWidget(entrySide);
+        row->addWidget(_pageScroll, 1);
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::VLine);
+        row->addWidget(divider);
+        _billPanel = new DesktopCurrentBillPanel(_billList);
+        row->addWidget(_billPanel);
+        _billColumn = _billPanel;
+        _fitBillColumn();
+    } else if (_desktop) {
+        auto* row = new QHBoxLayout(upper);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        // The entry card gives way (its suggestions scroll) before the bill
+        // shows fewer than four whole lines.
+        _billList->setWholeLines(4);
         auto* left = new QVBoxLayout;
         left->setSpacing(10);
         left->addWidget(entry);
@@ -262,7 +297,7 @@ void BillingPage::_build() {
         left->setContentsMargins(0, 0, 0, 0);
         row->addWidget(leftHost);
         leftHost->setObjectName(QStringLiteral("billingLeftColumn"));
-        _leftColumn = leftHost;
+        _billColumn = leftHost;
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         row->addWidget(divider);
@@ -282,11 +317,14 @@ void BillingPage::_build() {
         sideScroll->setObjectName(QStringLiteral("billingSideScroll"));
         sideScroll->setWidget(side);
         row->addWidget(sideScroll, 1);
-        _fitLeftColumn();
+        _fitBillColumn();
     } else if (!_sideBySide) {
         auto* upperColumn = new QVBoxLayout(upper);
         upperColumn->setContentsMargins(0, 0, 0, 0);
         upperColumn->setSpacing(10);
+        // As on the wide page: the parts above scroll before the bill shows
+        // fewer than four whole lines.
+        _billList->setWholeLines(4);
         _compactBoard = new CompactSlotBoard(slotCallbacks);
         upperColumn->addWidget(_compactBoard);
         // The main column beside the reverse-L rail, which hides when the
@@ -399,10 +437,15 @@ void BillingPage::_build() {
     };
     _checkout = new CheckoutBar(std::move(bar));
     column->addWidget(_checkout);
-    if (_desktop) {
+    if (_desktop && !_sideBySide) {
         // Tab goes from the bulk total button on to the details, then to
         // the lines, as they would read under the entry card.
         placeInTabOrderAfter(_purchaseSlot->panel(), _purchaseSlot);
+    } else if (_desktop) {
+        // The lines follow the entry card (and the purchase details) for
+        // Tab as they do where the bill stands under the card; the slots
+        // come after them.
+        placeInTabOrderAfter(_billPanel, _purchaseSlot);
     }
 }
 
@@ -733,10 +776,10 @@ void BillingPage::_scrollReverseLSlots(std::int64_t delta) {
     }
 }
 
-void BillingPage::_fitLeftColumn() {
-    if (_leftColumn) {
+void BillingPage::_fitBillColumn() {
+    if (_billColumn) {
         const double main = std::max(0, width() - 24);
-        _leftColumn->setFixedWidth(
+        _billColumn->setFixedWidth(
             static_cast<int>(SlotNavigatorRules::desktopLeftColumnWidth(main)));
     }
 }
@@ -949,7 +992,8 @@ bool BillingPage::_isPlainEscape(const QKeyEvent& key) {
 }
 
 bool BillingPage::usesSideBySide(QSize window) {
-    return window.width() < kDesktopWidth && window.height() < kRoomyCompactHeight;
+    return window.height() <
+           (window.width() >= kDesktopWidth ? kRoomyDesktopHeight : kRoomyCompactHeight);
 }
 
 void BillingPage::resizeEvent(QResizeEvent* event) {
@@ -972,7 +1016,7 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         _desktopBoard = nullptr;
         _compactBoard = nullptr;
         _sideRail = nullptr;
-        _leftColumn = nullptr;
+        _billColumn = nullptr;
         _currentItemsTitle = nullptr;
         _pageScroll = nullptr;
         _build();
@@ -985,7 +1029,7 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         // measured against the page alone then.
         _checkout->fitWindowWidth(size.width());
     }
-    _fitLeftColumn();
+    _fitBillColumn();
 }
 
 void BillingPage::showEvent(QShowEvent* event) {

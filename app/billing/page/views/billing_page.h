@@ -46,9 +46,13 @@ class BillingPage : public QWidget {
 
 public:
     static constexpr int kDesktopWidth = 1180;
-    // A compact window shorter than this shows the current bill beside the
-    // entry card instead of under it (1024 x 600, 1024 x 768).
-    static constexpr int kRoomyCompactHeight = 900;
+    // A window shorter than this shows the current bill in a column of its
+    // own beside the entry card instead of under it: compact (1024 x 600,
+    // 1024 x 768) and desktop (1280 x 720, 1366 x 768, 1600 x 900), where
+    // four whole lines of the bill would not fit under the entry card with
+    // its suggestions, the purchase details and the older-date strip.
+    static constexpr int kRoomyCompactHeight = 1000;
+    static constexpr int kRoomyDesktopHeight = 960;
     static bool usesSideBySide(QSize window);
 
     explicit BillingPage(ShellContext& context, QWidget* parent = nullptr);
@@ -96,7 +100,7 @@ private:
     // or a name, and the Enter that ends them, go to the product field.
     bool _routeToProductField(const QKeyEvent& event);
     void _scrollReverseLSlots(std::int64_t delta);
-    void _fitLeftColumn();
+    void _fitBillColumn();
 
     ShellContext& _context;
     BillingPageController* _page = nullptr;
@@ -124,7 +128,9 @@ private:
     DesktopSlotBoard* _desktopBoard = nullptr;
     CompactSlotBoard* _compactBoard = nullptr;
     SlotSideRail* _sideRail = nullptr;
-    QWidget* _leftColumn = nullptr;
+    // The column of the bill, at the width the entry card over the bill
+    // takes on a tall window.
+    QWidget* _billColumn = nullptr;
     // The parts above the checkout bar (beside the bill, the slots and the
     // entry card).
     ShortSpaceScroll* _pageScroll = nullptr;
