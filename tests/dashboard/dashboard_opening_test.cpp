@@ -16,6 +16,7 @@
 #include "billing/views/current_bill_panel.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "support/stepped_time.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -276,6 +277,58 @@ TEST_F(DashboardOpeningTest, ScansTypedBeforeThePageIsMadeLandInOrder) {
     waitForHistory();
 }
 
+// A product's name and its quantity typed before the products are in give
+// the line they give once the products are in: the name is picked, and the
+// count typed after it goes to the quantity field.
+TEST_F(DashboardOpeningTest, ANameAndItsCountTypedBeforeTheProductsAreInGiveTheSameLine) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    for (int i = 0; i < 3; ++i) {
+        BillingProduct product;
+        product.id = "p" + std::to_string(i);
+        product.name = "Item " + std::to_string(i);
+        product.salePrice = 10;
+        product.counterStock = 50;
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+    }
+    seed(std::move(snapshot));
+    Completion released;
+    auto holding = holdStore(app().store, released);
+    const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+    BillingDashboardScreen& screen = pushUndrawn();
+    while (screen.isOpening()) {
+        screen._continueOpening();
+    }
+    auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    _host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_host.get()));
+    page->productField()->setFocus();
+    spinEventLoop();
+    ASSERT_FALSE(controller().storeLoaded());
+    const auto type = [](const QString& keys) {
+        for (const QChar key : keys) {
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    type(QStringLiteral("Item 1"));
+    type(QStringLiteral("5"));
+    released.complete();
+    run(std::move(holding));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* draft = controller().drafts().find(1);
+            return draft && !draft->items().empty() && !page->controller().isAddingItem();
+        },
+        std::chrono::seconds(30)));
+    const BillDraft* draft = controller().drafts().find(1);
+    ASSERT_EQ(draft->items().size(), 1u);
+    EXPECT_EQ(draft->items()[0]->productName(), "Item 1");
+    EXPECT_EQ(draft->items()[0]->quantity(), 5);
+    waitForHistory();
+}
+
 // A key that arrives while the screen is still being drawn acts on the
 // drawn screen: the shortcut changes the section at once.
 TEST_F(DashboardOpeningTest, AKeyDuringTheStepsActsOnTheDrawnScreen) {
@@ -301,8 +354,11 @@ TEST_F(DashboardOpeningTest, TheFirstFrameShowsTheWholePageWithItsDrafts) {
         int lines;
         const char* activeDate;  // stored; none for today
         const char* dateShown;
+        // The store is slower than the window's hold limit.
+        bool slowerThanTheLimit = false;
     } cases[] = {
         {"an empty store", {1366, 768}, 0, nullptr, "10 Mar 2026"},
+        {"17 lines read after the hold limit", {1366, 768}, 17, nullptr, "10 Mar 2026", true},
         {"17 lines", {1366, 768}, 17, nullptr, "10 Mar 2026"},
         {"17 lines on an older date", {1366, 768}, 17, "2026-03-07", "07 Mar 2026"},
         {"17 lines on an older date, small screen", {1024, 578}, 17, "2026-03-07", "07 Mar 2026"},
@@ -367,6 +423,11 @@ TEST_F(DashboardOpeningTest, TheFirstFrameShowsTheWholePageWithItsDrafts) {
         screen = &pushUndrawn(c.window);
         ASSERT_TRUE(spinUntil([&] { return !screen->isOpening(); }, std::chrono::seconds(30)));
         spinEventLoop();
+        if (c.slowerThanTheLimit) {
+            ASSERT_TRUE(fireTimer(&screen->windowHoldLimit()));
+            spinEventLoop();
+            EXPECT_FALSE(first.seen) << "the window waits for the open bills";
+        }
         released.complete();
         run(std::move(holding));
         ASSERT_TRUE(spinUntil([&] { return first.seen; }, std::chrono::seconds(30)));

@@ -287,7 +287,14 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _holdLimit.setObjectName(QStringLiteral("dashboardWindowHoldLimit"));
     _holdLimit.setSingleShot(true);
     _holdLimit.setInterval(kWindowHoldLimit);
-    connect(&_holdLimit, &QTimer::timeout, this, [this] { _releaseHeldWindow(); });
+    connect(&_holdLimit, &QTimer::timeout, this, [this] {
+        // The first frame always shows the open bills: until the store's
+        // essential part (with the drafts) is in, the window keeps what it
+        // showed, however long that takes; the store's arrival asks again.
+        if (_controller->storeLoaded() || _controller->storeLoadError()) {
+            _releaseHeldWindow();
+        }
+    });
 }
 
 void BillingDashboardScreen::_releaseWhenWhole() {
@@ -369,8 +376,11 @@ void BillingDashboardScreen::_handHeldKeysOn(int tries) {
 }
 
 void BillingDashboardScreen::_releaseHeldKeys() {
-    // Taken out first: the keys handed on come back through this screen.
-    if (const QPointer<KeyHold> hold = std::exchange(_keyHold, nullptr)) {
+    // Taken out first: the keys handed on come back through this screen. A
+    // hold the page took over (keys waiting for an entry's lookup) is the
+    // page's to end.
+    if (const QPointer<KeyHold> hold = std::exchange(_keyHold, nullptr);
+        hold && hold->owner() == this) {
         hold->release();
     }
 }

@@ -87,10 +87,13 @@ public:
     // The window it was put in keeps showing the screen this one replaces
     // until this one can be drawn whole: its steps run, the store in (the
     // open bills, the business date) and the page laid out at the window's
-    // size. However long the store takes, the window paints again after
-    // kWindowHoldLimit.
+    // size. The store's essential part (the open bills with it) is waited
+    // for however long it takes, so the first frame shows the bills; once it
+    // is in, the window paints again after kWindowHoldLimit at the latest.
     static constexpr std::chrono::milliseconds kWindowHoldLimit{3000};
     bool holdsWindow() const { return !_heldWindow.isNull(); }
+    // The hold limit, for a test to step.
+    QTimer& windowHoldLimit() { return _holdLimit; }
 
     // The section change with all its checks.
     QCoro::Task<void> _selectBottomIndex(int index);
