@@ -285,6 +285,50 @@ TEST(CreditBillDialogView, AnExistingBorrowerIsChosenByKeys) {
     }
 }
 
+// A search that leaves one borrower: Down has nowhere to go, yet the row
+// the list took the keys on is highlighted and Save takes it, also when the
+// list takes the keys again after the search was typed on.
+TEST(CreditBillDialogView, TheOneBorrowerASearchLeavesIsSavedByKeys) {
+    QWidget window;
+    window.show();
+    CreditBillRequest request;
+    request.billTotal = 500;
+    request.borrowers = {{"b-1", "Asha", "98765", "borrower"},
+                         {"b-2", "Ravi", "", "borrower"},
+                         {"b-3", "Meena", "", "borrower"}};
+    for (const bool enteredAgain : {false, true}) {
+        SCOPED_TRACE(enteredAgain ? "list entered again" : "list entered once");
+        Overlays overlays;
+        whenDialogShown<CreditBillDialog>("creditBillDialog", [&](CreditBillDialog* d) {
+            QApplication::setActiveWindow(d);
+            auto* list = d->findChild<QListWidget*>("borrowerList");
+            QLineEdit* search = edit(d, "searchField");
+            search->setFocus();
+            QTest::keyClicks(search, "Ravi");
+            ASSERT_EQ(list->count(), 1);
+            QTest::keyClick(search, Qt::Key_Tab);
+            ASSERT_TRUE(list->hasFocus());
+            if (enteredAgain) {
+                QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
+                ASSERT_TRUE(search->hasFocus());
+                // The search, typed on, draws the list anew.
+                QTest::keyClick(search, Qt::Key_End);
+                QTest::keyClick(search, Qt::Key_Space);
+                QTest::keyClick(search, Qt::Key_Tab);
+                ASSERT_TRUE(list->hasFocus());
+            }
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_TRUE(list->item(0)->isSelected());
+            button(d, "saveButton")->click();
+        });
+        auto task = askCreditBill(&window, request, overlays.callback(), [] { return "new"; });
+        const std::optional<CreditBillSelection> answer = testing::run(std::move(task));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->borrower.id, "b-2");
+        EXPECT_TRUE(overlays.seen.empty());
+    }
+}
+
 TEST(CreditBillDialogView, WithoutBorrowersOnlyANewOneCanBeEntered) {
     QWidget window;
     window.show();

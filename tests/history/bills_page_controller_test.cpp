@@ -174,6 +174,11 @@ TEST_F(BillsPageControllerTest, CreditAndBackToCashDropsTheTipAndTakesANewPaidTi
     swap(tippedCash());
     ASSERT_EQ(script.offered.size(), 1u);  // borrowers only
     EXPECT_TRUE(script.upserted.empty());  // already stored
+    // The borrower the picker answered is named before anything changes.
+    EXPECT_EQ(
+        script.confirmTexts.at(0),
+        "Change Bill #5 from Cash to Credit / Unpaid?\nBorrower: Ravi\n\nA swap log will be saved "
+        "on this bill.");
     const BillingBill credit = script.updated.at(0);
     EXPECT_EQ(credit.status, "unpaid");
     EXPECT_EQ(credit.cashPaid, 0);

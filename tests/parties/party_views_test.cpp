@@ -145,6 +145,41 @@ TEST(PartyViewsTest, BorrowerPickerChoosesByKeysAndSaveTakesTheHighlightedRow) {
     EXPECT_TRUE(messages.overlay.empty());
 }
 
+// The one borrower a search leaves: Tab into the list highlights its row
+// (Down has nowhere to go) and Save takes it, also when the list takes the
+// keys again after the search was typed on.
+TEST(PartyViewsTest, BorrowerPickerSavesTheOneRowASearchLeaves) {
+    Messages messages;
+    const std::vector<BillingParty> offered = {{"a", "Ravi Kumar", "98450", "borrower"},
+                                               {"b", "Meena Stores", "", "borrower"}};
+    for (const bool enteredAgain : {false, true}) {
+        SCOPED_TRACE(enteredAgain ? "list entered again" : "list entered once");
+        BorrowerPickerDialog dialog(offered, messages.ports());
+        ASSERT_TRUE(testing::showActive(&dialog));
+        auto* search = viewChild<QLineEdit>(dialog, "searchField");
+        auto* list = viewChild<QListWidget>(dialog, "borrowerList");
+        search->setFocus();
+        QTest::keyClicks(search, "Meena");
+        ASSERT_EQ(list->count(), 1);
+        QTest::keyClick(search, Qt::Key_Tab);
+        ASSERT_TRUE(list->hasFocus());
+        if (enteredAgain) {
+            QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
+            ASSERT_TRUE(search->hasFocus());
+            QTest::keyClick(search, Qt::Key_End);
+            QTest::keyClick(search, Qt::Key_Space);
+            QTest::keyClick(search, Qt::Key_Tab);
+            ASSERT_TRUE(list->hasFocus());
+        }
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(list->item(0)->isSelected());
+        viewChild<QPushButton>(dialog, "saveButton")->click();
+        ASSERT_TRUE(dialog.borrower());
+        EXPECT_EQ(dialog.borrower()->id, "b");
+    }
+    EXPECT_TRUE(messages.overlay.empty());
+}
+
 // "Collect borrower payment": Enter or Space on a row take that borrower,
 // as a tap does (Enter never closes the picker empty-handed).
 TEST(PartyViewsTest, CollectionPickerTakesTheRowEnterOrSpaceIsOn) {
