@@ -31,6 +31,7 @@
 #include "products/product_samples.h"
 #include "support/event_loop.h"
 #include "support/file_dialogs.h"
+#include "support/form_escape.h"
 #include "support/refused_field.h"
 #include "support/scoped_home.h"
 #include "support/small_screen.h"
@@ -124,6 +125,35 @@ TEST(ProductsViewsTest, FormShowsTheBlocksOfItsRoleAndPreset) {
 
 // A refused save leaves the keys in the field it is about, its text
 // selected, whichever field of the long form that is.
+// Escape asks before it drops a typed product; an untouched form closes as
+// before and Cancel closes without asking.
+TEST(ProductsViewsTest, EscapeInTheProductFormAsksOnlyWhenAFieldChanged) {
+    for (const char* preset : {"general", "restaurant"}) {
+        SCOPED_TRACE(preset);
+        testing::expectEscapeKeepsTypedWork(
+            {[preset]() -> QDialog* {
+                 auto* form = new ProductDialog({std::nullopt, sampleCatalogue(), preset}, {},
+                                                [] { return std::string("n1"); });
+                 form->show();
+                 QApplication::setActiveWindow(form);
+                 form->findChild<QLineEdit*>("productName")->setFocus();
+                 return form;
+             },
+             [](QDialog* form) {
+                 QTest::keyClicks(form->findChild<QLineEdit*>("productName"), "Chai");
+             },
+             QStringLiteral("productCancel")});
+    }
+    // A choice is a change too; choosing back what the form opened with is not.
+    ProductDialog form({std::nullopt, sampleCatalogue(), "general"}, {},
+                       [] { return std::string("n1"); });
+    auto* sellable = form.findChild<QCheckBox*>("productSellable");
+    sellable->click();
+    EXPECT_TRUE(form.hasChanges());
+    sellable->click();
+    EXPECT_FALSE(form.hasChanges());
+}
+
 TEST(ProductsViewsTest, ARefusedSaveKeepsTheKeysInTheRefusedField) {
     struct Case {
         const char* what;
