@@ -431,6 +431,17 @@ TEST_F(DashboardFocusTest, EscapeAndTheSectionKeysLeaveThePartyLists) {
             std::chrono::seconds(5)));
         spinEventLoop();
         EXPECT_TRUE(focusInScreen());
+        if (c.key == Qt::Key_Escape) {
+            // Back on the Parties page, the keys are on the card that opened
+            // the list.
+            EXPECT_TRUE(spinUntil(
+                [&] {
+                    QWidget* focused = QApplication::focusWidget();
+                    return focused && focused->objectName() == QLatin1String(c.card) &&
+                           focused->isVisible();
+                },
+                std::chrono::seconds(5)));
+        }
     }
 }
 

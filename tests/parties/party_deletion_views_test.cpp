@@ -11,8 +11,10 @@
 #include "parties/core/party_deletion_workflow.h"
 #include "parties/views/party_deletion_dialogs.h"
 #include "support/control_texts.h"
+#include "support/tab_walk.h"
 #include "support/task_runner.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -187,6 +189,42 @@ TEST(PartyDeletionViewsTest, ChangeSelectionUnlocksTheRowsAndLimitIsAHundred) {
     EXPECT_FALSE(dialog.challenge());
     dialog.setTicked("P0", true);
     EXPECT_EQ(dialog.selection().size(), 101u);
+}
+
+// The review opens on its first row's tick (Space ticks it, never closes
+// the dialog), Tab takes the rows before the dialog's buttons, and a kept
+// row hands the keys to the first row left; with no rows, Close has them.
+TEST(PartyDeletionViewsTest, OwnerDialogOpensOnItsFirstRowAndTabsInShownOrder) {
+    OwnerPartyVerificationRequest ports;
+    ports.requests = {request("S2", "Bolt"), request("S1", "Apex")};
+    ports.keep = [](std::string) -> QCoro::Task<void> { co_return; };
+    // As in the program: Tab passes through a scroll area to what it holds.
+    installScrollAreaTabPassThrough();
+    OwnerPartyVerificationDialog dialog(ports);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto ticks = dialog.findChildren<QCheckBox*>(QStringLiteral("ownerRequestTick"));
+    ASSERT_EQ(ticks.size(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), ticks[0]);
+    QTest::keyClick(ticks[0], Qt::Key_Space);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.selection(), std::vector<std::string>{"S2"});
+    ticks[0]->setFocus();
+    EXPECT_EQ(testing::tabWalk(dialog),
+              (std::vector<std::string>{"ownerKeep", "ownerRequestTick", "ownerKeep", "closeButton",
+                                        "generateOtp"}));
+
+    run(dialog.keep("S2"));
+    ticks = dialog.findChildren<QCheckBox*>(QStringLiteral("ownerRequestTick"));
+    ASSERT_EQ(ticks.size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), ticks[0]);
+
+    OwnerPartyVerificationDialog empty({});
+    empty.show();
+    QApplication::setActiveWindow(&empty);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&empty));
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(empty, "closeButton"));
 }
 
 TEST(PartyDeletionViewsTest, NoticeStates) {

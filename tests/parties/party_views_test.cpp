@@ -18,7 +18,9 @@
 #include "parties/views/party_dialogs.h"
 #include "support/event_loop.h"
 #include "support/refused_field.h"
+#include "support/tab_walk.h"
 #include "ui/widgets/field_refusal.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -350,6 +352,37 @@ TEST(PartyViewsTest, PurchaseReturnListsReturnableLines) {
     viewChild<QPushButton>(dialog, "saveButton")->click();
     ASSERT_TRUE(dialog.purchaseReturn());
     EXPECT_EQ(dialog.purchaseReturn()->cashRefund, 312 + 354);
+}
+
+// Tab follows the shown order: the lines' Qty fields come after All and
+// Clear and before the refund mode and Save Return, also for the lines of
+// a purchase chosen later.
+TEST(PartyViewsTest, PurchaseReturnTabsThroughTheLinesWhereTheyStand) {
+    Messages messages;
+    BillingPurchase first = test::purchase("p1", day(1), 0, 0, "INV-7");
+    BillingPurchaseItem rice = test::purchaseLine("L1", 10, 52, "kg");
+    BillingPurchaseItem oil = test::purchaseLine("L2", 3, 100, "ltr");
+    first.items = {rice, oil};
+    BillingPurchase second = test::purchase("p2", day(2), 0, 0, "INV-8");
+    second.items = {rice};
+    // As in the program: Tab passes through a scroll area to what it holds.
+    installScrollAreaTabPassThrough();
+    PurchaseReturnDialog dialog({"S", "Sharma Traders", "", "supplier"}, {first, second}, {},
+                                day(5), messages.ports());
+    ASSERT_TRUE(testing::showActive(&dialog));
+    const std::vector<std::string> shownOrder = {"allButton",     "clearButton",  "quantityField",
+                                                 "quantityField", "refundChoice", "noteField",
+                                                 "cancelButton",  "saveButton"};
+    auto* choice = viewChild<QComboBox>(dialog, "purchaseChoice");
+    choice->setFocus();
+    EXPECT_EQ(testing::tabWalk(dialog), shownOrder);
+    choice->setCurrentIndex(1);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    choice->setFocus();
+    EXPECT_EQ(testing::tabWalk(dialog),
+              (std::vector<std::string>{"allButton", "clearButton", "quantityField", "refundChoice",
+                                        "noteField", "cancelButton", "saveButton"}));
 }
 
 PartyRecords borrowerRecords() {

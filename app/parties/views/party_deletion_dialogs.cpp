@@ -20,6 +20,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -214,6 +215,7 @@ OwnerPartyVerificationDialog::OwnerPartyVerificationDialog(OwnerPartyVerificatio
     connect(_code, &QLineEdit::textChanged, this, &OwnerPartyVerificationDialog::_refresh);
     _rebuildRows();
     _refresh();
+    _focusFirstRow();
 }
 
 std::string OwnerPartyVerificationDialog::challengeText(const PartyDeletionOtpChallenge& challenge,
@@ -257,6 +259,17 @@ void OwnerPartyVerificationDialog::_rebuildRows() {
         _rowControls.emplace_back(tick, keepButton);
     }
     _rowsLayout->addStretch();
+    // Rows made anew come in the tab order where they stand, before the
+    // dialog's buttons.
+    placeInTabOrder(_rowsLayout->parentWidget());
+}
+
+void OwnerPartyVerificationDialog::_focusFirstRow() {
+    // The review starts on its first row's tick; with no rows (or locked
+    // ones) on Close, so the focus always shows.
+    const bool rowFree = !_rowControls.empty() && _rowControls.front().first->isEnabled();
+    QWidget* target = rowFree ? static_cast<QWidget*>(_rowControls.front().first) : _close;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void OwnerPartyVerificationDialog::_refresh() {
@@ -337,6 +350,8 @@ QCoro::Task<void> OwnerPartyVerificationDialog::keep(std::string partyId) {
     std::erase(_selection, partyId);
     _rebuildRows();
     _refresh();
+    // The pressed Keep went with its row.
+    _focusFirstRow();
 }
 
 QCoro::Task<void> OwnerPartyVerificationDialog::generateOtp() {
@@ -365,6 +380,8 @@ void OwnerPartyVerificationDialog::changeSelection() {
     _code->clear();
     _error->showError({});
     _refresh();
+    // The pressed button went with the code box: back to the rows.
+    _focusFirstRow();
 }
 
 QCoro::Task<void> OwnerPartyVerificationDialog::verifyAndDelete() {

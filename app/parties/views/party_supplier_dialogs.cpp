@@ -13,6 +13,7 @@
 #include "async/detach.h"
 #include "core/number_text.h"
 #include "parties/views/party_dialog_parts.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 
@@ -289,6 +290,9 @@ void PurchaseReturnDialog::_rebuildLines() {
         _linesLayout->addWidget(empty);
     }
     _linesLayout->addStretch();
+    // The lines' Qty fields are reached where they stand: after All and
+    // Clear, before the refund mode and Save Return.
+    placeInTabOrder(_linesBox);
     _all->setEnabled(anyListed);
     _refreshTotal();
 }
