@@ -314,6 +314,22 @@ TEST_F(BillsPageControllerTest, BillPdfFailuresAndRefusals) {
     EXPECT_EQ(script.snacks, std::vector<std::string>{"Failed to export bill PDF."});
 }
 
+// A return made while the page is filtered by a product search: the
+// figures of the bills shown take it at once, as their tiles do.
+TEST_F(BillsPageControllerTest, TheFiguresFollowAReturnUnderAProductSearch) {
+    BillsHistoryLists before = store.lists();
+    before.salesReturns = {};
+    page.setLists(before);
+    page.setSearchText("rice");
+    const auto card = [&](std::size_t i) { return page.state().cards.at(i).value; };
+    EXPECT_EQ(card(3), "Rs 250.00");
+    EXPECT_EQ(card(4), "Rs 0.00");
+    page.setLists(store.lists());
+    EXPECT_EQ(card(3), "Rs 150.00");
+    EXPECT_EQ(card(4), "Rs 100.00");
+    EXPECT_EQ(page.dueAfterReturns(store.credit), 150);
+}
+
 TEST_F(BillsPageControllerTest, SearchAndRangeRebuildThePageAndClearKeepsTheSearch) {
     int changes = 0;
     QObject::connect(&page, &BillsPageController::changed, [&] { ++changes; });
