@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,11 +11,13 @@
 
 #include "parties/core/party_deletion_workflow.h"
 #include "parties/views/party_deletion_dialogs.h"
+#include "support/colour_contrast.h"
 #include "support/control_texts.h"
 #include "support/tab_walk.h"
 #include "support/task_runner.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -225,6 +228,32 @@ TEST(PartyDeletionViewsTest, OwnerDialogOpensOnItsFirstRowAndTabsInShownOrder) {
     QApplication::setActiveWindow(&empty);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&empty));
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(empty, "closeButton"));
+}
+
+// The notice's fills are light in both themes: its texts and its button
+// take a dark ink, never the dark theme's light text colour.
+TEST(PartyDeletionViewsTest, TheNoticeReadsOnItsFillInTheDarkTheme) {
+    applyTheme(*qApp, false);
+    for (const std::int64_t pending : {0, 2}) {
+        SCOPED_TRACE(pending);
+        OwnerVerificationNotice notice(
+            pending, [] {}, true);
+        notice.resize(640, notice.sizeHint().height());
+        notice.show();
+        QCoreApplication::processEvents();
+        const QColor fill(pending ? QStringLiteral("#FFF3D6") : QStringLiteral("#E8F4F1"));
+        std::vector<QWidget*> texts;
+        for (QLabel* label : notice.findChildren<QLabel*>()) {
+            texts.push_back(label);
+        }
+        texts.push_back(notice.findChild<QPushButton*>(QStringLiteral("openOwnerVerification")));
+        for (QWidget* text : texts) {
+            EXPECT_GE(contrast(text->palette().color(text->foregroundRole()), fill), 4.5)
+                << text->objectName().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 TEST(PartyDeletionViewsTest, NoticeStates) {

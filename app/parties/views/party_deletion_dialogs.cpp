@@ -435,11 +435,23 @@ OwnerVerificationNotice::OwnerVerificationNotice(std::int64_t pendingCount,
     setObjectName(QStringLiteral("ownerVerificationNotice"));
     setProperty("pending", pending);
     // The two states' frames are fixed colours: amber while requests wait,
-    // teal otherwise.
-    setStyleSheet(pending ? QStringLiteral("#ownerVerificationNotice { border: 1px solid #946000; "
-                                           "background: #FFF3D6; border-radius: 8px; }")
-                          : QStringLiteral("#ownerVerificationNotice { border: 1px solid #17695C; "
-                                           "background: #E8F4F1; border-radius: 8px; }"));
+    // teal otherwise. Their fills are light in both themes, so the texts
+    // take a dark ink of the frame's colour, not the theme's text colour
+    // (light in the dark theme).
+    const QString border = pending ? QStringLiteral("#946000") : QStringLiteral("#17695C");
+    const QString fill = pending ? QStringLiteral("#FFF3D6") : QStringLiteral("#E8F4F1");
+    const QString ink = pending ? QStringLiteral("#3D2800") : QStringLiteral("#0B3A32");
+    setStyleSheet(
+        QStringLiteral("#ownerVerificationNotice { border: 1px solid %1; background: %2; "
+                       "border-radius: 8px; }"
+                       "#ownerVerificationNotice QLabel { color: %3; background: "
+                       "transparent; }"
+                       "#ownerVerificationNotice QPushButton { color: %3; background: %2; "
+                       "border: 1px solid %1; border-radius: 6px; padding: 6px 12px; }"
+                       "#ownerVerificationNotice QPushButton:focus { border: 2px solid "
+                       "%3; }"
+                       "#ownerVerificationNotice QPushButton:disabled { color: %1; }")
+            .arg(border, fill, ink));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         title(pending ? QStringLiteral("Owner Verification \u2014 %1 pending").arg(pendingCount)

@@ -370,6 +370,9 @@ QCoro::Task<std::optional<BillingPurchaseReturn>> PurchaseReturnDialog::ask(
     std::vector<BillingPurchaseReturn> returns, Timestamp date, PartyScreenPorts ports) {
     auto* dialog = new PurchaseReturnDialog(std::move(supplier), std::move(purchases),
                                             std::move(returns), date, std::move(ports), parent);
+    // Wide, and tall enough that the lines' Qty fields show (it is fitted
+    // to a smaller screen when shown).
+    dialog->resize(560, 560);
     auto task = runDialog(dialog, [](const PurchaseReturnDialog& d) { return d.purchaseReturn(); });
     co_return co_await std::move(task);
 }
