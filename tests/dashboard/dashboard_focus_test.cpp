@@ -45,6 +45,18 @@ protected:
         return page ? page->productField() : nullptr;
     }
 
+    // Whether a shown control of the screen of that name takes the keys
+    // within a few seconds.
+    bool focusedIs(const char* name) {
+        return spinUntil(
+            [&] {
+                QWidget* focused = _host->focusWidget();
+                return focused && focused->objectName() == QLatin1String(name) &&
+                       focused->isVisible() && _screen->isAncestorOf(focused);
+            },
+            std::chrono::seconds(5));
+    }
+
     bool focusInScreen() const {
         QWidget* focused = QApplication::focusWidget();
         return focused && (focused == _screen || _screen->isAncestorOf(focused));
@@ -297,15 +309,6 @@ TEST_F(DashboardFocusTest, AfterADialogTheKeysGoBackToTheControlThatOpenedIt) {
         }
         return nullptr;
     };
-    const auto focusedIs = [&](const char* name) {
-        return spinUntil(
-            [&] {
-                QWidget* focused = _host->focusWidget();
-                return focused && focused->objectName() == QLatin1String(name) &&
-                       focused->isVisible() && _screen->isAncestorOf(focused);
-            },
-            std::chrono::seconds(5));
-    };
     const struct {
         int section;
         const char* opener;
@@ -384,15 +387,6 @@ TEST_F(DashboardFocusTest, AfterACommitThatHidesItsOpenerTheKeysGoToTheNearestCo
         {test::product("p-1", "Basmati Rice"), test::product("p-2", "Zqxw Soap")});
     seed(std::move(s));
     openActive();
-    const auto focusedIs = [&](const char* name) {
-        return spinUntil(
-            [&] {
-                QWidget* focused = _host->focusWidget();
-                return focused && focused->objectName() == QLatin1String(name) &&
-                       focused->isVisible() && _screen->isAncestorOf(focused);
-            },
-            std::chrono::seconds(5));
-    };
 
     press(Qt::Key_4, Qt::ControlModifier);
     ASSERT_TRUE(focusedIs("productSearch"));

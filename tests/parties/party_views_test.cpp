@@ -121,60 +121,30 @@ QListWidget* highlightSecondRow(QDialog& dialog, const char* listName) {
 
 // An existing borrower is chosen by keys: Enter or Space on a row choose it
 // and leave the picker open for Save; Save takes a row only highlighted.
+// The one borrower a search leaves (Down has nowhere to go) is highlighted
+// as the list takes the keys, also a second time after the search was
+// typed on, and Save takes it.
 TEST(PartyViewsTest, BorrowerPickerChoosesByKeysAndSaveTakesTheHighlightedRow) {
     Messages messages;
     const std::vector<BillingParty> offered = {{"a", "Ravi Kumar", "98450", "borrower"},
                                                {"b", "Meena Stores", "", "borrower"},
                                                {"c", "Asha", "", "borrower"}};
-    for (const std::optional<Qt::Key> key :
-         {std::optional(Qt::Key_Return), std::optional(Qt::Key_Space), std::optional<Qt::Key>()}) {
-        SCOPED_TRACE(key ? QKeySequence(*key).toString().toStdString() : "no key");
+    for (const testing::ListKeyWay& c : testing::listKeyWays(QStringLiteral("Meena"))) {
+        SCOPED_TRACE(c.name());
         BorrowerPickerDialog dialog(offered, messages.ports());
         ASSERT_TRUE(testing::showActive(&dialog));
-        QListWidget* list = highlightSecondRow(dialog, "borrowerList");
-        if (key) {
-            QTest::keyClick(list, *key);
+        auto* list = viewChild<QListWidget>(dialog, "borrowerList");
+        EXPECT_TRUE(testing::keyIntoList(viewChild<QLineEdit>(dialog, "searchField"), list,
+                                         c.search, c.again));
+        EXPECT_TRUE(list->currentItem() && list->currentItem()->isSelected());
+        if (c.key) {
+            QTest::keyClick(list, *c.key);
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(viewChild<QLabel>(dialog, "selectedBorrower")->text(),
                       QStringLiteral("Selected: Meena Stores"));
             // The keys stay on the chosen row.
             EXPECT_EQ(list->currentRow(), 1);
         }
-        viewChild<QPushButton>(dialog, "saveButton")->click();
-        ASSERT_TRUE(dialog.borrower());
-        EXPECT_EQ(dialog.borrower()->id, "b");
-    }
-    EXPECT_TRUE(messages.overlay.empty());
-}
-
-// The one borrower a search leaves: Tab into the list highlights its row
-// (Down has nowhere to go) and Save takes it, also when the list takes the
-// keys again after the search was typed on.
-TEST(PartyViewsTest, BorrowerPickerSavesTheOneRowASearchLeaves) {
-    Messages messages;
-    const std::vector<BillingParty> offered = {{"a", "Ravi Kumar", "98450", "borrower"},
-                                               {"b", "Meena Stores", "", "borrower"}};
-    for (const bool enteredAgain : {false, true}) {
-        SCOPED_TRACE(enteredAgain ? "list entered again" : "list entered once");
-        BorrowerPickerDialog dialog(offered, messages.ports());
-        ASSERT_TRUE(testing::showActive(&dialog));
-        auto* search = viewChild<QLineEdit>(dialog, "searchField");
-        auto* list = viewChild<QListWidget>(dialog, "borrowerList");
-        search->setFocus();
-        QTest::keyClicks(search, "Meena");
-        ASSERT_EQ(list->count(), 1);
-        QTest::keyClick(search, Qt::Key_Tab);
-        ASSERT_TRUE(list->hasFocus());
-        if (enteredAgain) {
-            QTest::keyClick(list, Qt::Key_Tab, Qt::ShiftModifier);
-            ASSERT_TRUE(search->hasFocus());
-            QTest::keyClick(search, Qt::Key_End);
-            QTest::keyClick(search, Qt::Key_Space);
-            QTest::keyClick(search, Qt::Key_Tab);
-            ASSERT_TRUE(list->hasFocus());
-        }
-        QTest::keyClick(list, Qt::Key_Down);
-        EXPECT_TRUE(list->item(0)->isSelected());
         viewChild<QPushButton>(dialog, "saveButton")->click();
         ASSERT_TRUE(dialog.borrower());
         EXPECT_EQ(dialog.borrower()->id, "b");

@@ -265,13 +265,12 @@ TEST_F(ReportsPageViewTest, ExpenseDialogRefusesAMissingAmountAndKeepsOpen) {
 // Escape asks before it drops a typed expense, a new one or an edited one;
 // an untouched form closes as before and Cancel closes without asking.
 TEST_F(ReportsPageViewTest, EscapeInTheExpenseFormAsksOnlyWhenAFieldChanged) {
-    BillingExpense rent;
-    rent.id = "e-1";
-    rent.date = at(4, 10);
-    rent.category = " rent ";
-    rent.title = "Shop rent";
-    rent.amount = 12000.5;
-    rent.paymentMode = "upi";
+    const BillingExpense rent{.id = "e-1",
+                              .date = at(4, 10),
+                              .category = " rent ",
+                              .title = "Shop rent",
+                              .amount = 12000.5,
+                              .paymentMode = "upi"};
     for (const std::optional<BillingExpense>& edited :
          {std::optional<BillingExpense>(), std::optional(rent)}) {
         SCOPED_TRACE(edited ? "edit" : "add");

@@ -307,6 +307,14 @@ TEST(StockPageViewTest, MainPathSwitchesLocationHidesZeroAndShowsAlerts) {
     EXPECT_FALSE(qobject_cast<QPushButton*>(visible(page, "printStockReport"))->isEnabled());
 }
 
+// Shows `page` at a desktop size as the active window, for keys.
+bool shownActive(QWidget& page) {
+    page.resize(1100, 900);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    return QTest::qWaitForWindowActive(&page);
+}
+
 // By keys alone: Tab reaches both location cards, Enter or Space choose
 // one as a tap does, and Tab goes on to the godown report's Print and
 // Export.
@@ -314,10 +322,7 @@ TEST(StockPageViewTest, TheLocationCardsAndTheGodownReportAreReachedByKeys) {
     StockFixture store;
     Script script;
     StockPageView page(inputsOf(store), script.ports(), false);
-    page.resize(1100, 900);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(shownActive(page));
     qobject_cast<QCheckBox*>(visible(page, "hideZeroSwitch"))->click();
     QWidget* counter = visible(page, "counterStockCard");
     QWidget* godown = visible(page, "godownStockCard");
@@ -365,10 +370,7 @@ TEST(StockPageViewTest, TheRowsTakeTheKeysAndPrintTheirLedger) {
     store.products.push_back(StockFixture::product("p2", "Oil", 4, 0));
     Script script;
     StockPageView page(inputsOf(store), script.ports(), false);
-    page.resize(1100, 900);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(shownActive(page));
     auto* list = qobject_cast<QListView*>(visible(page, "stockReportList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->model()->rowCount(), 2);

@@ -91,6 +91,16 @@ protected:
         run(tokens.save({{storedToken(5, 40)}, {}}));
         return std::make_shared<TokenStoreSnapshot>(run(tokens.load()));
     }
+    // The token home pushed in the active window, its history loaded;
+    // nothing when it never loaded.
+    HomePage* activeHome() {
+        auto* home = new HomePage(environment());
+        navigator.push(home);
+        QApplication::setActiveWindow(&navigator);
+        const bool loaded = spinUntil([&] { return home->controller()->historyLoaded(); },
+                                      std::chrono::seconds(30));
+        return loaded ? home : nullptr;
+    }
     QWidget* onlyPage(QWidget* page) {
         navigator.replaceAll(page);
         return page;
@@ -161,10 +171,8 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
 // field, where the next token starts, not on to the back arrow (where the
 // next Enter would leave Token Mode).
 TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
-    auto* home = new HomePage(environment());
-    navigator.push(home);
-    QApplication::setActiveWindow(&navigator);
-    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    HomePage* home = activeHome();
+    ASSERT_NE(home, nullptr);
     QLineEdit* product = home->fields()->productField();
     QTest::keyClicks(product, QStringLiteral("Tea"));
     QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
@@ -188,10 +196,8 @@ TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
 // "Add to Token" by keys: a line taken leaves the keys in the product field
 // for the next line; a line that cannot be taken leaves them on the button.
 TEST_F(TokenViews, AfterAddToTokenTheNextLineStartsInTheProductField) {
-    auto* home = new HomePage(environment());
-    navigator.push(home);
-    QApplication::setActiveWindow(&navigator);
-    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    HomePage* home = activeHome();
+    ASSERT_NE(home, nullptr);
     QLineEdit* product = home->fields()->productField();
     auto* add = find<QPushButton>("addToToken");
     add->setFocus(Qt::TabFocusReason);

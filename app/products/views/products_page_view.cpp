@@ -250,18 +250,19 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     _columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
     _columns->setContentsMargins(16, 16, 16, 16);
     _columns->setSpacing(10);
-    _controls = new QWidget;
-    _controls->setObjectName(QStringLiteral("productsControls"));
-    auto* layout = new QVBoxLayout(_controls);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* listSide = new QWidget;
-    listSide->setObjectName(QStringLiteral("productsListSide"));
-    auto* listLayout = new QVBoxLayout(listSide);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(10);
-    _columns->addWidget(_controls);
-    _columns->addWidget(listSide, 1);
+    // The two columns, each a plain stack of its parts.
+    const auto column = [this](const char* name, int stretch) {
+        auto* side = new QWidget;
+        side->setObjectName(QString::fromLatin1(name));
+        auto* stack = new QVBoxLayout(side);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(_columns->spacing());
+        _columns->addWidget(side, stretch);
+        return stack;
+    };
+    QVBoxLayout* layout = column("productsControls", 0);
+    QVBoxLayout* listLayout = column("productsListSide", 1);
+    _controls = layout->parentWidget();
 
     // 1. The guide banner is the dashboard's, drawn above the page.
 
