@@ -238,6 +238,8 @@ void OwnerPartyVerificationDialog::_rebuildRows() {
         auto* line = new QHBoxLayout(row);
         auto* tick = new QCheckBox;
         tick->setObjectName(QStringLiteral("ownerRequestTick"));
+        // A tick without text: room around its box for the focus ring.
+        tick->setStyleSheet(QStringLiteral("QCheckBox { padding: 3px; }"));
         tick->setChecked(std::find(_selection.begin(), _selection.end(), request.partyId) !=
                          _selection.end());
         line->addWidget(tick);
