@@ -17,6 +17,7 @@
 #include "billing/billing_views_support.h"
 #include "billing/views/payment_dialogs.h"
 #include "support/refused_field.h"
+#include "support/tab_walk.h"
 #include "support/task_runner.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/key_kit.h"
@@ -249,7 +250,10 @@ TEST(CreditBillDialogView, PicksABorrowerAndSplitsWhatWasPaidNow) {
 
 // A keyboard-only cashier chooses an existing borrower: Tab from the search
 // into the list, Down, then Enter or Space on the row (the dialog stays for
-// Save), or Save straight away with the row highlighted.
+// Save), or Save straight away with the row highlighted. A search that
+// leaves one borrower leaves Down nowhere to go, yet the row the list took
+// the keys on is highlighted and Save takes it, also when the list takes
+// the keys again after the search was typed on.
 TEST(CreditBillDialogView, AnExistingBorrowerIsChosenByKeys) {
     QWidget window;
     window.show();
@@ -258,19 +262,16 @@ TEST(CreditBillDialogView, AnExistingBorrowerIsChosenByKeys) {
     request.borrowers = {{"b-1", "Asha", "98765", "borrower"},
                          {"b-2", "Ravi", "", "borrower"},
                          {"b-3", "Meena", "", "borrower"}};
-    for (const std::optional<Qt::Key> key :
-         {std::optional(Qt::Key_Return), std::optional(Qt::Key_Space), std::optional<Qt::Key>()}) {
-        SCOPED_TRACE(key ? QKeySequence(*key).toString().toStdString() : "no key");
+    for (const testing::ListKeyWay& c : testing::listKeyWays(QStringLiteral("Ravi"))) {
+        SCOPED_TRACE(c.name());
         Overlays overlays;
         whenDialogShown<CreditBillDialog>("creditBillDialog", [&](CreditBillDialog* d) {
             QApplication::setActiveWindow(d);
             auto* list = d->findChild<QListWidget*>("borrowerList");
-            edit(d, "searchField")->setFocus();
-            QTest::keyClick(edit(d, "searchField"), Qt::Key_Tab);
-            EXPECT_TRUE(list->hasFocus());
-            QTest::keyClick(list, Qt::Key_Down);
-            if (key) {
-                QTest::keyClick(list, *key);
+            EXPECT_TRUE(testing::keyIntoList(edit(d, "searchField"), list, c.search, c.again));
+            EXPECT_TRUE(list->currentItem() && list->currentItem()->isSelected());
+            if (c.key) {
+                QTest::keyClick(list, *c.key);
                 EXPECT_TRUE(d->isVisible());
                 EXPECT_EQ(d->selectedId(), "b-2");
                 EXPECT_EQ(text(d, "selectedBorrower"), "Selected: Ravi");

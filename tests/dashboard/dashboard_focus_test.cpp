@@ -45,6 +45,18 @@ protected:
         return page ? page->productField() : nullptr;
     }
 
+    // Whether a shown control of the screen of that name takes the keys
+    // within a few seconds.
+    bool focusedIs(const char* name) {
+        return spinUntil(
+            [&] {
+                QWidget* focused = _host->focusWidget();
+                return focused && focused->objectName() == QLatin1String(name) &&
+                       focused->isVisible() && _screen->isAncestorOf(focused);
+            },
+            std::chrono::seconds(5));
+    }
+
     bool focusInScreen() const {
         QWidget* focused = QApplication::focusWidget();
         return focused && (focused == _screen || _screen->isAncestorOf(focused));
@@ -297,15 +309,6 @@ TEST_F(DashboardFocusTest, AfterADialogTheKeysGoBackToTheControlThatOpenedIt) {
         }
         return nullptr;
     };
-    const auto focusedIs = [&](const char* name) {
-        return spinUntil(
-            [&] {
-                QWidget* focused = _host->focusWidget();
-                return focused && focused->objectName() == QLatin1String(name) &&
-                       focused->isVisible() && _screen->isAncestorOf(focused);
-            },
-            std::chrono::seconds(5));
-    };
     const struct {
         int section;
         const char* opener;
@@ -374,6 +377,62 @@ TEST_F(DashboardFocusTest, AfterADialogTheKeysGoBackToTheControlThatOpenedIt) {
         spinUntil([&] { return _host->focusWidget() == productField(); }, std::chrono::seconds(5)));
 }
 
+// A dialog whose commit hides or replaces the control that opened it: the
+// keys go to the nearest control that stays. The last product a search
+// leaves, deleted from its row, gives them to the search field; "Start"
+// pressed for a shift gives them to the "Close" that takes its place.
+TEST_F(DashboardFocusTest, AfterACommitThatHidesItsOpenerTheKeysGoToTheNearestControl) {
+    auto s = BillingStoreSnapshot::empty();
+    s.products = test::records<BillingProduct>(
+        {test::product("p-1", "Basmati Rice"), test::product("p-2", "Zqxw Soap")});
+    seed(std::move(s));
+    openActive();
+
+    press(Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(focusedIs("productSearch"));
+    QTest::keyClicks(QApplication::focusWidget(), "Zqxw");
+    auto* list = findVisible<QListView>(_screen, QStringLiteral("productList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount() == 1; }, std::chrono::seconds(5)));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    press(Qt::Key_Delete);
+    QDialog* confirm = waitForDialog(QStringLiteral("confirmDialog"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    ASSERT_TRUE(spinUntil([&] { return controller().storeSnapshot().products.size() == 1; },
+                          std::chrono::seconds(5)));
+    EXPECT_TRUE(focusedIs("productSearch"));
+    QApplication::setActiveWindow(_host.get());
+
+    press(Qt::Key_8, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 7; },
+                          std::chrono::seconds(5)));
+    spinEventLoop();
+    QPushButton* staff = nullptr;
+    for (auto* tab : _screen->findChildren<QPushButton*>(QStringLiteral("reportFocusButton"))) {
+        if (tab->isVisible() && tab->text().contains(QStringLiteral("Staff"))) {
+            staff = tab;
+        }
+    }
+    ASSERT_NE(staff, nullptr);
+    staff->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Space);
+    QPushButton* start = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (start = findVisible<QPushButton>(_screen, QStringLiteral("startShift"))); },
+        std::chrono::seconds(5)));
+    start->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Space);
+    QDialog* dialog = waitForDialog(QStringLiteral("startShiftDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(), "Ravi");
+    dialog->findChild<QPushButton*>(QStringLiteral("startShift"))->click();
+    EXPECT_TRUE(focusedIs("closeShift"))
+        << (_host->focusWidget() ? _host->focusWidget()->objectName().toStdString() : "none") << " "
+        << (findVisible<QPushButton>(_screen, QStringLiteral("closeShift")) != nullptr);
+}
+
 // The party lists pushed over Billing Mode answer Escape as their back
 // arrow does, and the section keys as the shell does: the list goes and
 // the section changes, wherever the focus is on the list.
@@ -431,6 +490,17 @@ TEST_F(DashboardFocusTest, EscapeAndTheSectionKeysLeaveThePartyLists) {
             std::chrono::seconds(5)));
         spinEventLoop();
         EXPECT_TRUE(focusInScreen());
+        if (c.key == Qt::Key_Escape) {
+            // Back on the Parties page, the keys are on the card that opened
+            // the list.
+            EXPECT_TRUE(spinUntil(
+                [&] {
+                    QWidget* focused = QApplication::focusWidget();
+                    return focused && focused->objectName() == QLatin1String(c.card) &&
+                           focused->isVisible();
+                },
+                std::chrono::seconds(5)));
+        }
     }
 }
 

@@ -129,12 +129,19 @@ TEST_F(BillsHistoryTest, SearchKeepsToTheRangeAndDropsEverythingButBills) {
 
     const BillsPageState state = history.build(activeDay, "12");
     EXPECT_EQ(state.headerText, "Matching bills only | 05 Mar 2026 active date");
-    // Returns do not count while searching: the credit bill owes 300 - 50.
-    EXPECT_EQ(state.cards[3].value, "Rs 250.00");
-    EXPECT_EQ(state.cards[4].value, "Rs 0.00");
+    // The matching credit bill's own return counts, as on its tile: it owes
+    // 300 - 50 - 100. The collection and the transfer belong to no bill and
+    // stay out, and the history lists the bill alone.
+    EXPECT_EQ(state.cards[3].value, "Rs 150.00");
+    EXPECT_EQ(state.cards[4].value, "Rs 100.00");
+    EXPECT_EQ(state.cards[4].subtitle, "1 return records");
     EXPECT_EQ(state.cards[5].value, "Rs 0.00");
     EXPECT_EQ(state.details[5].value, "Cash Rs 0.00 / UPI Rs 0.00");
     EXPECT_EQ(state.details[8].value, "0 GTC");
+    EXPECT_EQ(billNumbers(state), std::vector<std::int64_t>{2});
+    EXPECT_EQ(state.entries.size(), 1u);
+    // Another bill's return counts for no other search.
+    EXPECT_EQ(history.build(activeDay, "bill 1").cards[4].value, "Rs 0.00");
 
     const BillsPageState none = history.build(activeDay, "zzz");
     EXPECT_TRUE(none.entries.empty());

@@ -174,6 +174,11 @@ TEST_F(BillsPageControllerTest, CreditAndBackToCashDropsTheTipAndTakesANewPaidTi
     swap(tippedCash());
     ASSERT_EQ(script.offered.size(), 1u);  // borrowers only
     EXPECT_TRUE(script.upserted.empty());  // already stored
+    // The borrower the picker answered is named before anything changes.
+    EXPECT_EQ(
+        script.confirmTexts.at(0),
+        "Change Bill #5 from Cash to Credit / Unpaid?\nBorrower: Ravi\n\nA swap log will be saved "
+        "on this bill.");
     const BillingBill credit = script.updated.at(0);
     EXPECT_EQ(credit.status, "unpaid");
     EXPECT_EQ(credit.cashPaid, 0);
@@ -307,6 +312,22 @@ TEST_F(BillsPageControllerTest, BillPdfFailuresAndRefusals) {
     script.failWrite = true;
     testing::run(page._exportBillPdf(store.credit));
     EXPECT_EQ(script.snacks, std::vector<std::string>{"Failed to export bill PDF."});
+}
+
+// A return made while the page is filtered by a product search: the
+// figures of the bills shown take it at once, as their tiles do.
+TEST_F(BillsPageControllerTest, TheFiguresFollowAReturnUnderAProductSearch) {
+    BillsHistoryLists before = store.lists();
+    before.salesReturns = {};
+    page.setLists(before);
+    page.setSearchText("rice");
+    const auto card = [&](std::size_t i) { return page.state().cards.at(i).value; };
+    EXPECT_EQ(card(3), "Rs 250.00");
+    EXPECT_EQ(card(4), "Rs 0.00");
+    page.setLists(store.lists());
+    EXPECT_EQ(card(3), "Rs 150.00");
+    EXPECT_EQ(card(4), "Rs 100.00");
+    EXPECT_EQ(page.dueAfterReturns(store.credit), 150);
 }
 
 TEST_F(BillsPageControllerTest, SearchAndRangeRebuildThePageAndClearKeepsTheSearch) {

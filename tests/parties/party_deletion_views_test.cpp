@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -10,9 +11,13 @@
 
 #include "parties/core/party_deletion_workflow.h"
 #include "parties/views/party_deletion_dialogs.h"
+#include "support/colour_contrast.h"
 #include "support/control_texts.h"
+#include "support/tab_walk.h"
 #include "support/task_runner.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/focus_kit.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -187,6 +192,68 @@ TEST(PartyDeletionViewsTest, ChangeSelectionUnlocksTheRowsAndLimitIsAHundred) {
     EXPECT_FALSE(dialog.challenge());
     dialog.setTicked("P0", true);
     EXPECT_EQ(dialog.selection().size(), 101u);
+}
+
+// The review opens on its first row's tick (Space ticks it, never closes
+// the dialog), Tab takes the rows before the dialog's buttons, and a kept
+// row hands the keys to the first row left; with no rows, Close has them.
+TEST(PartyDeletionViewsTest, OwnerDialogOpensOnItsFirstRowAndTabsInShownOrder) {
+    OwnerPartyVerificationRequest ports;
+    ports.requests = {request("S2", "Bolt"), request("S1", "Apex")};
+    ports.keep = [](std::string) -> QCoro::Task<void> { co_return; };
+    // As in the program: Tab passes through a scroll area to what it holds.
+    installScrollAreaTabPassThrough();
+    OwnerPartyVerificationDialog dialog(ports);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto ticks = dialog.findChildren<QCheckBox*>(QStringLiteral("ownerRequestTick"));
+    ASSERT_EQ(ticks.size(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), ticks[0]);
+    QTest::keyClick(ticks[0], Qt::Key_Space);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.selection(), std::vector<std::string>{"S2"});
+    ticks[0]->setFocus();
+    EXPECT_EQ(testing::tabWalk(dialog),
+              (std::vector<std::string>{"ownerKeep", "ownerRequestTick", "ownerKeep", "closeButton",
+                                        "generateOtp"}));
+
+    run(dialog.keep("S2"));
+    ticks = dialog.findChildren<QCheckBox*>(QStringLiteral("ownerRequestTick"));
+    ASSERT_EQ(ticks.size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), ticks[0]);
+
+    OwnerPartyVerificationDialog empty({});
+    empty.show();
+    QApplication::setActiveWindow(&empty);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&empty));
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(empty, "closeButton"));
+}
+
+// The notice's fills are light in both themes: its texts and its button
+// take a dark ink, never the dark theme's light text colour.
+TEST(PartyDeletionViewsTest, TheNoticeReadsOnItsFillInTheDarkTheme) {
+    applyTheme(*qApp, false);
+    for (const std::int64_t pending : {0, 2}) {
+        SCOPED_TRACE(pending);
+        OwnerVerificationNotice notice(
+            pending, [] {}, true);
+        notice.resize(640, notice.sizeHint().height());
+        notice.show();
+        QCoreApplication::processEvents();
+        const QColor fill(pending ? QStringLiteral("#FFF3D6") : QStringLiteral("#E8F4F1"));
+        std::vector<QWidget*> texts;
+        for (QLabel* label : notice.findChildren<QLabel*>()) {
+            texts.push_back(label);
+        }
+        texts.push_back(notice.findChild<QPushButton*>(QStringLiteral("openOwnerVerification")));
+        for (QWidget* text : texts) {
+            EXPECT_GE(contrast(text->palette().color(text->foregroundRole()), fill), 4.5)
+                << text->objectName().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 TEST(PartyDeletionViewsTest, NoticeStates) {

@@ -18,7 +18,9 @@
 #include "parties/views/party_dialogs.h"
 #include "support/event_loop.h"
 #include "support/refused_field.h"
+#include "support/tab_walk.h"
 #include "ui/widgets/field_refusal.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -119,19 +121,24 @@ QListWidget* highlightSecondRow(QDialog& dialog, const char* listName) {
 
 // An existing borrower is chosen by keys: Enter or Space on a row choose it
 // and leave the picker open for Save; Save takes a row only highlighted.
+// The one borrower a search leaves (Down has nowhere to go) is highlighted
+// as the list takes the keys, also a second time after the search was
+// typed on, and Save takes it.
 TEST(PartyViewsTest, BorrowerPickerChoosesByKeysAndSaveTakesTheHighlightedRow) {
     Messages messages;
     const std::vector<BillingParty> offered = {{"a", "Ravi Kumar", "98450", "borrower"},
                                                {"b", "Meena Stores", "", "borrower"},
                                                {"c", "Asha", "", "borrower"}};
-    for (const std::optional<Qt::Key> key :
-         {std::optional(Qt::Key_Return), std::optional(Qt::Key_Space), std::optional<Qt::Key>()}) {
-        SCOPED_TRACE(key ? QKeySequence(*key).toString().toStdString() : "no key");
+    for (const testing::ListKeyWay& c : testing::listKeyWays(QStringLiteral("Meena"))) {
+        SCOPED_TRACE(c.name());
         BorrowerPickerDialog dialog(offered, messages.ports());
         ASSERT_TRUE(testing::showActive(&dialog));
-        QListWidget* list = highlightSecondRow(dialog, "borrowerList");
-        if (key) {
-            QTest::keyClick(list, *key);
+        auto* list = viewChild<QListWidget>(dialog, "borrowerList");
+        EXPECT_TRUE(testing::keyIntoList(viewChild<QLineEdit>(dialog, "searchField"), list,
+                                         c.search, c.again));
+        EXPECT_TRUE(list->currentItem() && list->currentItem()->isSelected());
+        if (c.key) {
+            QTest::keyClick(list, *c.key);
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(viewChild<QLabel>(dialog, "selectedBorrower")->text(),
                       QStringLiteral("Selected: Meena Stores"));
@@ -315,6 +322,37 @@ TEST(PartyViewsTest, PurchaseReturnListsReturnableLines) {
     viewChild<QPushButton>(dialog, "saveButton")->click();
     ASSERT_TRUE(dialog.purchaseReturn());
     EXPECT_EQ(dialog.purchaseReturn()->cashRefund, 312 + 354);
+}
+
+// Tab follows the shown order: the lines' Qty fields come after All and
+// Clear and before the refund mode and Save Return, also for the lines of
+// a purchase chosen later.
+TEST(PartyViewsTest, PurchaseReturnTabsThroughTheLinesWhereTheyStand) {
+    Messages messages;
+    BillingPurchase first = test::purchase("p1", day(1), 0, 0, "INV-7");
+    BillingPurchaseItem rice = test::purchaseLine("L1", 10, 52, "kg");
+    BillingPurchaseItem oil = test::purchaseLine("L2", 3, 100, "ltr");
+    first.items = {rice, oil};
+    BillingPurchase second = test::purchase("p2", day(2), 0, 0, "INV-8");
+    second.items = {rice};
+    // As in the program: Tab passes through a scroll area to what it holds.
+    installScrollAreaTabPassThrough();
+    PurchaseReturnDialog dialog({"S", "Sharma Traders", "", "supplier"}, {first, second}, {},
+                                day(5), messages.ports());
+    ASSERT_TRUE(testing::showActive(&dialog));
+    const std::vector<std::string> shownOrder = {"allButton",     "clearButton",  "quantityField",
+                                                 "quantityField", "refundChoice", "noteField",
+                                                 "cancelButton",  "saveButton"};
+    auto* choice = viewChild<QComboBox>(dialog, "purchaseChoice");
+    choice->setFocus();
+    EXPECT_EQ(testing::tabWalk(dialog), shownOrder);
+    choice->setCurrentIndex(1);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    choice->setFocus();
+    EXPECT_EQ(testing::tabWalk(dialog),
+              (std::vector<std::string>{"allButton", "clearButton", "quantityField", "refundChoice",
+                                        "noteField", "cancelButton", "saveButton"}));
 }
 
 PartyRecords borrowerRecords() {

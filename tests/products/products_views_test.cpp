@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "products/product_samples.h"
 #include "support/event_loop.h"
 #include "support/file_dialogs.h"
+#include "support/form_escape.h"
 #include "support/refused_field.h"
 #include "support/scoped_home.h"
 #include "support/small_screen.h"
@@ -124,6 +127,35 @@ TEST(ProductsViewsTest, FormShowsTheBlocksOfItsRoleAndPreset) {
 
 // A refused save leaves the keys in the field it is about, its text
 // selected, whichever field of the long form that is.
+// Escape asks before it drops a typed product; an untouched form closes as
+// before and Cancel closes without asking.
+TEST(ProductsViewsTest, EscapeInTheProductFormAsksOnlyWhenAFieldChanged) {
+    for (const char* preset : {"general", "restaurant"}) {
+        SCOPED_TRACE(preset);
+        testing::expectEscapeKeepsTypedWork(
+            {[preset]() -> QDialog* {
+                 auto* form = new ProductDialog({std::nullopt, sampleCatalogue(), preset}, {},
+                                                [] { return std::string("n1"); });
+                 form->show();
+                 QApplication::setActiveWindow(form);
+                 form->findChild<QLineEdit*>("productName")->setFocus();
+                 return form;
+             },
+             [](QDialog* form) {
+                 QTest::keyClicks(form->findChild<QLineEdit*>("productName"), "Chai");
+             },
+             QStringLiteral("productCancel")});
+    }
+    // A choice is a change too; choosing back what the form opened with is not.
+    ProductDialog form({std::nullopt, sampleCatalogue(), "general"}, {},
+                       [] { return std::string("n1"); });
+    auto* sellable = form.findChild<QCheckBox*>("productSellable");
+    sellable->click();
+    EXPECT_TRUE(form.hasChanges());
+    sellable->click();
+    EXPECT_FALSE(form.hasChanges());
+}
+
 TEST(ProductsViewsTest, ARefusedSaveKeepsTheKeysInTheRefusedField) {
     struct Case {
         const char* what;
@@ -415,6 +447,79 @@ TEST(ProductsViewsTest, ThePageOpensInItsSearchAndTheProfileChipsComeLast) {
     QWidget* first = firstControl(&page);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->objectName(), "addProduct");
+}
+
+// A catalogue large enough to be indexed on a worker opens the page in its
+// search field too, shown at once while the list waits for the index; what
+// is typed meanwhile filters the list once it is in, and Tab goes on to the
+// list, never to a profile chip.
+TEST(ProductsViewsTest, ALargeCatalogueOpensInTheSearchFieldToo) {
+    using namespace std::chrono_literals;
+    ProductList products;
+    constexpr std::size_t kProducts = 100000;
+    products.reserve(kProducts);
+    for (std::size_t i = 0; i < kProducts; ++i) {
+        products.push_back(sampleProduct(std::to_string(i), "Item " + std::to_string(i),
+                                         i % 2 ? "Drinks" : "Grocery"));
+    }
+    ProductsPageInputs inputs;
+    inputs.products = std::move(products);
+    ProductsPageView page(std::move(inputs));
+    page.resize(1100, 760);
+    ASSERT_TRUE(testing::showActive(&page));
+    auto* search = page.findChild<QLineEdit*>("productSearch");
+    auto* list = page.findChild<QListView*>("productList");
+    EXPECT_TRUE(page.controller().catalogueBuilding());
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(firstField(&page), search);
+    ASSERT_TRUE(focusFirstField(&page));
+    QTest::keyClicks(search, "Item 99999");
+    ASSERT_TRUE(testing::spinUntil([&] { return !page.controller().catalogueBuilding(); }, 60s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    ASSERT_GE(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Item 99999");
+    QTest::keyClick(search, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
+// At 1024 x 600 the list shows at least five whole rows: the controls stand
+// beside it, so it never scrolls inside a scrolling page. Where there is
+// height enough they stand above it, as before.
+TEST(ProductsViewsTest, TheListShowsFiveWholeRowsOnASmallScreen) {
+    const struct {
+        QSize size;
+        bool beside;
+    } cases[] = {
+        {{1022, 500}, true},   // 1024 x 600 under the title bar and the app bar
+        {{1366, 660}, true},   // 1366 x 768
+        {{1918, 960}, false},  // 1920 x 1080
+    };
+    ProductList products;
+    for (int i = 0; i < 40; ++i) {
+        products.push_back(sampleProduct(std::to_string(i), "Item " + std::to_string(i), "Tea"));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        ProductsPageInputs inputs;
+        inputs.products = products;
+        ProductsPageView page(std::move(inputs));
+        page.resize(c.size);
+        page.show();
+        testing::spinEventLoop();
+        auto* list = page.findChild<QListView*>("productList");
+        int whole = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect tile = list->visualRect(list->model()->index(row, 0));
+            whole += tile.top() >= 0 && tile.bottom() < list->viewport()->height();
+        }
+        EXPECT_GE(whole, 5);
+        auto* controls = page.findChild<QWidget*>("productsControls");
+        EXPECT_EQ(controls->geometry().right() < list->mapTo(&page, QPoint(0, 0)).x(), c.beside);
+        // Nothing scrolls but the list.
+        auto* scroll = page.findChild<QScrollArea*>("productsPageScroll");
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 // The import dialog opens in the user's documents, not in the program's

@@ -21,6 +21,7 @@
 #include "reports/views/report_dialogs.h"
 #include "reports/views/reports_page_view.h"
 #include "support/event_loop.h"
+#include "support/form_escape.h"
 #include "support/refused_field.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/product_category_filter_button.h"
@@ -259,6 +260,34 @@ TEST_F(ReportsPageViewTest, ExpenseDialogRefusesAMissingAmountAndKeepsOpen) {
     EXPECT_EQ(dialog.result()->title, "Salary");
     EXPECT_EQ(dialog.result()->amount, 12000.46);
     EXPECT_EQ(dialog.result()->paymentMode, "upi");
+}
+
+// Escape asks before it drops a typed expense, a new one or an edited one;
+// an untouched form closes as before and Cancel closes without asking.
+TEST_F(ReportsPageViewTest, EscapeInTheExpenseFormAsksOnlyWhenAFieldChanged) {
+    const BillingExpense rent{.id = "e-1",
+                              .date = at(4, 10),
+                              .category = " rent ",
+                              .title = "Shop rent",
+                              .amount = 12000.5,
+                              .paymentMode = "upi"};
+    for (const std::optional<BillingExpense>& edited :
+         {std::optional<BillingExpense>(), std::optional(rent)}) {
+        SCOPED_TRACE(edited ? "edit" : "add");
+        testing::expectEscapeKeepsTypedWork(
+            {[&]() -> QDialog* {
+                 auto* dialog = new ExpenseDialog(at(5, 0), edited, clock,
+                                                  [] { return std::string("e-new"); });
+                 dialog->show();
+                 QApplication::setActiveWindow(dialog);
+                 dialog->findChild<QLineEdit*>(QStringLiteral("expenseName"))->setFocus();
+                 return dialog;
+             },
+             [](QDialog* dialog) {
+                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("amount")), "5");
+             },
+             QStringLiteral("cancelButton")});
+    }
 }
 
 TEST_F(ReportsPageViewTest, ShiftDialogs) {

@@ -11,6 +11,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -306,6 +307,14 @@ TEST(StockPageViewTest, MainPathSwitchesLocationHidesZeroAndShowsAlerts) {
     EXPECT_FALSE(qobject_cast<QPushButton*>(visible(page, "printStockReport"))->isEnabled());
 }
 
+// Shows `page` at a desktop size as the active window, for keys.
+bool shownActive(QWidget& page) {
+    page.resize(1100, 900);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    return QTest::qWaitForWindowActive(&page);
+}
+
 // By keys alone: Tab reaches both location cards, Enter or Space choose
 // one as a tap does, and Tab goes on to the godown report's Print and
 // Export.
@@ -313,10 +322,7 @@ TEST(StockPageViewTest, TheLocationCardsAndTheGodownReportAreReachedByKeys) {
     StockFixture store;
     Script script;
     StockPageView page(inputsOf(store), script.ports(), false);
-    page.resize(1100, 900);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(shownActive(page));
     qobject_cast<QCheckBox*>(visible(page, "hideZeroSwitch"))->click();
     QWidget* counter = visible(page, "counterStockCard");
     QWidget* godown = visible(page, "godownStockCard");
@@ -354,6 +360,53 @@ TEST(StockPageViewTest, TheLocationCardsAndTheGodownReportAreReachedByKeys) {
     EXPECT_EQ(script.printTitles[0].substr(0, 19), "Godown Stock Report");
     ASSERT_FALSE(script.saveDialogs.empty());
     EXPECT_EQ(script.saveDialogs[0], "Export Godown Stock Report");
+}
+
+// The rows take the keys: Tab from Export enters the list, the row the keys
+// rest on shows the focus ring, and Enter or Space print its ledger as the
+// row's print button does.
+TEST(StockPageViewTest, TheRowsTakeTheKeysAndPrintTheirLedger) {
+    StockFixture store;
+    store.products.push_back(StockFixture::product("p2", "Oil", 4, 0));
+    Script script;
+    StockPageView page(inputsOf(store), script.ports(), false);
+    ASSERT_TRUE(shownActive(page));
+    auto* list = qobject_cast<QListView*>(visible(page, "stockReportList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    QWidget* exportButton = visible(page, "exportStockReport");
+    exportButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(exportButton, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+
+    // The ring is drawn along the keyed row's left edge, not the other's.
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor ring = currentTheme().focusRing;
+    const auto ringAt = [&](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        for (int x = rect.left(); x <= rect.left() + 4; ++x) {
+            const QColor pixel = image.pixelColor(x, rect.center().y());
+            if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green()) +
+                    std::abs(pixel.blue() - ring.blue()) <
+                40) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(ringAt(0));
+    EXPECT_FALSE(ringAt(1));
+
+    const std::string first = list->model()->index(0, 0).data().toString().toStdString();
+    const std::string second = list->model()->index(1, 0).data().toString().toStdString();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    testing::spinEventLoop();
+    ASSERT_EQ(script.ledgers.size(), 2u);
+    EXPECT_EQ(script.ledgers[0].subtitle, first + " (Counter Stock)");
+    EXPECT_EQ(script.ledgers[1].subtitle, second + " (Counter Stock)");
 }
 
 // The strongest contrast any pixel of `area` reaches on `fill`: where a

@@ -16,6 +16,7 @@
 #include "printing/service/windows_print_service.h"
 #include "support/control_texts.h"
 #include "support/event_loop.h"
+#include "support/form_escape.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
 #include "tokens/storage/token_store_service.h"
@@ -90,6 +91,16 @@ protected:
         run(tokens.save({{storedToken(5, 40)}, {}}));
         return std::make_shared<TokenStoreSnapshot>(run(tokens.load()));
     }
+    // The token home pushed in the active window, its history loaded;
+    // nothing when it never loaded.
+    HomePage* activeHome() {
+        auto* home = new HomePage(environment());
+        navigator.push(home);
+        QApplication::setActiveWindow(&navigator);
+        const bool loaded = spinUntil([&] { return home->controller()->historyLoaded(); },
+                                      std::chrono::seconds(30));
+        return loaded ? home : nullptr;
+    }
     QWidget* onlyPage(QWidget* page) {
         navigator.replaceAll(page);
         return page;
@@ -160,10 +171,8 @@ TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {
 // field, where the next token starts, not on to the back arrow (where the
 // next Enter would leave Token Mode).
 TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
-    auto* home = new HomePage(environment());
-    navigator.push(home);
-    QApplication::setActiveWindow(&navigator);
-    ASSERT_TRUE(spinUntil([&] { return home->controller()->historyLoaded(); }, 30s));
+    HomePage* home = activeHome();
+    ASSERT_NE(home, nullptr);
     QLineEdit* product = home->fields()->productField();
     QTest::keyClicks(product, QStringLiteral("Tea"));
     QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
@@ -182,6 +191,58 @@ TEST_F(TokenViews, AfterGenerateTokenTheNextTokenStartsInTheProductField) {
     spinEventLoop();
     EXPECT_EQ(run(tokens.load()).history.size(), 1u);
     EXPECT_EQ(navigator.focusWidget(), product);
+}
+
+// "Add to Token" by keys: a line taken leaves the keys in the product field
+// for the next line; a line that cannot be taken leaves them on the button.
+TEST_F(TokenViews, AfterAddToTokenTheNextLineStartsInTheProductField) {
+    HomePage* home = activeHome();
+    ASSERT_NE(home, nullptr);
+    QLineEdit* product = home->fields()->productField();
+    auto* add = find<QPushButton>("addToToken");
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(navigator.focusWidget(), add);
+    QTest::keyClicks(product, QStringLiteral("Tea"));
+    QTest::keyClicks(home->fields()->priceField(), QStringLiteral("30"));
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(home->controller()->buffer().size(), 1u);
+    EXPECT_EQ(navigator.focusWidget(), product);
+}
+
+// The price list's add and edit form: Escape asks before it drops what was
+// typed; untouched it closes as before, and Cancel closes without asking.
+TEST_F(TokenViews, EscapeInTheProductFormAsksOnlyWhenAFieldChanged) {
+    QWidget* page = onlyPage(new QWidget);
+    for (const auto& [name, price] : {std::pair{"", ""}, std::pair{"Tea", "30"}}) {
+        SCOPED_TRACE(*name ? "edit" : "add");
+        std::vector<QCoro::Task<std::optional<std::pair<QString, QString>>>> asked;
+        testing::expectEscapeKeepsTypedWork(
+            {[&]() -> QDialog* {
+                 asked.push_back(showProductDialog(page, QStringLiteral("Add Product"),
+                                                   QString::fromLatin1(name),
+                                                   QString::fromLatin1(price)));
+                 QDialog* dialog = nullptr;
+                 for (auto* open : page->findChildren<QDialog*>(QStringLiteral("productDialog"))) {
+                     if (open->isVisible()) {
+                         dialog = open;
+                     }
+                 }
+                 if (dialog) {
+                     QApplication::setActiveWindow(dialog);
+                     dialog->findChild<QLineEdit*>(QStringLiteral("productNameInput"))->setFocus();
+                 }
+                 return dialog;
+             },
+             [](QDialog* dialog) {
+                 QTest::keyClicks(
+                     dialog->findChild<QLineEdit*>(QStringLiteral("productPriceInput")),
+                     QStringLiteral("5"));
+             },
+             QStringLiteral("cancelButton")});
+        spinEventLoop();
+    }
 }
 
 // The settings sheet shows "Terms & Conditions" with its "&".

@@ -375,6 +375,8 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
         answerRowKeys(_list, [this](const QModelIndex& row) {
             selectBorrower(s(row.data(Qt::UserRole).toString()));
         });
+        connect(_list, &QListWidget::currentItemChanged, this, [this] { _highlightKeyedRow(); });
+        _list->installEventFilter(this);
     }
     layout->addWidget(boldLabel("newHeading", QStringLiteral("Add new borrower")));
     _name = textField(layout, "nameField", QStringLiteral("Borrower name"));
@@ -437,6 +439,9 @@ CreditBillDialog::CreditBillDialog(CreditBillRequest request, BillingOverlayCall
 }
 
 bool CreditBillDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list && event->type() == QEvent::FocusIn) {
+        _highlightKeyedRow();
+    }
     // A tap on a new borrower field gives up the picked tile.
     if ((watched == _name || watched == _phone) && event->type() == QEvent::MouseButtonPress &&
         _selectedId) {
@@ -444,6 +449,17 @@ bool CreditBillDialog::eventFilter(QObject* watched, QEvent* event) {
         _refilter();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CreditBillDialog::_highlightKeyedRow() {
+    // The row the keys rest on shows highlighted, and Save takes it. Qt
+    // makes the first row current as the list takes the keys without
+    // highlighting it, and the one row a search leaves can never be moved
+    // to: it is highlighted here.
+    QListWidgetItem* item = _list->currentItem();
+    if (item && _list->hasFocus() && _list->selectedItems().isEmpty()) {
+        item->setSelected(true);
+    }
 }
 
 void CreditBillDialog::selectBorrower(const std::string& id) {
@@ -533,7 +549,8 @@ QWidget* CreditBillDialog::_refusedField(const std::string& message) const {
 }
 
 void CreditBillDialog::save() {
-    // A row the cashier moved to with the arrow keys counts as chosen.
+    // The row the cashier moved to with the keys (highlighted) counts as
+    // chosen; the confirmation that follows names the borrower.
     if (!_selectedId && _list) {
         const QListWidgetItem* item = _list->currentItem();
         if (item && item->isSelected()) {

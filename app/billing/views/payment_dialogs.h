@@ -122,6 +122,7 @@ protected:
 private:
     void _refilter();
     void _refresh();
+    void _highlightKeyedRow();
     // The field a refusal of the save is about.
     QWidget* _refusedField(const std::string& message) const;
 

@@ -1,6 +1,7 @@
 #include "history/core/bill_payment_swap.h"
 
 #include "core/money.h"
+#include "core/text.h"
 #include "dashboard/core/dashboard_formats.h"
 
 namespace lumbrisk {
@@ -50,10 +51,14 @@ bool BillPaymentSwap::isUnchanged(const BillingBill& bill, const BillPaymentTarg
 
 std::string BillPaymentSwap::confirmationText(const BillingBill& bill,
                                               const BillPaymentTarget& target) {
+    // A credit swap names its borrower, as the counter's credit bill does:
+    // the picker may have taken the row the keys rested on.
+    const std::string borrower =
+        target.borrower ? "\nBorrower: " + trim(target.borrower->name) : std::string();
     return "Change Bill #" + std::to_string(bill.billNumber) + " from " +
            DashboardFormats::_billPaymentLabel(bill) + " to " +
-           DashboardFormats::_paymentLabelFor(target.status, target.cash, target.upi) +
-           "?\n\nA swap log will be saved on this bill.";
+           DashboardFormats::_paymentLabelFor(target.status, target.cash, target.upi) + "?" +
+           borrower + "\n\nA swap log will be saved on this bill.";
 }
 
 BillingBill BillPaymentSwap::swapped(const BillingBill& bill, const BillPaymentTarget& target,

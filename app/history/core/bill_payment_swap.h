@@ -43,7 +43,8 @@ public:
     static bool isUnchanged(const BillingBill& bill, const BillPaymentTarget& target);
     static constexpr const char* unchangedMessage = "Bill already has this payment type.";
 
-    // "Change Bill #12 from Cash to UPI?\n\nA swap log will be saved on this bill."
+    // "Change Bill #12 from Cash to UPI?\n\nA swap log will be saved on this bill."; a
+    // swap to credit names the borrower on a line after the question.
     static std::string confirmationText(const BillingBill& bill, const BillPaymentTarget& target);
 
     // The changed bill: a paid bill keeps its tip and paid time (now when it

@@ -1,6 +1,7 @@
 #include "history/core/bills_history.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/money.h"
 #include "core/number_text.h"
@@ -298,6 +299,20 @@ std::vector<const BillingSalesReturn*> BillsHistory::_visibleSalesReturns(
     return _datedInRange(_lists.salesReturns, range);
 }
 
+std::vector<const BillingSalesReturn*> BillsHistory::_returnsOfRows(
+    const HistoryDateRange& range, const std::vector<const BillRow*>& rows) const {
+    std::unordered_set<std::string> ids;
+    ids.reserve(rows.size());
+    for (const BillRow* row : rows) {
+        ids.insert(row->bill->id);
+    }
+    std::vector<const BillingSalesReturn*> returns = _visibleSalesReturns(range);
+    std::erase_if(returns, [&ids](const BillingSalesReturn* record) {
+        return !ids.contains(trim(record->originalBillId));
+    });
+    return returns;
+}
+
 BillsPageState BillsHistory::build(const HistoryDateRange& range,
                                    std::string_view searchText) const {
     BillsPageState state;
@@ -319,6 +334,11 @@ BillsPageState BillsHistory::build(const HistoryDateRange& range,
         transfers = _visibleGtcTransfers(range);
         collections = _visibleCollections(range);
         returns = _visibleSalesReturns(range);
+    } else {
+        // The matching bills' own returns in the range: the figures of the
+        // bills shown follow every return made on them (the tiles already
+        // count them), though the history still lists the bills alone.
+        returns = _returnsOfRows(range, rows);
     }
 
     state.headerText =
@@ -335,6 +355,9 @@ BillsPageState BillsHistory::build(const HistoryDateRange& range,
     // The few transfers, collections and returns, newest first, merged into
     // the bills, which the store keeps newest first already; bills in
     // another order are sorted with the rest.
+    if (state.searchActive) {
+        returns.clear();
+    }
     std::vector<BillingHistoryEntry> others;
     others.reserve(transfers.size() + collections.size() + returns.size());
     for (const BillingGtcTransfer* transfer : transfers) {

@@ -165,6 +165,9 @@ private:
     bool _matches(const BillRow& row, std::string_view query) const;
     std::vector<const BillRow*> _visibleRows(const HistoryDateRange& range,
                                              std::string_view query) const;
+    // The returns dated in the range against the bills of `rows`.
+    std::vector<const BillingSalesReturn*> _returnsOfRows(
+        const HistoryDateRange& range, const std::vector<const BillRow*>& rows) const;
 
     BillsHistoryLists _lists;
     std::vector<BillRow> _rows;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -504,6 +505,8 @@ PartiesPage::PartiesPage(PartiesPageInputs inputs, QWidget* parent)
         categoryCard(QStringLiteral("Suppliers"), _supplierBadge, _supplierFigures,
                      QStringLiteral("Supplier names and purchase history from them."),
                      QStringLiteral("\u25A3"), _inputs.supplierColours, "suppliersCard");
+    _borrowersCard = borrowers;
+    _suppliersCard = suppliers;
     layout->addWidget(borrowers);
     layout->addWidget(suppliers);
     layout->addStretch();
@@ -535,8 +538,25 @@ void PartiesPage::addParty(const std::string& type) {
 }
 
 void PartiesPage::openList(const std::string& type) {
+    detach(_openListFromCard(type, type == "supplier" ? _suppliersCard : _borrowersCard));
+}
+
+QCoro::Task<void> PartiesPage::_openListFromCard(std::string type, QPointer<QWidget> card) {
     const QPointer<PartiesPage> self(this);
-    detach(PartiesPageActions::openList(_inputs.ports, type, [self] { return !self.isNull(); }));
+    auto opening =
+        PartiesPageActions::openList(_inputs.ports, type, [self] { return !self.isNull(); });
+    co_await opening;
+    if (!self || !card) {
+        co_return;
+    }
+    // Back from the list, the keys return to the card that opened it. After
+    // the frame: the screen below hands the keys to its first control as the
+    // list goes.
+    QTimer::singleShot(0, card, [card] {
+        if (card && card->isVisible()) {
+            card->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 }  // namespace lumbrisk

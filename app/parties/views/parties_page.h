@@ -135,8 +135,11 @@ public:
 
 private:
     void _refresh();
+    QCoro::Task<void> _openListFromCard(std::string type, QPointer<QWidget> card);
 
     PartiesPageInputs _inputs;
+    QWidget* _borrowersCard = nullptr;
+    QWidget* _suppliersCard = nullptr;
     QLabel* _borrowerBadge;
     QLabel* _borrowerFigures;
     QLabel* _supplierBadge;

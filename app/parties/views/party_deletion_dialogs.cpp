@@ -20,6 +20,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 namespace {
@@ -214,6 +215,7 @@ OwnerPartyVerificationDialog::OwnerPartyVerificationDialog(OwnerPartyVerificatio
     connect(_code, &QLineEdit::textChanged, this, &OwnerPartyVerificationDialog::_refresh);
     _rebuildRows();
     _refresh();
+    _focusFirstRow();
 }
 
 std::string OwnerPartyVerificationDialog::challengeText(const PartyDeletionOtpChallenge& challenge,
@@ -236,6 +238,8 @@ void OwnerPartyVerificationDialog::_rebuildRows() {
         auto* line = new QHBoxLayout(row);
         auto* tick = new QCheckBox;
         tick->setObjectName(QStringLiteral("ownerRequestTick"));
+        // A tick without text: room around its box for the focus ring.
+        tick->setStyleSheet(QStringLiteral("QCheckBox { padding: 3px; }"));
         tick->setChecked(std::find(_selection.begin(), _selection.end(), request.partyId) !=
                          _selection.end());
         line->addWidget(tick);
@@ -257,6 +261,17 @@ void OwnerPartyVerificationDialog::_rebuildRows() {
         _rowControls.emplace_back(tick, keepButton);
     }
     _rowsLayout->addStretch();
+    // Rows made anew come in the tab order where they stand, before the
+    // dialog's buttons.
+    placeInTabOrder(_rowsLayout->parentWidget());
+}
+
+void OwnerPartyVerificationDialog::_focusFirstRow() {
+    // The review starts on its first row's tick; with no rows (or locked
+    // ones) on Close, so the focus always shows.
+    const bool rowFree = !_rowControls.empty() && _rowControls.front().first->isEnabled();
+    QWidget* target = rowFree ? static_cast<QWidget*>(_rowControls.front().first) : _close;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void OwnerPartyVerificationDialog::_refresh() {
@@ -337,6 +352,8 @@ QCoro::Task<void> OwnerPartyVerificationDialog::keep(std::string partyId) {
     std::erase(_selection, partyId);
     _rebuildRows();
     _refresh();
+    // The pressed Keep went with its row.
+    _focusFirstRow();
 }
 
 QCoro::Task<void> OwnerPartyVerificationDialog::generateOtp() {
@@ -365,6 +382,8 @@ void OwnerPartyVerificationDialog::changeSelection() {
     _code->clear();
     _error->showError({});
     _refresh();
+    // The pressed button went with the code box: back to the rows.
+    _focusFirstRow();
 }
 
 QCoro::Task<void> OwnerPartyVerificationDialog::verifyAndDelete() {
@@ -418,11 +437,23 @@ OwnerVerificationNotice::OwnerVerificationNotice(std::int64_t pendingCount,
     setObjectName(QStringLiteral("ownerVerificationNotice"));
     setProperty("pending", pending);
     // The two states' frames are fixed colours: amber while requests wait,
-    // teal otherwise.
-    setStyleSheet(pending ? QStringLiteral("#ownerVerificationNotice { border: 1px solid #946000; "
-                                           "background: #FFF3D6; border-radius: 8px; }")
-                          : QStringLiteral("#ownerVerificationNotice { border: 1px solid #17695C; "
-                                           "background: #E8F4F1; border-radius: 8px; }"));
+    // teal otherwise. Their fills are light in both themes, so the texts
+    // take a dark ink of the frame's colour, not the theme's text colour
+    // (light in the dark theme).
+    const QString border = pending ? QStringLiteral("#946000") : QStringLiteral("#17695C");
+    const QString fill = pending ? QStringLiteral("#FFF3D6") : QStringLiteral("#E8F4F1");
+    const QString ink = pending ? QStringLiteral("#3D2800") : QStringLiteral("#0B3A32");
+    setStyleSheet(
+        QStringLiteral("#ownerVerificationNotice { border: 1px solid %1; background: %2; "
+                       "border-radius: 8px; }"
+                       "#ownerVerificationNotice QLabel { color: %3; background: "
+                       "transparent; }"
+                       "#ownerVerificationNotice QPushButton { color: %3; background: %2; "
+                       "border: 1px solid %1; border-radius: 6px; padding: 6px 12px; }"
+                       "#ownerVerificationNotice QPushButton:focus { border: 2px solid "
+                       "%3; }"
+                       "#ownerVerificationNotice QPushButton:disabled { color: %1; }")
+            .arg(border, fill, ink));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         title(pending ? QStringLiteral("Owner Verification \u2014 %1 pending").arg(pendingCount)

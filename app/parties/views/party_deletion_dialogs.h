@@ -79,6 +79,7 @@ private:
     QCoro::Task<bool> _run(std::function<QCoro::Task<void>()> operation);
     void _rebuildRows();
     void _refresh();
+    void _focusFirstRow();
 
     OwnerPartyVerificationRequest _ports;
     std::vector<BillingPartyDeletionRequest> _requests;

@@ -3,6 +3,7 @@
 // and party details dialogs are in files of their own beside this one.
 #include "parties/views/party_dialogs.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -87,6 +88,8 @@ BorrowerPickerDialog::BorrowerPickerDialog(std::vector<BillingParty> borrowers,
         answerRowKeys(_list, [this](const QModelIndex& row) {
             _choose(s(row.data(Qt::UserRole).toString()));
         });
+        connect(_list, &QListWidget::currentItemChanged, this, [this] { _highlightKeyedRow(); });
+        _list->installEventFilter(this);
     }
     layout->addWidget(boldLabel(
         _offered.empty() ? QStringLiteral("Add borrower") : QStringLiteral("Or add new borrower"),
@@ -99,6 +102,23 @@ BorrowerPickerDialog::BorrowerPickerDialog(std::vector<BillingParty> borrowers,
     connect(saveButton, &QPushButton::clicked, this, &BorrowerPickerDialog::save);
     if (_list) {
         _refilter();
+    }
+}
+
+bool BorrowerPickerDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list && event->type() == QEvent::FocusIn) {
+        _highlightKeyedRow();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BorrowerPickerDialog::_highlightKeyedRow() {
+    // Qt makes the first row current as the list takes the keys, without
+    // highlighting it: the one row a search leaves could never be chosen by
+    // keys. The row the keys rest on shows highlighted, and Save takes it.
+    QListWidgetItem* item = _list->currentItem();
+    if (item && _list->hasFocus() && _list->selectedItems().isEmpty()) {
+        item->setSelected(true);
     }
 }
 
@@ -144,7 +164,8 @@ void BorrowerPickerDialog::_refilter() {
 }
 
 void BorrowerPickerDialog::save() {
-    // A row moved to with the arrow keys counts as chosen.
+    // The row moved to with the keys (highlighted) counts as chosen; the
+    // confirmation that follows names the borrower.
     if (!_selectedId && _list) {
         const QListWidgetItem* item = _list->currentItem();
         if (item && item->isSelected()) {

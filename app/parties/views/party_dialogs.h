@@ -68,9 +68,13 @@ public:
                                                         std::vector<BillingParty> borrowers,
                                                         PartyScreenPorts ports);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _choose(std::string id);
     void _refilter();
+    void _highlightKeyedRow();
 
     std::vector<BillingParty> _offered;
     std::vector<BillingParty> _filtered;

@@ -13,6 +13,7 @@
 #include "async/detach.h"
 #include "core/number_text.h"
 #include "parties/views/party_dialog_parts.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
 
@@ -289,6 +290,9 @@ void PurchaseReturnDialog::_rebuildLines() {
         _linesLayout->addWidget(empty);
     }
     _linesLayout->addStretch();
+    // The lines' Qty fields are reached where they stand: after All and
+    // Clear, before the refund mode and Save Return.
+    placeInTabOrder(_linesBox);
     _all->setEnabled(anyListed);
     _refreshTotal();
 }
@@ -366,6 +370,9 @@ QCoro::Task<std::optional<BillingPurchaseReturn>> PurchaseReturnDialog::ask(
     std::vector<BillingPurchaseReturn> returns, Timestamp date, PartyScreenPorts ports) {
     auto* dialog = new PurchaseReturnDialog(std::move(supplier), std::move(purchases),
                                             std::move(returns), date, std::move(ports), parent);
+    // Wide, and tall enough that the lines' Qty fields show (it is fitted
+    // to a smaller screen when shown).
+    dialog->resize(560, 560);
     auto task = runDialog(dialog, [](const PurchaseReturnDialog& d) { return d.purchaseReturn(); });
     co_return co_await std::move(task);
 }

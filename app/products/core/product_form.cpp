@@ -144,6 +144,19 @@ std::string ProductForm::title() const {
     return isNew() ? "Add Product" : "Edit Product";
 }
 
+ProductForm::Entries ProductForm::entries() const {
+    const auto flag = [](bool on) { return std::string(on ? "on" : "off"); };
+    return {
+        {_nameCtrl, _categoryCtrl, _barcodeCtrl, _barcodeAliasesCtrl, _salePriceCtrl,
+         _purchasePriceCtrl, _counterMinimumCtrl, _godownMinimumCtrl, _packSizeCtrl,
+         _deductionQuantityCtrl, _hsnCtrl, _taxRateCtrl, _cessRateCtrl},
+        {_unit, _stockMode, _stockSourceProductId, flag(_kotEnabled), _kotType, flag(_tokenEnabled),
+         _taxCategory, flag(_taxIncluded), std::to_string(static_cast<int>(_itemRole)),
+         std::to_string(static_cast<int>(_inventoryBehavior)), flag(_isSellable),
+         flag(_isPurchasable)},
+        _recipeComponents};
+}
+
 void ProductForm::_applyItemRole(BillingItemRole role) {
     _itemRole = role;
     switch (role) {

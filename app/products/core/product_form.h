@@ -90,6 +90,16 @@ public:
     // "Add Product" or "Edit Product".
     std::string title() const;
 
+    // What the user enters, texts and choices: a form whose entries equal
+    // those it opened with is untouched and closes without asking.
+    struct Entries {
+        std::vector<std::string> texts;
+        std::vector<std::string> choices;
+        std::vector<BillingRecipeComponent> recipe;
+        bool operator==(const Entries&) const = default;
+    };
+    Entries entries() const;
+
     // ---- operations
     void _applyItemRole(BillingItemRole role);
     // The chips "Count / Pack Item" (false) and "Loose Deduction Item" (true).

@@ -18,6 +18,7 @@
 
 #include "async/detach.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -607,6 +608,10 @@ ProductDialog::ProductDialog(ProductDialogRequest request,
     outer->addWidget(buttons);
     resize(560, 760);
     _sync();
+    // Escape, pressed by habit, asks before it drops what was entered;
+    // Cancel closes as it says.
+    _opened = _form.entries();
+    bindBackKey(this, cancel, [this] { return hasChanges(); });
 }
 
 QLineEdit* ProductDialog::_field(const QString& objectName, std::string ProductForm::*member) {

@@ -46,6 +46,8 @@ public:
     const std::optional<BillingProduct>& result() const { return _result; }
     // Runs Save as the button does.
     void save();
+    // A text or a choice differs from what the dialog opened with.
+    bool hasChanges() const { return _form.entries() != _opened; }
 
 private:
     QLineEdit* _field(const QString& objectName, std::string ProductForm::*member);
@@ -62,6 +64,7 @@ private:
     void _sync();
 
     ProductForm _form;
+    ProductForm::Entries _opened;
     std::function<void(const std::string&)> _showMessage;
     std::function<std::string()> _newId;
     std::optional<BillingProduct> _result;

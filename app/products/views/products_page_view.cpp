@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <initializer_list>
@@ -234,10 +235,11 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     _controller->setPreset(_inputs.preset);
     _controller->setGuideMode(_inputs.guideMode);
 
-    // On a short screen (1024 x 600) the page is taller than the room left
-    // under the app bar: it scrolls as a whole instead of squeezing the
-    // barcode card's buttons. Where there is room it fills the height and
-    // the list takes the rest, as before.
+    // The controls (profile card, Add, export and import, barcode card)
+    // stand above the search and the list where that leaves the list room
+    // for five rows, else beside them (see _chooseColumns). A window too
+    // short even for the controls beside the list scrolls as a whole
+    // instead of squeezing the barcode card's buttons.
     auto* scroll = new ShortSpaceScroll;
     scroll->setObjectName(QStringLiteral("productsPageScroll"));
     auto* content = new QWidget;
@@ -245,9 +247,22 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
+    _columns = new QBoxLayout(QBoxLayout::TopToBottom, content);
+    _columns->setContentsMargins(16, 16, 16, 16);
+    _columns->setSpacing(10);
+    // The two columns, each a plain stack of its parts.
+    const auto column = [this](const char* name, int stretch) {
+        auto* side = new QWidget;
+        side->setObjectName(QString::fromLatin1(name));
+        auto* stack = new QVBoxLayout(side);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(_columns->spacing());
+        _columns->addWidget(side, stretch);
+        return stack;
+    };
+    QVBoxLayout* layout = column("productsControls", 0);
+    QVBoxLayout* listLayout = column("productsListSide", 1);
+    _controls = layout->parentWidget();
 
     // 1. The guide banner is the dashboard's, drawn above the page.
 
@@ -283,6 +298,7 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     auto* filters = new QVBoxLayout(_filters);
     filters->setContentsMargins(0, 0, 0, 0);
     auto* card = new QFrame;
+    _coverageCard = card;
     card->setObjectName(QStringLiteral("card"));
     auto* cardLayout = new QVBoxLayout(card);
     auto* cardTitle = new QLabel(QStringLiteral("Stock barcode status"));
@@ -321,7 +337,7 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
             &ProductsPageController::openQuickBarcodeAssign);
     actionsLayout->addWidget(_assign);
     cardLayout->addWidget(actions);
-    filters->addWidget(card);
+    layout->addWidget(card);
     _category = new ProductCategoryFilterButton;
     connect(_category, &ProductCategoryFilterButton::categoryChosen, this,
             [this](const QString& category) { _controller->chooseCategory(utf8(category)); });
@@ -341,7 +357,7 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     });
     clear->setVisible(false);
     filters->addWidget(_search);
-    layout->addWidget(_filters);
+    listLayout->addWidget(_filters);
 
     // 6. The list, or its empty state.
     _stack = new QStackedWidget;
@@ -353,6 +369,8 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     _list->setMouseTracking(true);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tiles span the list's width: it never scrolls sideways.
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* delegate = new ProductTileDelegate(_list);
     _list->setItemDelegate(delegate);
     connect(delegate, &ProductTileDelegate::editRequested, this, [this](int row) {
@@ -391,10 +409,12 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     emptyLayout->addWidget(_emptyMessage);
     emptyLayout->addStretch(2);
     _stack->addWidget(empty);
-    layout->addWidget(_stack, 1);
+    listLayout->addWidget(_stack, 1);
     // The profile card stands at the top but joins the page last, so its
     // chips come last in the tab order (see below).
     layout->insertWidget(0, _presetCard);
+    // Beside the list the controls keep to the top.
+    layout->addStretch(1);
     scroll->setWidget(content);
 
     // The page opens in its search field, and Tab goes on to the list, then
@@ -434,7 +454,12 @@ void ProductsPageView::_refresh() {
     const ProductsCatalogue& catalogue = _controller->catalogue();
     const ProductsFilter& filter = _controller->filter();
     const ThemeColors& colors = currentTheme();
-    _filters->setVisible(!catalogue.empty());
+    // A large catalogue is indexed on a worker: its search field shows (and
+    // takes the keys the page opens with) while the list waits for it.
+    const bool indexing = catalogue.empty() && _controller->catalogueBuilding();
+    const bool filtersShown = !catalogue.empty() || indexing;
+    _filters->setVisible(filtersShown);
+    _coverageCard->setVisible(filtersShown);
     const BarcodeCoverage& coverage = catalogue.coverage();
     _coverageLine->setText(qtext(coverage.line()));
     _coverageBar->setValue(static_cast<int>(coverage.progress() * 1000));
@@ -445,7 +470,7 @@ void ProductsPageView::_refresh() {
     setPill(_missingBarcode, QStringLiteral("Missing barcode"), coverage.missing(), colors.error);
     _category->setOptions(catalogue.categoryOptions(), filter.category);
     _model->reload();
-    if (_controller->visible().empty()) {
+    if (_controller->visible().empty() && !indexing) {
         const ProductsEmptyState state = _controller->emptyState();
         _emptyTitle->setText(qtext(state.title));
         _emptyMessage->setText(qtext(state.message));
@@ -457,6 +482,45 @@ void ProductsPageView::_refresh() {
         _stack->setCurrentIndex(1);
     } else {
         _stack->setCurrentIndex(0);
+    }
+}
+
+void ProductsPageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _chooseColumns();
+}
+
+void ProductsPageView::_chooseColumns() {
+    // Measured as one column, whatever is shown now, so the choice holds
+    // once made. Below the controls the list wants five whole rows; on a
+    // short screen (1024 x 600) that is only had with the controls at the
+    // side, where the list takes the whole height and never scrolls inside
+    // a scrolling page.
+    constexpr int kRowsWanted = 5;
+    constexpr int kControlsWidth = 400;
+    constexpr int kSideBySideMinWidth = 2 * kControlsWidth;
+    const QMargins margins = _columns->contentsMargins();
+    // The page's own size: the scroll area filling it may not have taken
+    // the new size yet.
+    const int width = this->width() - margins.left() - margins.right();
+    const int height = this->height() - margins.top() - margins.bottom();
+    const int controls = _controls->layout()->hasHeightForWidth()
+                             ? _controls->layout()->totalHeightForWidth(width)
+                             : _controls->sizeHint().height();
+    const int above = controls + _filters->sizeHint().height() + 2 * _columns->spacing();
+    const bool beside =
+        width >= kSideBySideMinWidth && height - above < kRowsWanted * kTileHeight + 4;
+    const QBoxLayout::Direction direction =
+        beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_columns->direction() == direction) {
+        return;
+    }
+    _columns->setDirection(direction);
+    if (beside) {
+        _controls->setFixedWidth(kControlsWidth);
+    } else {
+        _controls->setMinimumWidth(0);
+        _controls->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "products/controller/products_page_controller.h"
 
+class QBoxLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -91,10 +93,17 @@ public:
     void setPreset(std::string preset);
     void setGuideMode(bool on);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void _refresh();
+    void _chooseColumns();
 
     ProductsPageInputs _inputs;
+    QBoxLayout* _columns = nullptr;
+    QWidget* _controls = nullptr;
+    QFrame* _coverageCard = nullptr;
     ProductsPageController* _controller = nullptr;
     ProductListModel* _model = nullptr;
     BusinessPresetCard* _presetCard = nullptr;

@@ -114,6 +114,8 @@ public:
     Timestamp resolvedExpenseDate(const Timestamp& now) const;
     // The expense, or the message that refuses it ("Enter expense amount.").
     std::variant<BillingExpense, std::string> save(const Timestamp& now, std::string newId) const;
+    // Equal entries: a dialog holding the entries it opened with is untouched.
+    bool operator==(const ExpenseForm&) const = default;
 
 private:
     std::optional<BillingExpense> _edited;

@@ -16,6 +16,7 @@
 #include "dashboard/core/dashboard_formats.h"
 #include "reports/views/report_board_widgets.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
@@ -252,6 +253,7 @@ ExpenseDialog::ExpenseDialog(const Timestamp& defaultDate, std::optional<Billing
                              const Clock& clock, NewIdSource newId, QWidget* parent)
     : QDialog(parent),
       _form(defaultDate, std::move(edited)),
+      _opened(_form),
       _clock(clock),
       _newId(std::move(newId)) {
     setObjectName(QStringLiteral("expenseDialog"));
@@ -296,6 +298,25 @@ ExpenseDialog::ExpenseDialog(const Timestamp& defaultDate, std::optional<Billing
     QPushButton* save = nullptr;
     layout->addLayout(buttonRow(this, "Save Expense", "saveExpense", &save));
     connect(save, &QPushButton::clicked, this, [this] { _save(); });
+    // Escape, pressed by habit, asks before it drops what was entered;
+    // Cancel closes as it says.
+    _readFields();
+    _opened = _form;
+    bindBackKey(this, findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                [this] { return hasChanges(); });
+}
+
+void ExpenseDialog::_readFields() {
+    _form.category = utf8(_category->currentText());
+    _form.paymentMode = utf8(_mode->currentData().toString());
+    _form.titleText = textOf(_title);
+    _form.amountText = textOf(_amount);
+    _form.noteText = utf8(_note->toPlainText());
+}
+
+bool ExpenseDialog::hasChanges() {
+    _readFields();
+    return !(_form == _opened);
 }
 
 void ExpenseDialog::_pickDate() {
@@ -314,11 +335,7 @@ void ExpenseDialog::_pickDate() {
 }
 
 void ExpenseDialog::_save() {
-    _form.category = utf8(_category->currentText());
-    _form.paymentMode = utf8(_mode->currentData().toString());
-    _form.titleText = textOf(_title);
-    _form.amountText = textOf(_amount);
-    _form.noteText = utf8(_note->toPlainText());
+    _readFields();
     auto saved = _form.save(Timestamp(_clock.nowMicros(), false), _newId ? _newId() : "");
     if (auto* message = std::get_if<std::string>(&saved)) {
         refuse(this, _amount, *message);

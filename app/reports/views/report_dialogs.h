@@ -67,12 +67,17 @@ public:
     ExpenseDialog(const Timestamp& defaultDate, std::optional<BillingExpense> edited,
                   const Clock& clock, NewIdSource newId, QWidget* parent = nullptr);
     const std::optional<BillingExpense>& result() const { return _result; }
+    // A field differs from what the dialog opened with.
+    bool hasChanges();
 
 private:
     void _pickDate();
     void _save();
+    // The fields' texts and choices into the form.
+    void _readFields();
 
     ExpenseForm _form;
+    ExpenseForm _opened;
     const Clock& _clock;
     NewIdSource _newId;
     QPushButton* _date;

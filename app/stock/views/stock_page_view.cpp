@@ -28,6 +28,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
@@ -315,6 +316,11 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
         });
         connect(delegate, &StockReportRowDelegate::pendingRequested, this,
                 [this](int row) { _showPendingDetails(row); });
+        // By keys as by the row's print button: Enter or Space prints the
+        // ledger of the row the keys rest on.
+        answerRowKeys(_list, [delegate](const QModelIndex& row) {
+            emit delegate->ledgerRequested(row.row());
+        });
         _body->addWidget(_list);
         auto* empty = new QWidget;
         empty->setObjectName(QStringLiteral("stockEmptyState"));

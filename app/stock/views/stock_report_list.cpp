@@ -165,6 +165,12 @@ void StockReportRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     glyphIcon(QStringLiteral("⎙"), text, 20).paint(painter, ledger.adjusted(6, 6, -6, -6));
     painter->setPen(colors.border);
     painter->drawLine(row.bottomLeft(), row.bottomRight());
+    // The row Enter and Space print the ledger of shows its ring.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(colors.focusRing, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(2, 2, -2, -2), 6, 6);
+    }
     painter->restore();
 }
 

@@ -10,6 +10,7 @@
 
 #include "async/detach.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
@@ -57,6 +58,11 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> showProductDialog(QWidge
     QObject::connect(save, &QPushButton::clicked, dialog, [&answer, dialog, nameField, priceField] {
         answer.emplace(nameField->text(), priceField->text());
         dialog->accept();
+    });
+    // Escape, pressed by habit, asks before it drops what was typed; Cancel
+    // closes as it says.
+    bindBackKey(dialog, cancel, [nameField, priceField, name, priceText] {
+        return nameField->text() != name || priceField->text() != priceText;
     });
     dialog->setModal(true);
     dialog->open();

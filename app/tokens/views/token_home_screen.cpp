@@ -116,7 +116,14 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
         focusFirstField(this);
         detach(_controller->_generateToken());
     });
-    connect(_add, &QPushButton::clicked, _controller, &TokenHomeController::_addItemToBuffer);
+    connect(_add, &QPushButton::clicked, this, [this] {
+        const std::size_t lines = _controller->buffer().size();
+        _controller->_addItemToBuffer();
+        // A line taken: the next one starts in the product field.
+        if (_controller->buffer().size() > lines) {
+            focusFirstField(this);
+        }
+    });
     connect(summary, &QToolButton::clicked, this, [this] { detach(_openDailySummary()); });
     connect(history, &QToolButton::clicked, this, [this] { detach(_openHistory()); });
     connect(settings, &QToolButton::clicked, this, [this] { detach(_showSettingsDialog()); });
