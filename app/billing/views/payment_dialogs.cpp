@@ -452,14 +452,7 @@ bool CreditBillDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CreditBillDialog::_highlightKeyedRow() {
-    // The row the keys rest on shows highlighted, and Save takes it. Qt
-    // makes the first row current as the list takes the keys without
-    // highlighting it, and the one row a search leaves can never be moved
-    // to: it is highlighted here.
-    QListWidgetItem* item = _list->currentItem();
-    if (item && _list->hasFocus() && _list->selectedItems().isEmpty()) {
-        item->setSelected(true);
-    }
+    highlightKeyedRow(_list);
 }
 
 void CreditBillDialog::selectBorrower(const std::string& id) {

@@ -113,13 +113,7 @@ bool BorrowerPickerDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BorrowerPickerDialog::_highlightKeyedRow() {
-    // Qt makes the first row current as the list takes the keys, without
-    // highlighting it: the one row a search leaves could never be chosen by
-    // keys. The row the keys rest on shows highlighted, and Save takes it.
-    QListWidgetItem* item = _list->currentItem();
-    if (item && _list->hasFocus() && _list->selectedItems().isEmpty()) {
-        item->setSelected(true);
-    }
+    highlightKeyedRow(_list);
 }
 
 void BorrowerPickerDialog::_choose(std::string id) {

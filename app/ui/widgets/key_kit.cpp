@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 
@@ -192,6 +193,13 @@ void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex
         addRowStage();
         delete view->findChild<RowKeys*>(QStringLiteral("rowKeys"), Qt::FindDirectChildrenOnly);
         new RowKeys(view, std::move(choose), std::move(remove));
+    }
+}
+
+void highlightKeyedRow(QListWidget* list) {
+    QListWidgetItem* item = list ? list->currentItem() : nullptr;
+    if (item && list->hasFocus() && list->selectedItems().isEmpty()) {
+        item->setSelected(true);
     }
 }
 

@@ -8,6 +8,7 @@
 
 class QAbstractItemView;
 #include <QKeyEvent>
+class QListWidget;
 class QModelIndex;
 class QWidget;
 
@@ -43,6 +44,11 @@ void takeEnterOnlyOnChosenButtons(QWidget* dialog);
 // highlight the row. A held key acts once.
 void answerRowKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> choose,
                    std::function<void(const QModelIndex&)> remove = {});
+
+// Shows the row a focused list's keys rest on as chosen when none is: Qt
+// makes the first row current as the list takes the keys without selecting
+// it, so the one row a search leaves could never be chosen by keys.
+void highlightKeyedRow(QListWidget* list);
 
 // Installs, once per application, the watch that opens every menu with its
 // first enabled item active, so Enter takes it at once and Down goes on to
