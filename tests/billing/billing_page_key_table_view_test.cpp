@@ -242,13 +242,15 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          {},
          fieldEmptyQuantityOne},
 
-        // Other fields of the page keep a person's keys; a scan there is the
-        // next entry and the field keeps what it held.
+        // Other fields of the page keep a person's keys. In the entry's own
+        // quantity or rate field a scan is the entry's product, with the
+        // quantity typed there; elsewhere it is an entry of its own and the
+        // field keeps what it held.
         {"rate field, scan",
          rateTyped,
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
-         [this](P& page) { EXPECT_EQ(page.rateField()->text(), "7"); }},
+         fieldEmptyQuantityOne},
         {"rate field, one key",
          rateTyped,
          [this](P&) { this->press('5'); },
@@ -259,6 +261,24 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
          [this](P& page) { EXPECT_EQ(page.quantityField()->text(), "1"); }},
+        {"quantity field holding 1500, scan",
+         [this](P& page) { retype(page.quantityField(), "1500"); },
+         [this](P& page) {
+             scan(kBread);
+             ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
+             auto* dialog = waitForDialog<LargeQuantityDialog>("largeQuantityDialog");
+             ASSERT_NE(dialog, nullptr) << "the typed quantity goes with the scan";
+             this->answer(dialog, true);
+         },
+         {{"Tea", 1}, {"Bread", 1500}},
+         fieldEmptyQuantityOne},
+        {"discount field, scan",
+         [this](P& page) { findVisible<QLineEdit>(&page, "discountField")->setFocus(); },
+         scanBread,
+         {{"Tea", 1}, {"Bread", 1}},
+         [this](P& page) {
+             EXPECT_EQ(findVisible<QLineEdit>(&page, "discountField")->text(), "");
+         }},
         {"purchase supplier drop-down, scan",
          [this](P& page) {
              run(page.controller().handleSlotTap(-1));
@@ -356,6 +376,21 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
              spinEventLoop();
              EXPECT_EQ(this->_navigator->depth(), 2);
          }},
+        {"close question over Bills, scan",
+         [this](P&) {
+             this->press(Qt::Key_2, Qt::ControlModifier);
+             this->_screen->findChild<QAbstractButton*>("dashboardBack")->click();
+             ASSERT_NE(waitForDialog<QDialog>("confirmDialog"), nullptr);
+         },
+         scanBread,
+         {{"Tea", 1}, {"Bread", 1}},
+         [this](P&) {
+             auto* dialog = openDialog<QDialog>("confirmDialog");
+             ASSERT_NE(dialog, nullptr) << "the scan answered nothing";
+             dialog->reject();
+             spinEventLoop();
+             EXPECT_EQ(this->_navigator->depth(), 2);
+         }},
         {"close question, Enter",
          closeQuestion,
          [this](P&) { this->press(Qt::Key_Return); },
@@ -390,6 +425,10 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
         backToWindow();
         if (!shown) {
             // The section changed: the page went with it.
+            ASSERT_TRUE(spinUntil([&] { return !controller().isMutatingDraft(); },
+                                  std::chrono::seconds(30)));
+            spinEventLoop();
+            EXPECT_EQ(linesOf(c.slot), c.lines);
             c.check(page);
             _host.reset();
             spinEventLoop();

@@ -546,12 +546,15 @@ QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
     }
     QPointer<BillingDashboardScreen> self(this);
     _closing = true;
+    // A scan is never an answer to it, on any section: it is an entry.
+    setProperty(BillingCounter::kGuardsScans, true);
     auto asking = _confirmCloseBillingMode();
     const bool close = co_await asking;
     if (!self) {
         co_return;
     }
     _closing = false;
+    setProperty(BillingCounter::kGuardsScans, false);
     // Refused as well when an entry scanned while the question showed is
     // still waiting: it lands, and the cashier closes again.
     if (close && !_entriesWaiting()) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace lumbrisk {
 
 struct ShellContext;
 class BillingPageController;
 class EntryTyping;
+class ScanGuard;
 struct BillingPagePort;
 
 // The counter's entries for the whole of Billing Mode. The Billing page is
@@ -25,6 +30,7 @@ public:
     // The counter of the screen in `context`, made on first use (as the
     // child of `fallbackParent` where there is no screen).
     static BillingCounter& of(ShellContext& context, QObject* fallbackParent);
+    ~BillingCounter() override;
 
     BillingPageController& controller() const { return *_controller; }
     EntryTyping& typing() const { return *_typing; }
@@ -33,15 +39,25 @@ public:
     // Where a question of an entry shows: over the page while it is shown,
     // else over the Billing Mode screen.
     QWidget* dialogParent() const;
+    // A scan typed while a dialog shows over the page, or into a field of the
+    // page, is the next entry, never an answer.
+    ScanGuard& scanGuard() const { return *_scanGuard; }
+    // While the screen holds this property true (Billing Mode's own close
+    // question), scans are guarded on any section: such a scan is an entry
+    // of the selected bill.
+    static constexpr const char* kGuardsScans = "guardsScans";
 
 private:
     BillingCounter(ShellContext& context, QObject* parent);
     static BillingPagePort _portFor(ShellContext& context, QPointer<BillingCounter> self);
+    bool _pageShown() const;
+    void _handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto);
 
     ShellContext& _context;
     EntryTyping* _typing;
     BillingPageController* _controller;
     QPointer<QWidget> _page;
+    std::unique_ptr<ScanGuard> _scanGuard;
 };
 
 }  // namespace lumbrisk

@@ -110,6 +110,7 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     setObjectName(QStringLiteral("billingPage"));
     BillingCounter& counter = BillingCounter::of(context, this);
     counter.attach(this);
+    _scanGuard = &counter.scanGuard();
     _typing = &counter.typing();
     _page = &counter.controller();
     const QSize window = billingPageWindowSize(context.screen);
@@ -145,19 +146,6 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     });
     // The page's keys, on its window's one road (the order of the stages
     // is written in key_road.h).
-    QPointer<BillingPage> self(this);
-    _scanGuard = std::make_unique<ScanGuard>([self](std::vector<std::unique_ptr<QKeyEvent>> keys) {
-        if (self) {
-            const QWidget* focused = QApplication::focusWidget();
-            self->_enterScan(std::move(keys), !focused || focused->window() != self->window());
-        }
-    });
-    KeyRoad::add(
-        KeyStage::scanGuard, this,
-        [this](KeyVisit& visit) {
-            return visit.window != this->window() && isVisible() && _scanGuard->take(visit);
-        },
-        KeyReach::windowAndAbove);
     KeyRoad::add(KeyStage::billingPage, this, [this](KeyVisit& visit) { return _takeKey(visit); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { _focusMoved(now); });
@@ -913,13 +901,23 @@ void BillingPage::_focusMoved(QWidget* now) {
     }
 }
 
-void BillingPage::_enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, bool overDialog) {
+void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
     QString code;
     for (const auto& key : keys) {
         if (typesText(*key)) {
             code += key->text();
         }
     }
+    if (typedInto && (typedInto == quantityField() || typedInto == _rateField)) {
+        // Typed into the entry's own quantity or rate: the code is the
+        // entry's product, with the quantity the cashier typed.
+        _typing->endRun();
+        _productField->setText(code);
+        _page->setProductText(utf8(code));
+        _page->handleProductSubmitted();
+        return;
+    }
+    const bool overDialog = typedInto && typedInto->window() != window();
     // A scan begun in the product field just as a question came up: its
     // first characters are there.
     if (overDialog && _typing->inRun() && !_page->programText() &&

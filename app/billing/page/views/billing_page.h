@@ -71,6 +71,10 @@ public:
     EntryTyping& entryTyping() { return *_typing; }
     // Opens the POS product grid (its guide entry in guide mode).
     void openProductGrid();
+    // A scan typed while a dialog shows over the page, or into another
+    // field of the page: into the quantity or rate field it is the entry's
+    // product; elsewhere it is the next entry.
+    void enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,8 +98,7 @@ private:
     bool _takeKey(KeyVisit& visit);
     static bool _isPlainEscape(const QKeyEvent& key);
     void _focusMoved(QWidget* now);
-    // A scan typed while a dialog shows over the page: the next entry.
-    void _enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, bool overDialog);
+
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
     bool _routeToProductField(const QKeyEvent& event);
@@ -105,7 +108,7 @@ private:
     ShellContext& _context;
     BillingPageController* _page = nullptr;
     EntryTyping* _typing = nullptr;
-    std::unique_ptr<ScanGuard> _scanGuard;
+    ScanGuard* _scanGuard = nullptr;
     QPointer<KeyHold> _lookupHold;
     bool _desktop = true;
     bool _sideBySide = false;

@@ -180,8 +180,7 @@ struct ScanGuard::Run {
     std::int64_t lastAt = 0;
 };
 
-ScanGuard::ScanGuard(std::function<void(std::vector<std::unique_ptr<QKeyEvent>>)> handOn)
-    : _handOn(std::move(handOn)) {}
+ScanGuard::ScanGuard(HandOn handOn) : _handOn(std::move(handOn)) {}
 
 ScanGuard::~ScanGuard() = default;
 
@@ -213,7 +212,7 @@ bool ScanGuard::take(const KeyVisit& visit) {
     run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
     // A copy: handing on may close the dialog, and this with it.
     const auto handOn = _handOn;
-    handOn(std::move(run->keys));
+    handOn(std::move(run->keys), run->widget);
     return true;
 }
 

@@ -100,8 +100,10 @@ private:
 // a person's pace, stay the dialog's.
 class ScanGuard {
 public:
-    // `handOn` gets the run's key presses and its Enter, in order.
-    explicit ScanGuard(std::function<void(std::vector<std::unique_ptr<QKeyEvent>>)> handOn);
+    // `handOn` gets the run's key presses and its Enter, in order, and the
+    // widget they were typed into.
+    using HandOn = std::function<void(std::vector<std::unique_ptr<QKeyEvent>>, QWidget*)>;
+    explicit ScanGuard(HandOn handOn);
     ~ScanGuard();
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;
@@ -112,7 +114,7 @@ public:
 
 private:
     struct Run;
-    std::function<void(std::vector<std::unique_ptr<QKeyEvent>>)> _handOn;
+    HandOn _handOn;
     std::unique_ptr<Run> _run;
 };
 

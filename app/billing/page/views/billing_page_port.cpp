@@ -15,6 +15,7 @@
 #include "dashboard/controller/dashboard_slot_prints.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 
@@ -105,6 +106,44 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
         new BillingPageController(_portFor(context, QPointer<BillingCounter>(this)), this);
     connect(&context.controller, &BillingDashboardController::changed, _controller,
             &BillingPageController::dashboardChanged);
+    QPointer<BillingCounter> self(this);
+    _scanGuard = std::make_unique<ScanGuard>(
+        [self](std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
+            if (self) {
+                self->_handOn(std::move(keys), typedInto);
+            }
+        });
+    if (context.screen) {
+        // Keys of the dialogs and menus shown over the screen's window.
+        KeyRoad::add(
+            KeyStage::scanGuard, context.screen,
+            [this](KeyVisit& visit) {
+                return visit.window != _context.screen->window() &&
+                       (_pageShown() || _context.screen->property(kGuardsScans).toBool()) &&
+                       _scanGuard->take(visit);
+            },
+            KeyReach::windowAndAbove, this);
+    }
+}
+
+BillingCounter::~BillingCounter() = default;
+
+bool BillingCounter::_pageShown() const {
+    return _page && _page->isVisible();
+}
+
+void BillingCounter::_handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
+    if (_pageShown()) {
+        static_cast<BillingPage*>(_page.data())->enterScan(std::move(keys), typedInto);
+        return;
+    }
+    QString code;
+    for (const auto& key : keys) {
+        if (typesText(*key)) {
+            code += key->text();
+        }
+    }
+    _controller->enterScan(utf8(code));
 }
 
 BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<BillingCounter> self) {
