@@ -294,6 +294,28 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
 
         // Buttons and lines press nothing on a scan.
         {"Paid, scan", paid, scanBread, {{"Tea", 1}, {"Bread", 1}}, noQuestion},
+        // What the cashier typed by hand stays theirs; a scan after it is an
+        // entry of its own.
+        {"text typed by hand, then Paid, scan",
+         [this, paid](P& page) {
+             page.productField()->setFocus();
+             for (const char key : std::string("abc")) {
+                 this->press(key);
+             }
+             this->press(Qt::Key_Tab);
+             paid(page);
+         },
+         scanBread,
+         {{"Tea", 1}, {"Bread", 1}},
+         [this](P& page) { EXPECT_EQ(this->fieldText(page), "abc"); }},
+        {"a stray key on Paid, then a scan",
+         [this, paid](P& page) {
+             paid(page);
+             this->press('7');
+         },
+         scanBread,
+         {{"Tea", 1}, {"Bread", 1}},
+         [this](P& page) { EXPECT_EQ(this->fieldText(page), "7"); }},
         {"Paid, Escape",
          paid,
          [this](P&) { this->press(Qt::Key_Escape); },

@@ -232,6 +232,12 @@ public:
     // typed into an empty field with quantity 1, looked up at its turn. The
     // field and what the cashier typed there stay as they are.
     void enterScan(const std::string& code);
+    // Enter after a scan typed into the field behind text typed by hand
+    // (`typedBefore` + `scan` is the product text): when the whole names
+    // nothing but the scan is a product's code, the scan is submitted as the
+    // entry and the cashier's text stays in the field. False when it is not
+    // (the Enter is then the field's own).
+    bool submitScanAfterText(const std::string& typedBefore, const std::string& scan);
     // Takes the entry as it stands (validated by validateQuantityForAdd)
     // and ends when it has been added (true) or refused.
     QCoro::Task<bool> addItemAsync();

@@ -232,6 +232,26 @@ void BillingPageController::enterScan(const std::string& code) {
     detach(_runEntry(std::move(queued), true));
 }
 
+bool BillingPageController::submitScanAfterText(const std::string& typedBefore,
+                                                const std::string& scan) {
+    if (!_entryReady() || exactProduct()) {
+        return false;
+    }
+    const ProductEntryCommand command = _catalog->entryCommand(scan);
+    const BillingProductRef product = _catalog->exactProduct(command);
+    if (!product || !DashboardProducts::_barcodeMatches(*product, command.name)) {
+        return false;
+    }
+    setProductText(scan);
+    handleProductSubmitted();
+    if (_productText.empty()) {
+        _productText = typedBefore;
+        _refreshHighlight();
+        emit entryChanged();
+    }
+    return true;
+}
+
 void BillingPageController::_submitLater() {
     // A purchase save takes no entry (the page takes no input meanwhile).
     if (trim(_productText).empty() || _guide(addItemGuide()) || !validateQuantityForAdd() ||

@@ -866,7 +866,10 @@ bool BillingPage::_routeToProductField(const QKeyEvent& event) {
     QKeyEvent moved(QEvent::KeyPress, event.key(), event.modifiers(), event.text(),
                     event.isAutoRepeat(), event.count());
     moved.setTimestamp(event.timestamp());
+    // Already noted where it was typed.
+    _routing = true;
     QApplication::sendEvent(_productField, &moved);
+    _routing = false;
     return true;
 }
 
@@ -889,6 +892,7 @@ void BillingPage::_focusMoved(QWidget* now) {
     // focused control's own.
     if (now != _productField) {
         _typing->endRun();
+        _scanRun = {};
     }
     // The product field takes the focus back after every add, slot tap and
     // dialog: on a short window it comes back into view with it.
@@ -939,7 +943,9 @@ bool BillingPage::_takeKey(KeyVisit& visit) {
         return false;
     }
     QKeyEvent* key = visit.event;
-    _typing->noteKey(*key);
+    if (!_routing) {
+        _typing->noteKey(*key);
+    }
     const bool inPage = widget == this || isAncestorOf(widget);
     if (const auto intent = billingIntentForKey(key->key(), key->modifiers());
         intent && inPage && !usesOwnKey(widget, key->key(), key->modifiers())) {
@@ -956,9 +962,14 @@ bool BillingPage::_takeKey(KeyVisit& visit) {
     }
     if (widget == _productField) {
         if (typesText(*key)) {
+            _noteScanRun(*key);
             _typing->beginRun();
+        } else if (isPlainEnter(*key) && _scanAfterText()) {
+            _typing->endRun();
+            return true;
         } else if (!isModifierKey(key->key())) {
             _typing->endRun();
+            _scanRun = {};
         }
         // Escape in an empty field is left to the page, which does nothing
         // with it.
@@ -982,6 +993,33 @@ bool BillingPage::_takeKey(KeyVisit& visit) {
         _typing->endRun();
     }
     return false;
+}
+
+void BillingPage::_noteScanRun(const QKeyEvent& key) {
+    if (_typing->lastKeyAtScannerPace() && _scanRun.keys > 0) {
+        ++_scanRun.keys;
+        return;
+    }
+    // A key after a pause: a run may start here, after what the field holds
+    // before the caret (the selection goes).
+    const int start = _productField->hasSelectedText() ? _productField->selectionStart()
+                                                       : _productField->cursorPosition();
+    _scanRun = {_productField->text().left(start), 1};
+}
+
+bool BillingPage::_scanAfterText() {
+    const ScanRun run = std::exchange(_scanRun, ScanRun{});
+    const QString text = _productField->text();
+    if (!_typing->lastKeyAtScannerPace() || run.before.isEmpty() ||
+        run.keys < static_cast<int>(kScanMinLength) || !text.startsWith(run.before) ||
+        text.size() - run.before.size() != run.keys) {
+        return false;
+    }
+    // Text typed by hand, then a scan run into it: when the whole names
+    // nothing but the scan names a product, the scan is the entry and the
+    // cashier's text stays in the field.
+    _page->setProductText(utf8(text));
+    return _page->submitScanAfterText(utf8(run.before), utf8(text.mid(run.before.size())));
 }
 
 bool BillingPage::_isPlainEscape(const QKeyEvent& key) {

@@ -98,6 +98,15 @@ private:
     bool _takeKey(KeyVisit& visit);
     static bool _isPlainEscape(const QKeyEvent& key);
     void _focusMoved(QWidget* now);
+    // A scanner's run typed into the product field after text typed by
+    // hand: where it starts, and how many keys it has.
+    struct ScanRun {
+        QString before;
+        int keys = 0;
+    };
+    void _noteScanRun(const QKeyEvent& key);
+    // Enter at the end of such a run; true when the scan went as the entry.
+    bool _scanAfterText();
 
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
@@ -110,6 +119,8 @@ private:
     EntryTyping* _typing = nullptr;
     ScanGuard* _scanGuard = nullptr;
     QPointer<KeyHold> _lookupHold;
+    ScanRun _scanRun;
+    bool _routing = false;
     bool _desktop = true;
     bool _sideBySide = false;
     bool _refreshing = false;

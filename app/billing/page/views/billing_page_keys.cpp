@@ -98,14 +98,15 @@ void EntryTyping::noteKey(const QKeyEvent& key) {
     }
     const std::int64_t at = KeyRoad::stampOf(key);
     const std::optional<std::int64_t> before = std::exchange(_lastKeyAt, at);
+    const std::int64_t gap = before ? at - *before : kScannerKeyGapMs + 1;
+    _lastAtScannerPace = gap >= 0 && gap <= kScannerKeyGapMs;
     if (!isPlainEnter(key)) {
         _idle.start();
         return;
     }
     // The wait counts from the key before the Enter; an Enter on its own,
     // after a person's pause, ends the typing now.
-    const std::int64_t gap = before ? at - *before : kScannerKeyGapMs + 1;
-    if ((gap < 0 || gap > kScannerKeyGapMs) && !key.isAutoRepeat()) {
+    if (!_lastAtScannerPace && !key.isAutoRepeat()) {
         _becomeIdle();
     }
 }

@@ -66,6 +66,9 @@ public:
     // A key reached the page.
     void noteKey(const QKeyEvent& key);
     bool idle() const { return !_idle.isActive(); }
+    // Whether the last key noted came at a scanner's pace after the one
+    // before it.
+    bool lastKeyAtScannerPace() const { return _lastAtScannerPace; }
     // Ends once no key has reached the page for kIdleAfter (at once when
     // none has lately), or when this goes.
     QCoro::Task<void> untilIdle();
@@ -89,6 +92,7 @@ private:
     QTimer _idle;
     bool _run = false;
     std::optional<std::int64_t> _lastKeyAt;
+    bool _lastAtScannerPace = false;
 };
 
 // Keys typed into a dialog or menu shown over the Billing page (a question,
