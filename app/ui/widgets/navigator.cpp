@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "async/object_awaiters.h"
 #include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk {
@@ -32,9 +33,12 @@ void Navigator::push(QWidget* page) {
 QCoro::Task<void> Navigator::pushAndWait(QWidget* page) {
     QPointer<QWidget> watched(page);
     push(page);
-    while (watched && indexOf(watched) >= 0) {
-        QWidget* removed = co_await qCoro(this, &Navigator::pageRemoved);
-        if (removed == watched.data()) {
+    const QPointer<Navigator> self(this);
+    while (self && watched && indexOf(watched) >= 0) {
+        // Ends as well when the navigator goes with the page still on it.
+        auto removing = signalOrDestroyed(this, &Navigator::pageRemoved);
+        const std::optional<QWidget*> removed = co_await removing;
+        if (!removed || *removed == watched.data()) {
             break;
         }
     }

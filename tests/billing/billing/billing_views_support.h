@@ -54,17 +54,22 @@ inline QStringList visibleTexts(const QWidget* root, const QString& name) {
 // shows (a dialog a task opens).
 template <typename Dialog>
 void whenDialogShown(const QString& name, std::function<void(Dialog*)> script) {
+    // The pending look holds the poll; once the dialog is found nothing
+    // does, and it goes.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [name, script, poll] {
+    const std::weak_ptr<std::function<void()>> weak = poll;
+    *poll = [name, script, weak] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == name && w->isVisible()) {
                 script(static_cast<Dialog*>(w));
                 return;
             }
         }
-        QTimer::singleShot(5, *poll);
+        if (const auto again = weak.lock()) {
+            QTimer::singleShot(5, [again] { (*again)(); });
+        }
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 }  // namespace lumbrisk::billing_views_test

@@ -147,12 +147,14 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     // The page's keys, on its window's one road (the order of the stages
     // is written in key_road.h).
     KeyRoad::add(KeyStage::billingPage, this, [this](KeyVisit& visit) { return _takeKey(visit); });
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { _focusMoved(now); });
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { _focusMoved(now); });
     _refresh();
 }
 
 BillingPage::~BillingPage() {
+    // The focus leaves the page's widgets as they go: not seen here any more.
+    disconnect(_focusWatch);
     _releaseLookupHold();
 }
 

@@ -121,6 +121,7 @@ private:
     QPointer<KeyHold> _lookupHold;
     ScanRun _scanRun;
     bool _routing = false;
+    QMetaObject::Connection _focusWatch;
     bool _desktop = true;
     bool _sideBySide = false;
     bool _refreshing = false;
