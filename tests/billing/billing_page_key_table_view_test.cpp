@@ -433,9 +433,7 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          {{"Tea", 1}, {"Bread", 1}},
          [this](P&) {
              EXPECT_FALSE(this->app().appearance.lightMode()) << "the menu's item was not taken";
-             if (QWidget* popup = QApplication::activePopupWidget()) {
-                 popup->close();
-             }
+             EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
          }},
     };
     for (const KeyCase& c : cases) {

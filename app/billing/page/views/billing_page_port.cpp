@@ -2,6 +2,8 @@
 // dialogs and its messages, for the whole of Billing Mode.
 #include "billing/page/views/billing_counter.h"
 
+#include <QMenu>
+
 #include "async/detach.h"
 #include "billing/page/views/billing_page.h"
 #include "billing/page/views/billing_page_keys.h"
@@ -133,6 +135,10 @@ bool BillingCounter::_pageShown() const {
 }
 
 void BillingCounter::_handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
+    // A menu open as the scan came goes, so the keys are the counter's again.
+    if (auto* menu = qobject_cast<QMenu*>(typedInto)) {
+        menu->close();
+    }
     if (_pageShown()) {
         static_cast<BillingPage*>(_page.data())->enterScan(std::move(keys), typedInto);
         return;
