@@ -164,6 +164,16 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
         }
     };
 
+    // The close question is still open after the scan; Cancel keeps Billing
+    // Mode.
+    const auto closeQuestionStillOpen = [this](P&) {
+        auto* dialog = openDialog<QDialog>("confirmDialog");
+        ASSERT_NE(dialog, nullptr) << "the scan answered nothing";
+        dialog->reject();
+        spinEventLoop();
+        EXPECT_EQ(this->_navigator->depth(), 2);
+    };
+
     const KeyCase cases[] = {
         // The empty product field.
         {"empty field, scan",
@@ -391,13 +401,7 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          closeQuestion,
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
-         [this](P&) {
-             auto* dialog = openDialog<QDialog>("confirmDialog");
-             ASSERT_NE(dialog, nullptr) << "the scan answered nothing";
-             dialog->reject();
-             spinEventLoop();
-             EXPECT_EQ(this->_navigator->depth(), 2);
-         }},
+         closeQuestionStillOpen},
         {"close question over Bills, scan",
          [this](P&) {
              this->press(Qt::Key_2, Qt::ControlModifier);
@@ -406,13 +410,7 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          },
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
-         [this](P&) {
-             auto* dialog = openDialog<QDialog>("confirmDialog");
-             ASSERT_NE(dialog, nullptr) << "the scan answered nothing";
-             dialog->reject();
-             spinEventLoop();
-             EXPECT_EQ(this->_navigator->depth(), 2);
-         }},
+         closeQuestionStillOpen},
         {"close question, Enter",
          closeQuestion,
          [this](P&) { this->press(Qt::Key_Return); },
@@ -443,18 +441,14 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
         c.focus(page);
         c.type(page);
         backToWindow();
-        if (!shown) {
+        if (shown) {
+            settle(page);
+        } else {
             // The section changed: the page went with it.
             ASSERT_TRUE(spinUntil([&] { return !controller().isMutatingDraft(); },
                                   std::chrono::seconds(30)));
             spinEventLoop();
-            EXPECT_EQ(linesOf(c.slot), c.lines);
-            c.check(page);
-            _host.reset();
-            spinEventLoop();
-            continue;
         }
-        settle(page);
         EXPECT_EQ(linesOf(c.slot), c.lines);
         c.check(page);
         _host.reset();
