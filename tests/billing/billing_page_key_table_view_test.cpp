@@ -54,6 +54,12 @@ protected:
         if (QWidget* modal = QApplication::activeModalWidget()) {
             return modal->focusWidget() ? modal->focusWidget() : modal;
         }
+        // A question that does not block its window has the keys once it
+        // is the active window.
+        if (QWidget* active = QApplication::activeWindow();
+            active && active->focusWidget() && active->isVisible()) {
+            return active->focusWidget();
+        }
         if (QWidget* focused = QApplication::focusWidget()) {
             return focused;
         }
@@ -116,9 +122,15 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
     using P = BillingPage;
     const auto productField = [this](P& page) { page.productField()->setFocus(); };
     const auto scanBread = [this](P&) { scan(kBread); };
-    const auto noQuestion = [this](P&) { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); };
+    // The large quantity question shows without blocking the window, so it
+    // is looked for by name too.
+    const auto noQuestion = [this](P&) {
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
+    };
     const auto fieldEmptyQuantityOne = [this](P& page) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
         EXPECT_EQ(this->fieldText(page), "");
         EXPECT_EQ(page.controller().entryQuantity(), 1);
     };

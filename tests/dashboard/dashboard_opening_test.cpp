@@ -14,6 +14,7 @@
 #include "billing/page/views/billing_page.h"
 #include "billing/views/bill_item_tile.h"
 #include "billing/views/current_bill_panel.h"
+#include "billing/views/slot_boards.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "support/stepped_time.h"
@@ -225,6 +226,74 @@ TEST_F(DashboardOpeningTest, TenScansTypedAsItOpensLandInOrder) {
         _host.reset();
         spinEventLoop();
     }
+}
+
+// Scans typed as Billing Mode opens, before the products are in, then a tap
+// on slot 2, then more scans: the tap waits behind the keys typed before it,
+// so each line lands in the slot that was selected when it was typed.
+TEST_F(DashboardOpeningTest, ASlotTappedWhileKeysWaitKeepsEachScansSlot) {
+    const auto codeOf = [](int i) { return "890" + std::to_string(1000000000 + i); };
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    for (int i = 0; i < 300; ++i) {
+        BillingProduct product;
+        product.id = "p" + std::to_string(i);
+        product.name = "Item " + std::to_string(i);
+        product.salePrice = 10;
+        product.barcode = codeOf(i);
+        product.counterStock = 50;
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+    }
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = pushUndrawn();
+    while (screen.isOpening()) {
+        screen._continueOpening();
+    }
+    auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(controller().storeLoaded()) << "the scans start before the store is in";
+    QWidget* window = page->window();
+    const auto scan = [&](int item) {
+        for (const char key : codeOf(item)) {
+            QTest::keyClick(window->windowHandle(), static_cast<Qt::Key>(key));
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    };
+    page->productField()->setFocus();
+    scan(1);
+    scan(2);
+    QWidget* slotTwo = nullptr;
+    for (QWidget* tile : page->findChildren<QWidget*>()) {
+        const QString name = tile->objectName();
+        if ((name == "slotTile" || name == "desktopSlotTile") && tile->isVisibleTo(page) &&
+            static_cast<SlotTileView*>(tile)->slot() == 2) {
+            slotTwo = tile;
+        }
+    }
+    ASSERT_NE(slotTwo, nullptr);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      slotTwo->mapTo(window, slotTwo->rect().center()));
+    scan(3);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* two = controller().drafts().find(2);
+            return controller().storeLoaded() && two && !two->items().empty() &&
+                   !page->controller().isAddingItem() && !controller().isMutatingDraft();
+        },
+        std::chrono::seconds(60)));
+    const auto names = [&](std::int64_t slot) {
+        std::vector<std::string> out;
+        if (const BillDraft* draft = controller().drafts().find(slot)) {
+            for (const auto& line : draft->items()) {
+                out.push_back(line->productName());
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(names(1), (std::vector<std::string>{"Item 1", "Item 2"}));
+    EXPECT_EQ(names(2), (std::vector<std::string>{"Item 3"}));
+    waitForHistory();
+    _host.reset();
+    spinEventLoop();
 }
 
 // Scans typed as Billing Mode is put up, before its page exists and while

@@ -32,6 +32,7 @@
 #include "support/capture_printer.h"
 #include "support/dev_cloud.h"
 #include "support/task_runner.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk::shopday {
 
@@ -79,10 +80,14 @@ ShopDay::ShopDay() : _root(_dir.path().toStdString()) {
     if (qEnvironmentVariableIsSet("CUPS_SERVER")) {
         _queue = std::make_unique<CaptureQueue>("shop_counter_" + testing::uniqueName("", 6));
     }
+    // The day's keys are a person's: each a moment after the one before
+    // (keys a few microseconds apart would be a scanner's run).
+    KeyRoad::setClockForTesting([this] { return _keyClockMs; });
 }
 
 ShopDay::~ShopDay() {
     stop();
+    KeyRoad::setClockForTesting({});
 }
 
 void ShopDay::start() {
@@ -209,7 +214,10 @@ void ShopDay::typeInto(QWidget* widget, const QString& text, bool clear) {
             QTest::keyClick(rich, Qt::Key_Backspace);
         }
     }
-    QTest::keyClicks(widget, text);
+    for (const QChar character : text) {
+        _keyClockMs += kKeyGapMs;
+        QTest::keyClicks(widget, QString(character));
+    }
 }
 
 bool ShopDay::choose(QComboBox* combo, const QString& item) {
@@ -256,6 +264,7 @@ void ShopDay::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 }
 
 void ShopDay::key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    _keyClockMs += kKeyGapMs;
     QTest::keyClick(widget, key, modifiers);
     QTest::qWait(0);
 }

@@ -227,6 +227,9 @@ private:
     std::filesystem::path _root;
     std::optional<testing::ScopedHome> _home;
     std::unique_ptr<QWidget> _host;
+    // The keys' clock: a person's pace between keys.
+    static constexpr std::int64_t kKeyGapMs = 150;
+    std::int64_t _keyClockMs = 1'000'000;
     AppServices* _services = nullptr;  // lives with the host
     std::unique_ptr<CaptureQueue> _queue;
     QString _email;

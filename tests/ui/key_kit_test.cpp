@@ -214,13 +214,13 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     int firstKeys = 0;
     QObject modeScreen;
     QObject billingScreen;
-    KeyHold* hold = &KeyHold::begin(&window, &modeScreen);
+    KeyHold* hold = &KeyHold::begin(&window, HoldReason::opening, &modeScreen);
     hold->setOnFirstKey([&] { ++firstKeys; });
     QTest::keyClicks(button, QStringLiteral("89"));
     // The next screen takes the same hold over: one hold for the whole
     // opening, so the keys come out as typed, whichever screen typed them.
-    EXPECT_EQ(&KeyHold::begin(&window, &billingScreen), hold);
-    EXPECT_EQ(hold->owner(), &billingScreen);
+    EXPECT_EQ(&KeyHold::begin(&window, HoldReason::opening, &billingScreen), hold);
+    EXPECT_EQ(hold->owner(HoldReason::opening), &billingScreen);
     QTest::keyClicks(button, QStringLiteral("01"));
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClicks(button, QStringLiteral("77"));
@@ -236,7 +236,10 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
         lines.push_back(QString());
     });
     field->setFocus();
-    hold->release();
+    // Only the owner that answers for the reason ends it.
+    hold->end(HoldReason::opening, &modeScreen);
+    EXPECT_EQ(KeyHold::of(&window), hold);
+    hold->end(HoldReason::opening, &billingScreen);
     EXPECT_EQ(KeyHold::of(&window), nullptr);
     EXPECT_EQ(lines.front(), QStringLiteral("8901"));
     EXPECT_EQ(field->text(), QStringLiteral("77"));
@@ -245,10 +248,56 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     // Released, it holds nothing more; a discarded hold hands nothing on.
     QTest::keyClick(field, Qt::Key_5);
     EXPECT_EQ(field->text(), QStringLiteral("775"));
-    KeyHold& dropped = KeyHold::begin(&window, &modeScreen);
+    KeyHold& dropped = KeyHold::begin(&window, HoldReason::opening, &modeScreen);
     QTest::keyClick(field, Qt::Key_6);
     dropped.discard();
     EXPECT_EQ(field->text(), QStringLiteral("775"));
+}
+
+// Reasons overlap: the keys go on once the last one ends. A tap waits with
+// the keys, so it never overtakes those typed before it; a key handed on
+// that begins a reason again stops the hand-over, and the rest wait for it.
+TEST(KeyHold, TapsWaitBehindHeldKeysAndReasonsEndInPairs) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* field = new QLineEdit;
+    auto* button = new QPushButton(QStringLiteral("Slot 2"));
+    button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(field);
+    layout->addWidget(button);
+    showActive(window);
+    field->setFocus();
+    QStringList seen;
+    QObject::connect(field, &QLineEdit::textChanged, [&](const QString& text) { seen << text; });
+    QObject::connect(button, &QPushButton::clicked, [&] { seen << QStringLiteral("tap"); });
+
+    QObject opening;
+    QObject lookups;
+    KeyHold& hold = KeyHold::begin(&window, HoldReason::opening, &opening);
+    KeyHold::begin(&window, HoldReason::lookups, &lookups);
+    QTest::keyClicks(field, QStringLiteral("12"));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(&window, button->rect().center()));
+    QTest::keyClick(field, Qt::Key_3);
+    EXPECT_TRUE(seen.isEmpty());
+    hold.end(HoldReason::lookups, &lookups);
+    EXPECT_TRUE(seen.isEmpty()) << "the opening still holds them";
+    EXPECT_TRUE(hold.holds(HoldReason::opening));
+
+    // The second key begins a reason again as it is handed on.
+    int handed = 0;
+    QObject again;
+    QObject::connect(field, &QLineEdit::textChanged, [&] {
+        if (++handed == 2) {
+            KeyHold::begin(&window, HoldReason::lookups, &again);
+        }
+    });
+    hold.end(HoldReason::opening, &opening);
+    EXPECT_EQ(seen, (QStringList{"1", "12"}));
+    ASSERT_EQ(KeyHold::of(&window), &hold);
+    hold.end(HoldReason::lookups, &again);
+    EXPECT_EQ(seen, (QStringList{"1", "12", "tap", "123"}));
+    EXPECT_EQ(KeyHold::of(&window), nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/form_field.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -190,7 +191,7 @@ SalesExchangeDialog::SalesExchangeDialog(std::shared_ptr<const ExchangePickerCat
     _quantity->setAccessibleName(QStringLiteral("Qty"));
     _quantity->setAlignment(Qt::AlignCenter);
     _quantity->setFixedWidth(90);
-    _quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    markAmountField(_quantity);
     auto* add = dialogButton(QStringLiteral("exchangeAdd"), QStringLiteral("+ Add"), true);
     entry->addWidget(_pickedText, 1);
     entry->addWidget(_quantity);

@@ -14,6 +14,7 @@
 #include "dashboard/core/business_presets.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -287,6 +288,7 @@ QWidget* CheckoutBar::_discountControls(bool desktop) {
     }
     _discountField = new QLineEdit(_discountText);
     _discountField->setObjectName(QStringLiteral("discountField"));
+    markAmountField(_discountField);
     const QString hint = qtext(CheckoutBarModel::discountHint(_values.discountType));
     _discountField->setPlaceholderText(hint);
     _discountField->setAccessibleName(hint);

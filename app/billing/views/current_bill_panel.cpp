@@ -11,6 +11,7 @@
 #include "billing/views/smooth_wheel_scroller.h"
 #include "core/number_text.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -425,6 +426,7 @@ DesktopQuantityStepper::DesktopQuantityStepper(QuantityStepperActions actions, Q
     setLabelColor(label, c.muted);
     _field = new QLineEdit(QStringLiteral("1"));
     _field->setObjectName(QStringLiteral("entryQuantityField"));
+    markAmountField(_field);
     _field->setAccessibleName(QStringLiteral("QTY"));
     _field->setAlignment(Qt::AlignCenter);
     // A signed whole number: letters never reach it. The entry card checks

@@ -14,6 +14,7 @@
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -137,6 +138,7 @@ void SlotSettingsDialog::_addRow(const SlotSectionRowText& text) {
     name->setAccessibleName(QStringLiteral("Section name"));
     auto* count = new QLineEdit(qtext(text.count));
     count->setObjectName(QStringLiteral("sectionCountField"));
+    markAmountField(count);
     const QString countLabel = qtext(SlotDialogRules::countFieldLabel(_inputs.preset));
     count->setPlaceholderText(countLabel);
     count->setAccessibleName(countLabel);

@@ -248,7 +248,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     qApp->installEventFilter(this);
     // Anywhere in this window, the host window itself included: the focus
     // may rest outside the screen for a moment after a page is replaced.
-    KeyRoad::add(KeyStage::openingHold, this, [this](KeyVisit& visit) {
+    KeyRoad::add(KeyStage::openingHold, "openingHurries", this, [this](KeyVisit& visit) {
         // A key typed while the screen is still being drawn acts on the
         // drawn screen (while the keys are held, the hold hurries it on).
         if (visit.isPress() && isVisible() && !_keyHold) {
@@ -256,8 +256,16 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
         }
         return false;
     });
-    KeyRoad::add(KeyStage::sectionKeys, this, [this](KeyVisit& visit) {
-        return visit.isPress() && isVisible() && _handleShortcut(*visit.event);
+    KeyRoad::add(KeyStage::sectionKeys, "sectionKeys", this, [this](KeyVisit& visit) {
+        if (!visit.isPress() || !isVisible() || !_handleShortcut(*visit.event, false)) {
+            return false;
+        }
+        // Not while a line change is written: the key waits for it.
+        if (_controller->isMutatingDraft()) {
+            holdUntilLinesWritten(*_controller, visit);
+            return true;
+        }
+        return _handleShortcut(*visit.event, true);
     });
     // A widget that goes while it has the focus (a page rebuilt for another
     // width, a closed sheet) leaves it on the host window: it comes back.
@@ -384,9 +392,8 @@ void BillingDashboardScreen::_releaseHeldKeys() {
     // Taken out first: the keys handed on come back through this screen. A
     // hold the page took over (keys waiting for an entry's lookup) is the
     // page's to end.
-    if (const QPointer<KeyHold> hold = std::exchange(_keyHold, nullptr);
-        hold && hold->owner() == this) {
-        hold->release();
+    if (const QPointer<KeyHold> hold = std::exchange(_keyHold, nullptr)) {
+        hold->end(HoldReason::opening, this);
     }
 }
 
@@ -424,7 +431,7 @@ void BillingDashboardScreen::_continueOpening() {
 }
 
 BillingDashboardScreen::~BillingDashboardScreen() {
-    if (_keyHold && _keyHold->owner() == this) {
+    if (_keyHold && _keyHold->owner(HoldReason::opening) == this) {
         _keyHold->discard();
     }
     // Pages, menus and dialogs hold the context: they go before the
@@ -645,7 +652,7 @@ void BillingDashboardScreen::showEvent(QShowEvent* event) {
         // A key typed now belongs to the page still to be made: it waits
         // for the page's first field, and hurries the page along. The hold
         // that the mode card started goes on as this screen's.
-        _keyHold = &KeyHold::begin(window(), this);
+        _keyHold = &KeyHold::begin(window(), HoldReason::opening, this);
         _keyHold->setOnFirstKey([this] { _finishOpening(); });
     }
     if (!_introStarted) {
@@ -866,9 +873,9 @@ bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool BillingDashboardScreen::_handleShortcut(const QKeyEvent& event) {
-    // No shortcuts on the failure page, nor while a line change is written.
-    if (_controller->storeLoadError() || _controller->isMutatingDraft()) {
+bool BillingDashboardScreen::_handleShortcut(const QKeyEvent& event, bool act) {
+    // No shortcuts on the failure page.
+    if (_controller->storeLoadError()) {
         return false;
     }
     // Keypad keys carry the keypad modifier and never match: the digits are
@@ -878,11 +885,16 @@ bool BillingDashboardScreen::_handleShortcut(const QKeyEvent& event) {
     const bool alt = modifiers == Qt::AltModifier;
     const int key = event.key();
     if ((ctrl || alt) && key >= Qt::Key_1 && key <= Qt::Key_8) {
-        _run(_selectBottomIndex(key - Qt::Key_1));
+        if (act) {
+            _run(_selectBottomIndex(key - Qt::Key_1));
+        }
         return true;
     }
     if (!ctrl) {
         return false;
+    }
+    if (!act) {
+        return key == Qt::Key_B || key == Qt::Key_P || key == Qt::Key_D || key == Qt::Key_Comma;
     }
     switch (key) {
         case Qt::Key_B:

@@ -150,9 +150,9 @@ private:
     void _openPrinterSettingsSheet();
     void _openBillingDatePicker();
     void _openSlotSettings();
-    // A shortcut of the dashboard's map, if `event` is one (exact modifiers,
-    // main-row digits only); true when it acted.
-    bool _handleShortcut(const QKeyEvent& event);
+    // Whether `event` is a shortcut of the dashboard's map (exact
+    // modifiers, main-row digits only); it acts too when `act`.
+    bool _handleShortcut(const QKeyEvent& event, bool act);
     bool _compactAction(const char* guideKey);
     // After the frame: the page's first field takes the focus (the screen
     // itself when the page has none). With `onlyWhenLost`, only when the

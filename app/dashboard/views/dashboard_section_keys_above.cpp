@@ -10,6 +10,7 @@
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/widgets/back_key.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 
@@ -35,8 +36,8 @@ public:
         : QObject(context.screen), _context(context), _shell(context.screen) {
         // Dialogs and menus are windows of their own and keep their keys.
         KeyRoad::add(
-            KeyStage::sectionKeys, _shell, [this](KeyVisit& visit) { return _takeKey(visit); },
-            KeyReach::window, this);
+            KeyStage::sectionKeys, "sectionKeysAbove", _shell,
+            [this](KeyVisit& visit) { return _takeKey(visit); }, KeyReach::window, this);
     }
 
 private:
@@ -50,9 +51,13 @@ private:
             return false;
         }
         const std::optional<int> section = sectionOfKey(*visit.event);
-        const BillingDashboardController& controller = _context.controller;
-        if (!section || controller.storeLoadError() || controller.isMutatingDraft()) {
+        BillingDashboardController& controller = _context.controller;
+        if (!section || controller.storeLoadError()) {
             return false;
+        }
+        if (controller.isMutatingDraft()) {
+            holdUntilLinesWritten(controller, visit);
+            return true;
         }
         auto leaving = _leaveAndSelect(QPointer<SectionKeysAbove>(this), *section);
         detach(std::move(leaving));
@@ -86,6 +91,32 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+QCoro::Task<void> endHoldOnceLinesWritten(QPointer<BillingDashboardController> controller,
+                                          QPointer<QWidget> window) {
+    while (controller && controller->isMutatingDraft()) {
+        auto writing = controller->_draftChangesEnded();
+        co_await writing;
+    }
+    if (KeyHold* hold = KeyHold::of(window)) {
+        hold->end(HoldReason::lineWrite, controller);
+    }
+}
+
+}  // namespace
+
+void holdUntilLinesWritten(BillingDashboardController& controller, const KeyVisit& visit) {
+    const KeyHold* running = KeyHold::of(visit.window);
+    const bool first = !running || !running->holds(HoldReason::lineWrite);
+    KeyHold& hold = KeyHold::begin(visit.window, HoldReason::lineWrite, &controller);
+    hold.hold(visit);
+    if (first) {
+        detach(endHoldOnceLinesWritten(QPointer<BillingDashboardController>(&controller),
+                                       QPointer<QWidget>(visit.window)));
+    }
+}
 
 void attachSectionKeysAbove(ShellContext& context) {
     if (context.screen) {

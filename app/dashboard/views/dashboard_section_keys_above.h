@@ -3,6 +3,8 @@
 namespace lumbrisk {
 
 struct ShellContext;
+struct KeyVisit;
+class BillingDashboardController;
 
 // Billing Mode's section keys (Ctrl+1 … Ctrl+8 and Alt+1 … Alt+8, exact
 // modifiers, main-row digits) on the screens pushed over it: a party list,
@@ -13,5 +15,10 @@ struct ShellContext;
 // The shell's own key watch serves the shell while it shows. Lives as long
 // as `context.screen`.
 void attachSectionKeysAbove(ShellContext& context);
+
+// A section or tool key that may not act while a line of a bill is written
+// waits for the write: it is held, with what is typed after it, and acts in
+// its order once no line is being written.
+void holdUntilLinesWritten(BillingDashboardController& controller, const KeyVisit& visit);
 
 }  // namespace lumbrisk

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 
 #include "async/object_awaiters.h"
@@ -94,7 +95,8 @@ GuideOverlay::GuideOverlay(QWidget* window, std::vector<GuideStep> steps,
     });
 
     window->installEventFilter(this);
-    KeyRoad::add(KeyStage::guideOverlay, this, [this](KeyVisit& visit) { return _takeKey(visit); });
+    KeyRoad::add(KeyStage::guideOverlay, "guideOverlay", this,
+                 [this](KeyVisit& visit) { return _takeKey(visit); });
     _showStep();
     raise();
     QWidget::show();
@@ -286,6 +288,37 @@ bool GuideOverlay::_takeKey(KeyVisit& visit) {
         return false;
     }
     QWidget* widget = visit.receiver;
+    if (_handingScanOn) {
+        return false;
+    }
+    // A scan is never the mark's: its characters wait here, and with the
+    // Enter that ends them they go where they were typed (the counter's
+    // product field); a person's typing stays the mark's.
+    if (visit.isPress() && visit.firstStop && visit.reading.text) {
+        if (visit.reading.run <= 1) {
+            _scan.clear();
+        }
+        _scan.push_back({std::unique_ptr<QKeyEvent>(visit.event->clone()), visit.reading});
+        return true;
+    }
+    if (visit.isPress() && visit.firstStop && isPlainEnter(*visit.event) &&
+        visit.reading.endsScan() && !_scan.empty()) {
+        std::vector<HeldKey> scan = std::exchange(_scan, {});
+        scan.push_back({std::unique_ptr<QKeyEvent>(visit.event->clone()), visit.reading});
+        QPointer<GuideOverlay> self(this);
+        _handingScanOn = true;
+        for (const HeldKey& key : scan) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+            KeyRoad::send(target, *key.key, key.reading);
+        }
+        if (self) {
+            _handingScanOn = false;
+        }
+        return true;
+    }
+    if (visit.isPress() && visit.firstStop && !isModifierKey(visit.event->key())) {
+        _scan.clear();
+    }
     // Enter goes on (the last step closes), or takes the card's button that
     // has the focus; Escape closes: the mark never stands between a cashier
     // and the keyboard.

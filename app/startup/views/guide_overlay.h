@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QCoro/QCoroTask>
+
+#include "ui/widgets/key_road.h"
 
 class QFrame;
 class QLabel;
@@ -15,8 +19,6 @@ class QPushButton;
 class QTimer;
 
 namespace lumbrisk {
-
-struct KeyVisit;
 
 struct GuideStep {
     // The object name of the control to explain, looked up in the window.
@@ -87,6 +89,14 @@ private:
     QTimer* _look = nullptr;
     int _lookAttempt = 0;
     bool _closing = false;
+    // The characters of a run typed while the mark shows: a scan's, if an
+    // Enter at scanner speed ends them.
+    struct HeldKey {
+        std::unique_ptr<QKeyEvent> key;
+        KeyReading reading;
+    };
+    std::vector<HeldKey> _scan;
+    bool _handingScanOn = false;
 
     QFrame* _card;
     QLabel* _title;

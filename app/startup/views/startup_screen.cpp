@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "account/account_config.h"
 #include "account/app_conversion_tracking_service.h"
@@ -193,10 +194,9 @@ void StartupScreen::_sync() {
 }
 
 void StartupScreen::_releaseOwnHold() {
-    if (_keyHold && _keyHold->owner() == this) {
-        _keyHold->release();
+    if (const QPointer<KeyHold> hold = std::exchange(_keyHold, nullptr)) {
+        hold->end(HoldReason::opening, this);
     }
-    _keyHold = nullptr;
 }
 
 void StartupScreen::_openTokenMode() {
@@ -204,7 +204,7 @@ void StartupScreen::_openTokenMode() {
 }
 
 void StartupScreen::_startBillingMode() {
-    _keyHold = &KeyHold::begin(window(), this);
+    _keyHold = &KeyHold::begin(window(), HoldReason::opening, this);
     detach(_openBillingMode(), [](std::exception_ptr) {
         // The screen stays with both cards enabled; the next tap tries again.
         logLine("Billing Mode did not open: the start state check failed.");

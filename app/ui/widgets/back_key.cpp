@@ -20,7 +20,7 @@ public:
         : QObject(screen), _screen(screen), _arrow(arrow), _unsavedWork(std::move(unsavedWork)) {
         // The screen may not be in its window yet: its key is looked for on
         // every window's road.
-        KeyRoad::addEverywhere(KeyStage::backKey, this,
+        KeyRoad::addEverywhere(KeyStage::backKey, "backKey", this,
                                [this](KeyVisit& visit) { return _takeKey(visit); });
     }
 

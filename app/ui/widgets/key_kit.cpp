@@ -4,12 +4,15 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QWindow>
+#include <algorithm>
 
 #include "ui/widgets/key_road.h"
 
@@ -148,7 +151,7 @@ void addRowStage() {
     static QPointer<QObject> rows;
     if (!rows && qApp) {
         rows = new QObject(qApp);
-        KeyRoad::addEverywhere(KeyStage::focusedRow, rows, [](KeyVisit& visit) {
+        KeyRoad::addEverywhere(KeyStage::focusedRow, "rows", rows, [](KeyVisit& visit) {
             const auto* keys = visit.receiver->findChild<RowKeys*>(QStringLiteral("rowKeys"),
                                                                    Qt::FindDirectChildrenOnly);
             return keys && keys->handle(visit);
@@ -178,7 +181,8 @@ void installEnterClicksFocusedButton() {
         return;
     }
     installOnce(installed);
-    KeyRoad::addEverywhere(KeyStage::buttonEnter, installed, clickFocusedButtonOnEnter);
+    KeyRoad::addEverywhere(KeyStage::buttonEnter, "buttonEnter", installed,
+                           clickFocusedButtonOnEnter);
 }
 
 void takeEnterOnlyOnChosenButtons(QWidget* dialog) {
@@ -208,19 +212,77 @@ void installMenuFirstItemActive() {
     installOnce(installed);
 }
 
+void showQuestionKeepingKeys(QDialog* question) {
+    QWidget* under = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    question->setWindowModality(Qt::NonModal);
+    question->show();
+    question->raise();
+    question->activateWindow();
+    if (!under) {
+        return;
+    }
+    const QPointer<QDialog> shown(question);
+    KeyRoad::add(
+        KeyStage::questionAbove, "questionAbove", under,
+        [shown, under](KeyVisit& visit) {
+            if (!shown || !shown->isVisible() || visit.window != under) {
+                return false;
+            }
+            if (visit.firstStop) {
+                QWidget* target = shown->focusWidget() ? shown->focusWidget() : shown.data();
+                KeyRoad::send(target, *visit.event, visit.reading);
+            }
+            return true;
+        },
+        KeyReach::window, question);
+    KeyRoad::addTapHold(
+        under, [shown](QWidget*, QMouseEvent*) { return shown && shown->isVisible(); }, question);
+}
+
+const char* holdReasonName(HoldReason reason) {
+    switch (reason) {
+        case HoldReason::opening:
+            return "opening";
+        case HoldReason::lookups:
+            return "lookups";
+        case HoldReason::lineWrite:
+            return "lineWrite";
+    }
+    return "";
+}
+
+// A key or a tap held, as it came.
+struct KeyHold::Held {
+    std::unique_ptr<QKeyEvent> key;
+    KeyReading reading;
+    std::unique_ptr<QMouseEvent> tap;
+};
+
 KeyHold::KeyHold(QWidget* window) : QObject(window), _window(window) {
     setObjectName(QStringLiteral("keyHold"));
     KeyRoad::add(
-        KeyStage::openingHold, window, [this](KeyVisit& visit) { return _take(*visit.event); },
+        KeyStage::openingHold, "keyHold", window, [this](KeyVisit& visit) { return _take(visit); },
         KeyReach::window, this);
+    KeyRoad::addTapHold(
+        window, [this](QWidget* top, QMouseEvent* tap) { return _takeTap(top, tap); }, this);
 }
 
-KeyHold& KeyHold::begin(QWidget* window, QObject* owner) {
-    KeyHold* hold = of(window);
+KeyHold::~KeyHold() = default;
+
+KeyHold& KeyHold::begin(QWidget* window, HoldReason reason, QObject* owner) {
+    QWidget* top = window->window();
+    auto* hold = top->findChild<KeyHold*>(QStringLiteral("keyHold"), Qt::FindDirectChildrenOnly);
     if (!hold) {
-        hold = new KeyHold(window->window());
+        hold = new KeyHold(top);
     }
-    hold->_owner = owner;
+    const auto same = std::find_if(hold->_reasons.begin(), hold->_reasons.end(),
+                                   [reason](const Reason& each) { return each.reason == reason; });
+    if (same != hold->_reasons.end()) {
+        // Taken over: one reason, one owner.
+        same->owner = owner;
+    } else {
+        hold->_reasons.push_back(Reason{reason, owner});
+    }
     return *hold;
 }
 
@@ -228,23 +290,63 @@ KeyHold* KeyHold::of(QWidget* window) {
     if (!window) {
         return nullptr;
     }
-    for (auto* hold : window->window()->findChildren<KeyHold*>(QStringLiteral("keyHold"),
-                                                               Qt::FindDirectChildrenOnly)) {
-        if (hold->_holding) {
-            return hold;
+    auto* hold = window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
+                                                       Qt::FindDirectChildrenOnly);
+    return hold && hold->_holding() ? hold : nullptr;
+}
+
+bool KeyHold::_holding() const {
+    return std::any_of(_reasons.begin(), _reasons.end(),
+                       [](const Reason& each) { return !each.owner.isNull(); }) ||
+           !_held.empty();
+}
+
+bool KeyHold::holds(HoldReason reason) const {
+    return owner(reason) != nullptr;
+}
+
+QObject* KeyHold::owner(HoldReason reason) const {
+    for (const Reason& each : _reasons) {
+        if (each.reason == reason) {
+            return each.owner;
         }
     }
     return nullptr;
 }
 
-bool KeyHold::_take(const QKeyEvent& key) {
-    if (!_holding) {
+void KeyHold::end(HoldReason reason, const QObject* owner) {
+    const auto same = std::find_if(_reasons.begin(), _reasons.end(), [&](const Reason& each) {
+        return each.reason == reason && each.owner == owner;
+    });
+    if (same == _reasons.end()) {
+        return;
+    }
+    _reasons.erase(same);
+    _handOn();
+}
+
+void KeyHold::hold(const KeyVisit& visit) {
+    auto held = std::make_unique<Held>();
+    held->key.reset(visit.event->clone());
+    held->reading = visit.reading;
+    _held.push_back(std::move(held));
+}
+
+bool KeyHold::_take(KeyVisit& visit) {
+    // Everything typed while the hold holds waits, also what comes while
+    // the held keys are being handed on (it goes after them).
+    _reasons.erase(std::remove_if(_reasons.begin(), _reasons.end(),
+                                  [](const Reason& each) { return each.owner.isNull(); }),
+                   _reasons.end());
+    const bool waiting = !_reasons.empty() || (!_held.empty() && !_handingOn);
+    if (!waiting) {
         return false;
     }
     // A shortcut of the screen going away must not fire either.
-    if (key.type() != QEvent::ShortcutOverride) {
-        _keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
-        if (_keys.size() == 1 && _onFirstKey) {
+    if (visit.type() != QEvent::ShortcutOverride && visit.firstStop) {
+        hold(visit);
+        if (!_firstKeySeen && _onFirstKey) {
+            _firstKeySeen = true;
             // The call may hand this very key on: nothing here is touched
             // after it.
             const std::function<void()> call = _onFirstKey;
@@ -254,28 +356,56 @@ bool KeyHold::_take(const QKeyEvent& key) {
     return true;
 }
 
-void KeyHold::discard() {
-    _keys.clear();
-    release();
+bool KeyHold::_takeTap(QWidget* window, QMouseEvent* tap) {
+    if (_reasons.empty() && (_held.empty() || _handingOn)) {
+        return false;
+    }
+    auto held = std::make_unique<Held>();
+    held->tap.reset(static_cast<QMouseEvent*>(tap->clone()));
+    _held.push_back(std::move(held));
+    Q_UNUSED(window);
+    return true;
 }
 
-void KeyHold::release() {
-    if (!_holding) {
+void KeyHold::discard() {
+    _held.clear();
+    _reasons.clear();
+    // Not found again while it goes.
+    setObjectName(QString());
+    deleteLater();
+}
+
+void KeyHold::_handOn() {
+    if (_handingOn) {
         return;
     }
-    _holding = false;
-    deleteLater();
-    // Sent one by one, so a key the new screen gets meanwhile from the window
-    // system cannot pass the ones held before it.
-    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(_keys);
-    for (const auto& key : keys) {
-        if (!_window) {
-            break;
+    QPointer<KeyHold> self(this);
+    _handingOn = true;
+    // One by one, each to whatever has the keys as it goes: a key handed on
+    // may move them (a section key) or begin a reason again, and then the
+    // rest wait for that.
+    while (self && _window && !_held.empty() && _reasons.empty()) {
+        std::unique_ptr<Held> next = std::move(_held.front());
+        _held.erase(_held.begin());
+        if (next->tap) {
+            if (QWindow* handle = _window->windowHandle()) {
+                QCoreApplication::sendEvent(handle, next->tap.get());
+            }
+            continue;
         }
         QWidget* focused = QApplication::focusWidget();
         QWidget* target = focused && focused->window() == _window ? focused : _window.data();
-        std::unique_ptr<QKeyEvent> copy(key->clone());
-        QCoreApplication::sendEvent(target, copy.get());
+        KeyRoad::send(target, *next->key, next->reading);
+    }
+    if (!self) {
+        return;
+    }
+    _handingOn = false;
+    if (_held.empty() && _reasons.empty()) {
+        _firstKeySeen = false;
+        deleteLater();
+        // Not found again while it goes.
+        setObjectName(QString());
     }
 }
 

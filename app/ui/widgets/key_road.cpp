@@ -1,12 +1,27 @@
 #include "ui/widgets/key_road.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 
@@ -14,6 +29,7 @@ namespace {
 
 struct RoadEntry {
     KeyStage stage;
+    QString name;
     // The owner; for a window's handler also its scope.
     QPointer<QObject> owner;
     // None for the handlers of every window.
@@ -23,6 +39,12 @@ struct RoadEntry {
     KeyHandler handler;
 };
 using RoadEntries = std::vector<std::shared_ptr<RoadEntry>>;
+
+struct TapEntry {
+    QPointer<QObject> owner;
+    QPointer<QWidget> scope;
+    KeyRoad::TapHandler handler;
+};
 
 // Whether `window` shows over `below` (a dialog's or menu's opener, or its
 // opener's, ...).
@@ -36,8 +58,23 @@ bool showsOver(const QWidget* window, const QWidget* below) {
     return false;
 }
 
-// Installed once per application: hands each key to the road of the window
-// it was typed into. The only application-wide watch of keys.
+bool isTap(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
+}
+
+// The line edit that takes what is typed into `widget` (itself, or the
+// editor of a drop-down or spin box).
+const QLineEdit* lineOf(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        return line;
+    }
+    return nullptr;
+}
+
+// Installed once per application: reads each key once, as it comes, and
+// hands it to the road of the window it was typed into. The only
+// application-wide watch of keys.
 class KeyRoadEntrance final : public QObject {
 public:
     static KeyRoadEntrance& instance() {
@@ -62,13 +99,40 @@ public:
         ++generation;
     }
 
+    void send(QWidget* target, const QKeyEvent& key, const KeyReading& reading) {
+        std::unique_ptr<QKeyEvent> copy(key.clone());
+        KeyReading moved = reading;
+        moved.typedInto = target;
+        moved.target = keyTargetOf(target);
+        const Pinned pinned{copy.get(), moved};
+        _pinned.push_back(pinned);
+        QCoreApplication::sendEvent(target, copy.get());
+        _pinned.erase(std::find_if(_pinned.begin(), _pinned.end(),
+                                   [&](const Pinned& each) { return each.event == copy.get(); }));
+    }
+
+    bool onRoadOf(const RoadEntry& entry, const QWidget* window) const {
+        if (entry.everywhere) {
+            return true;
+        }
+        if (!entry.scope) {
+            return false;
+        }
+        const QWidget* own = entry.scope->window();
+        return own == window || (entry.reach == KeyReach::windowAndAbove && showsOver(window, own));
+    }
+
     RoadEntries entries;
+    std::vector<TapEntry> taps;
     std::uint64_t generation = 0;
     std::function<std::int64_t()> clock;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (isTap(type)) {
+            return _takeTap(watched, static_cast<QMouseEvent*>(event));
+        }
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
             type != QEvent::ShortcutOverride) {
             return false;
@@ -77,7 +141,9 @@ protected:
         if (!receiver) {
             return false;
         }
-        KeyVisit visit{receiver, receiver->window(), static_cast<QKeyEvent*>(event)};
+        auto* key = static_cast<QKeyEvent*>(event);
+        KeyVisit visit{receiver, receiver->window(), key, _read(*key, receiver)};
+        visit.firstStop = visit.reading.typedInto == receiver;
         // A copy: a handler may add or end handlers, or close the window. A
         // screen made on the key's way (a key that finishes drawing one) is
         // asked for it too.
@@ -86,7 +152,7 @@ protected:
         std::vector<const RoadEntry*> asked;
         for (std::size_t i = 0; i < road.size(); ++i) {
             const std::shared_ptr<RoadEntry> entry = road[i];
-            if (!entry->owner || !_onRoadOf(*entry, visit.window) ||
+            if (!entry->owner || !onRoadOf(*entry, visit.window) ||
                 std::find(asked.begin(), asked.end(), entry.get()) != asked.end()) {
                 continue;
             }
@@ -107,19 +173,198 @@ protected:
 private:
     using QObject::QObject;
 
-    static bool _onRoadOf(const RoadEntry& entry, const QWidget* window) {
-        if (entry.everywhere) {
-            return true;
+    struct Pinned {
+        const QKeyEvent* event;
+        KeyReading reading;
+    };
+
+    // The reading of `key` at `receiver`: read at its first stop, the same
+    // as it passes up through the parents.
+    KeyReading _read(const QKeyEvent& key, QWidget* receiver) {
+        for (const Pinned& pinned : _pinned) {
+            if (pinned.event == &key) {
+                return pinned.reading;
+            }
         }
-        if (!entry.scope) {
+        // Passing up from where it was typed: the same event, at a parent.
+        if (&key == _lastKey && key.key() == _lastKeyCode && _lastReading.typedInto &&
+            receiver != _lastReading.typedInto && receiver->isAncestorOf(_lastReading.typedInto)) {
+            return _lastReading;
+        }
+        KeyReading reading;
+        reading.typedInto = receiver;
+        reading.target = keyTargetOf(receiver);
+        reading.stamp = KeyRoad::stampOf(key);
+        reading.autoRepeat = key.isAutoRepeat();
+        reading.text = typesText(key);
+        const bool counts = key.type() == QEvent::KeyPress && !isModifierKey(key.key());
+        const bool preview = key.type() != QEvent::KeyPress;
+        if (_lastStamp) {
+            reading.gap = reading.stamp - *_lastStamp;
+        }
+        reading.scannerPace = reading.gap >= 0 && reading.gap <= kScannerKeyGapMs;
+        if (reading.text) {
+            const bool goesOn = reading.scannerPace && _run > 0;
+            reading.run = goesOn ? _run + 1 : 1;
+            reading.runRepeated = (goesOn && _runRepeated) || reading.autoRepeat;
+        } else if (isPlainEnter(key)) {
+            reading.run = reading.scannerPace ? _run : 0;
+            reading.runRepeated = _runRepeated;
+        }
+        if (counts && !preview) {
+            _lastStamp = reading.stamp;
+            _run = reading.text ? reading.run : 0;
+            _runRepeated = reading.text && reading.runRepeated;
+            _lastKey = &key;
+            _lastKeyCode = key.key();
+            _lastReading = reading;
+        }
+        return reading;
+    }
+
+    // Taps are seen as the window system hands them to a window, before the
+    // window gives the focus to what was tapped.
+    bool _takeTap(QObject* watched, QMouseEvent* tap) {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (!handle || taps.empty()) {
             return false;
         }
-        const QWidget* own = entry.scope->window();
-        return own == window || (entry.reach == KeyReach::windowAndAbove && showsOver(window, own));
+        taps.erase(std::remove_if(taps.begin(), taps.end(),
+                                  [](const TapEntry& each) { return !each.owner; }),
+                   taps.end());
+        const std::vector<TapEntry> now = taps;
+        for (const TapEntry& entry : now) {
+            QWidget* top = entry.scope ? entry.scope->window() : nullptr;
+            if (entry.owner && top && top->windowHandle() == handle && entry.handler(top, tap)) {
+                return true;
+            }
+        }
+        return false;
     }
+
+    std::vector<Pinned> _pinned;
+    std::optional<std::int64_t> _lastStamp;
+    int _run = 0;
+    bool _runRepeated = false;
+    const QKeyEvent* _lastKey = nullptr;
+    int _lastKeyCode = 0;
+    KeyReading _lastReading;
 };
 
 }  // namespace
+
+bool typesText(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool isModifierKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+KeyTarget keyTargetOf(const QWidget* widget) {
+    if (!widget) {
+        return KeyTarget::other;
+    }
+    // The open list of a drop-down is a window of its own over the
+    // drop-down.
+    if (qobject_cast<const QAbstractItemView*>(widget) && widget->window()->parentWidget() &&
+        qobject_cast<const QComboBox*>(widget->window()->parentWidget())) {
+        return KeyTarget::dropDownList;
+    }
+    const QWidget* outer = widget;
+    if (widget->parentWidget() && (qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) ||
+                                   qobject_cast<const QComboBox*>(widget->parentWidget()))) {
+        outer = widget->parentWidget();
+    }
+    if (const QLineEdit* line = lineOf(widget)) {
+        if (line->echoMode() != QLineEdit::Normal) {
+            return KeyTarget::secretField;
+        }
+    }
+    if (outer->property(kTakesScans).toBool()) {
+        return KeyTarget::codeField;
+    }
+    if (outer->inputMethodHints() & Qt::ImhFormattedNumbersOnly) {
+        return KeyTarget::amountField;
+    }
+    if (qobject_cast<const QAbstractSpinBox*>(outer)) {
+        return KeyTarget::spinBox;
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(outer)) {
+        return combo->isEditable() ? KeyTarget::textField : KeyTarget::dropDown;
+    }
+    if (const QLineEdit* line = lineOf(widget)) {
+        return line->isReadOnly() ? KeyTarget::other : KeyTarget::textField;
+    }
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return text->isReadOnly() ? KeyTarget::other : KeyTarget::textField;
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
+        return text->isReadOnly() ? KeyTarget::other : KeyTarget::textField;
+    }
+    if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget)) {
+        return KeyTarget::checkBox;
+    }
+    if (qobject_cast<const QAbstractButton*>(widget)) {
+        return KeyTarget::button;
+    }
+    if (qobject_cast<const QAbstractItemView*>(widget)) {
+        return KeyTarget::list;
+    }
+    if (qobject_cast<const QMenu*>(widget)) {
+        return KeyTarget::menu;
+    }
+    return KeyTarget::other;
+}
+
+void markAmountField(QWidget* field) {
+    if (field) {
+        field->setInputMethodHints(field->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
+    }
+}
+
+bool keepsRun(KeyTarget target) {
+    // Where a scan typed at scanner speed goes: one table for every screen.
+    switch (target) {
+        case KeyTarget::secretField:
+        case KeyTarget::codeField:
+        case KeyTarget::textField:
+            return true;
+        case KeyTarget::other:
+        case KeyTarget::amountField:
+        case KeyTarget::spinBox:
+        case KeyTarget::dropDown:
+        case KeyTarget::dropDownList:
+        case KeyTarget::button:
+        case KeyTarget::checkBox:
+        case KeyTarget::list:
+        case KeyTarget::menu:
+            return false;
+    }
+    return false;
+}
+
+bool KeyReading::endsScan() const {
+    return scannerPace && !autoRepeat && !runRepeated && run >= static_cast<int>(kScanMinLength);
+}
 
 QEvent::Type KeyVisit::type() const {
     return event->type();
@@ -129,15 +374,39 @@ bool KeyVisit::typedHere() const {
     return receiver->hasFocus() || (receiver->isWindow() && !QApplication::focusWidget());
 }
 
-void KeyRoad::add(KeyStage stage, QWidget* scope, KeyHandler handler, KeyReach reach,
-                  QObject* owner) {
+void KeyRoad::add(KeyStage stage, const char* name, QWidget* scope, KeyHandler handler,
+                  KeyReach reach, QObject* owner) {
     KeyRoadEntrance::instance().add(std::make_shared<RoadEntry>(
-        RoadEntry{stage, owner ? owner : scope, scope, false, reach, std::move(handler)}));
+        RoadEntry{stage, QString::fromLatin1(name), owner ? owner : scope, scope, false, reach,
+                  std::move(handler)}));
 }
 
-void KeyRoad::addEverywhere(KeyStage stage, QObject* owner, KeyHandler handler) {
-    KeyRoadEntrance::instance().add(std::make_shared<RoadEntry>(
-        RoadEntry{stage, owner, nullptr, true, KeyReach::window, std::move(handler)}));
+void KeyRoad::addEverywhere(KeyStage stage, const char* name, QObject* owner, KeyHandler handler) {
+    KeyRoadEntrance::instance().add(
+        std::make_shared<RoadEntry>(RoadEntry{stage, QString::fromLatin1(name), owner, nullptr,
+                                              true, KeyReach::window, std::move(handler)}));
+}
+
+void KeyRoad::send(QWidget* target, const QKeyEvent& key, const KeyReading& reading) {
+    if (target) {
+        KeyRoadEntrance::instance().send(target, key, reading);
+    }
+}
+
+std::vector<std::pair<KeyStage, QString>> KeyRoad::roadOf(const QWidget* window) {
+    const KeyRoadEntrance& entrance = KeyRoadEntrance::instance();
+    std::vector<std::pair<KeyStage, QString>> road;
+    for (const auto& entry : entrance.entries) {
+        if (entry->owner && window && entrance.onRoadOf(*entry, window->window())) {
+            road.emplace_back(entry->stage, entry->name);
+        }
+    }
+    return road;
+}
+
+void KeyRoad::addTapHold(QWidget* scope, TapHandler handler, QObject* owner) {
+    KeyRoadEntrance::instance().taps.push_back(
+        TapEntry{owner ? owner : scope, scope, std::move(handler)});
 }
 
 std::int64_t KeyRoad::nowMs() {

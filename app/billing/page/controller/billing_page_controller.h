@@ -31,6 +31,8 @@ namespace lumbrisk {
 // does nothing (tests leave unset what they do not use).
 struct BillingPagePort {
     std::function<std::int64_t()> selectedSlot;
+    // How the cashier knows a slot ("Bill 1", "Table 4").
+    std::function<std::string(std::int64_t slot)> slotLabel;
     std::function<const BillDrafts&()> drafts;
     std::function<const RecordList<BillingProduct>&()> products;
     // The dashboard index's best sellers, best first.
@@ -231,7 +233,9 @@ public:
     // over the page, another field of the page): the next entry, as if
     // typed into an empty field with quantity 1, looked up at its turn. The
     // field and what the cashier typed there stay as they are.
-    void enterScan(const std::string& code);
+    // `offScreen`: the page is not shown, so the line lands in a bill the
+    // cashier does not see; a message names it once it is there.
+    void enterScan(const std::string& code, bool offScreen = false);
     // Enter after a scan typed into the field behind text typed by hand
     // (`typedBefore` + `scan` is the product text): when the whole names
     // nothing but the scan is a product's code, the scan is submitted as the
@@ -356,6 +360,8 @@ private:
         std::optional<BillingPurchaseItem> purchaseDetails;
         // Entered before the products were in: it is looked up once they are.
         bool early = false;
+        // Lands in a bill not on screen: named once it is there.
+        bool offScreen = false;
     };
     // Counts an add or quick add from its start to its end.
     class PendingAdd {

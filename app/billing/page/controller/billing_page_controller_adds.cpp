@@ -220,7 +220,7 @@ void BillingPageController::addItem() {
     detach(addItemAsync());
 }
 
-void BillingPageController::enterScan(const std::string& code) {
+void BillingPageController::enterScan(const std::string& code, bool offScreen) {
     if (trim(code).empty() || _guide(addItemGuide())) {
         return;
     }
@@ -229,6 +229,7 @@ void BillingPageController::enterScan(const std::string& code) {
     }
     QueuedEntry queued{EntrySnapshot{selectedSlot(), code, std::string(), 1, false, std::string()},
                        std::nullopt, ++_entriesTaken, std::nullopt};
+    queued.offScreen = offScreen;
     detach(_runEntry(std::move(queued), true));
 }
 
@@ -513,6 +514,10 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     co_await adding;
     if (!self) {
         co_return true;
+    }
+    if (queued.offScreen && _draftItems(slot) != before) {
+        const std::string where = _port.slotLabel ? _port.slotLabel(slot) : std::to_string(slot);
+        _snack(name + " added to " + where + ".");
     }
     if (selectedSlot() == slot && _addSequence == sequence) {
         const std::vector<BillItemRef> after = _draftItems(slot);

@@ -116,16 +116,27 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
             }
         });
     if (context.screen) {
-        // Keys of the dialogs and menus shown over the screen's window.
+        // Keys of the dialogs and menus shown over the screen's window, and
+        // of the page's own fields other than the product field.
         KeyRoad::add(
-            KeyStage::scanGuard, context.screen,
-            [this](KeyVisit& visit) {
-                return visit.window != _context.screen->window() &&
-                       (_pageShown() || _context.screen->property(kGuardsScans).toBool()) &&
-                       _scanGuard->take(visit);
-            },
+            KeyStage::scanGuard, "scanGuard", context.screen,
+            [this](KeyVisit& visit) { return _guards(visit) && _scanGuard->take(visit); },
             KeyReach::windowAndAbove, this);
     }
+}
+
+bool BillingCounter::_guards(const KeyVisit& visit) const {
+    if (visit.window != _context.screen->window()) {
+        return _pageShown() || _context.screen->property(kGuardsScans).toBool();
+    }
+    if (!_pageShown()) {
+        return false;
+    }
+    auto* page = static_cast<BillingPage*>(_page.data());
+    QWidget* widget = visit.receiver;
+    // The product field is the page's own; a key typed off a field goes to
+    // it (the page's stage).
+    return page->isAncestorOf(widget) && widget != page->productField() && keepsTypedText(widget);
 }
 
 BillingCounter::~BillingCounter() = default;
@@ -149,13 +160,16 @@ void BillingCounter::_handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidg
             code += key->text();
         }
     }
-    _controller->enterScan(utf8(code));
+    // On another section: the line lands in a bill not on screen, and is
+    // named once it is there.
+    _controller->enterScan(utf8(code), true);
 }
 
 BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<BillingCounter> self) {
     BillingDashboardController& dashboard = context.controller;
     BillingPagePort port;
     port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
+    port.slotLabel = [&dashboard](std::int64_t slot) { return dashboard._slotLabel(slot); };
     port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
         return dashboard.storeSnapshot().products;

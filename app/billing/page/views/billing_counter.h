@@ -15,6 +15,7 @@ class BillingPageController;
 class EntryTyping;
 class ScanGuard;
 struct BillingPagePort;
+struct KeyVisit;
 
 // The counter's entries for the whole of Billing Mode. The Billing page is
 // made anew each time its section is entered; what the cashier entered is
@@ -51,6 +52,8 @@ private:
     BillingCounter(ShellContext& context, QObject* parent);
     static BillingPagePort _portFor(ShellContext& context, QPointer<BillingCounter> self);
     bool _pageShown() const;
+    // Whether the scan guard looks at this key.
+    bool _guards(const KeyVisit& visit) const;
     void _handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto);
 
     ShellContext& _context;

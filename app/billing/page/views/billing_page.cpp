@@ -110,7 +110,6 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     setObjectName(QStringLiteral("billingPage"));
     BillingCounter& counter = BillingCounter::of(context, this);
     counter.attach(this);
-    _scanGuard = &counter.scanGuard();
     _typing = &counter.typing();
     _page = &counter.controller();
     const QSize window = billingPageWindowSize(context.screen);
@@ -146,7 +145,7 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     });
     // The page's keys, on its window's one road (the order of the stages
     // is written in key_road.h).
-    KeyRoad::add(KeyStage::billingPage, this, [this](KeyVisit& visit) { return _takeKey(visit); });
+    _addKeyHandlers();
     _focusWatch = connect(qApp, &QApplication::focusChanged, this,
                           [this](QWidget*, QWidget* now) { _focusMoved(now); });
     _refresh();
@@ -545,6 +544,7 @@ QWidget* BillingPage::_buildEntryCard() {
     }
     _rateField = new QLineEdit;
     _rateField->setObjectName(QStringLiteral("billingRateField"));
+    markAmountField(_rateField);
     _rateField->setPlaceholderText(QStringLiteral("Rate"));
     connect(_rateField, &QLineEdit::textEdited, this,
             [this](const QString& text) { _page->setRateText(utf8(text)); });
@@ -789,7 +789,7 @@ void BillingPage::_focusProductAfterFrame(bool selectAll) {
 void BillingPage::_holdKeysForLookups() {
     if (_page->earlyLookups()) {
         if (!_lookupHold) {
-            _lookupHold = &KeyHold::begin(window(), this);
+            _lookupHold = &KeyHold::begin(window(), HoldReason::lookups, this);
         }
         return;
     }
@@ -803,9 +803,8 @@ void BillingPage::_holdKeysForLookups() {
 }
 
 void BillingPage::_releaseLookupHold() {
-    if (const QPointer<KeyHold> hold = std::exchange(_lookupHold, nullptr);
-        hold && hold->owner() == this) {
-        hold->release();
+    if (const QPointer<KeyHold> hold = std::exchange(_lookupHold, nullptr)) {
+        hold->end(HoldReason::lookups, this);
     }
 }
 
@@ -823,56 +822,6 @@ void BillingPage::_focusQuantityAfterFrame() {
             self->_refreshEntry();
         }
     });
-}
-
-bool BillingPage::_handleProductKey(QKeyEvent* event) {
-    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) {
-        return false;
-    }
-    switch (event->key()) {
-        case Qt::Key_Down:
-        case Qt::Key_Up:
-            if (_page->suggestions().empty()) {
-                return false;
-            }
-            _page->moveHighlight(event->key() == Qt::Key_Down ? +1 : -1);
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            _page->setProductText(utf8(_productField->text()));
-            _page->handleProductSubmitted();
-            return true;
-        case Qt::Key_Escape:
-            return _page->handleProductEscape();
-        default:
-            return false;
-    }
-}
-
-bool BillingPage::_routeToProductField(const QKeyEvent& event) {
-    if (!_productField->isVisible() || !_productField->isEnabled()) {
-        return false;
-    }
-    if (isPlainEnter(event)) {
-        // Only the Enter that ends typed characters: otherwise it is the
-        // focused control's own (a step, a save).
-        if (!_typing->inRun()) {
-            return false;
-        }
-    } else if (!typesText(event) || (event.key() == Qt::Key_Space && !_typing->inRun())) {
-        // Space alone presses the focused button, as it does everywhere.
-        return false;
-    }
-    _productField->setFocus(Qt::OtherFocusReason);
-    // Passed on as the field's own key: it takes the character, or submits.
-    QKeyEvent moved(QEvent::KeyPress, event.key(), event.modifiers(), event.text(),
-                    event.isAutoRepeat(), event.count());
-    moved.setTimestamp(event.timestamp());
-    // Already noted where it was typed.
-    _routing = true;
-    QApplication::sendEvent(_productField, &moved);
-    _routing = false;
-    return true;
 }
 
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
@@ -894,7 +843,7 @@ void BillingPage::_focusMoved(QWidget* now) {
     // focused control's own.
     if (now != _productField) {
         _typing->endRun();
-        _scanRun = {};
+        _scanRunBefore.clear();
     }
     // The product field takes the focus back after every add, slot tap and
     // dialog: on a short window it comes back into view with it.
@@ -905,128 +854,6 @@ void BillingPage::_focusMoved(QWidget* now) {
     if (now == _productField && _page->programText()) {
         _productField->selectAll();
     }
-}
-
-void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
-    QString code;
-    for (const auto& key : keys) {
-        if (typesText(*key)) {
-            code += key->text();
-        }
-    }
-    if (typedInto && (typedInto == quantityField() || typedInto == _rateField)) {
-        // Typed into the entry's own quantity or rate: the code is the
-        // entry's product, with the quantity the cashier typed.
-        _typing->endRun();
-        _productField->setText(code);
-        _page->setProductText(utf8(code));
-        _page->handleProductSubmitted();
-        return;
-    }
-    const bool overDialog = typedInto && typedInto->window() != window();
-    // A scan begun in the product field just as a question came up: its
-    // first characters are there.
-    if (overDialog && _typing->inRun() && !_page->programText() &&
-        !_productField->text().isEmpty()) {
-        code = _productField->text() + code;
-        _productField->clear();
-        _page->setProductText(std::string());
-    }
-    _typing->endRun();
-    // The entry queues behind the question or the add under way.
-    _page->enterScan(utf8(code));
-}
-
-bool BillingPage::_takeKey(KeyVisit& visit) {
-    // Keys anywhere in this window while the page is shown (the shell's bars
-    // and the window itself included); dialogs and menus keep theirs.
-    QWidget* widget = visit.receiver;
-    if (!visit.isPress() || !isVisible() || visit.window != window()) {
-        return false;
-    }
-    QKeyEvent* key = visit.event;
-    if (!_routing) {
-        _typing->noteKey(*key);
-    }
-    const bool inPage = widget == this || isAncestorOf(widget);
-    if (const auto intent = billingIntentForKey(key->key(), key->modifiers());
-        intent && inPage && !usesOwnKey(widget, key->key(), key->modifiers())) {
-        _typing->endRun();
-        _page->runIntent(*intent);
-        return true;
-    }
-    // A scan typed into another field of the page (the quantity, the rate,
-    // the discount, a drop-down) is the next entry; the field keeps what it
-    // held. A field meant for codes (a supplier's invoice number) keeps it.
-    if (inPage && widget != _productField && keepsTypedText(widget) &&
-        !widget->property(kTakesScans).toBool() && _scanGuard->take(visit)) {
-        return true;
-    }
-    if (widget == _productField) {
-        if (typesText(*key)) {
-            _noteScanRun(*key);
-            _typing->beginRun();
-        } else if (isPlainEnter(*key) && _scanAfterText()) {
-            _typing->endRun();
-            return true;
-        } else if (!isModifierKey(key->key())) {
-            _typing->endRun();
-            _scanRun = {};
-        }
-        // Escape in an empty field is left to the page, which does nothing
-        // with it.
-        return _handleProductKey(key) || _isPlainEscape(*key);
-    }
-    if (_isPlainEscape(*key)) {
-        // Escape on the counter only clears the entry: it never leaves
-        // Billing Mode (the back arrow does, after its question).
-        _typing->endRun();
-        if (!trimmedUtf8(_productField->text()).empty()) {
-            _page->clearProduct();
-        }
-        return true;
-    }
-    // Only where the key was typed: a character that a field refused passes
-    // up through its parents and stays refused.
-    if (visit.typedHere() && !keepsTypedText(widget) && _routeToProductField(*key)) {
-        return true;
-    }
-    if (!isModifierKey(key->key())) {
-        _typing->endRun();
-    }
-    return false;
-}
-
-void BillingPage::_noteScanRun(const QKeyEvent& key) {
-    if (_typing->lastKeyAtScannerPace() && _scanRun.keys > 0) {
-        ++_scanRun.keys;
-        return;
-    }
-    // A key after a pause: a run may start here, after what the field holds
-    // before the caret (the selection goes).
-    const int start = _productField->hasSelectedText() ? _productField->selectionStart()
-                                                       : _productField->cursorPosition();
-    _scanRun = {_productField->text().left(start), 1};
-}
-
-bool BillingPage::_scanAfterText() {
-    const ScanRun run = std::exchange(_scanRun, ScanRun{});
-    const QString text = _productField->text();
-    if (!_typing->lastKeyAtScannerPace() || run.before.isEmpty() ||
-        run.keys < static_cast<int>(kScanMinLength) || !text.startsWith(run.before) ||
-        text.size() - run.before.size() != run.keys) {
-        return false;
-    }
-    // Text typed by hand, then a scan run into it: when the whole names
-    // nothing but the scan names a product, the scan is the entry and the
-    // cashier's text stays in the field.
-    _page->setProductText(utf8(text));
-    return _page->submitScanAfterText(utf8(run.before), utf8(text.mid(run.before.size())));
-}
-
-bool BillingPage::_isPlainEscape(const QKeyEvent& key) {
-    return key.key() == Qt::Key_Escape &&
-           (key.modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier)) == Qt::NoModifier;
 }
 
 bool BillingPage::usesSideBySide(QSize window) {

@@ -33,6 +33,7 @@ class EntryTyping;
 class ScanGuard;
 class KeyHold;
 struct KeyVisit;
+struct KeyReading;
 class ShortSpaceScroll;
 class SlotSideRail;
 class PurchaseSlotView;
@@ -93,33 +94,34 @@ private:
     // its lookup.
     void _holdKeysForLookups();
     void _releaseLookupHold();
+    // The page's handlers on the window's key road, in their order.
+    void _addKeyHandlers();
+    bool _onPage(const KeyVisit& visit) const;
+    bool _noteTyping(KeyVisit& visit);
+    bool _takeShortcut(KeyVisit& visit);
+    bool _takeProductFieldKey(KeyVisit& visit);
+    bool _takeEscape(KeyVisit& visit);
+    bool _takeTypingOffField(KeyVisit& visit);
+    bool _endTypingOnOtherKeys(KeyVisit& visit);
     bool _handleProductKey(QKeyEvent* event);
-    // The page's stage of the window's key road.
-    bool _takeKey(KeyVisit& visit);
     static bool _isPlainEscape(const QKeyEvent& key);
     void _focusMoved(QWidget* now);
-    // A scanner's run typed into the product field after text typed by
-    // hand: where it starts, and how many keys it has.
-    struct ScanRun {
-        QString before;
-        int keys = 0;
-    };
-    void _noteScanRun(const QKeyEvent& key);
-    // Enter at the end of such a run; true when the scan went as the entry.
-    bool _scanAfterText();
-
+    // Enter at the end of a scanner's run typed into the product field after
+    // text typed by hand; true when the scan went as the entry.
+    bool _scanAfterText(const KeyReading& reading);
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
-    bool _routeToProductField(const QKeyEvent& event);
+    bool _routeToProductField(const KeyVisit& visit);
     void _scrollReverseLSlots(std::int64_t delta);
     void _fitBillColumn();
 
     ShellContext& _context;
     BillingPageController* _page = nullptr;
     EntryTyping* _typing = nullptr;
-    ScanGuard* _scanGuard = nullptr;
     QPointer<KeyHold> _lookupHold;
-    ScanRun _scanRun;
+    // Where a scanner's run typed into the product field starts: the text
+    // before it.
+    QString _scanRunBefore;
     bool _routing = false;
     QMetaObject::Connection _focusWatch;
     bool _desktop = true;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <algorithm>
 
 #include "async/object_awaiters.h"
 #include "ui/widgets/focus_kit.h"
@@ -33,32 +35,6 @@ const Outer* outerOf(const QWidget* widget) {
 }
 
 }  // namespace
-
-bool typesText(const QKeyEvent& event) {
-    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        return false;
-    }
-    const QString text = event.text();
-    return !text.isEmpty() && text.at(0).isPrint();
-}
-
-bool isModifierKey(int key) {
-    switch (key) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-        case Qt::Key_ScrollLock:
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool keepsTypedText(const QWidget* widget) {
     // A list takes letters only to jump in itself (the suggestions): they
@@ -92,21 +68,18 @@ void EntryTyping::_becomeIdle() {
     emit becameIdle();
 }
 
-void EntryTyping::noteKey(const QKeyEvent& key) {
+void EntryTyping::noteKey(const KeyVisit& visit) {
+    const QKeyEvent& key = *visit.event;
     if (key.type() != QEvent::KeyPress || isModifierKey(key.key())) {
         return;
     }
-    const std::int64_t at = KeyRoad::stampOf(key);
-    const std::optional<std::int64_t> before = std::exchange(_lastKeyAt, at);
-    const std::int64_t gap = before ? at - *before : kScannerKeyGapMs + 1;
-    _lastAtScannerPace = gap >= 0 && gap <= kScannerKeyGapMs;
     if (!isPlainEnter(key)) {
         _idle.start();
         return;
     }
     // The wait counts from the key before the Enter; an Enter on its own,
     // after a person's pause, ends the typing now.
-    if (!_lastAtScannerPace && !key.isAutoRepeat()) {
+    if (!visit.reading.scannerPace && !key.isAutoRepeat()) {
         _becomeIdle();
     }
 }
@@ -122,16 +95,22 @@ QCoro::Task<void> EntryTyping::untilIdle() {
 namespace {
 
 // What a field held before a run was typed into it, to be put back when the
-// run turns out to be a scan.
+// run turns out to be meant for the bill.
 struct FieldBefore {
+    QPointer<QWidget> widget;
     QPointer<QLineEdit> edit;
     QString text;
     int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
     QPointer<QComboBox> list;
     int index = -1;
+    QPointer<QAbstractItemView> view;
+    QPersistentModelIndex row;
 
     static FieldBefore of(QWidget* widget) {
         FieldBefore before;
+        before.widget = widget;
         QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
         if (!edit &&
             (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))) {
@@ -141,9 +120,21 @@ struct FieldBefore {
             before.edit = edit;
             before.text = edit->text();
             before.cursor = edit->cursorPosition();
+            if (edit->hasSelectedText()) {
+                before.selectionStart = edit->selectionStart();
+                before.selectionLength = edit->selectionLength();
+            }
         } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
             before.list = list;
             before.index = list->currentIndex();
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            before.view = view;
+            before.row = view->currentIndex();
+            // The open list of a drop-down: the drop-down's value.
+            if (auto* list = qobject_cast<QComboBox*>(view->window()->parentWidget())) {
+                before.list = list;
+                before.index = list->currentIndex();
+            }
         }
         return before;
     }
@@ -153,67 +144,121 @@ struct FieldBefore {
             // As an edit, so what mirrors the field follows it too.
             edit->selectAll();
             edit->insert(text);
-            edit->setCursorPosition(cursor);
+        }
+        if (edit) {
+            if (selectionStart >= 0) {
+                // A value offered selected is replaced by what the cashier
+                // types next, as before the scan.
+                edit->setSelection(selectionStart, selectionLength);
+            } else {
+                edit->setCursorPosition(cursor);
+            }
         }
         if (list && list->currentIndex() != index) {
             list->setCurrentIndex(index);
         }
+        if (view && row.isValid() && view->currentIndex() != row) {
+            view->setCurrentIndex(row);
+        }
     }
 };
 
-bool firstDelivery(const KeyVisit& visit) {
-    QWidget* receiver = visit.receiver;
-    if (receiver->hasFocus()) {
+// What answers a scan typed into a field that keeps only some.
+class ScanAnswers final : public QObject {
+public:
+    ScanAnswers(QWidget* field, std::function<bool(const QString&)> answers)
+        : QObject(field), answers(std::move(answers)) {
+        setObjectName(QStringLiteral("scanAnswers"));
+    }
+    std::function<bool(const QString&)> answers;
+};
+
+// Whether a run typed into `widget` stays there.
+bool staysWhereTyped(const KeyReading& reading, const QString& code) {
+    QWidget* widget = reading.typedInto;
+    if (!widget || !keepsRun(reading.target)) {
+        return false;
+    }
+    if (reading.target == KeyTarget::secretField) {
+        // A secret never leaves its field.
         return true;
     }
-    // A menu takes its keys itself; a dialog whose field has the focus
-    // sees them again as they pass up to it.
-    return receiver->isWindow() &&
-           (receiver == QApplication::activePopupWidget() || !receiver->focusWidget());
+    const auto* answers =
+        widget->findChild<ScanAnswers*>(QStringLiteral("scanAnswers"), Qt::FindDirectChildrenOnly);
+    return !answers || answers->answers(code);
 }
 
 }  // namespace
 
 struct ScanGuard::Run {
-    QPointer<QWidget> widget;
-    FieldBefore before;
+    // Where the run's characters went, and what each held before.
+    std::vector<FieldBefore> before;
     std::vector<std::unique_ptr<QKeyEvent>> keys;
-    std::int64_t lastAt = 0;
+    QString code;
 };
 
 ScanGuard::ScanGuard(HandOn handOn) : _handOn(std::move(handOn)) {}
 
 ScanGuard::~ScanGuard() = default;
 
+void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> answers) {
+    if (field) {
+        delete field->findChild<ScanAnswers*>(QStringLiteral("scanAnswers"),
+                                              Qt::FindDirectChildrenOnly);
+        new ScanAnswers(field, std::move(answers));
+    }
+}
+
 bool ScanGuard::take(const KeyVisit& visit) {
     const QKeyEvent& key = *visit.event;
-    if (!visit.isPress() || !firstDelivery(visit) || isModifierKey(key.key())) {
+    const KeyReading& reading = visit.reading;
+    if (visit.type() == QEvent::ShortcutOverride && visit.firstStop) {
+        // The Enter that ends a scan meant for the bill: nothing may take it
+        // as a shortcut first (an open list picks its row there).
+        return _run && isPlainEnter(key) && reading.endsScan() &&
+               !staysWhereTyped(reading, _run->code);
+    }
+    if (!visit.isPress() || !visit.firstStop || isModifierKey(key.key())) {
         return false;
     }
-    const std::int64_t at = KeyRoad::stampOf(key);
-    const bool close = _run && _run->widget == visit.receiver && at - _run->lastAt >= 0 &&
-                       at - _run->lastAt <= kScannerKeyGapMs;
-    if (typesText(key)) {
+    if (reading.text) {
         // The character goes where it was typed, as any other: only an
         // Enter at the end makes the run a scan.
-        if (!close) {
+        if (reading.run == 1 || !_run) {
             _run = std::make_unique<Run>();
-            _run->widget = visit.receiver;
-            _run->before = FieldBefore::of(visit.receiver);
+        }
+        QWidget* into = reading.typedInto;
+        const bool seen =
+            std::any_of(_run->before.begin(), _run->before.end(),
+                        [into](const FieldBefore& each) { return each.widget == into; });
+        if (!seen) {
+            _run->before.push_back(FieldBefore::of(into));
         }
         _run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
-        _run->lastAt = at;
+        _run->code += key.text();
         return false;
     }
     std::unique_ptr<Run> run = std::move(_run);
-    if (!close || !isPlainEnter(key) || key.isAutoRepeat() || run->keys.size() < kScanMinLength) {
+    if (!run || !isPlainEnter(key) || !reading.endsScan() || staysWhereTyped(reading, run->code)) {
         return false;
     }
-    run->before.restore();
+    // An open list closes and keeps its value (its drop-down may take the
+    // highlighted row as it closes: put back a turn later too).
+    if (reading.target == KeyTarget::dropDownList) {
+        // Its window goes without taking the highlighted row, as a click
+        // beside it would.
+        reading.typedInto->window()->hide();
+    }
+    for (const FieldBefore& before : run->before) {
+        before.restore();
+        if (before.list) {
+            QTimer::singleShot(0, before.list, [before] { before.restore(); });
+        }
+    }
     run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
     // A copy: handing on may close the dialog, and this with it.
     const auto handOn = _handOn;
-    handOn(std::move(run->keys), run->widget);
+    handOn(std::move(run->keys), reading.typedInto);
     return true;
 }
 

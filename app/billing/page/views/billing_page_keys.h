@@ -21,24 +21,10 @@ namespace lumbrisk {
 
 struct KeyVisit;
 
-// A scanner sends a key every few milliseconds; a person, even a fast one,
-// one every hundred or so. Keys closer than this belong to one scan.
-inline constexpr std::int64_t kScannerKeyGapMs = 50;
-// A run of typed characters this long or longer, at scanner speed and ended
-// by Enter, is a scan.
-inline constexpr std::size_t kScanMinLength = 3;
-
 // Where the Billing page's keys go. A scanner types a code and its Enter
 // into whatever has the focus; on a button that Enter would press it. So the
 // page sends the characters typed on anything but a field to the product
 // field, and an Enter that ends such typing goes there with them.
-
-// A key that types a character into a text field: it carries text and no
-// Ctrl, Alt or Meta.
-bool typesText(const QKeyEvent& event);
-
-// A key that only changes what the next key means (Shift, Caps Lock, ...).
-bool isModifierKey(int key);
 
 // Whether `widget` keeps the characters typed into it: an editable text
 // field, a drop-down or a spin box (they use letters and digits themselves).
@@ -63,12 +49,9 @@ public:
 
     explicit EntryTyping(QObject* parent = nullptr);
 
-    // A key reached the page.
-    void noteKey(const QKeyEvent& key);
+    // A key reached the page, as the road read it.
+    void noteKey(const KeyVisit& visit);
     bool idle() const { return !_idle.isActive(); }
-    // Whether the last key noted came at a scanner's pace after the one
-    // before it.
-    bool lastKeyAtScannerPace() const { return _lastAtScannerPace; }
     // Ends once no key has reached the page for kIdleAfter (at once when
     // none has lately), or when this goes.
     QCoro::Task<void> untilIdle();
@@ -91,17 +74,19 @@ private:
 
     QTimer _idle;
     bool _run = false;
-    std::optional<std::int64_t> _lastKeyAt;
-    bool _lastAtScannerPace = false;
 };
 
-// Keys typed into a dialog or menu shown over the Billing page (a question,
-// the payment, the close question, a drop-down's list). A run of characters
-// at scanner speed that ends in Enter is the next entry, not an answer: the
-// characters are taken back out of the field they went into, and the run is
-// handed to the product field with its Enter (the entry waits behind the
-// question and lands after it). A key pressed on its own, and a run typed at
-// a person's pace, stay the dialog's.
+// A scan typed somewhere other than the product field while the counter
+// takes the keys: into a dialog or menu shown over the Billing page, or into
+// another field of the page. It goes where a person's typing would go,
+// unless that place is a button: a field that takes text keeps it (a PIN, a
+// search, a code field, a name), and its Enter is the field's own. Typed on
+// a button, a check box, a list, a drop-down, a menu, a question without a
+// field or into an amount field, the run is the next entry: its characters
+// are taken back out of where they went, and it is handed to the counter
+// with its Enter (waiting behind the question and landing after it). A key
+// pressed on its own, and a run typed at a person's pace or with a held key,
+// stay where they were typed.
 class ScanGuard {
 public:
     // `handOn` gets the run's key presses and its Enter, in order, and the
@@ -112,9 +97,14 @@ public:
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;
 
-    // A key on its way in a window over the page: true when it ended a scan
-    // (the Enter is taken).
+    // A key on its way: true when it ended a scan meant for the bill (the
+    // Enter is taken).
     bool take(const KeyVisit& visit);
+
+    // A field that keeps a scan only when it answers there (a search of
+    // packs keeps a pack's code, while another product's code is the next
+    // entry): `answers` tells, for the code typed.
+    static void keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> answers);
 
 private:
     struct Run;

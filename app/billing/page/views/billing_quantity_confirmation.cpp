@@ -11,6 +11,7 @@
 #include "billing/page/core/billing_entry_rules.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 
@@ -82,7 +83,9 @@ QCoro::Task<bool> confirmLargeBillingQuantity(QWidget* parent, std::string itemN
     }
     QPointer<LargeQuantityDialog> dialog = new LargeQuantityDialog(itemName, quantity, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    // It comes up on its own while the cashier may still be scanning: no
+    // key typed as it shows is lost.
+    showQuestionKeepingKeys(dialog);
     dialog->cancelButton()->setFocus();
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;

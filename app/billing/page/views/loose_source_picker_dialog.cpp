@@ -1,5 +1,9 @@
 #include "billing/page/views/loose_source_picker_dialog.h"
 
+#include <algorithm>
+
+#include "billing/page/views/billing_page_keys.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +20,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 
@@ -85,7 +90,7 @@ bool plainKey(const QKeyEvent* key) {
 LooseSourcePickerDialog::LooseSourcePickerDialog(BillingProductRef product,
                                                  std::vector<BillingProductRef> sources,
                                                  QWidget* parent)
-    : ModalSheet(Placement::centred, parent), _picker(std::move(product), std::move(sources)) {
+    : ModalSheet(Placement::centred, parent), _picker(std::move(product), sources) {
     setObjectName(QStringLiteral("looseSourcePickerDialog"));
     setWindowTitle(QStringLiteral("Choose Pack Source"));
     auto* column = new QVBoxLayout(card());
@@ -104,6 +109,15 @@ LooseSourcePickerDialog::LooseSourcePickerDialog(BillingProductRef product,
     _search->setPlaceholderText(QStringLiteral("Search source pack"));
     _search->addAction(glyphIcon(billingGlyph("search")), QLineEdit::LeadingPosition);
     _search->installEventFilter(this);
+    // A pack's code scanned here picks that pack; another code is meant for
+    // the bill.
+    ScanGuard::keepScansThatAnswer(_search, [sources](const QString& code) {
+        const std::string scanned = utf8(code.trimmed());
+        return std::any_of(sources.begin(), sources.end(), [&](const BillingProductRef& pack) {
+            const auto codes = pack->allBarcodes();
+            return std::find(codes.begin(), codes.end(), scanned) != codes.end();
+        });
+    });
     connect(_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         _picker.searchChanged(utf8(text));
         _refresh();
@@ -247,7 +261,7 @@ QCoro::Task<std::optional<BillingProductRef>> pickLooseSourcePack(
     // Deleted here rather than on close, so the chosen pack can be read.
     QPointer<LooseSourcePickerDialog> dialog =
         new LooseSourcePickerDialog(std::move(product), std::move(sources), parent);
-    dialog->open();
+    showQuestionKeepingKeys(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     if (!dialog) {

@@ -20,6 +20,7 @@
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 
@@ -80,6 +81,8 @@ ProductGridSheet::ProductGridSheet(std::shared_ptr<const PosProductGridIndex> in
 
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("productGridSearch"));
+    // A code scanned here shows its tile.
+    _search->setProperty(kTakesScans, true);
     _search->setPlaceholderText(QStringLiteral("Search product or barcode"));
     _search->addAction(glyphIcon(billingGlyph("search")), QLineEdit::LeadingPosition);
     _clear = _search->addAction(glyphIcon(billingGlyph("delete")), QLineEdit::TrailingPosition);

@@ -1,0 +1,135 @@
+// No key is dropped: keys the window system sends while a question comes up
+// or shows, and section keys pressed while a line is written, each act in
+// the order typed, and every scan among them lands in its bill.
+#include <QDialog>
+#include <QLineEdit>
+#include <QWindow>
+
+#include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing_page_keys_support.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+class HeldKeysTest : public BillingPageKeysTest {
+protected:
+    // A scanner as the window system types: each key to the window that
+    // has the keys when it comes, nothing in between.
+    static void scanToWindow(QWindow* window, const std::string& code) {
+        for (const char digit : code) {
+            QTest::keyClick(window, static_cast<Qt::Key>(digit));
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+    }
+    void askLargeQuantity(BillingPage& page) {
+        retype(page.quantityField(), "1500");
+        page.productField()->setFocus();
+        pause();
+        for (const char digit : kMilk) {
+            QTest::keyClick(page.productField(), digit);
+        }
+        QTest::keyClick(page.productField(), Qt::Key_Return);
+        spinEventLoop();
+    }
+};
+
+// The question shows; before it takes the keys, the next scan reaches the
+// window under it, which would be blocked for it: the scan is the next entry
+// and lands after the answer; a key pressed on its own there answers.
+TEST_F(HeldKeysTest, KeysSentToTheWindowUnderAQuestionAreNotLost) {
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        BillingPage& page = openPage();
+        askLargeQuantity(page);
+        QWindow* under = _host->windowHandle();
+        // The question comes up as the wait ends; the window system has not
+        // given it the keys yet.
+        ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
+        QCoreApplication::sendPostedEvents();
+        auto* question = openDialog<LargeQuantityDialog>("largeQuantityDialog");
+        ASSERT_NE(question, nullptr);
+        pause();
+        scanToWindow(under, kBread);
+        spinEventLoop();
+        ASSERT_NE(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr)
+            << "the scan answered nothing";
+        if (confirm) {
+            question->checkBox()->setChecked(true);
+            question->confirmButton()->click();
+        } else {
+            // Enter on its own, still sent to the window under it: Cancel.
+            pause();
+            QTest::keyClick(under, Qt::Key_Return);
+        }
+        QApplication::setActiveWindow(_host.get());
+        spinEventLoop();
+        settle(page);
+        EXPECT_EQ(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
+        EXPECT_EQ(linesOf(1),
+                  confirm ? (Lines{{"Milk", 1500}, {"Bread", 1}}) : (Lines{{"Bread", 1}}));
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+// A tap on the window under the question does nothing while it shows.
+TEST_F(HeldKeysTest, ATapUnderAQuestionDoesNothing) {
+    BillingPage& page = openPage();
+    askLargeQuantity(page);
+    ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
+    ASSERT_NE(waitForDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
+    auto* paid = checkoutButton(page, "Paid");
+    ASSERT_NE(paid, nullptr);
+    QTest::mouseClick(_host->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      paid->mapTo(_host.get(), paid->rect().center()));
+    spinEventLoop();
+    EXPECT_EQ(openDialog<QDialog>("paidPaymentDialog"), nullptr);
+    openDialog<LargeQuantityDialog>("largeQuantityDialog")->cancelButton()->click();
+    QApplication::setActiveWindow(_host.get());
+    settle(page);
+}
+
+// A section key pressed while lines are written waits for the writes and
+// then acts, in order with the keys typed after it: Ctrl+2 alone goes to
+// Bills once the lines are in; Ctrl+2, Ctrl+1 and a scan come back to
+// Billing with the scan on the bill.
+TEST_F(HeldKeysTest, SectionKeysWaitForTheLineWrites) {
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "Ctrl+2, Ctrl+1, scan" : "Ctrl+2");
+        BillingPage& page = openPage();
+        Completion released;
+        auto holding = holdStore(app().store, released);
+        const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+        page.productField()->setFocus();
+        QWindow* window = _host->windowHandle();
+        for (const std::string& code : {kMilk, kBread}) {
+            pause();
+            scanToWindow(window, code);
+        }
+        spinEventLoop();
+        ASSERT_TRUE(controller().isMutatingDraft());
+        pause();
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+        if (back) {
+            pause();
+            QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+            pause();
+            scanToWindow(window, kTea);
+        }
+        spinEventLoop();
+        EXPECT_EQ(controller().selectedSectionIndex(), 0) << "waiting for the writes";
+        released.complete();
+        run(std::move(holding));
+        const Lines want =
+            back ? Lines{{"Milk", 1}, {"Bread", 1}, {"Tea", 1}} : Lines{{"Milk", 1}, {"Bread", 1}};
+        ASSERT_TRUE(spinUntil([&] { return linesOf(1) == want && !controller().isMutatingDraft(); },
+                              std::chrono::seconds(20)));
+        spinEventLoop();
+        EXPECT_EQ(controller().selectedSectionIndex(), back ? 0 : 1);
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing

@@ -1,0 +1,356 @@
+// A scan goes where a person's typing would go, unless that place is a
+// button: one table says, per kind of widget, whether a run typed there at
+// scanner speed stays there or is the next entry of the bill. Checked on the
+// real page, with each kind of widget in a dialog over it, and with the
+// dialogs of the counter that answer a code.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "async/detach.h"
+#include "billing/page/views/billing_page_keys.h"
+#include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/page/views/loose_source_picker_dialog.h"
+#include "billing/page/views/product_grid_sheet.h"
+#include "billing_page_keys_support.h"
+#include "startup/views/guide_overlay.h"
+#include "ui/widgets/key_road.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+class ScanPlacesTest : public BillingPageKeysTest {
+protected:
+    void scanInto(QWidget* target, const std::string& code) {
+        pause();
+        for (const char digit : code) {
+            QTest::keyClick(target, digit);
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    void backToWindow() {
+        QApplication::setActiveWindow(_host.get());
+        spinEventLoop();
+    }
+    std::string snack() {
+        const auto* label = _host->findChild<QLabel*>("snackBar");
+        return label ? label->text().toStdString() : std::string();
+    }
+};
+
+// One dialog over the page with one widget of each kind; the scan is typed
+// into the named one.
+struct PlaceCase {
+    const char* name;
+    const char* widget;
+    bool stays;
+    // What the widget shows after the scan.
+    std::function<void(QDialog&)> check;
+};
+
+TEST_F(ScanPlacesTest, ARunStaysInTextFieldsAndIsTheNextEntryElsewhere) {
+    const auto text = [](const char* name, const char* want) {
+        return [name, want](QDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>(name);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text().toStdString(), want);
+        };
+    };
+    const PlaceCase cases[] = {
+        {"a PIN field", "pin", true, text("pin", "8900000000002")},
+        {"a code field", "code", true, text("code", "8900000000002")},
+        {"a name field", "name", true, text("name", "8900000000002")},
+        // The amount keeps what it held, selected as it was offered.
+        {"an amount field holding 0 selected", "amount", false,
+         [](QDialog& dialog) {
+             auto* edit = dialog.findChild<QLineEdit*>("amount");
+             EXPECT_EQ(edit->text(), "0");
+             EXPECT_EQ(edit->selectedText(), "0") << "the cashier's 200 replaces it";
+         }},
+        {"a spin box", "spin", false,
+         [](QDialog& dialog) { EXPECT_EQ(dialog.findChild<QSpinBox*>("spin")->value(), 3); }},
+        {"a drop-down", "drop", false,
+         [](QDialog& dialog) {
+             EXPECT_EQ(dialog.findChild<QComboBox*>("drop")->currentIndex(), 0);
+         }},
+        {"a check box", "tick", false,
+         [](QDialog& dialog) { EXPECT_FALSE(dialog.findChild<QCheckBox*>("tick")->isChecked()); }},
+        {"a button", "ok", false, [](QDialog& dialog) { EXPECT_TRUE(dialog.isVisible()); }},
+        {"a list", "list", false,
+         [](QDialog& dialog) {
+             EXPECT_EQ(dialog.findChild<QListWidget*>("list")->currentRow(), 0);
+         }},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingPage& page = openPage({billLine("Tea", 1, 12)});
+        auto* dialog = new QDialog(&page);
+        dialog->setObjectName("placesDialog");
+        auto* column = new QVBoxLayout(dialog);
+        auto* pin = new QLineEdit;
+        pin->setObjectName("pin");
+        pin->setEchoMode(QLineEdit::Password);
+        auto* code = new QLineEdit;
+        code->setObjectName("code");
+        code->setProperty(kTakesScans, true);
+        auto* name = new QLineEdit;
+        name->setObjectName("name");
+        auto* amount = new QLineEdit("0");
+        amount->setObjectName("amount");
+        markAmountField(amount);
+        auto* spin = new QSpinBox;
+        spin->setObjectName("spin");
+        spin->setValue(3);
+        auto* drop = new QComboBox;
+        drop->setObjectName("drop");
+        drop->addItems({"Cash", "UPI", "8Card"});
+        auto* tick = new QCheckBox("Checked");
+        tick->setObjectName("tick");
+        auto* list = new QListWidget;
+        list->setObjectName("list");
+        list->addItems({"Alpha", "8Beta", "Gamma"});
+        list->setCurrentRow(0);
+        auto* ok = new QPushButton("OK");
+        ok->setObjectName("ok");
+        bool pressed = false;
+        QObject::connect(ok, &QPushButton::clicked, [&] { pressed = true; });
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{pin, code, name, amount, spin, drop, tick, list, ok}) {
+            column->addWidget(w);
+        }
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* target = dialog->findChild<QWidget*>(c.widget);
+        QApplication::setActiveWindow(dialog);
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        if (c.widget == std::string("amount")) {
+            amount->selectAll();
+        }
+        scanInto(QApplication::focusWidget(), kBread);
+        // Its Enter is the field's own where the run stays (a PIN's Enter
+        // unlocks); elsewhere it presses nothing.
+        EXPECT_EQ(pressed, c.stays);
+        c.check(*dialog);
+        dialog->reject();
+        backToWindow();
+        settle(page);
+        EXPECT_EQ(linesOf(1), c.stays ? (Lines{{"Tea", 1}}) : (Lines{{"Tea", 1}, {"Bread", 1}}));
+        delete dialog;
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+// A held key is a person's: its Enter stays the field's own.
+TEST_F(ScanPlacesTest, ARunWithAHeldKeyIsAPersons) {
+    BillingPage& page = openPage();
+    auto* dialog = new QDialog(&page);
+    auto* column = new QVBoxLayout(dialog);
+    auto* amount = new QLineEdit;
+    markAmountField(amount);
+    column->addWidget(amount);
+    bool entered = false;
+    QObject::connect(amount, &QLineEdit::returnPressed, [&] { entered = true; });
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QApplication::setActiveWindow(dialog);
+    amount->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), amount);
+    pause();
+    QTest::keyClick(amount, '1');
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0", i > 0);
+        QCoreApplication::sendEvent(amount, &held);
+    }
+    QTest::keyClick(amount, Qt::Key_Return);
+    spinEventLoop();
+    EXPECT_EQ(amount->text(), "10000");
+    EXPECT_TRUE(entered);
+    dialog->reject();
+    backToWindow();
+    settle(page);
+    EXPECT_TRUE(linesOf(1).empty());
+    delete dialog;
+}
+
+// A drop-down's open list closes and keeps its value; the scan is an entry.
+TEST_F(ScanPlacesTest, AnOpenListClosesAndTheScanIsAnEntry) {
+    BillingPage& page = openPage();
+    run(page.controller().handleSlotTap(-1));
+    spinEventLoop();
+    auto* supplier = findVisible<QComboBox>(&page, "purchaseSupplier");
+    ASSERT_NE(supplier, nullptr);
+    const int before = supplier->currentIndex();
+    supplier->setFocus();
+    supplier->showPopup();
+    ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                          std::chrono::seconds(5)));
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* view = popup->focusWidget() ? popup->focusWidget() : popup;
+    scanInto(view, kBread);
+    backToWindow();
+    settle(page);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list closed";
+    EXPECT_EQ(supplier->currentIndex(), before) << "and kept its value";
+    EXPECT_EQ(linesOf(-1), (Lines{{"Bread", 1}}));
+}
+
+// In the quantity field of a product already named, a scan is an entry of
+// its own from 1: the named product and its typed quantity stay.
+TEST_F(ScanPlacesTest, AScanInTheQuantityOfANamedProductIsItsOwnEntry) {
+    BillingPage& page = openPage();
+    page.productField()->setFocus();
+    for (const char key : std::string("Milk")) {
+        pause();
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    pause();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    spinEventLoop();
+    ASSERT_TRUE(page.quantityField()->hasFocus());
+    pause();
+    QTest::keyClick(page.quantityField(), '5');
+    scanInto(page.quantityField(), kBread);
+    settle(page);
+    EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
+    EXPECT_EQ(page.productField()->text(), "Milk");
+    EXPECT_EQ(page.quantityField()->text(), "5");
+}
+
+// The coach mark never takes a scan.
+TEST_F(ScanPlacesTest, TheCoachMarkLetsAScanThrough) {
+    BillingPage& page = openPage();
+    page.productField()->setFocus();
+    auto showing = GuideOverlay::show(&page, {{"billingPage", "Help", "Help is here."}});
+    detach(std::move(showing));
+    spinEventLoop();
+    auto* overlay = _host->findChild<GuideOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->isVisible());
+    scanInto(QApplication::focusWidget(), kBread);
+    settle(page);
+    EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
+    EXPECT_TRUE(overlay->isVisible()) << "the mark stays until it is answered";
+}
+
+// The loose-source picker keeps a pack's code (it picks that pack); another
+// product's code is the next entry.
+TEST_F(ScanPlacesTest, ThePackPickerAnswersItsPacksCodes) {
+    BillingPage& page = openPage();
+    BillingProduct loose = *stockProduct("l1", "Loose Rice", 60, "", 0);
+    loose.stockMode = "loose";
+    BillingProduct bag = *stockProduct("b1", "Rice Bag", 1200, "8900000000025", 10);
+    BillingProduct sack = *stockProduct("b2", "Rice Sack", 2400, "8900000000050", 10);
+    const std::vector<BillingProductRef> sources{std::make_shared<const BillingProduct>(sack),
+                                                 std::make_shared<const BillingProduct>(bag)};
+    std::optional<std::optional<BillingProductRef>> chosen;
+    auto picking = [&]() -> QCoro::Task<void> {
+        auto asking =
+            pickLooseSourcePack(&page, std::make_shared<const BillingProduct>(loose), sources);
+        chosen = co_await asking;
+    };
+    detach(picking());
+    auto* picker = waitForDialog<LooseSourcePickerDialog>("looseSourcePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    picker->searchField()->setFocus();
+    scanInto(picker->searchField(), kBread);
+    EXPECT_FALSE(chosen.has_value()) << "another product's code answers nothing";
+    EXPECT_EQ(picker->searchField()->text(), "");
+    scanInto(picker->searchField(), "8900000000025");
+    ASSERT_TRUE(spinUntil([&] { return chosen.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(chosen->has_value());
+    EXPECT_EQ((**chosen)->name, "Rice Bag");
+    backToWindow();
+    settle(page);
+    EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}})) << "the other code landed as its own entry";
+}
+
+// A code scanned into the product grid's search shows its tile there.
+TEST_F(ScanPlacesTest, TheGridSearchKeepsACode) {
+    BillingPage& page = openPage();
+    page.openProductGrid();
+    auto* search = static_cast<QLineEdit*>(nullptr);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* s = top->findChild<QLineEdit*>("productGridSearch");
+                    s && s->isVisible()) {
+                    search = s;
+                }
+            }
+            return search != nullptr;
+        },
+        std::chrono::seconds(5)));
+    search->setFocus();
+    scanInto(search, kBread);
+    EXPECT_EQ(search->text().toStdString(), kBread);
+    EXPECT_TRUE(search->isVisible()) << "the sheet stays open";
+    EXPECT_TRUE(linesOf(1).empty());
+}
+
+// On another section a scan over "Close billing mode?" lands on the
+// selected bill, and a message names it there.
+TEST_F(ScanPlacesTest, ALineAddedToABillNotOnScreenIsNamed) {
+    BillingPage& page = openPage();
+    page.productField()->setFocus();
+    pause();
+    QTest::keyClick(page.productField(), Qt::Key_2, Qt::ControlModifier);
+    spinEventLoop();
+    _screen->findChild<QAbstractButton*>("dashboardBack")->click();
+    auto* question = waitForDialog<QDialog>("confirmDialog");
+    ASSERT_NE(question, nullptr);
+    QWidget* focused = question->focusWidget() ? question->focusWidget() : question;
+    scanInto(focused, kBread);
+    ASSERT_TRUE(spinUntil([&] { return !linesOf(1).empty() && !snack().empty(); },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
+    EXPECT_NE(snack().find("Bread added to"), std::string::npos) << snack();
+    ASSERT_NE(openDialog<QDialog>("confirmDialog"), nullptr) << "the scan answered nothing";
+    openDialog<QDialog>("confirmDialog")->reject();
+    spinEventLoop();
+}
+
+// The stages of the Billing Mode window's key road, in the order they are
+// asked; the page's jobs are separate handlers in one visible list.
+TEST_F(ScanPlacesTest, TheRoadsStagesComeInTheirWrittenOrder) {
+    BillingPage& page = openPage();
+    std::vector<std::string> names;
+    int last = 0;
+    for (const auto& [stage, name] : KeyRoad::roadOf(&page)) {
+        EXPECT_LE(last, static_cast<int>(stage)) << name.toStdString();
+        last = static_cast<int>(stage);
+        if (stage == KeyStage::billingPage) {
+            names.push_back(name.toStdString());
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"pageTyping", "pageShortcuts", "productFieldKeys",
+                                               "escapeClearsEntry", "typingToProductField",
+                                               "typingEnds"}));
+    // Every stage the window has, once each and in the written order (a
+    // list's row stage is there once a list asked for it).
+    std::vector<KeyStage> stages;
+    for (const auto& [stage, name] : KeyRoad::roadOf(&page)) {
+        if (stages.empty() || stages.back() != stage) {
+            stages.push_back(stage);
+        }
+    }
+    std::erase(stages, KeyStage::focusedRow);
+    const std::vector<KeyStage> written{KeyStage::openingHold, KeyStage::scanGuard,
+                                        KeyStage::billingPage, KeyStage::buttonEnter,
+                                        KeyStage::backKey,     KeyStage::sectionKeys};
+    EXPECT_EQ(stages, written);
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
