@@ -251,11 +251,12 @@ const char* holdReasonName(HoldReason reason) {
     return "";
 }
 
-// A key or a tap held, as it came.
+// A key or a tap held, as it came. A tap keeps the widget it landed on.
 struct KeyHold::Held {
     std::unique_ptr<QKeyEvent> key;
     KeyReading reading;
     std::unique_ptr<QMouseEvent> tap;
+    QPointer<QWidget> tapped;
 };
 
 KeyHold::KeyHold(QWidget* window) : QObject(window), _window(window) {
@@ -360,10 +361,13 @@ bool KeyHold::_takeTap(QWidget* window, QMouseEvent* tap) {
     if (_reasons.empty() && (_held.empty() || _handingOn)) {
         return false;
     }
+    QWidget* tapped = window->childAt(tap->position().toPoint());
     auto held = std::make_unique<Held>();
-    held->tap.reset(static_cast<QMouseEvent*>(tap->clone()));
+    held->tapped = tapped ? tapped : window;
+    const QPoint local = held->tapped->mapFrom(window, tap->position().toPoint());
+    held->tap = std::make_unique<QMouseEvent>(tap->type(), QPointF(local), tap->globalPosition(),
+                                              tap->button(), tap->buttons(), tap->modifiers());
     _held.push_back(std::move(held));
-    Q_UNUSED(window);
     return true;
 }
 
@@ -388,8 +392,13 @@ void KeyHold::_handOn() {
         std::unique_ptr<Held> next = std::move(_held.front());
         _held.erase(_held.begin());
         if (next->tap) {
-            if (QWindow* handle = _window->windowHandle()) {
-                QCoreApplication::sendEvent(handle, next->tap.get());
+            // To what was tapped, as the window would hand it on.
+            if (QWidget* tapped = next->tapped) {
+                if (next->tap->type() == QEvent::MouseButtonPress &&
+                    (tapped->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                    tapped->setFocus(Qt::MouseFocusReason);
+                }
+                QCoreApplication::sendEvent(tapped, next->tap.get());
             }
             continue;
         }
