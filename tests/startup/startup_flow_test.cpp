@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 #include "store/persistence/billing_store_service.h"
 #include "support/event_loop.h"
 #include "support/scoped_home.h"
+#include "support/task_runner.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
@@ -266,6 +268,60 @@ TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 30000));
     EXPECT_NE(waitForScreen("startupScreen"), nullptr);
     EXPECT_EQ(findVisible(_host.get(), "billingModeScreen"), nullptr);
+}
+
+QCoro::Task<AsyncLock::Guard> takeLock(AsyncLock& lock) {
+    AsyncLock::Guard guard = co_await lock.lock();
+    co_return guard;
+}
+
+// On a slow disk the store's essential part takes seconds to read, and
+// Billing Mode keeps the window as it was until it is in: what the window
+// keeps is the sign that Billing Mode is opening, on screen a turn after
+// the Enter, whatever the store does.
+TEST_F(StartupFlowTest, OpeningSignIsOnScreenBeforeTheStoreAnswers) {
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores","appSetupComplete":true})");
+    start();
+    auto* screen = waitForScreen("startupScreen");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_host.get()));
+    // No read of the store answers until the test lets it.
+    AsyncLock::Guard held = testing::run(takeLock(_services->context().store._storeLock()));
+    testing::spinEventLoop();
+    auto* billing = screen->findChild<ModuleCard*>("billingModeCard");
+    billing->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(billing->hasFocus());
+
+    QTest::keyClick(billing, Qt::Key_Return);
+    testing::spinEventLoop(1);
+
+    auto* dashboard = _host->findChild<BillingDashboardScreen*>();
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_FALSE(dashboard->controller().storeLoaded());
+    EXPECT_TRUE(dashboard->holdsWindow());
+    auto* text = screen->findChild<QLabel*>("busyText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Opening billing mode...");
+    // What the window last painted (offscreen, the screen's grab is the
+    // window's backing store) shows the sign where its text sits: the
+    // panel's background with the text drawn over it. (The screen below is
+    // hidden now, so the two are drawn one by one.)
+    QWidget* panel = text->parentWidget();
+    const QRect inPanel(text->mapTo(panel, QPoint(0, 0)), text->size());
+    QImage drawn = panel->grab(inPanel).toImage().convertToFormat(QImage::Format_RGB32);
+    text->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage shown = _host->screen()
+                             ->grabWindow(_host->winId())
+                             .toImage()
+                             .copy(QRect(text->mapTo(_host.get(), QPoint(0, 0)), text->size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == drawn) << "the window keeps the frame from before the Enter";
+
+    // Once the store answers, Billing Mode paints.
+    held.unlock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dashboard->holdsWindow(); }, 60000));
+    EXPECT_TRUE(dashboard->controller().storeLoaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->controller().historyLoaded(); }, 60000));
 }
 
 TEST_F(StartupFlowTest, RootBackAsksBeforeExiting) {

@@ -35,10 +35,18 @@ void BusyLayer::setText(const QString& text) {
 }
 
 void BusyLayer::setBusy(bool busy) {
+    const bool appearing = busy && isHidden();
     setGeometry(parentWidget()->rect());
     setVisible(busy);
     if (busy) {
         raise();
+    }
+    if (appearing) {
+        // Painted now, not at the next frame: what the busy work does next
+        // in this same turn may take the window and hold its painting (a
+        // screen that waits for its data before it shows), and the window
+        // then keeps this frame.
+        repaint();
     }
 }
 

@@ -17,6 +17,7 @@ public:
     QString text() const;
     void setText(const QString& text);
     // Shown over everything else of the parent while busy, hidden otherwise.
+    // It reaches the window's pixels before this returns.
     void setBusy(bool busy);
 
 protected:
