@@ -239,18 +239,6 @@ void showQuestionKeepingKeys(QDialog* question) {
         under, [shown](QWidget*, QMouseEvent*) { return shown && shown->isVisible(); }, question);
 }
 
-const char* holdReasonName(HoldReason reason) {
-    switch (reason) {
-        case HoldReason::opening:
-            return "opening";
-        case HoldReason::lookups:
-            return "lookups";
-        case HoldReason::lineWrite:
-            return "lineWrite";
-    }
-    return "";
-}
-
 // A key or a tap held, as it came. A tap keeps the widget it landed on.
 struct KeyHold::Held {
     std::unique_ptr<QKeyEvent> key;

@@ -83,7 +83,6 @@ enum class HoldReason {
     // waits behind it.
     lineWrite,
 };
-const char* holdReasonName(HoldReason reason);
 
 // Holds the keys typed into a window, and the taps on it, while anything
 // holds them, and hands them on as typed once nothing does. One hold per
