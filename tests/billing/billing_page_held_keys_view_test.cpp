@@ -72,6 +72,33 @@ TEST_F(HeldKeysTest, KeysSentToTheWindowUnderAQuestionAreNotLost) {
     }
 }
 
+// A scan whose characters reached the product field just before the
+// question came up, and whose Enter reaches the question: the Enter answers
+// nothing, and the whole code is the next entry.
+TEST_F(HeldKeysTest, AScanSplitByAQuestionComingUpIsOneEntry) {
+    BillingPage& page = openPage();
+    askLargeQuantity(page);
+    QWindow* under = _host->windowHandle();
+    pause();
+    for (const char digit : kBread) {
+        QTest::keyClick(under, static_cast<Qt::Key>(digit));
+    }
+    // The wait ends between the last digit and its Enter.
+    ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
+    QCoreApplication::sendPostedEvents();
+    auto* question = openDialog<LargeQuantityDialog>("largeQuantityDialog");
+    ASSERT_NE(question, nullptr);
+    QTest::keyClick(under, Qt::Key_Return);
+    spinEventLoop();
+    ASSERT_NE(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr)
+        << "the scan's Enter answered nothing";
+    question->cancelButton()->click();
+    QApplication::setActiveWindow(_host.get());
+    spinEventLoop();
+    settle(page);
+    EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
+}
+
 // A tap on the window under the question does nothing while it shows.
 TEST_F(HeldKeysTest, ATapUnderAQuestionDoesNothing) {
     BillingPage& page = openPage();

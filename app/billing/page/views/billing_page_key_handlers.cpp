@@ -172,12 +172,16 @@ void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidge
     }
     const bool overDialog = typedInto && typedInto->window() != window();
     // A scan begun in the product field just as a question came up: its
-    // first characters are there.
-    if (overDialog && _typing->inRun() && !_page->programText() &&
-        !_productField->text().isEmpty()) {
-        code = _productField->text() + code;
-        _productField->clear();
-        _page->setProductText(std::string());
+    // first characters are there (all of them when only its Enter reached
+    // the question); what the cashier typed before it stays.
+    if (overDialog && !_page->programText() && !_productField->text().isEmpty() &&
+        (_typing->inRun() || code.isEmpty())) {
+        const QString text = _productField->text();
+        const QString before =
+            code.isEmpty() && text.startsWith(_scanRunBefore) ? _scanRunBefore : QString();
+        code = text.mid(before.size()) + code;
+        _productField->setText(before);
+        _page->setProductText(utf8(before));
     }
     _typing->endRun();
     // The entry queues behind the question or the add under way; a product

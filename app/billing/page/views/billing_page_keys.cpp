@@ -195,6 +195,8 @@ struct ScanGuard::Run {
     std::vector<FieldBefore> before;
     std::vector<std::unique_ptr<QKeyEvent>> keys;
     QString code;
+    // The place in its run of the last character seen here.
+    int lastIndex = 0;
 };
 
 ScanGuard::ScanGuard(HandOn handOn) : _handOn(std::move(handOn)) {}
@@ -215,8 +217,8 @@ bool ScanGuard::take(const KeyVisit& visit) {
     if (visit.type() == QEvent::ShortcutOverride && visit.firstStop) {
         // The Enter that ends a scan meant for the bill: nothing may take it
         // as a shortcut first (an open list picks its row there).
-        return _run && isPlainEnter(key) && reading.endsScan() &&
-               !staysWhereTyped(reading, _run->code);
+        return isPlainEnter(key) && reading.endsScan() &&
+               (!_run || !staysWhereTyped(reading, _run->code));
     }
     if (!visit.isPress() || !visit.firstStop || isModifierKey(key.key())) {
         return false;
@@ -224,9 +226,11 @@ bool ScanGuard::take(const KeyVisit& visit) {
     if (reading.text) {
         // The character goes where it was typed, as any other: only an
         // Enter at the end makes the run a scan.
-        if (reading.run == 1 || !_run) {
+        // A new run, or one whose characters before this went elsewhere.
+        if (!_run || reading.run != _run->lastIndex + 1) {
             _run = std::make_unique<Run>();
         }
+        _run->lastIndex = reading.run;
         QWidget* into = reading.typedInto;
         const bool seen =
             std::any_of(_run->before.begin(), _run->before.end(),
@@ -239,7 +243,18 @@ bool ScanGuard::take(const KeyVisit& visit) {
         return false;
     }
     std::unique_ptr<Run> run = std::move(_run);
-    if (!run || !isPlainEnter(key) || !reading.endsScan() || staysWhereTyped(reading, run->code)) {
+    if (!isPlainEnter(key) || !reading.endsScan()) {
+        return false;
+    }
+    if (run && run->lastIndex != reading.run) {
+        // Not this run's characters: they ended before it.
+        run.reset();
+    }
+    if (!run) {
+        // The run's characters went elsewhere (into the product field, just
+        // before a question came up): its Enter is the counter's too.
+        run = std::make_unique<Run>();
+    } else if (staysWhereTyped(reading, run->code)) {
         return false;
     }
     // An open list closes and keeps its value (its drop-down may take the
