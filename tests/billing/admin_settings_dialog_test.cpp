@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "billing/billing_views_support.h"
 #include "dashboard/core/admin_pin_rules.h"
 #include "dashboard/core/staff_permissions.h"
+#include "support/event_loop.h"
+#include "ui/widgets/focus_kit.h"
 
 namespace lumbrisk::testing {
 
@@ -126,6 +131,40 @@ TEST(AdminSettingsDialogView, PermissionCardsBadgesAndRecommended) {
     QTest::mouseClick(dialog.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
     ASSERT_TRUE(dialog.answer());
     EXPECT_EQ(dialog.answer()->permissions, StaffPermissions::_recommendedStaffPermissions());
+}
+
+// The dialog opens with a visible focus on its first field: the switch
+// that turns Admin Control on, or, while it is on, the PIN. Tab goes from
+// there through the permission switches; "Recommended", which resets them
+// all at one key, comes only after the last of them.
+TEST(AdminSettingsDialogView, OpensOnItsFirstFieldAndRecommendedComesAfterTheSwitches) {
+    installDialogFirstFieldFocus();
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        AdminSettingsDialog dialog(request(enabled, "1234"), {}, {});
+        dialog.resize(520, 680);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* first = enabled ? static_cast<QWidget*>(dialog.findChild<QLineEdit*>())
+                                 : dialog.enabledSwitch();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == first; },
+                              std::chrono::seconds(5)));
+        const auto& specs = StaffPermissions::_staffPermissionSpecs();
+        std::vector<std::string> reached;
+        for (std::size_t i = 0; i <= specs.size() + 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.push_back(QApplication::focusWidget()->objectName().toStdString());
+        }
+        const auto recommended =
+            std::find(reached.begin(), reached.end(), "recommendedPermissions");
+        ASSERT_NE(recommended, reached.end());
+        const auto lastSwitch = std::find(reached.begin(), reached.end(),
+                                          "permission_" + std::string(specs.back().key));
+        ASSERT_NE(lastSwitch, reached.end());
+        EXPECT_LT(lastSwitch, recommended);
+        // The PIN field, disabled while Admin Control is off, is no stop.
+        EXPECT_EQ(reached.front(), "permission_" + std::string(specs.front().key));
+    }
 }
 
 TEST(AdminSettingsDialogView, OwnerVerificationClosesWithoutSaving) {

@@ -29,6 +29,7 @@
 #include "billing/views/entry_status_views.h"
 #include "billing/views/payment_dialogs.h"
 #include "billing/views/slot_boards.h"
+#include "billing_page_room.h"
 #include "billing_page_support.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
@@ -680,23 +681,25 @@ int bandAboveFirstLine(CurrentBillList& list, const QWidget* heading) {
 // older date strip, in the program's own style, both themes: at least four
 // lines of the bill show whole beside the whole product field and checkout
 // bar, whatever the entry card shows, in every kind of slot; with no banner
-// over them the first line starts at the list's top. The lines are of token
-// products, whose tiles carry their print state as well.
+// over them the first line starts at the list's top; on a full HD screen the
+// page leaves no empty block. The lines are of token products, whose tiles
+// carry their print state as well.
 TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState) {
     struct Screen {
         QSize window;
         bool olderDate;
     };
-    // The page stacks the entry card over the bill from these heights.
+    // From these heights the compact page stacks the entry card over the
+    // bill, and the wide one gives the bill the width beside the entry side.
     const int stacked = BillingPage::kRoomyDesktopHeight;
     const int compactStacked = BillingPage::kRoomyCompactHeight;
     // Narrower screens first: a window on the wide page is kept at least as
     // wide as that page needs.
     const Screen screens[] = {
-        {{1024, 578}, true},     {{1024, 578}, false},       {{1100, compactStacked}, true},
-        {{1280, 652}, true},     {{1280, 652}, false},       {{1366, 700}, true},
-        {{1366, 700}, false},    {{1920, 1012}, true},       {{1920, 1012}, false},
-        {{1680, stacked}, true}, {{1680, stacked - 1}, true}};
+        {{1024, 578}, true},   {{1024, 578}, false},    {{1100, compactStacked}, true},
+        {{1280, 652}, true},   {{1280, 652}, false},    {{1366, 700}, true},
+        {{1366, 700}, false},  {{1920, 1012}, true},    {{1920, 1012}, false},
+        {{1920, 1050}, false}, {{1680, stacked}, true}, {{1680, stacked - 1}, true}};
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.products = {
         stockProduct("p1", "Milk", 30, "8901"), stockProduct("p2", "Milk Shake", 60, "8902"),
@@ -729,6 +732,16 @@ TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState)
                 << "an empty band over the lines";
         }
         EXPECT_TRUE(wholeInView(page().productField()));
+        if (shown.window.width() >= 1920) {
+            // A full-HD window uses its room: no empty block a quarter of the
+            // page wide and a quarter of it tall (the slots used to leave
+            // about 1280 x 550 below them), and the bill has room for ten
+            // lines whatever the entry card shows.
+            const QRect area = page().rect();
+            EXPECT_FALSE(hasEmptyRegion(area, usedPartsOf(page()),
+                                        QSize(area.width() / 4, area.height() / 4)));
+            EXPECT_GE(list->height(), 10 * tiles[0]->height());
+        }
         auto* bar = findVisible<CheckoutBar>(&page(), "checkoutBar");
         ASSERT_NE(bar, nullptr);
         for (const CheckoutButton* button : bar->findChildren<CheckoutButton*>()) {
@@ -789,9 +802,9 @@ TEST_F(BillingPageViewTest, EveryScreenShowsFourWholeBillLinesInEveryEntryState)
     }
 }
 
-// On the wide page, whether the bill stands under the entry card (a tall
-// window) or in a column of its own beside it (a short one): Tab goes from
-// the entry card to the bill's lines, then on to the slots.
+// On the wide page, short window or tall, the bill stands in a column of its
+// own beside the entry card: Tab goes from the entry card to the bill's
+// lines, then on to the slots.
 TEST_F(BillingPageViewTest, TabReachesTheLinesBeforeTheSlotsOnTheWidePage) {
     BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
     snapshot.drafts = {storedDraft(1, {billLine("Tea", 1), billLine("Coffee", 2)})};

@@ -329,8 +329,9 @@ TEST_F(BillingPageWidgetsTest, DesktopGridScrollsAndTheLeftColumnFollowsTheWidth
     QTest::mouseRelease(content, Qt::LeftButton, {}, QPoint(20, 140));
     EXPECT_EQ(bar->value(), before + 60);
 
-    // The bill's column: beside the entry card and the slots on this short
-    // window, under the entry card on a tall one.
+    // The bill's column: beside the entry card and the slots, at the left
+    // column's width on this short window; on a tall one the entry card and
+    // the slots keep that width and the bill, at full height, takes the rest.
     QWidget* left = page.findChild<QWidget*>("desktopCurrentBillPanel");
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->width(), 590);  // main area 1256
@@ -341,9 +342,13 @@ TEST_F(BillingPageWidgetsTest, DesktopGridScrollsAndTheLeftColumnFollowsTheWidth
     _navigator->resize(1280, BillingPage::kRoomyDesktopHeight);
     spinEventLoop();
     EXPECT_FALSE(page.sideBySide());
-    left = findVisible(&page, "desktopCurrentBillPanel");
-    ASSERT_NE(left, nullptr);
-    EXPECT_EQ(left->width(), 590);
+    QWidget* entrySide = findVisible(&page, "billingPageScroll");
+    ASSERT_NE(entrySide, nullptr);
+    EXPECT_EQ(entrySide->width(), 590);
+    QWidget* bill = findVisible(&page, "desktopCurrentBillPanel");
+    ASSERT_NE(bill, nullptr);
+    EXPECT_GT(bill->width(), 590);
+    EXPECT_GT(bill->mapTo(&page, QPoint(0, 0)).x(), entrySide->mapTo(&page, QPoint(0, 0)).x());
 }
 
 }  // namespace

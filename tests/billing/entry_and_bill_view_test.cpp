@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -336,6 +337,27 @@ TEST(CurrentBillView, QuantityStepperCallsItsActions) {
     for (QToolButton* b : stepper.findChildren<QToolButton*>())
         b->click();
     EXPECT_EQ(log, (std::vector<std::string>{"chg7", "submit", "dec", "inc"}));
+}
+
+// A long number typed into QTY (a barcode typed into the wrong field) shows
+// whole, never only its last digits as if they were the quantity; a short
+// one leaves the stepper at its own width.
+TEST(CurrentBillView, TheQuantityFieldShowsALongNumberWhole) {
+    DesktopQuantityStepper stepper({});
+    showAt(&stepper, 104, 38);
+    QLineEdit* field = stepper.field();
+    for (const char* typed : {"8901234000227", "-999999", "12"}) {
+        SCOPED_TRACE(typed);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->text(), QString::fromLatin1(typed));
+        // The line edit keeps 2 pixels each side of its text.
+        EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(field->text()) + 4,
+                  field->contentsRect().width());
+    }
+    EXPECT_EQ(stepper.width(), 104);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <algorithm>
 
 #include "async/detach.h"
+#include "billing/admin/admin_pin_dialogs.h"
 #include "billing/page/views/billing_page.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/slot_boards.h"
@@ -19,6 +21,7 @@
 #include "parties/views/parties_page.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -432,6 +435,188 @@ TEST_F(DashboardFocusTest, AfterACommitThatHidesItsOpenerTheKeysGoToTheNearestCo
         << (_host->focusWidget() ? _host->focusWidget()->objectName().toStdString() : "none") << " "
         << (findVisible<QPushButton>(_screen, QStringLiteral("closeShift")) != nullptr);
 }
+
+// A PIN asked between a form and its commit (the gate asks in the commit):
+// once it is answered, the keys go where they would have gone without it,
+// to the control that opened the form or the nearest one that stays, with
+// its ring, and Tab goes on inside the page. With Admin Control on and off,
+// for every commit of the page a gate can interrupt.
+class DashboardGatedCommitFocusTest : public DashboardFocusTest,
+                                      public ::testing::WithParamInterface<bool> {
+protected:
+    bool adminOn() const { return GetParam(); }
+
+    // Types the PIN into its prompt, when Admin Control asks for one.
+    void answerPin() {
+        if (!adminOn()) {
+            EXPECT_EQ(openDialog("adminPinDialog"), nullptr);
+            return;
+        }
+        auto* prompt = waitForDialog<AdminPinDialog>("adminPinDialog", 5000);
+        ASSERT_NE(prompt, nullptr);
+        QLineEdit* pin = prompt->pinField()->edit();
+        ASSERT_TRUE(spinUntil([&] { return pin->hasFocus(); }, std::chrono::seconds(5)));
+        // The digits as the field holds them; the keys are the counter's
+        // matter (all four at one instant read as a scan).
+        pin->setText(QStringLiteral("4321"));
+        QTest::keyClick(pin, Qt::Key_Return);
+        const QPointer<QDialog> asking(prompt);
+        ASSERT_TRUE(
+            spinUntil([&] { return !asking || !asking->isVisible(); }, std::chrono::seconds(5)));
+    }
+
+    // The keys are on a shown control of the page, which draws its ring,
+    // and Tab (and Shift+Tab back) stays on the page.
+    void expectKeysOnThePage(const char* name) {
+        EXPECT_TRUE(focusedIs(name))
+            << (_host->focusWidget() ? _host->focusWidget()->objectName().toStdString()
+                                     : std::string("none"));
+        // Offscreen, a closed dialog leaves its window inactive.
+        QApplication::setActiveWindow(_host.get());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(name));
+        QWidget* page = _screen->currentPage();
+        press(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        EXPECT_TRUE(next && page->isAncestorOf(next) && next->isVisible())
+            << (next ? next->objectName().toStdString() : std::string("none"));
+        press(Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+    }
+
+    QPushButton* visibleButton(const char* name) {
+        QPushButton* found = nullptr;
+        spinUntil(
+            [&] {
+                return (found = findVisible<QPushButton>(_screen, QString::fromLatin1(name))) !=
+                       nullptr;
+            },
+            std::chrono::seconds(5));
+        return found;
+    }
+
+    void chooseReportsTab(const char* title) {
+        if (controller().selectedSectionIndex() != 7) {
+            press(Qt::Key_8, Qt::ControlModifier);
+            // Staff may not open the reports: the owner's PIN opens them.
+            answerPin();
+            ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 7; },
+                                  std::chrono::seconds(5)));
+            spinEventLoop();
+            QApplication::setActiveWindow(_host.get());
+        }
+        QPushButton* tab = nullptr;
+        for (auto* each :
+             _screen->findChildren<QPushButton*>(QStringLiteral("reportFocusButton"))) {
+            if (each->isVisible() && each->text().contains(QString::fromLatin1(title))) {
+                tab = each;
+            }
+        }
+        ASSERT_NE(tab, nullptr);
+        tab->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
+        spinEventLoop();
+    }
+
+    // Presses `opener` by keys and waits for the dialog it opens.
+    QDialog* openFrom(const char* opener, const char* dialog) {
+        QPushButton* button = visibleButton(opener);
+        if (!button) {
+            ADD_FAILURE() << "no " << opener;
+            return nullptr;
+        }
+        QApplication::setActiveWindow(_host.get());
+        button->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Space);
+        return waitForDialog(QString::fromLatin1(dialog), 5000);
+    }
+};
+
+TEST_P(DashboardGatedCommitFocusTest, TheKeysComeBackToThePageAfterThePin) {
+    seedSettings(adminOn() ? R"({"billingAdminEnabled":true,"billingAdminPin":"4321"})" : "{}");
+    auto s = BillingStoreSnapshot::empty();
+    BillingExpense rent;
+    rent.id = "e-1";
+    rent.title = "Rent";
+    rent.category = "Rent";
+    rent.amount = 500;
+    rent.date = Timestamp::local(2026, 3, 10, 9, 0);
+    s.expenses = test::records<BillingExpense>({rent});
+    seed(std::move(s));
+    openActive();
+    ASSERT_EQ(controller().adminEnabled(), adminOn());
+
+    // Staff: Start, the form, the PIN: the keys on the "Close" that took
+    // the place of "Start"; and back again.
+    chooseReportsTab("Staff");
+    QDialog* form = openFrom("startShift", "startShiftDialog");
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->findChild<QLineEdit*>(), "Ravi");
+    form->findChild<QPushButton*>(QStringLiteral("startShift"))->click();
+    answerPin();
+    expectKeysOnThePage("closeShift");
+    ASSERT_TRUE(spinUntil([&] { return controller().storeSnapshot().staffShifts.size() == 1; },
+                          std::chrono::seconds(5)));
+    form = openFrom("closeShift", "closeShiftDialog");
+    ASSERT_NE(form, nullptr);
+    form->findChild<QPushButton*>(QStringLiteral("closeShift"))->click();
+    answerPin();
+    expectKeysOnThePage("startShift");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto& shifts = controller().storeSnapshot().staffShifts;
+            return shifts.size() == 1 && shifts.front()->closedAt.has_value();
+        },
+        std::chrono::seconds(5)));
+
+    // Accounts: an expense added, edited and deleted (a question, then the
+    // PIN): the keys on the button that opened the form, or, where its
+    // expense went, on the nearest control.
+    chooseReportsTab("Accounts");
+    form = openFrom("addExpense", "expenseDialog");
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>(QStringLiteral("expenseName"))->setText(QStringLiteral("Tea"));
+    form->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("40"));
+    form->findChild<QPushButton*>(QStringLiteral("saveExpense"))->click();
+    answerPin();
+    expectKeysOnThePage("addExpense");
+    ASSERT_TRUE(spinUntil([&] { return controller().storeSnapshot().expenses.size() == 2; },
+                          std::chrono::seconds(5)));
+    form = openFrom("editExpense", "expenseDialog");
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("45"));
+    form->findChild<QPushButton*>(QStringLiteral("saveExpense"))->click();
+    answerPin();
+    expectKeysOnThePage("editExpense");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto& expenses = controller().storeSnapshot().expenses;
+            return std::any_of(expenses.begin(), expenses.end(),
+                               [](const auto& e) { return e->amount == 45; });
+        },
+        std::chrono::seconds(5)));
+    const std::size_t before = controller().storeSnapshot().expenses.size();
+    QDialog* question = openFrom("deleteExpense", "confirmDialog");
+    ASSERT_NE(question, nullptr);
+    // Offscreen, a window destroyed while it is the active one leaves the
+    // application inactive for a moment (which clears the unlocks, and so
+    // refuses the PIN asked meanwhile); a window manager hands the keys back
+    // at once. The question is only hidden here, and goes after the PIN.
+    question->setAttribute(Qt::WA_DeleteOnClose, false);
+    const std::unique_ptr<QDialog> answered(question);
+    question->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    answerPin();
+    ASSERT_TRUE(
+        spinUntil([&] { return controller().storeSnapshot().expenses.size() == before - 1; },
+                  std::chrono::seconds(5)));
+    expectKeysOnThePage(before - 1 > 0 ? "deleteExpense" : "addExpense");
+}
+
+INSTANTIATE_TEST_SUITE_P(AdminControl, DashboardGatedCommitFocusTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("On") : std::string("Off");
+                         });
 
 // The party lists pushed over Billing Mode answer Escape as their back
 // arrow does, and the section keys as the shell does: the list goes and

@@ -326,6 +326,47 @@ TEST_F(BillsPageViewTest, TheBillButtonsTakeTheKeysOfTheCurrentRow) {
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// After a return the list is drawn anew with the new record: the row that
+// had the keys keeps them, with its ring, rather than none until an arrow.
+TEST_F(BillsPageViewTest, AfterAReturnTheRowThatHadTheKeysKeepsThem) {
+    auto page = makePage(true);
+    page->activateWindow();
+    QListView* list = page->historyList();
+    auto* model = page->historyModel();
+    int billRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const BillingHistoryEntry* entry = model->entryAt(row);
+        if (entry->kind == BillingHistoryEntry::Kind::bill && entry->bill->billNumber == 1) {
+            billRow = row;
+        }
+    }
+    ASSERT_GE(billRow, 0);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(model->index(billRow));
+
+    BillsHistoryLists lists = page->controller().history().lists();
+    BillingSalesReturn back;
+    back.id = "r-new";
+    back.date = history_fixture::at(5, 23);
+    back.originalBillId = "b1";
+    back.originalBillNumber = 1;
+    back.items = {BillingSalesReturnItem{}};
+    back.total = 10;
+    std::vector<std::shared_ptr<const BillingSalesReturn>> returns(lists.salesReturns.begin(),
+                                                                   lists.salesReturns.end());
+    returns.insert(returns.begin(), std::make_shared<const BillingSalesReturn>(back));
+    lists.salesReturns = RecordList<BillingSalesReturn>(returns.begin(), returns.end());
+    page->controller().setLists(std::move(lists));
+    QApplication::processEvents();
+
+    const QModelIndex current = list->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    const BillingHistoryEntry* entry = model->entryAt(current.row());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->kind, BillingHistoryEntry::Kind::bill);
+    EXPECT_EQ(entry->bill->billNumber, 1);
+}
+
 TEST_F(BillsPageViewTest, WithNoHistoryTheDraftsOrTheNextStepShow) {
     auto page = makePage(false);
     EXPECT_EQ(labelText(page.get(), "billsFiguresHeader"), "No saved transactions");

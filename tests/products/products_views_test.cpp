@@ -485,7 +485,8 @@ TEST(ProductsViewsTest, ALargeCatalogueOpensInTheSearchFieldToo) {
 
 // At 1024 x 600 the list shows at least five whole rows: the controls stand
 // beside it, so it never scrolls inside a scrolling page. Where there is
-// height enough they stand above it, as before.
+// height enough they stand above it, as before. The same holds for the
+// first products of an empty store (an import), with no resize after them.
 TEST(ProductsViewsTest, TheListShowsFiveWholeRowsOnASmallScreen) {
     const struct {
         QSize size;
@@ -500,25 +501,34 @@ TEST(ProductsViewsTest, TheListShowsFiveWholeRowsOnASmallScreen) {
         products.push_back(sampleProduct(std::to_string(i), "Item " + std::to_string(i), "Tea"));
     }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.size.width());
-        ProductsPageInputs inputs;
-        inputs.products = products;
-        ProductsPageView page(std::move(inputs));
-        page.resize(c.size);
-        page.show();
-        testing::spinEventLoop();
-        auto* list = page.findChild<QListView*>("productList");
-        int whole = 0;
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            const QRect tile = list->visualRect(list->model()->index(row, 0));
-            whole += tile.top() >= 0 && tile.bottom() < list->viewport()->height();
+        for (const bool imported : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.size.width() << (imported ? " imported" : ""));
+            ProductsPageInputs inputs;
+            if (!imported) {
+                inputs.products = products;
+            }
+            ProductsPageView page(std::move(inputs));
+            page.resize(c.size);
+            page.show();
+            testing::spinEventLoop();
+            if (imported) {
+                page.setProducts(products);
+                testing::spinEventLoop();
+            }
+            auto* list = page.findChild<QListView*>("productList");
+            int whole = 0;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QRect tile = list->visualRect(list->model()->index(row, 0));
+                whole += tile.top() >= 0 && tile.bottom() < list->viewport()->height();
+            }
+            EXPECT_GE(whole, 5);
+            auto* controls = page.findChild<QWidget*>("productsControls");
+            EXPECT_EQ(controls->geometry().right() < list->mapTo(&page, QPoint(0, 0)).x(),
+                      c.beside);
+            // Nothing scrolls but the list.
+            auto* scroll = page.findChild<QScrollArea*>("productsPageScroll");
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
         }
-        EXPECT_GE(whole, 5);
-        auto* controls = page.findChild<QWidget*>("productsControls");
-        EXPECT_EQ(controls->geometry().right() < list->mapTo(&page, QPoint(0, 0)).x(), c.beside);
-        // Nothing scrolls but the list.
-        auto* scroll = page.findChild<QScrollArea*>("productsPageScroll");
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,60 @@ TEST(ScrollAreaTabPassThrough, AFieldTheProgramFocusesComesIntoViewAClickedOneSt
     w.firstInForm->clearFocus();
     w.firstInForm->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(bar->value(), scrolledDown);
+}
+
+// A dialog without fields never opens with the focus where it does not
+// show (on a scroll area of text, which Qt gives it first): the button
+// Enter presses takes it, else the first control. One with a field opens on
+// the field, and one whose first control shows its focus keeps it.
+TEST(DialogFirstFieldFocus, EveryDialogOpensWithAVisibleFocus) {
+    installDialogFirstFieldFocus();
+    const struct {
+        const char* name;
+        bool field;
+        bool textFirst;      // a scroll area of text before the buttons
+        bool defaultButton;  // "Second" is the one Enter presses
+        const char* focused;
+    } cases[] = {
+        {"text then buttons", false, true, false, "first"},
+        {"text then buttons, a default", false, true, true, "second"},
+        {"a field", true, true, true, "field"},
+        {"buttons only", false, false, false, "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        if (c.textFirst) {
+            auto* text = new QScrollArea;
+            text->setWidget(new QLabel(QStringLiteral("Figures and a ledger")));
+            layout->addWidget(text);
+        }
+        if (c.field) {
+            auto* field = new QLineEdit;
+            field->setObjectName(QStringLiteral("field"));
+            layout->addWidget(field);
+        }
+        auto* first = new QPushButton(QStringLiteral("First"));
+        first->setObjectName(QStringLiteral("first"));
+        first->setAutoDefault(false);
+        auto* second = new QPushButton(QStringLiteral("Second"));
+        second->setObjectName(QStringLiteral("second"));
+        second->setAutoDefault(false);
+        second->setDefault(c.defaultButton);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* focused = QApplication::focusWidget();
+                return focused && focused->objectName() == QLatin1String(c.focused);
+            },
+            2000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
+    }
 }
 
 }  // namespace

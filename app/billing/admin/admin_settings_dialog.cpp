@@ -16,6 +16,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -155,6 +156,14 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
     }
     column->addStretch();
     _refreshPermissionSwitches();
+    // "Recommended" resets every switch at one key press: Tab reaches it
+    // only after the switches, never on the way from the PIN to them.
+    if (!_switches.empty()) {
+        QWidget::setTabOrder(_switches.back().second, recommended);
+    }
+    // The dialog opens on its first field that takes input: the PIN while
+    // Admin Control is on, else the switch that turns it on.
+    markFirstField(_enabled ? static_cast<QWidget*>(pinEdit) : _enabledSwitch);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("adminSettingsScroll"));

@@ -121,7 +121,10 @@ BillItemTile::BillItemTile(std::shared_ptr<const CurrentBillListActions> actions
     _row->addLayout(_column, 1);
     _amount = billingLabel(QStringLiteral("lineAmount"), QString(), 13, true);
     _amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _amount->setFixedWidth(desktop ? 108 : 70);
+    // Its column's width, and more for an amount that needs it (Rs 28500.00
+    // on the compact list): an amount is never cut.
+    _amount->setMinimumWidth(desktop ? 108 : 70);
+    _amount->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     _row->addWidget(_amount);
     auto* minus = new BillIconButton(QStringLiteral("Decrease quantity"),
                                      billingGlyph("removeCircle"), {24, 24}, 18);

@@ -14,6 +14,7 @@
 #include "dashboard/core/business_presets.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
@@ -110,6 +111,8 @@ QCoro::Task<std::optional<std::string>> askKotTokenAction(QWidget* parent) {
 CheckoutBar::CheckoutBar(CheckoutBarCallbacks callbacks, QWidget* parent)
     : QWidget(parent), _callbacks(std::move(callbacks)) {
     setObjectName(QStringLiteral("checkoutBar"));
+    // The bill's actions stay in sight under a message.
+    keepClearOfMessages(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -202,7 +205,10 @@ QWidget* CheckoutBar::_pill(const CheckoutPill& pill) {
     const BillingDeskColorsStandIn c = billingDeskColors();
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("slotSummaryPill"));
-    box->setFixedWidth(58);
+    // 58 wide, and wider only for a count that needs it ("1250 items"): the
+    // label is cut, the count never is.
+    box->setMinimumWidth(58);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     box->setStyleSheet(boxStyle(box->objectName(), c.altSurface, c.slotBorder, 8));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 3, 4, 3);

@@ -1,5 +1,6 @@
 #include "billing/views/current_bill_panel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -460,6 +461,17 @@ DesktopQuantityStepper::DesktopQuantityStepper(QuantityStepperActions actions, Q
     connect(_field, &QLineEdit::returnPressed, this, [f = actions.submit] {
         if (f)
             f();
+    });
+    // A long number typed here (a barcode typed into the wrong field) shows
+    // whole: the stepper widens for it rather than show its last digits as
+    // if they were the quantity. The entry card refuses it when it is used.
+    connect(_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        constexpr int kButtons = 60;
+        constexpr int kWidest = 20;  // digits shown whole before the text scrolls
+        const QFontMetrics metrics(_field->font());
+        const int room = std::min(metrics.horizontalAdvance(text),
+                                  metrics.horizontalAdvance(QString(kWidest, QLatin1Char('8'))));
+        setFixedWidth(std::max(104, kButtons + room + 12));
     });
 }
 

@@ -1,11 +1,13 @@
 #include "billing/views/entry_status_views.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -83,6 +85,34 @@ void ProductEntryStatus::setStatus(const std::optional<EntryStatusLine>& status)
     _text->setText(qtext(status->text));
     setLabelColor(_icon, color);
     setLabelColor(_text, color);
+    _fitText();
+}
+
+void ProductEntryStatus::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _fitText();
+}
+
+void ProductEntryStatus::_fitText() {
+    constexpr double kFullSize = 11.5;
+    constexpr double kSmallestSize = 9.0;
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - _icon->sizeHint().width() -
+                     layout()->spacing();
+    if (room <= 0) {
+        return;
+    }
+    QFont font = _text->font();
+    double size = kFullSize;
+    font.setPointSizeF(size);
+    while (size > kSmallestSize && QFontMetrics(font).horizontalAdvance(_text->text()) > room) {
+        size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    if (_text->font() != font) {
+        _text->setFont(font);
+    }
+    _text->setWordWrap(QFontMetrics(font).horizontalAdvance(_text->text()) > room);
 }
 
 QString ProductEntryStatus::text() const {

@@ -28,7 +28,14 @@ public:
     void setStatus(const std::optional<EntryStatusLine>& status);
     QString text() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The line shows whole: its type steps down a little where the card is
+    // narrow (1024 x 600), and only a line still too long wraps.
+    void _fitText();
+
     QLabel* _icon;
     QLabel* _text;
 };

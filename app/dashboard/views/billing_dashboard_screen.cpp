@@ -48,6 +48,7 @@
 #include "startup/views/guide_overlay.h"
 #include "startup/views/offline_help.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_keeper.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
@@ -697,71 +698,35 @@ void BillingDashboardScreen::_focusPage(bool onlyWhenLost) {
 }
 
 void BillingDashboardScreen::_noteDialogOpener() {
+    // A new dialog: the keeper of the last one's keys ends.
+    delete findChild<FocusKeeper*>(QStringLiteral("focusKeeper"), Qt::FindDirectChildrenOnly);
     // The control that has the keys as a dialog opens opened it (the window
-    // keeps it while the dialog has the keys, so a second dialog notes it
-    // again).
+    // keeps it while the dialog has the keys). A dialog that follows another
+    // one (the PIN a commit asks after its form) finds the keys still, or
+    // again, on that control, or on nothing of the screen: the chain's first
+    // opener stays noted.
     QWidget* focused = window()->focusWidget();
     if (!focused || !isAncestorOf(focused)) {
         return;
     }
-    // A new dialog: the watch over the last one's opener ends.
-    delete findChild<QObject*>(QStringLiteral("dialogOpenerWatch"), Qt::FindDirectChildrenOnly);
     _dialogOpener = focused;
     _dialogOpenerPage = _page;
     _dialogOpenerPath = widgetPathOf(_page, focused);
 }
 
 void BillingDashboardScreen::_focusOpenerAfterFrame() {
-    // Where the keys go when the control a dialog gave them back to is gone
-    // or hidden (its work deleted the last product of a search, or put
-    // "Close" in the place of "Start"): the nearest control of the page that
-    // stays, measured from where the control stood; a field's keys go to the
-    // nearest field. Nothing when the page has no control in sight.
-    struct Spot {
-        QPointer<QWidget> page;
-        QPointer<QWidget> control;
-        QRect rect;  // in the window
-        bool field = false;
-    };
-    const auto nearestThatStays = [](const Spot& spot) -> QWidget* {
-        if (!spot.page) {
-            return nullptr;
-        }
-        const auto gap = [&spot](const QRect& r) {
-            const QRect& a = spot.rect;
-            const qint64 dx = std::max({0, a.left() - r.right(), r.left() - a.right()});
-            const qint64 dy = std::max({0, a.top() - r.bottom(), r.top() - a.bottom()});
-            const QPoint centres = a.center() - r.center();
-            return std::pair(dx * dx + dy * dy, qint64(QPoint::dotProduct(centres, centres)));
-        };
-        QWidget* best = nullptr;
-        std::pair<qint64, qint64> bestGap;
-        bool bestField = false;
-        for (QWidget* w : spot.page->findChildren<QWidget*>()) {
-            const auto* area = qobject_cast<const QAbstractScrollArea*>(w);
-            if (w == spot.control || !w->isVisible() || !w->isEnabled() ||
-                (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() ||
-                (area && !isInputField(w))) {
-                continue;
-            }
-            const bool field = spot.field && isInputField(w);
-            const auto distance = gap(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
-            if (!best || (field && !bestField) || (field == bestField && distance < bestGap)) {
-                best = w;
-                bestGap = distance;
-                bestField = field;
-            }
-        }
-        return best;
-    };
+    // Where the keys go when a dialog closes: to the control that opened it,
+    // or its twin when the page drew it anew while the dialog was open; when
+    // the dialog's work hid or replaced it (it deleted the last product of a
+    // search, or put "Close" in the place of "Start"), to the nearest
+    // control of the page that stays, measured from where it stood; to the
+    // page's first field when nothing of it is in sight.
     QPointer<BillingDashboardScreen> self(this);
-    QTimer::singleShot(0, this, [self, nearestThatStays] {
+    QTimer::singleShot(0, this, [self] {
         if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
             QApplication::activePopupWidget()) {
             return;
         }
-        // The opener itself, or its twin when the page drew it anew while
-        // the dialog was open; else the control nearest to where it stood.
         QWidget* opener = self->_dialogOpener;
         if (opener && !self->isAncestorOf(opener)) {
             opener = nullptr;
@@ -769,88 +734,34 @@ void BillingDashboardScreen::_focusOpenerAfterFrame() {
         const bool samePage = self->_page && self->_page == self->_dialogOpenerPage;
         QWidget* twin = samePage ? widgetAtPath(self->_page, self->_dialogOpenerPath) : nullptr;
         QWidget* focused = focusIfAble(opener) ? opener : focusIfAble(twin) ? twin : nullptr;
+        if (!focused && samePage && opener) {
+            focused = nearestControlThatStays(
+                self->_page, QRect(opener->mapTo(opener->window(), QPoint(0, 0)), opener->size()),
+                isInputField(opener), opener);
+            if (focused) {
+                focused->setFocus(Qt::OtherFocusReason);
+                scrollIntoView(focused);
+            }
+        }
         if (!focused) {
-            Spot gone{self->_page, opener, {}, opener && isInputField(opener)};
-            if (opener) {
-                gone.rect = QRect(opener->mapTo(opener->window(), QPoint(0, 0)), opener->size());
-            }
-            QWidget* nearest = samePage && opener ? nearestThatStays(gone) : nullptr;
-            if (nearest) {
-                nearest->setFocus(Qt::OtherFocusReason);
-                scrollIntoView(nearest);
-            } else {
-                self->_focusPageAfterFrame(false);
-            }
+            self->_focusPageAfterFrame(false);
             return;
         }
         // The dialog's work may still hide or replace the control once its
-        // commit is in: a watch sees it go and hands the keys to the nearest
-        // control that stays. The keys moved on from the control while it
-        // stays end the watch; so does the next dialog.
-        class OpenerWatch final : public QObject {
-        public:
-            OpenerWatch(BillingDashboardScreen* screen, Spot spot,
-                        std::function<QWidget*(const Spot&)> nearest)
-                : QObject(screen),
-                  _screen(screen),
-                  _spot(std::move(spot)),
-                  _nearest(std::move(nearest)) {
-                setObjectName(QStringLiteral("dialogOpenerWatch"));
-                _spot.control->installEventFilter(this);
-                connect(_spot.control, &QObject::destroyed, this, [this] { _checkAfterFrame(); });
-                connect(qApp, &QApplication::focusChanged, this,
-                        [this](QWidget* old, QWidget* now) {
-                            // Moved on by the user: to a control that takes the keys,
-                            // while this one stays.
-                            if (old && old == _spot.control.data() && now && now != old &&
-                                now->isVisible() && (now->focusPolicy() & Qt::TabFocus) &&
-                                old->isVisible()) {
-                                deleteLater();
-                            }
-                        });
-            }
-
-        protected:
-            bool eventFilter(QObject* watched, QEvent* event) override {
-                if (watched == _spot.control && event->type() == QEvent::Hide) {
-                    _checkAfterFrame();
+        // commit is in, in one redraw of the page or several: the keeper
+        // hands the keys on each time, until the user moves them on or the
+        // next dialog opens.
+        delete self->findChild<FocusKeeper*>(QStringLiteral("focusKeeper"),
+                                             Qt::FindDirectChildrenOnly);
+        BillingDashboardScreen* screen = self;
+        new FocusKeeper(
+            screen, self->_page, focused,
+            [self]() -> QWidget* { return self ? self->_page : nullptr; },
+            [self] {
+                if (self) {
+                    self->_focusPage(false);
                 }
-                return QObject::eventFilter(watched, event);
-            }
-
-        private:
-            void _checkAfterFrame() {
-                QTimer::singleShot(0, this, [this] {
-                    if (_spot.control && _spot.control->isVisible()) {
-                        return;  // shown again: still watched
-                    }
-                    deleteLater();
-                    if (!_screen || _screen->_page != _spot.page || !_spot.page ||
-                        !_spot.page->isVisible() || QApplication::activeModalWidget() ||
-                        QApplication::activePopupWidget()) {
-                        return;
-                    }
-                    if (QWidget* nearest = _nearest(_spot)) {
-                        nearest->setFocus(Qt::OtherFocusReason);
-                        scrollIntoView(nearest);
-                    } else {
-                        _screen->_focusPage(false);
-                    }
-                });
-            }
-
-            QPointer<BillingDashboardScreen> _screen;
-            Spot _spot;
-            std::function<QWidget*(const Spot&)> _nearest;
-        };
-        delete self->findChild<QObject*>(QStringLiteral("dialogOpenerWatch"),
-                                         Qt::FindDirectChildrenOnly);
-        new OpenerWatch(
-            self,
-            Spot{self->_page, focused,
-                 QRect(focused->mapTo(focused->window(), QPoint(0, 0)), focused->size()),
-                 isInputField(focused)},
-            nearestThatStays);
+            });
     });
 }
 

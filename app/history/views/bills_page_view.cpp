@@ -187,6 +187,28 @@ QCoro::Task<void> DesktopBillPdfFiles::write(std::string path, std::string bytes
 
 // ---- Page
 
+namespace {
+
+// Which record an entry shows, across redraws of the list.
+std::string entryKey(const BillingHistoryEntry* entry) {
+    if (!entry) {
+        return {};
+    }
+    switch (entry->kind) {
+        case BillingHistoryEntry::Kind::bill:
+            return "bill:" + entry->bill->id;
+        case BillingHistoryEntry::Kind::gtc:
+            return "gtc:" + entry->gtc->id;
+        case BillingHistoryEntry::Kind::collection:
+            return "collection:" + entry->collection->id;
+        case BillingHistoryEntry::Kind::salesReturn:
+            return "return:" + entry->salesReturn->id;
+    }
+    return {};
+}
+
+}  // namespace
+
 BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
     : QWidget(parent),
       _swapDialogs(std::make_unique<BillsSwapDialogs>(this)),
@@ -312,7 +334,12 @@ BillsPageView::BillsPageView(BillsPageInputs inputs, QWidget* parent)
             [this](int row, BillTileAction action) { runAction(row, static_cast<int>(action)); });
     connect(_controller, &BillsPageController::changed, this, &BillsPageView::_refresh);
     connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { _setKeyAction(-1); });
+            [this](const QModelIndex& current) {
+                if (current.isValid()) {
+                    _currentKey = entryKey(_model->entryAt(current.row()));
+                }
+                _setKeyAction(-1);
+            });
     _refresh();
 }
 
@@ -365,6 +392,19 @@ void BillsPageView::_refresh() {
         _delegate->setKeyAction(-1, -1);
         _model->follow();
         _shownRevision = _controller->entryChanges().revision();
+        // Drawn anew, the list keeps no current row and shows no ring until
+        // an arrow key: the row that had the keys (or the first) takes them.
+        if (!_list->currentIndex().isValid() && !_currentKey.empty() && _model->rowCount() > 0) {
+            int row = 0;
+            for (int each = 0; each < _model->rowCount(); ++each) {
+                if (entryKey(_model->entryAt(each)) == _currentKey) {
+                    row = each;
+                    break;
+                }
+            }
+            _list->selectionModel()->setCurrentIndex(_model->index(row, 0),
+                                                     QItemSelectionModel::NoUpdate);
+        }
     }
     const bool listed = !state.noHistory && !state.entries.empty();
     _heading->setVisible(!state.noHistory);

@@ -126,6 +126,9 @@ private:
     QWidget* _noHistory = nullptr;
     QVBoxLayout* _noHistoryLayout = nullptr;
     std::uint64_t _shownRevision = 0;
+    // The entry that has the list's keys (its kind and id): a list drawn
+    // anew (a return added a record) gives them back to it.
+    std::string _currentKey;
     // The drafts the empty state was drawn with.
     bool _emptyStateShown = false;
     std::vector<BillsActiveDraft> _emptyStateDrafts;

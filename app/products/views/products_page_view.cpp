@@ -458,6 +458,10 @@ void ProductsPageView::_refresh() {
     // takes the keys the page opens with) while the list waits for it.
     const bool indexing = catalogue.empty() && _controller->catalogueBuilding();
     const bool filtersShown = !catalogue.empty() || indexing;
+    // The card and the filters change the height the controls need: the
+    // first products of an empty store (an import) may want the list beside
+    // them, with no resize to ask for it.
+    const bool shownBefore = !_filters->isHidden();
     _filters->setVisible(filtersShown);
     _coverageCard->setVisible(filtersShown);
     const BarcodeCoverage& coverage = catalogue.coverage();
@@ -482,6 +486,9 @@ void ProductsPageView::_refresh() {
         _stack->setCurrentIndex(1);
     } else {
         _stack->setCurrentIndex(0);
+    }
+    if (filtersShown != shownBefore) {
+        _chooseColumns();
     }
 }
 

@@ -18,6 +18,12 @@
 
 namespace lumbrisk {
 
+namespace {
+
+constexpr const char* kKeepClearProperty = "keepClearOfMessages";
+
+}  // namespace
+
 QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text,
                                     QString cancelLabel, QString confirmLabel) {
     auto* dialog = new QDialog(parent);
@@ -51,6 +57,12 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
     co_return result == QDialog::Accepted;
 }
 
+void keepClearOfMessages(QWidget* widget) {
+    if (widget) {
+        widget->setProperty(kKeepClearProperty, true);
+    }
+}
+
 void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseconds) {
     if (!anyWidgetOfWindow) {
         return;
@@ -72,7 +84,20 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
         const int width = qMin(over->width() - 32, 560);
         bar->setFixedWidth(qMax(width, 120));
         bar->adjustSize();
-        bar->move((over->width() - bar->width()) / 2, over->height() - bar->height() - 16);
+        QRect spot((over->width() - bar->width()) / 2, over->height() - bar->height() - 16,
+                   bar->width(), bar->height());
+        // Above the controls that must stay in sight (the bill's actions),
+        // so they can be read and pressed while the message shows.
+        for (const QWidget* kept : over->findChildren<QWidget*>()) {
+            if (!kept->property(kKeepClearProperty).toBool() || !kept->isVisible()) {
+                continue;
+            }
+            const QRect area(kept->mapTo(over, QPoint(0, 0)), kept->size());
+            if (area.intersects(spot)) {
+                spot.moveBottom(area.top() - 8);
+            }
+        }
+        bar->move(spot.left(), qMax(8, spot.top()));
     };
     place();
     bar->show();

@@ -16,7 +16,12 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
 
 // A short message at the bottom of the window for `milliseconds`; a new one
 // replaces the one showing. Shown over the modal dialog when one is open.
+// It stands above every shown widget marked by keepClearOfMessages.
 void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseconds = 4000);
+
+// Marks `widget` as a part the snack bar never covers (the bar with a
+// bill's actions, which a cashier presses while the message shows).
+void keepClearOfMessages(QWidget* widget);
 
 // The window a message about `anyWidgetOfWindow` shows over: the modal
 // dialog open at the moment (the user looks at it, and a message drawn on

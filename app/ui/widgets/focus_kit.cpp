@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
@@ -25,6 +26,25 @@ constexpr const char* kFirstFieldProperty = "firstField";
 bool canTakeFocus(const QWidget* widget, const QWidget* root) {
     return widget && widget->isVisibleTo(root) && widget->isEnabled() &&
            (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// Whether `focused` shows the focus in `dialog`: a control of it in sight
+// that draws a focus frame. A scroll area draws none, nor does the dialog.
+bool showsFocus(const QWidget* focused, const QWidget* dialog) {
+    return focused && dialog->isAncestorOf(focused) && focused->isVisible() &&
+           (focused->focusPolicy() & Qt::TabFocus) != 0 &&
+           !(qobject_cast<const QAbstractScrollArea*>(focused) && !isInputField(focused));
+}
+
+// The action a dialog without fields opens on: its default button (Enter
+// presses it wherever the focus is), else its first control.
+QWidget* mainAction(QWidget* dialog) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isDefault() && canTakeFocus(button, dialog)) {
+            return button;
+        }
+    }
+    return firstControl(dialog);
 }
 
 // Gives each dialog its first field once it is on screen.
@@ -46,7 +66,13 @@ protected:
                     if (focused && guard->isAncestorOf(focused) && isInputField(focused)) {
                         return;
                     }
-                    focusFirstField(guard);
+                    if (!focusFirstField(guard) && !showsFocus(focused, guard)) {
+                        // No field: the focus shows on the button Enter
+                        // would press anyway, else on the first control.
+                        if (QWidget* action = mainAction(guard)) {
+                            action->setFocus(Qt::OtherFocusReason);
+                        }
+                    }
                 });
             }
         }

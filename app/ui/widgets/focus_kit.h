@@ -43,8 +43,11 @@ void focusFirstFieldAfterFrame(QWidget* root);
 
 // Installs, once per application, the watch that gives every dialog its
 // first field when it opens, unless the dialog has already put the focus
-// into one of its own fields. Dialogs without an input field keep the
-// focus Qt gives them.
+// into one of its own fields. A dialog without an input field keeps the
+// focus Qt gives it where that shows; where it does not (on the dialog
+// itself, or on a scroll area, which draws no focus frame), the focus goes
+// to the button Enter presses there, else to the first control, so a key
+// never acts unseen.
 void installDialogFirstFieldFocus();
 
 // Installs, once per application, the watch that lets Tab pass through a

@@ -232,12 +232,16 @@ void BillingPage::_build() {
     // stays whole at the foot. Where there is room they fill the height.
     auto* upper = new QWidget;
     upper->setAutoFillBackground(false);
-    if (_desktop && _sideBySide) {
-        // A desktop window too short for the entry card over four lines of
-        // the bill: the bill takes a column of its own at the page's full
-        // height (the width the entry card and the bill share on a taller
-        // window), beside the entry card, the purchase details and the
-        // slots, which scroll when they need more room.
+    if (_desktop) {
+        // The bill takes a column of its own at the page's full height,
+        // beside the entry card, the purchase details and the slots, which
+        // scroll when they need more room. On a short window (1366 x 768)
+        // four lines of the bill would not fit under the entry card; on a
+        // tall one (1920 x 1080) the slots beside a stacked entry card and
+        // bill would leave most of their column empty while the bill kept a
+        // few lines under the card's suggestions. There the entry side keeps
+        // the left column's width and the bill takes the rest; on a short
+        // window the bill keeps the left column's width.
         auto* row = new QHBoxLayout(upper);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
@@ -256,56 +260,13 @@ void BillingPage::_build() {
         _pageScroll = new ShortSpaceScroll;
         _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
         _pageScroll->setWidget(entrySide);
-        row->addWidget(_pageScroll, 1);
+        row->addWidget(_pageScroll, _sideBySide ? 1 : 0);
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         row->addWidget(divider);
         _billPanel = new DesktopCurrentBillPanel(_billList);
-        row->addWidget(_billPanel);
-        _billColumn = _billPanel;
-        _fitBillColumn();
-    } else if (_desktop) {
-        auto* row = new QHBoxLayout(upper);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        // The entry card gives way (its suggestions scroll) before the bill
-        // shows fewer than four whole lines.
-        _billList->setWholeLines(4);
-        auto* left = new QVBoxLayout;
-        left->setSpacing(10);
-        left->addWidget(entry);
-        // The bulk total button under the entry card; the purchase details
-        // stand over the slots on the right, so the purchase table's lines
-        // keep this column's height.
-        _purchaseSlot = new PurchaseSlotView(*_page, true);
-        left->addWidget(_purchaseSlot);
-        _billPanel = new DesktopCurrentBillPanel(_billList);
-        left->addWidget(_billPanel, 1);
-        auto* leftHost = new QWidget;
-        leftHost->setLayout(left);
-        left->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(leftHost);
-        leftHost->setObjectName(QStringLiteral("billingLeftColumn"));
-        _billColumn = leftHost;
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::VLine);
-        row->addWidget(divider);
-        // The right side scrolls on its own when the details and the slots
-        // need more than the window's height; the left column stays whole.
-        auto* side = new QWidget;
-        side->setObjectName(QStringLiteral("billingSideColumn"));
-        auto* sideColumn = new QVBoxLayout(side);
-        sideColumn->setContentsMargins(0, 0, 0, 0);
-        sideColumn->setSpacing(10);
-        // The details keep their height; the slots below scroll instead.
-        _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        sideColumn->addWidget(_purchaseSlot->panel());
-        _desktopBoard = new DesktopSlotBoard(slotCallbacks);
-        sideColumn->addWidget(_desktopBoard, 1);
-        auto* sideScroll = new ShortSpaceScroll;
-        sideScroll->setObjectName(QStringLiteral("billingSideScroll"));
-        sideScroll->setWidget(side);
-        row->addWidget(sideScroll, 1);
+        row->addWidget(_billPanel, _sideBySide ? 0 : 1);
+        _billColumn = _sideBySide ? static_cast<QWidget*>(_billPanel) : _pageScroll;
         _fitBillColumn();
     } else if (!_sideBySide) {
         auto* upperColumn = new QVBoxLayout(upper);
@@ -426,14 +387,9 @@ void BillingPage::_build() {
     };
     _checkout = new CheckoutBar(std::move(bar));
     column->addWidget(_checkout);
-    if (_desktop && !_sideBySide) {
-        // Tab goes from the bulk total button on to the details, then to
-        // the lines, as they would read under the entry card.
-        placeInTabOrderAfter(_purchaseSlot->panel(), _purchaseSlot);
-    } else if (_desktop) {
+    if (_desktop) {
         // The lines follow the entry card (and the purchase details) for
-        // Tab as they do where the bill stands under the card; the slots
-        // come after them.
+        // Tab, as they would read under the card; the slots come after them.
         placeInTabOrderAfter(_billPanel, _purchaseSlot);
     }
 }

@@ -51,7 +51,10 @@ public:
     // own beside the entry card instead of under it: compact (1024 x 600,
     // 1024 x 768) and desktop (1280 x 720, 1366 x 768, 1600 x 900), where
     // four whole lines of the bill would not fit under the entry card with
-    // its suggestions, the purchase details and the older-date strip.
+    // its suggestions, the purchase details and the older-date strip. The
+    // bill's column then keeps the left column's width. A taller desktop
+    // window shows the bill beside the entry card too, the entry side at
+    // the left column's width and the bill in the rest.
     static constexpr int kRoomyCompactHeight = 1000;
     static constexpr int kRoomyDesktopHeight = 960;
     static bool usesSideBySide(QSize window);
