@@ -69,6 +69,16 @@ protected:
         return f;
     }
 
+    // Waits until a restore from the recovery page has given way to the
+    // sections with the restored store's history in.
+    bool recoveredFromThePage() {
+        const bool recovered = spinUntil(
+            [&] { return !controller().storeLoadError() && controller().historyLoaded(); },
+            std::chrono::seconds(10));
+        spinEventLoop();
+        return recovered;
+    }
+
     std::optional<BillingBackupSummary> shownCurrent;
     std::optional<BillingBackupSummary> shownPreview;
     std::optional<std::filesystem::path> shownUnreadable;
@@ -191,10 +201,7 @@ TEST_F(BackupSheetTest, RestoreFromTheRecoveryPageNeedsNoCurrentStore) {
     EXPECT_FALSE(hasSafetyFile());
     // The broken file is kept aside; the store now holds the backup and the
     // recovery page gives way to the sections.
-    ASSERT_TRUE(
-        spinUntil([&] { return !controller().storeLoadError() && controller().historyLoaded(); },
-                  std::chrono::seconds(10)));
-    spinEventLoop();
+    ASSERT_TRUE(recoveredFromThePage());
     EXPECT_EQ(controller().storeSnapshot().products.size(), 1u);
     EXPECT_EQ(findVisible(&screen, "storeLoadFailurePage"), nullptr);
     bool keptAside = false;
@@ -272,10 +279,7 @@ TEST_F(BackupSheetTest, ARestoreFromTheRecoveryPageKeepsTheDamagedDatabase) {
     EXPECT_FALSE(shownCurrent);
     EXPECT_EQ(shownUnreadable, databaseFile());
     EXPECT_FALSE(hasSafetyFile());
-    ASSERT_TRUE(
-        spinUntil([&] { return !controller().storeLoadError() && controller().historyLoaded(); },
-                  std::chrono::seconds(10)));
-    spinEventLoop();
+    ASSERT_TRUE(recoveredFromThePage());
     EXPECT_EQ(controller().storeSnapshot().products.size(), 1u);
 
     // Kept aside whole: the file and its journal files, byte for byte.
