@@ -13,6 +13,7 @@
 #include "dashboard_screen_support.h"
 #include "dashboard_test_records.h"
 #include "store/persistence/billing_backup_service.h"
+#include "ui/widgets/path_text.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -320,6 +321,25 @@ TEST_F(BackupSheetTest, ARestoreFromTheRecoveryPageKeepsTheDamagedDatabase) {
     EXPECT_TRUE(hasSafetyFile());
     EXPECT_EQ(backupSnackText(&screen), "Restored other.json.");
     EXPECT_EQ(keptFiles(databaseFile().parent_path(), databaseName + ".unreadable-"), aside);
+}
+
+// A path has no space to wrap at: at 1024 wide a long one takes more lines
+// and keeps its end (the file name) in view, and reads back as written.
+TEST_F(BackupSheetTest, TheRecoveryPageShowsALongPathWhole) {
+    const auto database =
+        folder() / "databases" /
+        (std::string(60, 'a') + "/" + std::string(60, 'b') + "/lumbrisk_billing.db");
+    std::filesystem::create_directories(database.parent_path());
+    std::ofstream(database, std::ios::binary) << std::string(4096, 'x');
+    app().store.selectDatabasePath(database);
+    BillingDashboardScreen& screen = open(1024);
+    ASSERT_TRUE(controller().storeLoadError());
+    auto* path = findVisible<PathText>(&screen, "recoveryDatabasePath");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->toPlainText().toStdString(), database.string());
+    EXPECT_LT(path->width(), path->fontMetrics().horizontalAdvance(path->toPlainText()));
+    EXPECT_EQ(path->height(), path->heightAt(path->width()));
+    EXPECT_GT(path->height(), 2 * path->fontMetrics().lineSpacing());
 }
 
 TEST_F(BackupSheetTest, SheetShowsTheCountsAndNoAutoBackupYet) {
