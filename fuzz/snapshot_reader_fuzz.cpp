@@ -1,16 +1,21 @@
 // Whole-store JSON in, snapshot out, written again and read back: reading
 // must never crash, what it writes must read back to the same text, and its
-// next bill number, once bounded, lies after every bill it holds.
+// next bill number, once bounded, lies after every bill it holds (a number
+// within range kept as written, one past the last read as none); no whole
+// number written without a sign reads as a negative one.
 // The flat tape that loads read stored rows with must agree with the parser
 // on the input, and its record readers with the records' Json readers.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/json_tape.h"
+#include "store/records/billing_json.h"
 #include "store/records/billing_store_snapshot.h"
 #include "store/records/stored_record_reader.h"
 
@@ -51,6 +56,24 @@ void compareReaders(const Json& store, std::string_view key, JsonTape& tape) {
     }
 }
 
+// No whole number the text holds without a sign is read as a negative one
+// (2^63 and above saturate). Walked without recursion: nesting may be deep.
+void checkUnsignedReads(const Json& root) {
+    std::vector<const Json*> pending{&root};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_number_unsigned() && BillingJson::_readInt(*value) < 0) {
+            std::abort();
+        }
+        if (value->is_structured()) {
+            for (const Json& element : *value) {
+                pending.push_back(&element);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,11 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (next < 1 || next > BillingStoreSnapshot::kLastBillNumber + 1) {
         std::abort();
     }
+    std::int64_t highest = 0;
     for (const auto& bill : snapshot.bills) {
         if (bill->billNumber >= next && next <= BillingStoreSnapshot::kLastBillNumber) {
             std::abort();
         }
+        highest = std::max(highest, bill->billNumber);
     }
+    // A number within range above every bill is kept as written; one past the
+    // last number reads as none, so the sales go on after the highest bill.
+    const std::int64_t read = snapshot.nextBillNumber;
+    if (read > highest && read <= BillingStoreSnapshot::kLastBillNumber && next != read) {
+        std::abort();
+    }
+    if (read > BillingStoreSnapshot::kLastBillNumber &&
+        next != BillingStoreSnapshot::boundedNextBillNumber(1, snapshot.bills)) {
+        std::abort();
+    }
+    checkUnsignedReads(*json);
     compareReaders<BillingProduct>(*json, "products", tape);
     compareReaders<BillingBill>(*json, "bills", tape);
     compareReaders<BillingDraft>(*json, "drafts", tape);

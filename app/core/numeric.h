@@ -23,6 +23,14 @@ inline std::int64_t saturatingToInt64(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// uint64 -> int64 that never wraps: values above the int64 range give its
+// largest value (2^63 + 5 is read as 2^63 - 1, never as a negative number).
+inline std::int64_t saturatingUnsignedToInt64(std::uint64_t value) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return value > kMax ? std::numeric_limits<std::int64_t>::max()
+                        : static_cast<std::int64_t>(value);
+}
+
 // Clamp that tolerates what std::clamp does not: NaN input gives `lo`,
 // and bounds that cross (hi < lo) give `lo`.
 inline double safeClamp(double value, double lo, double hi) {

@@ -1,11 +1,9 @@
 #include "platform/json_file_map.h"
 
-#include <algorithm>
-
 #include "async/thread_call.h"
 #include "core/log.h"
-#include "core/timestamp.h"
 #include "platform/atomic_file.h"
+#include "platform/unreadable_file.h"
 #include "platform/whole_file.h"
 
 namespace lumbrisk {
@@ -59,18 +57,6 @@ void JsonFileMap::reload() {
     _unreadable = unreadable;
 }
 
-std::filesystem::path JsonFileMap::unreadableAsidePath(const std::filesystem::path& file) {
-    std::string stamp = Timestamp::now().toText();
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    const std::string base = file.string() + ".unreadable-" + stamp;
-    std::filesystem::path aside = base;
-    // Never in place of a copy kept before.
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
-    return aside;
-}
-
 void JsonFileMap::_keepUnreadableFileAside() {
     if (!_unreadable) {
         return;
@@ -80,16 +66,8 @@ void JsonFileMap::_keepUnreadableFileAside() {
         _unreadable = false;  // gone meanwhile: nothing to keep
         return;
     }
-    keepUnreadableFileAside(_file);
+    keepUnreadableFileAside(_file, "A settings file");
     _unreadable = false;
-}
-
-std::filesystem::path JsonFileMap::keepUnreadableFileAside(const std::filesystem::path& file) {
-    const std::filesystem::path aside = unreadableAsidePath(file);
-    std::filesystem::rename(file, aside);
-    logLine("A settings file could not be read (" + file.filename().string() + "); kept as " +
-            aside.string());
-    return aside;
 }
 
 std::optional<Json> JsonFileMap::get(const std::string& key) const {

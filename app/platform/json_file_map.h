@@ -33,7 +33,7 @@ namespace lumbrisk {
 // (parseJsonPaddedWithNuls). A file that still cannot be read (damaged, cut
 // short, no JSON object) reads as empty, and is never written over: before
 // the first write it is renamed to "<file>.unreadable-<time>" (see
-// unreadableAsidePath) and that is logged; should the rename fail, the
+// platform/unreadable_file.h) and that is logged; should the rename fail, the
 // write fails and the file stays as it is.
 class JsonFileMap {
 public:
@@ -66,14 +66,6 @@ public:
     // Reads the file again, dropping what memory held (another writer may
     // have changed it). Waits for queued writes first.
     void reload();
-
-    // Where an unreadable `file` is kept: "<file>.unreadable-" and the local
-    // time with "-" for ":" (settings.json.unreadable-2026-03-05T14-07-09.045),
-    // with "-2", "-3", ... when a copy of that name is already kept.
-    static std::filesystem::path unreadableAsidePath(const std::filesystem::path& file);
-    // Renames an unreadable `file` to its unreadableAsidePath and logs where
-    // it went. Throws std::filesystem::filesystem_error when it cannot.
-    static std::filesystem::path keepUnreadableFileAside(const std::filesystem::path& file);
 
 private:
     struct Change {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/numeric.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
 
@@ -59,7 +60,7 @@ std::optional<SettingsValue> SettingsStore::valueFromJson(const Json& value) {
         case Json::value_t::number_integer:
             return SettingsValue(value.get<std::int64_t>());
         case Json::value_t::number_unsigned:
-            return SettingsValue(static_cast<std::int64_t>(value.get<std::uint64_t>()));
+            return SettingsValue(saturatingUnsignedToInt64(value.get<std::uint64_t>()));
         case Json::value_t::number_float:
             return SettingsValue(value.get<double>());
         case Json::value_t::array: {

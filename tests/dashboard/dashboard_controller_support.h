@@ -43,7 +43,7 @@ public:
 
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
         if (scope == BillingStoreLoadScope::essential && failEssentialLoad) {
-            throw BillingStoreLoadException(_service._databaseFilePath());
+            throw BillingStoreLoadException(_service._databaseFilePath(), essentialLoadCause);
         }
         if (scope == BillingStoreLoadScope::full && failFullLoads) {
             throw std::runtime_error("database is locked");
@@ -104,6 +104,8 @@ public:
     int dayTableReads = 0;
     int backups = 0;
     bool failEssentialLoad = false;
+    BillingStoreLoadException::Cause essentialLoadCause =
+        BillingStoreLoadException::Cause::unreadable;
     bool failFullLoads = false;
     bool failDraftWrites = false;
     bool failDayTables = false;

@@ -95,6 +95,25 @@ TEST_F(DashboardControllerTest, AnUnreadableStoreFillsTheFailurePage) {
     EXPECT_EQ(c.storeLoadBackupPath(), "/backups/auto.json");
     EXPECT_EQ(c.storeSnapshot().persistenceRevision, 0);
 
+    // A file this user may not write is named as such, not sent to a restore;
+    // the page still stops billing.
+    const std::pair<BillingStoreLoadException::Cause, const char*> causes[] = {
+        {BillingStoreLoadException::Cause::folderNotWritable,
+         "Billing database folder cannot be written: this user may not change it, or the disk is "
+         "read-only. The database file was not changed. Allow writing to the folder, then press "
+         "Retry load."},
+        {BillingStoreLoadException::Cause::fileNotWritable,
+         "Billing database file cannot be written: this user may not change it, or the disk is "
+         "read-only. The file was not changed. Allow writing to it, then press Retry load."},
+    };
+    for (const auto& [cause, text] : causes) {
+        store.essentialLoadCause = cause;
+        run(c._loadBillingStore());
+        EXPECT_EQ(c.storeLoadError(), text);
+        EXPECT_TRUE(c.storeLoadDatabasePath());
+        EXPECT_FALSE(c.storeLoaded());
+    }
+
     // "Retry load" after the store is readable again.
     store.failEssentialLoad = false;
     run(c._loadBillingStore());

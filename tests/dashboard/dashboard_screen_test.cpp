@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -287,7 +288,7 @@ TEST_F(DashboardScreenTest, UnreadableDatabaseShowsOnlyTheRecoveryPage) {
               "continuing.");
     EXPECT_EQ(findVisible<QLabel>(&screen, "recoveryStop")->text(),
               "Stop billing on this device until the data is checked or restored.");
-    EXPECT_EQ(findVisible<QLabel>(&screen, "recoveryDatabasePath")->text().toStdString(),
+    EXPECT_EQ(findVisible<QTextEdit>(&screen, "recoveryDatabasePath")->toPlainText().toStdString(),
               databaseFile().string());
     EXPECT_EQ(findVisible(&screen, "desktopBillingTopBar"), nullptr);
     EXPECT_EQ(findVisible(&screen, "compactBottomBar"), nullptr);

@@ -279,7 +279,8 @@ TEST(BackupPreview, ReadsCurrentOlderAndBareDocuments) {
 }
 
 // A backup's next bill number is read into [its highest bill number + 1,
-// 999,999,999,999]: never below a bill of its own, never past the last.
+// 999,999,999,999]: never below a bill of its own, never past the last (a
+// number past it reads as none, giving the highest + 1).
 TEST(BackupPreview, NextBillNumberIsReadIntoRange) {
     struct Case {
         const char* next;   // the member's JSON text; "" leaves it out
@@ -290,7 +291,11 @@ TEST(BackupPreview, NextBillNumberIsReadIntoRange) {
         {"-5", "", 1},
         {"-5", "3, 9", 10},
         {"0", "", 1},
-        {"123456789012345678901234567890", "", 999999999999},
+        // Past the last number: no number the program writes, so unreadable.
+        {"123456789012345678901234567890", "", 1},
+        {"1000000000000", "3, 9", 10},
+        {"9223372036854775813", "3, 9", 10},
+        {"999999999998", "3, 9", 999999999998},
         // As text, too many digits are no whole number: read as missing.
         {"\"123456789012345678901234567890\"", "3", 4},
         {"-123456789012345678901234567890", "3", 4},

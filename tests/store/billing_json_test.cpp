@@ -4,7 +4,9 @@
 
 #include "core/clock.h"
 #include "core/ids.h"
+#include "core/json_tape.h"
 #include "store/records/billing_json.h"
+#include "store/records/billing_json_reader.h"
 #include "store_test_support.h"
 
 namespace lumbrisk {
@@ -26,6 +28,42 @@ TEST(BillingJsonReaders, ReadInt) {
     EXPECT_EQ(BillingJson::_readInt(Json("12.0"), 9), 9);
     EXPECT_EQ(BillingJson::_readInt(Json(true), 9), 9);
     EXPECT_EQ(BillingJson::_readInt(Json(1e300), 9), INT64_MAX);
+}
+
+// Whole numbers as a file may hold them, at and past the ends of the 64-bit
+// range. JSON reads every integer above 0 as an unsigned one: from 2^63 on
+// it must not wrap to a negative number. Past the range it saturates, as a
+// too-large double does. Read alike through Json and through the tape a
+// load uses for the numbers the tape takes.
+TEST(BillingJsonReaders, ReadIntAtTheEndsOfTheRange) {
+    const struct {
+        const char* json;
+        std::int64_t expected;
+    } cases[] = {
+        {"9223372036854775807", INT64_MAX},            // 2^63 - 1
+        {"9223372036854775808", INT64_MAX},            // 2^63
+        {"9223372036854775813", INT64_MAX},            // 2^63 + 5
+        {"18446744073709551615", INT64_MAX},           // 2^64 - 1
+        {"18446744073709551616", INT64_MAX},           // 2^64: a double
+        {"-9223372036854775808", INT64_MIN},           // -2^63
+        {"-9223372036854775809", INT64_MIN},           // -2^63 - 1: a double
+        {"\"9223372036854775813\"", 7},                // as text: no whole number
+        {"4611686018427387904", 4611686018427387904},  // 2^62 stays exact
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::optional<Json> json = parseJson(c.json);
+        ASSERT_TRUE(json.has_value());
+        EXPECT_EQ(BillingJson::_readInt(*json, 7), c.expected);
+        // A number past what the tape holds is left to Json (the tape
+        // declines the row); one it takes reads the same.
+        const std::string text = std::string("{\"n\":") + c.json + "}";
+        JsonTape tape;
+        if (tape.read(text)) {
+            EXPECT_EQ(BillingJsonReader<JsonTapeValue>::_readInt(jsonField(tape.root(), "n"), 7),
+                      c.expected);
+        }
+    }
 }
 
 TEST(BillingJsonReaders, OptionalNonNegativeAndStrings) {

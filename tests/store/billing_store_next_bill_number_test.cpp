@@ -1,7 +1,8 @@
 // The next bill number as the database and the settings-held store give it:
 // whatever a user or a damaged disk left there, it lies above every stored
 // bill and at most at the last number, so the sales after it never repeat a
-// bill's number and never take a number below 1.
+// bill's number and never take a number below 1. A number past the last one
+// is none the program writes: it reads as unreadable, the highest bill + 1.
 #include "store/persistence/billing_store_service.h"
 
 #include <gtest/gtest.h>
@@ -108,8 +109,13 @@ const std::vector<StoredNumber> kStoredNumbers = {
     {"hexadecimal", "0x10", 41},
     {"a fraction", "3.9", 41},
     {"twenty digits", "12345678901234567890", 41},
-    {"one past the last number", "1000000000000", kLast},
-    {"far past the last number", "999999999999999", kLast},
+    // Past the last number is no number the program writes: unreadable.
+    {"one past the last number", "1000000000000", 41},
+    {"far past the last number", "999999999999999", 41},
+    {"the largest whole number", "9223372036854775807", 41},
+    // Within the range, however large, the number is the owner's.
+    {"the last number", "999999999999", kLast},
+    {"one below the last number", "999999999998", kLast - 1},
     {"above the highest bill", "57", 57},
     {"exactly after the highest bill", "41", 41},
     {"no row at all", std::nullopt, 41},
@@ -196,7 +202,9 @@ TEST_F(NextBillNumberTest, SettingsHeldNextBillNumberIsBoundedBeforeTheMoveWrite
         {"a fraction as text", "\"3.9\"", 41},
         {"a fraction below the bills", "7.9", 41},
         {"twenty digits as text", "\"12345678901234567890\"", 41},
-        {"one past the last number", "1000000000000", kLast},
+        {"one past the last number", "1000000000000", 41},
+        {"past the signed range", "9223372036854775813", 41},
+        {"one below the last number", "999999999998", kLast - 1},
         {"above the highest bill", "57", 57},
         {"null", "null", 41},
     };

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "log_capture.h"
 #include "support/task_runner.h"
 #include "token_files_fixture.h"
@@ -53,37 +57,90 @@ TEST_F(InventoryServiceTest, LoadsTheFileWithBlankNamesAndNullPrices) {
     EXPECT_EQ(readFile(inventoryFile()), content);  // a file with products is left as it is
 }
 
-TEST_F(InventoryServiceTest, EmptyFileOrNoFileTakesTheSettingsListAndWritesIt) {
-    struct Case {
+// The settings list of the older version is read only on the first start
+// after the upgrade, when there is no file yet: from then on the file is the
+// list, so a list the owner emptied stays empty and nothing deleted comes
+// back. Each case is loaded twice, as after a restart.
+TEST_F(InventoryServiceTest, TheSettingsListIsReadOnlyWhileThereIsNoFile) {
+    const std::string oldList = R"({"Tea":12.5,"Soda":20})";
+    const struct Case {
+        const char* name;
         std::optional<std::string> file;
         std::optional<std::string> setting;
+        std::function<void(InventoryService&)> before;  // what the owner did first
         Entries expected;
         std::string written;
+    } cases[] = {
+        {"no file, the setting",
+         std::nullopt,
+         oldList,
+         nullptr,
+         {{"Tea", 12.5}, {"Soda", 20}},
+         R"({"Tea":12.5,"Soda":20.0})"},
+        {"no file, no setting", std::nullopt, std::nullopt, nullptr, {}, "{}"},
+        {"no file, a setting that is no list",
+         std::nullopt,
+         std::string("not json"),
+         nullptr,
+         {},
+         "{}"},
+        {"an empty file, the setting", std::string("{}"), oldList, nullptr, {}, "{}"},
+        {"a blank file, the setting", std::string(" \n"), oldList, nullptr, {}, "{}"},
+        {"a file of blank names, the setting",
+         std::string(R"({" ":3})"),
+         oldList,
+         nullptr,
+         {},
+         "{}"},
+        {"a file with products, the setting",
+         std::string(R"({"Milk":20})"),
+         oldList,
+         nullptr,
+         {{"Milk", 20}},
+         R"({"Milk":20})"},
+        {"the last product deleted",
+         std::nullopt,
+         oldList,
+         [](InventoryService& service) {
+             run(service.load());
+             run(service.save(TokenPriceList()));
+         },
+         {},
+         "{}"},
+        {"\"Delete All Products\" and its window over",
+         std::nullopt,
+         oldList,
+         [this](InventoryService& service) {
+             const TokenPriceList moved = run(service.load());
+             run(service.backup(moved));
+             run(service.save(TokenPriceList()));
+             clock.advance(86'400'001'000);
+             EXPECT_FALSE(run(service.hasRecoverableBackup()));
+         },
+         {},
+         "{}"},
     };
-    for (const auto& c : std::vector<Case>{
-             {std::nullopt, R"({"Tea":12.5})", {{"Tea", 12.5}}, R"({"Tea":12.5})"},
-             {std::nullopt, std::nullopt, {}, "{}"},
-             {std::string("{}"), R"({"Soda":20})", {{"Soda", 20}}, R"({"Soda":20.0})"},
-             {std::string(" \n"), std::nullopt, {}, "{}"},
-             {std::string(R"({" ":3})"), std::string(""), {}, "{}"},
-             {std::nullopt, std::string("not json"), {}, "{}"},
-         }) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(inventoryFile());
         if (c.file) {
             writeFile(inventoryFile(), *c.file);
         }
         ASSERT_TRUE(c.setting ? settings->setString("liquorPrices", *c.setting)
                               : settings->remove("liquorPrices"));
-        EXPECT_EQ(run(service.load()).entries(), c.expected) << c.file.value_or("(no file)");
-        EXPECT_EQ(readFile(inventoryFile()), c.written);
-        EXPECT_EQ(mode(inventoryFile()), 0600u);
+        if (c.before) {
+            c.before(service);
+        }
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            InventoryService restarted{*settings, documents(), temporary()};
+            EXPECT_EQ(run(restarted.load()).entries(), c.expected);
+            EXPECT_EQ(readFile(inventoryFile()), c.written);
+            if (c.file != c.written) {
+                EXPECT_EQ(mode(inventoryFile()), 0600u);  // written by the load
+            }
+        }
     }
-    // The next load reads the file written.
-    ASSERT_TRUE(settings->setString("liquorPrices", R"({"Tea":12.5})"));
-    fs::remove(inventoryFile());
-    run(service.load());
-    ASSERT_TRUE(settings->remove("liquorPrices"));
-    EXPECT_EQ(run(service.load()).entries(), (Entries{{"Tea", 12.5}}));
     EXPECT_TRUE(setAside().empty());
 }
 
@@ -94,11 +151,13 @@ TEST_F(InventoryServiceTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     for (const auto& content : unreadable) {
         writeFile(inventoryFile(), content);
         LogCapture log;
-        EXPECT_EQ(run(service.load()).entries(), (Entries{{"Tea", 10}}));
+        // The older settings list is not read over an existing file: it
+        // holds what the owner deleted since.
+        EXPECT_TRUE(run(service.load()).empty());
         EXPECT_TRUE(log.contains(
             "kept as " +
             (documents() / "inventory.json.unreadable-2026-03-05T14-07-09.045").string()));
-        EXPECT_EQ(readFile(inventoryFile()), R"({"Tea":10.0})");
+        EXPECT_EQ(readFile(inventoryFile()), "{}");
     }
     // Each copy is kept, none replaces another, even within one millisecond.
     const auto kept = setAside();
@@ -150,6 +209,13 @@ TEST_F(InventoryServiceTest, BackupWindowEdges) {
 
 TEST_F(InventoryServiceTest, RestoreRemovesTheBackup) {
     run(service.backup(listOf({{"Tea", 12.5}, {"Milk", 20}})));
+    // Read without removing (the manager removes it once the list is saved).
+    for (int read = 1; read <= 2; ++read) {
+        const auto kept = run(service.recoverableBackup());
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->entries(), (Entries{{"Tea", 12.5}, {"Milk", 20}}));
+    }
+    EXPECT_TRUE(run(service.hasRecoverableBackup()));
     const auto restored = run(service.restoreBackup());
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(restored->entries(), (Entries{{"Tea", 12.5}, {"Milk", 20}}));

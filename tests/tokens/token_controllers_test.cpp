@@ -569,6 +569,70 @@ TEST_F(TokenControllers, ThePriceListManager) {
     EXPECT_EQ(run(inventory.load()).size(), 2u);
 }
 
+// A change is shown once it is in the file: a save that fails leaves the
+// list on screen as the file holds it, and says so.
+TEST_F(TokenControllers, ThePriceListShowsAChangeOnceItIsSaved) {
+    using Entries = std::vector<TokenPriceList::Entry>;
+    ItemManagerPorts itemPorts;
+    itemPorts.editProduct = [](QString, QString,
+                               QString) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+        co_return std::pair(QStringLiteral("Tea"), QStringLiteral("15"));
+    };
+    const Entries stored{{"Tea", 12.5}, {"Coffee", 20}};
+    run(inventory.save([&] {
+        TokenPriceList list;
+        for (const auto& [name, price] : stored) {
+            list.set(name, price);
+        }
+        return list;
+    }()));
+    ItemManagerController manager(inventory, itemPorts, ui);
+    run(manager._loadInventory());
+    int redraws = 0;
+    QObject::connect(&manager, &ItemManagerController::changed, [&redraws] { ++redraws; });
+
+    // No save reaches the file: a file stands where its folder was.
+    const std::filesystem::path away = documents().string() + ".away";
+    std::filesystem::rename(documents(), away);
+    writeFile(documents(), "not a folder");
+    const std::function<QCoro::Task<void>()> changes[] = {
+        [&] { return manager._deleteProduct("Tea"); },
+        [&] { return manager._addOrEdit(std::string("Tea")); },
+        [&] { return manager._deleteAllInventory(); },
+    };
+    for (const auto& change : changes) {
+        ui->snackBars.clear();
+        ui->answers = {true};
+        run(change());
+        EXPECT_EQ(manager.prices().entries(), stored);
+        EXPECT_FALSE(manager.recoverable());
+        ASSERT_EQ(ui->snackBars.size(), 1u);
+        EXPECT_TRUE(ui->snackBars.front().startsWith(QStringLiteral("Products could not be ")))
+            << ui->snackBars.front().toStdString();
+    }
+    EXPECT_EQ(redraws, 0);
+
+    // The folder back: the deletion is saved, then shown.
+    std::filesystem::remove(documents());
+    std::filesystem::rename(away, documents());
+    ui->answers = {true};
+    run(manager._deleteProduct("Tea"));
+    EXPECT_EQ(manager.prices().entries(), (Entries{{"Coffee", 20}}));
+    EXPECT_EQ(run(inventory.load()).entries(), (Entries{{"Coffee", 20}}));
+
+    // Deleted all and recovered: shown once saved, and the backup is gone.
+    ui->answers = {true};
+    run(manager._deleteAllInventory());
+    EXPECT_TRUE(manager.prices().empty());
+    ASSERT_TRUE(manager.recoverable());
+    ui->answers = {true};
+    run(manager._recoverInventory());
+    EXPECT_EQ(manager.prices().entries(), (Entries{{"Coffee", 20}}));
+    EXPECT_FALSE(manager.recoverable());
+    EXPECT_FALSE(run(inventory.hasRecoverableBackup()));
+    EXPECT_EQ(run(inventory.load()).entries(), (Entries{{"Coffee", 20}}));
+}
+
 // A picked file that is far too large (2 GiB, sparse) or a named pipe is
 // refused before anything is read: the import neither stalls nor blocks,
 // says why, and the list stays.

@@ -91,14 +91,12 @@ TEST(TokenPriceListBackup, WindowEdges) {
         TokenPriceListFormat::isWithinBackupWindow(t, std::numeric_limits<std::int64_t>::max()));
 }
 
-TEST(TokenPriceListFiles, ExportAndSetAsideNames) {
+TEST(TokenPriceListFiles, ExportNames) {
     const Timestamp at = Timestamp::local(2026, 3, 5, 14, 7, 9, 45);
     EXPECT_EQ(TokenPriceListFormat::exportFileName(at),
               "lumbrisk_inventory_2026-03-05T14-07-09.045.json");
     EXPECT_EQ(TokenPriceListFormat::exportFileName(at.addMicros(123)),
               "lumbrisk_inventory_2026-03-05T14-07-09.045123.json");
-    EXPECT_EQ(TokenPriceListFormat::unreadableFileName(at),
-              "inventory.json.unreadable-2026-03-05T14-07-09.045");
 }
 
 }  // namespace

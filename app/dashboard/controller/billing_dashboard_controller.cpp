@@ -100,7 +100,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         }
         co_return;
     } catch (const BillingStoreLoadException& e) {
-        failure = BillingStoreLoadException::kMessage;
+        failure = e.message();
         databasePath = e.path().string();
         logLine(std::string("Billing dashboard: store load failed: ") + e.what());
     } catch (...) {

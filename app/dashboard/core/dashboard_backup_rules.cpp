@@ -34,6 +34,26 @@ std::string backupPreviewMeta(std::string_view source, std::int64_t version,
     return meta;
 }
 
+std::string unreadableDatabaseKeptText(std::string_view databaseFileName) {
+    return "The current database file cannot be read. It is not deleted: before the restore "
+           "writes, it is renamed in its folder, with its -wal and -shm files, to " +
+           std::string(databaseFileName) + ".unreadable- and the date and time.";
+}
+
+std::string restoreOverUnreadableWarning(std::string_view databaseFileName) {
+    return "This will replace the current billing database. " +
+           unreadableDatabaseKeptText(databaseFileName);
+}
+
+std::string restoredText(std::string_view fileName,
+                         const std::optional<std::string>& keptAsideName) {
+    std::string text = "Restored " + std::string(fileName) + ".";
+    if (keptAsideName) {
+        text += " The unreadable database was kept as " + *keptAsideName + ".";
+    }
+    return text;
+}
+
 std::int64_t slotAfterRestore(std::int64_t selected, std::int64_t slotCount) {
     return selected >= 1 && selected <= slotCount ? selected : 1;
 }

@@ -37,6 +37,17 @@ std::string autoBackupLine(std::string_view when, std::int64_t bills, std::int64
 std::string backupPreviewMeta(std::string_view source, std::int64_t version,
                               const std::optional<std::string>& when);
 
+// A restore over a store that could not be loaded (the recovery page) has
+// no current data to copy: the database file itself is moved aside, never
+// deleted. What the preview and the sheet say of it, for the file named
+// `databaseFileName`.
+std::string unreadableDatabaseKeptText(std::string_view databaseFileName);
+// The preview's warning in that case.
+std::string restoreOverUnreadableWarning(std::string_view databaseFileName);
+// The result: "Restored <file>." and where the unreadable database was kept.
+std::string restoredText(std::string_view fileName,
+                         const std::optional<std::string>& keptAsideName);
+
 // The slot selected after a restore: the selected one while it lies within 1
 // to `slotCount`, else 1 (also for the transfer slot 0 and the purchase
 // table -1).

@@ -13,6 +13,7 @@
 
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "ui/widgets/layout_parts.h"
+#include "ui/widgets/path_text.h"
 #include "ui/widgets/theme.h"
 namespace lumbrisk {
 
@@ -184,10 +185,9 @@ QWidget* BillingDashboardScreen::_buildStoreLoadFailurePage() {
         }
         auto* label = new QLabel(heading);
         setRole(label, "recoveryHeading");
-        auto* value = new QLabel(QString::fromStdString(*path));
+        // Shown whole at any width: the file name at the end matters most.
+        auto* value = new PathText(QString::fromStdString(*path));
         value->setObjectName(name);
-        value->setWordWrap(true);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(label);
         column->addWidget(value);
     };

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
@@ -149,7 +150,8 @@ QCoro::Task<std::optional<std::string>> chooseBackupFile(QWidget* parent) {
 }
 
 QCoro::Task<bool> showRestorePreview(QWidget* parent, std::optional<BillingBackupSummary> current,
-                                     BillingBackupPreview preview) {
+                                     BillingBackupPreview preview,
+                                     std::optional<std::filesystem::path> unreadableDatabase) {
     auto* dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(QStringLiteral("backupRestorePreview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -158,30 +160,49 @@ QCoro::Task<bool> showRestorePreview(QWidget* parent, std::optional<BillingBacku
     auto* title = new QLabel(QStringLiteral("Restore Backup?"));
     title->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(title);
-    auto* warning =
-        wrapped(current ? QStringLiteral("This will replace the current billing database. A safety "
-                                         "backup of current data will be saved before restore.")
-                        : QStringLiteral("This will replace the current billing database."),
-                "restoreWarning");
+    QString warningText = QStringLiteral("This will replace the current billing database.");
+    if (current) {
+        warningText = QStringLiteral(
+            "This will replace the current billing database. A safety "
+            "backup of current data will be saved before restore.");
+    } else if (unreadableDatabase) {
+        warningText = qtext(restoreOverUnreadableWarning(unreadableDatabase->filename().string()));
+    }
+    // The counts scroll above the buttons where the screen is short (two
+    // panels do not fit 1024 x 600): the answer stays in view.
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(0, 0, 0, 0);
+    auto* warning = wrapped(warningText, "restoreWarning");
     warning->setStyleSheet(
         QStringLiteral("border: 1px solid #d32f2f; border-radius: 8px; padding: 8px;"));
-    column->addWidget(warning);
+    content->addWidget(warning);
     auto* name = wrapped(qtext(preview.fileName), "restoreFileName");
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
-    column->addWidget(name);
+    content->addWidget(name);
     std::optional<std::string> when;
     if (preview.generatedAt) {
         when = DashboardFormats::_formatDateTime(*preview.generatedAt);
     }
-    column->addWidget(
+    content->addWidget(
         wrapped(qtext(backupPreviewMeta(preview.source, preview.version, when)), "restoreMeta"));
     if (current) {
-        column->addWidget(summaryPanel(QStringLiteral("Current Data"), *current));
+        content->addWidget(summaryPanel(QStringLiteral("Current Data"), *current));
     }
-    column->addWidget(summaryPanel(QStringLiteral("Backup Preview"), preview.summary));
+    content->addWidget(summaryPanel(QStringLiteral("Backup Preview"), preview.summary));
+    content->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("restorePreviewScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    const QSize whole = body->sizeHint();
+    scroll->setMinimumWidth(whole.width() + scroll->verticalScrollBar()->sizeHint().width());
+    column->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("restoreCancel"));
@@ -194,6 +215,13 @@ QCoro::Task<bool> showRestorePreview(QWidget* parent, std::optional<BillingBacku
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(restore, &QPushButton::clicked, dialog, &QDialog::accept);
+    // The answer first; the counts after it, scrolled by the keys there.
+    QWidget::setTabOrder(cancel, restore);
+    QWidget::setTabOrder(restore, scroll);
+    cancel->setFocus();
+    // As tall as the whole content; the screen fit cuts it to the screen.
+    dialog->resize(dialog->sizeHint().width(),
+                   dialog->sizeHint().height() - scroll->sizeHint().height() + whole.height());
     dialog->setModal(true);
     dialog->open();
     auto finished = dialogFinished(dialog);
@@ -225,16 +253,21 @@ QCoro::Task<void> showBackupSaved(QWidget* parent, std::string path) {
 }
 
 // The restore's write, one full action of the write queue: the safety copy
-// of the current store first (when there is one), then the replacement.
+// of the current store first, then the replacement. Without a current store
+// (it could not be read) the database file is moved aside instead; where it
+// went is set in `keptAside`.
 QCoro::Task<void> writeRestore(BillingBackupService& backups, BillingStoreService& store,
                                std::optional<BillingStoreSnapshot> current,
-                               BillingStoreSnapshot data) {
+                               BillingStoreSnapshot data,
+                               std::optional<std::filesystem::path>* keptAside) {
+    const bool unreadable = !current;
     if (current) {
         auto keeping = backups.createRestoreSafetyBackup(std::move(*current));
         co_await keeping;
     }
-    auto replacing = store.save(std::move(data), true);
-    co_await replacing;
+    auto replacing = store.saveForRestore(std::move(data), unreadable);
+    const BillingStoreService::RestoreWrite written = co_await replacing;
+    *keptAside = written.keptAside;
 }
 
 QCoro::Task<void> fillAutoBackupPanel(QPointer<QLabel> line, QPointer<QToolButton> share,
@@ -359,10 +392,15 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
                                                    "replaces bills, stock, parties, reports, "
                                                    "active drafts and logs."),
                                     "restoreNoticeText"));
-    noticeColumn->addWidget(
-        wrapped(QStringLiteral("Each restore first saves a safety copy of the current data in the "
-                               "lumbrisk_billing_backups folder in Documents."),
-                "restoreSafetyNote"));
+    // From the recovery page there is no current data to copy: the
+    // database file itself is what a restore keeps.
+    noticeColumn->addWidget(wrapped(
+        controller->storeLoadError()
+            ? qtext(unreadableDatabaseKeptText(
+                  shell->app.store._databaseFilePath().filename().string()))
+            : QStringLiteral("Each restore first saves a safety copy of the current data in the "
+                             "lumbrisk_billing_backups folder in Documents."),
+        "restoreSafetyNote"));
     actionColumn->addWidget(notice);
     column->addWidget(actions);
     column->addStretch();
@@ -479,16 +517,21 @@ QCoro::Task<void> shareLatestDashboardAutoBackup(ShellContext& context, BackupSh
 
 namespace {
 
-// The restore up to the write: preview, confirmation, safety copy and the
-// replacement. Gives the file's name once the store holds the backup, or
-// nothing when the user stopped or the screen went. Returns with every copy
-// of the backup's records released, so the store loaded afterwards is the
-// only one beside the screen's old one.
-QCoro::Task<std::optional<std::string>> writeRestoreFromFile(QPointer<QWidget> screen,
-                                                             BillingDashboardController* controller,
-                                                             AppContext* app,
-                                                             BackupSheetFiles files,
-                                                             std::string chosen) {
+// A restore written: the backup file's name, and where the unreadable
+// database it replaced was kept.
+struct RestoreWritten {
+    std::string fileName;
+    std::optional<std::filesystem::path> keptAside;
+};
+
+// The restore up to the write: preview, confirmation, safety copy (or the
+// unreadable file moved aside) and the replacement. Gives what was written
+// once the store holds the backup, or nothing when the user stopped or the
+// screen went. Returns with every copy of the backup's records released, so
+// the store loaded afterwards is the only one beside the screen's old one.
+QCoro::Task<std::optional<RestoreWritten>> writeRestoreFromFile(
+    QPointer<QWidget> screen, BillingDashboardController* controller, AppContext* app,
+    BackupSheetFiles files, std::string chosen) {
     auto previewing = BillingBackupService::previewFile(std::filesystem::path(chosen));
     BillingBackupPreview preview = co_await previewing;
     if (!screen) {
@@ -505,28 +548,32 @@ QCoro::Task<std::optional<std::string>> writeRestoreFromFile(QPointer<QWidget> s
         }
     }
     std::optional<BillingBackupSummary> currentSummary;
+    std::optional<std::filesystem::path> unreadableDatabase;
     if (current) {
         currentSummary = BillingBackupService::summaryFor(*current);
+    } else {
+        unreadableDatabase = app->store._databaseFilePath();
     }
     bool confirmed = false;
     {
         // The dialog's copy of the preview goes with this task.
-        auto confirming = files.confirmRestore(screen, currentSummary, preview);
+        auto confirming = files.confirmRestore(screen, currentSummary, preview, unreadableDatabase);
         confirmed = co_await confirming;
     }
     if (!confirmed || !screen) {
         co_return std::nullopt;
     }
-    std::optional<std::string> fileName = preview.fileName;
+    RestoreWritten written{preview.fileName, std::nullopt};
     BillingBackupService* backups = &app->backups;
     BillingStoreService* store = &app->store;
+    std::optional<std::filesystem::path>* keptAside = &written.keptAside;
     // Through the write queue, so it never runs beside a commit.
     auto writing = controller->persistenceQueue().full(
-        [backups, store, current = std::move(current), data = std::move(preview.data)] {
-            return writeRestore(*backups, *store, current, data);
+        [backups, store, keptAside, current = std::move(current), data = std::move(preview.data)] {
+            return writeRestore(*backups, *store, current, data, keptAside);
         });
     co_await writing;
-    co_return fileName;
+    co_return written;
 }
 
 }  // namespace
@@ -548,12 +595,12 @@ QCoro::Task<void> restoreDashboardBackup(ShellContext& context, BackupSheetFiles
     }
     std::string failure;
     try {
-        std::optional<std::string> fileName;
+        std::optional<RestoreWritten> written;
         {
             auto restoring = writeRestoreFromFile(screen, controller, app, files, *chosen);
-            fileName = co_await restoring;
+            written = co_await restoring;
         }
-        if (!fileName || !screen) {
+        if (!written || !screen) {
             co_return;
         }
         // Installs the restored store with its drafts, business date and
@@ -572,7 +619,11 @@ QCoro::Task<void> restoreDashboardBackup(ShellContext& context, BackupSheetFiles
                 co_return;
             }
         }
-        ui->showSnackBar("Restored " + *fileName + ".");
+        std::optional<std::string> keptName;
+        if (written->keptAside) {
+            keptName = written->keptAside->filename().string();
+        }
+        ui->showSnackBar(restoredText(written->fileName, keptName));
     } catch (const FormatException& e) {
         failure = e.what();
     } catch (...) {

@@ -30,9 +30,11 @@ struct BackupSheetFiles {
     std::function<QCoro::Task<void>(QWidget* parent, std::filesystem::path file, QString text)>
         shareFile;
     // The restore preview: true for "Restore Data". `current` is null when
-    // the current store could not be read.
+    // the current store could not be read; `unreadableDatabase` then names
+    // the database file the restore moves aside.
     std::function<QCoro::Task<bool>(QWidget* parent, std::optional<BillingBackupSummary> current,
-                                    BillingBackupPreview preview)>
+                                    BillingBackupPreview preview,
+                                    std::optional<std::filesystem::path> unreadableDatabase)>
         confirmRestore;
 };
 
@@ -56,7 +58,9 @@ QCoro::Task<void> shareLatestDashboardAutoBackup(ShellContext& context, BackupSh
 // Replaces the whole store from a backup file after its preview and a
 // confirmation; a safety copy of the current store is written first. Works
 // when the current store could not be read (the recovery page): there is
-// then no current data to show or keep.
+// then no current data to show or copy, and the database file itself (with
+// its journal files) is moved aside as "<file>.unreadable-<time>", never
+// deleted; the preview and the result say so.
 QCoro::Task<void> restoreDashboardBackup(ShellContext& context, BackupSheetFiles files);
 
 }  // namespace lumbrisk

@@ -12,8 +12,8 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
-#include "platform/json_file_map.h"
 #include "platform/settings_store.h"
+#include "platform/unreadable_file.h"
 #include "platform/whole_file.h"
 #include "store/records/billing_store_snapshot.h"
 
@@ -257,7 +257,7 @@ void migrateWindowsPreferences(bool hasSqliteStore, const fs::path& appData) {
             WindowsBillingPaths::settingsFolder(appData, index) / SettingsStore::kFileName;
         if (fs::symlink_status(file, ec).type() == fs::file_type::regular &&
             isBlankSettingsText(readSettingsText(file))) {
-            JsonFileMap::keepUnreadableFileAside(file);
+            keepUnreadableFileAside(file, "A settings file");
         }
     }
     const fs::path target =

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "platform/write_access.h"
 #include "store/persistence/billing_store_service_parts.h"
 #include "store/persistence/stored_payload.h"
 #include "store/records/format_exception.h"
@@ -604,6 +605,22 @@ void keepFreedMemoryForReloads() {
 #endif
 }
 
+// Why a load that found a file failed. A file this user may not write (or
+// in a folder it may not write, where the journal files go) fails to open
+// however whole it is: that is named, so the owner is not sent to a
+// restore, which could not write either.
+BillingStoreLoadException::Cause loadFailureCause(const std::filesystem::path& path) {
+    switch (writeBlockFor(path)) {
+        case WriteBlock::folder:
+            return BillingStoreLoadException::Cause::folderNotWritable;
+        case WriteBlock::file:
+            return BillingStoreLoadException::Cause::fileNotWritable;
+        case WriteBlock::none:
+            break;
+    }
+    return BillingStoreLoadException::Cause::unreadable;
+}
+
 }  // namespace
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
@@ -657,7 +674,7 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
             hasBusinessRows = true;
         }
         if (hasBusinessRows) {
-            throw BillingStoreLoadException(path);
+            throw BillingStoreLoadException(path, loadFailureCause(path));
         }
     }
     BillingStoreSnapshot legacy = _loadLegacyPreferencesSnapshot();
@@ -665,7 +682,7 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
         co_return legacy;
     }
     if (fileExisted) {
-        throw BillingStoreLoadException(path);
+        throw BillingStoreLoadException(path, loadFailureCause(path));
     }
     co_return BillingStoreSnapshot::empty();
 }

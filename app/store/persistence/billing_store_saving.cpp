@@ -3,7 +3,6 @@
 // and restore saves built on that.
 #include "store/persistence/billing_store_service.h"
 
-#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "core/ids.h"
 #include "core/json.h"
 #include "core/number_text.h"
+#include "platform/unreadable_file.h"
 #include "store/persistence/billing_store_service_parts.h"
 #include "store/persistence/stored_payload.h"
 
@@ -411,20 +411,6 @@ void BillingStoreService::_insertKotCancelLogs(SqlExecutor& transaction,
     out.flush();
 }
 
-std::filesystem::path unreadableDatabaseAsidePath(const std::filesystem::path& path) {
-    const DateTimeFields now = Timestamp::now().fields();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
-                  now.hour, now.minute, now.second);
-    const std::string base = path.string() + ".unreadable-" + std::string(stamp);
-    std::filesystem::path aside = base;
-    for (int n = 2;
-         std::filesystem::exists(aside) || std::filesystem::exists(aside.string() + "-wal"); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
-    return aside;
-}
-
 QCoro::Task<bool> BillingStoreService::_databaseReadable() {
     try {
         auto database = co_await _openDatabase();
@@ -449,35 +435,53 @@ QCoro::Task<bool> BillingStoreService::_databaseReadable() {
     }
 }
 
-QCoro::Task<void> BillingStoreService::_setAsideUnreadableDatabase() {
+QCoro::Task<std::filesystem::path> BillingStoreService::_setAsideUnreadableDatabase() {
     if (_state->database) {
-        co_await _state->database->close();
+        // No checkpoint on the way out: the file and its journal are kept
+        // as they lie, not written into.
+        co_await _state->database->closeLeavingFiles();
     }
     _state->database.reset();
     _state->legacyMoveDone = false;
     _state->knownRevision.reset();
     _state->clearPayloadCache();
-    const std::filesystem::path path = _databaseFilePath();
-    const std::filesystem::path aside = unreadableDatabaseAsidePath(path);
     // The journal files belong to the broken file: they go with it, or SQLite
     // would replay them into the new one.
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const std::filesystem::path from = path.string() + suffix;
-        if (std::filesystem::exists(from)) {
-            std::filesystem::rename(from, aside.string() + suffix);
-        }
-    }
+    co_return keepUnreadableFileAside(_databaseFilePath(), "A billing database", {"-wal", "-shm"});
 }
 
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
                                                             bool replaceForRestore) {
+    auto saving = _save(std::move(snapshot), replaceForRestore, false, nullptr);
+    co_return co_await saving;
+}
+
+QCoro::Task<BillingStoreService::RestoreWrite> BillingStoreService::saveForRestore(
+    BillingStoreSnapshot snapshot, bool keepCurrentAside) {
+    RestoreWrite write;
+    auto saving = _save(std::move(snapshot), true, keepCurrentAside, &write.keptAside);
+    write.stored = co_await saving;
+    co_return write;
+}
+
+QCoro::Task<BillingStoreSnapshot> BillingStoreService::_save(
+    BillingStoreSnapshot snapshot, bool replaceForRestore, bool keepCurrentAside,
+    std::optional<std::filesystem::path>* keptAside) {
     auto guard = co_await _storeLock().lock();
     if (replaceForRestore && std::filesystem::exists(_databaseFilePath())) {
         // A restore is the way out of a database that cannot be read: the
         // broken file is kept beside the new one, never overwritten.
-        const bool readable = co_await _databaseReadable();
-        if (!readable) {
-            co_await _setAsideUnreadableDatabase();
+        bool setAside = keepCurrentAside;
+        if (!setAside) {
+            const bool readable = co_await _databaseReadable();
+            setAside = !readable;
+        }
+        if (setAside) {
+            auto moving = _setAsideUnreadableDatabase();
+            std::filesystem::path aside = co_await moving;
+            if (keptAside) {
+                *keptAside = std::move(aside);
+            }
         }
     }
     auto database = co_await _openDatabase();

@@ -204,6 +204,12 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
         // Another program's database at our path, or ours without its
         // tables, is refused like an unreadable store before anything here
         // changes it: our tables are never added beside another's own.
+        // SQLite opens a file this user may not write for reading only: every
+        // sale would fail at its save. Refused before anything reads it (a
+        // read would add journal files beside it), so a load names why.
+        if (database.isReadOnly()) {
+            throw SqlException(SQLITE_READONLY, "The database file cannot be written.");
+        }
         if (!isOurDatabase(database)) {
             throw SqlException(SQLITE_MISMATCH,
                                "The database file is not a billing store of a version we know.");

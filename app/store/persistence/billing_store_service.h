@@ -43,23 +43,48 @@ public:
     const char* what() const noexcept override { return kText; }
 };
 
-// An existing database with business data that cannot be read safely.
+// An existing database with business data that cannot be read safely, or
+// that this user cannot write (the file may be whole: a restore is no help).
 class BillingStoreLoadException : public std::exception {
 public:
     static constexpr const char* kMessage =
         "Billing database could not be read safely. Restore from the latest backup before "
         "continuing.";
+    static constexpr const char* kFolderNotWritableMessage =
+        "Billing database folder cannot be written: this user may not change it, or the disk is "
+        "read-only. The database file was not changed. Allow writing to the folder, then press "
+        "Retry load.";
+    static constexpr const char* kFileNotWritableMessage =
+        "Billing database file cannot be written: this user may not change it, or the disk is "
+        "read-only. The file was not changed. Allow writing to it, then press Retry load.";
 
-    explicit BillingStoreLoadException(std::filesystem::path path)
-        : _path(std::move(path)), _text(std::string("BillingStoreLoadException: ") + kMessage) {}
+    enum class Cause { unreadable, folderNotWritable, fileNotWritable };
 
-    std::string message() const { return kMessage; }
+    explicit BillingStoreLoadException(std::filesystem::path path, Cause cause = Cause::unreadable)
+        : _path(std::move(path)),
+          _cause(cause),
+          _text(std::string("BillingStoreLoadException: ") + message()) {}
+
+    // The text for the owner: kMessage, or the write problem it names.
+    std::string message() const {
+        switch (_cause) {
+            case Cause::folderNotWritable:
+                return kFolderNotWritableMessage;
+            case Cause::fileNotWritable:
+                return kFileNotWritableMessage;
+            case Cause::unreadable:
+                break;
+        }
+        return kMessage;
+    }
+    Cause cause() const { return _cause; }
     const std::filesystem::path& path() const { return _path; }
     // "BillingStoreLoadException: " and the message.
     const char* what() const noexcept override { return _text.c_str(); }
 
 private:
     std::filesystem::path _path;
+    Cause _cause;
     std::string _text;
 };
 
@@ -73,10 +98,6 @@ public:
         "this action was saved.";
     const char* what() const noexcept override { return kText; }
 };
-
-// Where a database file that cannot be read is kept when a restore replaces
-// it: "<file>.unreadable-<yyyyMMdd-HHmmss>", with "-2", "-3", ... when taken.
-std::filesystem::path unreadableDatabaseAsidePath(const std::filesystem::path& path);
 
 // The record object last read from or written to a row, with the
 // fingerprint of the payload text stored for it (the text itself stays in
@@ -135,10 +156,24 @@ public:
     // nothing of it stays.
     //
     // With `replaceForRestore` a database file that cannot be opened or read
-    // is first moved aside (see unreadableDatabaseAsidePath), with its
-    // journal files, and the snapshot is written to a new file.
+    // is first moved aside (as "<file>.unreadable-<time>", see
+    // platform/unreadable_file.h), with its journal files, and the snapshot
+    // is written to a new file.
     QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
                                            bool replaceForRestore = false);
+
+    // A restore's write: the stored snapshot, and where the database file it
+    // replaced was kept when that was moved aside rather than written over.
+    struct RestoreWrite {
+        BillingStoreSnapshot stored;
+        std::optional<std::filesystem::path> keptAside;
+    };
+    // `save` with `replaceForRestore`. With `keepCurrentAside` the current
+    // database file is moved aside (with its journal files, byte for byte)
+    // whatever its state: the restore of a store that could not be loaded,
+    // of which no safety copy could be written. Nothing is written when the
+    // move fails.
+    QCoro::Task<RestoreWrite> saveForRestore(BillingStoreSnapshot snapshot, bool keepCurrentAside);
 
     // Writes the complete list of open drafts and the KOT cancel logs made
     // since the last write; gives the new revision. Conflicts as `save`,
@@ -190,8 +225,12 @@ public:
     // Whether the database opens, passes a quick check and has a readable
     // revision. Busy passes on as BillingStoreBusyException.
     QCoro::Task<bool> _databaseReadable();
-    // Closes the database and renames its file (and journal files) aside.
-    QCoro::Task<void> _setAsideUnreadableDatabase();
+    // Closes the database, leaving its files as they are, and renames its
+    // file (and journal files) aside; gives where it went.
+    QCoro::Task<std::filesystem::path> _setAsideUnreadableDatabase();
+    QCoro::Task<BillingStoreSnapshot> _save(BillingStoreSnapshot snapshot, bool replaceForRestore,
+                                            bool keepCurrentAside,
+                                            std::optional<std::filesystem::path>* keptAside);
 
     // Runs on the database worker.
     BillingStoreSnapshot _readSnapshotFromDatabase(SqlExecutor& executor,

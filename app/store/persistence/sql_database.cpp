@@ -254,12 +254,19 @@ void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::millisec
     _db = db;
 }
 
-void SqlExecutor::_close() {
+bool SqlExecutor::isReadOnly() const {
+    return _db && sqlite3_db_readonly(_db, "main") == 1;
+}
+
+void SqlExecutor::_close(bool checkpoint) {
     for (auto& [sql, statement] : _statements) {
         sqlite3_finalize(statement);
     }
     _statements.clear();
     if (_db) {
+        if (!checkpoint) {
+            sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
         sqlite3_close_v2(_db);
         _db = nullptr;
     }
@@ -626,6 +633,12 @@ QCoro::Task<void> SqlDatabase::applyBatch(SqlBatch batch) {
 
 QCoro::Task<void> SqlDatabase::close() {
     auto call = _call([](SqlExecutor& executor) { executor._close(); }, false);
+    co_await call;
+    _open = false;
+}
+
+QCoro::Task<void> SqlDatabase::closeLeavingFiles() {
+    auto call = _call([](SqlExecutor& executor) { executor._close(false); }, false);
     co_await call;
     _open = false;
 }

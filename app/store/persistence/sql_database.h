@@ -177,13 +177,18 @@ public:
         }
     }
 
+    // Whether SQLite opened the file for reading only (this user may not
+    // write it).
+    bool isReadOnly() const;
+
 private:
     friend class SqlDatabase;
     SqlExecutor() = default;
     ~SqlExecutor();
 
     void _open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout);
-    void _close();
+    // `checkpoint` false: no checkpoint of the journal on the way out.
+    void _close(bool checkpoint = true);
     bool _isOpen() const { return _db != nullptr; }
     sqlite3_stmt* _prepare(std::string_view sql);
     void _bind(sqlite3_stmt* statement, const SqlArgs& args);
@@ -263,6 +268,10 @@ public:
     // Applies the batch in a transaction of its own.
     QCoro::Task<void> applyBatch(SqlBatch batch);
     QCoro::Task<void> close();
+    // Closes without the checkpoint SQLite runs as the last connection goes:
+    // the file and its "-wal" journal stay byte for byte as they are (a file
+    // about to be kept aside, never written into).
+    QCoro::Task<void> closeLeavingFiles();
 
 private:
     explicit SqlDatabase(std::filesystem::path path);

@@ -77,11 +77,14 @@ struct BillingJsonReader {
     }
 
     static std::int64_t _readInt(const V& value, std::int64_t fallback = 0) {
+        // is_number_integer() holds for unsigned numbers too (every JSON
+        // integer above 0 is read as one): asked first, 2^63 and above would
+        // wrap to a negative number.
+        if (value.is_number_unsigned()) {
+            return saturatingUnsignedToInt64(value.template get<std::uint64_t>());
+        }
         if (value.is_number_integer()) {
             return value.template get<std::int64_t>();
-        }
-        if (value.is_number_unsigned()) {
-            return saturatingToInt64(static_cast<double>(value.template get<std::uint64_t>()));
         }
         if (value.is_number_float()) {
             return saturatingToInt64(std::trunc(value.template get<double>()));

@@ -13,12 +13,13 @@ namespace {
 
 // A JSON number not below 0, cut toward zero; anything else is no index.
 std::optional<std::int64_t> readLineIndex(const Json& value) {
+    // Unsigned first: is_number_integer() holds for those too.
+    if (value.is_number_unsigned()) {
+        return saturatingUnsignedToInt64(value.get<std::uint64_t>());
+    }
     if (value.is_number_integer()) {
         const auto index = value.get<std::int64_t>();
         return index >= 0 ? std::optional(index) : std::nullopt;
-    }
-    if (value.is_number_unsigned()) {
-        return saturatingToInt64(static_cast<double>(value.get<std::uint64_t>()));
     }
     if (value.is_number_float()) {
         const double number = value.get<double>();

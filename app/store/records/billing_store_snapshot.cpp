@@ -54,6 +54,9 @@ std::int64_t BillingStoreSnapshot::boundedNextBillNumber(std::int64_t read,
     const std::int64_t lowest = highestBillNumber >= kLastBillNumber
                                     ? kLastBillNumber + 1
                                     : std::max<std::int64_t>(highestBillNumber, 0) + 1;
+    if (read > kLastBillNumber) {
+        return lowest;
+    }
     return std::clamp(read, lowest, std::max(lowest, kLastBillNumber));
 }
 

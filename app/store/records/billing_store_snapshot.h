@@ -48,9 +48,11 @@ struct BillingStoreSnapshot {
     // A next bill number read from outside (a backup, the database, the
     // settings-held store) brought into [the highest bill number + 1 (at
     // least 1), kLastBillNumber], so no sale repeats a bill's number and none
-    // counts past the last one. Bills that already reach the last number give
-    // kLastBillNumber + 1: no sale takes a number after that. A reader that
-    // finds no number at all passes 1, which gives the highest + 1.
+    // counts past the last one. A number past kLastBillNumber is none the
+    // program could have written (a damaged disk, a hand edit): it counts as
+    // unreadable and gives the highest + 1, as a reader that finds no number
+    // at all (passing 1) does. Bills that already reach the last number give
+    // kLastBillNumber + 1: no sale takes a number after that.
     static std::int64_t boundedNextBillNumber(std::int64_t read,
                                               const RecordList<BillingBill>& bills);
     // The same, with the highest bill number already known (0 without bills).

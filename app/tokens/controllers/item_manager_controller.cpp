@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/log.h"
 #include "core/text.h"
 #include "rules/fuzzy_search.h"
 #include "tokens/core/token_figures.h"
@@ -62,16 +63,18 @@ QString ItemManagerController::priceLabel(double price) {
                      : QStringLiteral("No price set");
 }
 
-QCoro::Task<bool> ItemManagerController::_saveInventory() {
+QCoro::Task<bool> ItemManagerController::_saveInventory(TokenPriceList next) {
     try {
-        co_await guard(_inventory.save(_prices));
-        co_return true;
+        co_await guard(_inventory.save(next));
     } catch (const ControllerGone&) {
         co_return false;
     } catch (const std::exception& error) {
         _showFailure(QStringLiteral("Products could not be saved: "), error);
         co_return false;
     }
+    _prices = std::move(next);
+    emit changed();
+    co_return true;
 }
 
 QCoro::Task<void> ItemManagerController::_addOrEdit(std::optional<std::string> existing) {
@@ -92,9 +95,10 @@ QCoro::Task<void> ItemManagerController::_addOrEdit(std::optional<std::string> e
         co_return;
     }
     // A changed name stores a product of the new name; the old one stays.
-    _prices.set(newName, newPrice);
-    emit changed();
-    co_await _saveInventory();
+    TokenPriceList next = _prices;
+    next.set(newName, newPrice);
+    auto saving = _saveInventory(std::move(next));
+    co_await saving;
 }
 
 QCoro::Task<void> ItemManagerController::_deleteProduct(std::string name) {
@@ -106,9 +110,10 @@ QCoro::Task<void> ItemManagerController::_deleteProduct(std::string name) {
     if (!yes || !self) {
         co_return;
     }
-    _prices.remove(name);
-    emit changed();
-    co_await _saveInventory();
+    TokenPriceList next = _prices;
+    next.remove(name);
+    auto saving = _saveInventory(std::move(next));
+    co_await saving;
 }
 
 QCoro::Task<void> ItemManagerController::_deleteAllInventory() {
@@ -120,12 +125,12 @@ QCoro::Task<void> ItemManagerController::_deleteAllInventory() {
     if (!yes || !self) {
         co_return;
     }
+    // An empty list has nothing to keep: a backup that can still be
+    // recovered is not replaced by nothing.
+    const bool keeping = !_prices.empty();
     try {
-        // An empty list has nothing to keep: a backup that can still be
-        // recovered is not replaced by nothing.
-        if (!_prices.empty()) {
+        if (keeping) {
             co_await guard(_inventory.backup(_prices));
-            _recoverable = true;
         }
     } catch (const ControllerGone&) {
         co_return;
@@ -134,11 +139,15 @@ QCoro::Task<void> ItemManagerController::_deleteAllInventory() {
         _showFailure(QStringLiteral("Products could not be deleted: "), error);
         co_return;
     }
-    _prices = TokenPriceList();
+    auto saving = _saveInventory(TokenPriceList());
+    const bool saved = co_await saving;
+    if (!saved) {
+        co_return;
+    }
+    _recoverable = _recoverable || keeping;
     _searchText.clear();
     emit searchReset();
     emit changed();
-    co_await _saveInventory();
 }
 
 QCoro::Task<void> ItemManagerController::_recoverInventory() {
@@ -151,7 +160,7 @@ QCoro::Task<void> ItemManagerController::_recoverInventory() {
     }
     std::optional<TokenPriceList> restored;
     try {
-        restored = co_await guard(_inventory.restoreBackup());
+        restored = co_await guard(_inventory.recoverableBackup());
     } catch (const ControllerGone&) {
         co_return;
     } catch (const std::exception& error) {
@@ -161,10 +170,24 @@ QCoro::Task<void> ItemManagerController::_recoverInventory() {
     if (!restored) {
         co_return;
     }
-    _prices = std::move(*restored);
+    // The backup goes only once its list is saved: a failed save leaves it
+    // to recover again.
+    auto saving = _saveInventory(std::move(*restored));
+    const bool saved = co_await saving;
+    if (!saved) {
+        co_return;
+    }
     _recoverable = false;
     emit changed();
-    co_await _saveInventory();
+    try {
+        auto clearing = guard(_inventory.clearBackup());
+        co_await clearing;
+    } catch (const ControllerGone&) {
+    } catch (const std::exception& error) {
+        // The list is back and saved; the copy left behind only offers the
+        // same recovery again.
+        logLine(std::string("Price list backup not removed after recovery: ") + error.what());
+    }
 }
 
 QCoro::Task<void> ItemManagerController::_exportInventory() {
@@ -211,10 +234,11 @@ QCoro::Task<void> ItemManagerController::_importInventory() {
         _ui->showSnackBar(QStringLiteral("Invalid or empty backup file"));
         co_return;
     }
-    _prices = std::move(imported);
-    _recoverable = false;
-    emit changed();
-    if (co_await _saveInventory()) {
+    auto saving = _saveInventory(std::move(imported));
+    const bool saved = co_await saving;
+    if (saved) {
+        _recoverable = false;
+        emit changed();
         _ui->showSnackBar(QStringLiteral("Products imported"));
     }
 }

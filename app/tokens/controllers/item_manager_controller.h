@@ -34,7 +34,8 @@ struct ItemManagerPorts {
 
 // The price list manager: the list with its search, add, edit, delete one,
 // delete all with the 24-hour recovery, import and export. Every change is
-// saved at once; a failed save or file error shows as a snack bar.
+// saved at once and shown once saved; a failed save or file error shows as a
+// snack bar and leaves the list as it was.
 class ItemManagerController : public ScreenController {
     Q_OBJECT
 public:
@@ -66,8 +67,10 @@ signals:
     void searchReset();
 
 private:
-    // Saves the list; false (after a snack bar) when that failed.
-    QCoro::Task<bool> _saveInventory();
+    // Saves `next` and only then shows it: a change is on screen once it is
+    // in the file. False (after a snack bar naming the failure, the list on
+    // screen as it was) when the save failed.
+    QCoro::Task<bool> _saveInventory(TokenPriceList next);
     void _showFailure(const QString& prefix, const std::exception& error);
 
     InventoryService& _inventory;

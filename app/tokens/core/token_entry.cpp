@@ -33,10 +33,7 @@ bool sameTime(const Timestamp& a, const Timestamp& b) {
 std::int64_t TokenJson::_readInt(const Json& value) {
     // is_number_integer() also holds for unsigned numbers, which would wrap.
     if (value.is_number_unsigned()) {
-        const auto n = value.get<std::uint64_t>();
-        return n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : static_cast<std::int64_t>(n);
+        return saturatingUnsignedToInt64(value.get<std::uint64_t>());
     }
     if (value.is_number_integer()) {
         return value.get<std::int64_t>();

@@ -189,8 +189,4 @@ bool TokenPriceListFormat::isOwnFileName(std::string_view name) {
            (name.starts_with("lumbrisk_inventory_") && name.ends_with(".json"));
 }
 
-std::string TokenPriceListFormat::unreadableFileName(const Timestamp& time) {
-    return std::string(kFileName) + ".unreadable-" + fileSafeTime(time);
-}
-
 }  // namespace lumbrisk

@@ -83,9 +83,6 @@ public:
     // Whether `name` is one of the files this format writes: the list, its
     // backup or an export.
     static bool isOwnFileName(std::string_view name);
-    // "inventory.json.unreadable-2026-03-05T14-07-09.045": where an
-    // unreadable price list file is moved before a new one is written.
-    static std::string unreadableFileName(const Timestamp& time);
 };
 
 }  // namespace lumbrisk

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "async/thread_call.h"
-#include "core/log.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
+#include "platform/unreadable_file.h"
 #include "platform/whole_file.h"
 #include "tokens/storage/token_files.h"
 
@@ -82,6 +82,7 @@ fs::path InventoryService::_file(std::string_view name) const {
 
 QCoro::Task<TokenPriceList> InventoryService::load() {
     const fs::path file = _file(TokenPriceListFormat::kFileName);
+    TokenPriceList list;
     if (fs::exists(file)) {
         std::optional<TokenPriceList> stored;
         try {
@@ -92,10 +93,12 @@ QCoro::Task<TokenPriceList> InventoryService::load() {
         if (stored && !stored->empty()) {
             co_return *stored;
         }
-    }
-    TokenPriceList list;
-    if (const auto text = _settings.getString(TokenPriceListFormat::kSettingsFallbackKey);
-        text && !text->empty()) {
+        // The file is the list from the first start on: a list the owner
+        // emptied stays empty, and the older settings list, which still
+        // holds every product deleted since, is never read again.
+    } else if (const auto text = _settings.getString(TokenPriceListFormat::kSettingsFallbackKey);
+               text && !text->empty()) {
+        // The first start after the upgrade: the list moves to the file.
         list = TokenPriceListFormat::_decodeMap(*text);
     }
     _writePriceList(list);
@@ -110,20 +113,9 @@ QCoro::Task<void> InventoryService::save(TokenPriceList list) {
 void InventoryService::_writePriceList(const TokenPriceList& list) {
     const fs::path file = _file(TokenPriceListFormat::kFileName);
     if (fs::exists(file) && !isReadablePriceList(file)) {
-        _setAside(file);
+        keepUnreadableFileAside(file, "Price list file");
     }
     writeListFile(file, list);
-}
-
-void InventoryService::_setAside(const fs::path& file) {
-    const std::string base = TokenPriceListFormat::unreadableFileName(Timestamp::now());
-    fs::path aside = file.parent_path() / base;
-    // Never replace an earlier copy kept aside.
-    for (int n = 2; fs::exists(fs::symlink_status(aside)); ++n) {
-        aside = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    fs::rename(file, aside);
-    logLine("Price list file could not be read; kept as " + aside.string());
 }
 
 QCoro::Task<void> InventoryService::backup(TokenPriceList list) {
@@ -160,6 +152,15 @@ QCoro::Task<bool> InventoryService::hasRecoverableBackup() {
 }
 
 QCoro::Task<std::optional<TokenPriceList>> InventoryService::restoreBackup() {
+    auto reading = recoverableBackup();
+    std::optional<TokenPriceList> list = co_await reading;
+    if (list) {
+        co_await _clearBackup();
+    }
+    co_return list;
+}
+
+QCoro::Task<std::optional<TokenPriceList>> InventoryService::recoverableBackup() {
     switch (_backupWindow()) {
         case Window::None:
             co_return std::nullopt;
@@ -173,9 +174,7 @@ QCoro::Task<std::optional<TokenPriceList>> InventoryService::restoreBackup() {
     if (!fs::exists(file)) {
         co_return std::nullopt;
     }
-    TokenPriceList list = readPriceListFile(file);
-    co_await _clearBackup();
-    co_return list;
+    co_return readPriceListFile(file);
 }
 
 QCoro::Task<void> InventoryService::clearBackup() {

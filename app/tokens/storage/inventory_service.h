@@ -30,10 +30,12 @@ public:
     InventoryService(SettingsStore& settings, std::filesystem::path documentsFolder,
                      std::filesystem::path temporaryFolder);
 
-    // The file's list when it holds a product; else the list stored under
-    // "liquorPrices" (or an empty one), which is then written to the file.
-    // A file that exists but cannot be read as a price list is moved aside
-    // first, never overwritten.
+    // The file's list. Only when there is no file yet (the first start after
+    // the version that kept the list in the settings) the list stored under
+    // "liquorPrices" (or an empty one), which is then written to the file; an
+    // existing file without a product is an empty list, so what the owner
+    // deleted never comes back. A file that exists but cannot be read as a
+    // price list is moved aside, never overwritten, and gives an empty list.
     QCoro::Task<TokenPriceList> load();
     // Replaces "inventory.json" (moving an unreadable one aside first).
     QCoro::Task<void> save(TokenPriceList list);
@@ -47,6 +49,9 @@ public:
     // within the window (an expired one is removed; a missing file leaves
     // the stored time alone).
     QCoro::Task<std::optional<TokenPriceList>> restoreBackup();
+    // The same without removing the backup, so that it stays until the list
+    // it gave is saved.
+    QCoro::Task<std::optional<TokenPriceList>> recoverableBackup();
     // Forgets the backup time and deletes the backup file.
     QCoro::Task<void> clearBackup();
 
@@ -67,7 +72,6 @@ private:
     Window _backupWindow() const;
     QCoro::Task<void> _clearBackup();
     void _writePriceList(const TokenPriceList& list);
-    void _setAside(const std::filesystem::path& file);
 
     SettingsStore& _settings;
     std::filesystem::path _documents;

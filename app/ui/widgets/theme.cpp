@@ -33,6 +33,9 @@ QLineEdit, QPlainTextEdit, QComboBox { background: {inputFill}; border: 1px soli
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border: 2px solid {focusRing};
   padding: 5px 7px; }
 QLineEdit[error="true"] { border: 1px solid {error}; }
+QTextEdit[role="pathText"] { background: transparent; border: 1px solid transparent;
+  border-radius: 4px; }
+QTextEdit[role="pathText"]:focus { border: 1px solid {focusRing}; }
 QLabel#hint, QLabel#muted, QLabel[role="muted"] { color: {muted}; }
 QLabel#dialogTitle { font-size: 20px; font-weight: 800; }
 QLabel[role="title"] { font-size: 20px; font-weight: 800; }
