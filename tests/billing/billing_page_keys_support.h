@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,7 +54,9 @@ protected:
     // Billing Mode over Milk, Bread and Tea (13-digit codes) and a supplier,
     // with `lines` open on slot 1. Only the test's own steps end the pause
     // that tells the page nobody is typing.
-    BillingPage& openPage(std::vector<BillItemRef> lines = {}) {
+    // `more` adds to what is stored.
+    BillingPage& openPage(std::vector<BillItemRef> lines = {},
+                          const std::function<void(BillingStoreSnapshot&)>& more = {}) {
         // As the program does at its start, before any screen.
         installEnterClicksFocusedButton();
         BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
@@ -67,6 +70,9 @@ protected:
         snapshot.parties = {std::make_shared<const BillingParty>(metro)};
         if (!lines.empty()) {
             snapshot.drafts = {storedDraft(1, std::move(lines))};
+        }
+        if (more) {
+            more(snapshot);
         }
         seed(std::move(snapshot));
         BillingDashboardScreen& screen = open(1280);
