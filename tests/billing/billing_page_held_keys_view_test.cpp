@@ -76,27 +76,35 @@ TEST_F(HeldKeysTest, KeysSentToTheWindowUnderAQuestionAreNotLost) {
 // question came up, and whose Enter reaches the question: the Enter answers
 // nothing, and the whole code is the next entry.
 TEST_F(HeldKeysTest, AScanSplitByAQuestionComingUpIsOneEntry) {
-    BillingPage& page = openPage();
-    askLargeQuantity(page);
-    QWindow* under = _host->windowHandle();
-    pause();
-    for (const char digit : kBread) {
-        QTest::keyClick(under, static_cast<Qt::Key>(digit));
+    // The question comes up after the first character, or after all of them.
+    for (const std::size_t split : {std::size_t{1}, kBread.size()}) {
+        SCOPED_TRACE(split);
+        BillingPage& page = openPage();
+        askLargeQuantity(page);
+        QWindow* under = _host->windowHandle();
+        pause();
+        for (std::size_t i = 0; i < split; ++i) {
+            QTest::keyClick(under, static_cast<Qt::Key>(kBread[i]));
+        }
+        ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
+        QCoreApplication::sendPostedEvents();
+        auto* question = openDialog<LargeQuantityDialog>("largeQuantityDialog");
+        ASSERT_NE(question, nullptr);
+        for (std::size_t i = split; i < kBread.size(); ++i) {
+            QTest::keyClick(under, static_cast<Qt::Key>(kBread[i]));
+        }
+        QTest::keyClick(under, Qt::Key_Return);
+        spinEventLoop();
+        ASSERT_NE(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr)
+            << "the scan's Enter answered nothing";
+        question->cancelButton()->click();
+        QApplication::setActiveWindow(_host.get());
+        spinEventLoop();
+        settle(page);
+        EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
+        _host.reset();
+        spinEventLoop();
     }
-    // The wait ends between the last digit and its Enter.
-    ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
-    QCoreApplication::sendPostedEvents();
-    auto* question = openDialog<LargeQuantityDialog>("largeQuantityDialog");
-    ASSERT_NE(question, nullptr);
-    QTest::keyClick(under, Qt::Key_Return);
-    spinEventLoop();
-    ASSERT_NE(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr)
-        << "the scan's Enter answered nothing";
-    question->cancelButton()->click();
-    QApplication::setActiveWindow(_host.get());
-    spinEventLoop();
-    settle(page);
-    EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
 }
 
 // A tap on the window under the question does nothing while it shows.

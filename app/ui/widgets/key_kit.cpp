@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -318,7 +319,10 @@ void KeyHold::hold(const KeyVisit& visit) {
     auto held = std::make_unique<Held>();
     held->key.reset(visit.event->clone());
     held->reading = visit.reading;
-    _held.push_back(std::move(held));
+    // A key being handed on that must wait again keeps its place before
+    // the keys typed after it.
+    const auto at = _handingOn ? _held.begin() : _held.end();
+    _held.insert(at, std::move(held));
 }
 
 bool KeyHold::_take(KeyVisit& visit) {
@@ -391,6 +395,16 @@ void KeyHold::_handOn() {
             continue;
         }
         QWidget* focused = QApplication::focusWidget();
+        if ((!focused || focused->window() != _window) && _waitsForFocus < kFocusTurns) {
+            // A key handed on just changed the screen: its first field takes
+            // the keys a turn later, and the rest wait for it.
+            _held.insert(_held.begin(), std::move(next));
+            ++_waitsForFocus;
+            _handingOn = false;
+            QTimer::singleShot(0, this, [this] { _handOn(); });
+            return;
+        }
+        _waitsForFocus = 0;
         QWidget* target = focused && focused->window() == _window ? focused : _window.data();
         KeyRoad::send(target, *next->key, next->reading);
     }

@@ -136,6 +136,9 @@ private:
     std::vector<std::unique_ptr<Held>> _held;
     bool _handingOn = false;
     bool _firstKeySeen = false;
+    // Turns waited for a field to take the keys while handing them on.
+    static constexpr int kFocusTurns = 20;
+    int _waitsForFocus = 0;
 };
 
 }  // namespace lumbrisk

@@ -109,12 +109,12 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
     connect(&context.controller, &BillingDashboardController::changed, _controller,
             &BillingPageController::dashboardChanged);
     QPointer<BillingCounter> self(this);
-    _scanGuard = std::make_unique<ScanGuard>(
-        [self](std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
-            if (self) {
-                self->_handOn(std::move(keys), typedInto);
-            }
-        });
+    _scanGuard = std::make_unique<ScanGuard>([self](std::vector<std::unique_ptr<QKeyEvent>> keys,
+                                                    QWidget* typedInto, int typedElsewhere) {
+        if (self) {
+            self->_handOn(std::move(keys), typedInto, typedElsewhere);
+        }
+    });
     if (context.screen) {
         // Keys of the dialogs and menus shown over the screen's window, and
         // of the page's own fields other than the product field.
@@ -127,7 +127,10 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
 
 bool BillingCounter::_guards(const KeyVisit& visit) const {
     if (visit.window != _context.screen->window()) {
-        return _pageShown() || _context.screen->property(kGuardsScans).toBool();
+        // Over the page, over the close question, and over the counter's
+        // own questions on any section.
+        return _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
+               visit.window->property(kGuardsScans).toBool();
     }
     if (!_pageShown()) {
         return false;
@@ -145,13 +148,15 @@ bool BillingCounter::_pageShown() const {
     return _page && _page->isVisible();
 }
 
-void BillingCounter::_handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
+void BillingCounter::_handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
+                             int typedElsewhere) {
     // A menu open as the scan came goes, so the keys are the counter's again.
     if (auto* menu = qobject_cast<QMenu*>(typedInto)) {
         menu->close();
     }
     if (_pageShown()) {
-        static_cast<BillingPage*>(_page.data())->enterScan(std::move(keys), typedInto);
+        static_cast<BillingPage*>(_page.data())
+            ->enterScan(std::move(keys), typedInto, typedElsewhere);
         return;
     }
     QString code;

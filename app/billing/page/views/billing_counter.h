@@ -44,8 +44,9 @@ public:
     // page, is the next entry, never an answer.
     ScanGuard& scanGuard() const { return *_scanGuard; }
     // While the screen holds this property true (Billing Mode's own close
-    // question), scans are guarded on any section: such a scan is an entry
-    // of the selected bill.
+    // question), or a dialog does (a question of the counter's entries),
+    // scans are guarded on any section: such a scan is an entry of the
+    // selected bill.
     static constexpr const char* kGuardsScans = "guardsScans";
 
 private:
@@ -54,7 +55,8 @@ private:
     bool _pageShown() const;
     // Whether the scan guard looks at this key.
     bool _guards(const KeyVisit& visit) const;
-    void _handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto);
+    void _handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
+                 int typedElsewhere);
 
     ShellContext& _context;
     EntryTyping* _typing;

@@ -78,7 +78,10 @@ public:
     // A scan typed while a dialog shows over the page, or into another
     // field of the page: into the quantity or rate field it is the entry's
     // product; elsewhere it is the next entry.
-    void enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto);
+    // `typedElsewhere`: the characters of the run typed before these, into
+    // the product field as a question came up.
+    void enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
+                   int typedElsewhere = 0);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -99,7 +99,8 @@ bool BillingPage::_takeTypingOffField(KeyVisit& visit) {
 }
 
 bool BillingPage::_endTypingOnOtherKeys(KeyVisit& visit) {
-    if (!isModifierKey(visit.event->key())) {
+    // The product field's own keys were seen at its handler.
+    if (visit.receiver != _productField && !isModifierKey(visit.event->key())) {
         _typing->endRun();
     }
     return false;
@@ -153,7 +154,8 @@ bool BillingPage::_routeToProductField(const KeyVisit& visit) {
     return true;
 }
 
-void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto) {
+void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
+                            int typedElsewhere) {
     QString code;
     for (const auto& key : keys) {
         if (typesText(*key)) {
@@ -172,13 +174,12 @@ void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidge
     }
     const bool overDialog = typedInto && typedInto->window() != window();
     // A scan begun in the product field just as a question came up: its
-    // first characters are there (all of them when only its Enter reached
-    // the question); what the cashier typed before it stays.
-    if (overDialog && !_page->programText() && !_productField->text().isEmpty() &&
-        (_typing->inRun() || code.isEmpty())) {
-        const QString text = _productField->text();
-        const QString before =
-            code.isEmpty() && text.startsWith(_scanRunBefore) ? _scanRunBefore : QString();
+    // first characters are there, at the end of what it holds; what the
+    // cashier typed before them stays.
+    const QString text = _productField->text();
+    if (overDialog && typedElsewhere > 0 && !_page->programText() &&
+        text.size() >= typedElsewhere) {
+        const QString before = text.left(text.size() - typedElsewhere);
         code = text.mid(before.size()) + code;
         _productField->setText(before);
         _page->setProductText(utf8(before));

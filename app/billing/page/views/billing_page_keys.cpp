@@ -195,7 +195,8 @@ struct ScanGuard::Run {
     std::vector<FieldBefore> before;
     std::vector<std::unique_ptr<QKeyEvent>> keys;
     QString code;
-    // The place in its run of the last character seen here.
+    // The places in its run of the first and the last character seen here.
+    int firstIndex = 1;
     int lastIndex = 0;
 };
 
@@ -229,6 +230,7 @@ bool ScanGuard::take(const KeyVisit& visit) {
         // A new run, or one whose characters before this went elsewhere.
         if (!_run || reading.run != _run->lastIndex + 1) {
             _run = std::make_unique<Run>();
+            _run->firstIndex = reading.run;
         }
         _run->lastIndex = reading.run;
         QWidget* into = reading.typedInto;
@@ -254,6 +256,7 @@ bool ScanGuard::take(const KeyVisit& visit) {
         // The run's characters went elsewhere (into the product field, just
         // before a question came up): its Enter is the counter's too.
         run = std::make_unique<Run>();
+        run->firstIndex = reading.run + 1;
     } else if (staysWhereTyped(reading, run->code)) {
         return false;
     }
@@ -273,7 +276,7 @@ bool ScanGuard::take(const KeyVisit& visit) {
     run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
     // A copy: handing on may close the dialog, and this with it.
     const auto handOn = _handOn;
-    handOn(std::move(run->keys), reading.typedInto);
+    handOn(std::move(run->keys), reading.typedInto, std::max(0, run->firstIndex - 1));
     return true;
 }
 

@@ -89,9 +89,11 @@ private:
 // stay where they were typed.
 class ScanGuard {
 public:
-    // `handOn` gets the run's key presses and its Enter, in order, and the
-    // widget they were typed into.
-    using HandOn = std::function<void(std::vector<std::unique_ptr<QKeyEvent>>, QWidget*)>;
+    // `handOn` gets the run's key presses and its Enter, in order, the
+    // widget they were typed into, and how many characters of the run before
+    // them went elsewhere (the product field, as a question came up).
+    using HandOn =
+        std::function<void(std::vector<std::unique_ptr<QKeyEvent>>, QWidget*, int typedElsewhere)>;
     explicit ScanGuard(HandOn handOn);
     ~ScanGuard();
     ScanGuard(const ScanGuard&) = delete;

@@ -1,5 +1,7 @@
 #include "billing/page/views/billing_quantity_confirmation.h"
 
+#include "billing/page/views/billing_counter.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +87,7 @@ QCoro::Task<bool> confirmLargeBillingQuantity(QWidget* parent, std::string itemN
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // It comes up on its own while the cashier may still be scanning: no
     // key typed as it shows is lost.
+    dialog->setProperty(BillingCounter::kGuardsScans, true);
     showQuestionKeepingKeys(dialog);
     dialog->cancelButton()->setFocus();
     auto finishing = dialogFinished(dialog);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_page_keys.h"
 
 #include <QComboBox>
@@ -261,6 +262,7 @@ QCoro::Task<std::optional<BillingProductRef>> pickLooseSourcePack(
     // Deleted here rather than on close, so the chosen pack can be read.
     QPointer<LooseSourcePickerDialog> dialog =
         new LooseSourcePickerDialog(std::move(product), std::move(sources), parent);
+    dialog->setProperty(BillingCounter::kGuardsScans, true);
     showQuestionKeepingKeys(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
