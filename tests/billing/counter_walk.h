@@ -1,0 +1,229 @@
+#pragma once
+
+// A seeded random walk of the counter on the real Billing Mode screen,
+// offscreen, as tests/year walks the store: thousands of steps drawn from
+// what a shop does at the counter (scans, a person's keys, Escape, the large
+// quantity question answered either way, slot taps, section keys, a
+// drop-down, the Tools menu and the close question opened over the page,
+// line writes held and let go), each key and tap sent to the window that has
+// them, as the window system sends it. After every step the walk checks that
+// every entry typed so far is in exactly one place: a line of the slot it
+// was typed for, a message naming it, or the field that keeps it (the Bills
+// search); and that no line came from nowhere.
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "billing_page_keys_support.h"
+
+class QWindow;
+
+namespace lumbrisk {
+class BillingCounter;
+}
+
+namespace lumbrisk::testing {
+
+// The products the walk scans, and a code that names nothing.
+struct WalkProduct {
+    std::string name;
+    std::string code;
+};
+inline const std::array<WalkProduct, 3> kWalkProducts{
+    {{"Milk", kMilk}, {"Bread", kBread}, {"Tea", kTea}}};
+inline const std::string kWalkUnknownCode = "8906999999999";
+
+// A fault put back from the test side, to show that the walk catches it.
+enum class WalkFault {
+    none,
+    // The large quantity question blocks its window to Qt as it shows.
+    questionBlocksWindow,
+    // A section key pressed while a line is written is dropped.
+    sectionKeyDropped,
+    // A tap on a slot acts at once while the keys typed before it wait.
+    tapOvertakesHeldKeys,
+    // Escape on the Billing page does what the back arrow does.
+    escapeLeavesCounter,
+    // Text the page puts back into the product field is not selected.
+    putBackUnselected,
+};
+const char* walkFaultName(WalkFault fault);
+
+// Which steps a walk takes: the full walk takes every kind; a short walk
+// around one fault keeps to the steps near it.
+struct WalkMix {
+    // The kinds of step taken (the names the tally counts); empty: all.
+    std::set<std::string> steps;
+    // How often a kind is drawn, where not as in the full walk.
+    std::map<std::string, int> weights;
+    // Ctrl+2 to Bills, and what is typed there.
+    bool bills = true;
+    // A scan whose first keys come before a question shows.
+    bool scanAsAQuestionComesUp = true;
+    // Keys typed after a section key that waits for a line write, before
+    // the write ends.
+    bool keysAfterAHeldSectionKey = true;
+};
+
+// An entry the walk typed: a scan, or a product's name typed by hand.
+struct WalkEntry {
+    enum class Place { pending, line, named, kept, declined };
+    std::size_t step = 0;
+    std::string typed;
+    // The product it names; empty for a code that names nothing.
+    std::string product;
+    // The slot selected as it was typed.
+    std::int64_t slot = 1;
+    std::int64_t quantity = 1;
+    // Typed on Bills: kept by the search field of that visit.
+    bool kept = false;
+    int visit = 0;
+    // Typed while the window held its keys for a line write.
+    bool held = false;
+    // The large quantity question; its answer and the slot selected then.
+    bool asks = false;
+    std::optional<bool> confirmed;
+    std::int64_t slotAtAnswer = 0;
+    // Messages shown before it was typed.
+    std::size_t messagesBefore = 0;
+    Place place = Place::pending;
+    // Named, and a message naming it was seen.
+    bool seenNamed = false;
+};
+
+// What the walk knows of the counter: what it typed, and what it expects
+// on screen because of it.
+struct WalkModel {
+    enum class Over { none, dropDownList, menu, closeQuestion };
+    int section = 0;
+    // Visits of Bills.
+    int visit = 0;
+    std::int64_t slot = 1;
+    // What a person typed into the product field and left there.
+    std::string personText;
+    Over over = Over::none;
+    bool storeHeld = false;
+    std::size_t storeHeldSince = 0;
+    // A section key came while a line was written: it and everything typed
+    // after it wait until the writes go on.
+    bool keysHeld = false;
+    // Among them a key to Bills.
+    bool heldToBills = false;
+    // The entry whose large quantity question is still to be answered.
+    std::optional<std::size_t> asking;
+    std::vector<WalkEntry> entries;
+};
+
+class CounterWalkTest : public BillingPageKeysTest {
+protected:
+    struct Outcome {
+        std::size_t steps = 0;
+        // The step that broke the invariant; 0 when none did.
+        std::size_t failedAt = 0;
+        std::string failure;
+    };
+
+    void TearDown() override;
+
+    // Plays up to `steps` steps of `mix` from `seed` with `fault` put back,
+    // on a newly opened Billing Mode; stops at the first broken invariant.
+    Outcome walk(std::uint64_t seed, std::size_t steps, WalkFault fault = WalkFault::none,
+                 WalkMix mix = {});
+    // `fallback`, or the seed LUMBRISK_WALK_SEED names.
+    static std::uint64_t seedOr(std::uint64_t fallback);
+    // The steps played, one a line: all, or the `last` ones.
+    std::string stepList(std::size_t last = 0) const;
+
+    // How often each kind of step was taken, and where the entries ended.
+    std::map<std::string, int> _tally;
+
+private:
+    class Watch;
+    friend class Watch;
+
+    // ---- The screen, as a person and a scanner use it
+    BillingCounter& counter();
+    BillingPage* page();
+    QWindow* mainWindow();
+    // The window the window system sends keys to now.
+    QWindow* keysWindow();
+    void personKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void personText(const std::string& text);
+    // A scan; its first `toMainWindow` keys go to the main window whatever
+    // has the keys.
+    void scanKeys(const std::string& code, int toMainWindow = 0);
+    static void tap(QWidget* widget);
+    // Gives the product field the keys as a person would; false when it did
+    // not take them.
+    bool focusProductField();
+    QWidget* slotTile(std::int64_t slot);
+    bool questionShown() const;
+    bool blockerShown();
+
+    // ---- Steps (counter_walk_steps.cpp)
+    using Step = void (CounterWalkTest::*)();
+    struct Choice {
+        int weight;
+        const char* name;
+        Step step;
+    };
+    std::vector<Choice> _choices();
+    void _scan();
+    void _scanUnknown();
+    void _scanCode(const std::string& code, int toMainWindow);
+    void _strayKeys();
+    void _personName();
+    void _escape();
+    void _largeQuantity();
+    void _pause();
+    void _answer();
+    void _tapSlot();
+    void _sectionKey();
+    void _holdWrites();
+    void _releaseWrites();
+    void _openDropDown();
+    void _openTools();
+    // A tap on `opener`, which opens a list or a menu over the page.
+    void _tapOpen(QWidget* opener, const std::string& what, WalkModel::Over over);
+    void _openCloseQuestion();
+    void _finish();
+
+    // ---- The model and its checks
+    WalkEntry& _typed(std::string typed, std::string product);
+    void _selectSlot(std::int64_t slot);
+    void _resolve();
+    bool _waiting() const;
+    bool _counterQuiet();
+    void _settle();
+    // What the walk can see change: messages, lines, and what waits.
+    std::string _stateText();
+    std::string _violation();
+    std::string _describe(const WalkEntry& entry) const;
+    void _log(std::string text);
+    void _close();
+
+    std::mt19937_64 _random;
+    WalkFault _fault = WalkFault::none;
+    WalkMix _mix;
+    WalkModel _model;
+    std::vector<std::string> _steps;
+    std::vector<std::string> _messages;
+    std::unique_ptr<Watch> _watch;
+    std::optional<QCoro::Task<void>> _storeHold;
+    Completion _storeReleased;
+    std::size_t _step = 0;
+    // Messages already looked at for a product's code named as not added,
+    // and what was found.
+    std::size_t _messagesChecked = 0;
+    std::string _namedCodes;
+};
+
+}  // namespace lumbrisk::testing
