@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@ namespace {
 
 class ScanPlacesTest : public BillingPageKeysTest {
 protected:
-    void scanInto(QWidget* target, const std::string& code) {
+    // Into a widget, or to a window as the window system sends keys.
+    template <typename Target>
+    void scanInto(Target* target, const std::string& code) {
         pause();
         for (const char digit : code) {
             QTest::keyClick(target, digit);
@@ -319,6 +322,65 @@ TEST_F(ScanPlacesTest, ALineAddedToABillNotOnScreenIsNamed) {
     ASSERT_NE(openDialog<QDialog>("confirmDialog"), nullptr) << "the scan answered nothing";
     openDialog<QDialog>("confirmDialog")->reject();
     spinEventLoop();
+}
+
+// A tap on a control of the bars that takes no keys (the back arrow, the
+// Tools button), and what it opened closing again, leave the keys in the
+// Bills search: a scan after it is kept there as before. A scan over what
+// it opened is an entry.
+TEST_F(ScanPlacesTest, WhatATapOnTheBarsOpenedGivesTheKeysBackAsItCloses) {
+    openPage({}, [](BillingStoreSnapshot& snapshot) {
+        snapshot.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 10, 9, 0, 0))};
+    });
+    pause();
+    QTest::keyClick(_host->windowHandle(), Qt::Key_2, Qt::ControlModifier);
+    spinEventLoop();
+    auto* search = findVisible<QLineEdit>(_screen, "billsSearchField");
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->hasFocus());
+    const auto over = [] {
+        QWidget* shown = QApplication::activePopupWidget();
+        if (!shown) {
+            shown = openDialog<QDialog>("confirmDialog");
+        }
+        return shown && shown->focusWidget() ? shown->focusWidget() : shown;
+    };
+    const struct {
+        const char* opener;
+        bool scanOver;
+    } cases[] = {
+        {"dashboardBack", false},
+        {"dashboardBack", true},
+        {"desktopToolsButton", false},
+        {"desktopToolsButton", true},
+    };
+    std::int64_t entries = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.opener) + (c.scanOver ? ", a scan over it" : ""));
+        auto* opener = findVisible<QAbstractButton>(_screen, c.opener);
+        ASSERT_NE(opener, nullptr);
+        QTest::mouseClick(_host->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          opener->mapTo(_host.get(), opener->rect().center()));
+        ASSERT_TRUE(spinUntil([&] { return over() != nullptr; }, std::chrono::seconds(5)));
+        if (c.scanOver) {
+            scanInto(over(), kMilk);
+            ++entries;
+            ASSERT_TRUE(
+                spinUntil([&] { return linesOf(1).size() == 1 && linesOf(1)[0].second == entries; },
+                          std::chrono::seconds(10)));
+        }
+        if (QWidget* still = over()) {
+            pause();
+            QTest::keyClick(still, Qt::Key_Escape);
+        }
+        backToWindow();
+        ASSERT_EQ(over(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), search);
+        search->clear();
+        scanInto(_host->windowHandle(), kBread);
+        EXPECT_EQ(search->text().toStdString(), kBread);
+    }
+    EXPECT_EQ(linesOf(1), (Lines{{"Milk", 2}}));
 }
 
 // The stages of the Billing Mode window's key road, in the order they are

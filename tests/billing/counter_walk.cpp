@@ -615,7 +615,8 @@ std::string CounterWalkTest::_violation() {
             }
         }
     }
-    if (!keptWaits && _model.section == 1) {
+    // (Not while section keys wait: the screen shows what it showed.)
+    if (!keptWaits && !_model.keysHeld && _model.section == 1) {
         auto* search = findVisible<QLineEdit>(_screen, "billsSearchField");
         const std::string held = search ? search->text().toStdString() : "(no search shown)";
         if (search ? held != kept : !kept.empty()) {
@@ -638,6 +639,10 @@ std::string CounterWalkTest::_violation() {
              ++i) {
             text += "\n  " + _messages[i];
         }
+        QWidget* focused = QApplication::focusWidget();
+        text += "\nthe keys: " + (focused ? std::string(focused->metaObject()->className()) +
+                                                " \"" + focused->objectName().toStdString() + "\""
+                                          : std::string("no widget"));
         text += "\non screen: section " + std::to_string(controller().selectedSectionIndex()) +
                 ", slot " + std::to_string(controller().selectedSlot());
     }

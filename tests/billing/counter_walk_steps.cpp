@@ -66,12 +66,14 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         if (!m.keysHeld || !m.heldToBills) {
             out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
         }
-        if (!m.keysHeld) {
+        // (Not over an entry a declined question put back: the keys would
+        // edit it, and its quantity would go with the next scan.)
+        const QString quantity = page()->quantityField()->text().trimmed();
+        if (!m.keysHeld && (quantity.isEmpty() || quantity == QStringLiteral("1"))) {
             out.push_back({4, "strayKeys", &CounterWalkTest::_strayKeys});
         }
         if (!m.keysHeld && !blockerShown()) {
             out.push_back({2, "openDropDown", &CounterWalkTest::_openDropDown});
-            out.push_back({2, "openTools", &CounterWalkTest::_openTools});
         }
         if (!m.keysHeld && billSlot && !m.asking && m.personText.empty()) {
             out.push_back({5, "largeQuantity", &CounterWalkTest::_largeQuantity});
@@ -79,6 +81,9 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         if (!waiting && !m.storeHeld && billSlot && page()->productField()->text().isEmpty()) {
             out.push_back({4, "personName", &CounterWalkTest::_personName});
         }
+    }
+    if (!m.keysHeld && !blockerShown()) {
+        out.push_back({2, "openTools", &CounterWalkTest::_openTools});
     }
     if (!waiting && !m.storeHeld && !m.keysHeld && !blockerShown()) {
         out.push_back({2, "openCloseQuestion", &CounterWalkTest::_openCloseQuestion});

@@ -9,11 +9,7 @@
 namespace lumbrisk::testing {
 namespace {
 
-// Both walks are off until the faults they still find are mended: a tap held
-// behind scans lands on the input blocker of the write those scans started,
-// and one scan of a run into the Bills search goes missing (seed 78, step
-// 335). Run them with --gtest_also_run_disabled_tests.
-TEST_F(CounterWalkTest, DISABLED_EveryEntryEndsInOnePlace) {
+TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
     const std::uint64_t seed = seedOr(78);
     const auto started = std::chrono::steady_clock::now();
     const Outcome outcome = walk(seed, 1500);
@@ -42,7 +38,7 @@ TEST_F(CounterWalkTest, DISABLED_EveryEntryEndsInOnePlace) {
 
 // Each fault put back breaks the invariant within a short walk of the steps
 // around it, while the same walk without it keeps it at least as long.
-TEST_F(CounterWalkTest, DISABLED_EachPlantedFaultIsCaught) {
+TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     // The Billing page alone, a question's keys sent once it shows.
     WalkMix counter;
     counter.bills = false;

@@ -254,19 +254,30 @@ TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     EXPECT_EQ(field->text(), QStringLiteral("775"));
 }
 
+// A window with a field that has the keys and a slot button beside it that
+// takes none.
+struct FieldAndSlot {
+    QWidget window;
+    QLineEdit* field = new QLineEdit;
+    QPushButton* button = new QPushButton(QStringLiteral("Slot 2"));
+    FieldAndSlot() {
+        auto* layout = new QHBoxLayout(&window);
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        showActive(window);
+        field->setFocus();
+    }
+};
+
 // Reasons overlap: the keys go on once the last one ends. A tap waits with
 // the keys, so it never overtakes those typed before it; a key handed on
 // that begins a reason again stops the hand-over, and the rest wait for it.
 TEST(KeyHold, TapsWaitBehindHeldKeysAndReasonsEndInPairs) {
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    auto* field = new QLineEdit;
-    auto* button = new QPushButton(QStringLiteral("Slot 2"));
-    button->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(field);
-    layout->addWidget(button);
-    showActive(window);
-    field->setFocus();
+    FieldAndSlot shown;
+    QWidget& window = shown.window;
+    QLineEdit* field = shown.field;
+    QPushButton* button = shown.button;
     QStringList seen;
     QObject::connect(field, &QLineEdit::textChanged, [&](const QString& text) { seen << text; });
     QObject::connect(button, &QPushButton::clicked, [&] { seen << QStringLiteral("tap"); });
@@ -297,6 +308,47 @@ TEST(KeyHold, TapsWaitBehindHeldKeysAndReasonsEndInPairs) {
     ASSERT_EQ(KeyHold::of(&window), &hold);
     hold.end(HoldReason::lookups, &again);
     EXPECT_EQ(seen, (QStringList{"1", "12", "tap", "123"}));
+    EXPECT_EQ(KeyHold::of(&window), nullptr);
+}
+
+// A tap held behind keys lands on what was under it as it is handed on: a
+// layer that makes taps wait (shown while a write is in), raised again by a
+// key handed on before the tap, holds it and every key after it until the
+// layer goes; then the tap reaches the button under it.
+TEST(KeyHold, AHeldTapWaitsBehindALayerAKeyBeforeItRaised) {
+    FieldAndSlot shown;
+    QWidget& window = shown.window;
+    QLineEdit* field = shown.field;
+    QPushButton* button = shown.button;
+    auto* layer = new QWidget(&window);
+    layer->setProperty(KeyHold::kTapsWaitBehind, true);
+    layer->setGeometry(window.rect());
+    layer->show();
+    layer->raise();
+    QStringList seen;
+    QObject::connect(field, &QLineEdit::textChanged, [&](const QString& text) {
+        seen << text;
+        if (text == QStringLiteral("1")) {
+            layer->show();  // the key's write begins
+        }
+    });
+    QObject::connect(button, &QPushButton::clicked, [&] { seen << QStringLiteral("tap"); });
+
+    QObject write;
+    KeyHold& hold = KeyHold::begin(&window, HoldReason::lineWrite, &write);
+    QTest::keyClick(field, Qt::Key_1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(&window, button->rect().center()));
+    QTest::keyClick(field, Qt::Key_2);
+    layer->hide();
+    hold.end(HoldReason::lineWrite, &write);
+    EXPECT_EQ(seen, (QStringList{"1"}));
+    ASSERT_EQ(KeyHold::of(&window), &hold);
+    QTest::keyClick(field, Qt::Key_3);
+    EXPECT_EQ(seen, (QStringList{"1"}));
+    layer->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (QStringList{"1", "tap", "12", "123"}));
     EXPECT_EQ(KeyHold::of(&window), nullptr);
 }
 

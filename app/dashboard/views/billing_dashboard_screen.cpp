@@ -91,7 +91,11 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     : QWidget(parent), _app(app), _options(std::move(options)), _ui(app.dashboardPorts.ui()) {
     setObjectName(QStringLiteral("billingModeScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setFocusPolicy(Qt::StrongFocus);
+    // The screen takes the keys only when given them (as it shows, before
+    // its page has a field): a tap on its bare background or on a control
+    // that takes no keys (the back arrow) leaves them where they were,
+    // rather than on a widget that types nothing.
+    setFocusPolicy(Qt::NoFocus);
     _ui.setScreen(this);
     _ui.setHooks(_options.dialogs);
     _controller = std::make_unique<BillingDashboardController>(app.dashboardPorts.ports());
@@ -217,6 +221,9 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     // Takes every click while a line change is being written.
     _inputBlocker = new QWidget(this);
     _inputBlocker->setObjectName(QStringLiteral("dashboardInputBlocker"));
+    // A tap that waited behind held keys waits for the write those keys
+    // started, rather than being taken by it.
+    _inputBlocker->setProperty(KeyHold::kTapsWaitBehind, true);
     _inputBlocker->hide();
 
     connect(_controller.get(), &BillingDashboardController::changed, this, [this] { _refresh(); });

@@ -149,6 +149,12 @@ void BillingDashboardScreen::_buildAppBar() {
     _toolsButton->setObjectName(QStringLiteral("desktopToolsButton"));
     _toolsButton->setToolTip(QStringLiteral("More tools"));
     connect(_toolsButton, &QPushButton::clicked, this, [this] { _showToolsMenu(); });
+    // Like the app bar's actions, a tap on them leaves the keys where they
+    // were (a page's field): the menu or picker they open gives them back
+    // there as it closes. Tab still reaches them.
+    for (QPushButton* button : {_dateChip, _sectionSelector, _toolsButton}) {
+        button->setFocusPolicy(Qt::TabFocus);
+    }
     bar->addWidget(_dateChip);
     bar->addWidget(_sectionSelector, 1);
     bar->addWidget(_toolsButton);

@@ -240,12 +240,14 @@ void showQuestionKeepingKeys(QDialog* question) {
         under, [shown](QWidget*, QMouseEvent*) { return shown && shown->isVisible(); }, question);
 }
 
-// A key or a tap held, as it came. A tap keeps the widget it landed on.
+// A key or a tap held, as it came. A tap keeps the widget it landed on and
+// where on it it landed.
 struct KeyHold::Held {
     std::unique_ptr<QKeyEvent> key;
     KeyReading reading;
     std::unique_ptr<QMouseEvent> tap;
     QPointer<QWidget> tapped;
+    QPoint local;
 };
 
 KeyHold::KeyHold(QWidget* window) : QObject(window), _window(window) {
@@ -349,18 +351,67 @@ bool KeyHold::_take(KeyVisit& visit) {
     return true;
 }
 
+namespace {
+
+bool makesTapsWait(const QWidget* widget) {
+    return widget && widget->isVisible() && widget->property(KeyHold::kTapsWaitBehind).toBool();
+}
+
+}  // namespace
+
 bool KeyHold::_takeTap(QWidget* window, QMouseEvent* tap) {
     if (_reasons.empty() && (_held.empty() || _handingOn)) {
         return false;
     }
-    QWidget* tapped = window->childAt(tap->position().toPoint());
+    const QPoint at = tap->position().toPoint();
+    QWidget* tapped = window->childAt(at);
+    if (makesTapsWait(tapped)) {
+        // The layer is up for a write that the held keys wait for too: the
+        // tap is meant for what it covers, once it goes.
+        tapped->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        QWidget* under = window->childAt(at);
+        tapped->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        tapped = under;
+    }
     auto held = std::make_unique<Held>();
     held->tapped = tapped ? tapped : window;
-    const QPoint local = held->tapped->mapFrom(window, tap->position().toPoint());
-    held->tap = std::make_unique<QMouseEvent>(tap->type(), QPointF(local), tap->globalPosition(),
-                                              tap->button(), tap->buttons(), tap->modifiers());
+    held->local = held->tapped->mapFrom(window, at);
+    held->tap.reset(tap->clone());
     _held.push_back(std::move(held));
     return true;
+}
+
+bool KeyHold::_tapWaits(const Held& held) {
+    // A layer that makes taps wait covers the place now (raised by a key
+    // handed on before the tap, for its write): the tap waits for it.
+    QWidget* tapped = held.tapped;
+    if (!tapped || !_window) {
+        return false;
+    }
+    QWidget* now = _window->childAt(tapped->mapTo(_window, held.local));
+    if (!makesTapsWait(now)) {
+        return false;
+    }
+    _tapsWaitFor = now;
+    _tapsWaitFor->installEventFilter(this);
+    // A layer that goes with its screen ends the wait as well.
+    connect(now, &QObject::destroyed, this, &KeyHold::_tapsGoOn, Qt::UniqueConnection);
+    return true;
+}
+
+bool KeyHold::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _tapsWaitFor && event->type() == QEvent::Hide) {
+        _tapsWaitFor->removeEventFilter(this);
+        disconnect(_tapsWaitFor, &QObject::destroyed, this, &KeyHold::_tapsGoOn);
+        _tapsGoOn();
+    }
+    return false;
+}
+
+void KeyHold::_tapsGoOn() {
+    _tapsWaitFor = nullptr;
+    // Once whatever hid the layer has done its work.
+    QTimer::singleShot(0, this, [this] { _handOn(); });
 }
 
 void KeyHold::discard() {
@@ -380,20 +431,30 @@ void KeyHold::_handOn() {
     // One by one, each to whatever has the keys as it goes: a key handed on
     // may move them (a section key) or begin a reason again, and then the
     // rest wait for that.
-    while (self && _window && !_held.empty() && _reasons.empty()) {
-        std::unique_ptr<Held> next = std::move(_held.front());
-        _held.erase(_held.begin());
-        if (next->tap) {
-            // To what was tapped, as the window would hand it on.
-            if (QWidget* tapped = next->tapped) {
-                if (next->tap->type() == QEvent::MouseButtonPress &&
+    while (self && _window && !_held.empty() && _reasons.empty() && !_tapsWaitFor) {
+        if (_held.front()->tap) {
+            if (_tapWaits(*_held.front())) {
+                break;
+            }
+            std::unique_ptr<Held> next = std::move(_held.front());
+            _held.erase(_held.begin());
+            // To what was tapped, as the window would hand it on; a control
+            // that went or hid meanwhile takes nothing.
+            QWidget* tapped = next->tapped;
+            if (tapped && tapped->isVisible()) {
+                QMouseEvent tap(next->tap->type(), QPointF(next->local),
+                                next->tap->globalPosition(), next->tap->button(),
+                                next->tap->buttons(), next->tap->modifiers());
+                if (tap.type() == QEvent::MouseButtonPress &&
                     (tapped->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
                     tapped->setFocus(Qt::MouseFocusReason);
                 }
-                QCoreApplication::sendEvent(tapped, next->tap.get());
+                QCoreApplication::sendEvent(tapped, &tap);
             }
             continue;
         }
+        std::unique_ptr<Held> next = std::move(_held.front());
+        _held.erase(_held.begin());
         QWidget* focused = QApplication::focusWidget();
         if ((!focused || focused->window() != _window) && _waitsForFocus < kFocusTurns) {
             // A key handed on just changed the screen: its first field takes

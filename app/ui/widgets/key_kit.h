@@ -118,6 +118,12 @@ public:
     void discard();
     std::size_t heldCount() const { return _held.size(); }
 
+    // A property set on a widget that takes a window's taps for a while (a
+    // layer shown over a screen while it may not be touched): a held tap
+    // that would land on it waits until it goes, and then lands on what it
+    // covered.
+    static constexpr const char* kTapsWaitBehind = "keyHoldTapsWaitBehind";
+
 private:
     explicit KeyHold(QWidget* window);
     struct Held;
@@ -129,6 +135,11 @@ private:
     bool _take(KeyVisit& visit);
     bool _takeTap(QWidget* window, QMouseEvent* tap);
     void _handOn();
+    // Whether a layer that makes taps wait covers a held tap's place now;
+    // the hand-over then waits for the layer to go.
+    bool _tapWaits(const Held& held);
+    void _tapsGoOn();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QWidget> _window;
     std::vector<Reason> _reasons;
@@ -139,6 +150,8 @@ private:
     // Turns waited for a field to take the keys while handing them on.
     static constexpr int kFocusTurns = 20;
     int _waitsForFocus = 0;
+    // The layer a held tap waits behind.
+    QPointer<QWidget> _tapsWaitFor;
 };
 
 }  // namespace lumbrisk

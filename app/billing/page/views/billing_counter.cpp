@@ -127,10 +127,18 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
 
 bool BillingCounter::_guards(const KeyVisit& visit) const {
     if (visit.window != _context.screen->window()) {
-        // Over the page, over the close question, and over the counter's
-        // own questions on any section.
+        // Over the page, over the close question, over the counter's own
+        // questions and over the screen's menus on any section (a scan
+        // never takes a menu's item).
+        bool screensMenu = false;
+        if (qobject_cast<const QMenu*>(visit.window)) {
+            for (const QWidget* up = visit.window->parentWidget(); up && !screensMenu;
+                 up = up->parentWidget()) {
+                screensMenu = up == _context.screen;
+            }
+        }
         return _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
-               visit.window->property(kGuardsScans).toBool();
+               visit.window->property(kGuardsScans).toBool() || screensMenu;
     }
     if (!_pageShown()) {
         return false;
