@@ -72,9 +72,8 @@ const char* walkFaultName(WalkFault fault) {
     return "";
 }
 
-// The test's side of the window system: the keys' time comes from the
-// test's stepped clock, every message shown is noted, and a planted fault
-// is put back.
+// The test's side of the window system: every message shown is noted,
+// and a planted fault is put back.
 class CounterWalkTest::Watch final : public QObject {
 public:
     explicit Watch(CounterWalkTest& walk) : _walk(walk) { qApp->installEventFilter(this); }
@@ -105,10 +104,6 @@ protected:
 
 private:
     bool _key(QObject* watched, QKeyEvent* key) {
-        // QTest stamps the keys it sends to a window with a time of its own,
-        // a millisecond apart: the road reads the test's clock instead, as
-        // for any key sent without a time.
-        key->setTimestamp(0);
         const WalkFault fault = _walk._fault;
         const bool atWindow = watched == _walk.mainWindow();
         if (fault == WalkFault::sectionKeyDropped && atWindow &&

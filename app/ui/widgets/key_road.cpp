@@ -423,9 +423,12 @@ std::int64_t KeyRoad::nowMs() {
 }
 
 std::int64_t KeyRoad::stampOf(const QKeyEvent& event) {
-    // Keys of the window system carry its time; those a program or a test
-    // sends carry none.
-    return event.timestamp() != 0 ? static_cast<std::int64_t>(event.timestamp()) : nowMs();
+    // Keys of the window system carry its time; those a program sends carry
+    // none. A test's clock times them all.
+    if (event.timestamp() == 0 || KeyRoadEntrance::instance().clock) {
+        return nowMs();
+    }
+    return static_cast<std::int64_t>(event.timestamp());
 }
 
 void KeyRoad::setClockForTesting(std::function<std::int64_t()> clock) {

@@ -198,8 +198,10 @@ public:
     // When a key was typed, in milliseconds on one steady scale: the window
     // system's time stamp where the key has one, else the road's clock.
     static std::int64_t stampOf(const QKeyEvent& event);
-    // The clock behind keys without a time stamp (those a test sends); a
-    // test sets its own and steps it. Empty: the steady clock.
+    // The clock behind keys without a time stamp (those a program sends); a
+    // test sets its own and steps it, and then it times every key, also
+    // those stamped by the window system (which a test drives with the
+    // wall clock's time). Empty: the steady clock.
     static void setClockForTesting(std::function<std::int64_t()> clock);
     static std::int64_t nowMs();
 };
