@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "billing/admin/admin_settings_dialog.h"
 #include "billing/billing_views_support.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_kit.h"
 
 #include "support/event_loop.h"
 #include "support/task_runner.h"
@@ -64,6 +66,43 @@ TEST(AdminPinDialogView, WrongThenLockedThenRight) {
     EXPECT_TRUE(
         spinUntil([&] { return dialog.result() == QDialog::Accepted; }, std::chrono::seconds(10)));
     EXPECT_EQ(entries, (std::vector<std::string>{"1234", "1234", "1234"}));
+}
+
+// The prompt comes up on its own (a manual item asks for it): a PIN typed as
+// it shows, which the window system still sends to the window under it,
+// reaches its field instead of being thrown away by a modal block.
+TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
+    installDialogFirstFieldFocus();
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    std::vector<std::string> entries;
+    AdminPinRequest request;
+    request.reason = "add a manual item";
+    request.storedPin = "unused";
+    request.verify = [&](std::string entry) {
+        entries.push_back(entry);
+        return answerCheck({AdminPinCheck::Outcome::accepted, ""});
+    };
+    QCoro::Task<bool> prompt = askAdminPin(&screen, request);
+    QPointer<QDialog> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("adminPinDialog") && top->isVisible()) {
+            shown = qobject_cast<QDialog*>(top);
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8, Qt::Key_Return}) {
+        QTest::keyClick(screen.windowHandle(), key);
+    }
+    spinUntil([&] { return shown.isNull() || !shown->isVisible(); }, std::chrono::seconds(10));
+    EXPECT_EQ(entries, (std::vector<std::string>{"2468"}));
+    if (shown) {
+        shown->reject();
+    }
+    run(std::move(prompt));
 }
 
 TEST(AdminPinRecoveryDialogView, FormChecksStayLocalAndTheServiceTextShows) {
@@ -155,7 +194,9 @@ TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKey
     recovery->findChild<QPushButton*>("cancelButton")->click();
     ASSERT_TRUE(spinUntil([&] { return dialogNamed("adminPinRecoveryDialog") == nullptr; },
                           std::chrono::seconds(10)));
-    EXPECT_EQ(QApplication::activeModalWidget(), pin);
+    // The prompt is again the question being answered over the screen (the
+    // window manager gives it the keys back).
+    EXPECT_EQ(questionKeepingKeysOver(&screen), pin);
     auto* cancel = pin->findChild<QPushButton*>("cancelButton");
     ASSERT_TRUE(spinUntil([&] { return cancel->isEnabled(); }, std::chrono::seconds(10)));
     cancel->click();

@@ -15,6 +15,7 @@
 
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
 
@@ -133,10 +134,23 @@ void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<
                      });
 }
 
-QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
+namespace {
+
+// The dialog being answered over `window`: a modal one, or a question that
+// keeps the window's keys (it stands for a modal one).
+QWidget* answeredOver(const QWidget* window) {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible()) {
         return modal;
+    }
+    return questionKeepingKeysOver(window);
+}
+
+}  // namespace
+
+QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
+    if (QWidget* answered = answeredOver(anyWidgetOfWindow)) {
+        return answered;
     }
     return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
 }
@@ -145,8 +159,8 @@ QWidget* dialogParentFor(QWidget* screen) {
     if (!screen) {
         return nullptr;
     }
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == screen->window()) {
+    QWidget* modal = answeredOver(screen);
+    if (!modal || modal == screen->window()) {
         return screen;
     }
     // Only a dialog of this screen's window: one over another window is not

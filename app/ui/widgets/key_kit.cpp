@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -213,8 +214,30 @@ void installMenuFirstItemActive() {
     installOnce(installed);
 }
 
+namespace {
+
+constexpr const char* kKeepsKeysOfWindowBelow = "questionKeepingKeys";
+
+}  // namespace
+
+QDialog* questionKeepingKeysOver(const QWidget* window) {
+    if (!window) {
+        return nullptr;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* question = qobject_cast<QDialog*>(top);
+        if (question && question->isVisible() &&
+            question->property(kKeepsKeysOfWindowBelow).toBool() && question->parentWidget() &&
+            question->parentWidget()->window() == window->window()) {
+            return question;
+        }
+    }
+    return nullptr;
+}
+
 void showQuestionKeepingKeys(QDialog* question) {
     QWidget* under = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    question->setProperty(kKeepsKeysOfWindowBelow, true);
     question->setWindowModality(Qt::NonModal);
     question->show();
     question->raise();
@@ -230,6 +253,11 @@ void showQuestionKeepingKeys(QDialog* question) {
                 return false;
             }
             if (visit.firstStop) {
+                // Where the question puts the keys as it takes them: its
+                // first field, unless it chose a control of its own.
+                if (!shown->focusWidget()) {
+                    focusFirstField(shown);
+                }
                 QWidget* target = shown->focusWidget() ? shown->focusWidget() : shown.data();
                 KeyRoad::send(target, *visit.event, visit.reading);
             }

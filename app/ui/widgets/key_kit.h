@@ -67,6 +67,10 @@ void installMenuFirstItemActive();
 // to the question as typed there instead; taps on the window do nothing
 // while the question shows, as under a modal one.
 void showQuestionKeepingKeys(QDialog* question);
+// The question shown keeping the keys of `window` that is up now, if any:
+// for what a modal dialog would be asked (a message goes over it, a dialog
+// it opens is its child).
+QDialog* questionKeepingKeysOver(const QWidget* window);
 
 // Why a window holds its keys: the key that comes meanwhile waits, and then
 // acts in the order typed.
