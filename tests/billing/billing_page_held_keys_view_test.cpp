@@ -76,9 +76,13 @@ TEST_F(HeldKeysTest, KeysSentToTheWindowUnderAQuestionAreNotLost) {
 // question came up, and whose Enter reaches the question: the Enter answers
 // nothing, and the whole code is the next entry.
 TEST_F(HeldKeysTest, AScanSplitByAQuestionComingUpIsOneEntry) {
-    // The question comes up after the first character, or after all of them.
-    for (const std::size_t split : {std::size_t{1}, kBread.size()}) {
-        SCOPED_TRACE(split);
+    // The question comes up after the first character, or after all of them;
+    // the rest go to the window under it, or to the question once it has
+    // the keys.
+    for (const auto& [split, toQuestion] :
+         std::vector<std::pair<std::size_t, bool>>{
+             {1, false}, {kBread.size(), false}, {1, true}, {kBread.size(), true}}) {
+        SCOPED_TRACE(std::to_string(split) + (toQuestion ? " to the question" : " under it"));
         BillingPage& page = openPage();
         askLargeQuantity(page);
         QWindow* under = _host->windowHandle();
@@ -90,10 +94,11 @@ TEST_F(HeldKeysTest, AScanSplitByAQuestionComingUpIsOneEntry) {
         QCoreApplication::sendPostedEvents();
         auto* question = openDialog<LargeQuantityDialog>("largeQuantityDialog");
         ASSERT_NE(question, nullptr);
+        QWindow* rest = toQuestion ? question->windowHandle() : under;
         for (std::size_t i = split; i < kBread.size(); ++i) {
-            QTest::keyClick(under, static_cast<Qt::Key>(kBread[i]));
+            QTest::keyClick(rest, static_cast<Qt::Key>(kBread[i]));
         }
-        QTest::keyClick(under, Qt::Key_Return);
+        QTest::keyClick(rest, Qt::Key_Return);
         spinEventLoop();
         ASSERT_NE(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr)
             << "the scan's Enter answered nothing";
