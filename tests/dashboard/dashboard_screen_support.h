@@ -25,33 +25,13 @@
 #include "store/persistence/billing_store_service.h"
 #include "ui/widgets/navigator.h"
 
+#include "dashboard_store_support.h"
 #include "startup/startup_ui_support.h"
 #include "support/event_loop.h"
 #include "support/scoped_home.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
-
-// A slow disk: the store takes no load or write from the start of this
-// until `released` completes.
-inline QCoro::Task<void> holdStore(BillingStoreService& store, Completion released) {
-    const AsyncLock::Guard guard = co_await store._storeLock().lock();
-    auto waiting = released.wait();
-    co_await waiting;
-}
-
-// A stock product of the counter with a barcode.
-inline std::shared_ptr<const BillingProduct> stockProduct(std::string id, std::string name,
-                                                          double price, std::string barcode,
-                                                          double counterStock = 50) {
-    BillingProduct p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.salePrice = price;
-    p.barcode = std::move(barcode);
-    p.counterStock = counterStock;
-    return std::make_shared<const BillingProduct>(std::move(p));
-}
 
 // Billing Mode opened over the program's own services on a temporary
 // folder: a settings file, a database file, a navigator with a page below

@@ -92,6 +92,41 @@ private:
     sqlite3* _db = nullptr;
 };
 
+// Opens a store a killed process left as the program would: the file passes
+// SQLite's integrity check and the store service loads it whole. What fails
+// is added to `problems`; nothing is given when the store does not open.
+inline std::optional<BillingStoreSnapshot> loadKilledStore(
+    const std::filesystem::path& database, const std::filesystem::path& settingsFile,
+    std::vector<std::string>& problems) {
+    if (std::filesystem::exists(database)) {
+        RawDb raw(database);
+        const std::string integrity = raw.value("PRAGMA integrity_check");
+        if (integrity != "ok") {
+            problems.push_back("integrity check: " + integrity);
+        }
+    }
+    SettingsStore settings(settingsFile);
+    BillingStoreService store(settings);
+    store.selectDatabasePath(database);
+    std::optional<BillingStoreSnapshot> snapshot;
+    try {
+        snapshot = runTask(store.load(BillingStoreLoadScope::full));
+    } catch (const std::exception& e) {
+        problems.push_back(std::string("the store does not open: ") + e.what());
+    }
+    runTask(store.close());
+    return snapshot;
+}
+
+// The problems, one an indented line each, for a failure message.
+inline std::string describeProblems(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const auto& problem : problems) {
+        text += "\n  " + problem;
+    }
+    return text;
+}
+
 inline std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

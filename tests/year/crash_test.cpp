@@ -23,8 +23,6 @@
 #include <vector>
 
 #include "core/timestamp.h"
-#include "platform/settings_store.h"
-#include "store/persistence/billing_store_service.h"
 #include "store/store_db_test_support.h"
 #include "support/piped_child.h"
 #include "year/crash_shop.h"
@@ -160,26 +158,12 @@ struct KnownFacts {
 Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& acknowledged,
                  const KnownFacts& facts = {}) {
     Survivor survivor;
-    const std::filesystem::path database = CrashShop::databasePath(folder);
-    if (std::filesystem::exists(database)) {
-        testing::RawDb raw(database);
-        const std::string integrity = raw.value("PRAGMA integrity_check");
-        if (integrity != "ok") {
-            survivor.problems.push_back("integrity check: " + integrity);
-        }
-    }
-    // The real store service opens it as the program would.
-    SettingsStore settings(folder / "inspector-settings.json");
-    BillingStoreService store(settings);
-    store.selectDatabasePath(database);
-    try {
-        survivor.snapshot = testing::runTask(store.load(BillingStoreLoadScope::full));
-    } catch (const std::exception& e) {
-        survivor.problems.push_back(std::string("the store does not open: ") + e.what());
-        testing::runTask(store.close());
+    std::optional<BillingStoreSnapshot> loaded = testing::loadKilledStore(
+        CrashShop::databasePath(folder), folder / "inspector-settings.json", survivor.problems);
+    if (!loaded) {
         return survivor;
     }
-    testing::runTask(store.close());
+    survivor.snapshot = std::move(*loaded);
     const BillingStoreSnapshot& s = survivor.snapshot;
 
     std::map<std::string, std::set<std::string>> stored;
@@ -239,14 +223,6 @@ Survivor inspect(const std::filesystem::path& folder, const std::vector<Ack>& ac
         }
     }
     return survivor;
-}
-
-std::string describe(const std::vector<std::string>& problems) {
-    std::string text;
-    for (const auto& problem : problems) {
-        text += "\n  " + problem;
-    }
-    return text;
 }
 
 // One kill: the child's work, and where it dies: after a number of
@@ -345,7 +321,8 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
 
         const Survivor killed = inspect(folder, acknowledged, facts);
         EXPECT_TRUE(killed.problems.empty())
-            << "after a kill at " << child.acks.size() << " commits:" << describe(killed.problems);
+            << "after a kill at " << child.acks.size()
+            << " commits:" << testing::describeProblems(killed.problems);
         std::map<std::string, int> kinds;
         for (const auto& ack : child.acks) {
             ++kinds[ack.kind];
@@ -372,7 +349,8 @@ TEST_P(YearCrash, KillNineLosesNoAcknowledgedCommit) {
     EXPECT_GE(resumed.acks.size(), 5u);
     acknowledged.insert(acknowledged.end(), resumed.acks.begin(), resumed.acks.end());
     const Survivor after = inspect(folder, acknowledged, facts);
-    EXPECT_TRUE(after.problems.empty()) << "after the resumed run:" << describe(after.problems);
+    EXPECT_TRUE(after.problems.empty())
+        << "after the resumed run:" << testing::describeProblems(after.problems);
     EXPECT_EQ(after.snapshot.bills.size(), storedBills + 5);
 }
 
