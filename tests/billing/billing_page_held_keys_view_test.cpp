@@ -79,8 +79,7 @@ TEST_F(HeldKeysTest, AScanSplitByAQuestionComingUpIsOneEntry) {
     // The question comes up after the first character, or after all of them;
     // the rest go to the window under it, or to the question once it has
     // the keys.
-    for (const auto& [split, toQuestion] :
-         std::vector<std::pair<std::size_t, bool>>{
+    for (const auto& [split, toQuestion] : std::vector<std::pair<std::size_t, bool>>{
              {1, false}, {kBread.size(), false}, {1, true}, {kBread.size(), true}}) {
         SCOPED_TRACE(std::to_string(split) + (toQuestion ? " to the question" : " under it"));
         BillingPage& page = openPage();

@@ -155,7 +155,8 @@ TEST_F(ScanPlacesTest, ARunStaysInTextFieldsAndIsTheNextEntryElsewhere) {
     }
 }
 
-// A held key is a person's: its Enter stays the field's own.
+// A held key is a person's: its Enter stays the field's own. A "repeat"
+// within a millisecond of the key before is a scanner's next key.
 TEST_F(ScanPlacesTest, ARunWithAHeldKeyIsAPersons) {
     BillingPage& page = openPage();
     auto* dialog = new QDialog(&page);
@@ -173,6 +174,8 @@ TEST_F(ScanPlacesTest, ARunWithAHeldKeyIsAPersons) {
     pause();
     QTest::keyClick(amount, '1');
     for (int i = 0; i < 4; ++i) {
+        // The repeats of a held key come at the keyboard's rate.
+        _keyClockMs += i > 0 ? 30 : 0;
         QKeyEvent held(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0", i > 0);
         QCoreApplication::sendEvent(amount, &held);
     }
@@ -180,10 +183,26 @@ TEST_F(ScanPlacesTest, ARunWithAHeldKeyIsAPersons) {
     spinEventLoop();
     EXPECT_EQ(amount->text(), "10000");
     EXPECT_TRUE(entered);
-    dialog->reject();
-    backToWindow();
     settle(page);
     EXPECT_TRUE(linesOf(1).empty());
+    // The window system reads the same digit typed twice by a scanner in
+    // one millisecond as a repeat: still a scan.
+    entered = false;
+    amount->clear();
+    pause();
+    for (std::size_t i = 0; i < kMilk.size(); ++i) {
+        const bool again = i > 0 && kMilk[i] == kMilk[i - 1];
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (kMilk[i] - '0'), Qt::NoModifier,
+                      QString(QChar(kMilk[i])), again);
+        QCoreApplication::sendEvent(amount, &key);
+    }
+    QTest::keyClick(amount, Qt::Key_Return);
+    spinEventLoop();
+    settle(page);
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(linesOf(1), (Lines{{"Milk", 1}}));
+    dialog->reject();
+    backToWindow();
     delete dialog;
 }
 

@@ -195,13 +195,19 @@ private:
         reading.typedInto = receiver;
         reading.target = keyTargetOf(receiver);
         reading.stamp = KeyRoad::stampOf(key);
-        reading.autoRepeat = key.isAutoRepeat();
         reading.text = typesText(key);
         const bool counts = key.type() == QEvent::KeyPress && !isModifierKey(key.key());
         const bool preview = key.type() != QEvent::KeyPress;
         if (_lastStamp) {
             reading.gap = reading.stamp - *_lastStamp;
         }
+        // The window system takes a key released and pressed again in the
+        // same millisecond for one held down (its own repeat looks like
+        // that), and a scanner typing the same digit twice can do just that.
+        // A held key repeats at the keyboard's rate, never within a few
+        // milliseconds of the key before it.
+        reading.autoRepeat = key.isAutoRepeat() &&
+                             !(_lastStamp && reading.gap >= 0 && reading.gap < kFastestRepeatMs);
         reading.scannerPace = reading.gap >= 0 && reading.gap <= kScannerKeyGapMs;
         if (reading.text) {
             const bool goesOn = reading.scannerPace && _run > 0;

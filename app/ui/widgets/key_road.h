@@ -69,6 +69,9 @@ enum class KeyStage : int {
 // A scanner sends a key every few milliseconds; a person, even a fast one,
 // one every hundred or so. Keys closer than this belong to one run.
 inline constexpr std::int64_t kScannerKeyGapMs = 50;
+// A held key repeats at most this often (keyboards repeat every 20 to 40
+// ms); a "repeat" closer to the key before it is a new key.
+inline constexpr std::int64_t kFastestRepeatMs = 10;
 // A run of typed characters this long or longer, at scanner speed and ended
 // by Enter, is a scan.
 inline constexpr std::size_t kScanMinLength = 3;
