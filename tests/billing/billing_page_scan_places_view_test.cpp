@@ -402,6 +402,28 @@ TEST_F(ScanPlacesTest, WhatATapOnTheBarsOpenedGivesTheKeysBackAsItCloses) {
     EXPECT_EQ(linesOf(1), (Lines{{"Milk", 2}}));
 }
 
+// Bills without a saved bill has no field: the keys rest on its first
+// button. A scan there is the counter's next entry, named, and presses
+// nothing.
+TEST_F(ScanPlacesTest, AScanOnAButtonOfAnotherSectionIsAnEntry) {
+    openPage();
+    pause();
+    QTest::keyClick(_host->windowHandle(), Qt::Key_2, Qt::ControlModifier);
+    spinEventLoop();
+    ASSERT_EQ(controller().selectedSectionIndex(), 1);
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    ASSERT_NE(button, nullptr);
+    int pressed = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+    scanInto(_host->windowHandle(), kMilk);
+    ASSERT_TRUE(spinUntil([&] { return !linesOf(1).empty() && !snack().empty(); },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(linesOf(1), (Lines{{"Milk", 1}}));
+    EXPECT_NE(snack().find("Milk added to"), std::string::npos) << snack();
+    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // The stages of the Billing Mode window's key road, in the order they are
 // asked; the page's jobs are separate handlers in one visible list.
 TEST_F(ScanPlacesTest, TheRoadsStagesComeInTheirWrittenOrder) {

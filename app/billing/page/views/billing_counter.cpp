@@ -140,11 +140,16 @@ bool BillingCounter::_guards(const KeyVisit& visit) const {
         return _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
                visit.window->property(kGuardsScans).toBool() || screensMenu;
     }
+    QWidget* widget = visit.receiver;
     if (!_pageShown()) {
-        return false;
+        // On another section a scan typed where the keys rest on a button
+        // (a page without fields gives them to its first one) would press
+        // it: it is the counter's next entry, as over the page.
+        const KeyTarget target = visit.reading.target;
+        return (target == KeyTarget::button || target == KeyTarget::other) &&
+               (widget == _context.screen || _context.screen->isAncestorOf(widget));
     }
     auto* page = static_cast<BillingPage*>(_page.data());
-    QWidget* widget = visit.receiver;
     // The product field is the page's own; a key typed off a field goes to
     // it (the page's stage).
     return page->isAncestorOf(widget) && widget != page->productField() && keepsTypedText(widget);
