@@ -176,6 +176,19 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
         }
     };
 
+    // The Tools menu opened by a tap; a scan closes it and takes no item.
+    const auto toolsMenu = [this](P&) {
+        auto* tools = this->_screen->findChild<QAbstractButton*>("desktopToolsButton");
+        ASSERT_NE(tools, nullptr);
+        QTimer::singleShot(0, tools, [tools] { tools->click(); });
+        ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                              std::chrono::seconds(5)));
+    };
+    const auto menuClosed = [this](P&) {
+        EXPECT_FALSE(this->app().appearance.lightMode()) << "the menu's item was not taken";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
+    };
+
     // The close question is still open after the scan; Cancel keeps Billing
     // Mode.
     const auto closeQuestionStillOpen = [this](P&) {
@@ -431,20 +444,28 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
              EXPECT_EQ(openDialog<QDialog>("confirmDialog"), nullptr);
              EXPECT_EQ(this->_navigator->depth(), 2) << "Cancel had the focus";
          }},
-        {"Tools menu, scan",
+        {"Tools menu, scan", toolsMenu, scanBread, {{"Tea", 1}, {"Bread", 1}}, menuClosed},
+        // Bills without a saved bill has no field: the keys rest on its first
+        // button, and stay there after the Tools menu opened by a tap closes.
+        {"Bills, its first button, scan",
          [this](P&) {
-             auto* tools = this->_screen->findChild<QAbstractButton*>("desktopToolsButton");
-             ASSERT_NE(tools, nullptr);
-             QTimer::singleShot(0, tools, [tools] { tools->click(); });
-             ASSERT_TRUE(spinUntil([] { return QApplication::activePopupWidget() != nullptr; },
-                                   std::chrono::seconds(5)));
+             this->press(Qt::Key_2, Qt::ControlModifier);
+             ASSERT_NE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()), nullptr);
          },
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
          [this](P&) {
-             EXPECT_FALSE(this->app().appearance.lightMode()) << "the menu's item was not taken";
-             EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
+             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the button was not pressed";
+             EXPECT_EQ(this->controller().selectedSectionIndex(), 1);
          }},
+        {"Tools menu over Bills, scan",
+         [this, toolsMenu](P& page) {
+             this->press(Qt::Key_2, Qt::ControlModifier);
+             toolsMenu(page);
+         },
+         scanBread,
+         {{"Tea", 1}, {"Bread", 1}},
+         menuClosed},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
