@@ -270,19 +270,21 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
 
 // A tap held behind section keys during a line write keeps what it meant:
 // slot 2's tile chooses slot 2 on the Billing page drawn anew at its turn,
-// and the scans after it land there. Behind Ctrl+2 alone the tile is not on
-// screen at its turn: the tap chooses nothing, and the scans after it land
-// on the selected bill, each named.
+// and the scan after it lands there. Behind Ctrl+2 alone the tile is not on
+// screen at its turn: the tap chooses nothing, and the scan after it lands
+// on the selected bill, named, also once Billing is back on screen.
 TEST_F(DialogKeysTest, AHeldTapOnASlotTileChoosesThatSlotAtItsTurn) {
     const struct {
         const char* name;
-        std::vector<Qt::Key> sectionKeys;
+        std::vector<Qt::Key> before;
+        std::vector<Qt::Key> after;
         std::int64_t slot;
         int section;
     } cases[] = {
-        {"Ctrl+2, Ctrl+1, the tap", {Qt::Key_2, Qt::Key_1}, 2, 0},
-        {"Ctrl+1, the tap", {Qt::Key_1}, 2, 0},
-        {"Ctrl+2, the tap", {Qt::Key_2}, 1, 1},
+        {"Ctrl+2, Ctrl+1, the tap", {Qt::Key_2, Qt::Key_1}, {}, 2, 0},
+        {"Ctrl+1, the tap", {Qt::Key_1}, {}, 2, 0},
+        {"Ctrl+2, the tap", {Qt::Key_2}, {}, 1, 1},
+        {"Ctrl+2, the tap, Ctrl+1", {Qt::Key_2}, {Qt::Key_1}, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,10 +306,13 @@ TEST_F(DialogKeysTest, AHeldTapOnASlotTileChoosesThatSlotAtItsTurn) {
         }
         spinEventLoop();
         ASSERT_TRUE(controller().isMutatingDraft());
-        for (const Qt::Key key : c.sectionKeys) {
+        for (const Qt::Key key : c.before) {
             pressToWindow(key, Qt::ControlModifier);
         }
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        for (const Qt::Key key : c.after) {
+            pressToWindow(key, Qt::ControlModifier);
+        }
         scanToWindow(kTea);
         spinEventLoop();
         EXPECT_EQ(controller().selectedSlot(), 1) << "the tap waits";
