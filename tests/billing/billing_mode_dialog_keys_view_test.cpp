@@ -213,11 +213,14 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         bool entryWaiting;
+        bool asks;
     } cases[] = {
-        {"Alt+Left on Billing", 0, Qt::Key_Left, Qt::AltModifier, false},
-        {"the Back key on Billing", 0, Qt::Key_Back, Qt::NoModifier, false},
-        {"Alt+Left on Bills", 1, Qt::Key_Left, Qt::AltModifier, false},
-        {"Alt+Left with an entry waiting", 0, Qt::Key_Left, Qt::AltModifier, true},
+        {"Alt+Left on Billing", 0, Qt::Key_Left, Qt::AltModifier, false, true},
+        {"the Back key on Billing", 0, Qt::Key_Back, Qt::NoModifier, false, true},
+        {"Alt+Left on Bills", 1, Qt::Key_Left, Qt::AltModifier, false, true},
+        {"Alt+Left with an entry waiting", 0, Qt::Key_Left, Qt::AltModifier, true, false},
+        // A back key of some platforms' lists, but a field's own.
+        {"Backspace in the product field", 0, Qt::Key_Backspace, Qt::NoModifier, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,11 +245,14 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
         spinEventLoop();
         EXPECT_EQ(_navigator->top(), _screen) << "closed unasked";
         QDialog* question = openDialog<QDialog>("confirmDialog");
+        if (!c.asks) {
+            EXPECT_EQ(question, nullptr);
+        }
         if (c.entryWaiting) {
-            EXPECT_EQ(question, nullptr) << "refused while the entry waits";
             released.complete();
             run(std::move(*holding));
-        } else {
+        }
+        if (c.asks) {
             ASSERT_NE(question, nullptr);
             const auto* title = question->findChild<QLabel*>("dialogTitle");
             ASSERT_NE(title, nullptr);

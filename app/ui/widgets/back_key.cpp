@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -104,8 +103,14 @@ void bindPlatformBackKey(QWidget* scope, Navigator* navigator) {
     const QPointer<Navigator> held(navigator);
     KeyRoad::add(KeyStage::backKey, "platformBack", scope, [held](KeyVisit& visit) {
         const QKeyEvent* key = visit.event;
-        if (!held || !visit.firstStop || visit.type() == QEvent::KeyRelease ||
-            !(key->matches(QKeySequence::Back) || key->key() == Qt::Key_Back)) {
+        // Alt+Left or the Back key only: the platform's own list of back
+        // keys holds Backspace under some schemes, which a field types.
+        const Qt::KeyboardModifiers modifiers =
+            key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        const bool back = (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier &&
+                           !(key->modifiers() & Qt::KeypadModifier)) ||
+                          (key->key() == Qt::Key_Back && modifiers == Qt::NoModifier);
+        if (!held || !visit.firstStop || visit.type() == QEvent::KeyRelease || !back) {
             return false;
         }
         if (visit.isPress() && !key->isAutoRepeat()) {
