@@ -573,6 +573,16 @@ bool CounterWalkTest::_counterQuiet() {
            !controller().isMutatingDraft() && !KeyHold::of(_host.get());
 }
 
+void CounterWalkTest::_waitFor(const std::function<bool()>& done) {
+    // Work off the UI thread (a PIN checked, a section's history) ends in
+    // its own time; the limit only bounds a hang, and the check after the
+    // step says what did not come.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+        spinFor(std::chrono::milliseconds(1));
+    }
+}
+
 void CounterWalkTest::_settle() {
     // Until the counter is where the walk expects it and nothing moves, or
     // until nothing moves for many turns of the event loop (the check then

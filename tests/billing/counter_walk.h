@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -257,6 +258,8 @@ private:
     bool _waiting() const;
     bool _counterQuiet();
     void _settle();
+    // Spins until `done`, as long as work off the UI thread may take.
+    void _waitFor(const std::function<bool()>& done);
     // What the walk can see change: messages, lines, and what waits.
     std::string _stateText();
     std::string _violation();

@@ -577,9 +577,7 @@ void CounterWalkTest::_payment() {
             _closeDialogs();
             return;
         }
-        for (int turn = 0; turn < 2000 && !openDialog<QDialog>(name); ++turn) {
-            spinFor(std::chrono::milliseconds(1));
-        }
+        _waitFor([&] { return openDialog<QDialog>(name) != nullptr; });
     }
     QDialog* dialog = openDialog<QDialog>(name);
     if (!dialog) {
@@ -669,18 +667,13 @@ bool CounterWalkTest::_adminPrompt(QDialog* prompt) {
             QTest::keyClick(keysWindow(), Qt::Key_Return);
             spinEventLoop(2);
         }
-        // The PIN is checked off the UI thread.
+    }
+    if (how != 3) {
+        // The PIN is checked off the UI thread: the prompt closes, or shows
+        // "Wrong PIN".
         QPointer<QDialog> open(prompt);
-        for (int turn = 0; turn < 2000 && open && open->isVisible() && how != 4; ++turn) {
-            spinFor(std::chrono::milliseconds(1));
-        }
-        if (how == 4) {
-            for (int turn = 0; turn < 2000 && field && field->text().isEmpty() == false &&
-                               !prompt->findChild<QWidget*>("adminPinError")->isVisible();
-                 ++turn) {
-                spinFor(std::chrono::milliseconds(1));
-            }
-        }
+        QPointer<QWidget> error(prompt->findChild<QWidget*>("adminPinError"));
+        _waitFor([&] { return !open || !open->isVisible() || (error && error->isVisible()); });
     }
     if (openDialog<QDialog>("adminPinDialog")) {
         if (how == 0 || how == 1) {
@@ -705,9 +698,8 @@ void CounterWalkTest::_otherSection() {
         opens = _adminPrompt(prompt);
     }
     // The section shows once the PIN is checked.
-    for (int turn = 0; opens && turn < 2000 && controller().selectedSectionIndex() != section;
-         ++turn) {
-        spinFor(std::chrono::milliseconds(1));
+    if (opens) {
+        _waitFor([&] { return controller().selectedSectionIndex() == section; });
     }
     const int now = static_cast<int>(controller().selectedSectionIndex());
     if (now != _model.section) {
