@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "billing/page/views/billing_page.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/slot_boards.h"
+#include "billing_page_keys_support.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "ui/widgets/dialogs.h"
@@ -283,6 +285,36 @@ TEST_F(BillingPageTextsTest, OnAClosedDayThePurchaseTileShowsWholeOnAFullHdScree
     }
     qApp->setStyleSheet(QString());
     qApp->setPalette(QPalette());
+}
+
+// A code typed at a scanner's pace and not ended yet (the first frame of
+// an opening may hold half of it) is no manual item: the status line says
+// nothing of it until the run ends, by its Enter or, from a scanner that
+// sends none, by the pause after it. A person's typing shows it at once.
+TEST_F(BillingPageKeysTest, AScanStillBeingTypedIsNoManualItemYet) {
+    BillingPage& page = openPage();
+    page.productField()->setFocus();
+    pause();
+    const auto status = [&] {
+        auto* line = findVisible<QLabel>(&page, "statusText");
+        return line ? line->text().toStdString() : std::string();
+    };
+    typeKeys("7012345");  // a scanner's pace: no step of the clock
+    spinEventLoop();
+    ASSERT_EQ(page.productField()->text(), "7012345");
+    EXPECT_EQ(status().find("Manual item"), std::string::npos) << status();
+    // The scanner sent no Enter: once the run has ended, the code is one.
+    ASSERT_TRUE(fireTimer(page.findChild<QTimer*>("scanRunEndTimer")));
+    spinEventLoop();
+    EXPECT_EQ(status().rfind("Manual item.", 0), 0u) << status();
+
+    page.productField()->clear();
+    for (const char key : std::string("fri")) {
+        pause();
+        typeKeys(std::string(1, key));
+    }
+    spinEventLoop();
+    EXPECT_EQ(status().rfind("Manual item.", 0), 0u) << status();
 }
 
 }  // namespace
