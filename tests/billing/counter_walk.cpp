@@ -406,11 +406,14 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
     _namedCodes.clear();
     _tally.clear();
     Outcome outcome;
-    if (!_services) {
-        // Admin Control on: the sections it guards ask for the PIN.
-        seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin +
-                     R"("})");
+    // Each walk starts from the same settings: no wrong PINs of an earlier
+    // walk count against this one.
+    if (_services) {
+        run(_services->context().store.close());
+        _services.reset();
     }
+    // Admin Control on: the sections it guards ask for the PIN.
+    seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin + R"("})");
     // A bill saved earlier in the day: Bills shows its search, which keeps
     // what is typed there.
     openPage({}, [](BillingStoreSnapshot& snapshot) {
