@@ -436,6 +436,8 @@ QCoro::Task<bool> BillingStoreService::_databaseReadable() {
 }
 
 QCoro::Task<std::filesystem::path> BillingStoreService::_setAsideUnreadableDatabase() {
+    // Nothing may keep the file open as it moves.
+    co_await _closeReadDatabase();
     if (_state->database) {
         // No checkpoint on the way out: the file and its journal are kept
         // as they lie, not written into.
