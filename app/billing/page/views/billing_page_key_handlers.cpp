@@ -59,6 +59,9 @@ bool BillingPage::_takeProductFieldKey(KeyVisit& visit) {
     }
     const QKeyEvent& key = *visit.event;
     const KeyReading& reading = visit.reading;
+    if (!isModifierKey(key.key())) {
+        _noteScanRun(reading.text && !reading.runRepeated ? reading.run : 0);
+    }
     if (reading.text) {
         _typing->beginRun();
     } else if (isPlainEnter(key) && _scanAfterText(reading)) {
