@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/log.h"
 #include "platform/write_access.h"
+#include "store/persistence/billing_store_files.h"
 #include "store/persistence/billing_store_service_parts.h"
 #include "store/persistence/stored_payload.h"
 #include "store/records/format_exception.h"
@@ -643,6 +645,23 @@ BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor&
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScope scope) {
     auto guard = co_await _storeLock().lock();
     const std::filesystem::path path = _databaseFilePath();
+    std::optional<std::filesystem::path> journalWithoutFile;
+    if (!_state->database) {
+        try {
+            journalWithoutFile = settleDatabaseFiles(path);
+        } catch (const std::exception& error) {
+            // A restore that cannot be finished: the file in place may lack
+            // its journal, and must not be read as if whole.
+            logLine(std::string("The billing database files could not be settled: ") +
+                    error.what());
+            throw BillingStoreLoadException(path, loadFailureCause(path));
+        }
+    }
+    if (journalWithoutFile) {
+        // The store it belonged to is gone: never an empty shop in its place
+        // without a word.
+        throw BillingStoreLoadException(path);
+    }
     const bool fileExisted = std::filesystem::exists(path);
 
     std::shared_ptr<SqlDatabase> database;
@@ -683,6 +702,12 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     }
     if (fileExisted) {
         throw BillingStoreLoadException(path, loadFailureCause(path));
+    }
+    // A folder where no store can be made is named, not opened as a shop
+    // whose every sale would fail at its save.
+    if (std::error_code ec; std::filesystem::is_directory(path.parent_path(), ec) &&
+                            writeBlockFor(path) == WriteBlock::folder) {
+        throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::folderNotWritable);
     }
     co_return BillingStoreSnapshot::empty();
 }

@@ -156,9 +156,10 @@ public:
     // nothing of it stays.
     //
     // With `replaceForRestore` a database file that cannot be opened or read
-    // is first moved aside (as "<file>.unreadable-<time>", see
+    // is kept aside (as "<file>.unreadable-<time>", see
     // platform/unreadable_file.h), with its journal files, and the snapshot
-    // is written to a new file.
+    // goes to a new file, written whole before it takes the old one's place:
+    // a kill at any instant leaves the old store or the restored one.
     QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
                                            bool replaceForRestore = false);
 
@@ -193,6 +194,9 @@ public:
 
     std::filesystem::path _databaseFilePath() const;
     QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabase();
+    // Opens the store's database at `path` (a restore's new file) as the
+    // service's handle.
+    QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabaseAt(std::filesystem::path path);
     AsyncLock& _storeLock();
     SettingsStore& _settings() const { return _settingsStore; }
 
@@ -225,9 +229,12 @@ public:
     // Whether the database opens, passes a quick check and has a readable
     // revision. Busy passes on as BillingStoreBusyException.
     QCoro::Task<bool> _databaseReadable();
-    // Closes the database, leaving its files as they are, and renames its
-    // file (and journal files) aside; gives where it went.
-    QCoro::Task<std::filesystem::path> _setAsideUnreadableDatabase();
+    // A restore that replaces the database file: the snapshot is written
+    // whole to a new file, which then takes the place of the current one
+    // (kept aside with its journal files, byte for byte, when there is one;
+    // see billing_store_files.h). Gives the stored snapshot.
+    QCoro::Task<BillingStoreSnapshot> _restoreIntoNewFile(
+        BillingStoreSnapshot snapshot, std::optional<std::filesystem::path>* keptAside);
     QCoro::Task<BillingStoreSnapshot> _save(BillingStoreSnapshot snapshot, bool replaceForRestore,
                                             bool keepCurrentAside,
                                             std::optional<std::filesystem::path>* keptAside);
