@@ -86,8 +86,13 @@ TEST_F(StoreFilesTest, AJournalWithoutItsDatabaseIsKeptAsideAndTheStartRefuses) 
     fs::create_directories(dbPath().parent_path());
     writeBytes(dbPath().string() + "-wal", "the journal");
     writeBytes(dbPath().string() + "-shm", "its index");
-    EXPECT_THROW(runTask(store().load(BillingStoreLoadScope::essential)),
-                 BillingStoreLoadException);
+    std::optional<fs::path> named;
+    try {
+        runTask(store().load(BillingStoreLoadScope::essential));
+        ADD_FAILURE() << "a new store opened in place of the journal's";
+    } catch (const BillingStoreLoadException& e) {
+        named = e.keptAside();
+    }
     EXPECT_FALSE(fs::exists(dbPath()));
     std::map<std::string, std::string> kept;
     for (const auto& entry : fs::directory_iterator(dbPath().parent_path())) {
@@ -99,6 +104,7 @@ TEST_F(StoreFilesTest, AJournalWithoutItsDatabaseIsKeptAsideAndTheStartRefuses) 
     const std::string aside = name.substr(0, name.size() - 4);
     EXPECT_EQ(kept[aside + "-wal"], "the journal");
     EXPECT_EQ(kept[aside + "-shm"], "its index");
+    EXPECT_EQ(named, dbPath().parent_path() / (aside + "-wal"));  // for the recovery page
 
     // Told once: the next start opens a new store.
     EXPECT_FALSE(runTask(store().load(BillingStoreLoadScope::full)).hasBusinessData());

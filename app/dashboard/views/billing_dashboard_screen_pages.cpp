@@ -193,6 +193,8 @@ QWidget* BillingDashboardScreen::_buildStoreLoadFailurePage() {
     };
     addPath(QStringLiteral("recoveryDatabasePath"), QStringLiteral("Database file"),
             c.storeLoadDatabasePath());
+    addPath(QStringLiteral("recoveryKeptPath"), QStringLiteral("Kept aside"),
+            c.storeLoadKeptPath());
     addPath(QStringLiteral("recoveryBackupPath"), QStringLiteral("Latest auto backup"),
             c.storeLoadBackupPath());
     auto* buttons = new QHBoxLayout;

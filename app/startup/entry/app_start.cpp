@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "async/detach.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"

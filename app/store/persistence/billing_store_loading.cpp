@@ -660,7 +660,11 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     if (journalWithoutFile) {
         // The store it belonged to is gone: never an empty shop in its place
         // without a word.
-        throw BillingStoreLoadException(path);
+        std::filesystem::path kept = journalWithoutFile->string() + "-wal";
+        if (!std::filesystem::exists(kept)) {
+            kept = journalWithoutFile->string() + "-shm";
+        }
+        throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::unreadable, kept);
     }
     const bool fileExisted = std::filesystem::exists(path);
 

@@ -60,9 +60,13 @@ public:
 
     enum class Cause { unreadable, folderNotWritable, fileNotWritable };
 
-    explicit BillingStoreLoadException(std::filesystem::path path, Cause cause = Cause::unreadable)
+    // `keptAside`: a file of the store the load kept aside (a journal found
+    // without its database), for the owner to be shown.
+    explicit BillingStoreLoadException(std::filesystem::path path, Cause cause = Cause::unreadable,
+                                       std::optional<std::filesystem::path> keptAside = {})
         : _path(std::move(path)),
           _cause(cause),
+          _keptAside(std::move(keptAside)),
           _text(std::string("BillingStoreLoadException: ") + message()) {}
 
     // The text for the owner: kMessage, or the write problem it names.
@@ -79,12 +83,14 @@ public:
     }
     Cause cause() const { return _cause; }
     const std::filesystem::path& path() const { return _path; }
+    const std::optional<std::filesystem::path>& keptAside() const { return _keptAside; }
     // "BillingStoreLoadException: " and the message.
     const char* what() const noexcept override { return _text.c_str(); }
 
 private:
     std::filesystem::path _path;
     Cause _cause;
+    std::optional<std::filesystem::path> _keptAside;
     std::string _text;
 };
 
