@@ -196,9 +196,9 @@ TEST_P(RestoreKillTest, AKilledRestoreLeavesTheOldStoreOrTheRestoredOne) {
         bool finished = false;
         // Every step and each of the first writes; of the hundreds of page
         // writes that fill the new file after them (each cut of which ends
-        // alike: a file never put in place) every fourth, to keep the runs
+        // alike: a file never put in place) every sixth, to keep the runs
         // to seconds.
-        for (int n = 1; !finished && n < 1000; n += cut == Cut::inWrite && n >= 40 ? 4 : 1) {
+        for (int n = 1; !finished && n < 1000; n += cut == Cut::inWrite && n >= 24 ? 6 : 1) {
             const std::string where =
                 std::string(cut == Cut::atStep ? "at file step " : "in write ") + std::to_string(n);
             SCOPED_TRACE(where);

@@ -207,7 +207,14 @@ QWidget* BillingDashboardScreen::_buildStoreLoadFailurePage() {
     buttons->addWidget(restore);
     buttons->addStretch();
     column->addLayout(buttons);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches, not an alignment: an aligned card gets the
+    // height of its preferred width, and its wrapped texts were cut off at
+    // the width it was given.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(card, 1);
+    row->addStretch();
+    outer->addLayout(row);
     outer->addStretch();
     page->setWidget(content);
     connect(retry, &QPushButton::clicked, this, [this] { _run(_controller->_loadBillingStore()); });
