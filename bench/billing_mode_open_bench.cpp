@@ -17,13 +17,21 @@
 // Beside them, the first scan: from the click until a code typed as a
 // scanner types it (13 digits and Enter, as soon as the product field takes
 // typing) is a line of the open bill, at 300 and at 100k products, each
-// beside the essential load of its own store file.
+// beside the essential load of its own store file; at 100k also from the
+// page showing its bill (the store in) until the line shows, while the
+// history loads behind it (target 150 ms), and the same with every read of the
+// database slowed to 1 ms from then on (an old disk), beside one line's own
+// write under the same slow reads.
+// Then scans one after the other while the history loads, beside the same
+// scans once it is in (target: within 1.2x), and the first opening of a
+// day, whose history brings the day's automatic backup: its longest stall.
 // Built, not run, by the test script.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +56,7 @@
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/views/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
+#include "slow_reads.h"
 #include "startup/entry/app_services.h"
 #include "store/persistence/billing_backup_service.h"
 #include "store/persistence/billing_store_service.h"
@@ -287,7 +296,8 @@ OpeningFigures openBillingMode(AppContext& app) {
                 openingStall = heartbeat.takeLongestMs();
             }
             const auto& c = screen->controller();
-            return openingStall >= 0 && c.historyLoaded() && !c.historyLoading();
+            return openingStall >= 0 && c.historyLoaded() && !c.historyLoading() &&
+                   !c.autoBackupRunning();
         },
         std::chrono::seconds(60));
     // What the history's arrival starts (indexes, redraws) settles.
@@ -337,55 +347,120 @@ int firstOpeningChild(const char* root) {
     return 0;
 }
 
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Types a code as a scanner does: 13 digits and Enter, no pause.
+void typeScan(QLineEdit* field, const std::string& code) {
+    for (const char key : code) {
+        QTest::keyClick(field, key);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The quantity slot 1's open bill holds.
+double slotOneQuantity(const BillingDashboardController& controller) {
+    const BillDraft* draft = controller.drafts().find(1);
+    double quantity = 0;
+    if (draft) {
+        for (const auto& line : draft->items()) {
+            quantity += line->quantity();
+        }
+    }
+    return quantity;
+}
+
+// Waits until the history is in and nothing more is loading.
+void settleHistory(const BillingDashboardController& controller) {
+    (void)testing::spinUntil(
+        [&] { return controller.historyLoaded() && !controller.historyLoading(); },
+        std::chrono::seconds(600));
+}
+
+struct FirstScanFigures {
+    double fromClickMs = 0;  // 0: the scan never landed
+    double fromPageMs = 0;   // from the page showing its bill (the store in)
+    double fromEntryMs = 0;  // from the page taking entries (its catalogue in)
+    bool historyStillLoading = false;
+};
+
 // From the click until the first scan, typed key by key as soon as the
-// product field takes typing, is a line of slot 1; 0 when it never lands.
-// The line is cleared again afterwards, so every opening starts alike.
-double firstScanAfterOpening(AppContext& app, const std::string& code) {
+// product field takes typing, is a line of slot 1. Reads are slowed by
+// `slowReads` from the page showing its bill until the line shows (the
+// history's read and the line's write; the opening before it is measured
+// above). The line is cleared again afterwards, so every opening starts
+// alike.
+FirstScanFigures firstScanAfterOpening(AppContext& app, const std::string& code,
+                                       std::chrono::microseconds slowReads = {}) {
     BenchWindow window;
     BillingDashboardScreen* screen = nullptr;
-    OpeningWatch watch(screen, [&code](QLineEdit* field) {
-        for (const char key : code) {
-            QTest::keyClick(field, key);
-        }
-        QTest::keyClick(field, Qt::Key_Return);
+    std::optional<Clock::time_point> typedAt;
+    OpeningWatch watch(screen, [&](QLineEdit* field) {
+        typedAt = Clock::now();
+        typeScan(field, code);
     });
     const auto click = Clock::now();
     screen = new BillingDashboardScreen(app);
     window.navigator->push(screen);
     std::optional<Clock::time_point> landed;
+    std::optional<Clock::time_point> pageAt;
+    std::optional<Clock::time_point> entryAt;
+    QPointer<BillingPage> entryPage;
+    FirstScanFigures figures;
     const bool done = testing::spinUntil(
         [&] {
-            const BillDraft* draft = screen->controller().drafts().find(1);
-            if (!landed && draft && !draft->isEmpty()) {
+            if (!pageAt && screen->controller().storeLoaded()) {
+                pageAt = Clock::now();
+                bench::SlowReads::setDelay(slowReads);
+            }
+            if (!entryAt && pageAt) {
+                // Looked up once the bill is in, the page's controller read after.
+                if (!entryPage) {
+                    entryPage = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
+                }
+                if (entryPage && entryPage->controller().entryReady()) {
+                    entryAt = Clock::now();
+                }
+            }
+            if (!landed && slotOneQuantity(screen->controller()) > 0) {
                 landed = Clock::now();
+                figures.historyStillLoading = !screen->controller().historyLoaded();
             }
             return landed.has_value();
         },
-        std::chrono::seconds(60));
+        std::chrono::seconds(600));
+    bench::SlowReads::setDelay({});
     const auto& controller = screen->controller();
-    (void)testing::spinUntil(
-        [&] { return controller.historyLoaded() && !controller.historyLoading(); },
-        std::chrono::seconds(60));
+    settleHistory(controller);
     testing::run(screen->controller()._clearDraftSlot(1));
     window.host.reset();
     testing::spinEventLoop();
-    if (!done) {
+    if (!done || !typedAt || !pageAt) {
         std::fprintf(stderr, "the first scan did not land (typed %d)\n", watch.typed() ? 1 : 0);
-        return 0;
+        return figures;
     }
-    return std::chrono::duration<double, std::milli>(*landed - click).count();
+    figures.fromClickMs = msBetween(click, *landed);
+    figures.fromPageMs = msBetween(*pageAt, *landed);
+    figures.fromEntryMs = entryAt ? msBetween(*entryAt, *landed) : 0;
+    return figures;
 }
 
-void firstScan(benchmark::State& state, Fixture& fixture) {
+void firstScan(benchmark::State& state, Fixture& fixture,
+               std::chrono::microseconds slowReads = {}) {
     AppContext& app = fixture.services->context();
+    FirstScanFigures last;
     for (auto _ : state) {
-        const double ms = firstScanAfterOpening(app, fixture.scanCode);
-        if (ms <= 0) {
+        last = firstScanAfterOpening(app, fixture.scanCode, slowReads);
+        if (last.fromClickMs <= 0) {
             state.SkipWithError("the first scan did not land");
             break;
         }
-        state.SetIterationTime(ms / 1000.0);
+        state.SetIterationTime(last.fromClickMs / 1000.0);
     }
+    state.counters["after_page_ms"] = last.fromPageMs;
+    state.counters["after_entry_ms"] = last.fromEntryMs;
+    state.counters["before_history"] = last.historyStillLoading ? 1 : 0;
 }
 
 // The same-run baseline: the store's bare essential load of the same file.
@@ -415,6 +490,145 @@ void BM_EssentialLoad_300(benchmark::State& state) {
     essentialLoad(state, *gSmallFixture);
 }
 
+constexpr std::chrono::microseconds kSlowRead{1000};
+
+void BM_FirstScan_100k_SlowReads(benchmark::State& state) {
+    firstScan(state, *gFixture, kSlowRead);
+}
+
+// The baseline of the slow disk: one line's own write, the drafts of slot 1
+// stored at the next revision with reads slowed alike, nothing else running.
+void BM_LineWrite_SlowReads(benchmark::State& state) {
+    BillingStoreService& store = gFixture->services->context().store;
+    BillingStoreSnapshot stored = testing::run(store.load(BillingStoreLoadScope::essential));
+    std::int64_t revision = stored.persistenceRevision;
+    BillingDraft draft;
+    draft.slotNumber = 1;
+    BillingBillItem line;
+    line.productId = stored.products.front()->id;
+    line.productName = stored.products.front()->name;
+    line.quantity = 1;
+    line.rate = stored.products.front()->salePrice;
+    draft.items.push_back(line);
+    const RecordList<BillingDraft> withLine{std::make_shared<const BillingDraft>(draft)};
+    for (auto _ : state) {
+        bench::SlowReads::setDelay(kSlowRead);
+        const auto start = Clock::now();
+        revision = testing::run(store.saveDraftsAndKotLogs(withLine, revision, {}));
+        const auto end = Clock::now();
+        bench::SlowReads::setDelay({});
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        revision = testing::run(store.saveDraftsAndKotLogs({}, revision, {}));
+    }
+}
+
+// Scans one after the other (the next typed once the last shows) while the
+// history loads, and as many once it is in; the median time of each from
+// its Enter until its line shows.
+struct ScanRun {
+    std::vector<double> during;
+    std::vector<double> after;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+constexpr int kScansEachWay = 10;
+
+ScanRun scansAroundHistory(AppContext& app, const std::string& code) {
+    BenchWindow window;
+    BillingDashboardScreen* screen = nullptr;
+    QLineEdit* ready = nullptr;
+    OpeningWatch watch(screen, [&](QLineEdit* field) { ready = field; });
+    screen = new BillingDashboardScreen(app);
+    window.navigator->push(screen);
+    ScanRun run;
+    const auto& controller = screen->controller();
+    // One scan, timed from its Enter until slot 1 holds one more.
+    const auto scanOnce = [&]() -> std::optional<double> {
+        QLineEdit* field = typingField(screen);
+        if (!field) {
+            return std::nullopt;
+        }
+        const double before = slotOneQuantity(controller);
+        const auto start = Clock::now();
+        typeScan(field, code);
+        if (!testing::spinUntil([&] { return slotOneQuantity(controller) > before; },
+                                std::chrono::seconds(60))) {
+            return std::nullopt;
+        }
+        return msBetween(start, Clock::now());
+    };
+    (void)testing::spinUntil(
+        [&] {
+            return ready && controller.storeLoaded() &&
+                   (controller.historyLoading() || controller.historyLoaded());
+        },
+        std::chrono::seconds(60));
+    while (ready && controller.historyLoading() && !controller.historyLoaded() &&
+           static_cast<int>(run.during.size()) < kScansEachWay) {
+        const std::optional<double> ms = scanOnce();
+        if (!ms) {
+            break;
+        }
+        run.during.push_back(*ms);
+    }
+    settleHistory(controller);
+    testing::spinFor(std::chrono::milliseconds(1500));
+    while (ready && static_cast<int>(run.after.size()) < kScansEachWay) {
+        const std::optional<double> ms = scanOnce();
+        if (!ms) {
+            break;
+        }
+        run.after.push_back(*ms);
+    }
+    testing::run(screen->controller()._clearDraftSlot(1));
+    window.host.reset();
+    testing::spinEventLoop();
+    return run;
+}
+
+void BM_ScansAroundHistory_100k(benchmark::State& state) {
+    AppContext& app = gFixture->services->context();
+    ScanRun last;
+    for (auto _ : state) {
+        last = scansAroundHistory(app, gFixture->scanCode);
+        if (last.during.empty() || last.after.empty()) {
+            state.SkipWithError("no scan landed while the history loaded, or after");
+            break;
+        }
+        state.SetIterationTime(median(last.during) / 1000.0);
+    }
+    state.counters["during_ms"] = median(last.during);
+    state.counters["after_ms"] = median(last.after);
+    state.counters["during_worst_ms"] = *std::max_element(last.during.begin(), last.during.end());
+    state.counters["after_worst_ms"] = *std::max_element(last.after.begin(), last.after.end());
+    state.counters["scans_during"] = static_cast<double>(last.during.size());
+}
+
+// The first opening of a day: today's automatic backup not yet written, so
+// it is written once the history is in.
+void BM_BillingModeOpen_FirstOfDay(benchmark::State& state) {
+    AppContext& app = gFixture->services->context();
+    OpeningFigures last;
+    for (auto _ : state) {
+        app.settings.remove("billingAutoBackupLastDate");
+        last = openBillingMode(app);
+        if (!last.ok) {
+            state.SkipWithError("Billing Mode did not open with suggestions");
+            break;
+        }
+        state.SetIterationTime(last.suggestionsMs / 1000.0);
+    }
+    state.counters["day_stall_opening_ms"] = last.stallOpeningMs;
+    state.counters["day_stall_history_ms"] = last.stallHistoryMs;
+}
+
 // Keeps each repetition's stalls beside the medians of the times.
 class OpenReporter : public MedianReporter {
 public:
@@ -424,6 +638,10 @@ public:
             if (run.run_type != Run::RT_Iteration) {
                 continue;
             }
+            auto& kept = counters[run.run_name.function_name].emplace_back();
+            for (const auto& [name, counter] : run.counters) {
+                kept[name] = counter.value;
+            }
             for (auto& [name, values] : stalls) {
                 if (const auto found = run.counters.find(name); found != run.counters.end()) {
                     values.push_back(found->second.value);
@@ -432,7 +650,11 @@ public:
         }
     }
     std::map<std::string, std::vector<double>> stalls{{"stall_opening_ms", {}},
-                                                      {"stall_history_ms", {}}};
+                                                      {"stall_history_ms", {}},
+                                                      {"day_stall_opening_ms", {}},
+                                                      {"day_stall_history_ms", {}}};
+    // Each repetition's counters by benchmark, for the figures beside the times.
+    std::map<std::string, std::vector<std::map<std::string, double>>> counters;
 };
 
 }  // namespace
@@ -443,6 +665,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Before any database opens: a connection keeps the file system it
+    // opened with.
+    bench::SlowReads::install();
     QApplication app(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--first-opening") {
         return firstOpeningChild(argv[2]);
@@ -465,6 +690,18 @@ int main(int argc, char** argv) {
     add("FirstScan/300", BM_FirstScan_300);
     add("FirstScan/baseline_300", BM_EssentialLoad_300);
     add("FirstScan/100k", BM_FirstScan_100k);
+    const auto once = [](const char* name, void (*fn)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(1);
+    };
+    add("ScansAroundHistory/100k", BM_ScansAroundHistory_100k);
+    add("BillingModeOpen/first_of_day", BM_BillingModeOpen_FirstOfDay);
+    // Half a minute and more an opening: once.
+    once("FirstScan/100k_slow_reads", BM_FirstScan_100k_SlowReads);
+    add("FirstScan/baseline_line_write_slow_reads", BM_LineWrite_SlowReads);
     OpenReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double window = reporter.medians["BillingModeOpen/window"];
@@ -489,14 +726,60 @@ int main(int argc, char** argv) {
             "ratio %.2fx\n",
             scan100k, baseline, scan100k / baseline);
     }
+    // The median over the repetitions of one counter of a benchmark.
+    const auto counterMedian = [&reporter](const std::string& bench, const std::string& name) {
+        std::vector<double> values;
+        for (const auto& run : reporter.counters[bench]) {
+            if (const auto found = run.find(name); found != run.end()) {
+                values.push_back(found->second);
+            }
+        }
+        return median(values);
+    };
+    if (scan100k > 0) {
+        std::printf(
+            "first scan at 100k, typed as the page appears: on screen %6.0f ms after the page "
+            "shows its bill, %6.0f ms after it takes entries (target 150 ms), before the "
+            "history was in: %s\n",
+            counterMedian("FirstScan/100k", "after_page_ms"),
+            counterMedian("FirstScan/100k", "after_entry_ms"),
+            counterMedian("FirstScan/100k", "before_history") > 0 ? "yes" : "no");
+    }
+    const double slowScan = reporter.medians["FirstScan/100k_slow_reads"];
+    const double slowWrite = reporter.medians["FirstScan/baseline_line_write_slow_reads"];
+    if (slowScan > 0) {
+        const double afterPage = counterMedian("FirstScan/100k_slow_reads", "after_page_ms");
+        const double afterEntry = counterMedian("FirstScan/100k_slow_reads", "after_entry_ms");
+        std::printf(
+            "reads slowed to 1 ms: first scan from the click %8.0f ms, after the page shows its "
+            "bill %6.0f ms, after it takes entries %6.0f ms, one line's own write %6.0f ms  "
+            "ratio %.2fx\n",
+            slowScan, afterPage, afterEntry, slowWrite,
+            slowWrite > 0 ? afterEntry / slowWrite : 0.0);
+    }
+    const double during = counterMedian("ScansAroundHistory/100k", "during_ms");
+    const double after = counterMedian("ScansAroundHistory/100k", "after_ms");
+    if (during > 0 && after > 0) {
+        std::printf(
+            "scan to line while the history loads %6.1f ms, once it is in %6.1f ms  ratio "
+            "%.2fx  (target 1.2x; %.0f scans during the load); slowest of each %6.1f ms, "
+            "%6.1f ms\n",
+            during, after, during / after, counterMedian("ScansAroundHistory/100k", "scans_during"),
+            counterMedian("ScansAroundHistory/100k", "during_worst_ms"),
+            counterMedian("ScansAroundHistory/100k", "after_worst_ms"));
+    }
+    const std::map<std::string, const char*> stallNames{
+        {"stall_opening_ms", "until suggestions "},
+        {"stall_history_ms", "as history arrives"},
+        {"day_stall_opening_ms", "first of the day, until suggestions "},
+        {"day_stall_history_ms", "first of the day, history and backup"}};
     for (auto& [name, values] : reporter.stalls) {
         if (values.empty()) {
             continue;
         }
         std::sort(values.begin(), values.end());
         std::printf("longest UI stall %s %6.0f ms (median), %.0f ms (worst)  (target 100 ms)\n",
-                    name == "stall_opening_ms" ? "until suggestions " : "as history arrives",
-                    values[values.size() / 2], values.back());
+                    stallNames.at(name), values[values.size() / 2], values.back());
     }
     const ChildFigureMedians first =
         childFigureMedians(argv[0], {"--first-opening", fixture.root.string()}, 3);

@@ -1,6 +1,7 @@
 #include "counter_walk.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
@@ -153,8 +155,12 @@ private:
 
     void _shown(QObject* watched) {
         const QString name = watched->objectName();
+        // Each message is a label of its own; one moved from a closing
+        // dialog to its window shows again, but is one message.
         if (auto* label = qobject_cast<QLabel*>(watched);
-            label && (name == "snackBar" || name == "overlayMessageText")) {
+            label && (name == "snackBar" || name == "overlayMessageText") &&
+            !label->property("walkSeen").toBool()) {
+            label->setProperty("walkSeen", true);
             _walk._messages.push_back(label->text().toStdString());
         }
         if (_walk._fault == WalkFault::questionBlocksWindow && name == "largeQuantityDialog") {
@@ -184,9 +190,34 @@ void CounterWalkTest::_close() {
     spinEventLoop();
 }
 
-std::uint64_t CounterWalkTest::seedOr(std::uint64_t fallback) {
-    const char* text = std::getenv("LUMBRISK_WALK_SEED");
-    return text && *text ? std::strtoull(text, nullptr, 0) : fallback;
+std::string walkUnknownCode(int number) {
+    // 8906 and nine digits: no product of the walk has such a code.
+    std::string digits = std::to_string(number);
+    return "8906" + std::string(9 - std::min<std::size_t>(9, digits.size()), '0') + digits;
+}
+
+std::vector<std::uint64_t> CounterWalkTest::seedsOr(std::vector<std::uint64_t> fallback) {
+    const char* text = std::getenv("LUMBRISK_WALK_SEEDS");
+    if (!text || !*text) {
+        return fallback;
+    }
+    std::vector<std::uint64_t> seeds;
+    std::istringstream items(text);
+    for (std::string item; std::getline(items, item, ',');) {
+        const auto dash = item.find('-');
+        const std::uint64_t from = std::strtoull(item.c_str(), nullptr, 10);
+        const std::uint64_t to =
+            dash == std::string::npos ? from : std::strtoull(item.c_str() + dash + 1, nullptr, 10);
+        for (std::uint64_t seed = from; seed <= to; ++seed) {
+            seeds.push_back(seed);
+        }
+    }
+    return seeds;
+}
+
+std::size_t CounterWalkTest::stepsOr(std::size_t fallback) {
+    const char* text = std::getenv("LUMBRISK_WALK_STEPS");
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
 std::string CounterWalkTest::stepList(std::size_t last) const {
@@ -215,8 +246,10 @@ QWindow* CounterWalkTest::mainWindow() {
 QWindow* CounterWalkTest::keysWindow() {
     if (!QGuiApplication::focusWindow() && _host) {
         // A menu or dialog closed without a window manager leaves no window
-        // the keys; one gives them back to the window under it.
-        QApplication::setActiveWindow(_host.get());
+        // the keys; one gives them back to the dialog on top, or to the
+        // window.
+        QWidget* modal = QApplication::activeModalWidget();
+        QApplication::setActiveWindow(modal ? modal : _host.get());
     }
     QWindow* window = QGuiApplication::focusWindow();
     return window ? window : mainWindow();
@@ -230,9 +263,22 @@ void CounterWalkTest::personKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     spinEventLoop(2);
 }
 
+void CounterWalkTest::personGap() {
+    // Mostly a fast cashier's 40 to 60 ms, now and then slower; the event
+    // loop runs between a person's keys.
+    const bool fast = std::uniform_int_distribution<int>(0, 2)(_random) < 2;
+    _keyClockMs += fast ? std::uniform_int_distribution<int>(40, 60)(_random)
+                        : std::uniform_int_distribution<int>(61, 150)(_random);
+    QCoreApplication::processEvents();
+}
+
 void CounterWalkTest::personText(const std::string& text) {
+    pause();
+    bool first = true;
     for (const char key : text) {
-        pause();
+        if (!std::exchange(first, false)) {
+            personGap();
+        }
         QWindow* window = keysWindow();
         ASSERT_NE(window, nullptr) << "no window has the keys";
         QTest::keyClick(window, key);
@@ -240,15 +286,55 @@ void CounterWalkTest::personText(const std::string& text) {
     spinEventLoop(2);
 }
 
-void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow) {
+void CounterWalkTest::personHeldKey(char key, int repeats) {
+    pause();
+    QWindow* window = keysWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keys";
+    const int code = Qt::Key_A + (key - 'a');
+    const QString text(QChar::fromLatin1(key));
+    QTest::simulateEvent(window, true, code, Qt::NoModifier, text, false);
+    for (int i = 0; i < repeats; ++i) {
+        // A keyboard repeats every 30 ms or so.
+        _keyClockMs += 30;
+        QCoreApplication::processEvents();
+        QTest::simulateEvent(window, true, code, Qt::NoModifier, text, true);
+    }
+    QTest::simulateEvent(window, false, code, Qt::NoModifier, text, false);
+    spinEventLoop(2);
+}
+
+void CounterWalkTest::personPaste(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    personKey(Qt::Key_V, Qt::ControlModifier);
+}
+
+void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt) {
     pause();
     int sent = 0;
     const auto next = [&]() { return sent++ < toMainWindow ? mainWindow() : keysWindow(); };
-    for (const char digit : code) {
+    const auto gap = [&](bool split) {
+        if (split) {
+            // The scanner stalls: the keys after come as a run of their own.
+            _keyClockMs += std::uniform_int_distribution<int>(120, 400)(_random);
+            QCoreApplication::processEvents();
+        } else if (_scanGapMs > 2) {
+            // A slow wedge: 30 to 50 ms a key, the event loop running
+            // between them.
+            _keyClockMs += std::uniform_int_distribution<int>(30, 50)(_random);
+            QCoreApplication::processEvents();
+        } else {
+            _keyClockMs += _scanGapMs;
+        }
+    };
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (i > 0) {
+            gap(splitAt > 0 && static_cast<int>(i) == splitAt);
+        }
         QWindow* window = next();
         ASSERT_NE(window, nullptr) << "no window has the keys";
-        QTest::keyClick(window, digit);
+        QTest::keyClick(window, code[i]);
     }
+    gap(false);
     QWindow* window = next();
     ASSERT_NE(window, nullptr) << "no window has the keys";
     QTest::keyClick(window, Qt::Key_Return);
@@ -320,6 +406,14 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
     _namedCodes.clear();
     _tally.clear();
     Outcome outcome;
+    // Each walk starts from the same settings: no wrong PINs of an earlier
+    // walk count against this one.
+    if (_services) {
+        run(_services->context().store.close());
+        _services.reset();
+    }
+    // Admin Control on: the sections it guards ask for the PIN.
+    seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin + R"("})");
     // A bill saved earlier in the day: Bills shows its search, which keeps
     // what is typed there.
     openPage({}, [](BillingStoreSnapshot& snapshot) {
@@ -341,7 +435,13 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
             }
         }
         _settle();
-        if (std::string broken = _violation(); !broken.empty() || HasFatalFailure()) {
+        if (!_openScreen) {
+            outcome.failedAt = _step;
+            outcome.failure = "Billing Mode closed\n" + _model.stepFault;
+            break;
+        }
+        if (std::string broken = _violation() + _secretsViolation();
+            !broken.empty() || HasFatalFailure()) {
             outcome.failedAt = _step;
             outcome.failure = broken;
         }
@@ -372,8 +472,10 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
 // ---- The model and its checks
 
 void CounterWalkTest::_log(std::string text) {
+    static const std::array<const char*, 8> sections{"Billing", "Bills", "Parties", "Products",
+                                                     "Stock",   "Logs",  "Tokens",  "Reports"};
     _steps.push_back("#" + std::to_string(_step) + " " + std::move(text) + " [" +
-                     (_model.section == 0 ? "Billing" : "Bills") + ", slot " +
+                     sections[static_cast<std::size_t>(_model.section) % 8] + ", slot " +
                      std::to_string(_model.slot) + (_model.storeHeld ? ", writes held" : "") +
                      (_model.keysHeld ? ", keys held" : "") +
                      (questionShown() ? ", a question shows" : "") + "]");
@@ -396,6 +498,7 @@ void CounterWalkTest::_selectSlot(std::int64_t slot) {
         _model.slot = slot;
         // Another bill: the entry card starts empty.
         _model.personText.clear();
+        _model.putBack.reset();
     }
 }
 
@@ -404,7 +507,8 @@ void CounterWalkTest::_resolve() {
     // Entries of the counter take their turns in order: one that waits (for
     // its question, or for a held write) holds those after it.
     bool queueWaits = false;
-    for (WalkEntry& e : _model.entries) {
+    for (std::size_t index = 0; index < _model.entries.size(); ++index) {
+        WalkEntry& e = _model.entries[index];
         if (e.place != Place::pending) {
             continue;
         }
@@ -421,6 +525,7 @@ void CounterWalkTest::_resolve() {
         }
         if (e.product.empty()) {
             e.place = Place::named;
+            _putBack(index);
             continue;
         }
         if (e.asks) {
@@ -430,6 +535,7 @@ void CounterWalkTest::_resolve() {
             }
             if (!*e.confirmed) {
                 e.place = Place::declined;
+                _putBack(index);
                 continue;
             }
             if (e.slotAtAnswer != e.slot) {
@@ -446,6 +552,19 @@ void CounterWalkTest::_resolve() {
     }
 }
 
+void CounterWalkTest::_putBack(std::size_t index) {
+    // A refused entry goes back into the product field only over nothing:
+    // the field empty on its own bill, and no entry typed after it.
+    const WalkEntry& e = _model.entries[index];
+    const bool last =
+        std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                     _model.entries.end(), [](const WalkEntry& later) { return !later.kept; });
+    if (last && e.slot == _model.slot && _model.personText.empty() && !_model.putBack) {
+        _model.entries[index].putBack = true;
+        _model.putBack = index;
+    }
+}
+
 bool CounterWalkTest::_waiting() const {
     return std::any_of(_model.entries.begin(), _model.entries.end(),
                        [](const WalkEntry& e) { return e.place == WalkEntry::Place::pending; });
@@ -455,6 +574,16 @@ bool CounterWalkTest::_counterQuiet() {
     const BillingPageController& entries = counter().controller();
     return !entries.isAddingItem() && !entries.isSteppingQuantity() &&
            !controller().isMutatingDraft() && !KeyHold::of(_host.get());
+}
+
+void CounterWalkTest::_waitFor(const std::function<bool()>& done) {
+    // Work off the UI thread (a PIN checked, a section's history) ends in
+    // its own time; the limit only bounds a hang, and the check after the
+    // step says what did not come.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+        spinFor(std::chrono::milliseconds(1));
+    }
 }
 
 void CounterWalkTest::_settle() {
@@ -522,6 +651,223 @@ std::string CounterWalkTest::_describe(const WalkEntry& e) const {
     return out;
 }
 
+namespace {
+
+// A bill as the walk compares it: each line's product and the quantity each
+// entry added to it, in order.
+using WalkBills =
+    std::map<std::int64_t, std::vector<std::pair<std::string, std::vector<std::int64_t>>>>;
+
+std::string showBills(const WalkBills& bills) {
+    std::string text;
+    for (const auto& [slot, lines] : bills) {
+        text += " slot " + std::to_string(slot) + ":";
+        for (const auto& [name, adds] : lines) {
+            text += " " + name + " (";
+            for (std::size_t i = 0; i < adds.size(); ++i) {
+                text += (i ? "+" : "") + std::to_string(adds[i]);
+            }
+            text += ")";
+        }
+    }
+    return text.empty() ? std::string(" nothing") : text;
+}
+
+// The code a message names first ("8906…: No exact product …"), if any.
+std::string leadCode(const std::string& message) {
+    const auto colon = message.find(": ");
+    if (colon == std::string::npos || colon == 0 ||
+        message.find_first_not_of("0123456789") != colon) {
+        return {};
+    }
+    return message.substr(0, colon);
+}
+
+}  // namespace
+
+std::string CounterWalkTest::_linesViolation() {
+    // Every line of every bill is an entry's, every entry that landed is on
+    // the bill of the slot it was typed for, and each line grew by the
+    // entries for it in the order they were typed.
+    WalkBills expected;
+    for (const WalkEntry& e : _model.entries) {
+        if (e.place != WalkEntry::Place::line) {
+            continue;
+        }
+        auto& lines = expected[e.slot];
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const auto& each) { return each.first == e.product; });
+        if (line == lines.end()) {
+            lines.push_back({e.product, {}});
+            line = lines.end() - 1;
+        }
+        line->second.push_back(e.quantity);
+    }
+    WalkBills actual;
+    for (const auto& [slot, draft] : controller().drafts()) {
+        for (const auto& line : draft.items()) {
+            std::vector<std::int64_t> adds;
+            for (const BillingQuantityChange& change : line->quantityChanges()) {
+                adds.push_back(change.amount);
+            }
+            actual[slot].push_back({line->productName(), std::move(adds)});
+        }
+    }
+    if (actual == expected) {
+        return {};
+    }
+    // Only the bills that differ.
+    for (auto it = actual.begin(); it != actual.end();) {
+        const auto other = expected.find(it->first);
+        if (other != expected.end() && other->second == it->second) {
+            expected.erase(other);
+            it = actual.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return "the bills hold" + showBills(actual) + "; the entries that landed make" +
+           showBills(expected) + "\n";
+}
+
+std::string CounterWalkTest::_namesViolation() {
+    using Place = WalkEntry::Place;
+    static const std::array<const char*, 5> places{"waiting", "a line", "named", "kept",
+                                                   "declined"};
+    std::ostringstream out;
+    // Each unknown code has one entry: a message names it first exactly
+    // once, and only when it did not land or stay in a field.
+    std::map<std::string, int> leads;
+    for (const std::string& message : _messages) {
+        if (std::string code = leadCode(message); !code.empty()) {
+            ++leads[code];
+        }
+    }
+    for (const WalkEntry& e : _model.entries) {
+        if (!e.product.empty()) {
+            continue;
+        }
+        const int named = leads.contains(e.typed) ? leads.at(e.typed) : 0;
+        if (named > 1) {
+            out << "messages name " << _describe(e) << " " << named << " times\n";
+        } else if (e.place == Place::named && named == 0) {
+            out << "no message names " << _describe(e) << "\n";
+        } else if (e.place != Place::named && named > 0) {
+            out << "a message names " << _describe(e) << ", which is "
+                << places[static_cast<int>(e.place)] << "\n";
+        }
+    }
+    // A product's entry not added is named once after it was typed.
+    for (WalkEntry& e : _model.entries) {
+        if (e.product.empty() || e.place != Place::named || e.seenNamed) {
+            continue;
+        }
+        const std::string text =
+            e.product + " \u00D7" + std::to_string(e.quantity) + " not added: the bill changed";
+        e.seenNamed = std::any_of(
+            _messages.begin() + static_cast<std::ptrdiff_t>(e.messagesBefore), _messages.end(),
+            [&](const std::string& message) { return message.rfind(text, 0) == 0; });
+        if (!e.seenNamed) {
+            out << "no message names " << _describe(e) << "\n";
+        }
+    }
+    // A product's code is never named as not added: it landed.
+    for (; _messagesChecked < _messages.size(); ++_messagesChecked) {
+        const std::string& message = _messages[_messagesChecked];
+        for (const WalkProduct& p : kWalkProducts) {
+            if (namesEntry(message, p.code)) {
+                _namedCodes += "a message names " + p.code + " (" + p.name +
+                               ") as not added: " + message + "\n";
+            }
+        }
+    }
+    out << _namedCodes;
+    // A line that landed while the Billing page was not shown is named
+    // where the cashier is ("Milk added to …"), once; no other line is.
+    std::vector<bool> used(_messages.size(), false);
+    for (const WalkEntry& e : _model.entries) {
+        if (e.place != Place::line || !e.offScreen) {
+            continue;
+        }
+        const std::string text = e.product + " added to ";
+        bool found = false;
+        for (std::size_t i = e.messagesBefore; i < _messages.size() && !found; ++i) {
+            if (!used[i] && _messages[i].rfind(text, 0) == 0) {
+                used[i] = found = true;
+            }
+        }
+        if (!found) {
+            out << "no message says " << _describe(e) << " was added out of sight\n";
+        }
+    }
+    for (std::size_t i = 0; i < _messages.size(); ++i) {
+        if (!used[i] && _messages[i].find(" added to ") != std::string::npos && !_waiting()) {
+            out << "a message says a line was added out of sight, which no entry made: "
+                << _messages[i] << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string CounterWalkTest::_secretsViolation() {
+    // The admin PIN shows in its own field only: in no message, no other
+    // field, no line.
+    std::string out;
+    for (const std::string& message : _messages) {
+        if (message.find(kWalkAdminPin) != std::string::npos) {
+            out += "a message shows the admin PIN: " + message + "\n";
+        }
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
+            if (field->echoMode() == QLineEdit::Normal &&
+                field->text().contains(QString::fromStdString(kWalkAdminPin))) {
+                out += "the field " + field->objectName().toStdString() + " shows the admin PIN\n";
+            }
+        }
+    }
+    for (const auto& [slot, draft] : controller().drafts()) {
+        for (const auto& line : draft.items()) {
+            if (line->productName().find(kWalkAdminPin) != std::string::npos) {
+                out += "a line of slot " + std::to_string(slot) + " is named by the admin PIN\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::string CounterWalkTest::_fieldsViolation() {
+    // The product field and QTY hold what the person typed there and left,
+    // or the entry a refusal put back, and nothing else: no digits of a
+    // scan that landed, no text of a person's that went.
+    if (_model.section != 0 || _model.keysHeld || _model.over != WalkModel::Over::none ||
+        questionShown() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        return {};
+    }
+    BillingPage* shown = page();
+    if (!shown) {
+        return {};
+    }
+    std::string product = _model.personText;
+    std::string quantity = "1";
+    if (_model.putBack) {
+        const WalkEntry& back = _model.entries[*_model.putBack];
+        product = back.product.empty() ? back.typed : back.product;
+        quantity = std::to_string(back.quantity);
+    }
+    const std::string inField = shown->productField()->text().toStdString();
+    const std::string inQuantity = shown->quantityField()->text().toStdString();
+    std::string out;
+    if (inField != product) {
+        out += "the product field holds \"" + inField + "\", the walk left \"" + product +
+               "\" there\n";
+    }
+    if (inQuantity != quantity) {
+        out += "QTY holds \"" + inQuantity + "\", the walk left \"" + quantity + "\" there\n";
+    }
+    return out;
+}
+
 std::string CounterWalkTest::_violation() {
     using Place = WalkEntry::Place;
     std::ostringstream out;
@@ -537,86 +883,32 @@ std::string CounterWalkTest::_violation() {
                 << (asked ? "is not what " + _describe(*asked) + " asks" : "no entry asks") << "\n";
         }
     }
-    // Every line of every bill is an entry's, and every entry that landed is
-    // on the bill of the slot it was typed for.
-    std::map<std::int64_t, std::map<std::string, std::int64_t>> expected;
-    for (const WalkEntry& e : _model.entries) {
-        if (e.place == Place::line) {
-            expected[e.slot][e.product] += e.quantity;
-        }
+    out << _linesViolation() << _namesViolation();
+    out << _model.stepFault;
+    // Scans typed on another section are in the field that kept them (the
+    // Bills search), in order, glued to nothing else.
+    std::map<std::string, std::string> kept;
+    if (_model.section == 1) {
+        kept["billsSearchField"];
     }
-    std::map<std::int64_t, std::map<std::string, std::int64_t>> actual;
-    for (const auto& [slot, draft] : controller().drafts()) {
-        for (const auto& line : draft.items()) {
-            actual[slot][line->productName()] += line->quantity();
-        }
-    }
-    for (auto& [slot, lines] : actual) {
-        std::erase_if(lines, [](const auto& each) { return each.second == 0; });
-    }
-    std::erase_if(actual, [](const auto& each) { return each.second.empty(); });
-    if (actual != expected) {
-        const auto show = [](const auto& bills) {
-            std::string text;
-            for (const auto& [slot, lines] : bills) {
-                text += " slot " + std::to_string(slot) + ":";
-                for (const auto& [name, quantity] : lines) {
-                    text += " " + name + " \u00D7" + std::to_string(quantity);
-                }
-            }
-            return text.empty() ? std::string(" nothing") : text;
-        };
-        out << "the bills hold" << show(actual) << "; the entries that landed make"
-            << show(expected) << "\n";
-    }
-    // An entry that did not land is named.
-    for (WalkEntry& e : _model.entries) {
-        if (e.place != Place::named || e.seenNamed) {
-            continue;
-        }
-        const std::string label =
-            e.product.empty() ? e.typed : e.product + " \u00D7" + std::to_string(e.quantity);
-        const std::string text = e.product.empty() ? label : label + " not added: the bill changed";
-        const bool named = std::any_of(
-            _messages.begin() + static_cast<std::ptrdiff_t>(e.messagesBefore), _messages.end(),
-            [&](const std::string& message) {
-                return e.product.empty() ? namesEntry(message, label) : message.rfind(text, 0) == 0;
-            });
-        e.seenNamed = named;
-        if (!named) {
-            out << "no message names " << _describe(e) << "\n";
-        }
-    }
-    // A product's code is never named as not added: it landed.
-    for (; _messagesChecked < _messages.size(); ++_messagesChecked) {
-        const std::string& message = _messages[_messagesChecked];
-        for (const WalkProduct& p : kWalkProducts) {
-            if (namesEntry(message, p.code)) {
-                _namedCodes += "a message names " + p.code + " (" + p.name +
-                               ") as not added: " + message + "\n";
-            }
-        }
-    }
-    out << _namedCodes;
-    // Scans typed on Bills are in its search field, in order, glued to
-    // nothing else.
-    std::string kept;
     bool keptWaits = false;
     for (const WalkEntry& e : _model.entries) {
         if (e.kept && e.visit == _model.visit) {
             keptWaits = keptWaits || e.place == Place::pending;
             if (e.place == Place::kept) {
-                kept += e.typed;
+                kept[e.keptIn] += e.typed;
             }
         }
     }
     // (Not while section keys wait: the screen shows what it showed.)
-    if (!keptWaits && !_model.keysHeld && _model.section == 1) {
-        auto* search = findVisible<QLineEdit>(_screen, "billsSearchField");
-        const std::string held = search ? search->text().toStdString() : "(no search shown)";
-        if (search ? held != kept : !kept.empty()) {
-            out << "the Bills search holds \"" << held << "\", the scans typed there \"" << kept
-                << "\"\n";
+    if (!keptWaits && !_model.keysHeld && _model.section != 0) {
+        for (const auto& [name, typed] : kept) {
+            auto* field = findVisible<QLineEdit>(_screen, name.c_str());
+            const std::string held = field ? field->text().toStdString() : "(no such field shown)";
+            if (field ? held != typed : !typed.empty()) {
+                out << "the field " << name << " holds \"" << held << "\", the scans typed there \""
+                    << typed << "\"\n";
+            }
         }
     }
     std::string text = out.str();

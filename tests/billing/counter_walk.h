@@ -6,14 +6,18 @@
 // quantity question answered either way, slot taps, section keys, a
 // drop-down, the Tools menu and the close question opened over the page,
 // line writes held and let go), each key and tap sent to the window that has
-// them, as the window system sends it. After every step the walk checks that
-// every entry typed so far is in exactly one place: a line of the slot it
-// was typed for, a message naming it, or the field that keeps it (the Bills
-// search); and that no line came from nowhere.
+// them, as the window system sends it, at a person's pace (40 to 150 ms a
+// key, a held key's repeats, a paste) or a scanner's (2 ms, or 30 to 50 ms
+// a key for a slow wedge, now and then split by a pause). After every step
+// the walk checks that every entry typed so far is in exactly one place: a
+// line of the slot it was typed for, in the order typed; a message naming
+// it, once; the field that keeps it (the Bills search); and that no line
+// came from nowhere and no secret shows outside its field.
 #include <QObject>
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +28,8 @@
 
 #include "billing_page_keys_support.h"
 
+class QDialog;
+class QLineEdit;
 class QWindow;
 
 namespace lumbrisk {
@@ -39,7 +45,12 @@ struct WalkProduct {
 };
 inline const std::array<WalkProduct, 3> kWalkProducts{
     {{"Milk", kMilk}, {"Bread", kBread}, {"Tea", kTea}}};
-inline const std::string kWalkUnknownCode = "8906999999999";
+// Codes that name nothing: each unknown scan has its own, so a message
+// names one entry only.
+std::string walkUnknownCode(int number);
+
+// The admin PIN: it is typed into its prompt and must show nowhere else.
+inline const std::string kWalkAdminPin = "97531";
 
 // A fault put back from the test side, to show that the walk catches it.
 enum class WalkFault {
@@ -83,8 +94,10 @@ struct WalkEntry {
     // The slot selected as it was typed.
     std::int64_t slot = 1;
     std::int64_t quantity = 1;
-    // Typed on Bills: kept by the search field of that visit.
+    // Typed on another section: kept by the field there that had the keys
+    // (the Bills search), on that visit of the section.
     bool kept = false;
+    std::string keptIn;
     int visit = 0;
     // Typed while the window held its keys for a line write.
     bool held = false;
@@ -97,6 +110,10 @@ struct WalkEntry {
     Place place = Place::pending;
     // Named, and a message naming it was seen.
     bool seenNamed = false;
+    // Put back into the product field by its refusal.
+    bool putBack = false;
+    // A counter entry typed while the Billing page was not shown.
+    bool offScreen = false;
 };
 
 // What the walk knows of the counter: what it typed, and what it expects
@@ -109,9 +126,20 @@ struct WalkModel {
     std::int64_t slot = 1;
     // What a person typed into the product field and left there.
     std::string personText;
+    // An entry its refusal put back into the product field (selected, with
+    // its quantity), until the next keys there replace it.
+    std::optional<std::size_t> putBack;
+    // Unknown codes scanned so far.
+    int unknownScans = 0;
+    // Wrong admin PINs given since the last right one.
+    int pinFailures = 0;
     Over over = Over::none;
     bool storeHeld = false;
     std::size_t storeHeldSince = 0;
+    // What a step saw go wrong within it, where no later check can look: a
+    // dialog's field holding what was not typed there, a screen that did
+    // not come.
+    std::string stepFault;
     // A section key came while a line was written: it and everything typed
     // after it wait until the writes go on.
     bool keysHeld = false;
@@ -137,8 +165,10 @@ protected:
     // on a newly opened Billing Mode; stops at the first broken invariant.
     Outcome walk(std::uint64_t seed, std::size_t steps, WalkFault fault = WalkFault::none,
                  WalkMix mix = {});
-    // `fallback`, or the seed LUMBRISK_WALK_SEED names.
-    static std::uint64_t seedOr(std::uint64_t fallback);
+    // The seeds CI walks, or those LUMBRISK_WALK_SEEDS names ("5", "1,7",
+    // "1-200"); the steps of each, or LUMBRISK_WALK_STEPS.
+    static std::vector<std::uint64_t> seedsOr(std::vector<std::uint64_t> fallback);
+    static std::size_t stepsOr(std::size_t fallback);
     // The steps played, one a line: all, or the `last` ones.
     std::string stepList(std::size_t last = 0) const;
 
@@ -155,11 +185,19 @@ private:
     QWindow* mainWindow();
     // The window the window system sends keys to now.
     QWindow* keysWindow();
+    // A key after a pause; `text` typed on, at a person's pace.
     void personKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void personText(const std::string& text);
+    // A key held down: its press and `repeats` repeats at the keyboard's
+    // rate.
+    void personHeldKey(char key, int repeats);
+    // `text` pasted with Ctrl+V.
+    void personPaste(const std::string& text);
+    // The next key of a person typing on: 40 to 150 ms after the last.
+    void personGap();
     // A scan; its first `toMainWindow` keys go to the main window whatever
-    // has the keys.
-    void scanKeys(const std::string& code, int toMainWindow = 0);
+    // has the keys; `splitAt` keys in, the scanner stalls for a moment.
+    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0);
     static void tap(QWidget* widget);
     // Gives the product field the keys as a person would; false when it did
     // not take them.
@@ -178,10 +216,12 @@ private:
     std::vector<Choice> _choices();
     void _scan();
     void _scanUnknown();
-    void _scanCode(const std::string& code, int toMainWindow);
+    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0);
     void _strayKeys();
     void _personName();
     void _escape();
+    // The list or menu the walk opened closed as a question came up.
+    void _overClosed();
     void _largeQuantity();
     void _pause();
     void _answer();
@@ -194,18 +234,39 @@ private:
     // A tap on `opener`, which opens a list or a menu over the page.
     void _tapOpen(QWidget* opener, const std::string& what, WalkModel::Over over);
     void _openCloseQuestion();
+    // Alt+Left, the platform's back key: it asks as the back arrow does.
+    void _backKey();
+    // F9 (and its split) or F10 with their fields, and a scan as one comes up.
+    void _payment();
+    // A section key to a section the admin PIN guards, or to another one.
+    void _otherSection();
+    // Answers the admin PIN prompt one of the ways a cashier does; true
+    // when the right PIN was given.
+    bool _adminPrompt(QDialog* prompt);
+    // A person's text or a scan typed into `field` of a dialog; notes what
+    // the field should hold after it.
+    void _intoDialogField(QLineEdit* field, const std::string& what, bool amount);
+    // Closes every dialog over the window with Escape, as a cashier backs out.
+    void _closeDialogs();
     void _finish();
 
     // ---- The model and its checks
     WalkEntry& _typed(std::string typed, std::string product);
     void _selectSlot(std::int64_t slot);
     void _resolve();
+    void _putBack(std::size_t index);
     bool _waiting() const;
     bool _counterQuiet();
     void _settle();
+    // Spins until `done`, as long as work off the UI thread may take.
+    void _waitFor(const std::function<bool()>& done);
     // What the walk can see change: messages, lines, and what waits.
     std::string _stateText();
     std::string _violation();
+    std::string _linesViolation();
+    std::string _namesViolation();
+    std::string _fieldsViolation();
+    std::string _secretsViolation();
     std::string _describe(const WalkEntry& entry) const;
     void _log(std::string text);
     void _close();
@@ -220,6 +281,9 @@ private:
     std::optional<QCoro::Task<void>> _storeHold;
     Completion _storeReleased;
     std::size_t _step = 0;
+    // Milliseconds between a scan's keys: a few for a scanner, 30 to 50
+    // for a slow keyboard wedge.
+    int _scanGapMs = 2;
     // Messages already looked at for a product's code named as not added,
     // and what was found.
     std::size_t _messagesChecked = 0;

@@ -4,23 +4,31 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "counter_walk.h"
+#include "dashboard/core/admin_pin_rules.h"
 
 namespace lumbrisk::testing {
 
-std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
+void CounterWalkTest::_overClosed() {
     if ((_model.over == WalkModel::Over::menu || _model.over == WalkModel::Over::dropDownList) &&
         !QApplication::activePopupWidget()) {
         // A question that came up took the keys: the menu or list closed.
         _log("(the open list or menu closed as a question came up)");
         _model.over = WalkModel::Over::none;
     }
+}
+
+std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
+    _overClosed();
     const WalkModel& m = _model;
     const bool billing = m.section == 0 && page();
     const bool none = m.over == WalkModel::Over::none;
@@ -85,8 +93,12 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     if (!m.keysHeld && !blockerShown()) {
         out.push_back({2, "openTools", &CounterWalkTest::_openTools});
     }
-    if (!waiting && !m.storeHeld && !m.keysHeld && !blockerShown()) {
+    const bool calm = !waiting && !m.storeHeld && !m.keysHeld && !blockerShown();
+    if (calm) {
         out.push_back({2, "openCloseQuestion", &CounterWalkTest::_openCloseQuestion});
+    }
+    if (!m.storeHeld && !m.keysHeld && !blockerShown()) {
+        out.push_back({2, "otherSection", &CounterWalkTest::_otherSection});
     }
     if (!_mix.steps.empty()) {
         std::erase_if(out, [this](const Choice& c) { return !_mix.steps.contains(c.name); });
@@ -104,7 +116,16 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
 void CounterWalkTest::_scan() {
     const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
         0, kWalkProducts.size() - 1)(_random)];
-    _scanCode(product.code, 0);
+    // Now and then the scanner stalls midway, where its keys go to the
+    // empty product field.
+    BillingPage* shown = _model.section == 0 ? page() : nullptr;
+    const bool intoField = shown && shown->productField()->hasFocus() &&
+                           _model.over == WalkModel::Over::none && !questionShown() &&
+                           !_model.keysHeld && _model.personText.empty();
+    const int splitAt = intoField && std::uniform_int_distribution<int>(0, 5)(_random) == 0
+                            ? std::uniform_int_distribution<int>(2, 11)(_random)
+                            : 0;
+    _scanCode(product.code, 0, splitAt);
 }
 
 void CounterWalkTest::_scanUnknown() {
@@ -116,10 +137,10 @@ void CounterWalkTest::_scanUnknown() {
         _scan();
         return;
     }
-    _scanCode(kWalkUnknownCode, 0);
+    _scanCode(walkUnknownCode(++_model.unknownScans), 0);
 }
 
-void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow) {
+void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt) {
     std::string product;
     for (const WalkProduct& p : kWalkProducts) {
         if (p.code == code) {
@@ -127,34 +148,84 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow) {
         }
     }
     // Over a question, a menu, a list or the close question the scan is the
-    // counter's next entry; on Bills its search keeps it.
+    // counter's next entry; on Bills its search keeps it, on another section
+    // the text field that has the keys (a search) does, and where the keys
+    // rest on anything else it is the counter's next entry.
     const bool over = _model.over != WalkModel::Over::none || questionShown();
-    WalkEntry& entry = _typed(code, product);
+    std::string keptIn;
     if (!over && _model.section == 1) {
-        entry.kept = true;
-        entry.visit = _model.visit;
+        keptIn = "billsSearchField";
+    } else if (!over && _model.section > 1) {
+        // (The window that takes the keys, given them back as a window
+        // manager would after a dialog closed.)
+        keysWindow();
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (edit && edit->isVisible() && !edit->isReadOnly() &&
+            edit->echoMode() == QLineEdit::Normal && !edit->objectName().isEmpty()) {
+            keptIn = edit->objectName().toStdString();
+        }
     }
+    WalkEntry& entry = _typed(code, product);
+    if (!keptIn.empty()) {
+        entry.kept = true;
+        entry.keptIn = keptIn;
+        entry.visit = _model.visit;
+    } else {
+        entry.offScreen = _model.section != 0;
+        if (!over && _model.section == 0) {
+            // Typed into the product field, it replaces an entry put back
+            // there; over a question or a list the field keeps it.
+            _model.putBack.reset();
+        }
+    }
+    // Mostly a scanner's 2 ms a key; now and then a slow wedge's 30-50 ms.
+    _scanGapMs = std::uniform_int_distribution<int>(0, 3)(_random) == 0 ? 40 : 2;
     _log("scan " + code + (product.empty() ? " (names nothing)" : " (" + product + ")") +
+         (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +
+         (splitAt > 0 ? ", stalled after " + std::to_string(splitAt) + " keys" : "") +
          (toMainWindow > 0
               ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"
               : ""));
     if (_model.over == WalkModel::Over::menu || _model.over == WalkModel::Over::dropDownList) {
         _model.over = WalkModel::Over::none;
     }
-    scanKeys(code, toMainWindow);
+    scanKeys(code, toMainWindow, splitAt);
 }
 
 void CounterWalkTest::_strayKeys() {
     static const std::array<const char*, 3> strays{"x", "zq", "xy"};
-    const std::string keys = strays[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
-    _log("\"" + keys + "\" by hand into the product field");
+    const int how = std::uniform_int_distribution<int>(0, 5)(_random);
+    std::string keys = strays[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
+    const int repeats = how == 4 ? std::uniform_int_distribution<int>(2, 6)(_random) : 0;
+    _log("\"" + keys + "\" " +
+         (how == 4   ? "held down (" + std::to_string(repeats) + " repeats)"
+          : how == 5 ? "pasted"
+                     : "by hand") +
+         " into the product field");
     if (!focusProductField()) {
         _log("(the product field did not take the keys)");
         return;
     }
-    personText(keys);
-    // What the person sees there now is theirs.
-    _model.personText = page() ? page()->productField()->text().toStdString() : std::string();
+    // The person sees what the field holds selected (F2 selects it, as a
+    // put-back entry is): what they type replaces it.
+    QLineEdit* field = page()->productField();
+    const bool replaces = field->hasSelectedText() && field->selectedText() == field->text();
+    if (how == 4) {
+        personHeldKey(keys[0], repeats);
+        keys = std::string(static_cast<std::size_t>(repeats) + 1, keys[0]);
+    } else if (how == 5) {
+        personPaste(keys);
+    } else {
+        personText(keys);
+    }
+    // They replace an entry put back (it is selected), or go after what the
+    // person typed.
+    if (_model.putBack || replaces) {
+        _model.putBack.reset();
+        _model.personText = keys;
+    } else {
+        _model.personText += keys;
+    }
 }
 
 void CounterWalkTest::_personName() {
@@ -168,8 +239,15 @@ void CounterWalkTest::_personName() {
         return;
     }
     personText(product.name);
-    // The name is picked; the quantity field takes the keys.
-    personKey(Qt::Key_Return);
+    // The name is picked; the quantity field takes the keys. A fast cashier
+    // presses Enter at once.
+    if (std::uniform_int_distribution<int>(0, 1)(_random) == 0) {
+        personGap();
+        QTest::keyClick(keysWindow(), Qt::Key_Return);
+        spinEventLoop(2);
+    } else {
+        personKey(Qt::Key_Return);
+    }
     if (thenScan) {
         // The scan is an entry of its own; the picked name stays.
         _model.personText = product.name;
@@ -181,6 +259,7 @@ void CounterWalkTest::_personName() {
 }
 
 void CounterWalkTest::_escape() {
+    _overClosed();
     if (_model.over != WalkModel::Over::none) {
         const bool enter = _model.over == WalkModel::Over::closeQuestion &&
                            std::uniform_int_distribution<int>(0, 1)(_random) == 1;
@@ -200,6 +279,7 @@ void CounterWalkTest::_escape() {
     }
     _log("Escape");
     _model.personText.clear();
+    _model.putBack.reset();
     personKey(Qt::Key_Escape);
 }
 
@@ -312,7 +392,7 @@ void CounterWalkTest::_tapSlot() {
 
 void CounterWalkTest::_sectionKey() {
     const bool toBills =
-        _mix.bills && _model.section == 0 && std::uniform_int_distribution<int>(0, 4)(_random) < 3;
+        _mix.bills && _model.section != 1 && std::uniform_int_distribution<int>(0, 4)(_random) < 3;
     if (!_model.keysHeld && controller().isMutatingDraft()) {
         // It waits for the line write, and what is typed after it too.
         _model.keysHeld = true;
@@ -322,7 +402,7 @@ void CounterWalkTest::_sectionKey() {
     const int section = toBills ? 1 : 0;
     if (section != _model.section) {
         _model.section = section;
-        _model.visit += section;
+        _model.visit += section == 0 ? 0 : 1;
     }
     personKey(toBills ? Qt::Key_2 : Qt::Key_1, Qt::ControlModifier);
 }
@@ -408,6 +488,223 @@ void CounterWalkTest::_finish() {
             break;
         }
         _settle();
+    }
+}
+
+}  // namespace lumbrisk::testing
+
+namespace lumbrisk::testing {
+
+// ---- Steps where keys go into dialogs and other screens
+
+void CounterWalkTest::_intoDialogField(QLineEdit* field, const std::string& what, bool amount) {
+    // What a person types stays in the field; a product's code at a
+    // scanner's pace is the counter's next entry, and so is any code too long
+    // for an amount; the field keeps what it held.
+    if (!field->hasFocus()) {
+        tap(field);
+    }
+    // An amount offered as a selected "0" is replaced by what is typed.
+    const bool replaced = field->hasSelectedText() && field->selectedText() == field->text();
+    const std::string before = field->text().toStdString();
+    const int how = std::uniform_int_distribution<int>(0, amount ? 2 : 1)(_random);
+    if (how == 0) {
+        const std::string typed = amount ? "250" : "Ravi";
+        _log("\"" + typed + "\" by hand into " + what);
+        personText(typed);
+        const std::string want = replaced ? typed : before + typed;
+        if (field->text().toStdString() != want) {
+            _model.stepFault += what + " holds \"" + field->text().toStdString() + "\" after \"" +
+                                want + "\" was typed there\n";
+        }
+        return;
+    }
+    const std::string code =
+        how == 1 ? kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code
+                 : walkUnknownCode(++_model.unknownScans);
+    _log("into " + what + ":");
+    _scanCode(code, 0);
+    spinEventLoop(2);
+    QPointer<QLineEdit> still(field);
+    if (still && still->isVisible() && still->text().toStdString() != before) {
+        _model.stepFault += what + " holds \"" + still->text().toStdString() +
+                            "\" after a scan; it held \"" + before + "\"\n";
+    }
+}
+
+void CounterWalkTest::_closeDialogs() {
+    for (int round = 0; round < 6; ++round) {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QDialog*>(w) && w->isVisible() && w != _host.get()) {
+                    top = w;
+                }
+            }
+        }
+        if (!top) {
+            return;
+        }
+        _log(std::string("Escape on ") + top->objectName().toStdString());
+        QApplication::setActiveWindow(top);
+        personKey(Qt::Key_Escape);
+        spinEventLoop(2);
+    }
+}
+
+void CounterWalkTest::_payment() {
+    const int which = std::uniform_int_distribution<int>(0, 2)(_random);
+    // (F10 asks the admin PIN first: its scan would be typed into the PIN.)
+    const bool scanAsItComesUp =
+        which != 2 && std::uniform_int_distribution<int>(0, 2)(_random) == 0;
+    static const std::array<const char*, 3> ways{"F9, then Cancel", "F9, UPI / Split",
+                                                 "F10, the borrower"};
+    _log(ways[which]);
+    pause();
+    QTest::keyClick(mainWindow(), which == 2 ? Qt::Key_F10 : Qt::Key_F9);
+    if (scanAsItComesUp) {
+        // The scanner's keys were on their way: the first ones reach the
+        // window as the dialog comes up.
+        const WalkProduct& product =
+            kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
+        _scanCode(product.code, std::uniform_int_distribution<int>(1, 14)(_random));
+    }
+    spinEventLoop(2);
+    const char* name = which == 2 ? "creditBillDialog" : "paidPaymentDialog";
+    if (auto* prompt = openDialog<QDialog>("adminPinDialog")) {
+        if (!_adminPrompt(prompt)) {
+            // Not unlocked: no dialog.
+            _closeDialogs();
+            return;
+        }
+        _waitFor([&] { return openDialog<QDialog>(name) != nullptr; });
+    }
+    QDialog* dialog = openDialog<QDialog>(name);
+    if (!dialog) {
+        _model.stepFault += std::string("no ") + name + " came up\n";
+        return;
+    }
+    if (which == 1) {
+        tap(dialog->findChild<QWidget*>("upiButton"));
+        spinEventLoop(2);
+        QDialog* split = openDialog<QDialog>("upiSplitDialog");
+        if (!split) {
+            _model.stepFault += "no upiSplitDialog came up after UPI / Split\n";
+        } else if (auto* cash = split->findChild<QLineEdit*>("cashField")) {
+            _intoDialogField(cash, "the split's cash part", true);
+        }
+    } else if (which == 2) {
+        if (auto* borrower = dialog->findChild<QLineEdit*>("nameField")) {
+            _intoDialogField(borrower, "\"Borrower name\"", false);
+        }
+        if (auto* paid = dialog->findChild<QLineEdit*>("paidNowField");
+            paid && std::uniform_int_distribution<int>(0, 1)(_random) == 0) {
+            _intoDialogField(paid, "\"Paid now\"", true);
+        }
+    }
+    _closeDialogs();
+}
+
+void CounterWalkTest::_backKey() {
+    const bool before = openDialog<QDialog>("confirmDialog") != nullptr;
+    _log("Alt+Left");
+    const int depth = _navigator->depth();
+    personKey(Qt::Key_Left, Qt::AltModifier);
+    if (!_openScreen || _navigator->depth() != depth) {
+        _model.stepFault += "Alt+Left closed Billing Mode without asking\n";
+        return;
+    }
+    if (!before && openDialog<QDialog>("confirmDialog")) {
+        _model.over = WalkModel::Over::closeQuestion;
+    } else {
+        _model.stepFault += "Alt+Left did not ask \"Close billing mode?\"\n";
+    }
+}
+
+bool CounterWalkTest::_adminPrompt(QDialog* prompt) {
+    auto* field = prompt->findChild<QLineEdit*>();
+    for (QLineEdit* each : prompt->findChildren<QLineEdit*>()) {
+        if (each->echoMode() != QLineEdit::Normal) {
+            field = each;
+        }
+    }
+    // Four wrong PINs in a row and the fifth locks the prompt for a while:
+    // the walk's cashier then types the right one.
+    int how = std::uniform_int_distribution<int>(0, 4)(_random);
+    if ((how == 2 || how == 4) && _model.pinFailures + 1 >= AdminPinLockout::kMaxAttempts) {
+        how = 0;
+    }
+    _model.pinFailures = how == 0 || how == 1 ? 0 : _model.pinFailures + (how == 3 ? 0 : 1);
+    static const std::array<const char*, 5> ways{
+        "the PIN typed, Enter", "the PIN typed fast, a tap on Unlock",
+        "a scan into the PIN field, then Escape", "Escape", "a wrong PIN, Enter, then Escape"};
+    _log(std::string("the admin PIN prompt: ") + ways[how]);
+    if (how == 2) {
+        // A PIN field keeps a scanner's run: it is no entry.
+        const WalkProduct& product =
+            kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
+        pause();
+        scanKeys(product.code);
+        if (field && field->text().toStdString() != product.code) {
+            _model.stepFault += "the PIN field holds \"" + field->text().toStdString() +
+                                "\" after a scan of " + product.code + " there\n";
+        }
+    }
+    if (how == 0 || how == 1 || how == 4) {
+        const std::string pin = how == 4 ? std::string("1111") : kWalkAdminPin;
+        if (how == 1) {
+            // As fast as a scanner, but no Enter: a person's PIN.
+            pause();
+            for (const char key : pin) {
+                _keyClockMs += 20;
+                QTest::keyClick(keysWindow(), key);
+            }
+            spinEventLoop(2);
+            tap(prompt->findChild<QWidget*>("unlockButton"));
+        } else {
+            personText(pin);
+            personGap();
+            QTest::keyClick(keysWindow(), Qt::Key_Return);
+            spinEventLoop(2);
+        }
+    }
+    if (how != 3) {
+        // The PIN is checked off the UI thread: the prompt closes, or shows
+        // "Wrong PIN".
+        QPointer<QDialog> open(prompt);
+        QPointer<QWidget> error(prompt->findChild<QWidget*>("adminPinError"));
+        _waitFor([&] { return !open || !open->isVisible() || (error && error->isVisible()); });
+    }
+    if (openDialog<QDialog>("adminPinDialog")) {
+        if (how == 0 || how == 1) {
+            QWidget* focused = QApplication::focusWidget();
+            _model.stepFault += "the admin PIN prompt stays after the right PIN (its field holds " +
+                                std::to_string(field ? field->text().size() : -1) +
+                                " characters; the keys: " +
+                                (focused ? focused->objectName().toStdString() : "none") + ")\n";
+        }
+        personKey(Qt::Key_Escape);
+        spinEventLoop(2);
+    }
+    return how == 0 || how == 1;
+}
+
+void CounterWalkTest::_otherSection() {
+    const int section = std::uniform_int_distribution<int>(2, 7)(_random);
+    _log("Ctrl+" + std::to_string(section + 1));
+    personKey(static_cast<Qt::Key>(Qt::Key_1 + section), Qt::ControlModifier);
+    bool opens = true;
+    if (auto* prompt = openDialog<QDialog>("adminPinDialog")) {
+        opens = _adminPrompt(prompt);
+    }
+    // The section shows once the PIN is checked.
+    if (opens) {
+        _waitFor([&] { return controller().selectedSectionIndex() == section; });
+    }
+    const int now = static_cast<int>(controller().selectedSectionIndex());
+    if (now != _model.section) {
+        _model.section = now;
+        ++_model.visit;
     }
 }
 

@@ -3,36 +3,59 @@
 // keys were mended for is caught when it is put back.
 #include <chrono>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "counter_walk.h"
 
 namespace lumbrisk::testing {
 namespace {
 
+// The seeds CI walks: few enough to stay short, each reaching steps the
+// others do not (LUMBRISK_WALK_SEEDS and LUMBRISK_WALK_STEPS walk more).
+const std::vector<std::uint64_t> kCiSeeds{78, 10, 1427};
+
 TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
-    const std::uint64_t seed = seedOr(78);
-    const auto started = std::chrono::steady_clock::now();
-    const Outcome outcome = walk(seed, 1500);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    ASSERT_EQ(outcome.failedAt, 0u)
-        << "seed " << seed << " (LUMBRISK_WALK_SEED), step " << outcome.failedAt << ":\n"
-        << outcome.failure << "\nsteps:\n"
-        << stepList();
-    std::cout << "[ walk     ] seed " << seed << ": " << outcome.steps << " steps in "
-              << took.count() << " ms;";
-    for (const auto& [kind, count] : _tally) {
-        std::cout << " " << kind << " " << count << ";";
+    const std::size_t steps = stepsOr(1500);
+    std::map<std::string, int> taken;
+    int clean = 0;
+    const std::vector<std::uint64_t> seeds = seedsOr(kCiSeeds);
+    const auto began = std::chrono::steady_clock::now();
+    for (const std::uint64_t seed : seeds) {
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = walk(seed, steps);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        EXPECT_EQ(outcome.failedAt, 0u) << "seed " << seed << " (LUMBRISK_WALK_SEEDS=" << seed
+                                        << "), step " << outcome.failedAt << ":\n"
+                                        << outcome.failure << "\nthe last steps:\n"
+                                        << stepList(40);
+        clean += outcome.failedAt == 0 ? 1 : 0;
+        std::cout << "[ walk     ] seed " << seed << ": " << outcome.steps << " steps in "
+                  << took.count() << " ms;";
+        for (const auto& [kind, count] : _tally) {
+            std::cout << " " << kind << " " << count << ";";
+            taken[kind] += count;
+        }
+        std::cout << "\n";
     }
-    std::cout << "\n";
+    std::cout << "[ walk     ] " << clean << " of " << seeds.size() << " seeds clean in "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                  began)
+                     .count()
+              << " s\n";
+    if (steps < 1000) {
+        return;
+    }
     // Every kind of step was taken and entries ended in every place: no
     // check held for want of a case.
     for (const char* kind :
-         {"scan", "scanUnknown", "pause", "escape", "answer", "holdWrites", "releaseWrites",
-          "sectionKey", "tapSlot", "strayKeys", "openDropDown", "openTools", "largeQuantity",
-          "personName", "openCloseQuestion", "entries lines", "entries named", "entries kept",
-          "entries declined"}) {
-        EXPECT_GT(_tally[kind], 0) << kind;
+         {"scan",         "scanUnknown",   "pause",         "escape",       "answer",
+          "holdWrites",   "releaseWrites", "sectionKey",    "tapSlot",      "strayKeys",
+          "openDropDown", "openTools",     "largeQuantity", "personName",   "openCloseQuestion",
+          "otherSection", "entries lines", "entries named", "entries kept", "entries declined"}) {
+        EXPECT_GT(taken[kind], 0) << kind;
     }
 }
 
@@ -63,31 +86,33 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     const struct {
         WalkFault fault;
         WalkMix mix;
-        std::uint64_t seed;
     } faults[] = {
-        {WalkFault::questionBlocksWindow, questions, 1},
-        {WalkFault::sectionKeyDropped, sectionKeys, 2},
-        {WalkFault::tapOvertakesHeldKeys, taps, 3},
-        {WalkFault::escapeLeavesCounter, escapes, 4},
-        {WalkFault::putBackUnselected, putBacks, 5},
+        {WalkFault::questionBlocksWindow, questions}, {WalkFault::sectionKeyDropped, sectionKeys},
+        {WalkFault::tapOvertakesHeldKeys, taps},      {WalkFault::escapeLeavesCounter, escapes},
+        {WalkFault::putBackUnselected, putBacks},
     };
+    // With every seed CI walks: a fault one seed happens to miss is not
+    // caught by luck.
     for (const auto& planted : faults) {
-        SCOPED_TRACE(walkFaultName(planted.fault));
-        const Outcome caught = walk(planted.seed, 250, planted.fault, planted.mix);
-        ASSERT_NE(caught.failedAt, 0u)
-            << "not caught in " << caught.steps << " steps, seed " << planted.seed << "\nsteps:\n"
-            << stepList();
-        // The steps that led to it, for the log.
-        const std::string caughtSteps = stepList(9);
-        const Outcome control = walk(planted.seed, caught.failedAt, WalkFault::none, planted.mix);
-        EXPECT_EQ(control.failedAt, 0u)
-            << "the same walk fails without the fault, step " << control.failedAt << ":\n"
-            << control.failure << "\nsteps:\n"
-            << stepList();
-        std::cout << "[ fault    ] " << walkFaultName(planted.fault) << ": caught at step "
-                  << caught.failedAt << " (seed " << planted.seed
-                  << "): " << caught.failure.substr(0, caught.failure.find('\n')) << "\n"
-                  << caughtSteps;
+        for (const std::uint64_t seed : seedsOr(kCiSeeds)) {
+            SCOPED_TRACE(std::string(walkFaultName(planted.fault)) + ", seed " +
+                         std::to_string(seed));
+            const Outcome caught = walk(seed, 250, planted.fault, planted.mix);
+            ASSERT_NE(caught.failedAt, 0u)
+                << "not caught in " << caught.steps << " steps\nthe last steps:\n"
+                << stepList(40);
+            // The steps that led to it, for the log.
+            const std::string caughtSteps = stepList(6);
+            const Outcome control = walk(seed, caught.failedAt, WalkFault::none, planted.mix);
+            EXPECT_EQ(control.failedAt, 0u)
+                << "the same walk fails without the fault, step " << control.failedAt << ":\n"
+                << control.failure << "\nthe last steps:\n"
+                << stepList(40);
+            std::cout << "[ fault    ] " << walkFaultName(planted.fault) << ": caught at step "
+                      << caught.failedAt << " (seed " << seed
+                      << "): " << caught.failure.substr(0, caught.failure.find('\n')) << "\n"
+                      << caughtSteps;
+        }
     }
 }
 

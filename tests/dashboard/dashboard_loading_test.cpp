@@ -3,6 +3,7 @@
 #include "dashboard/core/dashboard_formats.h"
 
 #include "dashboard/dashboard_controller_support.h"
+#include "store/held_reads.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -152,6 +153,47 @@ TEST_F(DashboardControllerTest, AHistoryLoadOvertakenByACommitIsDiscardedAndRuns
     EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
     EXPECT_EQ(c.storeSnapshot().persistenceRevision, stored().persistenceRevision);
     ASSERT_NE(c.drafts().find(1), nullptr);
+}
+
+// A line scanned while the history is still being read is written and shown
+// at once: the read holds up no write. The history that read before the
+// line is read again, so it comes in with the line.
+TEST_F(DashboardControllerTest, ALineIsWrittenAndShownWhileTheHistoryIsStillRead) {
+    BillingStoreSnapshot initial;
+    initial.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 9, 10, 0))};
+    initial.nextBillNumber = 2;
+    const BillingStoreSnapshot seeded = seed(initial);
+    HeldReads held(storeService);
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    run(c._loadBillingStore());
+    ASSERT_TRUE(c.historyLoading());
+
+    bool added = false;
+    auto addBody = [&]() -> QCoro::Task<void> {
+        auto adding = c._addItemToSelectedSlot(billLine("Tea", 2), "manual");
+        co_await adding;
+        added = true;
+    };
+    auto adding = addBody();
+    ASSERT_TRUE(spinUntil([&] { return added; }, std::chrono::seconds(30)))
+        << "the line waited for the history";
+    EXPECT_TRUE(c.historyLoading());
+    EXPECT_FALSE(c.historyLoaded());
+    const BillDraft* shown = c.drafts().find(1);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->items().size(), 1u);
+    EXPECT_EQ(shown->items()[0]->quantity(), 2);
+    EXPECT_EQ(c.storeSnapshot().persistenceRevision, seeded.persistenceRevision + 1);
+    run(std::move(adding));
+
+    held.release();
+    waitForHistory();
+    EXPECT_TRUE(c.historyLoaded());
+    EXPECT_EQ(c.storeSnapshot().bills.size(), 1u);
+    ASSERT_EQ(c.storeSnapshot().drafts.size(), 1u);
+    EXPECT_EQ(c.storeSnapshot().drafts[0]->items.size(), 1u);
+    EXPECT_EQ(stored().drafts.size(), 1u);
 }
 
 // A history section chosen before the first load answers brings the whole

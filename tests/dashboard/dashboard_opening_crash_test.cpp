@@ -1,5 +1,6 @@
 // Kills a process that types scans into Billing Mode while it opens and taps
-// slots between them (tests/dashboard/opening_crash_child.cpp) with SIGKILL
+// slots between them, and scans again while the history is being read
+// (tests/dashboard/opening_crash_child.cpp), with SIGKILL
 // at chosen moments (fixed seeds), and checks what the store kept: it opens,
 // every stored line is on the slot its scan was typed for, no line comes
 // from a product that was not typed or holds more than was typed, and every
@@ -49,13 +50,15 @@ public:
         : _process(OPENING_CRASH_CHILD,
                    {folder.string(), std::to_string(seed), std::to_string(openings)}) {}
 
-    // Reads until `count` lines came after "ready", the output ends or
+    // Reads until `count` lines came after "ready" (or, `fromHistory`, after
+    // the first opening's history began to be read), the output ends or
     // `limit` passes; whether the count was reached.
-    bool readUntilLines(std::size_t count, milliseconds limit) {
+    bool readUntilLines(std::size_t count, milliseconds limit, bool fromHistory = false) {
         const auto end = Clock::now() + limit;
-        while (_afterReady() < count && Clock::now() < end && _process.readSome(end, _onLine)) {
+        const auto after = [&] { return fromHistory ? _afterHistory() : _afterReady(); };
+        while (after() < count && Clock::now() < end && _process.readSome(end, _onLine)) {
         }
-        return _afterReady() >= count;
+        return after() >= count;
     }
     void readFor(milliseconds duration) {
         const auto end = Clock::now() + duration;
@@ -81,6 +84,7 @@ public:
 
 private:
     std::size_t _afterReady() const { return _ready ? _lines - _readyAt : 0; }
+    std::size_t _afterHistory() const { return _historyAt ? _lines - *_historyAt : 0; }
     void _take(const std::string& text) {
         ++_lines;
         last = text;
@@ -91,7 +95,9 @@ private:
         int item = 0;
         std::int64_t quantity = 0;
         if (word == "typed" || word == "tap" || word == "held" || word == "acted") {
-            phase = _released ? "the products being read" : "keys waiting";
+            phase = _inHistory  ? "scans during the history read"
+                    : _released ? "the products being read"
+                                : "keys waiting";
         }
         if (word == "ready") {
             _ready = true;
@@ -118,9 +124,17 @@ private:
         } else if (word == "acted" && line >> slot) {
             problems.push_back("a tap on slot " + std::to_string(slot) +
                                " acted before the keys typed before it");
+        } else if (word == "history") {
+            std::string read;
+            _inHistory = !(line >> read);
+            if (_inHistory && !_historyAt) {
+                _historyAt = _lines;
+            }
+            phase = _inHistory ? "the history being read" : "the history's reads let go";
         } else if (word == "open") {
             ++openings;
             _released = false;
+            _inHistory = false;
             phase = "the screen being drawn";
         } else if (word == "opened") {
             phase = "the screen closing";
@@ -135,6 +149,9 @@ private:
     bool _ready = false;
     std::size_t _readyAt = 0;
     bool _released = false;
+    bool _inHistory = false;
+    // The line "history" of the first opening.
+    std::optional<std::size_t> _historyAt;
 };
 
 // What a store folder holds, its lines summed by slot and item.
@@ -199,12 +216,14 @@ void addTo(Lines& total, const Lines& more, bool highest) {
 }
 
 // One kill: after a number of the child's lines drawn from
-// minLines..maxLines (counted from its catalogue being in), then a pause
-// drawn from 0..maxPauseMs.
+// minLines..maxLines (counted from its catalogue being in, or with
+// `fromHistory` from the first opening's history read), then a pause drawn
+// from 0..maxPauseMs.
 struct Kill {
     std::size_t minLines;
     std::size_t maxLines;
     int maxPauseMs;
+    bool fromHistory = false;
 };
 
 // Kills on one store folder, one after the other, each followed by the
@@ -239,7 +258,7 @@ TEST_P(OpeningCrash, EachStoredLineKeepsTheSlotItsScanWasTypedFor) {
         Child child(folder, round.seed + k, kOpeningsOfAKilledRun);
         const std::size_t lines =
             std::uniform_int_distribution<std::size_t>(kill.minLines, kill.maxLines)(random);
-        ASSERT_TRUE(child.readUntilLines(lines, milliseconds(60000)))
+        ASSERT_TRUE(child.readUntilLines(lines, milliseconds(60000), kill.fromHistory))
             << "the child ended or stalled after its line \"" << child.last << "\"";
         child.readFor(milliseconds(std::uniform_int_distribution<int>(0, kill.maxPauseMs)(random)));
         child.killNow();
@@ -281,6 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
         Round{"WhileKeysWait", 7801, {{2, 9, 10}, {2, 9, 10}, {2, 9, 10}}},
         // As the held keys and taps are handed on and their lines written.
         Round{"WhileLinesLand", 7802, {{11, 17, 60}, {11, 17, 60}, {11, 17, 60}}},
+        // As the scans typed while the history is read are written.
+        Round{
+            "WhileTheHistoryIsRead", 7804, {{0, 4, 30, true}, {1, 5, 30, true}, {2, 6, 30, true}}},
         // Anywhere in the first openings, later ones over bills that already
         // hold lines.
         Round{"AnywhereAgainAndAgain",

@@ -2,7 +2,8 @@
 // Billing Mode again and again over the program's own services, offscreen,
 // and in each opening, before the products are in, types scans to the
 // window as a scanner does, taps slot 2, types more, taps slot 1 and types
-// more. Slot 1 gets even items and slot 2 odd ones, so a stored line's
+// more; then, while the history is still being read (its reads held), a
+// few more. Slot 1 gets even items and slot 2 odd ones, so a stored line's
 // product tells which slot it was typed for. It writes one line per step to
 // standard output, flushed at once: a scan or a tap before it is made (a
 // kill between the two leaves the parent knowing of a scan never typed,
@@ -13,8 +14,10 @@
 //   tap <slot>                       a tap on the slot's tile
 //   held <slot> | acted <slot>       the tap waited behind the keys, or not
 //   released                         the store answers from here on
+//   history                          the history is being read (and held)
 //   landed <slot> <item> <quantity>  the slot's line of the item stands at
 //                                    the quantity, its write done
+//   history read                     the history's reads go on
 //   opened <n>                       every scan of the opening landed
 //   done
 // Any failure ends it with status 2.
@@ -52,6 +55,7 @@
 #include "ui/widgets/navigator.h"
 
 #include "dashboard_store_support.h"
+#include "store/held_reads.h"
 #include "support/event_loop.h"
 #include "support/scoped_home.h"
 #include "support/task_runner.h"
@@ -123,6 +127,8 @@ public:
         // line's write with nothing waiting would be ignored, as the screen
         // ignores taps then, and the scans after it would stay on the slot
         // before).
+        // The history's read waits until the scans typed during it landed.
+        HeldReads historyHeld(_services->context().store);
         Completion released;
         auto holding = holdStore(_services->context().store, released);
         try {
@@ -134,6 +140,7 @@ public:
         }
         // Ended with the release.
         run(std::move(holding));
+        _scanWhileTheHistoryIsRead(historyHeld);
         say("opened " + std::to_string(number));
         _close();
     }
@@ -165,18 +172,11 @@ private:
         page->entryTyping().idleTimer().setInterval(std::chrono::hours(1));
         page->productField()->setFocus();
 
+        _page = page;
         int typed = 0;
         const auto scan = [&](std::int64_t slot) {
-            // Even items for slot 1, odd ones for slot 2.
-            const int item =
-                2 * std::uniform_int_distribution<int>(0, kScannedItems / 2 - 1)(_random) +
-                (slot == 2 ? 1 : 0);
-            say("typed " + std::to_string(slot) + " " + std::to_string(item));
             ++typed;
-            for (const char key : codeOf(item)) {
-                QTest::keyClick(_host->windowHandle(), static_cast<Qt::Key>(key));
-            }
-            QTest::keyClick(_host->windowHandle(), Qt::Key_Return);
+            _scan(slot);
         };
         const auto count = [&](int least, int most) {
             return std::uniform_int_distribution<int>(least, most)(_random);
@@ -218,6 +218,48 @@ private:
             throw std::runtime_error(std::to_string(_landedNow) + " of " + std::to_string(typed) +
                                      " scans landed");
         }
+    }
+
+    // Scans typed while the history is still being read land at once, each
+    // written before it shows: the read holds up no line.
+    void _scanWhileTheHistoryIsRead(HeldReads& historyHeld) {
+        BillingDashboardController& controller = _screen->controller();
+        if (controller.historyLoaded() || !controller.historyLoading()) {
+            throw std::runtime_error("the history was not being read");
+        }
+        say("history");
+        const int before = _landedNow;
+        const int scans = std::uniform_int_distribution<int>(1, 3)(_random);
+        for (int n = 0; n < scans; ++n) {
+            _scan(1);
+        }
+        const bool landed = spinUntil(
+            [&] {
+                return _landedNow == before + scans && !controller.isMutatingDraft() && _page &&
+                       !_page->controller().isAddingItem();
+            },
+            std::chrono::seconds(60));
+        if (!landed) {
+            throw std::runtime_error(std::to_string(_landedNow - before) + " of " +
+                                     std::to_string(scans) + " scans during the history landed");
+        }
+        if (controller.historyLoaded()) {
+            throw std::runtime_error("the history came in before its read was let go");
+        }
+        say("history read");
+        historyHeld.release();
+    }
+
+    // Types a scan of an item of the slot's kind to the window.
+    void _scan(std::int64_t slot) {
+        // Even items for slot 1, odd ones for slot 2.
+        const int item = 2 * std::uniform_int_distribution<int>(0, kScannedItems / 2 - 1)(_random) +
+                         (slot == 2 ? 1 : 0);
+        say("typed " + std::to_string(slot) + " " + std::to_string(item));
+        for (const char key : codeOf(item)) {
+            QTest::keyClick(_host->windowHandle(), static_cast<Qt::Key>(key));
+        }
+        QTest::keyClick(_host->windowHandle(), Qt::Key_Return);
     }
 
     // Taps the slot's tile where the window shows it, as a mouse does.
@@ -298,6 +340,7 @@ private:
     std::unique_ptr<AppServices> _services;
     std::unique_ptr<QWidget> _host;
     BillingDashboardScreen* _screen = nullptr;
+    QPointer<BillingPage> _page;
     // Quantity by slot and item, as last seen in the dashboard.
     std::map<std::pair<std::int64_t, int>, std::int64_t> _shown;
     bool _baselineTaken = false;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "async/thread_call.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "platform/write_access.h"
@@ -623,6 +625,26 @@ BillingStoreLoadException::Cause loadFailureCause(const std::filesystem::path& p
     return BillingStoreLoadException::Cause::unreadable;
 }
 
+// The tables of `scope` read into `snapshot`, and what was read into `cache`.
+void readTables(SqlExecutor& executor, BillingStoreLoadScope scope, BillingStoreSnapshot& snapshot,
+                PayloadCache& cache, std::unique_ptr<PayloadDecodeCrew>& crew) {
+    snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
+    keepFreedMemoryForReloads();
+    LoadWork work(crew);
+    forEachTable(snapshot, [&](const auto& spec, auto& list) {
+        if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
+            list = readRows(executor, spec, cache, work);
+        }
+    });
+}
+
+// A full load read on the read connection: the snapshot, and the cache of
+// what it read, which becomes the writer's when nothing was written since.
+struct ReadBesideWrites {
+    BillingStoreSnapshot snapshot;
+    PayloadCache cache;
+};
+
 }  // namespace
 
 BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor& executor,
@@ -631,22 +653,73 @@ BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor&
     BillingStoreSnapshot snapshot;
     snapshot.nextBillNumber = _safeReadNextBillNumber(executor);
     snapshot.persistenceRevision = _storedRevision(executor);
-    snapshot.hasFullHistory = scope == BillingStoreLoadScope::full;
-    keepFreedMemoryForReloads();
-    LoadWork work(_state->decodeCrew);
-    forEachTable(snapshot, [&](const auto& spec, auto& list) {
-        if (scope == BillingStoreLoadScope::full || isEssentialTable(spec.table)) {
-            list = readRows(executor, spec, _state->payloadCache, work);
-        }
-    });
+    readTables(executor, scope, snapshot, _state->payloadCache, _state->decodeCrew);
     return snapshot;
 }
 
+QCoro::Task<BillingStoreSnapshot> BillingStoreService::_loadBesideWrites() {
+    std::shared_ptr<SqlDatabase> writer;
+    std::shared_ptr<SqlDatabase> reader;
+    {
+        auto guard = co_await _storeLock().lock();
+        writer = co_await _openDatabase();
+        co_await _moveLegacyStoreOnce(writer);
+        auto opening = _openReadDatabase();
+        reader = co_await opening;
+    }
+    auto read = std::make_shared<ReadBesideWrites>();
+    auto reading = reader->run([this, read](SqlExecutor& executor) {
+        executor.readTransaction([&](SqlExecutor& transaction) {
+            read->snapshot.nextBillNumber = _safeReadNextBillNumber(transaction);
+            read->snapshot.persistenceRevision = _readStoredRevision(transaction);
+            readTables(transaction, BillingStoreLoadScope::full, read->snapshot, read->cache,
+                       _state->readDecodeCrew);
+        });
+    });
+    auto guarded = unlessBusy(reading);
+    co_await guarded;
+    {
+        // For a moment under the lock, after the writes that came first: the
+        // next full save compares against what this read, as long as the
+        // store is still at the state it read.
+        auto guard = co_await _storeLock().lock();
+        if (_state->database == writer && writer->isOpen()) {
+            auto installing = writer->run([this, read](SqlExecutor& executor) {
+                if (_storedRevision(executor) == read->snapshot.persistenceRevision) {
+                    std::swap(_state->payloadCache, read->cache);
+                }
+            });
+            auto installed = unlessBusy(installing);
+            co_await installed;
+        }
+    }
+    BillingStoreSnapshot snapshot = std::move(read->snapshot);
+    // The cache left over holds an entry per row: it goes on a worker.
+    releaseOnWorker(std::move(read));
+    co_return snapshot;
+}
+
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScope scope) {
+    if (scope == BillingStoreLoadScope::full) {
+        std::optional<BillingStoreSnapshot> read;
+        try {
+            auto reading = _loadBesideWrites();
+            read = co_await reading;
+        } catch (const BillingStoreBusyException&) {
+            throw;
+        } catch (...) {
+            // The load under the lock below reads again and decides what the
+            // failure means (a damaged file, the settings-held store).
+        }
+        if (read) {
+            co_return std::move(*read);
+        }
+    }
     auto guard = co_await _storeLock().lock();
     const std::filesystem::path path = _databaseFilePath();
     std::optional<std::filesystem::path> journalWithoutFile;
     if (!_state->database) {
+        co_await _closeReadDatabase();
         try {
             journalWithoutFile = settleDatabaseFiles(path);
         } catch (const std::exception& error) {

@@ -444,6 +444,8 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::_restoreIntoNewFile(
         _state->knownRevision.reset();
         _state->clearPayloadCache();
     };
+    // Nothing may keep the file open as it moves.
+    co_await _closeReadDatabase();
     if (_state->database) {
         // No checkpoint on the way out: the file and its journal are kept
         // as they lie, not written into.

@@ -199,6 +199,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
         std::shared_ptr<SqlDatabase> kept = _state->database;
         co_return kept;
     }
+    // A reader left from a database that closed goes with it.
+    co_await _closeReadDatabase();
     settleDatabaseFiles(_databaseFilePath());
     auto opening = _openDatabaseAt(_databaseFilePath());
     co_return co_await opening;
@@ -240,8 +242,30 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabaseAt(
     co_return database;
 }
 
+QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openReadDatabase() {
+    std::shared_ptr<SqlDatabase> writer = co_await _openDatabase();
+    if (!_state->readDatabase || !_state->readDatabase->isOpen()) {
+        // Opened after the writer, which made the file, brought it to our
+        // schema and switched it to WAL.
+        auto opening = SqlDatabase::openReader(writer->path(), SqlOpenOptions{}.busyTimeout);
+        auto guarded = unlessBusy(opening);
+        _state->readDatabase = co_await guarded;
+    }
+    std::shared_ptr<SqlDatabase> kept = _state->readDatabase;
+    co_return kept;
+}
+
+QCoro::Task<void> BillingStoreService::_closeReadDatabase() {
+    std::shared_ptr<SqlDatabase> reader = std::move(_state->readDatabase);
+    if (reader) {
+        co_await reader->close();
+    }
+}
+
 QCoro::Task<void> BillingStoreService::close() {
     auto guard = co_await _storeLock().lock();
+    // The reader first: the writer, closing last, checkpoints the journal.
+    co_await _closeReadDatabase();
     if (_state->database) {
         co_await _state->database->close();
     }

@@ -122,9 +122,13 @@ struct CachedRowPayload {
 // older versions kept in the settings store.
 //
 // One object for the process, made at start-up (tests make their own). It
-// keeps the database handle open for its whole life. Every load and save
-// runs inside its lock (not reentrant: no load or save may call another) and
-// every statement on the database's worker thread. Call from the UI thread.
+// keeps the database handle open for its whole life. Every write runs inside
+// its lock (not reentrant: no load or save may call another) and every
+// statement on the database's worker thread. A load of the whole store reads
+// on a second connection with a worker of its own, in one read transaction,
+// holding the lock only for a moment before and after: no write waits
+// behind it (the counter's lines go on while the history is read). Call from
+// the UI thread.
 class BillingStoreService {
 public:
     static constexpr int kSchemaVersion = 7;
@@ -142,7 +146,8 @@ public:
     // Throws BillingStoreLoadException when an existing database with
     // business data cannot be read, and BillingStoreBusyException while
     // another program keeps it locked; other failures before the database
-    // is touched pass on.
+    // is touched pass on. The full scope reads beside the writes (see above):
+    // the snapshot is the store as committed when its read began.
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope);
 
     // The two small tables a closed-day gate and a shift lookup need before
@@ -203,6 +208,9 @@ public:
     // Opens the store's database at `path` (a restore's new file) as the
     // service's handle.
     QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabaseAt(std::filesystem::path path);
+    // The read connection beside the open database (opening both when
+    // needed). Call holding the store lock.
+    QCoro::Task<std::shared_ptr<SqlDatabase>> _openReadDatabase();
     AsyncLock& _storeLock();
     SettingsStore& _settings() const { return _settingsStore; }
 
@@ -279,6 +287,10 @@ public:
 
 private:
     QCoro::Task<void> _moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database);
+    // The full load on the read connection.
+    QCoro::Task<BillingStoreSnapshot> _loadBesideWrites();
+    // Closes the read connection, after the read running on it.
+    QCoro::Task<void> _closeReadDatabase();
 
     SettingsStore& _settingsStore;
     std::unique_ptr<State> _state;

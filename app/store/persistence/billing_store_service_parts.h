@@ -299,7 +299,7 @@ namespace lumbrisk {
 
 // Touched only by code that holds the store lock (or at start-up, before any
 // load), so the database worker may use the cache while the UI thread awaits
-// it.
+// it; the read connection's crew only by that connection's worker.
 struct BillingStoreService::State {
     std::optional<std::filesystem::path> selectedPath;
     std::shared_ptr<SqlDatabase> database;
@@ -316,6 +316,13 @@ struct BillingStoreService::State {
     // commits) stays `knownDataVersion`. Dropped with the payload cache.
     std::optional<std::int64_t> knownRevision;
     std::int64_t knownDataVersion = 0;
+    // The read connection's decoding threads, used on its worker only.
+    std::unique_ptr<PayloadDecodeCrew> readDecodeCrew;
+    // The read connection beside `database`, opened with the first full load
+    // and closed with `database`. Declared last, so it goes first: its worker
+    // ends (with any read, which uses the crew above) before the rest, and
+    // the writer, the last connection, checkpoints the journal.
+    std::shared_ptr<SqlDatabase> readDatabase;
 
     void clearPayloadCache() {
         payloadCache.clear();

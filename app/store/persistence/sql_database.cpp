@@ -236,12 +236,13 @@ SqlExecutor::~SqlExecutor() {
     _close();
 }
 
-void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout) {
+void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout,
+                        bool readOnly) {
     _close();
     sqlite3* db = nullptr;
-    const int code =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (code != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close_v2(db);
@@ -464,11 +465,11 @@ std::int64_t SqlExecutor::userVersion() {
     return version;
 }
 
-void SqlExecutor::_begin() {
+void SqlExecutor::_begin(const char* statement) {
     if (_inTransaction) {
         throw std::logic_error("A transaction is already open on this connection.");
     }
-    execute("BEGIN IMMEDIATE");
+    execute(statement);
     _inTransaction = true;
 }
 
@@ -598,6 +599,18 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
             executor._close();
             throw;
         }
+    };
+    auto call = database->_call(std::move(openStep), false);
+    co_await call;
+    database->_open = true;
+    co_return database;
+}
+
+QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::openReader(
+    std::filesystem::path path, std::chrono::milliseconds busyTimeout) {
+    std::shared_ptr<SqlDatabase> database(new SqlDatabase(path));
+    auto openStep = [path, busyTimeout](SqlExecutor& executor) {
+        executor._open(path, busyTimeout, true);
     };
     auto call = database->_call(std::move(openStep), false);
     co_await call;

@@ -161,7 +161,42 @@ public:
     // transaction back and passes on.
     template <typename F>
     auto transaction(F&& body) -> std::invoke_result_t<F, SqlExecutor&> {
-        _begin();
+        return _within("BEGIN IMMEDIATE", std::forward<F>(body));
+    }
+
+    // Runs `body` between BEGIN DEFERRED and COMMIT, writing nothing: every
+    // statement in it sees the state committed before its first read, and
+    // (in WAL mode) writers on other connections commit beside it, unheld.
+    // Any exception ends the transaction and passes on.
+    template <typename F>
+    auto readTransaction(F&& body) -> std::invoke_result_t<F, SqlExecutor&> {
+        return _within("BEGIN DEFERRED", std::forward<F>(body));
+    }
+
+    // Whether SQLite opened the file for reading only (this user may not
+    // write it, or it was opened as a reader).
+    bool isReadOnly() const;
+
+private:
+    friend class SqlDatabase;
+    SqlExecutor() = default;
+    ~SqlExecutor();
+
+    // `readOnly`: an existing file, never created nor written.
+    void _open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout,
+               bool readOnly = false);
+    // `checkpoint` false: no checkpoint of the journal on the way out.
+    void _close(bool checkpoint = true);
+    bool _isOpen() const { return _db != nullptr; }
+    sqlite3_stmt* _prepare(std::string_view sql);
+    void _bind(sqlite3_stmt* statement, const SqlArgs& args);
+    void _run(std::string_view sql, const SqlArgs& args,
+              const std::function<void(const SqlRow&)>* onRow);
+    [[noreturn]] void _fail(int code, std::string_view context);
+    void _begin(const char* statement);
+    template <typename F>
+    auto _within(const char* begin, F&& body) -> std::invoke_result_t<F, SqlExecutor&> {
+        _begin(begin);
         try {
             if constexpr (std::is_void_v<std::invoke_result_t<F, SqlExecutor&>>) {
                 body(*this);
@@ -176,26 +211,6 @@ public:
             throw;
         }
     }
-
-    // Whether SQLite opened the file for reading only (this user may not
-    // write it).
-    bool isReadOnly() const;
-
-private:
-    friend class SqlDatabase;
-    SqlExecutor() = default;
-    ~SqlExecutor();
-
-    void _open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout);
-    // `checkpoint` false: no checkpoint of the journal on the way out.
-    void _close(bool checkpoint = true);
-    bool _isOpen() const { return _db != nullptr; }
-    sqlite3_stmt* _prepare(std::string_view sql);
-    void _bind(sqlite3_stmt* statement, const SqlArgs& args);
-    void _run(std::string_view sql, const SqlArgs& args,
-              const std::function<void(const SqlRow&)>* onRow);
-    [[noreturn]] void _fail(int code, std::string_view context);
-    void _begin();
     void _commit();
     void _rollback();
 
@@ -238,6 +253,13 @@ public:
     // leaves the file at its old version.
     static QCoro::Task<std::shared_ptr<SqlDatabase>> open(std::filesystem::path path,
                                                           SqlOpenOptions options);
+    // A second connection to a file that `open` brought to its schema, for
+    // reading only (SQLite refuses its writes; nothing is created or
+    // configured). It has a worker of its own, so a long read on it never
+    // holds up the statements of the first connection, nor they it; in WAL
+    // mode its reads see committed states only and never block a writer.
+    static QCoro::Task<std::shared_ptr<SqlDatabase>> openReader(
+        std::filesystem::path path, std::chrono::milliseconds busyTimeout);
 
     // The folder for database files named without a folder.
     static std::filesystem::path databasesFolder();
