@@ -218,6 +218,28 @@ TEST(BillLineTiles, PanelHeaderAndEmptyState) {
               "here.");
 }
 
+// One piece reads "1 item" wherever the counter counts pieces: the slot's
+// chip, the transfer's bill panel and its slot tile.
+TEST(BillLineTiles, OnePieceIsOneItemOnEveryChip) {
+    struct Case {
+        std::int64_t pieces;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, "0 items"}, Case{1, "1 item"}, Case{2, "2 items"}, Case{11, "11 items"}}) {
+        SCOPED_TRACE(c.pieces);
+        CheckoutBarValues v = billValues();
+        v.itemCount = c.pieces;
+        EXPECT_EQ(CheckoutBarModel::pill(v, CheckoutBarVariant::desktop).count, c.text);
+        EXPECT_EQ(CheckoutBarModel::pill(v, CheckoutBarVariant::transfer).count, c.text);
+        EXPECT_EQ(BillLineTiles::header("Transfer", 1, c.pieces, 0, true, false).pill, c.text);
+        if (c.pieces > 0) {
+            const BillDraft transfer = draftOf(0, {screenLine(item("Tea", 1), c.pieces)});
+            EXPECT_EQ(SlotBoardModel::compactTileText(0, "GTC", &transfer).amount, c.text);
+        }
+    }
+}
+
 // ---- Slot boards ----
 
 TEST(SlotBoardModel, TileStatesTextsAndCounts) {

@@ -423,6 +423,11 @@ void CounterWalkTest::_releaseWrites() {
     _model.storeHeld = false;
     _model.keysHeld = false;
     _model.heldToBills = false;
+    // The keys the window held are let go: their entries queue as any
+    // other, also when writes stall again before their turn.
+    for (WalkEntry& e : _model.entries) {
+        e.held = false;
+    }
 }
 
 void CounterWalkTest::_openDropDown() {

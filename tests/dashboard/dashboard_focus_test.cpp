@@ -2,12 +2,14 @@
 // change, a dialog and a refusal, the section keys wherever the focus is,
 // the entry card's tab order, the one guide banner per page and messages
 // shown while a dialog is open.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 
 #include "async/detach.h"
@@ -294,6 +296,76 @@ TEST_F(DashboardFocusTest, TabReachesTheSlotTilesInPlaceAndEnterSelectsTheSlot) 
     }
 }
 
+// The Billing page's Tab chain from the product field round the window:
+// each stop by its name (a slot tile by its slot), until the keys come back
+// to the field.
+std::vector<std::string> billingTabChain(QWidget& window, QLineEdit* field) {
+    std::vector<std::string> stops;
+    field->setFocus(Qt::OtherFocusReason);
+    for (int presses = 0; presses < 200; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused == field || !window.isAncestorOf(focused)) {
+            break;
+        }
+        std::string stop = focused->objectName().toStdString();
+        if (auto* tile = qobject_cast<SlotTileView*>(focused)) {
+            stop += " " + std::to_string(tile->slot());
+        }
+        stops.push_back(stop);
+    }
+    return stops;
+}
+
+// A cashier learns the Tab presses from the product field to a control:
+// the chain is one fixed order, the same on every opening of Billing Mode
+// (taken as soon as the page takes the keys, and again once the opening's
+// work is done), and it reaches the bars' controls.
+TEST_F(DashboardFocusTest, TheBillingPageTabChainIsTheSameOnEveryOpening) {
+    for (const int width : {1366, 1024}) {
+        SCOPED_TRACE(::testing::Message() << width << " wide");
+        std::vector<std::vector<std::string>> chains;
+        for (int opening = 0; opening < 2; ++opening) {
+            _host.reset();
+            open(width, {}, false);
+            _host->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(_host.get()));
+            ASSERT_TRUE(spinUntil([&] { return productField() && productField()->hasFocus(); },
+                                  std::chrono::seconds(5)));
+            chains.push_back(billingTabChain(*_host, productField()));
+            waitForHistory();
+            spinEventLoop(200);
+            chains.push_back(billingTabChain(*_host, productField()));
+            // The window maximised and back: parts of the page drawn anew
+            // for the other width keep their places.
+            for (const int other : {1600, width}) {
+                _host->resize(other, 760);
+                _navigator->resize(other, 760);
+                spinEventLoop();
+            }
+            chains.push_back(billingTabChain(*_host, productField()));
+            // The bill's discount switched to percent and back: the
+            // checkout bar is drawn anew each time.
+            for (int toggle = 0; toggle < 2; ++toggle) {
+                for (auto* button : _screen->findChildren<QAbstractButton*>("discountTypeToggle")) {
+                    if (button->isVisible() && !button->property("selected").toBool()) {
+                        button->click();
+                        spinEventLoop();
+                        break;
+                    }
+                }
+            }
+            chains.push_back(billingTabChain(*_host, productField()));
+        }
+        for (std::size_t i = 1; i < chains.size(); ++i) {
+            EXPECT_EQ(chains[i], chains[0]) << "chain " << i;
+        }
+        for (const char* name : {"dashboardHelp", "billingAddButton"}) {
+            EXPECT_NE(std::find(chains[0].begin(), chains[0].end(), name), chains[0].end()) << name;
+        }
+    }
+}
+
 // On every page but Billing a closed dialog gives the keys back to the
 // control that opened it, also when the page drew that control anew
 // meanwhile (the Reports page redraws on a picked date); a report tab
@@ -378,6 +450,46 @@ TEST_F(DashboardFocusTest, AfterADialogTheKeysGoBackToTheControlThatOpenedIt) {
     QTest::keyClick(picker, Qt::Key_Escape);
     EXPECT_TRUE(
         spinUntil([&] { return _host->focusWidget() == productField(); }, std::chrono::seconds(5)));
+}
+
+// Help reached by Tab on the app bar and closed again (Escape or its close
+// button), on the Billing page and on another: the keys are back on "?",
+// and Shift+Tab goes on along the bar, not into the page.
+TEST_F(DashboardFocusTest, AfterHelpTheKeysAreBackOnTheHelpButton) {
+    openActive(1366);
+    const struct {
+        int section;
+        bool escape;
+    } cases[] = {{0, true}, {0, false}, {3, true}, {3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "section " << c.section << (c.escape ? " Escape" : " close"));
+        press(static_cast<Qt::Key>(Qt::Key_1 + c.section), Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == c.section; },
+                              std::chrono::seconds(5)));
+        spinEventLoop();
+        auto* help = findVisible<QToolButton>(_screen, "dashboardHelp");
+        ASSERT_NE(help, nullptr);
+        help->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        QDialog* dialog = waitForDialog("offlineHelpDialog");
+        ASSERT_NE(dialog, nullptr);
+        if (c.escape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            dialog->findChild<QToolButton*>("helpClose")->click();
+        }
+        spinEventLoop();
+        QApplication::setActiveWindow(_host.get());
+        ASSERT_TRUE(focusedIs("dashboardHelp"));
+        spinEventLoop();
+        EXPECT_EQ(_host->focusWidget(), help) << "the keys stay on \"?\"";
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QWidget* before = _host->focusWidget();
+        ASSERT_NE(before, nullptr);
+        EXPECT_FALSE(_screen->currentPage()->isAncestorOf(before))
+            << "Shift+Tab went into the page: " << before->objectName().toStdString();
+    }
 }
 
 // A dialog whose commit hides or replaces the control that opened it: the

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -468,6 +469,66 @@ TEST_F(TokenViews, ThePriceListManagerListsRoundedPricesAndSearches) {
     QTest::keyClicks(screen->findChild<QLineEdit*>("productSearch"), QStringLiteral("tea"));
     spinEventLoop();
     EXPECT_EQ(texts("productName"), QStringList{"Tea"});
+}
+
+// The last product of the list deleted from its row by keys (the only one,
+// or the only one a search leaves): the keys go to the search above the
+// list, not round to the back arrow.
+TEST_F(TokenViews, DeletingTheLastListedProductLeavesTheKeysInTheSearch) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        QString search;
+    };
+    const Case cases[] = {{"the only product", {"Tea"}, {}},
+                          {"the only one found", {"Tea", "Coffee"}, QStringLiteral("tea")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TokenPriceList list;
+        for (const std::string& name : c.names) {
+            list.set(name, 10);
+        }
+        run(inventory.save(list));
+        auto* screen = new ItemManagerScreen(inventory, environment());
+        navigator.replaceAll(screen);
+        QApplication::setActiveWindow(&navigator);
+        ASSERT_TRUE(spinUntil([&] { return screen->controller()->loaded(); }, 30s));
+        auto* search = screen->findChild<QLineEdit*>(QStringLiteral("productSearch"));
+        QTest::keyClicks(search, c.search);
+        spinEventLoop();
+        QToolButton* remove = nullptr;
+        for (auto* button : screen->findChildren<QToolButton*>(QStringLiteral("deleteProduct"))) {
+            if (button->isVisible()) {
+                ASSERT_EQ(remove, nullptr) << "one row listed";
+                remove = button;
+            }
+        }
+        ASSERT_NE(remove, nullptr);
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Space);
+        QPointer<QDialog> question;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                for (auto* open : screen->findChildren<QDialog*>(QStringLiteral("confirmDialog"))) {
+                    question = open->isVisible() ? open : question.data();
+                }
+                return question != nullptr;
+            },
+            5s));
+        QApplication::setActiveWindow(question);
+        auto* yes = question->findChild<QPushButton*>(QStringLiteral("confirmButton"));
+        yes->setFocus();
+        QTest::keyClick(yes, Qt::Key_Space);
+        ASSERT_TRUE(spinUntil(
+            [&] { return screen->controller()->_allNames().empty() && !question->isVisible(); },
+            30s));
+        QApplication::setActiveWindow(&navigator);
+        spinEventLoop();
+        EXPECT_TRUE(spinUntil([&] { return navigator.focusWidget() == search; }, 5s))
+            << "keys on "
+            << (navigator.focusWidget() ? navigator.focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+    }
 }
 
 TEST_F(TokenViews, AnEmptyHistory) {

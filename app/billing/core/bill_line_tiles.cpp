@@ -57,7 +57,7 @@ CurrentBillHeader BillLineTiles::header(const std::string& slotLabel, std::int64
                                    : "Current Bill";
     header.title = std::string(title) + " - " + slotLabel;
     header.subtitle = std::to_string(lineCount) + " lines - " + std::to_string(quantity) + " qty";
-    header.pill = transfer ? std::to_string(quantity) + " items" : "Rs " + wholeNumberText(total);
+    header.pill = transfer ? CheckoutBarModel::itemsText(quantity) : "Rs " + wholeNumberText(total);
     header.showColumnHeader = lineCount > 0;
     return header;
 }

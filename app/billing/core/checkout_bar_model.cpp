@@ -59,7 +59,11 @@ CheckoutPill CheckoutBarModel::pill(const CheckoutBarValues& values, CheckoutBar
     } else if (variant == CheckoutBarVariant::purchase) {
         label = "Purchase";
     }
-    return {label, std::to_string(values.itemCount) + " items"};
+    return {label, itemsText(values.itemCount)};
+}
+
+std::string CheckoutBarModel::itemsText(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " item" : " items");
 }
 
 std::vector<CheckoutFigure> CheckoutBarModel::figures(const CheckoutBarValues& values,

@@ -92,6 +92,9 @@ public:
 
     static CheckoutBarVariant variant(const CheckoutBarValues& values, int windowWidth);
     static CheckoutPill pill(const CheckoutBarValues& values, CheckoutBarVariant variant);
+    // "1 item", "0 items", "7 items": the count of pieces on the counter's
+    // chips and tiles.
+    static std::string itemsText(std::int64_t count);
     // The figures after the pill (desktop: the metrics after the item count).
     static std::vector<CheckoutFigure> figures(const CheckoutBarValues& values,
                                                CheckoutBarVariant variant);

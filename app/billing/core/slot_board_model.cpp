@@ -51,7 +51,7 @@ SlotTileText SlotBoardModel::compactTileText(std::int64_t slot, const std::strin
     SlotTileText text{label, {}, label == std::to_string(slot) || !isCustomerSlot(slot)};
     if (hasLines(draft)) {
         if (slot == SlotLayout::kTransferSlot) {
-            text.amount = std::to_string(draft->itemCount()) + " items";
+            text.amount = CheckoutBarModel::itemsText(draft->itemCount());
         } else {
             const bool estimate = tileState(slot, draft) == SlotTileState::estimate;
             text.amount = (estimate ? "EST Rs " : "Rs ") + wholeNumberText(draft->total());

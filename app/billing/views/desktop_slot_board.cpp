@@ -83,17 +83,19 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
 
-    auto* header = new QWidget;
+    auto* header = _headerRow = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titles = new QVBoxLayout;
+    _titles = new QWidget;
+    auto* titles = new QVBoxLayout(_titles);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(0);
     _title = billingLabel(QStringLiteral("boardTitle"), QString(), 16, true);
     titles->addWidget(_title);
     _subtitle = billingLabel(QStringLiteral("boardSubtitle"), QString(), 11);
     setLabelColor(_subtitle, c.muted);
     titles->addWidget(_subtitle);
-    row->addLayout(titles);
+    row->addWidget(_titles);
     row->addStretch();
 
     _strip = new QScrollArea;
@@ -139,6 +141,7 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     tl->addWidget(header);
     tl->addWidget(divider);
     layout->addWidget(_header);
+    header->installEventFilter(this);
 
     _grid = new QScrollArea;
     _grid->setObjectName(QStringLiteral("desktopSlotScroller"));
@@ -283,10 +286,31 @@ void DesktopSlotBoard::_setMetrics(const std::vector<SlotBoardMetric>& metrics) 
         _stripDrag->watchTree(box);
         _metricBoxes.push_back(box);
     }
-    _strip->setMinimumWidth(qMin(_stripItems->sizeHint().width(), 520));
+    _stripWidth = qMin(_stripItems->sizeHint().width(), 520);
+    _fitHeader();
+}
+
+void DesktopSlotBoard::_fitHeader() {
+    // A narrow column (the entry side of a full HD page) cannot hold the
+    // titles and a strip that carries the closed date as well: the strip
+    // goes under the titles, so its tiles show whole instead of running
+    // past the board's edge. The strip asks for no more than the tiles, so
+    // the board never asks for more width than its column has.
+    auto* row = static_cast<QBoxLayout*>(_headerRow->layout());
+    const int tiles = _transferTile->minimumWidth() + _purchaseTile->minimumWidth() + 8;
+    _strip->setMinimumWidth(qMin(_stripWidth, tiles));
+    const int beside = _titles->sizeHint().width() + row->spacing() + _stripWidth;
+    const QBoxLayout::Direction direction =
+        _headerRow->width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (row->direction() != direction) {
+        row->setDirection(direction);
+    }
 }
 
 bool DesktopSlotBoard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _headerRow && event->type() == QEvent::Resize) {
+        _fitHeader();
+    }
     if (watched == _grid->viewport() && event->type() == QEvent::Resize &&
         SlotBoardModel::tilesPerRow(_grid->viewport()->width()) != _gridColumns) {
         _fitGrid();

@@ -255,9 +255,15 @@ private:
     void _setMetrics(const std::vector<SlotBoardMetric>& metrics);
     // Tiles per line and the grid's height, from the groups and the width.
     void _fitGrid();
+    // The strip beside the titles where the header holds both whole, else
+    // under them.
+    void _fitHeader();
 
     SlotBoardCallbacks _callbacks;
     QWidget* _header = nullptr;
+    QWidget* _headerRow = nullptr;
+    QWidget* _titles = nullptr;
+    int _stripWidth = 0;  // what the strip needs to show its figures and tiles whole
     QLabel* _title = nullptr;
     QLabel* _subtitle = nullptr;
     QScrollArea* _strip = nullptr;

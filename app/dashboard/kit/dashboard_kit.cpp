@@ -420,8 +420,10 @@ QFrame* makeGuideModeBanner(std::function<void()> onTap) {
 QFrame* makeInlineEmptyState(const QString& icon, const QString& title, const QString& message) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("inlineEmptyState"));
+    // The labels take the card's whole width and centre their text: a
+    // wrapped message held to its own preferred width would be measured at
+    // one width and drawn at another, and its last line cut.
     auto* column = new QVBoxLayout(card);
-    column->setAlignment(Qt::AlignCenter);
     auto* iconLabel = new QLabel(icon);
     iconLabel->setObjectName(QStringLiteral("inlineEmptyStateIcon"));
     auto* titleLabel = new QLabel(title);
@@ -429,10 +431,12 @@ QFrame* makeInlineEmptyState(const QString& icon, const QString& title, const QS
     auto* text = new QLabel(message);
     text->setObjectName(QStringLiteral("inlineEmptyStateMessage"));
     text->setWordWrap(true);
+    column->addStretch(1);
     for (QLabel* label : {iconLabel, titleLabel, text}) {
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
     }
+    column->addStretch(1);
     return card;
 }
 

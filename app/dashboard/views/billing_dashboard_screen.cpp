@@ -721,6 +721,15 @@ void BillingDashboardScreen::_noteDialogOpener() {
     _dialogOpenerPath = widgetPathOf(_page, focused);
 }
 
+bool BillingDashboardScreen::_openedFromTheBars() const {
+    // A control of the app bar (Help, reached by Tab) opened the dialog: the
+    // keys go back to it, as they went there, and a scan typed there still
+    // goes to the bill.
+    QWidget* opener = _dialogOpener;
+    return opener && isAncestorOf(opener) && _page && !_page->isAncestorOf(opener) &&
+           opener->isVisible();
+}
+
 void BillingDashboardScreen::_focusOpenerAfterFrame() {
     // Where the keys go when a dialog closes: to the control that opened it,
     // or its twin when the page drew it anew while the dialog was open; when
@@ -779,7 +788,8 @@ bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
             dialog->parentWidget()->window() == window()) {
             if (event->type() == QEvent::Show) {
                 _noteDialogOpener();
-            } else if (_controller->selectedSectionIndex() == BillingDashboardSection::billing) {
+            } else if (_controller->selectedSectionIndex() == BillingDashboardSection::billing &&
+                       !_openedFromTheBars()) {
                 // The counter is ready for the next scan: the product field
                 // (a page that wants another field asks after this).
                 _focusPageAfterFrame(false);

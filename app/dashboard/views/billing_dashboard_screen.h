@@ -160,8 +160,10 @@ private:
     void _focusPageAfterFrame(bool onlyWhenLost);
     // A dialog of this window opens: the control that opened it is noted;
     // it takes the keys back when the dialog closes (after the frame), on
-    // every page but Billing, whose product field takes them.
+    // every page but Billing, whose product field takes them unless a
+    // control of the bars opened the dialog.
     void _noteDialogOpener();
+    bool _openedFromTheBars() const;
     void _focusOpenerAfterFrame();
     void _leave();
     // Starts an operation nobody awaits; its failure shows as a snack bar.

@@ -1,5 +1,6 @@
 #include "tokens/views/item_manager_screen.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDoubleValidator>
 #include <QEvent>
@@ -180,6 +181,11 @@ bool ItemManagerScreen::eventFilter(QObject* watched, QEvent* event) {
 void ItemManagerScreen::_rebuild() {
     _recoveryBox->setVisible(_controller->recoverable());
     const std::vector<std::string> names = _controller->_allNames();
+    // The window's own focus widget too: a question may still be up.
+    QWidget* focused = QApplication::focusWidget();
+    const bool keysInRows =
+        (focused && _rows->isAncestorOf(focused)) ||
+        (window()->focusWidget() && _rows->isAncestorOf(window()->focusWidget()));
     _none->setVisible(names.empty());
     std::vector<KeyedRows<std::pair<std::string, QString>>::Item> rows;
     rows.reserve(names.size());
@@ -188,6 +194,11 @@ void ItemManagerScreen::_rebuild() {
             {name, {name, ItemManagerController::priceLabel(_controller->_effectivePrice(name))}});
     }
     _rows->setItems(std::move(rows));
+    if (keysInRows && names.empty()) {
+        // The last product went with the keys on its row: they go to the
+        // search above the list, not round to the back arrow.
+        _search->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* ItemManagerScreen::_productRow(const std::pair<std::string, QString>& product) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +23,38 @@ namespace lumbrisk {
 namespace {
 
 constexpr const char* kKeepClearProperty = "keepClearOfMessages";
+constexpr const char* kMessageRoomProperty = "roomForMessage";
+
+// A message over a dialog stands in room the dialog makes below its own
+// content, so the question, its text and its buttons stay readable and
+// reachable while the message shows. The room goes with the last message.
+void makeRoomForMessage(QDialog* dialog, QLabel* bar) {
+    QLayout* layout = dialog->layout();
+    if (!layout) {
+        return;
+    }
+    QMargins margins = layout->contentsMargins();
+    const QVariant kept = dialog->property(kMessageRoomProperty);
+    const int bottom = kept.isValid() ? kept.toInt() : margins.bottom();
+    dialog->setProperty(kMessageRoomProperty, bottom);
+    // The dialog grows by the room, so its own parts keep their sizes.
+    const int grown = bottom + bar->height() + 16 - margins.bottom();
+    margins.setBottom(bottom + bar->height() + 16);
+    layout->setContentsMargins(margins);
+    dialog->resize(dialog->width(), dialog->height() + grown);
+    QObject::connect(bar, &QObject::destroyed, dialog, [dialog, bottom] {
+        if (dialog->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly) ||
+            !dialog->layout()) {
+            return;
+        }
+        QMargins back = dialog->layout()->contentsMargins();
+        const int room = back.bottom() - bottom;
+        back.setBottom(bottom);
+        dialog->layout()->setContentsMargins(back);
+        dialog->resize(dialog->width(), dialog->height() - room);
+        dialog->setProperty(kMessageRoomProperty, QVariant());
+    });
+}
 
 }  // namespace
 
@@ -39,6 +72,15 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
     textLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addWidget(textLabel);
+    // As wide as its title and its text need, up to a comfortable line: a
+    // wrapped label alone gives a narrow dialog that splits a short question
+    // and its amount over several lines.
+    titleLabel->ensurePolished();
+    textLabel->ensurePolished();
+    textLabel->setMinimumWidth(qMin(qMax(QFontMetrics(titleLabel->font()).horizontalAdvance(title),
+                                         QFontMetrics(textLabel->font()).horizontalAdvance(text)) +
+                                        2,
+                                    440));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = new QPushButton(controlText(cancelLabel));
@@ -81,10 +123,13 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
     const auto place = [bar] {
-        const QWidget* over = bar->parentWidget();
+        QWidget* over = bar->parentWidget();
         const int width = qMin(over->width() - 32, 560);
         bar->setFixedWidth(qMax(width, 120));
         bar->adjustSize();
+        if (auto* dialog = qobject_cast<QDialog*>(over)) {
+            makeRoomForMessage(dialog, bar);
+        }
         QRect spot((over->width() - bar->width()) / 2, over->height() - bar->height() - 16,
                    bar->width(), bar->height());
         // Above the controls that must stay in sight (the bill's actions),

@@ -118,6 +118,13 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     _page->setDesktopLayout(_desktop);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    // A run that stops without its Enter ends after the pause that ends
+    // the typing (a scanner set to send no Enter): its status shows then.
+    _scanRunEnd = new QTimer(this);
+    _scanRunEnd->setObjectName(QStringLiteral("scanRunEndTimer"));
+    _scanRunEnd->setSingleShot(true);
+    _scanRunEnd->setInterval(EntryTyping::kIdleAfter);
+    connect(_scanRunEnd, &QTimer::timeout, this, [this] { _noteScanRun(0); });
     _build();
 
     connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });
@@ -524,6 +531,19 @@ QWidget* BillingPage::_buildEntryCard() {
     return card;
 }
 
+void BillingPage::_noteScanRun(int typed) {
+    if (typed > 0) {
+        _scanRunEnd->start();
+    } else {
+        _scanRunEnd->stop();
+    }
+    const bool was = _scanRunTyped >= static_cast<int>(kScanMinLength);
+    _scanRunTyped = typed;
+    if (was && typed == 0) {
+        _refreshEntry();
+    }
+}
+
 void BillingPage::_refresh() {
     _refreshing = true;
     _refreshEntry();
@@ -587,7 +607,12 @@ void BillingPage::_refreshEntry() {
     inputs.kot = BusinessPresets::_businessPresetUsesKot(_context.controller.businessPreset());
     inputs.hasEntryText = !blank;
     // Its colours are set through a style sheet: only a new line is worth it.
-    const std::optional<EntryStatusLine> status = EntryStatusModel::status(inputs);
+    std::optional<EntryStatusLine> status = EntryStatusModel::status(inputs);
+    if (status && !exact && !offered && !transfer &&
+        _scanRunTyped >= static_cast<int>(kScanMinLength)) {
+        // A code still being scanned is no manual item yet.
+        status.reset();
+    }
     if (!_statusShown || _shownStatus != status) {
         _status->setStatus(status);
         _shownStatus = status;

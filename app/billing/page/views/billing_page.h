@@ -16,6 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace lumbrisk {
@@ -118,6 +119,9 @@ private:
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
     bool _routeToProductField(const KeyVisit& visit);
+    // How many characters of a scanner's run the product field holds; 0
+    // when the run ended.
+    void _noteScanRun(int typed);
     void _scrollReverseLSlots(std::int64_t delta);
     void _fitBillColumn();
 
@@ -128,6 +132,11 @@ private:
     // Where a scanner's run typed into the product field starts: the text
     // before it.
     QString _scanRunBefore;
+    // The characters of a scanner's run typed into the product field that
+    // has not ended yet (no Enter, no other key, no pause): while it is
+    // typed the text is not yet a manual item.
+    int _scanRunTyped = 0;
+    QTimer* _scanRunEnd = nullptr;
     bool _routing = false;
     QMetaObject::Connection _focusWatch;
     bool _desktop = true;

@@ -59,6 +59,9 @@ bool BillingPage::_takeProductFieldKey(KeyVisit& visit) {
     }
     const QKeyEvent& key = *visit.event;
     const KeyReading& reading = visit.reading;
+    if (!isModifierKey(key.key())) {
+        _noteScanRun(reading.text && !reading.runRepeated ? reading.run : 0);
+    }
     if (reading.text) {
         if (reading.run <= 1) {
             // A run may start here, after what the field holds before the
