@@ -565,9 +565,15 @@ ScanRun scansAroundHistory(AppContext& app, const std::string& code) {
         }
         return msBetween(start, Clock::now());
     };
+    // The page takes entries (its catalogue prepared), the history still
+    // loading: what follows times the store, not the catalogue.
+    const auto takesEntries = [&] {
+        auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
+        return page && page->controller().entryReady();
+    };
     (void)testing::spinUntil(
         [&] {
-            return ready && controller.storeLoaded() &&
+            return ready && controller.storeLoaded() && takesEntries() &&
                    (controller.historyLoading() || controller.historyLoaded());
         },
         std::chrono::seconds(60));
