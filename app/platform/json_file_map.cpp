@@ -66,7 +66,9 @@ void JsonFileMap::_keepUnreadableFileAside() {
         _unreadable = false;  // gone meanwhile: nothing to keep
         return;
     }
-    keepUnreadableFileAside(_file, "A settings file");
+    // It stays in its place too until the new file's rename replaces it: a
+    // kill between the two never leaves no settings file.
+    linkUnreadableFileAside(_file, "A settings file");
     _unreadable = false;
 }
 

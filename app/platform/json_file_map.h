@@ -77,7 +77,7 @@ private:
     Batch _take(const Batch& batch);
     // On the writer: writes memory as it now is; puts the change back on failure.
     bool _writeChange(const Change& change);
-    // On the writer: renames the unreadable file aside, once. Throws when it
+    // On the writer: keeps the unreadable file aside, once. Throws when it
     // cannot, so nothing is written over it.
     void _keepUnreadableFileAside();
     void _post(std::function<void()> job);

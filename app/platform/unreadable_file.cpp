@@ -1,12 +1,17 @@
 #include "platform/unreadable_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/log.h"
 #include "core/timestamp.h"
+#include "platform/atomic_file.h"
 
 namespace lumbrisk {
 namespace {
@@ -20,6 +25,91 @@ bool taken(const fs::path& path) {
 
 fs::path withSuffix(const fs::path& path, std::string_view suffix) {
     return fs::path(path.string() + std::string(suffix));
+}
+
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// Makes the links, renames and unlinks made in `folder` so far durable.
+void syncFolder(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// The file and its side files that exist, each with its kept name.
+std::vector<std::pair<fs::path, fs::path>> keptNames(
+    const fs::path& file, const fs::path& aside,
+    std::initializer_list<std::string_view> sideSuffixes) {
+    std::vector<std::pair<fs::path, fs::path>> names{{file, aside}};
+    for (const std::string_view suffix : sideSuffixes) {
+        names.emplace_back(withSuffix(file, suffix), withSuffix(aside, suffix));
+    }
+    return names;
+}
+
+// Links each original that exists to its kept name, unless a finished step
+// before a kill already did. On failure the links made here go again.
+void linkAll(const std::vector<std::pair<fs::path, fs::path>>& names) {
+    std::vector<fs::path> made;
+    try {
+        for (const auto& [original, kept] : names) {
+            if (taken(original) && !taken(kept)) {
+                fs::create_hard_link(original, kept);
+                made.push_back(kept);
+            }
+        }
+    } catch (const fs::filesystem_error&) {
+        for (const auto& kept : made) {
+            std::error_code ignored;
+            fs::remove(kept, ignored);
+        }
+        throw;
+    }
+    syncFolder(folderOf(names.front().first));
+}
+
+void logKept(std::string_view what, const fs::path& file, const fs::path& aside) {
+    logLine(std::string(what) + " could not be read (" + file.filename().string() + "); kept as " +
+            aside.string());
+}
+
+struct ReplacementRecord {
+    fs::path replacement;
+    fs::path aside;
+};
+
+std::optional<ReplacementRecord> readRecord(const fs::path& file) {
+    std::ifstream in(replacementRecordPath(file));
+    std::string replacement;
+    std::string aside;
+    if (!in || !std::getline(in, replacement) || !std::getline(in, aside) || replacement.empty() ||
+        aside.empty()) {
+        return std::nullopt;
+    }
+    const fs::path folder = folderOf(file);
+    return ReplacementRecord{folder / replacement, folder / aside};
+}
+
+// The recorded steps, each one done again only when a kill came before it.
+void finishReplacement(const fs::path& file, const ReplacementRecord& record,
+                       std::initializer_list<std::string_view> sideSuffixes) {
+    const fs::path folder = folderOf(file);
+    if (taken(record.replacement)) {
+        linkAll(keptNames(file, record.aside, sideSuffixes));
+        // The old journal must not meet the new file; the kept copy has it.
+        for (const std::string_view suffix : sideSuffixes) {
+            fs::remove(withSuffix(file, suffix));
+        }
+        syncFolder(folder);
+        fs::rename(record.replacement, file);
+        syncFolder(folder);
+    }
+    fs::remove(replacementRecordPath(file));
+    syncFolder(folder);
 }
 
 }  // namespace
@@ -45,27 +135,90 @@ fs::path unreadableAsidePath(const fs::path& file,
 fs::path keepUnreadableFileAside(const fs::path& file, std::string_view what,
                                  std::initializer_list<std::string_view> sideSuffixes) {
     const fs::path aside = unreadableAsidePath(file, sideSuffixes);
-    std::vector<std::pair<fs::path, fs::path>> moves{{file, aside}};
+    const auto names = keptNames(file, aside, sideSuffixes);
+    linkAll(names);
+    // The file goes before its side files: a journal left alone at its place
+    // is kept aside at the next start, a file without its journal would be
+    // opened as if whole.
+    for (const auto& [original, kept] : names) {
+        std::error_code ignored;
+        fs::remove(original, ignored);
+    }
+    syncFolder(folderOf(file));
+    logKept(what, file, aside);
+    return aside;
+}
+
+fs::path linkUnreadableFileAside(const fs::path& file, std::string_view what) {
+    const fs::path aside = unreadableAsidePath(file);
+    linkAll(keptNames(file, aside, {}));
+    logKept(what, file, aside);
+    return aside;
+}
+
+fs::path replacementRecordPath(const fs::path& file) {
+    return withSuffix(file, ".replacing");
+}
+
+std::optional<fs::path> replaceKeepingAside(const fs::path& file, const fs::path& replacement,
+                                            std::string_view what,
+                                            std::initializer_list<std::string_view> sideSuffixes) {
+    const bool existed = taken(file);
+    const ReplacementRecord record{replacement, unreadableAsidePath(file, sideSuffixes)};
+    // The kept copy is made whole before anything is recorded: a copy that
+    // cannot be made leaves nothing to finish.
+    linkAll(keptNames(file, record.aside, sideSuffixes));
+    writeFileAtomically(
+        replacementRecordPath(file),
+        replacement.filename().string() + "\n" + record.aside.filename().string() + "\n", true);
+    finishReplacement(file, record, sideSuffixes);
+    if (!existed) {
+        return std::nullopt;
+    }
+    logKept(what, file, record.aside);
+    return record.aside;
+}
+
+std::optional<fs::path> completeInterruptedReplacement(
+    const fs::path& file, std::string_view what,
+    std::initializer_list<std::string_view> sideSuffixes) {
+    if (!taken(replacementRecordPath(file))) {
+        return std::nullopt;
+    }
+    const auto record = readRecord(file);
+    if (!record) {
+        // Written whole or not at all: a record that does not read was not
+        // ours to act on.
+        return std::nullopt;
+    }
+    finishReplacement(file, *record, sideSuffixes);
+    if (!taken(record->aside)) {
+        return std::nullopt;
+    }
+    logKept(what, file, record->aside);
+    return record->aside;
+}
+
+std::optional<fs::path> keepOrphanedSideFilesAside(
+    const fs::path& file, std::string_view what,
+    std::initializer_list<std::string_view> sideSuffixes) {
+    if (taken(file) ||
+        std::none_of(sideSuffixes.begin(), sideSuffixes.end(), [&file](std::string_view suffix) {
+            return taken(withSuffix(file, suffix));
+        })) {
+        return std::nullopt;
+    }
+    const fs::path aside = unreadableAsidePath(file, sideSuffixes);
+    std::string kept;
     for (const std::string_view suffix : sideSuffixes) {
         if (taken(withSuffix(file, suffix))) {
-            moves.emplace_back(withSuffix(file, suffix), withSuffix(aside, suffix));
+            fs::rename(withSuffix(file, suffix), withSuffix(aside, suffix));
+            kept += (kept.empty() ? "" : ", ") + withSuffix(aside, suffix).string();
         }
     }
-    std::size_t done = 0;
-    try {
-        for (; done < moves.size(); ++done) {
-            fs::rename(moves[done].first, moves[done].second);
-        }
-    } catch (const fs::filesystem_error&) {
-        while (done > 0) {
-            --done;
-            std::error_code ignored;
-            fs::rename(moves[done].second, moves[done].first, ignored);
-        }
-        throw;
-    }
-    logLine(std::string(what) + " could not be read (" + file.filename().string() + "); kept as " +
-            aside.string());
+    syncFolder(folderOf(file));
+    logLine(std::string(what) + " was missing beside its journal files (" +
+            file.filename().string() + "); they are kept as " + kept);
     return aside;
 }
 

@@ -43,7 +43,8 @@ public:
 
     QCoro::Task<BillingStoreSnapshot> load(BillingStoreLoadScope scope) override {
         if (scope == BillingStoreLoadScope::essential && failEssentialLoad) {
-            throw BillingStoreLoadException(_service._databaseFilePath(), essentialLoadCause);
+            throw BillingStoreLoadException(_service._databaseFilePath(), essentialLoadCause,
+                                            essentialLoadKept);
         }
         if (scope == BillingStoreLoadScope::full && failFullLoads) {
             throw std::runtime_error("database is locked");
@@ -106,6 +107,7 @@ public:
     bool failEssentialLoad = false;
     BillingStoreLoadException::Cause essentialLoadCause =
         BillingStoreLoadException::Cause::unreadable;
+    std::optional<std::filesystem::path> essentialLoadKept;
     bool failFullLoads = false;
     bool failDraftWrites = false;
     bool failDayTables = false;

@@ -94,7 +94,15 @@ TEST_F(DashboardControllerTest, AnUnreadableStoreFillsTheFailurePage) {
     ASSERT_TRUE(c.storeLoadDatabasePath());
     EXPECT_NE(c.storeLoadDatabasePath()->find("lumbrisk_billing.db"), std::string::npos);
     EXPECT_EQ(c.storeLoadBackupPath(), "/backups/auto.json");
+    EXPECT_FALSE(c.storeLoadKeptPath());
     EXPECT_EQ(c.storeSnapshot().persistenceRevision, 0);
+
+    // A journal kept aside by the load is named with it.
+    store.essentialLoadKept = "/data/lumbrisk_billing.db.unreadable-2026-03-05T14-07-09.045-wal";
+    run(c._loadBillingStore());
+    EXPECT_EQ(c.storeLoadKeptPath(),
+              "/data/lumbrisk_billing.db.unreadable-2026-03-05T14-07-09.045-wal");
+    store.essentialLoadKept.reset();
 
     // A file this user may not write is named as such, not sent to a restore;
     // the page still stops billing.

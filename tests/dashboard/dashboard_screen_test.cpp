@@ -273,6 +273,22 @@ TEST_F(DashboardScreenTest, HistorySectionsWaitOnTheWarmUpPage) {
     EXPECT_EQ(standInTitle(&screen), "Bills & Returns");
 }
 
+// A journal found without its database is kept aside, and the recovery page
+// names where, rather than an empty shop opening in its place.
+TEST_F(DashboardScreenTest, AJournalWithoutItsDatabaseIsNamedOnTheRecoveryPage) {
+    std::filesystem::create_directories(databaseFile().parent_path());
+    std::ofstream(databaseFile().string() + "-wal", std::ios::binary) << std::string(4096, 'x');
+    BillingDashboardScreen& screen = open(1280);
+    ASSERT_NE(findVisible(&screen, "storeLoadFailurePage"), nullptr);
+    auto* kept = findVisible<QTextEdit>(&screen, "recoveryKeptPath");
+    ASSERT_NE(kept, nullptr);
+    const std::string shown = kept->toPlainText().toStdString();
+    EXPECT_TRUE(shown.starts_with(databaseFile().string() + ".unreadable-")) << shown;
+    EXPECT_TRUE(shown.ends_with("-wal")) << shown;
+    EXPECT_TRUE(std::filesystem::exists(shown));
+    EXPECT_FALSE(std::filesystem::exists(databaseFile()));
+}
+
 TEST_F(DashboardScreenTest, UnreadableDatabaseShowsOnlyTheRecoveryPage) {
     std::filesystem::create_directories(databaseFile().parent_path());
     std::ofstream(databaseFile(), std::ios::binary) << std::string(4096, 'x');

@@ -86,5 +86,27 @@ TEST_F(WriteAccessTest, AStoreThisUserMayNotWriteIsRefusedByName) {
     }
 }
 
+// A new user's store in a folder it cannot write: no shop opens whose every
+// sale would fail at its save; the folder is named, and nothing is made.
+TEST_F(WriteAccessTest, ANewStoreInAFolderThisUserMayNotWriteIsRefusedByName) {
+    closeStore();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(dbPath().string() + suffix);
+    }
+    using fs::perms;
+    fs::create_directories(dbPath().parent_path());
+    fs::permissions(folder(), perms::owner_all | perms::group_exec | perms::others_exec);
+    fs::permissions(dbPath().parent_path(), perms::owner_all | perms::group_read |
+                                                perms::group_exec | perms::others_read |
+                                                perms::others_exec);
+    const std::string outcome = loadAsAnotherUser();
+    if (outcome.empty()) {
+        GTEST_SKIP() << "cannot run a process as another user here";
+    }
+    EXPECT_EQ(outcome,
+              std::string("refused 1 ") + BillingStoreLoadException::kFolderNotWritableMessage);
+    EXPECT_FALSE(fs::exists(dbPath()));
+}
+
 }  // namespace
 }  // namespace lumbrisk

@@ -569,6 +569,33 @@ TEST_F(TokenControllers, ThePriceListManager) {
     EXPECT_EQ(run(inventory.load()).size(), 2u);
 }
 
+// An unreadable price list file kept aside is named on the screen that
+// loaded it, once: the token home at its start, or the price list manager.
+TEST_F(TokenControllers, TheKeptPriceListFileIsNamedOnScreen) {
+    const QString named = QStringLiteral(
+        "The unreadable price list was kept as inventory.json.unreadable-2026-03-05T14-07-09.045");
+    for (const bool fromHome : {true, false}) {
+        SCOPED_TRACE(fromHome ? "token home" : "price list manager");
+        ui->snackBars.clear();
+        writeFile(documents() / "inventory.json", "{broken");
+        if (fromHome) {
+            auto controller = home();
+            run(controller->_loadInventory());
+        } else {
+            ItemManagerController manager(inventory, ItemManagerPorts{}, ui);
+            run(manager._loadInventory());
+        }
+        ASSERT_EQ(ui->snackBars.size(), 1u);
+        EXPECT_TRUE(ui->snackBars.front().startsWith(named)) << ui->snackBars.front().toStdString();
+        EXPECT_TRUE(ui->snackBars.front().endsWith(QStringLiteral(".")));
+        // Named once: the next load finds the new, readable file.
+        ui->snackBars.clear();
+        ItemManagerController again(inventory, ItemManagerPorts{}, ui);
+        run(again._loadInventory());
+        EXPECT_TRUE(ui->snackBars.empty());
+    }
+}
+
 // A change is shown once it is in the file: a save that fails leaves the
 // list on screen as the file holds it, and says so.
 TEST_F(TokenControllers, ThePriceListShowsAChangeOnceItIsSaved) {

@@ -60,6 +60,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
     DashboardStorePort& store = _ports.store;
     std::string failure;
     std::optional<std::string> databasePath;
+    std::optional<std::string> keptPath;
     try {
         auto loading = store.load(BillingStoreLoadScope::essential);
         BillingStoreSnapshot snapshot = co_await loading;
@@ -80,6 +81,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         _storeLoadError.reset();
         _storeLoadDatabasePath.reset();
         _storeLoadBackupPath.reset();
+        _storeLoadKeptPath.reset();
         // A history section chosen while this load ran may have brought the
         // whole history in already: keep it rather than fall back to the
         // essential records and load it all again.
@@ -102,6 +104,9 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
     } catch (const BillingStoreLoadException& e) {
         failure = e.message();
         databasePath = e.path().string();
+        if (e.keptAside()) {
+            keptPath = e.keptAside()->string();
+        }
         logLine(std::string("Billing dashboard: store load failed: ") + e.what());
     } catch (...) {
         failure = kStoreUnreadableText;
@@ -120,6 +125,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
     _storeLoadError = failure;
     _storeLoadDatabasePath = databasePath;
     _storeLoadBackupPath = backupPath;
+    _storeLoadKeptPath = keptPath;
     _rebuild();
 }
 

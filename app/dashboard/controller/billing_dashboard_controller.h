@@ -82,6 +82,8 @@ public:
         return _storeLoadDatabasePath;
     }
     const std::optional<std::string>& storeLoadBackupPath() const { return _storeLoadBackupPath; }
+    // A file of the store that the failed load kept aside.
+    const std::optional<std::string>& storeLoadKeptPath() const { return _storeLoadKeptPath; }
     // The essential store has been installed (the open bills restored and
     // the business date resolved) at least once: the products on screen are
     // the store's, not the empty start.
@@ -281,6 +283,7 @@ private:
     std::optional<std::string> _storeLoadError;
     std::optional<std::string> _storeLoadDatabasePath;
     std::optional<std::string> _storeLoadBackupPath;
+    std::optional<std::string> _storeLoadKeptPath;
     bool _historyLoaded = false;
     // Which history load iteration began last, and which one installed the
     // history now held: the first load keeps a history only if it was read

@@ -193,6 +193,8 @@ QWidget* BillingDashboardScreen::_buildStoreLoadFailurePage() {
     };
     addPath(QStringLiteral("recoveryDatabasePath"), QStringLiteral("Database file"),
             c.storeLoadDatabasePath());
+    addPath(QStringLiteral("recoveryKeptPath"), QStringLiteral("Kept aside"),
+            c.storeLoadKeptPath());
     addPath(QStringLiteral("recoveryBackupPath"), QStringLiteral("Latest auto backup"),
             c.storeLoadBackupPath());
     auto* buttons = new QHBoxLayout;
@@ -205,7 +207,14 @@ QWidget* BillingDashboardScreen::_buildStoreLoadFailurePage() {
     buttons->addWidget(restore);
     buttons->addStretch();
     column->addLayout(buttons);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches, not an alignment: an aligned card gets the
+    // height of its preferred width, and its wrapped texts were cut off at
+    // the width it was given.
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(card, 1);
+    row->addStretch();
+    outer->addLayout(row);
     outer->addStretch();
     page->setWidget(content);
     connect(retry, &QPushButton::clicked, this, [this] { _run(_controller->_loadBillingStore()); });

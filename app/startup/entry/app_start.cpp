@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "async/detach.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "platform/atomic_file.h"
 #include "platform/folders.h"
@@ -76,8 +78,14 @@ std::filesystem::path initializeDesktopDatabaseFactory() {
         throw std::logic_error("Windows storage directories unavailable.");
     }
     const WindowsBillingLocation location = selectWindowsBillingLocation(*local, *roaming);
-    // The business data is the user's own.
-    createPrivateDirectories(location.databasePath.parent_path());
+    // The business data is the user's own. A folder this user cannot
+    // change is left as it is: the store's load names it to the owner.
+    try {
+        createPrivateDirectories(location.databasePath.parent_path());
+    } catch (const std::filesystem::filesystem_error& error) {
+        logLine(std::string("The billing database folder could not be made private: ") +
+                error.what());
+    }
     // A kill while the settings-held store's copy was written beside the
     // database left its temporary file there; nothing of ours writes in that
     // folder yet. Only that name goes: the folder is the user's too.

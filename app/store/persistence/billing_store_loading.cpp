@@ -21,7 +21,9 @@
 
 #include "async/thread_call.h"
 #include "core/json.h"
+#include "core/log.h"
 #include "platform/write_access.h"
+#include "store/persistence/billing_store_files.h"
 #include "store/persistence/billing_store_service_parts.h"
 #include "store/persistence/stored_payload.h"
 #include "store/records/format_exception.h"
@@ -715,6 +717,28 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     }
     auto guard = co_await _storeLock().lock();
     const std::filesystem::path path = _databaseFilePath();
+    std::optional<std::filesystem::path> journalWithoutFile;
+    if (!_state->database) {
+        co_await _closeReadDatabase();
+        try {
+            journalWithoutFile = settleDatabaseFiles(path);
+        } catch (const std::exception& error) {
+            // A restore that cannot be finished: the file in place may lack
+            // its journal, and must not be read as if whole.
+            logLine(std::string("The billing database files could not be settled: ") +
+                    error.what());
+            throw BillingStoreLoadException(path, loadFailureCause(path));
+        }
+    }
+    if (journalWithoutFile) {
+        // The store it belonged to is gone: never an empty shop in its place
+        // without a word.
+        std::filesystem::path kept = journalWithoutFile->string() + "-wal";
+        if (!std::filesystem::exists(kept)) {
+            kept = journalWithoutFile->string() + "-shm";
+        }
+        throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::unreadable, kept);
+    }
     const bool fileExisted = std::filesystem::exists(path);
 
     std::shared_ptr<SqlDatabase> database;
@@ -755,6 +779,12 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     }
     if (fileExisted) {
         throw BillingStoreLoadException(path, loadFailureCause(path));
+    }
+    // A folder where no store can be made is named, not opened as a shop
+    // whose every sale would fail at its save.
+    if (std::error_code ec; std::filesystem::is_directory(path.parent_path(), ec) &&
+                            writeBlockFor(path) == WriteBlock::folder) {
+        throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::folderNotWritable);
     }
     co_return BillingStoreSnapshot::empty();
 }

@@ -11,7 +11,6 @@
 #include "core/ids.h"
 #include "core/json.h"
 #include "core/number_text.h"
-#include "platform/unreadable_file.h"
 #include "store/persistence/billing_store_service_parts.h"
 #include "store/persistence/stored_payload.h"
 
@@ -435,7 +434,16 @@ QCoro::Task<bool> BillingStoreService::_databaseReadable() {
     }
 }
 
-QCoro::Task<std::filesystem::path> BillingStoreService::_setAsideUnreadableDatabase() {
+QCoro::Task<BillingStoreSnapshot> BillingStoreService::_restoreIntoNewFile(
+    BillingStoreSnapshot snapshot, std::optional<std::filesystem::path>* keptAside) {
+    const std::filesystem::path path = _databaseFilePath();
+    const std::filesystem::path written = restoreWritePath(path);
+    const auto forget = [this] {
+        _state->database.reset();
+        _state->legacyMoveDone = false;
+        _state->knownRevision.reset();
+        _state->clearPayloadCache();
+    };
     // Nothing may keep the file open as it moves.
     co_await _closeReadDatabase();
     if (_state->database) {
@@ -443,13 +451,37 @@ QCoro::Task<std::filesystem::path> BillingStoreService::_setAsideUnreadableDatab
         // as they lie, not written into.
         co_await _state->database->closeLeavingFiles();
     }
-    _state->database.reset();
-    _state->legacyMoveDone = false;
-    _state->knownRevision.reset();
-    _state->clearPayloadCache();
-    // The journal files belong to the broken file: they go with it, or SQLite
-    // would replay them into the new one.
-    co_return keepUnreadableFileAside(_databaseFilePath(), "A billing database", {"-wal", "-shm"});
+    forget();
+    std::int64_t revision = 0;
+    try {
+        removeDatabaseFiles(written);
+        auto database = co_await _openDatabaseAt(written);
+        co_await _moveLegacyStoreOnce(database);
+        auto writing = database->run(
+            [&](SqlExecutor& executor) { return _writeSnapshot(executor, snapshot, true); });
+        auto guarded = unlessBusy(writing);
+        revision = co_await guarded;
+        // The last connection's close folds the journal into the file: it
+        // goes in place as one file.
+        co_await database->close();
+        forget();
+        if (std::filesystem::exists(written.string() + "-wal")) {
+            throw std::runtime_error("The restored database could not be completed.");
+        }
+        std::optional<std::filesystem::path> kept = replaceDatabaseKeepingAside(path, written);
+        if (keptAside) {
+            *keptAside = std::move(kept);
+        }
+    } catch (...) {
+        forget();
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(written.string() + suffix, ignored);
+        }
+        throw;
+    }
+    snapshot.persistenceRevision = revision;
+    co_return std::move(snapshot);
 }
 
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::save(BillingStoreSnapshot snapshot,
@@ -470,20 +502,18 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::_save(
     BillingStoreSnapshot snapshot, bool replaceForRestore, bool keepCurrentAside,
     std::optional<std::filesystem::path>* keptAside) {
     auto guard = co_await _storeLock().lock();
-    if (replaceForRestore && std::filesystem::exists(_databaseFilePath())) {
+    if (replaceForRestore) {
         // A restore is the way out of a database that cannot be read: the
-        // broken file is kept beside the new one, never overwritten.
-        bool setAside = keepCurrentAside;
-        if (!setAside) {
+        // broken file is kept beside the new one, never overwritten. A
+        // restore into no file at all is written whole before it shows too.
+        bool newFile = keepCurrentAside || !std::filesystem::exists(_databaseFilePath());
+        if (!newFile) {
             const bool readable = co_await _databaseReadable();
-            setAside = !readable;
+            newFile = !readable;
         }
-        if (setAside) {
-            auto moving = _setAsideUnreadableDatabase();
-            std::filesystem::path aside = co_await moving;
-            if (keptAside) {
-                *keptAside = std::move(aside);
-            }
+        if (newFile) {
+            auto restoring = _restoreIntoNewFile(std::move(snapshot), keptAside);
+            co_return co_await restoring;
         }
     }
     auto database = co_await _openDatabase();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "store/persistence/billing_store_files.h"
 #include "store/persistence/billing_store_service_parts.h"
 
 namespace lumbrisk {
@@ -200,9 +201,16 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     }
     // A reader left from a database that closed goes with it.
     co_await _closeReadDatabase();
+    settleDatabaseFiles(_databaseFilePath());
+    auto opening = _openDatabaseAt(_databaseFilePath());
+    co_return co_await opening;
+}
+
+QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabaseAt(
+    std::filesystem::path path) {
     SqlOpenOptions options;
     options.version = kSchemaVersion;
-    options.onConfigure = [](SqlExecutor& database) {
+    options.onConfigure = [path](SqlExecutor& database) {
         // Another program's database at our path, or ours without its
         // tables, is refused like an unreadable store before anything here
         // changes it: our tables are never added beside another's own.
@@ -216,6 +224,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
             throw SqlException(SQLITE_MISMATCH,
                                "The database file is not a billing store of a version we know.");
         }
+        // Before the journal files are made: they take the file's mode.
+        keepDatabaseOwnerOnly(path);
         database.execute("PRAGMA journal_mode=WAL;");
         database.execute("PRAGMA synchronous=FULL;");
     };
@@ -223,7 +233,7 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     options.onUpgrade = [](SqlExecutor& database, int oldVersion, int) {
         _upgradeSchema(database, oldVersion);
     };
-    auto opening = SqlDatabase::open(_databaseFilePath(), std::move(options));
+    auto opening = SqlDatabase::open(path, std::move(options));
     auto guarded = unlessBusy(opening);
     auto database = co_await guarded;
     _state->database = database;

@@ -60,9 +60,13 @@ public:
 
     enum class Cause { unreadable, folderNotWritable, fileNotWritable };
 
-    explicit BillingStoreLoadException(std::filesystem::path path, Cause cause = Cause::unreadable)
+    // `keptAside`: a file of the store the load kept aside (a journal found
+    // without its database), for the owner to be shown.
+    explicit BillingStoreLoadException(std::filesystem::path path, Cause cause = Cause::unreadable,
+                                       std::optional<std::filesystem::path> keptAside = {})
         : _path(std::move(path)),
           _cause(cause),
+          _keptAside(std::move(keptAside)),
           _text(std::string("BillingStoreLoadException: ") + message()) {}
 
     // The text for the owner: kMessage, or the write problem it names.
@@ -79,12 +83,14 @@ public:
     }
     Cause cause() const { return _cause; }
     const std::filesystem::path& path() const { return _path; }
+    const std::optional<std::filesystem::path>& keptAside() const { return _keptAside; }
     // "BillingStoreLoadException: " and the message.
     const char* what() const noexcept override { return _text.c_str(); }
 
 private:
     std::filesystem::path _path;
     Cause _cause;
+    std::optional<std::filesystem::path> _keptAside;
     std::string _text;
 };
 
@@ -161,9 +167,10 @@ public:
     // nothing of it stays.
     //
     // With `replaceForRestore` a database file that cannot be opened or read
-    // is first moved aside (as "<file>.unreadable-<time>", see
+    // is kept aside (as "<file>.unreadable-<time>", see
     // platform/unreadable_file.h), with its journal files, and the snapshot
-    // is written to a new file.
+    // goes to a new file, written whole before it takes the old one's place:
+    // a kill at any instant leaves the old store or the restored one.
     QCoro::Task<BillingStoreSnapshot> save(BillingStoreSnapshot snapshot,
                                            bool replaceForRestore = false);
 
@@ -198,6 +205,9 @@ public:
 
     std::filesystem::path _databaseFilePath() const;
     QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabase();
+    // Opens the store's database at `path` (a restore's new file) as the
+    // service's handle.
+    QCoro::Task<std::shared_ptr<SqlDatabase>> _openDatabaseAt(std::filesystem::path path);
     // The read connection beside the open database (opening both when
     // needed). Call holding the store lock.
     QCoro::Task<std::shared_ptr<SqlDatabase>> _openReadDatabase();
@@ -233,9 +243,12 @@ public:
     // Whether the database opens, passes a quick check and has a readable
     // revision. Busy passes on as BillingStoreBusyException.
     QCoro::Task<bool> _databaseReadable();
-    // Closes the database, leaving its files as they are, and renames its
-    // file (and journal files) aside; gives where it went.
-    QCoro::Task<std::filesystem::path> _setAsideUnreadableDatabase();
+    // A restore that replaces the database file: the snapshot is written
+    // whole to a new file, which then takes the place of the current one
+    // (kept aside with its journal files, byte for byte, when there is one;
+    // see billing_store_files.h). Gives the stored snapshot.
+    QCoro::Task<BillingStoreSnapshot> _restoreIntoNewFile(
+        BillingStoreSnapshot snapshot, std::optional<std::filesystem::path>* keptAside);
     QCoro::Task<BillingStoreSnapshot> _save(BillingStoreSnapshot snapshot, bool replaceForRestore,
                                             bool keepCurrentAside,
                                             std::optional<std::filesystem::path>* keptAside);

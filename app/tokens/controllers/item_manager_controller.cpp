@@ -26,6 +26,13 @@ void ItemManagerController::_showFailure(const QString& prefix, const std::excep
     }
 }
 
+void ItemManagerController::_showKeptAside() {
+    if (const auto kept = _inventory.takeKeptAside(); kept && _ui->isShown()) {
+        _ui->showSnackBar(
+            qtext(TokenPriceListFormat::unreadableKeptText(kept->filename().string())));
+    }
+}
+
 QCoro::Task<void> ItemManagerController::_loadInventory() {
     try {
         TokenPriceList list = co_await guard(_inventory.load());
@@ -34,6 +41,7 @@ QCoro::Task<void> ItemManagerController::_loadInventory() {
         _recoverable = recoverable;
         _loaded = true;
         emit changed();
+        _showKeptAside();
     } catch (const ControllerGone&) {
     } catch (const std::exception& error) {
         _showFailure(QStringLiteral("Products could not be loaded: "), error);

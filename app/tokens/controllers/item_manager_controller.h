@@ -72,6 +72,8 @@ private:
     // screen as it was) when the save failed.
     QCoro::Task<bool> _saveInventory(TokenPriceList next);
     void _showFailure(const QString& prefix, const std::exception& error);
+    // Names the unreadable price list file a load or save kept aside.
+    void _showKeptAside();
 
     InventoryService& _inventory;
     ItemManagerPorts _ports;

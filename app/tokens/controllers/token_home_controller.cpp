@@ -44,6 +44,7 @@ TokenStorePorts tokenStorePorts(TokenStoreService& tokens, InventoryService& inv
     ports.savePrices = [&inventory](TokenPriceList list) {
         return inventory.save(std::move(list));
     };
+    ports.takeKeptPriceList = [&inventory] { return inventory.takeKeptAside(); };
     return ports;
 }
 
@@ -157,6 +158,10 @@ QCoro::Task<void> TokenHomeController::_loadInventory() {
         _prices = std::move(loaded);
         _names = TokenLineRules::sortedNames(_prices);
         emit changed();
+        if (const auto kept = _store.takeKeptPriceList()) {
+            _ui->showSnackBar(
+                qtext(TokenPriceListFormat::unreadableKeptText(kept->filename().string())));
+        }
     } catch (const ControllerGone&) {
     } catch (const std::exception& error) {
         // No suggestions then; the price list manager shows the error itself.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ struct TokenStorePorts {
     std::function<QCoro::Task<void>(TokenStoreSnapshot)> saveHistory;
     std::function<QCoro::Task<TokenPriceList>()> loadPrices;
     std::function<QCoro::Task<void>(TokenPriceList)> savePrices;
+    // Where an unreadable price list file was kept since the last ask.
+    std::function<std::optional<std::filesystem::path>()> takeKeptPriceList = [] {
+        return std::optional<std::filesystem::path>();
+    };
     // The local time a token or modification is stamped with.
     std::function<Timestamp()> now = [] { return Timestamp::now(); };
 };

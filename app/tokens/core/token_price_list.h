@@ -55,6 +55,11 @@ public:
         "Price list file is too large to import (over 4 MB).";
     static constexpr const char* kImportNotAFileText =
         "Price list file must be a regular file, not a folder or a device.";
+    // Shown when an unreadable price list file was kept aside (the billing
+    // store names its kept database the same way).
+    static std::string unreadableKeptText(std::string_view keptFileName) {
+        return "The unreadable price list was kept as " + std::string(keptFileName) + ".";
+    }
 
     // Reads a price list from text, never failing: blank text, text that is
     // not JSON and anything but a JSON object give an empty list. Names are

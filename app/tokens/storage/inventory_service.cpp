@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "async/thread_call.h"
 #include "core/text.h"
@@ -113,9 +114,13 @@ QCoro::Task<void> InventoryService::save(TokenPriceList list) {
 void InventoryService::_writePriceList(const TokenPriceList& list) {
     const fs::path file = _file(TokenPriceListFormat::kFileName);
     if (fs::exists(file) && !isReadablePriceList(file)) {
-        keepUnreadableFileAside(file, "Price list file");
+        _keptAside = linkUnreadableFileAside(file, "Price list file");
     }
     writeListFile(file, list);
+}
+
+std::optional<fs::path> InventoryService::takeKeptAside() {
+    return std::exchange(_keptAside, std::nullopt);
 }
 
 QCoro::Task<void> InventoryService::backup(TokenPriceList list) {

@@ -35,10 +35,15 @@ public:
     // "liquorPrices" (or an empty one), which is then written to the file; an
     // existing file without a product is an empty list, so what the owner
     // deleted never comes back. A file that exists but cannot be read as a
-    // price list is moved aside, never overwritten, and gives an empty list.
+    // price list is kept aside, never overwritten, and gives an empty list;
+    // it stays in its place until the new file replaces it, so a kill
+    // between the two never leaves no file (and the older list back).
     QCoro::Task<TokenPriceList> load();
-    // Replaces "inventory.json" (moving an unreadable one aside first).
+    // Replaces "inventory.json" (keeping an unreadable one aside first).
     QCoro::Task<void> save(TokenPriceList list);
+    // Where an unreadable "inventory.json" was kept since the last call, for
+    // the screen to name; each kept file is given once.
+    std::optional<std::filesystem::path> takeKeptAside();
 
     // Writes "inventory_backup.json", then its time under
     // "inventoryBackupTime"; a new backup replaces the previous one.
@@ -76,6 +81,7 @@ private:
     SettingsStore& _settings;
     std::filesystem::path _documents;
     std::filesystem::path _temporary;
+    std::optional<std::filesystem::path> _keptAside;
 };
 
 }  // namespace lumbrisk

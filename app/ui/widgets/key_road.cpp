@@ -78,6 +78,26 @@ const QLineEdit* lineOf(const QWidget* widget) {
     return nullptr;
 }
 
+// What tells one key from another as it passes up from where it was typed
+// to the parents: the same event (a stack event may reuse the address of
+// one gone) carrying the same key, text, modifiers and time.
+struct KeyIdentity {
+    const QKeyEvent* event = nullptr;
+    QEvent::Type type = QEvent::None;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    quint64 timestamp = 0;
+    bool autoRepeat = false;
+    quint32 scanCode = 0;
+
+    static KeyIdentity of(const QKeyEvent& key) {
+        return {&key,       key.type(),      key.key(),          key.modifiers(),
+                key.text(), key.timestamp(), key.isAutoRepeat(), key.nativeScanCode()};
+    }
+    bool operator==(const KeyIdentity&) const = default;
+};
+
 // Installed once per application: reads each key once, as it comes, and
 // hands it to the road of the window it was typed into. The only
 // application-wide watch of keys.
@@ -200,7 +220,7 @@ private:
             }
         }
         // Passing up from where it was typed: the same event, at a parent.
-        if (&key == _lastKey && key.key() == _lastKeyCode && _lastReading.typedInto &&
+        if (_lastKey && *_lastKey == KeyIdentity::of(key) && _lastReading.typedInto &&
             receiver != _lastReading.typedInto && receiver->isAncestorOf(_lastReading.typedInto)) {
             return _lastReading;
         }
@@ -235,8 +255,7 @@ private:
             _run = reading.text ? reading.run : 0;
             _runRepeated = reading.text && reading.runRepeated;
             _keepRun(key, reading);
-            _lastKey = &key;
-            _lastKeyCode = key.key();
+            _lastKey = KeyIdentity::of(key);
             _lastReading = reading;
         } else if (preview && (reading.run > 0)) {
             reading.runSoFar = current;
@@ -295,8 +314,7 @@ private:
     std::optional<std::int64_t> _lastStamp;
     int _run = 0;
     bool _runRepeated = false;
-    const QKeyEvent* _lastKey = nullptr;
-    int _lastKeyCode = 0;
+    std::optional<KeyIdentity> _lastKey;
     KeyReading _lastReading;
 };
 

@@ -1,0 +1,62 @@
+#include "store/persistence/billing_store_files.h"
+
+#include <string>
+
+#include "platform/unreadable_file.h"
+
+namespace lumbrisk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWhat = "A billing database";
+
+fs::path withSuffix(const fs::path& path, const char* suffix) {
+    return fs::path(path.string() + suffix);
+}
+
+}  // namespace
+
+fs::path restoreWritePath(const fs::path& database) {
+    return withSuffix(database, ".restoring");
+}
+
+void removeDatabaseFiles(const fs::path& database) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(withSuffix(database, suffix));
+    }
+}
+
+std::optional<fs::path> replaceDatabaseKeepingAside(const fs::path& database,
+                                                    const fs::path& replacement) {
+    return replaceKeepingAside(database, replacement, kWhat, {"-wal", "-shm"});
+}
+
+std::optional<fs::path> settleDatabaseFiles(const fs::path& database) {
+    completeInterruptedReplacement(database, kWhat, {"-wal", "-shm"});
+    // What a restore cut short before its new file was whole had written.
+    // Never opened, so one that cannot go harms nothing: the next restore
+    // removes it first, or fails.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ignored;
+        fs::remove(withSuffix(restoreWritePath(database), suffix), ignored);
+    }
+    return keepOrphanedSideFilesAside(database, kWhat, {"-wal", "-shm"});
+}
+
+void keepDatabaseOwnerOnly(const fs::path& database) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const fs::path file = withSuffix(database, suffix);
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(file, ec);
+        if (ec || status.type() != fs::file_type::regular) {
+            continue;
+        }
+        const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+        if ((status.permissions() & others) != fs::perms::none) {
+            fs::permissions(file, others, fs::perm_options::remove, ec);
+        }
+    }
+}
+
+}  // namespace lumbrisk
