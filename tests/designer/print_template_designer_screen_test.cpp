@@ -4,19 +4,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <memory>
 
+#include "designer/core/designer_launch_plan.h"
 #include "designer/views/designer_launchers.h"
 #include "designer/views/print_template_designer_screen.h"
 #include "designer/views/receipt_canvas.h"
 #include "printing/core/billing_print_design_template.h"
 #include "store/records/billing_json.h"
 #include "support/task_runner.h"
+#include "ui/base/qt_text.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -258,6 +262,63 @@ TEST(DesignerScreen, EscapeEndsAFieldEditAndAsksBeforeDroppingAChangedDesign) {
     leaving->findChild<QToolButton*>("designerBack")->click();
     EXPECT_EQ(discardQuestion(leaving.get()), nullptr);
     EXPECT_FALSE(leaving->result());
+}
+
+// The sample rows of the bill, stock and token summary previews, on both
+// papers, shown in a window of each counter PC's size and in both themes:
+// each text shows only the lines its box holds whole (a product name too
+// long for its column is cut with an ellipsis on its one line, never
+// wrapped under the row's rule).
+TEST(DesignerScreen, TheSampleRowsShowWholeInTheirRows) {
+    const std::pair<const char*, DesignTemplateKind> kinds[] = {
+        {"bill", DesignTemplateKind::Bill},
+        {"stock", DesignTemplateKind::StockReport},
+        {"token summary", DesignTemplateKind::TokenSummary}};
+    for (const auto& [name, kind] : kinds) {
+        for (const char* paper : {"58mm", "80mm"}) {
+            PrintTemplateDesignerScreen screen(
+                DesignerLaunchPlan::optionsFor(kind, BillingPrinterSettings::defaults(), paper));
+            screen.show();
+            for (const bool light : {true, false}) {
+                for (const QSize window : {QSize(1024, 578), QSize(1366, 700), QSize(1920, 1012)}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << name << " " << paper << " " << window.width()
+                                 << (light ? " light" : " dark"));
+                    applyTheme(*qApp, light);
+                    screen.resize(window);
+                    QApplication::processEvents();
+                    const ReceiptCanvas& canvas = *screen.canvas();
+                    int sampleRows = 0;
+                    for (const Json& element : canvas.preview().elements) {
+                        const std::string type =
+                            BillingJson::textOr(jsonField(element, "type"), "text");
+                        if (type != "text" && type != "field") {
+                            continue;
+                        }
+                        const CanvasRect placed =
+                            DesignerCanvasGeometry::placement(element, canvas.pageScale());
+                        const QRectF box(placed.left, placed.top, placed.width, placed.height);
+                        const auto lines = canvas.shownLines(element);
+                        const QString text =
+                            qtext(BillingJson::textOr(jsonField(element, "text"), ""));
+                        for (std::size_t i = 1; i < lines.size(); ++i) {
+                            EXPECT_LE(lines[i].rect.bottom(), box.bottom() + 0.01)
+                                << text.toStdString() << " line " << i;
+                        }
+                        if (text == QStringLiteral("Sample Item 1")) {
+                            ++sampleRows;
+                            ASSERT_EQ(lines.size(), 1u);
+                            EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Sample")))
+                                << lines[0].text.toStdString();
+                        }
+                    }
+                    EXPECT_EQ(sampleRows, 1);
+                }
+            }
+        }
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 // Presses a button of the first top-level widget named `window` (any, when

@@ -1,9 +1,11 @@
 #include "designer/views/receipt_canvas.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +62,46 @@ Qt::Alignment horizontal(const std::string& align) {
         return Qt::AlignRight;
     }
     return Qt::AlignLeft;
+}
+
+QFont textFont(const Json& element, double scale) {
+    const double size = std::max(6.0, numberOf(element, "fontSize") * scale);
+    const bool bold = BillingJson::trueOnlyWhenTrue(jsonField(element, "bold"));
+    return arial(size, bold ? 900 : 600);
+}
+
+std::vector<ReceiptCanvas::ShownLine> textLines(const QFont& font, const QRectF& box,
+                                                const QString& text) {
+    const QFontMetricsF metrics(font);
+    const double height = metrics.height();
+    const int room = std::max(1, static_cast<int>(std::floor(box.height() / height)));
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        starts.push_back(line.textStart());
+    }
+    layout.endLayout();
+    starts.push_back(static_cast<int>(laid.size()));
+
+    std::vector<ReceiptCanvas::ShownLine> lines;
+    const int count = static_cast<int>(starts.size()) - 1;
+    for (int i = 0; i < std::min(count, room); ++i) {
+        const QRectF rect(box.left(), box.top() + i * height, box.width(), height);
+        if (i + 1 == room && count > room) {
+            const QString rest = laid.mid(starts[i]).simplified();
+            lines.push_back({rect, metrics.elidedText(rest, Qt::ElideRight, box.width())});
+            break;
+        }
+        lines.push_back({rect, laid.mid(starts[i], starts[i + 1] - starts[i]).trimmed()});
+    }
+    return lines;
 }
 
 }  // namespace
@@ -268,16 +310,22 @@ void ReceiptCanvas::_paintElement(QPainter& painter, const Json& element) const 
     } else if (BillingPrintDesignTemplate::isTableType(Json(type))) {
         _paintTable(painter, element, box);
     } else {
-        const double size = std::max(6.0, numberOf(element, "fontSize") * _scale);
-        const bool bold = BillingJson::trueOnlyWhenTrue(jsonField(element, "bold"));
         painter.setClipRect(box);
-        painter.setFont(arial(size, bold ? 900 : 600));
+        painter.setFont(textFont(element, _scale));
         painter.setPen(color);
-        painter.drawText(box,
-                         horizontal(textOf(element, "align")) | Qt::AlignTop | Qt::TextWordWrap,
-                         qtext(textOf(element, "text")));
+        const Qt::Alignment align = horizontal(textOf(element, "align")) | Qt::AlignTop;
+        for (const ShownLine& line : shownLines(element)) {
+            painter.drawText(line.rect, align, line.text);
+        }
     }
     painter.restore();
+}
+
+std::vector<ReceiptCanvas::ShownLine> ReceiptCanvas::shownLines(const Json& element) const {
+    const CanvasRect placed = DesignerCanvasGeometry::placement(element, _scale);
+    return textLines(textFont(element, _scale),
+                     QRectF(placed.left, placed.top, placed.width, placed.height),
+                     qtext(textOf(element, "text")));
 }
 
 void ReceiptCanvas::_paintTable(QPainter& painter, const Json& element, const QRectF& box) const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -36,6 +38,16 @@ public:
     // The page's top-left corner in widget coordinates.
     QPoint pageOrigin() const { return {kMargin, kMargin}; }
     const PreviewDocument& preview() const { return _preview; }
+
+    // The lines a text element of the preview shows, in page points:
+    // wrapped at word boundaries, only the lines its box holds whole; a text
+    // cut short ends its last line with an ellipsis, so no line shows half
+    // under the next row's rule.
+    struct ShownLine {
+        QRectF rect;
+        QString text;
+    };
+    std::vector<ShownLine> shownLines(const Json& element) const;
 
 signals:
     void selectRequested(const QString& id);
