@@ -322,6 +322,30 @@ TEST(CurrentBillView, TransferLinesHaveNoDiscountButton) {
     EXPECT_EQ(list.findChild<QToolButton*>("lineDiscountButton"), nullptr);
 }
 
+// A line stepped many times has a long quantity expression: the line stays
+// inside the list (its name and amount in sight, no sideways scroll) and the
+// expression is cut at its start, keeping the quantity it comes to.
+TEST(CurrentBillView, ALongQuantityExpressionStaysInsideTheLine) {
+    CurrentBillList list(true, {{}, {}, {}, {}});
+    BillItemRef line = billLine("Bread", 40, 1, false, false);
+    for (int scan = 0; scan < 67; ++scan)
+        line = line->applyQuantityChange(1, "manual");  // each scan a change of its own
+    CurrentBillListView view;
+    view.slotTerm = "bill";
+    list.setLines({line}, view);
+    showAt(&list, 420, 200);
+    const auto* tile = list.findChild<BillItemTile*>();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_LE(tile->width(), list.scrollArea()->viewport()->width());
+    EXPECT_EQ(list.scrollArea()->horizontalScrollBar()->maximum(), 0);
+    const auto* expression = list.findChild<QLabel*>("lineQuantityExpression");
+    ASSERT_NE(expression, nullptr);
+    EXPECT_TRUE(expression->text().startsWith(QChar(0x2026))) << expression->text().toStdString();
+    EXPECT_TRUE(expression->text().endsWith("+1=68")) << expression->text().toStdString();
+    EXPECT_TRUE(expression->accessibleName().startsWith("1+1+1"));
+    EXPECT_EQ(visibleTexts(&list, "lineAmount"), QStringList{"Rs 2720.00"});
+}
+
 TEST(CurrentBillView, QuantityStepperCallsItsActions) {
     std::vector<std::string> log;
     DesktopQuantityStepper stepper(

@@ -160,10 +160,19 @@ QWidget* BillItemTile::_makePart(Part part) {
             made = billingLabel(QStringLiteral("lineDetail"), QString(), 11);
             setLabelTone(made, "text");
             break;
-        case expression:
-            made = billingLabel(QStringLiteral("lineQuantityExpression"), QString(), 10);
-            setLabelTone(made, "muted");
+        case expression: {
+            // A line stepped many times has a long expression: it is cut at
+            // its start, so the quantity it comes to stays in sight, and it
+            // never widens the line past the list.
+            auto* label = new ElidingLabel(Qt::ElideLeft);
+            label->setObjectName(QStringLiteral("lineQuantityExpression"));
+            QFont font = label->font();
+            font.setPixelSize(10);
+            label->setFont(font);
+            setLabelTone(label, "muted");
+            made = label;
             break;
+        }
         case discount: {
             auto* button = new QToolButton;
             button->setObjectName(QStringLiteral("lineDiscountButton"));
@@ -218,7 +227,8 @@ void BillItemTile::setText(const BillLineTileText& text) {
     setLabelText(_parts[detail], text.detail);
     _showPart(expression, !text.quantityExpression.empty());
     if (!text.quantityExpression.empty()) {
-        setLabelText(_parts[expression], text.quantityExpression);
+        static_cast<ElidingLabel*>(_parts[expression])
+            ->setWholeText(qtext(text.quantityExpression));
     }
     const bool discounted = text.discountLabel && _actions->discount;
     _showPart(discount, discounted);

@@ -87,6 +87,35 @@ QLabel* billingLabel(const QString& objectName, const QString& text, int pointSi
     return label;
 }
 
+ElidingLabel::ElidingLabel(Qt::TextElideMode cut, QWidget* parent) : QLabel(parent), _cut(cut) {}
+
+void ElidingLabel::setWholeText(const QString& text) {
+    _whole = text;
+    setAccessibleName(text);
+    _elide();
+}
+
+QSize ElidingLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidingLabel::sizeHint() const {
+    return {QLabel::minimumSizeHint().width(), QLabel::sizeHint().height()};
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    _elide();
+}
+
+void ElidingLabel::_elide() {
+    const int room = contentsRect().width();
+    const QString shown = room > 0 ? fontMetrics().elidedText(_whole, _cut, room) : _whole;
+    if (text() != shown) {
+        setText(shown);
+    }
+}
+
 void setLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -49,6 +49,24 @@ void showBillingOverlay(const BillingOverlayCallback& overlay, QWidget* over, co
 // A label with a role for the theme and an object name for tests.
 QLabel* billingLabel(const QString& objectName, const QString& text, int pointSize = 0,
                      bool heavy = false);
+// A one-line label cut with an ellipsis to the room it has, on the side
+// `cut` names; it never widens its row. The whole text is its accessible name.
+class ElidingLabel : public QLabel {
+public:
+    explicit ElidingLabel(Qt::TextElideMode cut, QWidget* parent = nullptr);
+    void setWholeText(const QString& text);
+    QString wholeText() const { return _whole; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _elide();
+    Qt::TextElideMode _cut;
+    QString _whole;
+};
 // Colours a label's text (a state colour or a theme colour).
 void setLabelColor(QLabel* label, const QColor& color);
 // Marks a widget with the property "tone" that a container's one style sheet

@@ -19,38 +19,6 @@ namespace lumbrisk {
 
 namespace {
 
-// "Last added: ..." on one line, cut with an ellipsis to the room it has;
-// the whole text is its accessible name.
-class ElidingBannerLabel : public QLabel {
-public:
-    void setWholeText(const QString& text) {
-        _whole = text;
-        setAccessibleName(text);
-        _elide();
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override {
-        return {QLabel::minimumSizeHint().width(), QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        _elide();
-    }
-
-private:
-    void _elide() {
-        const int room = contentsRect().width();
-        const QString shown =
-            room > 0 ? fontMetrics().elidedText(_whole, Qt::ElideRight, room) : _whole;
-        if (text() != shown) {
-            setText(shown);
-        }
-    }
-    QString _whole;
-};
-
 // What finds a line's tile again from one change to the next. Lines are
 // rebuilt from their stored form by every write, so it is made of what
 // names the line, not its address; a step or a discount keeps it.
@@ -134,7 +102,7 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     auto* header = new QHBoxLayout(_headerRow);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
-    _banner = new ElidingBannerLabel;
+    _banner = new ElidingLabel(Qt::ElideRight);
     _banner->setObjectName(QStringLiteral("lastAddedBanner"));
     QFont font = _banner->font();
     font.setPixelSize(12);
@@ -210,7 +178,7 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
     const QString bannerText = bannerShown ? qtext(*view.banner) : QString();
     if (_bannerText != bannerText) {
         _bannerText = bannerText;
-        static_cast<ElidingBannerLabel*>(_banner)->setWholeText(bannerText);
+        static_cast<ElidingLabel*>(_banner)->setWholeText(bannerText);
     }
     if (_banner->isHidden() == bannerShown) {
         _banner->setVisible(bannerShown);
