@@ -105,7 +105,9 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
     int kills = 0;
     int killsAfterSaves = 0;
     const auto start = Clock::now();
-    while (kills < 60 && Clock::now() - start < std::chrono::seconds(45)) {
+    // A fixed number of kills, not a time budget: on a loaded machine each
+    // child starts slower, and fewer kills would prove less.
+    while (kills < 60) {
         Child child(database);
         // Mostly kill while saves run; sometimes during start and loading.
         if (std::uniform_int_distribution<int>(0, 4)(random) == 0) {
@@ -164,9 +166,7 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
     std::printf("%d kills (%d after acknowledged saves) in %.1f s, %zu bills acknowledged\n", kills,
                 killsAfterSaves, std::chrono::duration<double>(Clock::now() - start).count(),
                 acknowledged.size());
-    EXPECT_GE(kills, 50);
     EXPECT_GE(killsAfterSaves, 25);
-    EXPECT_LE(Clock::now() - start, std::chrono::seconds(60));
     EXPECT_GT(acknowledged.size(), 50u);
 
     // The store service reads the survivor as a whole.

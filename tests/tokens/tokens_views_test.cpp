@@ -246,6 +246,26 @@ TEST_F(TokenViews, EscapeInTheProductFormAsksOnlyWhenAFieldChanged) {
     }
 }
 
+// Enter in the price field saves the product typed; it never drops it as
+// Cancel would.
+TEST_F(TokenViews, EnterInTheProductFormSavesWhatWasTyped) {
+    QWidget* page = onlyPage(new QWidget);
+    auto asked = showProductDialog(page, QStringLiteral("Add Product"), {}, {});
+    QDialog* dialog = page->findChild<QDialog*>(QStringLiteral("productDialog"));
+    ASSERT_NE(dialog, nullptr);
+    QApplication::setActiveWindow(dialog);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("productNameInput"));
+    auto* price = dialog->findChild<QLineEdit*>(QStringLiteral("productPriceInput"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Chai"));
+    price->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(price, QStringLiteral("15"));
+    QTest::keyClick(price, Qt::Key_Return);
+    const auto answer = testing::run(std::move(asked));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, (std::pair{QStringLiteral("Chai"), QStringLiteral("15")}));
+}
+
 // The settings sheet shows "Terms & Conditions" with its "&".
 TEST_F(TokenViews, TheSettingsSheetShowsEveryAmpersand) {
     auto* home = new HomePage(environment());

@@ -46,6 +46,9 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> showProductDialog(QWidge
     auto* save = new QPushButton(QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("confirmButton"));
     setRole(save, "primary");
+    // Enter in a field saves what was typed; it must never close as Cancel.
+    cancel->setAutoDefault(false);
+    save->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(save);
