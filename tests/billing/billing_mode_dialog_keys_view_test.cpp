@@ -344,6 +344,105 @@ TEST_F(DialogKeysTest, AHeldTapOnASlotTileChoosesThatSlotAtItsTurn) {
     }
 }
 
+// A held tap on a bill's line or on a section's button keeps what it meant
+// when the page is drawn anew before its turn: the "+" of Bread, tapped in
+// the copy shown first (the line added last), steps Bread at its turn,
+// although Milk, landing meanwhile, is shown there then. Behind Ctrl+2 alone
+// the line is not on screen at its turn: it steps nothing, and the scan
+// after it is named. A section's button opens its section at its turn (its
+// search then takes the scan typed after the tap).
+TEST_F(DialogKeysTest, AHeldTapOnALineOrASectionButtonKeepsWhatItMeant) {
+    const struct {
+        const char* name;
+        bool line;  // else the Products button of the compact bottom bar
+        std::vector<Qt::Key> before;
+        Lines want;
+        int section;
+    } cases[] = {
+        {"a line, behind Ctrl+2, Ctrl+1",
+         true,
+         {Qt::Key_2, Qt::Key_1},
+         {{"Tea", 1}, {"Bread", 2}, {"Milk", 1}, {"Tea", 1}},
+         BillingDashboardSection::billing},
+        {"a line, behind Ctrl+2",
+         true,
+         {Qt::Key_2},
+         {{"Tea", 1}, {"Bread", 1}, {"Milk", 1}, {"Tea", 1}},
+         BillingDashboardSection::billsAndReturns},
+        // The scan after the tap is typed into the Products search.
+        {"a section's button, behind Ctrl+2, Ctrl+1",
+         false,
+         {Qt::Key_2, Qt::Key_1},
+         {{"Tea", 1}, {"Bread", 1}, {"Milk", 1}},
+         BillingDashboardSection::products},
+        {"a section's button, behind Ctrl+2",
+         false,
+         {Qt::Key_2},
+         {{"Tea", 1}, {"Bread", 1}, {"Milk", 1}},
+         BillingDashboardSection::products},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingPage& page = openPage({billLine("Tea", 1, 12)}, {}, c.line ? 1280 : 900);
+        page.productField()->setFocus();
+        scanToWindow(kBread);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == Lines{{"Tea", 1}, {"Bread", 1}};
+            },
+            std::chrono::seconds(10)));
+        settle(page);
+        QWidget* target = nullptr;
+        if (c.line) {
+            // The first shown: the copy of the line added last.
+            for (CurrentBillList* list : page.findChildren<CurrentBillList*>()) {
+                for (BillItemTile* tile : list->tiles()) {
+                    if (!target && list->isVisible() && tile->isVisible() &&
+                        tile->text().name == "Bread") {
+                        for (QToolButton* b : tile->findChildren<QToolButton*>("billIconButton")) {
+                            if (b->toolTip() == QLatin1String("Increase quantity")) {
+                                target = b;
+                            }
+                        }
+                    }
+                }
+            }
+        } else {
+            target = findVisible<QWidget>(_screen, "bottomNavItem3");
+        }
+        ASSERT_NE(target, nullptr);
+        const QPoint at = target->mapTo(_host.get(), target->rect().center());
+        Completion released;
+        auto holding = holdStore(app().store, released);
+        const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+        scanToWindow(kMilk);
+        spinEventLoop();
+        ASSERT_TRUE(controller().isMutatingDraft());
+        for (const Qt::Key key : c.before) {
+            pressToWindow(key, Qt::ControlModifier);
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        scanToWindow(kTea);
+        spinEventLoop();
+        released.complete();
+        run(std::move(holding));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == c.want && !controller().isMutatingDraft() &&
+                       !counter().controller().isAddingItem();
+            },
+            std::chrono::seconds(20)))
+            << ::testing::PrintToString(linesOf(1));
+        spinEventLoop();
+        EXPECT_EQ(linesOf(1), c.want);
+        EXPECT_EQ(controller().selectedSectionIndex(), c.section);
+        if (c.line && c.section != BillingDashboardSection::billing) {
+            EXPECT_NE(snack().find("Tea added to"), std::string::npos) << snack();
+        }
+        closeAll();
+    }
+}
+
 // A line that lands while a dialog covers the bill (Printer Settings opened
 // from Tools) is named; over a small question the bill is in sight.
 TEST_F(DialogKeysTest, ALineLandingUnderADialogCoveringTheBillIsNamed) {

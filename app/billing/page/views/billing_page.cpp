@@ -649,6 +649,7 @@ void BillingPage::_refreshBill() {
     view.transfer = transfer;
     view.discount = slot >= 1;
     view.slotTerm = BusinessPresets::_businessPresetSlotTerm(preset);
+    view.slot = slot;
     if (view.recent && view.highlightRecent) {
         view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
