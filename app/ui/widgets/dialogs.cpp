@@ -246,10 +246,6 @@ void startInFileDialogFolder(QFileDialog* dialog) {
     });
 }
 
-namespace {
-
-// One file asked for over the dialog's window, offering `start` when given;
-// its path, or empty.
 QCoro::Task<QString> askFile(QFileDialog* dialog, QString start) {
     startInFileDialogFolder(dialog);
     if (!start.isEmpty()) {
@@ -267,8 +263,6 @@ QCoro::Task<QString> askFile(QFileDialog* dialog, QString start) {
     QString path = result == QDialog::Accepted ? *chosen : QString();
     co_return path;
 }
-
-}  // namespace
 
 QCoro::Task<QString> askOpenFileName(QWidget* parent, QString title, QString filter) {
     auto* dialog = new QFileDialog(parent, title, QString(), filter);
