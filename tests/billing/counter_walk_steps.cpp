@@ -69,11 +69,9 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     }
     out.push_back({m.storeHeld ? 8 : 4, "sectionKey", &CounterWalkTest::_sectionKey});
     if (billing) {
-        // (Not behind a held key to Bills: the tap would come back to a
-        // page drawn anew.)
-        if (!m.keysHeld || !m.heldToBills) {
-            out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
-        }
+        // Also behind a held key to Bills: the tap keeps its meaning on the
+        // page drawn anew.
+        out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
         // (Not over an entry a declined question put back: the keys would
         // edit it, and its quantity would go with the next scan.)
         const QString quantity = page()->quantityField()->text().trimmed();
@@ -96,6 +94,12 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     const bool calm = !waiting && !m.storeHeld && !m.keysHeld && !blockerShown();
     if (calm) {
         out.push_back({2, "openCloseQuestion", &CounterWalkTest::_openCloseQuestion});
+    }
+    if (calm && m.section <= 1) {
+        out.push_back({2, "backKey", &CounterWalkTest::_backKey});
+    }
+    if (calm && billing && billSlot && !linesOf(m.slot).empty()) {
+        out.push_back({3, "payment", &CounterWalkTest::_payment});
     }
     if (!m.storeHeld && !m.keysHeld && !blockerShown()) {
         out.push_back({2, "otherSection", &CounterWalkTest::_otherSection});
