@@ -598,9 +598,9 @@ void CounterWalkTest::_putBack(std::size_t index) {
     // A refused entry goes back into the product field only over nothing:
     // the field empty on its own bill, and no entry typed after it.
     const WalkEntry& e = _model.entries[index];
-    const bool last =
-        std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                     _model.entries.end(), [](const WalkEntry& later) { return !later.kept; });
+    const bool last = std::none_of(
+        _model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, _model.entries.end(),
+        [](const WalkEntry& later) { return !later.kept && !later.quick; });
     if (last && e.slot == _model.slot && _model.personText.empty() && !_model.putBack) {
         _model.entries[index].putBack = true;
         _model.putBack = index;
@@ -732,6 +732,7 @@ std::string CounterWalkTest::_linesViolation() {
     // the bill of the slot it was typed for, and each line grew by the
     // entries for it in the order they were typed.
     WalkBills expected;
+    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
     for (const WalkEntry& e : _model.entries) {
         if (e.place != WalkEntry::Place::line) {
             continue;
@@ -743,7 +744,13 @@ std::string CounterWalkTest::_linesViolation() {
             lines.push_back({e.product, {}});
             line = lines.end() - 1;
         }
-        line->second.push_back(e.quantity);
+        auto& lastQuick = quickLast[{e.slot, e.product}];
+        if (e.quick && lastQuick && !line->second.empty()) {
+            line->second.back() += e.quantity;
+        } else {
+            line->second.push_back(e.quantity);
+        }
+        lastQuick = e.quick;
     }
     WalkBills actual;
     for (const auto& [slot, draft] : controller().drafts()) {

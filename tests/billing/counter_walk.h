@@ -125,6 +125,9 @@ struct WalkEntry {
     bool putBack = false;
     // A counter entry typed while the Billing page was not shown.
     bool offScreen = false;
+    // A tap on a tile of the product grid: quick adds in a row to one line
+    // count as one add.
+    bool quick = false;
 };
 
 // What the walk knows of the counter: what it typed, and what it expects
@@ -249,6 +252,8 @@ private:
     void _backKey();
     // F9 (and its split) or F10 with their fields, and a scan as one comes up.
     void _payment();
+    // The product grid: its search typed or scanned into, a tile tapped.
+    void _productGrid();
     // A section key to a section the admin PIN guards, or to another one.
     void _otherSection();
     // Answers the admin PIN prompt one of the ways a cashier does; true
