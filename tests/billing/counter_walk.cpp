@@ -591,6 +591,8 @@ void CounterWalkTest::_resolve() {
             continue;
         }
         e.place = Place::line;
+        // A line that lands where the cashier cannot see it is named.
+        e.offScreen = _model.section != 0;
     }
 }
 

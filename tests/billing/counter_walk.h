@@ -123,7 +123,7 @@ struct WalkEntry {
     bool seenNamed = false;
     // Put back into the product field by its refusal.
     bool putBack = false;
-    // A counter entry typed while the Billing page was not shown.
+    // A line that landed while the Billing page was not shown.
     bool offScreen = false;
     // A tap on a tile of the product grid: quick adds in a row to one line
     // count as one add.

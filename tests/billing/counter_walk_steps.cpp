@@ -179,7 +179,6 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         entry.keptIn = keptIn;
         entry.visit = _model.visit;
     } else {
-        entry.offScreen = _model.section != 0;
         if (!over && _model.section == 0) {
             // Typed into the product field, it replaces an entry put back
             // there; over a question or a list the field keeps it.
