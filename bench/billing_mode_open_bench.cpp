@@ -458,6 +458,7 @@ void firstScan(benchmark::State& state, Fixture& fixture,
         }
         state.SetIterationTime(last.fromClickMs / 1000.0);
     }
+    state.counters["from_click_ms"] = last.fromClickMs;
     state.counters["after_page_ms"] = last.fromPageMs;
     state.counters["after_entry_ms"] = last.fromEntryMs;
     state.counters["before_history"] = last.historyStillLoading ? 1 : 0;
@@ -564,9 +565,15 @@ ScanRun scansAroundHistory(AppContext& app, const std::string& code) {
         }
         return msBetween(start, Clock::now());
     };
+    // The page takes entries (its catalogue prepared), the history still
+    // loading: what follows times the store, not the catalogue.
+    const auto takesEntries = [&] {
+        auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
+        return page && page->controller().entryReady();
+    };
     (void)testing::spinUntil(
         [&] {
-            return ready && controller.storeLoaded() &&
+            return ready && controller.storeLoaded() && takesEntries() &&
                    (controller.historyLoading() || controller.historyLoaded());
         },
         std::chrono::seconds(60));
@@ -745,7 +752,8 @@ int main(int argc, char** argv) {
             counterMedian("FirstScan/100k", "after_entry_ms"),
             counterMedian("FirstScan/100k", "before_history") > 0 ? "yes" : "no");
     }
-    const double slowScan = reporter.medians["FirstScan/100k_slow_reads"];
+    // Run once: no median of the time, the counters of its one run.
+    const double slowScan = counterMedian("FirstScan/100k_slow_reads", "from_click_ms");
     const double slowWrite = reporter.medians["FirstScan/baseline_line_write_slow_reads"];
     if (slowScan > 0) {
         const double afterPage = counterMedian("FirstScan/100k_slow_reads", "after_page_ms");

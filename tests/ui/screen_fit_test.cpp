@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "support/small_screen.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/screen_fit.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -150,6 +154,38 @@ TEST(DialogScreenFit, ATallDialogFitsTheAvailableAreaWithItsButtonsInView) {
     EXPECT_TRUE(available.contains(shown.dialog.frameGeometry()))
         << shown.dialog.frameGeometry().height() << " in " << available.height();
     EXPECT_TRUE(inside(shown.save, &shown.dialog));
+}
+
+// A short question with its amount ("Delete expense?") reads on one line
+// under a whole title, in both themes: the dialog is as wide as they need,
+// not as narrow as a wrapped label would make it.
+TEST(DialogScreenFit, AQuestionIsWideEnoughForItsTitleAndItsAmount) {
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        applyTheme(*qApp, light);
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        auto asking =
+            showConfirmDialog(&window, QStringLiteral("Delete expense?"),
+                              QStringLiteral("Delete Electricity bill worth Rs 12500.00?"),
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"));
+        QDialog* dialog = window.findChild<QDialog*>(QStringLiteral("confirmDialog"));
+        ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
+        for (const char* name : {"dialogTitle", "dialogText"}) {
+            auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr);
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+                << name << " does not fit one line";
+            EXPECT_GE(label->height(), metrics.height()) << name;
+        }
+        dialog->reject();
+        QApplication::processEvents();
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 }  // namespace
