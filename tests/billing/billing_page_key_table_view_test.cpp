@@ -15,7 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "async/detach.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/page/views/loose_source_picker_dialog.h"
 #include "billing_page_keys_support.h"
 #include "ui/widgets/theme.h"
 
@@ -105,6 +107,10 @@ protected:
     }
 
     std::string fieldText(BillingPage& page) { return page.productField()->text().toStdString(); }
+    std::string snack() {
+        const auto* label = _host->findChild<QLabel*>("snackBar");
+        return label && label->isVisible() ? label->text().toStdString() : std::string();
+    }
 };
 
 // What each case starts from, types and finds. `lines` is slot 1's bill at
@@ -514,6 +520,250 @@ TEST_F(BillingPageKeyTableTest, AQuestionWaitsOnlyForAScannersKeys) {
         << "a scan: the next code may follow at once";
     ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
     EXPECT_NE(waitForDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
+}
+
+// The pack the picker answers, kept in `chosen` (which outlives it).
+QCoro::Task<void> pickPackInto(std::optional<std::optional<BillingProductRef>>* chosen,
+                               QWidget* over, BillingProductRef product,
+                               std::vector<BillingProductRef> sources) {
+    auto asking = pickLooseSourcePack(over, std::move(product), std::move(sources));
+    std::optional<BillingProductRef> answer = co_await asking;
+    *chosen = answer;
+}
+
+// What was typed decides, not the pace alone: each place typed by a person
+// at 40, 50 and 150 ms a key and scanned at 2 and 35 ms a key, with a known
+// code, an unknown 13-digit code and a short value. A product's code is the
+// next entry at every scanner pace; a short value typed fast stays where it
+// was typed and its Enter is that place's own; a scanner's Enter presses no
+// button.
+TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
+    using P = BillingPage;
+    const std::string unknown = "9990000000009";
+    const std::string notFound =
+        ": No exact product or barcode found. Add this barcode to the "
+        "correct product.";
+    const std::string qtyRefused =
+        "Not added. Enter a quantity from 1 to 999999 (negative for "
+        "correction). Scan barcodes in Product / Barcode.";
+    enum Typed { known, unknownCode, shortValue };
+    // What a place shows after one value, typed fast (at most 50 ms a key)
+    // or not.
+    struct Outcome {
+        Lines lines;
+        // What the place holds after ("*" for the value typed).
+        std::string holds;
+        // Its Enter ran (a quantity added, a pack chosen, a button pressed).
+        bool enterRan;
+        // The start of the message shown, "" for none ("*" for the value
+        // typed).
+        std::string message;
+    };
+    struct PacePlace {
+        const char* name;
+        std::string shortValue;
+        std::function<void(P&)> open;
+        std::function<std::string(P&)> holds;
+        std::function<bool(P&)> enterRan;
+        // By typed value, fast then by a person at 150 ms.
+        Outcome fast[3];
+        Outcome slow[3];
+    };
+
+    int pressed = 0;
+    std::optional<std::optional<BillingProductRef>> chosenPack;
+    const auto field = [](const char* name) {
+        return [name](P&) -> std::string {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* edit = top->findChild<QLineEdit*>(name); edit && edit->isVisible()) {
+                    return edit->text().toStdString();
+                }
+            }
+            return "(gone)";
+        };
+    };
+    const auto dialogClosed = [](const char* name) {
+        return [name](P&) { return openDialog<QDialog>(name) == nullptr; };
+    };
+    const Lines none;
+    const Lines tea{{"Tea", 1}};
+    const Lines teaBread{{"Tea", 1}, {"Bread", 1}};
+    const PacePlace places[] = {
+        // QTY of a picked product: "Milk", Enter, then the value over the
+        // offered 1.
+        {"QTY of a picked product",
+         "120",
+         [this](P& page) {
+             page.productField()->setFocus();
+             for (const char key : std::string("Milk")) {
+                 this->press(key);
+             }
+             this->press(Qt::Key_Return);
+             ASSERT_TRUE(page.quantityField()->hasFocus());
+             page.quantityField()->selectAll();
+         },
+         [](P& page) { return page.quantityField()->text().toStdString(); },
+         [this](P& page) {
+             // The add under way ends first.
+             EXPECT_TRUE(spinUntil(
+                 [&] {
+                     return !page.controller().isAddingItem() &&
+                            !this->controller().isMutatingDraft();
+                 },
+                 std::chrono::seconds(30)));
+             const Lines lines = this->linesOf(1);
+             return std::find(lines.begin(), lines.end(),
+                              std::pair<std::string, std::int64_t>("Milk", 120)) != lines.end();
+         },
+         {{teaBread, "1", false, ""},
+          {tea, "1", false, "*" + notFound},
+          {{{"Tea", 1}, {"Milk", 120}}, "1", true, ""}},
+         {{tea, "*", false, qtyRefused},
+          {tea, "*", false, qtyRefused},
+          {{{"Tea", 1}, {"Milk", 120}}, "1", true, ""}}},
+        // "Cash paid" of the split payment as it opens, "0" selected. Its
+        // Enter never pays.
+        {"Cash paid",
+         "250",
+         [this](P&) {
+             this->press(Qt::Key_F9);
+             auto* paid = waitForDialog<QDialog>("paidPaymentDialog");
+             ASSERT_NE(paid, nullptr);
+             paid->findChild<QAbstractButton*>("upiButton")->click();
+             auto* split = waitForDialog<QDialog>("upiSplitDialog");
+             ASSERT_NE(split, nullptr);
+             auto* cash = split->findChild<QLineEdit*>("cashField");
+             ASSERT_NE(cash, nullptr);
+             ASSERT_TRUE(cash->hasFocus());
+             ASSERT_EQ(cash->selectedText(), "0");
+         },
+         field("cashField"),
+         dialogClosed("upiSplitDialog"),
+         {{teaBread, "0", false, ""}, {tea, "0", false, "*" + notFound}, {tea, "*", false, ""}},
+         {{tea, "*", false, ""}, {tea, "*", false, ""}, {tea, "*", false, ""}}},
+        // "Search source pack": its own search keeps what it finds; Enter
+        // takes the highlighted pack.
+        {"Search source pack",
+         "sack",
+         [this, &chosenPack](P& page) {
+             BillingProduct loose = *stockProduct("l1", "Loose Rice", 60, "", 0);
+             loose.stockMode = "loose";
+             const std::vector<BillingProductRef> sources{
+                 stockProduct("b2", "Rice Sack", 2400, "8900000000050", 10),
+                 stockProduct("b1", "Rice Bag", 1200, "8900000000025", 10)};
+             auto picking = pickPackInto(&chosenPack, &page,
+                                         std::make_shared<const BillingProduct>(loose), sources);
+             detach(std::move(picking));
+             auto* picker = waitForDialog<LooseSourcePickerDialog>("looseSourcePickerDialog");
+             ASSERT_NE(picker, nullptr);
+             picker->searchField()->setFocus();
+         },
+         field("looseSourceSearch"),
+         [&chosenPack](P&) { return chosenPack.has_value() && chosenPack->has_value(); },
+         {{teaBread, "", false, ""}, {tea, "*", false, ""}, {tea, "(gone)", true, ""}},
+         // A person's code is the search's: it finds the packs whose codes
+         // are like it, and Enter takes the first.
+         {{tea, "(gone)", true, ""}, {tea, "*", false, ""}, {tea, "(gone)", true, ""}}},
+        // "Borrower name" of the credit bill's borrower: a name field.
+        {"Borrower name",
+         "Ravi",
+         [this](P&) {
+             this->press(Qt::Key_F10);
+             auto* borrower = waitForDialog<QDialog>("creditBillDialog");
+             ASSERT_NE(borrower, nullptr);
+             auto* name = borrower->findChild<QLineEdit*>("nameField");
+             ASSERT_NE(name, nullptr);
+             name->setFocus();
+         },
+         field("nameField"),
+         dialogClosed("creditBillDialog"),
+         {{teaBread, "", false, ""}, {tea, "*", false, ""}, {tea, "*", false, ""}},
+         {{tea, "*", false, ""}, {tea, "*", false, ""}, {tea, "*", false, ""}}},
+        // Bills with no saved bill: the keys rest on its first button.
+        {"a button of another section",
+         "tea",
+         [this, &pressed](P&) {
+             this->press(Qt::Key_2, Qt::ControlModifier);
+             auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+             ASSERT_NE(button, nullptr);
+             QObject::connect(button, &QAbstractButton::clicked, [&pressed] { ++pressed; });
+         },
+         [](P&) { return std::string(); },
+         [&pressed](P&) { return pressed > 0; },
+         {{teaBread, "", false, "Bread added to"},
+          {tea, "", false, "*" + notFound},
+          {tea, "", true, ""}},
+         {{tea, "", true, ""}, {tea, "", true, ""}, {tea, "", true, ""}}},
+    };
+
+    const std::int64_t paces[] = {2, 35, 40, 50, 150};
+    for (const PacePlace& place : places) {
+        for (const std::int64_t pace : paces) {
+            for (const Typed typed : {known, unknownCode, shortValue}) {
+                const std::string value = typed == known         ? kBread
+                                          : typed == unknownCode ? unknown
+                                                                 : place.shortValue;
+                SCOPED_TRACE(std::string(place.name) + ", " + value + " at " +
+                             std::to_string(pace) + " ms a key");
+                pressed = 0;
+                chosenPack.reset();
+                BillingPage& page = openPage({billLine("Tea", 1, 12)});
+                const QPointer<BillingPage> shown(&page);
+                place.open(page);
+                if (::testing::Test::HasFatalFailure()) {
+                    return;
+                }
+                pause();
+                for (const char key : value + '\r') {
+                    _keyClockMs += pace;
+                    if (key == '\r') {
+                        QTest::keyClick(keysNow(), Qt::Key_Return);
+                    } else {
+                        QTest::keyClick(keysNow(), key);
+                    }
+                }
+                QCoreApplication::processEvents();
+                const Outcome& want = (pace <= kScannerKeyGapMs ? place.fast : place.slow)[typed];
+                const auto stars = [&value](std::string text) {
+                    if (const auto at = text.find('*'); at != std::string::npos) {
+                        text.replace(at, 1, value);
+                    }
+                    return text;
+                };
+                // What the place holds, before anything over the page closes.
+                spinEventLoop();
+                EXPECT_EQ(place.holds(page), stars(want.holds));
+                EXPECT_EQ(place.enterRan(page), want.enterRan);
+                // An entry waits behind a dialog of the bill (a payment under
+                // way) and lands once it closes.
+                for (int i = 0; i < 5; ++i) {
+                    for (QWidget* top : QApplication::topLevelWidgets()) {
+                        if (auto* dialog = qobject_cast<QDialog*>(top);
+                            dialog && dialog->isVisible()) {
+                            dialog->reject();
+                        }
+                    }
+                    spinEventLoop();
+                }
+                backToWindow();
+                if (shown) {
+                    settle(page);
+                }
+                ASSERT_TRUE(spinUntil([&] { return !controller().isMutatingDraft(); },
+                                      std::chrono::seconds(30)));
+                spinEventLoop();
+                EXPECT_EQ(linesOf(1), want.lines);
+                const std::string message = snack();
+                if (want.message.empty()) {
+                    EXPECT_EQ(message.find("No exact product"), std::string::npos) << message;
+                } else {
+                    EXPECT_EQ(message.rfind(stars(want.message), 0), 0u) << message;
+                }
+                _host.reset();
+                spinEventLoop();
+            }
+        }
+    }
 }
 
 }  // namespace

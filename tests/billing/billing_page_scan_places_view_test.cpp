@@ -72,7 +72,8 @@ TEST_F(ScanPlacesTest, ARunStaysInTextFieldsAndIsTheNextEntryElsewhere) {
     const PlaceCase cases[] = {
         {"a PIN field", "pin", true, text("pin", "8900000000002")},
         {"a code field", "code", true, text("code", "8900000000002")},
-        {"a name field", "name", true, text("name", "8900000000002")},
+        // A product's code is the bill's, and the name keeps what it held.
+        {"a name field", "name", false, text("name", "")},
         // The amount keeps what it held, selected as it was offered.
         {"an amount field holding 0 selected", "amount", false,
          [](QDialog& dialog) {
@@ -422,6 +423,56 @@ TEST_F(ScanPlacesTest, AScanOnAButtonOfAnotherSectionIsAnEntry) {
     EXPECT_NE(snack().find("Milk added to"), std::string::npos) << snack();
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A PIN typed fast and submitted by its button leaves nothing of itself on
+// the road: a secret field's run holds no character, no key and no value.
+TEST_F(ScanPlacesTest, AFastPinLeavesNothingOnTheRoad) {
+    BillingPage& page = openPage();
+    auto* dialog = new QDialog(&page);
+    auto* column = new QVBoxLayout(dialog);
+    auto* pin = new QLineEdit;
+    pin->setEchoMode(QLineEdit::Password);
+    auto* unlock = new QPushButton("Unlock");
+    unlock->setAutoDefault(false);
+    column->addWidget(pin);
+    column->addWidget(unlock);
+    bool unlocked = false;
+    QObject::connect(unlock, &QPushButton::clicked, [&] { unlocked = pin->text() == "4821"; });
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QApplication::setActiveWindow(dialog);
+    pin->setFocus();
+    pause();
+    for (const char digit : std::string("4821")) {
+        _keyClockMs += 2;
+        QTest::keyClick(pin, digit);
+    }
+    const auto kept = [](const std::shared_ptr<const KeyRun>& run) {
+        return run && (!run->text().isEmpty() || !run->keys().empty() || !run->stops().empty());
+    };
+    const std::shared_ptr<const KeyRun> typing = KeyRoad::runNow();
+    ASSERT_NE(typing, nullptr);
+    EXPECT_TRUE(typing->secret());
+    EXPECT_FALSE(kept(typing));
+    QTest::mouseClick(unlock, Qt::LeftButton);
+    spinEventLoop();
+    EXPECT_TRUE(unlocked);
+    EXPECT_FALSE(kept(KeyRoad::runNow()));
+    // The same digits typed into a plain field are a run the road holds.
+    auto* plain = new QLineEdit;
+    column->addWidget(plain);
+    plain->setFocus();
+    pause();
+    for (const char digit : std::string("4821")) {
+        _keyClockMs += 2;
+        QTest::keyClick(plain, digit);
+    }
+    ASSERT_NE(KeyRoad::runNow(), nullptr);
+    EXPECT_EQ(KeyRoad::runNow()->text(), "4821");
+    dialog->reject();
+    backToWindow();
+    delete dialog;
 }
 
 // The stages of the Billing Mode window's key road, in the order they are

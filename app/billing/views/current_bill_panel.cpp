@@ -427,7 +427,8 @@ DesktopQuantityStepper::DesktopQuantityStepper(QuantityStepperActions actions, Q
     setLabelColor(label, c.muted);
     _field = new QLineEdit(QStringLiteral("1"));
     _field->setObjectName(QStringLiteral("entryQuantityField"));
-    markAmountField(_field);
+    // "-999999" at the longest.
+    markAmountField(_field, 7);
     _field->setAccessibleName(QStringLiteral("QTY"));
     _field->setAlignment(Qt::AlignCenter);
     // A signed whole number: letters never reach it. The entry card checks

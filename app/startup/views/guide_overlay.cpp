@@ -291,33 +291,47 @@ bool GuideOverlay::_takeKey(KeyVisit& visit) {
     if (_handingScanOn) {
         return false;
     }
-    // A scan is never the mark's: its characters wait here, and with the
+    // A scan is never the mark's: its characters are held, and with the
     // Enter that ends them they go where they were typed (the counter's
-    // product field); a person's typing stays the mark's.
+    // product field); a person's typing, and a short word typed fast, stay
+    // the mark's.
+    const KeyRun* run = visit.reading.runSoFar.get();
     if (visit.isPress() && visit.firstStop && visit.reading.text) {
-        if (visit.reading.run <= 1) {
-            _scan.clear();
+        if (run && !run->secret() && run->id() != _heldRun) {
+            _heldRun = run->id();
+            _heldFrom = static_cast<int>(run->text().size()) - 1;
         }
-        _scan.push_back({std::unique_ptr<QKeyEvent>(visit.event->clone()), visit.reading});
         return true;
     }
     if (visit.isPress() && visit.firstStop && isPlainEnter(*visit.event) &&
-        visit.reading.endsScan() && !_scan.empty()) {
-        std::vector<HeldKey> scan = std::exchange(_scan, {});
-        scan.push_back({std::unique_ptr<QKeyEvent>(visit.event->clone()), visit.reading});
-        QPointer<GuideOverlay> self(this);
-        _handingScanOn = true;
-        for (const HeldKey& key : scan) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
-            KeyRoad::send(target, *key.key, key.reading);
+        visit.reading.endsScan() && run && run->id() == _heldRun && _heldFrom >= 0) {
+        // The mark is no field: a run is a scan when it is as long as a
+        // barcode.
+        KeyReading onMark = visit.reading;
+        onMark.target = KeyTarget::other;
+        if (destinationOf(onMark, KeyWhere{KeyPlace::overPage}) == KeyDestination::nextEntry) {
+            const std::shared_ptr<const KeyRun> held = visit.reading.runSoFar;
+            const int from = std::exchange(_heldFrom, -1);
+            QPointer<GuideOverlay> self(this);
+            _handingScanOn = true;
+            const auto send = [widget](const QKeyEvent& key, const KeyReading& reading) {
+                QWidget* target =
+                    QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+                KeyRoad::send(target, key, reading);
+            };
+            for (std::size_t i = static_cast<std::size_t>(from); i < held->keys().size(); ++i) {
+                send(*held->keys()[i].event, held->keys()[i].reading);
+            }
+            send(*visit.event, visit.reading);
+            if (self) {
+                _handingScanOn = false;
+            }
+            return true;
         }
-        if (self) {
-            _handingScanOn = false;
-        }
-        return true;
     }
     if (visit.isPress() && visit.firstStop && !isModifierKey(visit.event->key())) {
-        _scan.clear();
+        _heldFrom = -1;
+        _heldRun = 0;
     }
     // Enter goes on (the last step closes), or takes the card's button that
     // has the focus; Escape closes: the mark never stands between a cashier

@@ -89,13 +89,11 @@ private:
     QTimer* _look = nullptr;
     int _lookAttempt = 0;
     bool _closing = false;
-    // The characters of a run typed while the mark shows: a scan's, if an
-    // Enter at scanner speed ends them.
-    struct HeldKey {
-        std::unique_ptr<QKeyEvent> key;
-        KeyReading reading;
-    };
-    std::vector<HeldKey> _scan;
+    // The run whose characters the mark held while it shows (the road keeps
+    // them), from which of them: a scan's, if an Enter at scanner speed ends
+    // them.
+    std::uint64_t _heldRun = 0;
+    int _heldFrom = -1;
     bool _handingScanOn = false;
 
     QFrame* _card;

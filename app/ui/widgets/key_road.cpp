@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -26,6 +29,9 @@
 namespace lumbrisk {
 
 namespace {
+
+// The longest value an amount field takes (markAmountField).
+constexpr const char* kLongestValue = "longestValue";
 
 struct RoadEntry {
     KeyStage stage;
@@ -167,6 +173,13 @@ protected:
                 i = static_cast<std::size_t>(-1);
             }
         }
+        // No stage took it: a character goes where it was typed (or sent
+        // to), and its run learns that, with what the widget held before.
+        if (type == QEvent::KeyPress && visit.firstStop && visit.reading.text &&
+            visit.reading.runSoFar) {
+            std::const_pointer_cast<KeyRun>(visit.reading.runSoFar)
+                ->wentTo(receiver, visit.reading.run - 1);
+        }
         return false;
     }
 
@@ -221,12 +234,42 @@ private:
             _lastStamp = reading.stamp;
             _run = reading.text ? reading.run : 0;
             _runRepeated = reading.text && reading.runRepeated;
+            _keepRun(key, reading);
             _lastKey = &key;
             _lastKeyCode = key.key();
             _lastReading = reading;
+        } else if (preview && (reading.run > 0)) {
+            reading.runSoFar = current;
         }
         return reading;
     }
+
+    // The run object: a character adds to it (a new one starts with a new
+    // run, or where a secret field begins or ends), an Enter carries it, any
+    // other key ends it.
+    void _keepRun(const QKeyEvent& key, KeyReading& reading) {
+        if (!reading.text) {
+            if (isPlainEnter(key) && reading.run > 0) {
+                reading.runSoFar = current;
+            }
+            current.reset();
+            return;
+        }
+        const bool secret = reading.target == KeyTarget::secretField;
+        if (reading.run <= 1 || !current || current->secret() != secret) {
+            current = std::make_shared<KeyRun>(++_runIds, secret);
+        }
+        if (!secret) {
+            current->add(key, reading);
+        }
+        reading.runSoFar = current;
+    }
+
+public:
+    std::shared_ptr<KeyRun> current;
+
+private:
+    std::uint64_t _runIds = 0;
 
     // Taps are seen as the window system hands them to a window, before the
     // window gives the focus to what was tapped.
@@ -341,35 +384,249 @@ KeyTarget keyTargetOf(const QWidget* widget) {
     return KeyTarget::other;
 }
 
-void markAmountField(QWidget* field) {
+void markAmountField(QWidget* field, int longestValue) {
     if (field) {
         field->setInputMethodHints(field->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
+        field->setProperty(kLongestValue, longestValue);
     }
 }
 
-bool keepsRun(KeyTarget target) {
-    // Where a scan typed at scanner speed goes: one table for every screen.
-    switch (target) {
-        case KeyTarget::secretField:
-        case KeyTarget::codeField:
-        case KeyTarget::textField:
-            return true;
-        case KeyTarget::other:
+int longestValueOf(const QWidget* field) {
+    if (!field) {
+        return kLongestAmount;
+    }
+    const QWidget* outer = field;
+    if (field->parentWidget() && qobject_cast<const QAbstractSpinBox*>(field->parentWidget())) {
+        outer = field->parentWidget();
+    }
+    if (const QVariant marked = outer->property(kLongestValue); marked.isValid()) {
+        return marked.toInt();
+    }
+    if (const auto* spin = qobject_cast<const QSpinBox*>(outer)) {
+        return static_cast<int>(std::max(QString::number(spin->minimum()).size(),
+                                         QString::number(spin->maximum()).size()));
+    }
+    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(outer)) {
+        return static_cast<int>(
+            std::max(QString::number(spin->minimum(), 'f', spin->decimals()).size(),
+                     QString::number(spin->maximum(), 'f', spin->decimals()).size()));
+    }
+    return kLongestAmount;
+}
+
+namespace {
+
+// One word, as a code is: no white space in it.
+bool oneWord(const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Whether a run typed at scanner pace, of this text, can only be a scan
+// where it was typed.
+bool onlyAScan(const QString& text, const KeyReading& reading, const KeyWhere& where) {
+    if (where.namesCode) {
+        return true;
+    }
+    if (!oneWord(text)) {
+        return false;
+    }
+    const int length = static_cast<int>(text.size());
+    switch (reading.target) {
         case KeyTarget::amountField:
         case KeyTarget::spinBox:
+            return length > longestValueOf(reading.typedInto);
         case KeyTarget::dropDown:
         case KeyTarget::dropDownList:
         case KeyTarget::button:
         case KeyTarget::checkBox:
         case KeyTarget::list:
         case KeyTarget::menu:
+        case KeyTarget::other:
+            return length >= kBarcodeMinLength;
+        case KeyTarget::secretField:
+        case KeyTarget::codeField:
+        case KeyTarget::textField:
             return false;
     }
     return false;
 }
 
+// Typed on no field: a button, a check box, a list, a menu or the window.
+bool offAField(KeyTarget target) {
+    switch (target) {
+        case KeyTarget::button:
+        case KeyTarget::checkBox:
+        case KeyTarget::list:
+        case KeyTarget::menu:
+        case KeyTarget::other:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where) {
+    const KeyTarget target = reading.target;
+    if (where.place == KeyPlace::elsewhere || target == KeyTarget::secretField ||
+        target == KeyTarget::codeField) {
+        return KeyDestination::typedThere;
+    }
+    // The page sends a person's typing and a scanner's alike to its product
+    // field.
+    if (where.place == KeyPlace::page && offAField(target)) {
+        return KeyDestination::productField;
+    }
+    if (where.place == KeyPlace::otherSection && target != KeyTarget::button &&
+        target != KeyTarget::other) {
+        return KeyDestination::typedThere;
+    }
+    const bool scanPaced = reading.scannerPace && !reading.autoRepeat && !reading.runRepeated &&
+                           reading.run >= static_cast<int>(kScanMinLength);
+    if (!scanPaced || !reading.runSoFar) {
+        return KeyDestination::typedThere;
+    }
+    if (target == KeyTarget::textField) {
+        // A name keeps a word typed fast; a product's code is the bill's,
+        // unless the field's own search finds it.
+        return where.namesCode && !where.placeFinds ? KeyDestination::nextEntry
+                                                    : KeyDestination::typedThere;
+    }
+    if (where.placeFinds) {
+        return KeyDestination::typedThere;
+    }
+    return onlyAScan(reading.runSoFar->text(), reading, where) ? KeyDestination::nextEntry
+                                                               : KeyDestination::typedThere;
+}
+
+struct KeyRun::HeldValue {
+    QPointer<QLineEdit> edit;
+    QString text;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    QPointer<QComboBox> list;
+    int index = -1;
+    QPointer<QAbstractItemView> view;
+    QPersistentModelIndex row;
+
+    static std::shared_ptr<const HeldValue> of(QWidget* widget) {
+        auto held = std::make_shared<HeldValue>();
+        QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+        if (!edit && widget &&
+            (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))) {
+            edit = widget->findChild<QLineEdit*>();
+        }
+        if (edit) {
+            held->edit = edit;
+            held->text = edit->text();
+            held->cursor = edit->cursorPosition();
+            if (edit->hasSelectedText()) {
+                held->selectionStart = edit->selectionStart();
+                held->selectionLength = edit->selectionLength();
+            }
+        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            held->list = list;
+            held->index = list->currentIndex();
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            held->view = view;
+            held->row = view->currentIndex();
+            // The open list of a drop-down: the drop-down's value.
+            if (auto* list = qobject_cast<QComboBox*>(view->window()->parentWidget())) {
+                held->list = list;
+                held->index = list->currentIndex();
+            }
+        }
+        return held;
+    }
+
+    void restore() const {
+        if (edit && edit->text() != text) {
+            // As an edit, so what mirrors the field follows it too.
+            edit->selectAll();
+            edit->insert(text);
+        }
+        if (edit) {
+            if (selectionStart >= 0) {
+                // A value offered selected is replaced by what the cashier
+                // types next, as before the run.
+                edit->setSelection(selectionStart, selectionLength);
+            } else {
+                edit->setCursorPosition(cursor);
+            }
+        }
+        if (list && list->currentIndex() != index) {
+            list->setCurrentIndex(index);
+        }
+        if (view && row.isValid() && view->currentIndex() != row) {
+            view->setCurrentIndex(row);
+        }
+    }
+};
+
+void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
+    if (_secret) {
+        return;
+    }
+    KeyReading plain = reading;
+    plain.runSoFar.reset();
+    _keys.push_back(Key{std::shared_ptr<const QKeyEvent>(key.clone()), plain});
+    _text += key.text();
+}
+
+void KeyRun::wentTo(QWidget* widget, int index) {
+    if (_secret) {
+        return;
+    }
+    const bool seen = std::any_of(_stops.begin(), _stops.end(),
+                                  [widget](const Stop& each) { return each.widget == widget; });
+    if (!seen) {
+        _stops.push_back(Stop{widget, std::max(0, index), HeldValue::of(widget)});
+    }
+}
+
+int KeyRun::typedBefore(const QWidget* widget) const {
+    const QWidget* window = widget ? widget->window() : nullptr;
+    for (const Stop& stop : _stops) {
+        if (stop.widget && stop.widget->window() == window) {
+            return stop.first;
+        }
+    }
+    return static_cast<int>(_text.size());
+}
+
+QString KeyRun::heldBefore(const QWidget* widget) const {
+    for (const Stop& stop : _stops) {
+        if (stop.widget == widget && stop.before && stop.before->edit) {
+            const HeldValue& held = *stop.before;
+            const int start = held.selectionStart >= 0 ? held.selectionStart : held.cursor;
+            return held.text.left(start);
+        }
+    }
+    return {};
+}
+
+void KeyRun::putBack() const {
+    for (const Stop& stop : _stops) {
+        if (!stop.before || !stop.widget || keyTargetOf(stop.widget) == KeyTarget::codeField) {
+            continue;
+        }
+        stop.before->restore();
+        if (stop.before->list) {
+            // A drop-down may take its list's highlighted row as the list
+            // closes: put back a turn later too.
+            QTimer::singleShot(0, stop.before->list, [held = stop.before] { held->restore(); });
+        }
+    }
+}
+
 bool KeyReading::endsScan() const {
     return scannerPace && !autoRepeat && !runRepeated && run >= static_cast<int>(kScanMinLength);
+}
+
+std::shared_ptr<const KeyRun> KeyRoad::runNow() {
+    return KeyRoadEntrance::instance().current;
 }
 
 QEvent::Type KeyVisit::type() const {

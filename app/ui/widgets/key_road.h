@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,19 +35,19 @@ namespace lumbrisk {
 //                    system still sends to that window (before the question
 //                    has the keys, or after a click gave them back), as if
 //                    typed into the question.
-//   3. scanGuard     A run typed at scanner speed where the counter takes the
-//                    keys (a dialog or menu over the Billing page, a field of
-//                    the page) goes where a person's typing would go unless
-//                    that place is a button (keepsRun): a run typed on a
-//                    button, a list, a menu or into an amount is the next
-//                    entry, never an answer.
+//   3. scanGuard     A run the destination table below makes the counter's
+//                    next entry (typed over the Billing page, into a field
+//                    of the page, on a button of another section): at its
+//                    Enter its characters are taken back out and it is
+//                    handed to the counter; the Enter answers nothing.
 //   4. guideOverlay  The guide's mark takes the keys of its window, except a
 //                    scan's.
 //   5. billingPage   The Billing page, as separate named handlers: the
 //                    typing watch, its shortcuts, the product field's own
 //                    keys, Escape (which only clears the entry there),
 //                    characters typed off a field (with the Enter that ends
-//                    them) going to the product field.
+//                    them) going to the product field (the table's
+//                    productField).
 //   6. focusedRow    A focused row of a list answers Enter and Space as a tap,
 //                    Delete as its delete.
 //   7. buttonEnter   Enter on a focused button clicks it.
@@ -67,29 +68,42 @@ enum class KeyStage : int {
 };
 
 // A scanner sends a key every few milliseconds; a person, even a fast one,
-// one every hundred or so. Keys closer than this belong to one run.
+// one every hundred or so. Keys closer than this belong to one run. The
+// clock only proposes: what the run holds decides (destinationOf), so a
+// cashier typing 40 ms a key keeps their quantity, and a slow wedge's code
+// (35 ms a key on a loaded machine) is still a scan.
 inline constexpr std::int64_t kScannerKeyGapMs = 50;
 // A held key repeats at most this often (keyboards repeat every 20 to 40
 // ms); a "repeat" closer to the key before it is a new key.
 inline constexpr std::int64_t kFastestRepeatMs = 10;
 // A run of typed characters this long or longer, at scanner speed and ended
-// by Enter, is a scan.
+// by Enter, may be a scan.
 inline constexpr std::size_t kScanMinLength = 3;
+// The shortest barcode (EAN-8): a run this long of one word, typed on a
+// button, a list or a menu, can only be a scan.
+inline constexpr int kBarcodeMinLength = 8;
+// The longest value an amount field takes unless it says otherwise
+// (markAmountField): 999999999.99, the largest rate.
+inline constexpr int kLongestAmount = 12;
 
 // Marks a field where a scanned code is meant (a supplier's invoice
-// number, a search of products): a scan typed there stays there.
+// number, a search of products, the counter's product field): a scan typed
+// there stays there.
 inline constexpr const char* kTakesScans = "takesScans";
 // A field where a money amount, a quantity, a rate or a discount is typed
-// says so with the input method hint Qt::ImhFormattedNumbersOnly
-// (markAmountField): a scan that lands there was meant for the bill.
-void markAmountField(QWidget* field);
+// says so with the input method hint Qt::ImhFormattedNumbersOnly, and how
+// many characters its longest value has: a run longer than that can only
+// be a code.
+void markAmountField(QWidget* field, int longestValue = kLongestAmount);
+// The longest value of an amount field or spin box, in characters.
+int longestValueOf(const QWidget* field);
 
 // What a key was typed into, as far as a scanner's run is concerned.
 enum class KeyTarget {
     other,        // the window itself, a label, a card, the coach mark
     secretField,  // a PIN or password field
     codeField,    // a field marked kTakesScans
-    textField,    // any other editable text
+    textField,    // any other editable text: a name, a note, a search
     amountField,  // a field marked with markAmountField
     spinBox,
     dropDown,      // a closed drop-down
@@ -101,16 +115,13 @@ enum class KeyTarget {
 };
 KeyTarget keyTargetOf(const QWidget* widget);
 
-// Whether a run typed into a widget of this kind stays there (a person's
-// typing would): text fields keep it; a scan typed on a button, a list, a
-// menu or into an amount is meant for the bill.
-bool keepsRun(KeyTarget target);
-
 // A key that types a character into a text field: it carries text and no
 // Ctrl, Alt or Meta.
 bool typesText(const QKeyEvent& event);
 // A key that only changes what the next key means (Shift, Caps Lock, ...).
 bool isModifierKey(int key);
+
+class KeyRun;
 
 // One key as the road read it at its entrance, once: every handler gets
 // this reading and none keeps a clock of its own.
@@ -123,19 +134,137 @@ struct KeyReading {
     bool text = false;
     // Within kScannerKeyGapMs of the key before.
     bool scannerPace = false;
-    // The characters of the run this key belongs to: typed one after the
-    // other at scanner pace. A character counts itself; an Enter carries the
-    // run it ends; any other key none.
+    // How many characters the run this key belongs to has so far: typed one
+    // after the other at scanner pace. A character counts itself; an Enter
+    // carries the run it ends; any other key none.
     int run = 0;
     // A character of the run was auto-repeated: a person holding a key.
     bool runRepeated = false;
     // Where it was typed (the focused widget, or the window), and its kind.
     QPointer<QWidget> typedInto;
     KeyTarget target = KeyTarget::other;
+    // The run itself, for a character and the Enter that ends it.
+    std::shared_ptr<const KeyRun> runSoFar;
 
-    // A plain Enter that ends a scanner's run.
+    // A plain Enter that ends a run typed at scanner pace: a scan, if what
+    // the run holds says so where it was typed (destinationOf).
     bool endsScan() const;
 };
+
+// The characters typed one after the other at scanner pace, as one object:
+// made at the road's entrance as they come, and read by every stage that
+// routes them (the scan guard, the page, the coach mark) instead of being
+// kept again. A character typed into a secret field is never collected: a
+// secret field's run holds no text, no keys and no field's value.
+class KeyRun {
+public:
+    // What a widget held before the run's first character went into it.
+    struct HeldValue;
+    // A widget the run's characters reached: where the first of them is in
+    // the run, and what the widget held just before it.
+    struct Stop {
+        QPointer<QWidget> widget;
+        int first = 0;
+        std::shared_ptr<const HeldValue> before;
+    };
+    // A key press of the run, as typed, with its reading (which names no
+    // run).
+    struct Key {
+        std::shared_ptr<const QKeyEvent> event;
+        KeyReading reading;
+    };
+
+    explicit KeyRun(std::uint64_t id, bool secret) : _id(id), _secret(secret) {}
+
+    // Each run of the application has its own.
+    std::uint64_t id() const { return _id; }
+    // Typed into a secret field: nothing of it is kept.
+    bool secret() const { return _secret; }
+    const QString& text() const { return _text; }
+    const std::vector<Stop>& stops() const { return _stops; }
+    const std::vector<Key>& keys() const { return _keys; }
+    // A split run: how many of its characters went to other windows before
+    // the first one typed into the window of `widget` (a scan begun in the
+    // product field just as a question came up and took the rest).
+    int typedBefore(const QWidget* widget) const;
+    // The text a field held before the run, up to where the run began in it
+    // (its caret, or the start of its selection); empty where the run did
+    // not go.
+    QString heldBefore(const QWidget* widget) const;
+    // Every widget the run went to gets back what it held before it, as if
+    // the run had never been typed there; a field meant for codes keeps its
+    // part of a run split by a question (the counter's product field, whose
+    // page takes that part back itself).
+    void putBack() const;
+
+    // The entrance's: one more character typed; the character at `index`
+    // reached `widget` (where it was typed, or where a stage sent it: a key
+    // held or taken on its way goes nowhere until it is sent on).
+    void add(const QKeyEvent& key, const KeyReading& reading);
+    void wentTo(QWidget* widget, int index);
+
+private:
+    std::uint64_t _id;
+    bool _secret;
+    QString _text;
+    std::vector<Stop> _stops;
+    std::vector<Key> _keys;
+};
+
+// Where a run was typed, as far as the counter is concerned.
+enum class KeyPlace {
+    page,          // a widget of the Billing page, while it is shown
+    overPage,      // a dialog, question or menu over the page (or over any
+                   // section while the counter's or the close question shows)
+    otherSection,  // Billing Mode's window on another section
+    elsewhere,     // any other screen: the counter does not take its keys
+};
+
+// What the run reads as where it was typed: filled by the stage that asks.
+struct KeyWhere {
+    KeyPlace place = KeyPlace::elsewhere;
+    // The run names a product's code (a stock product's barcode).
+    bool namesCode = false;
+    // The place's own search finds the run (a search of packs finding a
+    // pack by its name, size, unit or code).
+    bool placeFinds = false;
+};
+
+enum class KeyDestination {
+    typedThere,    // stays where it was typed; its Enter is that place's own
+    productField,  // sent key by key to the page's product field, its Enter
+                   // with it (the page stage)
+    nextEntry,     // at its Enter taken back out of where it went and handed
+                   // to the counter as the next entry (the scan guard)
+};
+
+// Where a run goes, decided here for every stage. `reading` is the key
+// being routed (a character, or the Enter that ends the run); a key pressed
+// at a person's pace, a run with a held key and a run shorter than
+// kScanMinLength are no scan. "A scan" below is a run at scanner pace ended
+// by Enter that names a product's code, or is one word shaped like a code
+// the place cannot take:
+//   amount field, spin box: longer than its longest value (longestValueOf)
+//   button, check box, list, drop-down, menu, window: kBarcodeMinLength long
+//
+//   typed into            page             overPage         otherSection
+//   --------------------  ---------------  ---------------  ---------------
+//   secret field          there            there            there
+//   code field            there            there            there
+//   text field            entry if it names a code that     there
+//                         the field's own search does not
+//                         find, else there
+//   amount field, spin    entry if a scan, else there       there
+//   box, drop-down
+//   open list of a        -                entry if a scan  -
+//   drop-down, menu                        else there
+//   button, check box,    productField     entry if a scan  entry if a scan
+//   list, window          (every key)      else there       else there (a
+//                                                           button, window)
+//
+// elsewhere: always there. A secret field's run is never collected (KeyRun).
+// The product field is the page's code field: its keys are its own.
+KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where);
 
 // One key on its way: the widget it is being delivered to now (the focused
 // widget first, then each parent it passes up to while unaccepted) and the
@@ -206,6 +335,9 @@ public:
     // those stamped by the window system (which a test drives with the
     // wall clock's time). Empty: the steady clock.
     static void setClockForTesting(std::function<std::int64_t()> clock);
+    // The run the entrance holds now (none after a key that ends it): what
+    // the road keeps of the keys typed lately.
+    static std::shared_ptr<const KeyRun> runNow();
     static std::int64_t nowMs();
 };
 

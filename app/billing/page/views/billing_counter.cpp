@@ -109,23 +109,26 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
     connect(&context.controller, &BillingDashboardController::changed, _controller,
             &BillingPageController::dashboardChanged);
     QPointer<BillingCounter> self(this);
-    _scanGuard = std::make_unique<ScanGuard>([self](std::vector<std::unique_ptr<QKeyEvent>> keys,
-                                                    QWidget* typedInto, int typedElsewhere) {
-        if (self) {
-            self->_handOn(std::move(keys), typedInto, typedElsewhere);
-        }
-    });
+    _scanGuard = std::make_unique<ScanGuard>(
+        [self](const std::shared_ptr<const KeyRun>& run, QWidget* typedInto) {
+            if (self) {
+                self->_handOn(run, typedInto);
+            }
+        },
+        [self](const QString& text) {
+            return self && self->_controller->catalog().isBarcode(utf8(text));
+        });
     if (context.screen) {
         // Keys of the dialogs and menus shown over the screen's window, and
-        // of the page's own fields other than the product field.
+        // of the screen's own widgets.
         KeyRoad::add(
             KeyStage::scanGuard, "scanGuard", context.screen,
-            [this](KeyVisit& visit) { return _guards(visit) && _scanGuard->take(visit); },
+            [this](KeyVisit& visit) { return _scanGuard->take(visit, _placeOf(visit)); },
             KeyReach::windowAndAbove, this);
     }
 }
 
-bool BillingCounter::_guards(const KeyVisit& visit) const {
+KeyPlace BillingCounter::_placeOf(const KeyVisit& visit) const {
     if (visit.window != _context.screen->window()) {
         // Over the page, over the close question, over the counter's own
         // questions and over the screen's menus on any section (a scan
@@ -137,22 +140,15 @@ bool BillingCounter::_guards(const KeyVisit& visit) const {
                 screensMenu = up == _context.screen;
             }
         }
-        return _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
-               visit.window->property(kGuardsScans).toBool() || screensMenu;
+        const bool guarded = _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
+                             visit.window->property(kGuardsScans).toBool() || screensMenu;
+        return guarded ? KeyPlace::overPage : KeyPlace::elsewhere;
     }
     QWidget* widget = visit.receiver;
-    if (!_pageShown()) {
-        // On another section a scan typed where the keys rest on a button
-        // (a page without fields gives them to its first one) would press
-        // it: it is the counter's next entry, as over the page.
-        const KeyTarget target = visit.reading.target;
-        return (target == KeyTarget::button || target == KeyTarget::other) &&
-               (widget == _context.screen || _context.screen->isAncestorOf(widget));
+    if (widget != _context.screen && !_context.screen->isAncestorOf(widget)) {
+        return KeyPlace::elsewhere;
     }
-    auto* page = static_cast<BillingPage*>(_page.data());
-    // The product field is the page's own; a key typed off a field goes to
-    // it (the page's stage).
-    return page->isAncestorOf(widget) && widget != page->productField() && keepsTypedText(widget);
+    return _pageShown() ? KeyPlace::page : KeyPlace::otherSection;
 }
 
 BillingCounter::~BillingCounter() = default;
@@ -161,26 +157,18 @@ bool BillingCounter::_pageShown() const {
     return _page && _page->isVisible();
 }
 
-void BillingCounter::_handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
-                             int typedElsewhere) {
+void BillingCounter::_handOn(const std::shared_ptr<const KeyRun>& run, QWidget* typedInto) {
     // A menu open as the scan came goes, so the keys are the counter's again.
     if (auto* menu = qobject_cast<QMenu*>(typedInto)) {
         menu->close();
     }
     if (_pageShown()) {
-        static_cast<BillingPage*>(_page.data())
-            ->enterScan(std::move(keys), typedInto, typedElsewhere);
+        static_cast<BillingPage*>(_page.data())->enterScan(*run, typedInto);
         return;
-    }
-    QString code;
-    for (const auto& key : keys) {
-        if (typesText(*key)) {
-            code += key->text();
-        }
     }
     // On another section: the line lands in a bill not on screen, and is
     // named once it is there.
-    _controller->enterScan(utf8(code), true);
+    _controller->enterScan(utf8(run->text()), true);
 }
 
 BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<BillingCounter> self) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/widgets/key_road.h"
+
 namespace lumbrisk {
 
 struct ShellContext;
@@ -15,7 +17,6 @@ class BillingPageController;
 class EntryTyping;
 class ScanGuard;
 struct BillingPagePort;
-struct KeyVisit;
 
 // The counter's entries for the whole of Billing Mode. The Billing page is
 // made anew each time its section is entered; what the cashier entered is
@@ -53,10 +54,9 @@ private:
     BillingCounter(ShellContext& context, QObject* parent);
     static BillingPagePort _portFor(ShellContext& context, QPointer<BillingCounter> self);
     bool _pageShown() const;
-    // Whether the scan guard looks at this key.
-    bool _guards(const KeyVisit& visit) const;
-    void _handOn(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
-                 int typedElsewhere);
+    // Where this key was typed, as the destination table reads places.
+    KeyPlace _placeOf(const KeyVisit& visit) const;
+    void _handOn(const std::shared_ptr<const KeyRun>& run, QWidget* typedInto);
 
     ShellContext& _context;
     EntryTyping* _typing;

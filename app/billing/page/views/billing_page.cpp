@@ -427,6 +427,8 @@ QWidget* BillingPage::_buildEntryCard() {
     auto* fieldRow = new QHBoxLayout;
     _productField = new QLineEdit;
     _productField->setObjectName(QStringLiteral("billingProductField"));
+    // Where every code is meant: a run typed here is its own.
+    _productField->setProperty(kTakesScans, true);
     markFirstField(_productField);
     connect(_productField, &QLineEdit::textEdited, this,
             [this](const QString& text) { _page->setProductText(utf8(text)); });
@@ -824,7 +826,6 @@ void BillingPage::_focusMoved(QWidget* now) {
     // focused control's own.
     if (now != _productField) {
         _typing->endRun();
-        _scanRunBefore.clear();
     }
     // The product field takes the focus back after every add, slot tap and
     // dialog: on a short window it comes back into view with it.

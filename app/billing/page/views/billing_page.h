@@ -22,6 +22,7 @@ class QToolButton;
 namespace lumbrisk {
 
 struct ShellContext;
+class KeyRun;
 class CheckoutBar;
 class CompactSlotBoard;
 class CurrentBillList;
@@ -79,10 +80,9 @@ public:
     // A scan typed while a dialog shows over the page, or into another
     // field of the page: into the quantity or rate field it is the entry's
     // product; elsewhere it is the next entry.
-    // `typedElsewhere`: the characters of the run typed before these, into
-    // the product field as a question came up.
-    void enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
-                   int typedElsewhere = 0);
+    // A run split by a question (its first characters went into the product
+    // field as the question came up) is one entry.
+    void enterScan(const KeyRun& run, QWidget* typedInto);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,9 +129,6 @@ private:
     BillingPageController* _page = nullptr;
     EntryTyping* _typing = nullptr;
     QPointer<KeyHold> _lookupHold;
-    // Where a scanner's run typed into the product field starts: the text
-    // before it.
-    QString _scanRunBefore;
     // The characters of a scanner's run typed into the product field that
     // has not ended yet (no Enter, no other key, no pause): while it is
     // typed the text is not yet a manual item.

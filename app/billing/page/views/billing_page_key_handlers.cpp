@@ -63,13 +63,6 @@ bool BillingPage::_takeProductFieldKey(KeyVisit& visit) {
         _noteScanRun(reading.text && !reading.runRepeated ? reading.run : 0);
     }
     if (reading.text) {
-        if (reading.run <= 1) {
-            // A run may start here, after what the field holds before the
-            // caret (the selection goes).
-            const int start = _productField->hasSelectedText() ? _productField->selectionStart()
-                                                               : _productField->cursorPosition();
-            _scanRunBefore = _productField->text().left(start);
-        }
         _typing->beginRun();
     } else if (isPlainEnter(key) && _scanAfterText(reading)) {
         _typing->endRun();
@@ -98,7 +91,9 @@ bool BillingPage::_takeEscape(KeyVisit& visit) {
 bool BillingPage::_takeTypingOffField(KeyVisit& visit) {
     // Only where the key was typed: a character that a field refused passes
     // up through its parents and stays refused.
-    return visit.typedHere() && !keepsTypedText(visit.receiver) && _routeToProductField(visit);
+    return visit.typedHere() &&
+           destinationOf(visit.reading, KeyWhere{KeyPlace::page}) == KeyDestination::productField &&
+           _routeToProductField(visit);
 }
 
 bool BillingPage::_endTypingOnOtherKeys(KeyVisit& visit) {
@@ -157,14 +152,8 @@ bool BillingPage::_routeToProductField(const KeyVisit& visit) {
     return true;
 }
 
-void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidget* typedInto,
-                            int typedElsewhere) {
-    QString code;
-    for (const auto& key : keys) {
-        if (typesText(*key)) {
-            code += key->text();
-        }
-    }
+void BillingPage::enterScan(const KeyRun& run, QWidget* typedInto) {
+    QString code = run.text();
     const bool productNamed = !trimmedUtf8(_productField->text()).empty();
     if (typedInto && (typedInto == quantityField() || typedInto == _rateField) && !productNamed) {
         // Typed into the quantity or rate of an empty entry: the code is the
@@ -176,14 +165,14 @@ void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidge
         return;
     }
     const bool overDialog = typedInto && typedInto->window() != window();
-    // A scan begun in the product field just as a question came up: its
+    // A run begun in the product field just as a question came up: its
     // first characters are there, at the end of what it holds; what the
     // cashier typed before them stays.
+    const int typedElsewhere = run.typedBefore(typedInto);
     const QString text = _productField->text();
     if (overDialog && typedElsewhere > 0 && !_page->programText() &&
-        text.size() >= typedElsewhere) {
+        text.endsWith(code.left(typedElsewhere))) {
         const QString before = text.left(text.size() - typedElsewhere);
-        code = text.mid(before.size()) + code;
         _productField->setText(before);
         _page->setProductText(utf8(before));
     }
@@ -194,7 +183,12 @@ void BillingPage::enterScan(std::vector<std::unique_ptr<QKeyEvent>> keys, QWidge
 }
 
 bool BillingPage::_scanAfterText(const KeyReading& reading) {
-    const QString before = std::exchange(_scanRunBefore, QString());
+    if (!reading.runSoFar) {
+        return false;
+    }
+    // Where the run started in the field: after what the field held before
+    // its caret (the selection went).
+    const QString before = reading.runSoFar->heldBefore(_productField);
     const QString text = _productField->text();
     if (!reading.endsScan() || before.isEmpty() || !text.startsWith(before) ||
         text.size() - before.size() != reading.run) {

@@ -94,189 +94,69 @@ QCoro::Task<void> EntryTyping::untilIdle() {
 
 namespace {
 
-// What a field held before a run was typed into it, to be put back when the
-// run turns out to be meant for the bill.
-struct FieldBefore {
-    QPointer<QWidget> widget;
-    QPointer<QLineEdit> edit;
-    QString text;
-    int cursor = 0;
-    int selectionStart = -1;
-    int selectionLength = 0;
-    QPointer<QComboBox> list;
-    int index = -1;
-    QPointer<QAbstractItemView> view;
-    QPersistentModelIndex row;
-
-    static FieldBefore of(QWidget* widget) {
-        FieldBefore before;
-        before.widget = widget;
-        QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
-        if (!edit &&
-            (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))) {
-            edit = widget->findChild<QLineEdit*>();
-        }
-        if (edit) {
-            before.edit = edit;
-            before.text = edit->text();
-            before.cursor = edit->cursorPosition();
-            if (edit->hasSelectedText()) {
-                before.selectionStart = edit->selectionStart();
-                before.selectionLength = edit->selectionLength();
-            }
-        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
-            before.list = list;
-            before.index = list->currentIndex();
-        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            before.view = view;
-            before.row = view->currentIndex();
-            // The open list of a drop-down: the drop-down's value.
-            if (auto* list = qobject_cast<QComboBox*>(view->window()->parentWidget())) {
-                before.list = list;
-                before.index = list->currentIndex();
-            }
-        }
-        return before;
-    }
-
-    void restore() const {
-        if (edit && edit->text() != text) {
-            // As an edit, so what mirrors the field follows it too.
-            edit->selectAll();
-            edit->insert(text);
-        }
-        if (edit) {
-            if (selectionStart >= 0) {
-                // A value offered selected is replaced by what the cashier
-                // types next, as before the scan.
-                edit->setSelection(selectionStart, selectionLength);
-            } else {
-                edit->setCursorPosition(cursor);
-            }
-        }
-        if (list && list->currentIndex() != index) {
-            list->setCurrentIndex(index);
-        }
-        if (view && row.isValid() && view->currentIndex() != row) {
-            view->setCurrentIndex(row);
-        }
-    }
-};
-
-// What answers a scan typed into a field that keeps only some.
+// What finds a run typed into a search field that keeps only those.
 class ScanAnswers final : public QObject {
 public:
-    ScanAnswers(QWidget* field, std::function<bool(const QString&)> answers)
-        : QObject(field), answers(std::move(answers)) {
+    ScanAnswers(QWidget* field, std::function<bool(const QString&)> finds)
+        : QObject(field), finds(std::move(finds)) {
         setObjectName(QStringLiteral("scanAnswers"));
     }
-    std::function<bool(const QString&)> answers;
+    std::function<bool(const QString&)> finds;
 };
-
-// Whether a run typed into `widget` stays there.
-bool staysWhereTyped(const KeyReading& reading, const QString& code) {
-    QWidget* widget = reading.typedInto;
-    if (!widget || !keepsRun(reading.target)) {
-        return false;
-    }
-    if (reading.target == KeyTarget::secretField) {
-        // A secret never leaves its field.
-        return true;
-    }
-    const auto* answers =
-        widget->findChild<ScanAnswers*>(QStringLiteral("scanAnswers"), Qt::FindDirectChildrenOnly);
-    return !answers || answers->answers(code);
-}
 
 }  // namespace
 
-struct ScanGuard::Run {
-    // Where the run's characters went, and what each held before.
-    std::vector<FieldBefore> before;
-    std::vector<std::unique_ptr<QKeyEvent>> keys;
-    QString code;
-    // The places in its run of the first and the last character seen here.
-    int firstIndex = 1;
-    int lastIndex = 0;
-};
+ScanGuard::ScanGuard(HandOn handOn, std::function<bool(const QString&)> namesCode)
+    : _handOn(std::move(handOn)), _namesCode(std::move(namesCode)) {}
 
-ScanGuard::ScanGuard(HandOn handOn) : _handOn(std::move(handOn)) {}
-
-ScanGuard::~ScanGuard() = default;
-
-void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> answers) {
+void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> finds) {
     if (field) {
         delete field->findChild<ScanAnswers*>(QStringLiteral("scanAnswers"),
                                               Qt::FindDirectChildrenOnly);
-        new ScanAnswers(field, std::move(answers));
+        new ScanAnswers(field, std::move(finds));
     }
 }
 
-bool ScanGuard::take(const KeyVisit& visit) {
+KeyDestination ScanGuard::destinationOf(const KeyVisit& visit, KeyPlace place) const {
+    const KeyReading& reading = visit.reading;
+    KeyWhere where{place};
+    // Only a run that could be a scan is looked up.
+    if (reading.runSoFar && !reading.runSoFar->secret() && reading.endsScan()) {
+        const QString text = reading.runSoFar->text().trimmed();
+        where.namesCode = _namesCode && _namesCode(text);
+        if (reading.typedInto) {
+            const auto* search = reading.typedInto->findChild<ScanAnswers*>(
+                QStringLiteral("scanAnswers"), Qt::FindDirectChildrenOnly);
+            where.placeFinds = search && search->finds(text);
+        }
+    }
+    return lumbrisk::destinationOf(reading, where);
+}
+
+bool ScanGuard::take(const KeyVisit& visit, KeyPlace place) {
     const QKeyEvent& key = *visit.event;
     const KeyReading& reading = visit.reading;
-    if (visit.type() == QEvent::ShortcutOverride && visit.firstStop) {
-        // The Enter that ends a scan meant for the bill: nothing may take it
-        // as a shortcut first (an open list picks its row there).
-        return isPlainEnter(key) && reading.endsScan() &&
-               (!_run || !staysWhereTyped(reading, _run->code));
-    }
-    if (!visit.isPress() || !visit.firstStop || isModifierKey(key.key())) {
+    if (!visit.firstStop || !isPlainEnter(key) || !reading.endsScan() ||
+        (visit.type() != QEvent::ShortcutOverride && !visit.isPress())) {
         return false;
     }
-    if (reading.text) {
-        // The character goes where it was typed, as any other: only an
-        // Enter at the end makes the run a scan.
-        // A new run, or one whose characters before this went elsewhere.
-        if (!_run || reading.run != _run->lastIndex + 1) {
-            _run = std::make_unique<Run>();
-            _run->firstIndex = reading.run;
-        }
-        _run->lastIndex = reading.run;
-        QWidget* into = reading.typedInto;
-        const bool seen =
-            std::any_of(_run->before.begin(), _run->before.end(),
-                        [into](const FieldBefore& each) { return each.widget == into; });
-        if (!seen) {
-            _run->before.push_back(FieldBefore::of(into));
-        }
-        _run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
-        _run->code += key.text();
+    if (destinationOf(visit, place) != KeyDestination::nextEntry) {
         return false;
     }
-    std::unique_ptr<Run> run = std::move(_run);
-    if (!isPlainEnter(key) || !reading.endsScan()) {
-        return false;
+    if (visit.type() == QEvent::ShortcutOverride) {
+        // Nothing may take the Enter that ends a run meant for the bill as a
+        // shortcut first (an open list picks its row there).
+        return true;
     }
-    if (run && run->lastIndex != reading.run) {
-        // Not this run's characters: they ended before it.
-        run.reset();
-    }
-    if (!run) {
-        // The run's characters went elsewhere (into the product field, just
-        // before a question came up): its Enter is the counter's too.
-        run = std::make_unique<Run>();
-        run->firstIndex = reading.run + 1;
-    } else if (staysWhereTyped(reading, run->code)) {
-        return false;
-    }
-    // An open list closes and keeps its value (its drop-down may take the
-    // highlighted row as it closes: put back a turn later too).
     if (reading.target == KeyTarget::dropDownList) {
-        // Its window goes without taking the highlighted row, as a click
+        // An open list goes without taking the highlighted row, as a click
         // beside it would.
         reading.typedInto->window()->hide();
     }
-    for (const FieldBefore& before : run->before) {
-        before.restore();
-        if (before.list) {
-            QTimer::singleShot(0, before.list, [before] { before.restore(); });
-        }
-    }
-    run->keys.push_back(std::unique_ptr<QKeyEvent>(key.clone()));
+    reading.runSoFar->putBack();
     // A copy: handing on may close the dialog, and this with it.
     const auto handOn = _handOn;
-    handOn(std::move(run->keys), reading.typedInto, std::max(0, run->firstIndex - 1));
+    handOn(reading.runSoFar, reading.typedInto);
     return true;
 }
 

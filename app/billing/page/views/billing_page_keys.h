@@ -14,12 +14,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ui/widgets/key_road.h"
+
 class QKeyEvent;
 class QWidget;
 
 namespace lumbrisk {
-
-struct KeyVisit;
 
 // Where the Billing page's keys go. A scanner types a code and its Enter
 // into whatever has the focus; on a button that Enter would press it. So the
@@ -76,42 +76,34 @@ private:
     bool _run = false;
 };
 
-// A scan typed somewhere other than the product field while the counter
-// takes the keys: into a dialog or menu shown over the Billing page, or into
-// another field of the page. It goes where a person's typing would go,
-// unless that place is a button: a field that takes text keeps it (a PIN, a
-// search, a code field, a name), and its Enter is the field's own. Typed on
-// a button, a check box, a list, a drop-down, a menu, a question without a
-// field or into an amount field, the run is the next entry: its characters
-// are taken back out of where they went, and it is handed to the counter
-// with its Enter (waiting behind the question and landing after it). A key
-// pressed on its own, and a run typed at a person's pace or with a held key,
-// stay where they were typed.
+// The scan guard: where the destination table (destinationOf) makes a run
+// the counter's next entry, it takes the Enter that ends it, puts back what
+// each widget held before the run and hands the run on (waiting behind the
+// question and landing after it). It keeps nothing of its own: the run is
+// the road's.
 class ScanGuard {
 public:
-    // `handOn` gets the run's key presses and its Enter, in order, the
-    // widget they were typed into, and how many characters of the run before
-    // them went elsewhere (the product field, as a question came up).
-    using HandOn =
-        std::function<void(std::vector<std::unique_ptr<QKeyEvent>>, QWidget*, int typedElsewhere)>;
-    explicit ScanGuard(HandOn handOn);
-    ~ScanGuard();
+    // `handOn` gets the run and the widget its Enter was typed into.
+    using HandOn = std::function<void(std::shared_ptr<const KeyRun>, QWidget*)>;
+    // `namesCode`: whether a text names a product's code.
+    ScanGuard(HandOn handOn, std::function<bool(const QString&)> namesCode);
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;
 
-    // A key on its way: true when it ended a scan meant for the bill (the
+    // Where the run of this key goes, typed at `place`.
+    KeyDestination destinationOf(const KeyVisit& visit, KeyPlace place) const;
+    // A key on its way: true when it ended a run meant for the bill (the
     // Enter is taken).
-    bool take(const KeyVisit& visit);
+    bool take(const KeyVisit& visit, KeyPlace place);
 
-    // A field that keeps a scan only when it answers there (a search of
-    // packs keeps a pack's code, while another product's code is the next
-    // entry): `answers` tells, for the code typed.
-    static void keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> answers);
+    // A search field keeps any run its own search finds (a search of packs
+    // by name, size, unit or code); another product's code typed there is
+    // the next entry. `finds` tells, for the text typed.
+    static void keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> finds);
 
 private:
-    struct Run;
     HandOn _handOn;
-    std::unique_ptr<Run> _run;
+    std::function<bool(const QString&)> _namesCode;
 };
 
 }  // namespace lumbrisk
