@@ -14,7 +14,7 @@
 #include "billing/admin/admin_settings_dialog.h"
 #include "billing/billing_views_support.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_questions.h"
 
 #include "support/event_loop.h"
 #include "support/task_runner.h"
@@ -183,7 +183,7 @@ TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKey
         spinUntil([&] { return (recovery = dialogNamed("adminPinRecoveryDialog")) != nullptr; },
                   std::chrono::seconds(10)));
     EXPECT_EQ(recovery->parentWidget(), pin);
-    EXPECT_EQ(QApplication::activeModalWidget(), recovery);
+    EXPECT_EQ(dialogAnsweringOver(&screen), recovery);
     ASSERT_TRUE(spinUntil(
         [&] {
             return recovery->focusWidget() ==
@@ -196,7 +196,7 @@ TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKey
                           std::chrono::seconds(10)));
     // The prompt is again the question being answered over the screen (the
     // window manager gives it the keys back).
-    EXPECT_EQ(questionKeepingKeysOver(&screen), pin);
+    EXPECT_EQ(dialogAnsweringOver(&screen), pin);
     auto* cancel = pin->findChild<QPushButton*>("cancelButton");
     ASSERT_TRUE(spinUntil([&] { return cancel->isEnabled(); }, std::chrono::seconds(10)));
     cancel->click();

@@ -50,7 +50,7 @@
 #include "dashboard/views/billing_dashboard_screen.h"
 #include "platform/settings_store.h"
 #include "startup/entry/app_services.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 

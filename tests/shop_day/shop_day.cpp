@@ -32,6 +32,7 @@
 #include "support/capture_printer.h"
 #include "support/dev_cloud.h"
 #include "support/task_runner.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk::shopday {
@@ -142,7 +143,7 @@ std::vector<QWidget*> ShopDay::roots() const {
     if (_host) {
         found.push_back(_host.get());
     }
-    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* modal = dialogAnsweringOver(_host.get());
     if (modal && modal != _host.get()) {
         found.push_back(modal);
     }
@@ -257,8 +258,8 @@ bool ShopDay::choose(const QString& comboName, const QString& item) {
 void ShopDay::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QWidget* target = QApplication::focusWidget();
     if (!target) {
-        target =
-            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : _host.get();
+        QWidget* dialog = dialogAnsweringOver(_host.get());
+        target = dialog ? dialog : _host.get();
     }
     this->key(target, key, modifiers);
 }
@@ -274,7 +275,7 @@ QDialog* ShopDay::waitForDialog(const QString& name, int ms) const {
     (void)QTest::qWaitFor(
         [&] {
             if (name.isEmpty()) {
-                found = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                found = qobject_cast<QDialog*>(dialogAnsweringOver(_host.get()));
                 return found != nullptr;
             }
             for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLabel>
 #include <QTest>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "startup/views/startup_screen.h"
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -99,6 +103,37 @@ TEST_F(ModeSelectionScreenTest, TheArrowKeysMoveBetweenTheCards) {
     QTest::keyClick(billingCard, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return billingOpened == 1 && !screen->isBusy(); }));
     EXPECT_EQ(tokenOpened, 0);
+}
+
+// A scanner's run typed on the mode selection (Billing Mode closed, or not
+// open yet) presses no card with its Enter: the scan is named. A person's
+// Enter still opens the card.
+TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenCard->hasFocus(); }));
+    std::int64_t clock = 1'000'000;
+    KeyRoad::setClockForTesting([&clock] { return clock; });
+    const std::shared_ptr<void> restoreClock(nullptr,
+                                             [](void*) { KeyRoad::setClockForTesting({}); });
+    for (ModuleCard* card : {tokenCard, billingCard}) {
+        SCOPED_TRACE(card->objectName().toStdString());
+        card->setFocus();
+        clock += 1000;
+        for (const char digit : std::string("8900000000002")) {
+            QTest::keyClick(screen->windowHandle(), static_cast<Qt::Key>(digit));
+            clock += 2;
+        }
+        QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+        testing::spinEventLoop();
+        EXPECT_EQ(billingOpened, 0);
+        EXPECT_EQ(tokenOpened, 0);
+        const auto* snack = screen->findChild<QLabel*>("snackBar");
+        ASSERT_NE(snack, nullptr);
+        EXPECT_EQ(snack->text(), "Open Billing Mode to scan products.");
+        EXPECT_TRUE(card->hasFocus());
+    }
+    clock += 1000;
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billingOpened == 1 && !screen->isBusy(); }));
 }
 
 TEST_F(ModeSelectionScreenTest, TheFocusedCardLooksDifferent) {

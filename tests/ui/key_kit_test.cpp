@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {

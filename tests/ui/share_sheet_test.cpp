@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <memory>
 
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/share_sheet.h"
 
 namespace lumbrisk {
@@ -20,7 +21,7 @@ TEST(ShareSheet, ShowsTheTextCopiesItAndCloses) {
               QStringLiteral("Bill #4"));
     auto* dialog = parent->findChild<QDialog*>(QStringLiteral("shareTextDialog"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialogAnsweringOver(parent.get()), dialog);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Bill #4");
     auto* body = dialog->findChild<QPlainTextEdit*>(QStringLiteral("shareTextBody"));
     EXPECT_EQ(body->toPlainText(), "LUMBRISK Bill #4\nTotal: Rs 10");

@@ -14,7 +14,7 @@
 #include "dashboard/core/admin_pin_rules.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -281,15 +281,11 @@ QCoro::Task<void> AdminPinRecoveryDialog::_submit() {
 QCoro::Task<bool> askAdminPin(QWidget* parent, AdminPinRequest request) {
     auto* dialog = new AdminPinDialog(std::move(request), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (parent) {
-        // It comes up on its own (a manual item asks for it as its Enter is
-        // taken): a PIN typed as it shows, before the window system gives
-        // it the keys, reaches its field rather than being thrown away at
-        // the window under it.
-        showQuestionKeepingKeys(dialog);
-    } else {
-        dialog->open();
-    }
+    // It comes up on its own (a manual item asks for it as its Enter is
+    // taken): a PIN typed as it shows, before the window system gives it
+    // the keys, reaches its field rather than being thrown away at the
+    // window under it.
+    showKeepingKeys(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     co_return result&&* result == QDialog::Accepted;
@@ -299,8 +295,7 @@ QCoro::Task<bool> askAdminPinReset(QWidget* parent, AdminPinResetRequest request
     auto* dialog = new AdminPinRecoveryDialog(std::move(request), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Not dismissed by a tap outside: only Cancel or a reset closes it.
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     co_return result&&* result == QDialog::Accepted;

@@ -17,6 +17,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -250,7 +251,7 @@ QCoro::Task<std::optional<AdminSettingsResult>> AdminControlWidgetUi::editAdminS
     auto* dialog =
         new AdminSettingsDialog(std::move(request), _openOwnerVerification, _overlay, _screen);
     QPointer<AdminSettingsDialog> guard(dialog);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> finished = co_await finishing;
     std::optional<AdminSettingsResult> result;

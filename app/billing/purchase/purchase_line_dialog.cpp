@@ -14,6 +14,7 @@
 #include "dashboard/core/purchase_table_entry.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -39,7 +40,6 @@ QLabel* wrappedText(const QString& text) {
 PurchaseLineDialog::PurchaseLineDialog(BillingPurchaseItem line, QWidget* parent)
     : QDialog(parent), _line(std::move(line)) {
     setObjectName("purchaseLineDialog");
-    setModal(true);
     setWindowTitle(qtext("Bulk total & tax \u2014 " + _line.productName));
 
     const PurchaseLineDetailsStart start = PurchaseTableEntry::_lineDetailsStart(_line);
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<BillingPurchaseItem>> PurchaseLineDialog::ask(QWidget*
                                                                         BillingPurchaseItem line) {
     QPointer<PurchaseLineDialog> dialog = new PurchaseLineDialog(std::move(line), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finishing = dialogFinished(dialog.data());
     const std::optional<int> code = co_await finishing;
     std::optional<BillingPurchaseItem> answer;

@@ -15,6 +15,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
@@ -98,8 +99,7 @@ QCoro::Task<std::optional<std::string>> askKotTokenAction(QWidget* parent) {
         sheet->move(origin.x() + (window->width() - sheet->width()) / 2,
                     origin.y() + window->height() - sheet->height());
     }
-    sheet->setModal(true);
-    sheet->open();
+    showKeepingKeys(sheet);
     auto finished = dialogFinished(sheet);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted || answer->isEmpty()) {

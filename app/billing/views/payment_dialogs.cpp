@@ -27,6 +27,7 @@
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -779,8 +780,7 @@ QCoro::Task<void> showSavedPaidPrintFailureDialog(QWidget* parent) {
     actions->addWidget(ok);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     co_await finished;
 }

@@ -13,6 +13,7 @@
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/slot_board_parts.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_hold.h"
 
 namespace lumbrisk {
 
@@ -161,6 +162,9 @@ void SlotTileView::setSlot(std::int64_t slot, const SlotTileText& text, SlotTile
         _dropPress();
     }
     _slot = slot;
+    // A tap held behind keys chooses this slot, on whichever tile shows it
+    // at the tap's turn.
+    setProperty(KeyHold::kTapMeans, QStringLiteral("slot:%1").arg(slot));
     if (text == _text && state == _state && selected == _selected) {
         return;
     }

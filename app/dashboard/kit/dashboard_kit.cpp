@@ -20,6 +20,7 @@
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -262,8 +263,7 @@ QCoro::Task<void> showGuideInfoSheet(QWidget* context, GuideInfo info) {
     sheet->setMaximumHeight(std::max(120, window->height() * 86 / 100));
     const QPoint bottomLeft = window->mapToGlobal(QPoint(0, window->height()));
     sheet->move(bottomLeft.x(), bottomLeft.y() - sheet->height());
-    sheet->setModal(true);
-    sheet->open();
+    showKeepingKeys(sheet);
     gotIt->setFocus();
     auto finished = dialogFinished(sheet);
     co_await finished;
@@ -278,7 +278,6 @@ QDialog* makeDialog(QWidget* context, const QString& name, const QString& title)
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
-    dialog->setModal(true);
     return dialog;
 }
 
@@ -337,7 +336,7 @@ QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, Q
     layout->addWidget(titleLabel);
     layout->addWidget(textLabel);
     addDialogButtons(dialog, layout, confirmName, confirmLabel, confirmRole);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     co_return result == QDialog::Accepted;
@@ -392,7 +391,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QString helpText, Q
     auto chosen = std::make_shared<QDate>();
     QObject::connect(dialog, &QDialog::accepted, dialog,
                      [calendar, chosen] { *chosen = calendar->selectedDate(); });
-    dialog->open();
+    showKeepingKeys(dialog);
     calendar->setFocus();
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;

@@ -50,6 +50,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_keeper.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/screen_fit.h"
@@ -685,7 +686,7 @@ void BillingDashboardScreen::_focusPageAfterFrame(bool onlyWhenLost) {
 }
 
 void BillingDashboardScreen::_focusPage(bool onlyWhenLost) {
-    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    if (!isVisible() || dialogAnsweringOver(this) || QApplication::activePopupWidget()) {
         return;
     }
     if (onlyWhenLost) {
@@ -739,7 +740,7 @@ void BillingDashboardScreen::_focusOpenerAfterFrame() {
     // page's first field when nothing of it is in sight.
     QPointer<BillingDashboardScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !self->isVisible() || QApplication::activeModalWidget() ||
+        if (!self || !self->isVisible() || dialogAnsweringOver(self) ||
             QApplication::activePopupWidget()) {
             return;
         }

@@ -12,7 +12,7 @@
 
 #include "dashboard/views/dashboard_page_factory.h"
 #include "dashboard/views/dashboard_widget_ui.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/widget_path.h"
 
 class QFrame;

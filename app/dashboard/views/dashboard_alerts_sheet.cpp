@@ -12,6 +12,7 @@
 #include "billing/page/views/modal_sheet.h"
 #include "parties/views/party_deletion_dialogs.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -225,7 +226,7 @@ void showBillingAlertsSheet(QWidget* screen, std::vector<BillingAlert> alerts,
         scroll->setWidget(content);
         layout->addWidget(scroll, 1);
     }
-    sheet->open();
+    showKeepingKeys(sheet);
 }
 
 }  // namespace lumbrisk

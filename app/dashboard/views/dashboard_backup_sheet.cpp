@@ -28,6 +28,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/share_sheet.h"
 #include "ui/widgets/theme.h"
 
@@ -222,8 +223,7 @@ QCoro::Task<bool> showRestorePreview(QWidget* parent, std::optional<BillingBacku
     // As tall as the whole content; the screen fit cuts it to the screen.
     dialog->resize(dialog->sizeHint().width(),
                    dialog->sizeHint().height() - scroll->sizeHint().height() + whole.height());
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     co_return result == QDialog::Accepted;
@@ -246,8 +246,7 @@ QCoro::Task<void> showBackupSaved(QWidget* parent, std::string path) {
     done->setObjectName(QStringLiteral("backupSavedDone"));
     QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     column->addWidget(done, 0, Qt::AlignRight);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     co_await finished;
 }
@@ -421,8 +420,7 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
     });
     QObject::connect(restore, &QPushButton::clicked, sheet,
                      [sheet] { sheet->done(kRestoreChosen); });
-    sheet->setModal(true);
-    sheet->open();
+    showKeepingKeys(sheet);
     detach(fillAutoBackupPanel(autoLine, share, *backups));
     auto finished = dialogFinished(sheet);
     const std::optional<int> result = co_await finished;

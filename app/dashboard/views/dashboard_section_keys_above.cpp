@@ -10,7 +10,7 @@
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/widgets/back_key.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 

@@ -22,6 +22,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
 
@@ -272,7 +273,7 @@ QCoro::Task<void> PrintTemplateDesignerScreen::_addImageElement() {
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     startInFileDialogFolder(dialog);
-    dialog->open();
+    showKeepingKeys(dialog);
     QPointer<QFileDialog> watched(dialog);
     const auto answer = co_await dialogFinished(dialog);
     if (!self || !answer || *answer != QDialog::Accepted || !watched ||

@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "history/views/history_view_parts.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -77,7 +78,6 @@ QDialog* _overviewDialog(QWidget* parent, const QString& name, const QString& ti
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
-    dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
     QLabel* heading = historyLabel(title, QStringLiteral("dialogTitle"));
     QFont font = heading->font();
@@ -104,7 +104,7 @@ QDialog* _overviewDialog(QWidget* parent, const QString& name, const QString& ti
     buttons->addWidget(close);
     column->addLayout(buttons);
     dialog->resize(480, 560);
-    dialog->open();
+    showKeepingKeys(dialog);
     return dialog;
 }
 

@@ -28,6 +28,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -41,7 +42,6 @@ QCoro::Task<std::optional<std::string>> BillsSwapDialogs::chooseSwapPayment(std:
     auto* dialog = new QDialog(_parent);
     dialog->setObjectName(QStringLiteral("swapChoiceDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
     dialog->setWindowTitle(qtext(title));
     auto* column = new QVBoxLayout(dialog);
     QLabel* heading = historyLabel(qtext(title), QStringLiteral("dialogTitle"));
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<std::string>> BillsSwapDialogs::chooseSwapPayment(std:
     row->addStretch();
     row->addWidget(cancel);
     column->addLayout(row);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted || chosen->empty()) {
@@ -155,7 +155,7 @@ QCoro::Task<std::optional<std::string>> DesktopBillPdfFiles::choosePath(std::str
     auto chosen = std::make_shared<QString>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [chosen](const QString& file) { *chosen = file; });
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted || chosen->isEmpty()) {

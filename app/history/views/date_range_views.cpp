@@ -15,6 +15,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -160,7 +161,6 @@ QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> pickHistoryDateRange
     auto* dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("historyRangePicker"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
     dialog->setWindowTitle(QStringLiteral("Select date range"));
     dialog->setMaximumSize(620, 680);
     auto* column = new QVBoxLayout(dialog);
@@ -212,7 +212,7 @@ QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> pickHistoryDateRange
     QObject::connect(dialog, &QDialog::accepted, dialog, [first, second, chosen] {
         *chosen = std::pair{_day(first->selectedDate()), _day(second->selectedDate())};
     });
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted) {

@@ -9,6 +9,7 @@
 
 #include "history/views/history_view_parts.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -87,7 +88,6 @@ HistoryDetailsDialog::HistoryDetailsDialog(HistoryDetails details, HistoryShare 
     : QDialog(parent), _details(std::move(details)), _share(std::move(share)) {
     setObjectName(qtext(_details.name));
     setWindowTitle(qtext(_details.title));
-    setModal(true);
     auto* column = new QVBoxLayout(this);
     QLabel* title = _label(_details.title, "dialogTitle");
     QFont font = title->font();
@@ -137,7 +137,7 @@ HistoryDetailsDialog* HistoryDetailsDialog::open(QWidget* parent, HistoryDetails
                                                  HistoryShare share) {
     auto* dialog = new HistoryDetailsDialog(std::move(details), std::move(share), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->QDialog::open();
+    showKeepingKeys(dialog);
     return dialog;
 }
 

@@ -21,6 +21,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -130,7 +131,7 @@ QCoro::Task<std::optional<BillingPartyDeletionRequest>> PartyDeletionRequestDial
     }
     QPointer<PartyDeletionRequestDialog> dialog(
         new PartyDeletionRequestDialog(std::move(party), parent));
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> code = co_await std::move(finished);
     std::optional<BillingPartyDeletionRequest> answer;
@@ -414,7 +415,7 @@ QCoro::Task<std::optional<bool>> OwnerPartyVerificationDialog::ask(
     QPointer<OwnerPartyVerificationDialog> dialog(
         new OwnerPartyVerificationDialog(std::move(request), parent));
     dialog->resize(620, 640);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> code = co_await std::move(finished);
     std::optional<bool> answer;

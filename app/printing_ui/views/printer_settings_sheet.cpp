@@ -31,6 +31,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -265,7 +266,6 @@ QCoro::Task<void> openPrinterSettingsSheet(QWidget* parent, PrinterSettingsSheet
     dialog->setObjectName(QStringLiteral("printerSettingsDialog"));
     dialog->setWindowTitle(QStringLiteral("Printer Settings"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(0);
@@ -293,7 +293,7 @@ QCoro::Task<void> openPrinterSettingsSheet(QWidget* parent, PrinterSettingsSheet
     } else {
         dialog->resize(960, 720);
     }
-    dialog->open();
+    showKeepingKeys(dialog);
     co_await dialogFinished(dialog);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -34,7 +35,7 @@ QCoro::Task<std::optional<std::string>> PrinterSettingsSheet::chooseLogoFile() {
     auto chosen = std::make_shared<QString>();
     connect(dialog, &QFileDialog::fileSelected, dialog,
             [chosen](const QString& file) { *chosen = file; });
-    dialog->open();
+    showKeepingKeys(dialog);
     const auto finished = co_await dialogFinished(dialog);
     if (!finished || *finished != QDialog::Accepted || chosen->isEmpty()) {
         co_return std::nullopt;
@@ -86,7 +87,7 @@ QCoro::Task<std::optional<StockLayoutChoice>> PrinterSettingsSheet::chooseStockR
         });
         column->addWidget(button);
     }
-    dialog->open();
+    showKeepingKeys(dialog);
     const auto finished = co_await dialogFinished(dialog);
     if (!finished || *finished < 10) {
         co_return std::nullopt;

@@ -25,6 +25,7 @@
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/theme.h"
 
@@ -798,8 +799,7 @@ QCoro::Task<std::optional<BillingProduct>> ProductDialog::ask(
     QPointer<ProductDialog> dialog =
         new ProductDialog(std::move(request), std::move(showMessage), std::move(newId), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     const std::optional<int> code = co_await dialogFinished(dialog.data());
     std::optional<BillingProduct> result;
     if (dialog) {

@@ -21,6 +21,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -331,7 +332,7 @@ void ExpenseDialog::_pickDate() {
             _date->setText(qtext(DashboardFormats::_formatDateOnly(_form.expenseDate)));
         }
     });
-    picker->open();
+    showKeepingKeys(picker);
 }
 
 void ExpenseDialog::_save() {

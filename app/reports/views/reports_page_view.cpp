@@ -19,6 +19,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/widget_path.h"
 
@@ -28,8 +29,7 @@ namespace {
 // Opens `dialog` over the page and waits for it: true once it finished,
 // false when it was destroyed first (with the page).
 QCoro::Task<bool> runDialog(QDialog* dialog) {
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     const std::optional<int> code = co_await dialogFinished(dialog);
     co_return code.has_value();
 }

@@ -1,10 +1,8 @@
 #include "startup/entry/app_start.h"
 
 #include <QApplication>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <stdexcept>
@@ -18,6 +16,7 @@
 #include "startup/views/startup_flow.h"
 #include "startup/views/windows_billing_location.h"
 #include "store/persistence/billing_store_service.h"
+#include "ui/widgets/back_key.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_kit.h"
 #include "ui/widgets/navigator.h"
@@ -116,8 +115,7 @@ LumbriskApp::LumbriskApp(AppContext& app, QWidget* parent) : QWidget(parent) {
             guard->requestExit();
         }
     });
-    auto* back = new QShortcut(QKeySequence::Back, this);
-    connect(back, &QShortcut::activated, navigator, &Navigator::back);
+    bindPlatformBackKey(this, navigator);
     navigator->push(new AppHome(app));
     auto apply = [&appearance = app.appearance] {
         if (auto* qtApp = qobject_cast<QApplication*>(QCoreApplication::instance())) {

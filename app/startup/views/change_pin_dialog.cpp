@@ -15,6 +15,7 @@
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -113,7 +114,7 @@ QCoro::Task<void> ChangePinDialog::_recoverPin() {
 QCoro::Task<void> ChangePinDialog::show(QWidget* context, std::shared_ptr<PinSecurity> security) {
     QPointer<ChangePinDialog> dialog(new ChangePinDialog(std::move(security), context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    showKeepingKeys(dialog);
     co_await dialogFinished(dialog);
 }
 

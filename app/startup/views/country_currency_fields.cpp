@@ -24,6 +24,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -227,11 +228,10 @@ QCoro::Task<std::optional<std::string>> StoreRegionPicker::pick(
     QPointer<StoreRegionPickerDialog> dialog(
         new StoreRegionPickerDialog(label, std::move(current), table, showCode, context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
     std::optional<std::string> chosen;
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [&chosen, dialog] { chosen = dialog->chosen(); });
-    dialog->open();
+    showKeepingKeys(dialog);
     co_await dialogFinished(dialog);
     co_return chosen;
 }

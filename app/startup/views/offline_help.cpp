@@ -18,6 +18,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -303,8 +304,7 @@ QCoro::Task<std::optional<HelpDestination>> OfflineHelpDialog::show(QWidget* con
     QPointer<OfflineHelpDialog> dialog(
         new OfflineHelpDialog(currentSection, guideModeEnabled, context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     std::optional<HelpDestination> chosen;
     // The choice is read before the dialog deletes itself.
     QObject::connect(dialog, &QDialog::finished, dialog,

@@ -14,6 +14,7 @@
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -128,8 +129,7 @@ void PinRecoveryDialog::_sync() {
 QCoro::Task<bool> PinRecoveryDialog::show(QWidget* context, std::shared_ptr<PinSecurity> security) {
     QPointer<PinRecoveryDialog> dialog(new PinRecoveryDialog(std::move(security), context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     const std::optional<int> result = co_await dialogFinished(dialog);
     co_return result == QDialog::Accepted;
 }

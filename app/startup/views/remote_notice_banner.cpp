@@ -15,6 +15,7 @@
 #include "startup/views/windows_app_launch_service.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -158,7 +159,6 @@ QCoro::Task<void> checkAndPromptForUpdate(QWidget* context, RemoteUpdateConfig p
     auto* dialog = new UpdateDialog(context, !prompt->dismissible);
     dialog->setObjectName(QStringLiteral("updateDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(QString::fromStdString(prompt->title));
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -180,7 +180,7 @@ QCoro::Task<void> checkAndPromptForUpdate(QWidget* context, RemoteUpdateConfig p
     QObject::connect(download, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(download);
     layout->addLayout(buttons);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result == QDialog::Accepted && isSafeExternalLink(prompt->downloadUrl)) {

@@ -17,8 +17,11 @@
 #include "startup/views/startup_flow.h"
 #include "startup/views/windows_app_launch_service.h"
 #include "ui/widgets/brand_mark.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/form_field.h"
+#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
@@ -137,6 +140,20 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
     outer->addWidget(scroll);
 
     _busyLayer = new BusyLayer(QStringLiteral("Opening billing mode..."), this);
+    // A scanner run here (Billing Mode not open yet, or just closed) would
+    // open the focused card with its Enter and leave its code nowhere: the
+    // Enter presses nothing and the scan is named.
+    KeyRoad::add(KeyStage::scanGuard, "modeSelectionScan", this, [this](KeyVisit& visit) {
+        if (visit.type() == QEvent::KeyRelease || !isVisible() || !isPlainEnter(*visit.event) ||
+            !visit.reading.endsScan() ||
+            (visit.receiver != this && !isAncestorOf(visit.receiver))) {
+            return false;
+        }
+        if (visit.isPress() && visit.firstStop) {
+            showSnackBar(this, QStringLiteral("Open Billing Mode to scan products."));
+        }
+        return true;
+    });
 
     connect(_controller, &ModeSelectionController::changed, this, &StartupScreen::_sync);
     connect(_controller, &ModeSelectionController::configLoaded, this,

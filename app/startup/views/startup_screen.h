@@ -8,7 +8,7 @@
 #include "startup/controllers/mode_selection_controller.h"
 #include "startup/views/module_card.h"
 #include "ui/widgets/busy_layer.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_hold.h"
 
 class QVBoxLayout;
 

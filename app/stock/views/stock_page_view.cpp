@@ -29,6 +29,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
@@ -40,8 +41,7 @@ using namespace stock_view_parts;
 namespace {
 
 QCoro::Task<bool> runDialog(QDialog* dialog) {
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     const std::optional<int> code = co_await dialogFinished(dialog);
     co_return code.has_value();
 }
@@ -465,7 +465,7 @@ void StockPageView::_showPendingDetails(int rowIndex) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    dialog->open();
+    showKeepingKeys(dialog);
 }
 
 }  // namespace lumbrisk

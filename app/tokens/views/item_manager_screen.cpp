@@ -15,6 +15,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
@@ -65,8 +66,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> showProductDialog(QWidge
     bindBackKey(dialog, cancel, [nameField, priceField, name, priceText] {
         return nameField->text() != name || priceField->text() != priceText;
     });
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     focusSoon(nameField);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;

@@ -21,6 +21,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
@@ -248,8 +249,7 @@ QCoro::Task<void> HomePage::_showSettingsDialog() {
     auto* last = new QFrame;
     last->setFrameShape(QFrame::HLine);
     layout->addWidget(last);
-    sheet->setModal(true);
-    sheet->open();
+    showKeepingKeys(sheet);
     auto finished = dialogFinished(sheet);
     co_await finished;
     if (!self) {

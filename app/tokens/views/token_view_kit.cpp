@@ -19,6 +19,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
@@ -118,8 +119,7 @@ QCoro::Task<void> selectWindowsPrinter(QWidget* context, PrinterService& printer
             dialog->accept();
         }
     });
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     fill();
     std::string chosen;
     auto finished = dialogFinished(dialog);

@@ -8,6 +8,7 @@
 #include "async/detach.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_road.h"
+#include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
 namespace {
@@ -57,6 +58,14 @@ public:
         co_return true;
     }
 
+    // The arrow's own way, without the question Escape asks first: the
+    // platform's back key is pressed to go back, not by habit.
+    void clickArrow() {
+        if (!_asking && _arrowWorks()) {
+            _arrow->click();
+        }
+    }
+
 private:
     // Escape that no widget of the screen took (it passed up to the screen).
     bool _takeKey(KeyVisit& visit) {
@@ -88,6 +97,33 @@ private:
 void bindBackKey(QWidget* screen, QAbstractButton* arrow, std::function<bool()> unsavedWork) {
     delete ScreenBackKey::of(screen);
     new ScreenBackKey(screen, arrow, std::move(unsavedWork));
+}
+
+void bindPlatformBackKey(QWidget* scope, Navigator* navigator) {
+    const QPointer<Navigator> held(navigator);
+    KeyRoad::add(KeyStage::backKey, "platformBack", scope, [held](KeyVisit& visit) {
+        const QKeyEvent* key = visit.event;
+        // Alt+Left or the Back key only: the platform's own list of back
+        // keys holds Backspace under some schemes, which a field types.
+        const Qt::KeyboardModifiers modifiers =
+            key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        const bool back = (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier &&
+                           !(key->modifiers() & Qt::KeypadModifier)) ||
+                          (key->key() == Qt::Key_Back && modifiers == Qt::NoModifier);
+        if (!held || !visit.firstStop || visit.type() == QEvent::KeyRelease || !back) {
+            return false;
+        }
+        if (visit.isPress() && !key->isAutoRepeat()) {
+            QWidget* top = held->top();
+            if (ScreenBackKey* arrow = top ? ScreenBackKey::of(top) : nullptr) {
+                arrow->clickArrow();
+            } else {
+                held->back();
+            }
+        }
+        // Its preview too: no shortcut of the screen takes it.
+        return true;
+    });
 }
 
 QCoro::Task<bool> leaveByBackKey(QWidget* screen) {

@@ -32,4 +32,14 @@ void bindBackKey(QWidget* screen, QAbstractButton* arrow,
 // arrow does not work now, or the screen has no bound arrow.
 QCoro::Task<bool> leaveByBackKey(QWidget* screen);
 
+class Navigator;
+
+// The platform's back key (Alt+Left, the Back key) typed anywhere in the
+// window of `scope` asks the top screen of `navigator`, as the screen's back
+// arrow does: its arrow is clicked with all its checks and questions (Billing
+// Mode asks before it closes). A screen without a bound arrow is left as
+// the navigator's back action leaves it. A dialog over the window keeps the
+// key (it is typed there).
+void bindPlatformBackKey(QWidget* scope, Navigator* navigator);
+
 }  // namespace lumbrisk

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "async/object_awaiters.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -15,7 +16,7 @@ namespace lumbrisk {
 // from inside the dialog's own signal or destructor.
 QCoro::Task<std::optional<int>> dialogFinished(QDialog* dialog);
 
-// Shows `dialog` window-modal, deletes it once it closes, and gives its
+// Shows `dialog` over its window (showKeepingKeys), deletes it once it closes, and gives its
 // `answer()` as read when it was accepted; nothing when it was rejected or
 // destroyed first.
 template <typename Dialog, typename Answer>
@@ -24,8 +25,7 @@ QCoro::Task<std::optional<Answer>> runModalDialog(Dialog* dialog) {
     QObject::connect(dialog, &QDialog::accepted, dialog,
                      [dialog, answer] { *answer = dialog->answer(); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted) {

@@ -16,7 +16,7 @@
 
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -92,8 +92,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
     // A dialog destroyed with its parent answers no.
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
@@ -179,22 +178,8 @@ void keepMessageWhenDialogCloses(QWidget* message, QWidget* home, std::function<
                      });
 }
 
-namespace {
-
-// The dialog being answered over `window`: a modal one, or a question that
-// keeps the window's keys (it stands for a modal one).
-QWidget* answeredOver(const QWidget* window) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
-        return modal;
-    }
-    return questionKeepingKeysOver(window);
-}
-
-}  // namespace
-
 QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
-    if (QWidget* answered = answeredOver(anyWidgetOfWindow)) {
+    if (QWidget* answered = dialogAnsweringOver(anyWidgetOfWindow)) {
         return answered;
     }
     return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
@@ -204,7 +189,7 @@ QWidget* dialogParentFor(QWidget* screen) {
     if (!screen) {
         return nullptr;
     }
-    QWidget* modal = answeredOver(screen);
+    QWidget* modal = dialogAnsweringOver(screen);
     if (!modal || modal == screen->window()) {
         return screen;
     }

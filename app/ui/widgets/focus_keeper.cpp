@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/widgets/focus_kit.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -96,7 +97,7 @@ void FocusKeeper::_checkAfterFrame() {
             deleteLater();
             return;
         }
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        if (dialogAnsweringOver(_page) || QApplication::activePopupWidget()) {
             // A dialog has the keys; it gives them back itself.
             deleteLater();
             return;

@@ -1,6 +1,7 @@
 #include "ui/widgets/share_sheet.h"
 
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/key_questions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,8 +50,7 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
     });
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     copy->setDefault(true);
-    dialog->setModal(true);
-    dialog->open();
+    showKeepingKeys(dialog);
 }
 
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {

@@ -33,6 +33,12 @@ struct BillingPagePort {
     std::function<std::int64_t()> selectedSlot;
     // How the cashier knows a slot ("Bill 1", "Table 4").
     std::function<std::string(std::int64_t slot)> slotLabel;
+    // Whether a line landing now is out of the cashier's sight (the page is
+    // covered by what was opened over it): it is then named as it lands.
+    std::function<bool()> linesOutOfSight;
+    // Whether an entry taken now is named as it lands wherever it lands (its
+    // keys were held behind a tap that could no longer choose its slot).
+    std::function<bool()> namesEntriesNow;
     std::function<const BillDrafts&()> drafts;
     std::function<const RecordList<BillingProduct>&()> products;
     // The dashboard index's best sellers, best first.

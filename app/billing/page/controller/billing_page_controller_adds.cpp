@@ -49,6 +49,7 @@ BillingPageController::QueuedEntry BillingPageController::_takeEntry() {
         _notAdded.clear();
     }
     QueuedEntry queued{_entrySnapshot(), _correction, ++_entriesTaken, std::nullopt};
+    queued.offScreen = _port.namesEntriesNow && _port.namesEntriesNow();
     // The bulk total and tax entered for this product go with this entry:
     // details entered for a later one of the same product are its own.
     if (queued.entry.slot == SlotLayout::kPurchaseSlot) {
@@ -229,7 +230,7 @@ void BillingPageController::enterScan(const std::string& code, bool offScreen) {
     }
     QueuedEntry queued{EntrySnapshot{selectedSlot(), code, std::string(), 1, false, std::string()},
                        std::nullopt, ++_entriesTaken, std::nullopt};
-    queued.offScreen = offScreen;
+    queued.offScreen = offScreen || (_port.namesEntriesNow && _port.namesEntriesNow());
     detach(_runEntry(std::move(queued), true));
 }
 
@@ -515,7 +516,8 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
     if (!self) {
         co_return true;
     }
-    if (queued.offScreen && _draftItems(slot) != before) {
+    const bool unseen = queued.offScreen || (_port.linesOutOfSight && _port.linesOutOfSight());
+    if (unseen && _draftItems(slot) != before) {
         const std::string where = _port.slotLabel ? _port.slotLabel(slot) : std::to_string(slot);
         _snack(name + " added to " + where + ".");
     }

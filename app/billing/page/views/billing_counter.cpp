@@ -11,17 +11,43 @@
 #include "billing/page/views/loose_source_picker_dialog.h"
 #include "billing/page/views/purchase_slot_view.h"
 #include "billing/purchase/purchase_line_dialog.h"
+#include "billing/views/current_bill_panel.h"
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/controller/billing_dashboard_records.h"
 #include "dashboard/controller/dashboard_checkout.h"
 #include "dashboard/controller/dashboard_slot_prints.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_hold.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 
 namespace {
+
+// Whether a line landing in the open bill now is out of the cashier's
+// sight: the page went, or a dialog over it (Printer Settings, a payment)
+// covers most of the bill.
+bool billOutOfSight(const QWidget* page) {
+    if (!page || !page->isVisible()) {
+        return true;
+    }
+    const QWidget* over = dialogAnsweringOver(page);
+    if (!over) {
+        return false;
+    }
+    for (const CurrentBillList* list : page->findChildren<CurrentBillList*>()) {
+        if (!list->isVisible() || list->width() <= 0 || list->height() <= 0) {
+            continue;
+        }
+        const QRect bill(list->mapToGlobal(QPoint(0, 0)), list->size());
+        const QRect covered = bill.intersected(over->frameGeometry());
+        const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+        return area(covered) * 2 >= area(bill);
+    }
+    return true;
+}
 
 // A question of a queued entry takes only the keys pressed after it shows:
 // it waits while the cashier is still typing, so a scan under way ends in
@@ -176,6 +202,8 @@ BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<Billing
     BillingPagePort port;
     port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
     port.slotLabel = [&dashboard](std::int64_t slot) { return dashboard._slotLabel(slot); };
+    port.linesOutOfSight = [self] { return self && billOutOfSight(self->_page); };
+    port.namesEntriesNow = [&context] { return KeyHold::namesEntries(context.screen); };
     port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
         return dashboard.storeSnapshot().products;

@@ -33,7 +33,7 @@
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/theme.h"

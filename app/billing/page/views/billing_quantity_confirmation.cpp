@@ -13,7 +13,7 @@
 #include "billing/page/core/billing_entry_rules.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -22,7 +22,6 @@ LargeQuantityDialog::LargeQuantityDialog(const std::string& itemName, std::int64
     : QDialog(parent) {
     setObjectName(QStringLiteral("largeQuantityDialog"));
     setWindowTitle(QStringLiteral("Confirm large quantity"));
-    setModal(true);
     auto* root = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Confirm large quantity"));
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -88,7 +87,7 @@ QCoro::Task<bool> confirmLargeBillingQuantity(QWidget* parent, std::string itemN
     // It comes up on its own while the cashier may still be scanning: no
     // key typed as it shows is lost.
     dialog->setProperty(BillingCounter::kGuardsScans, true);
-    showQuestionKeepingKeys(dialog);
+    showKeepingKeys(dialog);
     dialog->cancelButton()->setFocus();
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;

@@ -14,7 +14,6 @@ ModalSheet::ModalSheet(Placement placement, QWidget* parent)
       _placement(placement),
       _card(new QFrame(this)),
       _window(parent ? parent->window() : nullptr) {
-    setModal(true);
     const BillingDeskColorsStandIn c = billingDeskColors();
     _card->setObjectName(QStringLiteral("modalSheetCard"));
     const QString radius = placement == Placement::centred ? QStringLiteral("border-radius: 16px;")

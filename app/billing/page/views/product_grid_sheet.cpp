@@ -20,6 +20,7 @@
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -241,7 +242,7 @@ QCoro::Task<std::optional<BillingProductRef>> openPosProductGrid(
     // Deleted here rather than on close, so the chosen product can be read.
     QPointer<ProductGridSheet> sheet =
         new ProductGridSheet(std::move(index), std::move(popular), transfer, parent);
-    sheet->open();
+    showKeepingKeys(sheet);
     auto finishing = dialogFinished(sheet);
     const std::optional<int> result = co_await finishing;
     if (!sheet) {
