@@ -27,11 +27,15 @@ namespace lumbrisk {
 namespace {
 
 // Whether a line landing in the open bill now is out of the cashier's
-// sight: the page went, or a dialog over it (Printer Settings, a payment)
-// covers most of the bill.
-bool billOutOfSight(const QWidget* page) {
-    if (!page || !page->isVisible()) {
+// sight: Billing Mode is covered by a screen pushed above it, or a dialog
+// over the page (Printer Settings, a payment) covers most of the bill. An
+// entry typed on another section is named by its own way.
+bool billOutOfSight(const ShellContext& context, const QWidget* page) {
+    if (!context.screen || !context.screen->isVisible()) {
         return true;
+    }
+    if (!page || !page->isVisible()) {
+        return false;
     }
     const QWidget* over = dialogAnsweringOver(page);
     if (!over) {
@@ -202,7 +206,9 @@ BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<Billing
     BillingPagePort port;
     port.selectedSlot = [&dashboard] { return dashboard.selectedSlot(); };
     port.slotLabel = [&dashboard](std::int64_t slot) { return dashboard._slotLabel(slot); };
-    port.linesOutOfSight = [self] { return self && billOutOfSight(self->_page); };
+    port.linesOutOfSight = [self, &context] {
+        return self && billOutOfSight(context, self->_page);
+    };
     port.namesEntriesNow = [&context] { return KeyHold::namesEntries(context.screen); };
     port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
