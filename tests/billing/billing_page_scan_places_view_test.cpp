@@ -22,6 +22,7 @@
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/page/views/loose_source_picker_dialog.h"
 #include "billing/page/views/product_grid_sheet.h"
+#include "billing/views/slot_boards.h"
 #include "billing_page_keys_support.h"
 #include "startup/views/guide_overlay.h"
 #include "ui/widgets/key_road.h"
@@ -473,6 +474,91 @@ TEST_F(ScanPlacesTest, AFastPinLeavesNothingOnTheRoad) {
     dialog->reject();
     backToWindow();
     delete dialog;
+}
+
+// What a person typed into the product field is theirs when the field
+// takes the keys back: it is not selected, so the next scan lands on the
+// bill and leaves their text as it was.
+TEST_F(ScanPlacesTest, APersonsTextInTheProductFieldOutlivesTheKeysGoingAndComingBack) {
+    const auto tapOn = [this](QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(_host->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(_host.get(), widget->rect().center()));
+        spinEventLoop();
+    };
+    const auto shownSheet = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* s = top->findChild<QLineEdit*>("productGridSearch"); s && s->isVisible()) {
+                return s;
+            }
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    const struct {
+        const char* name;
+        std::function<void(BillingPage&)> away;
+    } cases[] = {
+        {"a tap on the selected slot's tile",
+         [&](BillingPage& page) {
+             for (SlotTileView* tile : page.findChildren<SlotTileView*>()) {
+                 if (tile->isVisible() && tile->slot() == 1) {
+                     tapOn(tile);
+                     return;
+                 }
+             }
+             FAIL() << "no tile for slot 1";
+         }},
+        {"the product grid opened and closed",
+         [&](BillingPage& page) {
+             tapOn(findVisible<QWidget>(&page, "productGridButton"));
+             ASSERT_TRUE(
+                 spinUntil([&] { return shownSheet() != nullptr; }, std::chrono::seconds(5)));
+             pause();
+             QTest::keyClick(shownSheet(), Qt::Key_Escape);
+             ASSERT_TRUE(
+                 spinUntil([&] { return shownSheet() == nullptr; }, std::chrono::seconds(5)));
+             backToWindow();
+         }},
+        {"the admin PIN prompt cancelled",
+         [&](BillingPage&) {
+             pause();
+             QTest::keyClick(_host->windowHandle(), Qt::Key_6, Qt::ControlModifier);
+             auto* prompt = waitForDialog<QDialog>("adminPinDialog");
+             ASSERT_NE(prompt, nullptr);
+             pause();
+             QTest::keyClick(prompt->focusWidget() ? prompt->focusWidget() : prompt,
+                             Qt::Key_Escape);
+             ASSERT_TRUE(spinUntil([] { return !openDialog<QDialog>("adminPinDialog"); },
+                                   std::chrono::seconds(5)));
+             backToWindow();
+         }},
+    };
+    seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":"97531"})");
+    BillingPage& page = openPage();
+    QLineEdit* field = page.productField();
+    std::int64_t milks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tapOn(field);
+        ASSERT_TRUE(field->hasFocus());
+        for (const char key : std::string("zq")) {
+            pause();
+            QTest::keyClick(field, key);
+        }
+        c.away(page);
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
+        EXPECT_FALSE(field->hasSelectedText()) << field->selectedText().toStdString();
+        scanInto(_host->windowHandle(), kMilk);
+        ++milks;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == Lines{{"Milk", milks}};
+            },
+            std::chrono::seconds(10)))
+            << (linesOf(1).empty() ? 0 : linesOf(1)[0].second);
+        EXPECT_EQ(field->text().toStdString(), "zq");
+        field->clear();
+    }
 }
 
 // The stages of the Billing Mode window's key road, in the order they are

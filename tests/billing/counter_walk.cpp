@@ -17,6 +17,7 @@
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/views/slot_boards.h"
+#include "ui/widgets/back_key.h"
 
 namespace lumbrisk::testing {
 
@@ -461,6 +462,8 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
     openPage({}, [](BillingStoreSnapshot& snapshot) {
         snapshot.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 10, 9, 0, 0))};
     });
+    // The program binds the platform's back key at its start, over every screen.
+    bindPlatformBackKey(_host.get(), _navigator);
     _watch = std::make_unique<Watch>(*this);
     for (_step = 1; _step <= steps && !outcome.failedAt; ++_step) {
         std::vector<Choice> choices = _choices();

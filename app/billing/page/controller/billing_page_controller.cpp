@@ -358,7 +358,9 @@ QCoro::Task<void> BillingPageController::handleSlotTap(std::int64_t slot) {
         co_return;
     }
     if (slot == selectedSlot()) {
-        emit focusProductRequested(true);
+        // The keys come back to the field; what the person typed there stays
+        // theirs (only text the page put back is offered selected).
+        emit focusProductRequested(false);
         co_return;
     }
     QPointer<BillingPageController> self(this);

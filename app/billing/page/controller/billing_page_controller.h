@@ -332,7 +332,8 @@ signals:
     // category or tools): the bill, its totals and the slots are as they
     // were.
     void entryChanged();
-    // Focus the product field after the frame; `selectAll` selects its text.
+    // Focus the product field after the frame; `selectAll` selects its text
+    // whoever typed it (text the page put back is selected either way).
     void focusProductRequested(bool selectAll);
     void focusQuantityRequested();
     // A new line was marked: bring the bill list to its start.

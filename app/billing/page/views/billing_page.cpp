@@ -759,10 +759,12 @@ void BillingPage::_fitBillColumn() {
 
 void BillingPage::_focusProductAfterFrame(bool selectAll) {
     QPointer<QLineEdit> field(_productField);
-    QTimer::singleShot(0, this, [field, selectAll] {
+    QTimer::singleShot(0, this, [this, field, selectAll] {
         if (field && field->isVisible()) {
             field->setFocus(Qt::OtherFocusReason);
-            if (selectAll) {
+            // Text the page put back is replaced by the next scan, also when
+            // the field had the focus already.
+            if (selectAll || _page->programText()) {
                 field->selectAll();
             }
         }
