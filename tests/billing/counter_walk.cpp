@@ -17,6 +17,7 @@
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/views/slot_boards.h"
+#include "ui/widgets/back_key.h"
 
 namespace lumbrisk::testing {
 
@@ -70,6 +71,14 @@ const char* walkFaultName(WalkFault fault) {
             return "Escape on the Billing page as the back arrow";
         case WalkFault::putBackUnselected:
             return "a put-back entry left unselected";
+        case WalkFault::fastTypingGivenAway:
+            return "an amount field that gives a person's fast typing away";
+        case WalkFault::dialogBlocksWindow:
+            return "a payment dialog that blocks its window";
+        case WalkFault::heldTapTakesNothing:
+            return "a held tap that takes nothing after a redraw";
+        case WalkFault::backKeyPops:
+            return "the back key popping Billing Mode without asking";
     }
     return "";
 }
@@ -108,6 +117,26 @@ private:
     bool _key(QObject* watched, QKeyEvent* key) {
         const WalkFault fault = _walk._fault;
         const bool atWindow = watched == _walk.mainWindow();
+        if (key->type() == QEvent::KeyPress && atWindow) {
+            const bool held = KeyHold::of(_walk._host.get()) != nullptr;
+            _sectionKeyHeld = held && (_sectionKeyHeld || isSectionKey(*key));
+        }
+        if (fault == WalkFault::fastTypingGivenAway && key->type() == QEvent::KeyPress) {
+            const std::int64_t gap = _walk._keyClockMs - _lastKeyMs;
+            if (watched == QApplication::focusWidget()) {
+                _lastKeyMs = _walk._keyClockMs;
+            }
+            auto* field = qobject_cast<QLineEdit*>(watched);
+            if (field && _walk._personTyping && typesText(*key) && gap <= 60 &&
+                (field->inputMethodHints() & Qt::ImhFormattedNumbersOnly)) {
+                return true;
+            }
+        }
+        if (fault == WalkFault::backKeyPops && atWindow && key->type() == QEvent::KeyPress &&
+            key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier) {
+            _walk._navigator->pop();
+            return true;
+        }
         if (fault == WalkFault::sectionKeyDropped && atWindow &&
             key->type() != QEvent::KeyRelease && isSectionKey(*key) &&
             _walk.controller().isMutatingDraft()) {
@@ -136,6 +165,10 @@ private:
     }
 
     bool _tap(QObject* watched, QMouseEvent* tap) {
+        if (_walk._fault == WalkFault::heldTapTakesNothing && watched == _walk.mainWindow() &&
+            _sectionKeyHeld) {
+            return true;
+        }
         if (_walk._fault != WalkFault::tapOvertakesHeldKeys || watched != _walk.mainWindow() ||
             !KeyHold::of(_walk._host.get())) {
             return false;
@@ -166,9 +199,17 @@ private:
         if (_walk._fault == WalkFault::questionBlocksWindow && name == "largeQuantityDialog") {
             static_cast<QWidget*>(watched)->setWindowModality(Qt::WindowModal);
         }
+        if (_walk._fault == WalkFault::dialogBlocksWindow &&
+            (name == "paidPaymentDialog" || name == "upiSplitDialog" ||
+             name == "creditBillDialog")) {
+            static_cast<QWidget*>(watched)->setWindowModality(Qt::ApplicationModal);
+        }
     }
 
     CounterWalkTest& _walk;
+    // A section key waits in the window's hold: a tap now is held behind it.
+    bool _sectionKeyHeld = false;
+    std::int64_t _lastKeyMs = 0;
 };
 
 void CounterWalkTest::TearDown() {
@@ -274,6 +315,7 @@ void CounterWalkTest::personGap() {
 
 void CounterWalkTest::personText(const std::string& text) {
     pause();
+    _personTyping = true;
     bool first = true;
     for (const char key : text) {
         if (!std::exchange(first, false)) {
@@ -283,6 +325,7 @@ void CounterWalkTest::personText(const std::string& text) {
         ASSERT_NE(window, nullptr) << "no window has the keys";
         QTest::keyClick(window, key);
     }
+    _personTyping = false;
     spinEventLoop(2);
 }
 
@@ -419,6 +462,8 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
     openPage({}, [](BillingStoreSnapshot& snapshot) {
         snapshot.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 10, 9, 0, 0))};
     });
+    // The program binds the platform's back key at its start, over every screen.
+    bindPlatformBackKey(_host.get(), _navigator);
     _watch = std::make_unique<Watch>(*this);
     for (_step = 1; _step <= steps && !outcome.failedAt; ++_step) {
         std::vector<Choice> choices = _choices();
@@ -434,12 +479,12 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
                 break;
             }
         }
-        _settle();
         if (!_openScreen) {
             outcome.failedAt = _step;
             outcome.failure = "Billing Mode closed\n" + _model.stepFault;
             break;
         }
+        _settle();
         if (std::string broken = _violation() + _secretsViolation();
             !broken.empty() || HasFatalFailure()) {
             outcome.failedAt = _step;
@@ -549,6 +594,8 @@ void CounterWalkTest::_resolve() {
             continue;
         }
         e.place = Place::line;
+        // A line that lands where the cashier cannot see it is named.
+        e.offScreen = _model.section != 0;
     }
 }
 
@@ -556,9 +603,9 @@ void CounterWalkTest::_putBack(std::size_t index) {
     // A refused entry goes back into the product field only over nothing:
     // the field empty on its own bill, and no entry typed after it.
     const WalkEntry& e = _model.entries[index];
-    const bool last =
-        std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                     _model.entries.end(), [](const WalkEntry& later) { return !later.kept; });
+    const bool last = std::none_of(
+        _model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, _model.entries.end(),
+        [](const WalkEntry& later) { return !later.kept && !later.quick; });
     if (last && e.slot == _model.slot && _model.personText.empty() && !_model.putBack) {
         _model.entries[index].putBack = true;
         _model.putBack = index;
@@ -690,6 +737,7 @@ std::string CounterWalkTest::_linesViolation() {
     // the bill of the slot it was typed for, and each line grew by the
     // entries for it in the order they were typed.
     WalkBills expected;
+    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
     for (const WalkEntry& e : _model.entries) {
         if (e.place != WalkEntry::Place::line) {
             continue;
@@ -701,7 +749,13 @@ std::string CounterWalkTest::_linesViolation() {
             lines.push_back({e.product, {}});
             line = lines.end() - 1;
         }
-        line->second.push_back(e.quantity);
+        auto& lastQuick = quickLast[{e.slot, e.product}];
+        if (e.quick && lastQuick && !line->second.empty()) {
+            line->second.back() += e.quantity;
+        } else {
+            line->second.push_back(e.quantity);
+        }
+        lastQuick = e.quick;
     }
     WalkBills actual;
     for (const auto& [slot, draft] : controller().drafts()) {
@@ -883,7 +937,7 @@ std::string CounterWalkTest::_violation() {
                 << (asked ? "is not what " + _describe(*asked) + " asks" : "no entry asks") << "\n";
         }
     }
-    out << _linesViolation() << _namesViolation();
+    out << _linesViolation() << _namesViolation() << _fieldsViolation();
     out << _model.stepFault;
     // Scans typed on another section are in the field that kept them (the
     // Bills search), in order, glued to nothing else.

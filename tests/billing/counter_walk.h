@@ -11,8 +11,10 @@
 // a key for a slow wedge, now and then split by a pause). After every step
 // the walk checks that every entry typed so far is in exactly one place: a
 // line of the slot it was typed for, in the order typed; a message naming
-// it, once; the field that keeps it (the Bills search); and that no line
-// came from nowhere and no secret shows outside its field.
+// it, once; the field that keeps it (the Bills search) or the product field
+// a refusal puts it back into; and that no line came from nowhere, every
+// field holds what was typed there and nothing else, and no secret shows
+// outside its field.
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -65,6 +67,15 @@ enum class WalkFault {
     escapeLeavesCounter,
     // Text the page puts back into the product field is not selected.
     putBackUnselected,
+    // An amount field gives a person's fast typing away: keys typed into it
+    // within 60 ms of the one before go nowhere.
+    fastTypingGivenAway,
+    // The payment dialogs block their window to Qt as they show.
+    dialogBlocksWindow,
+    // A tap held behind a section key takes nothing when its turn comes.
+    heldTapTakesNothing,
+    // Alt+Left pops Billing Mode without asking.
+    backKeyPops,
 };
 const char* walkFaultName(WalkFault fault);
 
@@ -112,8 +123,11 @@ struct WalkEntry {
     bool seenNamed = false;
     // Put back into the product field by its refusal.
     bool putBack = false;
-    // A counter entry typed while the Billing page was not shown.
+    // A line that landed while the Billing page was not shown.
     bool offScreen = false;
+    // A tap on a tile of the product grid: quick adds in a row to one line
+    // count as one add.
+    bool quick = false;
 };
 
 // What the walk knows of the counter: what it typed, and what it expects
@@ -238,6 +252,8 @@ private:
     void _backKey();
     // F9 (and its split) or F10 with their fields, and a scan as one comes up.
     void _payment();
+    // The product grid: its search typed or scanned into, a tile tapped.
+    void _productGrid();
     // A section key to a section the admin PIN guards, or to another one.
     void _otherSection();
     // Answers the admin PIN prompt one of the ways a cashier does; true
@@ -284,6 +300,8 @@ private:
     // Milliseconds between a scan's keys: a few for a scanner, 30 to 50
     // for a slow keyboard wedge.
     int _scanGapMs = 2;
+    // A person's text is being typed (not a scan).
+    bool _personTyping = false;
     // Messages already looked at for a product's code named as not added,
     // and what was found.
     std::size_t _messagesChecked = 0;

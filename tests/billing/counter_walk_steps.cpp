@@ -13,6 +13,7 @@
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/views/entry_status_views.h"
 #include "counter_walk.h"
 #include "dashboard/core/admin_pin_rules.h"
 
@@ -69,11 +70,9 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     }
     out.push_back({m.storeHeld ? 8 : 4, "sectionKey", &CounterWalkTest::_sectionKey});
     if (billing) {
-        // (Not behind a held key to Bills: the tap would come back to a
-        // page drawn anew.)
-        if (!m.keysHeld || !m.heldToBills) {
-            out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
-        }
+        // Also behind a held key to Bills: the tap keeps its meaning on the
+        // page drawn anew.
+        out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
         // (Not over an entry a declined question put back: the keys would
         // edit it, and its quantity would go with the next scan.)
         const QString quantity = page()->quantityField()->text().trimmed();
@@ -96,6 +95,15 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     const bool calm = !waiting && !m.storeHeld && !m.keysHeld && !blockerShown();
     if (calm) {
         out.push_back({2, "openCloseQuestion", &CounterWalkTest::_openCloseQuestion});
+    }
+    if (calm && m.section <= 1) {
+        out.push_back({2, "backKey", &CounterWalkTest::_backKey});
+    }
+    if (calm && billing && billSlot && !linesOf(m.slot).empty()) {
+        out.push_back({3, "payment", &CounterWalkTest::_payment});
+    }
+    if (calm && billing && billSlot) {
+        out.push_back({2, "productGrid", &CounterWalkTest::_productGrid});
     }
     if (!m.storeHeld && !m.keysHeld && !blockerShown()) {
         out.push_back({2, "otherSection", &CounterWalkTest::_otherSection});
@@ -171,7 +179,6 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         entry.keptIn = keptIn;
         entry.visit = _model.visit;
     } else {
-        entry.offScreen = _model.section != 0;
         if (!over && _model.section == 0) {
             // Typed into the product field, it replaces an entry put back
             // there; over a question or a list the field keeps it.
@@ -711,6 +718,68 @@ void CounterWalkTest::_otherSection() {
         _model.section = now;
         ++_model.visit;
     }
+}
+
+void CounterWalkTest::_productGrid() {
+    auto* opener = page() ? findVisible<QWidget>(page(), "productGridButton") : nullptr;
+    if (!opener) {
+        _log("(no product grid button shown)");
+        return;
+    }
+    const WalkProduct& product =
+        kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
+    const int how = std::uniform_int_distribution<int>(0, 2)(_random);
+    static const std::array<const char*, 3> ways{
+        "its name typed into the search, its tile tapped",
+        "its code scanned into the search, its tile tapped",
+        "its code scanned into the search, then Escape"};
+    _log(std::string("the product grid: ") + product.name + ", " + ways[how]);
+    tap(opener);
+    QLineEdit* search = nullptr;
+    _waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* s = top->findChild<QLineEdit*>("productGridSearch"); s && s->isVisible()) {
+                search = s;
+            }
+        }
+        return search != nullptr;
+    });
+    if (!search) {
+        _model.stepFault += "the product grid did not open\n";
+        return;
+    }
+    if (!search->hasFocus()) {
+        tap(search);
+    }
+    // A search keeps a scanner's run: the code finds the product's tile.
+    const std::string typed = how == 0 ? product.name : product.code;
+    if (how == 0) {
+        personText(typed);
+    } else {
+        scanKeys(typed);
+    }
+    if (search->text().toStdString() != typed) {
+        _model.stepFault += "the product grid's search holds \"" + search->text().toStdString() +
+                            "\" after \"" + typed + "\" was typed there\n";
+    }
+    QWidget* sheet = search->window();
+    std::vector<PosProductGridTile*> tiles;
+    for (PosProductGridTile* tile : sheet->findChildren<PosProductGridTile*>()) {
+        if (tile->isVisible()) {
+            tiles.push_back(tile);
+        }
+    }
+    if (how == 2 || tiles.empty()) {
+        if (how != 2) {
+            _model.stepFault += "the product grid shows no tile for \"" + typed + "\"\n";
+        }
+        _closeDialogs();
+        return;
+    }
+    WalkEntry& entry = _typed(product.code, product.name);
+    // (It takes nothing from the product field: an entry put back stays.)
+    entry.quick = true;
+    tap(tiles.front());
 }
 
 }  // namespace lumbrisk::testing
