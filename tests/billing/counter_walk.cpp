@@ -16,8 +16,10 @@
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/views/current_bill_panel.h"
 #include "billing/views/slot_boards.h"
 #include "ui/widgets/back_key.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk::testing {
 
@@ -79,6 +81,8 @@ const char* walkFaultName(WalkFault fault) {
             return "a held tap that takes nothing after a redraw";
         case WalkFault::backKeyPops:
             return "the back key popping Billing Mode without asking";
+        case WalkFault::secretKeptInRoad:
+            return "a secret kept in the key road";
     }
     return "";
 }
@@ -136,6 +140,17 @@ private:
             key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier) {
             _walk._navigator->pop();
             return true;
+        }
+        if (fault == WalkFault::secretKeptInRoad) {
+            // The PIN field is plain while the road reads a key typed into
+            // it, and hidden again as the key is let go.
+            auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (field && (field->echoMode() == QLineEdit::Password ||
+                          field->property("walkSecret").toBool())) {
+                field->setProperty("walkSecret", true);
+                field->setEchoMode(key->type() == QEvent::KeyRelease ? QLineEdit::Password
+                                                                     : QLineEdit::Normal);
+            }
         }
         if (fault == WalkFault::sectionKeyDropped && atWindow &&
             key->type() != QEvent::KeyRelease && isSectionKey(*key) &&
@@ -447,6 +462,8 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
     _messages.clear();
     _messagesChecked = 0;
     _namedCodes.clear();
+    _landings.clear();
+    _landedAdds.clear();
     _tally.clear();
     Outcome outcome;
     // Each walk starts from the same settings: no wrong PINs of an earlier
@@ -455,16 +472,45 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
         run(_services->context().store.close());
         _services.reset();
     }
+    // Nothing of an earlier walk's keys is left on the road: a key that is
+    // no character ends the run it keeps.
+    {
+        QWidget scratch;
+        QTest::keyClick(&scratch, Qt::Key_F24);
+    }
     // Admin Control on: the sections it guards ask for the PIN.
     seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin + R"("})");
     // A bill saved earlier in the day: Bills shows its search, which keeps
     // what is typed there.
+    // A loose product with its packs, for the pack picker.
     openPage({}, [](BillingStoreSnapshot& snapshot) {
         snapshot.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 10, 9, 0, 0))};
+        BillingProduct loose = *stockProduct("l1", kWalkLoose.name, 60, "", 0);
+        loose.stockMode = "loose";
+        loose.unit = "kg";
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(std::move(loose)));
+        const auto pack = [](std::string id, std::string name, std::string code, double kg) {
+            BillingProduct p =
+                *stockProduct(std::move(id), std::move(name), 50 * kg, std::move(code), 10);
+            p.packSize = kg;
+            p.packUnit = "kg";
+            return std::make_shared<const BillingProduct>(std::move(p));
+        };
+        snapshot.products.push_back(pack("b2", kWalkSack.name, kWalkSack.code, 25));
+        snapshot.products.push_back(pack("b1", "Rice Bag", "8900000000025", 10));
     });
+    // Odd seeds walk a wider window, where the page lays out otherwise.
+    if (seed % 2 == 1) {
+        _host->resize(1366, 768);
+        _navigator->resize(1366, 768);
+        spinEventLoop();
+    }
     // The program binds the platform's back key at its start, over every screen.
     bindPlatformBackKey(_host.get(), _navigator);
     _watch = std::make_unique<Watch>(*this);
+    // Each add is judged as it lands, as the counter judges it.
+    QObject::connect(&controller(), &BillingDashboardController::changed, _watch.get(),
+                     [this] { _noteLandings(); });
     for (_step = 1; _step <= steps && !outcome.failedAt; ++_step) {
         std::vector<Choice> choices = _choices();
         int total = 0;
@@ -594,8 +640,40 @@ void CounterWalkTest::_resolve() {
             continue;
         }
         e.place = Place::line;
-        // A line that lands where the cashier cannot see it is named.
-        e.offScreen = _model.section != 0;
+    }
+}
+
+bool CounterWalkTest::_billOutOfSight() {
+    if (!_openScreen || _navigator->top() != _screen) {
+        return true;
+    }
+    BillingPage* shown = page();
+    if (!shown) {
+        return true;
+    }
+    QWidget* over = dialogAnsweringOver(shown);
+    if (!over) {
+        return false;
+    }
+    for (const CurrentBillList* list : shown->findChildren<CurrentBillList*>()) {
+        if (list->isVisible() && !list->rect().isEmpty()) {
+            const QRect bill(list->mapToGlobal(QPoint(0, 0)), list->size());
+            const QRect covered = bill.intersected(over->frameGeometry());
+            return 2LL * covered.width() * covered.height() >= 1LL * bill.width() * bill.height();
+        }
+    }
+    return true;
+}
+
+void CounterWalkTest::_noteLandings() {
+    for (const auto& [slot, draft] : controller().drafts()) {
+        for (const auto& line : draft.items()) {
+            std::size_t& seen = _landedAdds[{slot, line->productName()}];
+            for (; seen < line->quantityChanges().size(); ++seen) {
+                _landings.push_back(
+                    {slot, line->productName(), _billOutOfSight(), _messages.size()});
+            }
+        }
     }
 }
 
@@ -836,16 +914,36 @@ std::string CounterWalkTest::_namesViolation() {
         }
     }
     out << _namedCodes;
-    // A line that landed while the Billing page was not shown is named
-    // where the cashier is ("Milk added to …"), once; no other line is.
+    // A line that landed where the cashier could not see it is named where
+    // the cashier is ("Milk added to …"), once; no other line is. An entry
+    // is judged by its own add as it landed (the adds of a slot's product
+    // land in the order typed; quick adds in a row are one add, and a quick
+    // add is never named).
     std::vector<bool> used(_messages.size(), false);
+    std::map<std::pair<std::int64_t, std::string>, std::vector<const WalkLanding*>> landed;
+    for (const WalkLanding& l : _landings) {
+        landed[{l.slot, l.product}].push_back(&l);
+    }
+    std::map<std::pair<std::int64_t, std::string>, std::size_t> adds;
+    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
     for (const WalkEntry& e : _model.entries) {
-        if (e.place != Place::line || !e.offScreen) {
+        if (e.place != Place::line) {
+            continue;
+        }
+        const std::pair<std::int64_t, std::string> key{e.slot, e.product};
+        const bool joins = e.quick && quickLast[key] && adds[key] > 0;
+        quickLast[key] = e.quick;
+        if (joins) {
+            continue;
+        }
+        const std::size_t index = adds[key]++;
+        const auto& its = landed[key];
+        if (e.quick || index >= its.size() || !its[index]->outOfSight) {
             continue;
         }
         const std::string text = e.product + " added to ";
         bool found = false;
-        for (std::size_t i = e.messagesBefore; i < _messages.size() && !found; ++i) {
+        for (std::size_t i = its[index]->messagesBefore; i < _messages.size() && !found; ++i) {
             if (!used[i] && _messages[i].rfind(text, 0) == 0) {
                 used[i] = found = true;
             }
@@ -878,6 +976,16 @@ std::string CounterWalkTest::_secretsViolation() {
                 field->text().contains(QString::fromStdString(kWalkAdminPin))) {
                 out += "the field " + field->objectName().toStdString() + " shows the admin PIN\n";
             }
+        }
+    }
+    // Nor does the key road keep it: the run it holds has none of it.
+    if (const std::shared_ptr<const KeyRun> run = KeyRoad::runNow()) {
+        QString kept = run->text();
+        for (const KeyRun::Key& key : run->keys()) {
+            kept += key.event ? key.event->text() : QString();
+        }
+        if (kept.contains(QString::fromStdString(kWalkAdminPin))) {
+            out += "the key road keeps the admin PIN in its run\n";
         }
     }
     for (const auto& [slot, draft] : controller().drafts()) {

@@ -51,11 +51,11 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
     // Every kind of step was taken and entries ended in every place: no
     // check held for want of a case.
     for (const char* kind :
-         {"scan",         "scanUnknown",     "pause",         "escape",        "answer",
-          "holdWrites",   "releaseWrites",   "sectionKey",    "tapSlot",       "strayKeys",
-          "openDropDown", "openTools",       "largeQuantity", "personName",    "openCloseQuestion",
-          "otherSection", "backKey",         "payment",       "entries lines", "entries named",
-          "entries kept", "entries declined"}) {
+         {"scan",         "scanUnknown",   "pause",         "escape",       "answer",
+          "holdWrites",   "releaseWrites", "sectionKey",    "tapSlot",      "strayKeys",
+          "openDropDown", "openTools",     "largeQuantity", "personName",   "openCloseQuestion",
+          "otherSection", "backKey",       "payment",       "productGrid",  "packPicker",
+          "manualItem",   "entries lines", "entries named", "entries kept", "entries declined"}) {
         EXPECT_GT(taken[kind], 0) << kind;
     }
 }
@@ -94,6 +94,9 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     dialogs.weights = {{"payment", 25}};
     WalkMix backs;
     backs.weights = {{"backKey", 20}, {"escape", 15}};
+    // The admin PIN prompt, wherever it asks.
+    WalkMix pins = counter;
+    pins.weights = {{"otherSection", 25}, {"payment", 10}, {"manualItem", 10}};
     const struct {
         WalkFault fault;
         WalkMix mix;
@@ -107,6 +110,7 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
         {WalkFault::dialogBlocksWindow, dialogs},
         {WalkFault::heldTapTakesNothing, heldTaps},
         {WalkFault::backKeyPops, backs},
+        {WalkFault::secretKeptInRoad, pins},
     };
     // With every seed CI walks: a fault one seed happens to miss is not
     // caught by luck.
