@@ -369,6 +369,9 @@ TEST_F(DashboardFocusTest, TheBillingPageTabChainIsTheSameOnEveryOpening) {
                                (!store.busy || controller().storeLoaded());
                     },
                     std::chrono::seconds(5)));
+                // A part drawn anew for the store shows a turn later, before
+                // any key typed after it.
+                spinEventLoop();
                 chains.push_back(billingTabChain(*_host, productField()));
                 waitForHistory();
                 spinEventLoop(200);
