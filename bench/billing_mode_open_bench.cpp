@@ -378,10 +378,16 @@ void settleHistory(const BillingDashboardController& controller) {
         std::chrono::seconds(600));
 }
 
+// The page's catalogue holds the store's products: a scanned code is looked
+// up at once (the search over names may still be prepared).
+bool looksCodesUp(BillingPage& page) {
+    return !page.controller().catalog().products().empty();
+}
+
 struct FirstScanFigures {
     double fromClickMs = 0;  // 0: the scan never landed
     double fromPageMs = 0;   // from the page showing its bill (the store in)
-    double fromEntryMs = 0;  // from the page taking entries (its catalogue in)
+    double fromEntryMs = 0;  // from the page looking codes up (its catalogue's codes in)
     bool historyStillLoading = false;
 };
 
@@ -419,7 +425,7 @@ FirstScanFigures firstScanAfterOpening(AppContext& app, const std::string& code,
                 if (!entryPage) {
                     entryPage = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
                 }
-                if (entryPage && entryPage->controller().entryReady()) {
+                if (entryPage && looksCodesUp(*entryPage)) {
                     entryAt = Clock::now();
                 }
             }
@@ -565,11 +571,11 @@ ScanRun scansAroundHistory(AppContext& app, const std::string& code) {
         }
         return msBetween(start, Clock::now());
     };
-    // The page takes entries (its catalogue prepared), the history still
+    // The page looks codes up (its catalogue's codes in), the history still
     // loading: what follows times the store, not the catalogue.
     const auto takesEntries = [&] {
         auto* page = screen->findChild<BillingPage*>(QStringLiteral("billingPage"));
-        return page && page->controller().entryReady();
+        return page && looksCodesUp(*page);
     };
     (void)testing::spinUntil(
         [&] {
@@ -611,10 +617,13 @@ void BM_ScansAroundHistory_100k(benchmark::State& state) {
         }
         state.SetIterationTime(median(last.during) / 1000.0);
     }
+    const auto worst = [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
     state.counters["during_ms"] = median(last.during);
     state.counters["after_ms"] = median(last.after);
-    state.counters["during_worst_ms"] = *std::max_element(last.during.begin(), last.during.end());
-    state.counters["after_worst_ms"] = *std::max_element(last.after.begin(), last.after.end());
+    state.counters["during_worst_ms"] = worst(last.during);
+    state.counters["after_worst_ms"] = worst(last.after);
     state.counters["scans_during"] = static_cast<double>(last.during.size());
 }
 
@@ -746,7 +755,7 @@ int main(int argc, char** argv) {
     if (scan100k > 0) {
         std::printf(
             "first scan at 100k, typed as the page appears: on screen %6.0f ms after the page "
-            "shows its bill, %6.0f ms after it takes entries (target 150 ms), before the "
+            "shows its bill, %6.0f ms after it looks codes up (target 150 ms), before the "
             "history was in: %s\n",
             counterMedian("FirstScan/100k", "after_page_ms"),
             counterMedian("FirstScan/100k", "after_entry_ms"),
@@ -760,7 +769,7 @@ int main(int argc, char** argv) {
         const double afterEntry = counterMedian("FirstScan/100k_slow_reads", "after_entry_ms");
         std::printf(
             "reads slowed to 1 ms: first scan from the click %8.0f ms, after the page shows its "
-            "bill %6.0f ms, after it takes entries %6.0f ms, one line's own write %6.0f ms  "
+            "bill %6.0f ms, after it looks codes up %6.0f ms, one line's own write %6.0f ms  "
             "ratio %.2fx\n",
             slowScan, afterPage, afterEntry, slowWrite,
             slowWrite > 0 ? afterEntry / slowWrite : 0.0);

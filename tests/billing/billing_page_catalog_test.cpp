@@ -80,6 +80,8 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
         20s));
     EXPECT_EQ(dash.drafts.find(1)->items()[0]->productName(), "Fresh bread");
     EXPECT_TRUE(dash.snacks.empty());
+    // The scan needed the codes alone; the search follows.
+    ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
 
     // A sale's stock change replaces records in place: taken in at once,
     // without indexing anew; the suggestions shown carry over to the newer
@@ -124,6 +126,33 @@ TEST(BillingPageControllerLargeCatalogue, PreparedOnAWorkerAndInstalledInOneStep
     ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
     ASSERT_FALSE(page.suggestions().empty());
     EXPECT_EQ(page.suggestions().front().get(), std::as_const(dash.products)[milkAt + 1].get());
+}
+
+// A code scanned while the slot's search is still being prepared is looked
+// up at once on the codes, which are in; a code that names nothing waits for
+// the search, so it is not named unknown before it could have been found.
+TEST(BillingPageControllerLargeCatalogue, AKnownCodeLandsBeforeTheSearchIsPrepared) {
+    FakeDashboard dash;
+    dash.products = largeList();
+    BillingPageController page(dash.port());
+    ASSERT_TRUE(spinUntil([&] { return page.entryReady(); }, 20s));
+    // The transfer slot's search is prepared when that slot is chosen.
+    dash.slot = 0;
+    page.dashboardChanged();
+    ASSERT_FALSE(page.entryReady());
+    for (const char* code : {"8901", "4242"}) {
+        page.setProductText(code);
+        page.handleProductSubmitted();
+    }
+    EXPECT_FALSE(page.entryReady());
+    ASSERT_EQ(dash.writes.size(), 1u);
+    EXPECT_EQ(dash.writes[0], (std::pair<std::int64_t, std::string>{0, "Milk"}));
+    EXPECT_TRUE(dash.snacks.empty());
+
+    ASSERT_TRUE(spinUntil([&] { return page.entryReady() && !page.isAddingItem(); }, 20s));
+    ASSERT_EQ(dash.snacks.size(), 1u);
+    EXPECT_NE(dash.snacks[0].find("No exact product or barcode found."), std::string::npos);
+    EXPECT_EQ(dash.writes.size(), 1u);
 }
 
 // Two scans while a changed list is prepared: each leaves the field at its

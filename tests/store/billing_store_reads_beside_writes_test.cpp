@@ -170,5 +170,90 @@ TEST_F(StoreServiceTest, AFullLoadOvertakenByAWriteLeavesTheSaveCacheToTheWrite)
     EXPECT_EQ(storedDraftOfSlotOne(dbPath()), writeJson(loaded->drafts[0]->toJson()));
 }
 
+// Three lines in slot 1 at the stored revision, with `logs`.
+QCoro::Task<void> writeThreeLines(BillingStoreService& store,
+                                  RecordList<BillingKotCancelLog> logs) {
+    auto loading = store.load(BillingStoreLoadScope::essential);
+    const BillingStoreSnapshot now = co_await loading;
+    const RecordList<BillingDraft> drafts{share(draft(1, 3))};
+    auto writing = store.saveDraftsAndKotLogs(drafts, now.persistenceRevision, logs);
+    co_await writing;
+}
+
+// A sale of bill 2 out of those three lines.
+QCoro::Task<void> sellBillTwo(BillingStoreService& store) {
+    auto loading = store.load(BillingStoreLoadScope::full);
+    BillingStoreSnapshot now = co_await loading;
+    now.drafts = {share(draft(1, 3))};
+    now.bills.insert(now.bills.begin(), share(bill("b2", 2, at(3))));
+    auto saving = store.save(std::move(now));
+    co_await saving;
+}
+
+// A full load after another one reads again only what the writes between
+// changed: after a line of an open bill the drafts, after anything else the
+// whole store, also when another process wrote it.
+TEST_F(StoreServiceTest, AFullLoadAfterWritesHoldsWhatEachWriteChanged) {
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(BillingStoreService&, const std::filesystem::path&)> write;
+        std::size_t bills;
+        std::size_t kotLogs;
+    } writes[] = {
+        {"a line of an open bill",
+         [](BillingStoreService& store, const std::filesystem::path&) {
+             return writeThreeLines(store, {});
+         },
+         1, 0},
+        {"a line taken off a kitchen order",
+         [](BillingStoreService& store, const std::filesystem::path&) {
+             return writeThreeLines(store, {share(kotLog("k1"))});
+         },
+         1, 1},
+        {"a sale",
+         [](BillingStoreService& store, const std::filesystem::path&) {
+             return sellBillTwo(store);
+         },
+         2, 0},
+        {"a sale by another process",
+         [](BillingStoreService&, const std::filesystem::path& folder) -> QCoro::Task<void> {
+             SettingsStore settings(folder / "other" / "settings.json");
+             BillingStoreService other(settings);
+             other.selectDatabasePath(folder / "databases" / "lumbrisk_billing.db");
+             auto selling = sellBillTwo(other);
+             co_await selling;
+             auto closing = other.close();
+             co_await closing;
+         },
+         2, 0},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        closeStore();
+        saveFresh(store(), storeWithDraft(1));
+        (void)run(store().load(BillingStoreLoadScope::full));
+        // A line first, as a scan makes while the history loads.
+        const BillingStoreSnapshot before = run(store().load(BillingStoreLoadScope::essential));
+        const RecordList<BillingDraft> twoLines{share(draft(1, 2))};
+        run(store().saveDraftsAndKotLogs(twoLines, before.persistenceRevision, {}));
+
+        run(write.write(store(), folder()));
+        const BillingStoreSnapshot loaded = run(store().load(BillingStoreLoadScope::full));
+        // The same file read by a store object of its own.
+        std::vector<std::string> problems;
+        const std::optional<BillingStoreSnapshot> fresh =
+            loadKilledStore(dbPath(), folder() / "fresh" / "settings.json", problems);
+        ASSERT_TRUE(fresh) << describeProblems(problems);
+        EXPECT_EQ(loaded.persistenceRevision, fresh->persistenceRevision);
+        EXPECT_TRUE(loaded.hasFullHistory);
+        EXPECT_EQ(loaded.bills.size(), write.bills);
+        EXPECT_EQ(loaded.kotCancelLogs.size(), write.kotLogs);
+        EXPECT_EQ(loaded.products.size(), 1u);
+        ASSERT_EQ(loaded.drafts.size(), 1u);
+        EXPECT_EQ(loaded.drafts[0]->items.size(), 3u);
+        EXPECT_EQ(loaded.nextBillNumber, fresh->nextBillNumber);
+    }
+}
+
 }  // namespace
 }  // namespace lumbrisk

@@ -643,7 +643,27 @@ void readTables(SqlExecutor& executor, BillingStoreLoadScope scope, BillingStore
 struct ReadBesideWrites {
     BillingStoreSnapshot snapshot;
     PayloadCache cache;
+    // The last full read, taken out of the store's keeping: let go before
+    // a read of the whole store, so two whole copies are never held.
+    std::shared_ptr<const BillingStoreSnapshot> earlier;
+    // Only the drafts were read; the rest came from the last full read.
+    bool draftsOnly = false;
 };
+
+// Whether the store at `revision` is `earlier` with only drafts writes
+// between (each one a revision of `draftsOnly`).
+bool onlyDraftsSince(const BillingStoreSnapshot& earlier, std::int64_t revision,
+                     const std::set<std::int64_t>& draftsOnly) {
+    if (revision < earlier.persistenceRevision) {
+        return false;
+    }
+    for (std::int64_t each = earlier.persistenceRevision + 1; each <= revision; ++each) {
+        if (!draftsOnly.contains(each)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -660,20 +680,35 @@ BillingStoreSnapshot BillingStoreService::_readSnapshotFromDatabase(SqlExecutor&
 QCoro::Task<BillingStoreSnapshot> BillingStoreService::_loadBesideWrites() {
     std::shared_ptr<SqlDatabase> writer;
     std::shared_ptr<SqlDatabase> reader;
+    auto read = std::make_shared<ReadBesideWrites>();
+    std::set<std::int64_t> draftsOnly;
     {
         auto guard = co_await _storeLock().lock();
         writer = co_await _openDatabase();
         co_await _moveLegacyStoreOnce(writer);
         auto opening = _openReadDatabase();
         reader = co_await opening;
+        read->earlier = std::move(_state->lastFullRead);
+        if (read->earlier) {
+            draftsOnly = _state->draftsOnlyRevisions;
+        }
     }
-    auto read = std::make_shared<ReadBesideWrites>();
-    auto reading = reader->run([this, read](SqlExecutor& executor) {
+    auto reading = reader->run([this, read, draftsOnly](SqlExecutor& executor) {
         executor.readTransaction([&](SqlExecutor& transaction) {
-            read->snapshot.nextBillNumber = _safeReadNextBillNumber(transaction);
-            read->snapshot.persistenceRevision = _readStoredRevision(transaction);
-            readTables(transaction, BillingStoreLoadScope::full, read->snapshot, read->cache,
-                       _state->readDecodeCrew);
+            const std::int64_t nextBillNumber = _safeReadNextBillNumber(transaction);
+            const std::int64_t revision = _readStoredRevision(transaction);
+            if (read->earlier && onlyDraftsSince(*read->earlier, revision, draftsOnly)) {
+                read->snapshot = *read->earlier;
+                LoadWork work(_state->readDecodeCrew);
+                read->snapshot.drafts = readRows(transaction, kDrafts, read->cache, work);
+                read->draftsOnly = true;
+            } else {
+                read->earlier.reset();
+                readTables(transaction, BillingStoreLoadScope::full, read->snapshot, read->cache,
+                           _state->readDecodeCrew);
+            }
+            read->snapshot.nextBillNumber = nextBillNumber;
+            read->snapshot.persistenceRevision = revision;
         });
     });
     auto guarded = unlessBusy(reading);
@@ -684,13 +719,23 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::_loadBesideWrites() {
         // store is still at the state it read.
         auto guard = co_await _storeLock().lock();
         if (_state->database == writer && writer->isOpen()) {
-            auto installing = writer->run([this, read](SqlExecutor& executor) {
-                if (_storedRevision(executor) == read->snapshot.persistenceRevision) {
-                    std::swap(_state->payloadCache, read->cache);
-                }
-            });
-            auto installed = unlessBusy(installing);
-            co_await installed;
+            // A read of the drafts alone leaves the writer's cache as it is.
+            if (!read->draftsOnly) {
+                auto installing = writer->run([this, read](SqlExecutor& executor) {
+                    if (_storedRevision(executor) == read->snapshot.persistenceRevision) {
+                        std::swap(_state->payloadCache, read->cache);
+                    }
+                });
+                auto installed = unlessBusy(installing);
+                co_await installed;
+            }
+            auto kept = std::make_shared<const BillingStoreSnapshot>(read->snapshot);
+            if (auto older = std::exchange(_state->lastFullRead, std::move(kept))) {
+                releaseOnWorker(std::move(older));
+            }
+            auto& revisions = _state->draftsOnlyRevisions;
+            revisions.erase(revisions.begin(),
+                            revisions.upper_bound(read->snapshot.persistenceRevision));
         }
     }
     BillingStoreSnapshot snapshot = std::move(read->snapshot);

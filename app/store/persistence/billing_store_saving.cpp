@@ -335,9 +335,10 @@ std::string BillingStoreService::_rowId(std::string_view id, std::string_view pr
     return std::string(rowKey(id, prefix, position, scratch));
 }
 
-std::int64_t BillingStoreService::_writeNextRevision(
-    SqlExecutor& executor, std::optional<std::int64_t> expected,
-    const std::function<void(SqlExecutor&)>& write) {
+std::int64_t BillingStoreService::_writeNextRevision(SqlExecutor& executor,
+                                                     std::optional<std::int64_t> expected,
+                                                     const std::function<void(SqlExecutor&)>& write,
+                                                     bool draftsOnly) {
     try {
         const std::int64_t revision = executor.transaction([&](SqlExecutor& transaction) {
             const std::int64_t stored = _storedRevision(transaction);
@@ -351,6 +352,15 @@ std::int64_t BillingStoreService::_writeNextRevision(
         });
         // This connection's own commits leave the data version as it was.
         _state->knownRevision = revision;
+        if (!draftsOnly) {
+            _state->forgetLastFullRead();
+        } else {
+            // Also while a full read runs: it is kept once it ends.
+            _state->draftsOnlyRevisions.insert(revision);
+            if (_state->draftsOnlyRevisions.size() > State::kDraftsOnlyRevisionsKept) {
+                _state->draftsOnlyRevisions.erase(_state->draftsOnlyRevisions.begin());
+            }
+        }
         return revision;
     } catch (...) {
         _state->clearPayloadCache();
@@ -534,12 +544,15 @@ QCoro::Task<std::int64_t> BillingStoreService::saveDraftsAndKotLogs(
     auto database = co_await _openDatabase();
     co_await _moveLegacyStoreOnce(database);
     auto writing = database->run([&](SqlExecutor& executor) {
-        return _writeNextRevision(executor, persistenceRevision, [&](SqlExecutor& transaction) {
-            syncRows(transaction, kDrafts, drafts, _state->payloadCache);
-            if (!newKotCancelLogs.empty()) {
-                _insertKotCancelLogs(transaction, newKotCancelLogs);
-            }
-        });
+        return _writeNextRevision(
+            executor, persistenceRevision,
+            [&](SqlExecutor& transaction) {
+                syncRows(transaction, kDrafts, drafts, _state->payloadCache);
+                if (!newKotCancelLogs.empty()) {
+                    _insertKotCancelLogs(transaction, newKotCancelLogs);
+                }
+            },
+            newKotCancelLogs.empty());
     });
     auto guarded = unlessBusy(writing);
     co_return co_await guarded;

@@ -259,9 +259,11 @@ public:
     // Runs on the database worker: one transaction that checks the stored
     // revision against `expected` (any revision when empty), lets `write`
     // change the rows and moves the revision on by one. A failure drops the
-    // row cache, which may hold rows the rollback undid.
+    // row cache, which may hold rows the rollback undid. `draftsOnly`: the
+    // write changes the drafts table alone.
     std::int64_t _writeNextRevision(SqlExecutor& executor, std::optional<std::int64_t> expected,
-                                    const std::function<void(SqlExecutor&)>& write);
+                                    const std::function<void(SqlExecutor&)>& write,
+                                    bool draftsOnly = false);
     // Runs on the database worker, in a transaction of its own.
     std::int64_t _writeSnapshot(SqlExecutor& executor, const BillingStoreSnapshot& snapshot,
                                 bool replaceForRestore);

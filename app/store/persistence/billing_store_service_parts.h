@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "async/thread_call.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "store/persistence/billing_store_service.h"
@@ -323,10 +325,26 @@ struct BillingStoreService::State {
     // ends (with any read, which uses the crew above) before the rest, and
     // the writer, the last connection, checkpoints the journal.
     std::shared_ptr<SqlDatabase> readDatabase;
+    // The last full read on the read connection, and the revisions this
+    // object wrote that changed the drafts and nothing else: a full read at
+    // a revision those alone lead to from `lastFullRead` reads only the
+    // drafts again (a scan's line does not make the history stale).
+    std::shared_ptr<const BillingStoreSnapshot> lastFullRead;
+    std::set<std::int64_t> draftsOnlyRevisions;
+    static constexpr std::size_t kDraftsOnlyRevisionsKept = 4096;
 
+    void forgetLastFullRead() {
+        // Possibly the last hold on a whole store's records: a pause of
+        // its own to free.
+        if (lastFullRead) {
+            releaseOnWorker(std::move(lastFullRead));
+        }
+        draftsOnlyRevisions.clear();
+    }
     void clearPayloadCache() {
         payloadCache.clear();
         knownRevision.reset();
+        forgetLastFullRead();
     }
     // The same before a load: every entry goes, but each table keeps its
     // storage, which the load fills again to about the same size.

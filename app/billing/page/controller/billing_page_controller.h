@@ -527,7 +527,10 @@ private:
     // prepared, or the page went.
     QCoro::Task<void> _productsIn();
     // The same, with the selected slot's search in as well.
-    QCoro::Task<void> _lookupsIn();
+    // Until `text` can be looked up: the slot's search is in, or it is a
+    // code of the installed lookups.
+    QCoro::Task<void> _lookupsIn(std::string text);
+    bool _knownScan(const std::string& text) const;
     bool _searchReady() const;
     bool _entryReady() const;
     // Readiness may have changed: the entries waiting for it look again.
@@ -575,6 +578,12 @@ private:
         std::optional<ReadySuggestions> ready);
     void _takeReadySuggestions(const BillingProductCatalog& searched,
                                std::optional<ReadySuggestions> ready);
+    // Installs a pool search prepared for `catalog` while it is the one in
+    // service, with the typed text searched over it.
+    QCoro::Task<void> _takePreparedPool(std::shared_ptr<BillingProductCatalog> catalog,
+                                        EntrySlotMode slotMode,
+                                        std::shared_ptr<const BillingPoolSearch> pool,
+                                        std::optional<ReadySuggestions> suggestions);
     std::vector<BillingProductRef> _gridPool();
     std::uint64_t _gridSerial = 0;
     std::shared_ptr<const PosProductGridIndex> _gridIndexes[3];

@@ -339,7 +339,7 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
     bool added = false;
     bool namesItself = false;
     if (lookUp) {
-        auto readying = _lookupsIn();
+        auto readying = _lookupsIn(queued.entry.product);
         co_await readying;
         if (!self) {
             co_return false;

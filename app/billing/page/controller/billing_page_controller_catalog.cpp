@@ -11,6 +11,7 @@
 #include "async/detach.h"
 #include "async/thread_call.h"
 #include "billing/core/slot_navigator_rules.h"
+#include "dashboard/core/dashboard_products.h"
 
 namespace lumbrisk {
 
@@ -121,27 +122,23 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
     });
     auto pooling = onWorker([catalog, slotMode]() { return catalog->preparePool(slotMode); });
     const Outcome lookups = co_await lookingUp;
+    // A scanned code needs the lookups alone: they serve from here on, and
+    // the slot's search follows once its pool is in.
+    const bool lookupsServe = !lookups.failure && self && _building.isLatest(build);
+    if (lookupsServe) {
+        _installCatalog(catalog, false);
+        _preparingPool = slotMode;
+        _endBuild();
+    }
     std::shared_ptr<const BillingPoolSearch> pool = co_await pooling;
     if (lookups.failure) {
         std::rethrow_exception(lookups.failure);
     }
-    if (!self || !_building.isLatest(build)) {
+    if (!self || !lookupsServe) {
         co_return;
     }
-    catalog->installPool(slotMode, pool);
-    std::optional<ReadySuggestions> none;
-    auto searching = _suggestionsForInstall(catalog, pool, slotMode, std::move(none));
-    std::optional<ReadySuggestions> ready = co_await searching;
-    if (!self || !_building.isLatest(build)) {
-        co_return;
-    }
-    // Installed before the waiters resume, so an add finds the new products.
-    const BillingProductCatalog& searched = *catalog;
-    _installCatalog(std::move(catalog), false);
-    _takeReadySuggestions(searched, std::move(ready));
-    _announceCatalog();
-    _endBuild();
-    _wakeEntries();
+    auto taking = _takePreparedPool(catalog, slotMode, std::move(pool), std::nullopt);
+    co_await taking;
 }
 
 BillingPageController::SuggestionQuery BillingPageController::_suggestionQuery() const {
@@ -247,16 +244,27 @@ QCoro::Task<void> BillingPageController::_preparePool(
         return prepared;
     });
     Prepared prepared = co_await preparing;
-    if (!self || !_catalog->sharesIndexesWith(*catalog)) {
+    if (!self) {
         co_return;
     }
-    auto searching =
-        _suggestionsForInstall(catalog, prepared.pool, slotMode, std::move(prepared.suggestions));
+    auto taking = _takePreparedPool(catalog, slotMode, std::move(prepared.pool),
+                                    std::move(prepared.suggestions));
+    co_await taking;
+}
+
+QCoro::Task<void> BillingPageController::_takePreparedPool(
+    std::shared_ptr<BillingProductCatalog> catalog, EntrySlotMode slotMode,
+    std::shared_ptr<const BillingPoolSearch> pool, std::optional<ReadySuggestions> suggestions) {
+    QPointer<BillingPageController> self(this);
+    if (!_catalog->sharesIndexesWith(*catalog)) {
+        co_return;
+    }
+    auto searching = _suggestionsForInstall(catalog, pool, slotMode, std::move(suggestions));
     std::optional<ReadySuggestions> ready = co_await searching;
     if (!self || !_catalog->sharesIndexesWith(*catalog)) {
         co_return;
     }
-    _catalog->installPool(slotMode, std::move(prepared.pool));
+    _catalog->installPool(slotMode, std::move(pool));
     if (_preparingPool == slotMode) {
         _preparingPool.reset();
     }
@@ -278,9 +286,20 @@ QCoro::Task<void> BillingPageController::_productsIn() {
     }
 }
 
-QCoro::Task<void> BillingPageController::_lookupsIn() {
+bool BillingPageController::_knownScan(const std::string& text) const {
+    if (!_productsLoaded() || _building.running()) {
+        return false;
+    }
+    const ProductEntryCommand command = _catalog->entryCommand(text);
+    const BillingProductRef exact = _catalog->exactProduct(command);
+    return exact && DashboardProducts::_barcodeMatches(*exact, command.name);
+}
+
+QCoro::Task<void> BillingPageController::_lookupsIn(std::string text) {
     QPointer<BillingPageController> self(this);
-    while (self && !_entryReady()) {
+    // A code that names a product needs no search; anything else waits for
+    // the slot's search, so nothing is named unknown before it could be found.
+    while (self && !_entryReady() && !_knownScan(text)) {
         Completion wake = _entryWake;
         auto waiting = wake.wait();
         co_await waiting;
