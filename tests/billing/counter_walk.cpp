@@ -680,10 +680,21 @@ void CounterWalkTest::_noteLandings() {
 void CounterWalkTest::_putBack(std::size_t index) {
     // A refused entry goes back into the product field only over nothing:
     // the field empty on its own bill, and no entry typed after it.
+    // An unknown code is refused as its turn comes, with the message naming
+    // it: an entry typed after that message came too late to be ahead of it.
     const WalkEntry& e = _model.entries[index];
-    const bool last = std::none_of(
-        _model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, _model.entries.end(),
-        [](const WalkEntry& later) { return !later.kept && !later.quick; });
+    std::size_t refused = _messages.size();
+    for (std::size_t i = e.messagesBefore; e.product.empty() && i < _messages.size(); ++i) {
+        if (_messages[i].rfind(e.typed + ": ", 0) == 0) {
+            refused = i;
+            break;
+        }
+    }
+    const bool last =
+        std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                     _model.entries.end(), [&](const WalkEntry& later) {
+                         return !later.kept && !later.quick && later.messagesBefore <= refused;
+                     });
     if (last && e.slot == _model.slot && _model.personText.empty() && !_model.putBack) {
         _model.entries[index].putBack = true;
         _model.putBack = index;

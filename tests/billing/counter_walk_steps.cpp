@@ -238,14 +238,17 @@ void CounterWalkTest::_strayKeys() {
     } else {
         personText(keys);
     }
-    // They replace an entry put back (it is selected), or go after what the
-    // person typed.
-    if (_model.putBack || replaces) {
-        _model.putBack.reset();
+    // They replace what the field shows selected (an entry put back is,
+    // until a click in the field moves the caret), or go after it.
+    if (replaces) {
         _model.personText = keys;
+    } else if (_model.putBack) {
+        const WalkEntry& back = _model.entries[*_model.putBack];
+        _model.personText = (back.product.empty() ? back.typed : back.product) + keys;
     } else {
         _model.personText += keys;
     }
+    _model.putBack.reset();
 }
 
 void CounterWalkTest::_personName() {

@@ -4,6 +4,7 @@
 // shown while a dialog is open.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "billing/views/checkout_bar.h"
 #include "billing/views/slot_boards.h"
 #include "dashboard/kit/dashboard_kit.h"
+#include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
 #include "dashboard_test_records.h"
 #include "parties/views/parties_page.h"
@@ -298,7 +300,8 @@ TEST_F(DashboardFocusTest, TabReachesTheSlotTilesInPlaceAndEnterSelectsTheSlot) 
 
 // The Billing page's Tab chain from the product field round the window:
 // each stop by its name (a slot tile by its slot), until the keys come back
-// to the field.
+// to the field. A stop that shows nothing (a bare scroll area, a widget of
+// no size) is named "empty".
 std::vector<std::string> billingTabChain(QWidget& window, QLineEdit* field) {
     std::vector<std::string> stops;
     field->setFocus(Qt::OtherFocusReason);
@@ -312,6 +315,10 @@ std::vector<std::string> billingTabChain(QWidget& window, QLineEdit* field) {
         if (auto* tile = qobject_cast<SlotTileView*>(focused)) {
             stop += " " + std::to_string(tile->slot());
         }
+        if (!focused->isVisible() || focused->width() <= 1 || focused->height() <= 1 ||
+            (qobject_cast<QAbstractScrollArea*>(focused) && !isInputField(focused))) {
+            stop = "empty " + stop;
+        }
         stops.push_back(stop);
     }
     return stops;
@@ -320,48 +327,133 @@ std::vector<std::string> billingTabChain(QWidget& window, QLineEdit* field) {
 // A cashier learns the Tab presses from the product field to a control:
 // the chain is one fixed order, the same on every opening of Billing Mode
 // (taken as soon as the page takes the keys, and again once the opening's
-// work is done), and it reaches the bars' controls.
+// work is done), whatever part of the page was drawn anew, also in a busy
+// store (open bills and a history); it reaches the bars' controls, meets
+// the slots where their board sits and has no stop that shows nothing.
 TEST_F(DashboardFocusTest, TheBillingPageTabChainIsTheSameOnEveryOpening) {
-    for (const int width : {1366, 1024}) {
-        SCOPED_TRACE(::testing::Message() << width << " wide");
-        std::vector<std::vector<std::string>> chains;
-        for (int opening = 0; opening < 2; ++opening) {
-            _host.reset();
-            open(width, {}, false);
-            _host->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(_host.get()));
-            ASSERT_TRUE(spinUntil([&] { return productField() && productField()->hasFocus(); },
-                                  std::chrono::seconds(5)));
-            chains.push_back(billingTabChain(*_host, productField()));
-            waitForHistory();
-            spinEventLoop(200);
-            chains.push_back(billingTabChain(*_host, productField()));
-            // The window maximised and back: parts of the page drawn anew
-            // for the other width keep their places.
-            for (const int other : {1600, width}) {
-                _host->resize(other, 760);
-                _navigator->resize(other, 760);
+    installScrollAreaTabPassThrough();  // as the program does
+    auto busy = BillingStoreSnapshot::empty();
+    busy.drafts = {storedDraft(1, {billLine("Ghee", 2), billLine("Tea", 1)}),
+                   storedDraft(3, {billLine("Milk", 1)}),
+                   storedDraft(5, {billLine("Rice", 3), billLine("Salt", 1)})};
+    std::vector<BillingBill> bills;
+    for (int minute = 0; minute < 12; ++minute) {
+        bills.push_back(test::bill("b-" + std::to_string(minute), {test::soldLine("Tea", 2)},
+                                   Timestamp::local(2026, 3, 10, 10, minute)));
+    }
+    busy.bills = test::records<BillingBill>(bills);
+    busy.products = test::records<BillingProduct>(
+        {test::product("p-Tea", "Tea"), test::product("p-Toor", "Toor Dal")});
+    const struct {
+        const char* what;
+        bool busy;
+        std::vector<int> widths;
+    } stores[] = {{"no records", false, {1366, 1024}},
+                  {"open bills and a history", true, {1366, 1024}}};
+    for (const auto& store : stores) {
+        if (store.busy) {
+            seed(busy);
+        }
+        for (const int width : store.widths) {
+            SCOPED_TRACE(::testing::Message() << store.what << ", " << width << " wide");
+            std::vector<std::vector<std::string>> chains;
+            for (int opening = 0; opening < 2; ++opening) {
+                _host.reset();
+                open(width, {}, false);
+                _host->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(_host.get()));
+                // An open bill's lines are drawn once the store is read.
+                ASSERT_TRUE(spinUntil(
+                    [&] {
+                        return productField() && productField()->hasFocus() &&
+                               (!store.busy || controller().storeLoaded());
+                    },
+                    std::chrono::seconds(5)));
+                // A part drawn anew for the store shows a turn later, before
+                // any key typed after it.
                 spinEventLoop();
-            }
-            chains.push_back(billingTabChain(*_host, productField()));
-            // The bill's discount switched to percent and back: the
-            // checkout bar is drawn anew each time.
-            for (int toggle = 0; toggle < 2; ++toggle) {
-                for (auto* button : _screen->findChildren<QAbstractButton*>("discountTypeToggle")) {
-                    if (button->isVisible() && !button->property("selected").toBool()) {
-                        button->click();
-                        spinEventLoop();
-                        break;
+                chains.push_back(billingTabChain(*_host, productField()));
+                waitForHistory();
+                spinEventLoop(200);
+                chains.push_back(billingTabChain(*_host, productField()));
+                // The window maximised and back: parts of the page drawn
+                // anew for the other width keep their places.
+                for (const int other : {1600, width}) {
+                    _host->resize(other, 760);
+                    _navigator->resize(other, 760);
+                    spinEventLoop();
+                }
+                chains.push_back(billingTabChain(*_host, productField()));
+                // The bill's discount switched to percent and back: the
+                // checkout bar is drawn anew each time.
+                for (int toggle = 0; toggle < 2; ++toggle) {
+                    for (auto* button :
+                         _screen->findChildren<QAbstractButton*>("discountTypeToggle")) {
+                        if (button->isVisible() && !button->property("selected").toBool()) {
+                            button->click();
+                            spinEventLoop();
+                            break;
+                        }
                     }
                 }
+                chains.push_back(billingTabChain(*_host, productField()));
+                if (width < 1280) {
+                    // The slots along a reversed L and back: the compact
+                    // board draws its strip anew.
+                    for (const bool vertical : {true, false}) {
+                        detach(controller()._openSlotSettings());
+                        QDialog* settings = waitForDialog("slotSettingsDialog");
+                        ASSERT_NE(settings, nullptr);
+                        settings->findChild<QCheckBox*>("verticalSlotsSwitch")
+                            ->setChecked(vertical);
+                        settings->findChild<QPushButton*>("applyButton")->click();
+                        ASSERT_TRUE(spinUntil(
+                            [&] {
+                                return controller().verticalSlots() == vertical &&
+                                       !openDialog("slotSettingsDialog");
+                            },
+                            std::chrono::seconds(5)));
+                        spinEventLoop();
+                    }
+                    // The window manager's part: the window active again.
+                    QApplication::setActiveWindow(_host.get());
+                    chains.push_back(billingTabChain(*_host, productField()));
+                }
             }
-            chains.push_back(billingTabChain(*_host, productField()));
-        }
-        for (std::size_t i = 1; i < chains.size(); ++i) {
-            EXPECT_EQ(chains[i], chains[0]) << "chain " << i;
-        }
-        for (const char* name : {"dashboardHelp", "billingAddButton"}) {
-            EXPECT_NE(std::find(chains[0].begin(), chains[0].end(), name), chains[0].end()) << name;
+            for (std::size_t i = 1; i < chains.size(); ++i) {
+                EXPECT_EQ(chains[i], chains[0]) << "chain " << i;
+            }
+            const auto& chain = chains[0];
+            for (const char* name : {"dashboardHelp", "billingAddButton"}) {
+                EXPECT_NE(std::find(chain.begin(), chain.end(), name), chain.end()) << name;
+            }
+            if (store.busy && width < 1280) {
+                // A name half typed: the suggestions show as chips.
+                QTest::keyClicks(productField(), "T");
+                ASSERT_TRUE(
+                    spinUntil([&] { return findVisible(_screen, "suggestionChips") != nullptr; },
+                              std::chrono::seconds(5)));
+                chains.push_back(billingTabChain(*_host, productField()));
+            }
+            for (const auto& taken : chains) {
+                for (const auto& stop : taken) {
+                    EXPECT_NE(stop.rfind("empty", 0), 0u) << stop;
+                }
+            }
+            // The slots are met where their board sits: above the entry
+            // card on the compact page (the last stops before the product
+            // field), after the bill on the wide one (before the bars).
+            const auto slotTile = [](const std::string& stop) {
+                return stop.find("lotTile ") != std::string::npos;
+            };
+            const auto bars = std::find(chain.begin(), chain.end(), "dashboardBack");
+            if (width < 1280) {
+                ASSERT_FALSE(chain.empty());
+                EXPECT_TRUE(slotTile(chain.back()));
+            } else {
+                EXPECT_NE(std::find_if(chain.begin(), bars, slotTile), bars);
+                EXPECT_EQ(std::find_if(bars, chain.end(), slotTile), chain.end());
+            }
         }
     }
 }

@@ -361,6 +361,9 @@ void ProductSuggestionStrip::_rebuildChips(bool transfer) {
     const BillingDeskColorsStandIn c = billingDeskColors();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("suggestionChips"));
+    // Like its chips, the strip takes no focus: the keys stay with the
+    // product field, and a Tab never stops on it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -284,16 +284,26 @@ void placeInTabOrder(QWidget* part) {
     chainAfter(anchor, focusChainOf(part));
 }
 
-bool placeInTabOrderAfter(QWidget* part, QWidget* before) {
-    if (!part || !before) {
-        return false;
+void setTabChain(QWidget* mark, const std::vector<QWidget*>& parts) {
+    if (!mark) {
+        return;
     }
-    const std::vector<QWidget*> earlier = focusChainOf(before);
-    if (earlier.empty()) {
-        return false;
+    QWidget* anchor = mark;
+    for (QWidget* part : parts) {
+        if (!part) {
+            continue;
+        }
+        for (auto* area : part->findChildren<QAbstractScrollArea*>()) {
+            if (!isInputField(area)) {
+                area->setFocusPolicy(Qt::NoFocus);
+            }
+        }
+        const std::vector<QWidget*> widgets = focusChainOf(part);
+        if (!widgets.empty()) {
+            chainAfter(anchor, widgets);
+            anchor = widgets.back();
+        }
     }
-    chainAfter(earlier.back(), focusChainOf(part));
-    return true;
 }
 
 void installScrollAreaTabPassThrough() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class QObject;
 class QWidget;
 
@@ -72,9 +74,13 @@ void installScrollAreaTabPassThrough();
 // there is none.
 void placeInTabOrder(QWidget* part);
 
-// The same, but right after the last widget of `before` (itself or inside
-// it) that takes the focus (a part placed after the one above it). False,
-// and nothing moves, when `before` holds no such widget.
-bool placeInTabOrderAfter(QWidget* part, QWidget* before);
+// Sets the tab order of a page made of `parts` in one go, whatever part was
+// drawn anew last: right after `mark` (a hidden widget of the page that
+// takes the focus, made before the parts, so it keeps the page's place),
+// the widgets of each part that take the focus, part after part, each
+// part's in their present order. A scroll area that is not a field leaves
+// the chain: it shows no focus of its own, and Tab goes straight to the
+// controls it holds.
+void setTabChain(QWidget* mark, const std::vector<QWidget*>& parts);
 
 }  // namespace lumbrisk

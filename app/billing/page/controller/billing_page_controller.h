@@ -416,16 +416,6 @@ private:
     bool _dashboardSavesPurchase() const;
     bool _purchaseSaveRunning() const;
     std::vector<BillItemRef> _draftItems(std::int64_t slot) const;
-    // A line being added, judged as it lands in its bill: whether the
-    // cashier could see it then. Held keys handed on as its write ends may
-    // move the cashier before the add goes on; they came after it.
-    struct Landing {
-        std::int64_t slot = 0;
-        std::vector<BillItemRef> before;
-        std::optional<bool> unseen;
-    };
-    // Judges `landing` once its line is in its bill, or at the add's end.
-    void _judgeLanding(Landing& landing, bool ended) const;
     QCoro::Task<bool> _addItemOnce(QueuedEntry queued);
     QCoro::Task<bool> _correct(QueuedEntry queued, std::string name, std::optional<double> rate);
     QCoro::Task<void> _quickAddOnce(BillingProductRef product, std::int64_t slot);
@@ -493,7 +483,6 @@ private:
     std::uint64_t _entriesTaken = 0;
     bool _isSteppingQuantity = false;
     std::int64_t _addSequence = 0;
-    std::shared_ptr<Landing> _landing;
     BillItemRef _lastAddedItem;
     std::int64_t _lastAddedSlot = 0;
     bool _showLastAdded = false;

@@ -178,12 +178,6 @@ std::vector<BillItemRef> BillingPageController::_draftItems(std::int64_t slot) c
     return draft ? draft->items() : std::vector<BillItemRef>();
 }
 
-void BillingPageController::_judgeLanding(Landing& landing, bool ended) const {
-    if (!landing.unseen && (ended || _draftItems(landing.slot) != landing.before)) {
-        landing.unseen = _port.linesOutOfSight && _port.linesOutOfSight();
-    }
-}
-
 bool BillingPageController::_refusedInStockSlot(const BillingProduct& product,
                                                 EntrySlotMode slotMode) {
     if (slotMode == EntrySlotMode::bill || DashboardStockUnits::_isStockManagedProduct(product)) {
@@ -517,19 +511,14 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
         BillingEntryRules::rateOffered(product.get(), slotMode, entry.rate, entry.rateOffered);
     request.purchaseDetails = pending ? &*pending : nullptr;
     const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
-    // Judged as it lands: where the cashier is then, not where it was typed.
-    const auto landing = std::make_shared<Landing>(Landing{slot, before, std::nullopt});
-    _landing = landing;
     auto adding = _port.addLine(slot, line, "manual");
     co_await adding;
     if (!self) {
         co_return true;
     }
-    if (_landing == landing) {
-        _landing.reset();
-    }
-    _judgeLanding(*landing, true);
-    if ((queued.alwaysNamed || *landing->unseen) && _draftItems(slot) != before) {
+    // Judged as it lands: where the cashier is now, not where it was typed.
+    const bool unseen = queued.alwaysNamed || (_port.linesOutOfSight && _port.linesOutOfSight());
+    if (unseen && _draftItems(slot) != before) {
         const std::string where = _port.slotLabel ? _port.slotLabel(slot) : std::to_string(slot);
         _snack(name + " added to " + where + ".");
     }

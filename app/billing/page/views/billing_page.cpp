@@ -1,6 +1,7 @@
 #include "billing/page/views/billing_page.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -118,6 +119,11 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     _page->setDesktopLayout(_desktop);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    _tabMark = new QWidget(this);
+    _tabMark->setObjectName(QStringLiteral("billingTabMark"));
+    _tabMark->setFocusPolicy(Qt::TabFocus);
+    _tabMark->setFixedSize(0, 0);
+    _tabMark->hide();
     // A run that stops without its Enter ends with the pause that ends the
     // typing (a scanner set to send no Enter): its status shows then.
     connect(_typing, &EntryTyping::becameIdle, this, [this] {
@@ -233,6 +239,7 @@ void BillingPage::_build() {
     _billList->setObjectName(QStringLiteral("currentBillList"));
 
     QWidget* entry = _buildEntryCard();
+    _entryCard = entry;
     // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
     // past-date strip above) the parts over the checkout bar may need more
     // than its height: they scroll, and the bar with the bill's actions
@@ -394,11 +401,18 @@ void BillingPage::_build() {
     };
     _checkout = new CheckoutBar(std::move(bar));
     column->addWidget(_checkout);
-    if (_desktop) {
-        // The lines follow the entry card (and the purchase details) for
-        // Tab, as they would read under the card; the slots come after them.
-        placeInTabOrderAfter(_billPanel, _purchaseSlot);
+    // A part that makes a widget of its own anew (a board's strip for
+    // another arrangement, the bar's buttons for another layout) puts it at
+    // the end of the window's Tab chain: the chain is set again after it.
+    for (QWidget* part : {static_cast<QWidget*>(_compactBoard), _entryCard,
+                          static_cast<QWidget*>(_purchaseSlot), static_cast<QWidget*>(_billList),
+                          static_cast<QWidget*>(_billPanel), static_cast<QWidget*>(_desktopBoard),
+                          static_cast<QWidget*>(_sideRail), static_cast<QWidget*>(_checkout)}) {
+        if (part) {
+            part->installEventFilter(this);
+        }
     }
+    _tabChainStale = true;
 }
 
 QWidget* BillingPage::_buildEntryCard() {
@@ -717,6 +731,24 @@ void BillingPage::_refreshBill() {
         !(_checkout->discountField() && _checkout->discountField()->hasFocus())) {
         _checkout->setDiscountText(qtext(_page->discountText()));
     }
+    _orderTabChain();
+}
+
+void BillingPage::_orderTabChain() {
+    if (!_tabChainStale) {
+        return;
+    }
+    _tabChainStale = false;
+    // In reading order. On the compact page the slots sit above the entry
+    // card; on the wide page the lines follow the card (and the purchase
+    // details), as they would read under it, and the slots come after them.
+    std::vector<QWidget*> parts;
+    if (_desktop) {
+        parts = {_entryCard, _purchaseSlot, _billPanel, _desktopBoard, _checkout};
+    } else {
+        parts = {_compactBoard, _entryCard, _purchaseSlot, _billList, _sideRail, _checkout};
+    }
+    setTabChain(_tabMark, parts);
 }
 
 void BillingPage::openProductGrid() {
@@ -807,6 +839,10 @@ void BillingPage::_focusQuantityAfterFrame() {
 }
 
 bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded &&
+        static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+        _tabChainStale = true;
+    }
     if (event->type() == QEvent::FocusOut && _stepper && watched == _stepper->field()) {
         QTimer::singleShot(0, this, [self = QPointer<BillingPage>(this)] {
             if (self) {
@@ -869,6 +905,7 @@ void BillingPage::resizeEvent(QResizeEvent* event) {
         // The page is built before it is put on the screen; the bar was
         // measured against the page alone then.
         _checkout->fitWindowWidth(size.width());
+        _orderTabChain();
     }
     _fitBillColumn();
 }

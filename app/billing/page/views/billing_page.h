@@ -124,6 +124,9 @@ private:
     bool _scanBeingTyped() const;
     void _scrollReverseLSlots(std::int64_t delta);
     void _fitBillColumn();
+    // Sets the page's Tab chain in its one order, when a part has drawn its
+    // inside anew since it was last set.
+    void _orderTabChain();
 
     ShellContext& _context;
     BillingPageController* _page = nullptr;
@@ -138,6 +141,12 @@ private:
     bool _refreshing = false;
     bool _focusedOnce = false;
     QWidget* _content = nullptr;
+    // Hidden, made with the page: the page's Tab chain follows it, so the
+    // chain keeps the page's place in the window's however late a part of
+    // it was drawn.
+    QWidget* _tabMark = nullptr;
+    bool _tabChainStale = true;
+    QWidget* _entryCard = nullptr;
     QLineEdit* _productField = nullptr;
     QToolButton* _clearButton = nullptr;
     QToolButton* _toolsButton = nullptr;
