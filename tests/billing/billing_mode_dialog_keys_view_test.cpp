@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "billing_page_keys_support.h"
 #include "dashboard_store_support.h"
 #include "ui/widgets/back_key.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_questions.h"
 #include "ui/widgets/navigator.h"
@@ -421,6 +424,201 @@ TEST_F(DialogKeysTest, AHeldTapOnASlotTileChoosesThatSlotAtItsTurn) {
             EXPECT_EQ(linesOf(1), (Lines{{"Milk", 1}, {"Bread", 1}, {"Tea", 1}}));
             EXPECT_NE(snack().find("Tea added to"), std::string::npos) << snack();
         }
+        closeAll();
+    }
+}
+
+// A held tap on a bill's line or on a section's button keeps what it meant
+// when the page is drawn anew before its turn: the "+" of Bread, tapped in
+// the copy shown first (the line added last), steps Bread at its turn,
+// although Milk, landing meanwhile, is shown there then. Behind Ctrl+2 alone
+// the line is not on screen at its turn: it steps nothing, and the scan
+// after it is named. A section's button opens its section at its turn (its
+// search then takes the scan typed after the tap).
+TEST_F(DialogKeysTest, AHeldTapOnALineOrASectionButtonKeepsWhatItMeant) {
+    const struct {
+        const char* name;
+        bool line;  // else the Products button of the compact bottom bar
+        std::vector<Qt::Key> before;
+        Lines want;
+        int section;
+    } cases[] = {
+        {"a line, behind Ctrl+2, Ctrl+1",
+         true,
+         {Qt::Key_2, Qt::Key_1},
+         {{"Tea", 1}, {"Bread", 2}, {"Milk", 1}, {"Tea", 1}},
+         BillingDashboardSection::billing},
+        {"a line, behind Ctrl+2",
+         true,
+         {Qt::Key_2},
+         {{"Tea", 1}, {"Bread", 1}, {"Milk", 1}, {"Tea", 1}},
+         BillingDashboardSection::billsAndReturns},
+        // The scan after the tap is typed into the Products search.
+        {"a section's button, behind Ctrl+2, Ctrl+1",
+         false,
+         {Qt::Key_2, Qt::Key_1},
+         {{"Tea", 1}, {"Bread", 1}, {"Milk", 1}},
+         BillingDashboardSection::products},
+        {"a section's button, behind Ctrl+2",
+         false,
+         {Qt::Key_2},
+         {{"Tea", 1}, {"Bread", 1}, {"Milk", 1}},
+         BillingDashboardSection::products},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingPage& page = openPage({billLine("Tea", 1, 12)}, {}, c.line ? 1280 : 900);
+        page.productField()->setFocus();
+        scanToWindow(kBread);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == Lines{{"Tea", 1}, {"Bread", 1}};
+            },
+            std::chrono::seconds(10)));
+        settle(page);
+        QWidget* target = nullptr;
+        if (c.line) {
+            // The first shown: the copy of the line added last.
+            for (CurrentBillList* list : page.findChildren<CurrentBillList*>()) {
+                for (BillItemTile* tile : list->tiles()) {
+                    if (!target && list->isVisible() && tile->isVisible() &&
+                        tile->text().name == "Bread") {
+                        for (QToolButton* b : tile->findChildren<QToolButton*>("billIconButton")) {
+                            if (b->toolTip() == QLatin1String("Increase quantity")) {
+                                target = b;
+                            }
+                        }
+                    }
+                }
+            }
+        } else {
+            target = findVisible<QWidget>(_screen, "bottomNavItem3");
+        }
+        ASSERT_NE(target, nullptr);
+        const QPoint at = target->mapTo(_host.get(), target->rect().center());
+        Completion released;
+        auto holding = holdStore(app().store, released);
+        const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+        scanToWindow(kMilk);
+        spinEventLoop();
+        ASSERT_TRUE(controller().isMutatingDraft());
+        for (const Qt::Key key : c.before) {
+            pressToWindow(key, Qt::ControlModifier);
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        scanToWindow(kTea);
+        spinEventLoop();
+        released.complete();
+        run(std::move(holding));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == c.want && !controller().isMutatingDraft() &&
+                       !counter().controller().isAddingItem();
+            },
+            std::chrono::seconds(20)))
+            << ::testing::PrintToString(linesOf(1));
+        spinEventLoop();
+        EXPECT_EQ(linesOf(1), c.want);
+        EXPECT_EQ(controller().selectedSectionIndex(), c.section);
+        if (c.line && c.section != BillingDashboardSection::billing) {
+            EXPECT_NE(snack().find("Tea added to"), std::string::npos) << snack();
+        }
+        closeAll();
+    }
+}
+
+// Counts the wheel turns that reach the widgets of one window.
+class WheelCount final : public QObject {
+public:
+    explicit WheelCount(QWidget* window) : _window(window) { qApp->installEventFilter(this); }
+    ~WheelCount() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Wheel && widget && widget->window() == _window) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* _window;
+};
+
+// A dialog over Billing Mode's window blocks its wheel as a modal one would
+// (the bill under it does not scroll), but not its keys: a scan the window
+// system sends to the window lands on the bill and answers nothing. So for
+// a dialog of the window, one shown without a parent (over the active
+// window, not application-modal) and a file chooser.
+TEST_F(DialogKeysTest, ADialogOverTheWindowBlocksItsWheelButNotItsKeys) {
+    const auto ownDialog = [](QWidget* parent) {
+        auto* dialog = new QDialog(parent);
+        dialog->setObjectName("ownDialog");
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(new QPushButton("Close"));
+        showKeepingKeys(dialog);
+        return dialog;
+    };
+    const struct {
+        const char* name;
+        const char* dialog;  // none: the window alone, whose wheel turns
+    } cases[] = {
+        {"no dialog", nullptr},
+        {"a dialog of the window", "ownDialog"},
+        {"a dialog without a parent", "ownDialog"},
+        {"a file chooser", "openFileDialog"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingPage& page = openPage({billLine("Tea", 1, 12)});
+        page.productField()->setFocus();
+        std::optional<QCoro::Task<QString>> choosing;
+        const std::string name = c.name;
+        if (name == "a dialog of the window") {
+            ownDialog(_host.get());
+        } else if (name == "a dialog without a parent") {
+            ownDialog(nullptr);
+        } else if (name == "a file chooser") {
+            choosing.emplace(
+                askOpenFileName(_host.get(), "Restore billing backup", "JSON (*.json)"));
+        }
+        QDialog* dialog = c.dialog ? waitForDialog<QDialog>(c.dialog) : nullptr;
+        if (c.dialog) {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialogAnsweringOver(_host.get()), dialog);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "blocks every window";
+        }
+        spinEventLoop();
+        WheelCount wheels(_host.get());
+        auto* list = findVisible<CurrentBillList>(&page, QString());
+        ASSERT_NE(list, nullptr);
+        const QPointF at = list->mapTo(_host.get(), list->rect().center());
+        QWheelEvent wheel(at, _host->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window(), &wheel);
+        spinEventLoop();
+        if (dialog) {
+            EXPECT_EQ(wheels.count, 0);
+        } else {
+            EXPECT_GT(wheels.count, 0);
+        }
+        scanToWindow(kBread);
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == Lines{{"Tea", 1}, {"Bread", 1}};
+            },
+            std::chrono::seconds(10)));
+        if (dialog) {
+            EXPECT_EQ(openDialog<QDialog>(c.dialog), dialog) << "the scan answered it";
+            dialog->reject();
+        }
+        if (choosing) {
+            EXPECT_TRUE(run(std::move(*choosing)).isEmpty());
+        }
+        QApplication::setActiveWindow(_host.get());
         closeAll();
     }
 }

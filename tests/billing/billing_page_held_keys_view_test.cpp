@@ -2,14 +2,41 @@
 // or shows, and section keys pressed while a line is written, each act in
 // the order typed, and every scan among them lands in its bill.
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWindow>
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing_page_keys_support.h"
 
 namespace lumbrisk::testing {
 namespace {
+
+// Every message shown while it lives, once each.
+class MessagesShown final : public QObject {
+public:
+    explicit MessagesShown(std::vector<std::string>& shown) : _shown(shown) {
+        qApp->installEventFilter(this);
+    }
+    ~MessagesShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (event->type() == QEvent::Show && label && label->objectName() == "snackBar" &&
+            !label->property("seen").toBool()) {
+            label->setProperty("seen", true);
+            _shown.push_back(label->text().toStdString());
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string>& _shown;
+};
 
 class HeldKeysTest : public BillingPageKeysTest {
 protected:
@@ -165,6 +192,60 @@ TEST_F(HeldKeysTest, SectionKeysWaitForTheLineWrites) {
                               std::chrono::seconds(20)));
         spinEventLoop();
         EXPECT_EQ(controller().selectedSectionIndex(), back ? 0 : 1);
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+// A line is judged where the cashier is as it lands, not where it was
+// typed: a scan waiting behind a line write lands after a section key held
+// behind the write took the cashier to Bills, and is named there, once;
+// with the bill still on screen no line is named.
+TEST_F(HeldKeysTest, ALineIsNamedWhenItLandsOutOfSight) {
+    for (const bool toBills : {true, false}) {
+        SCOPED_TRACE(toBills ? "Ctrl+2 behind the write" : "the bill on screen");
+        BillingPage& page = openPage();
+        std::vector<std::string> shown;
+        MessagesShown watch(shown);
+        std::optional<std::int64_t> breadLandedOn;
+        QObject::connect(&controller(), &BillingDashboardController::changed, _host.get(), [&] {
+            const Lines lines = linesOf(1);
+            if (!breadLandedOn && lines.size() == 2 && lines[1].first == "Bread") {
+                breadLandedOn = controller().selectedSectionIndex();
+            }
+        });
+        Completion released;
+        auto holding = holdStore(app().store, released);
+        const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+        page.productField()->setFocus();
+        QWindow* window = _host->windowHandle();
+        pause();
+        scanToWindow(window, kMilk);
+        spinEventLoop();
+        ASSERT_TRUE(controller().isMutatingDraft());
+        pause();
+        scanToWindow(window, kBread);
+        if (toBills) {
+            pause();
+            QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+        }
+        spinEventLoop();
+        released.complete();
+        run(std::move(holding));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == Lines{{"Milk", 1}, {"Bread", 1}} &&
+                       !controller().isMutatingDraft();
+            },
+            std::chrono::seconds(20)));
+        spinEventLoop();
+        ASSERT_EQ(breadLandedOn, toBills ? 1 : 0);
+        std::vector<std::string> named;
+        std::copy_if(
+            shown.begin(), shown.end(), std::back_inserter(named),
+            [](const std::string& m) { return m.find(" added to ") != std::string::npos; });
+        EXPECT_EQ(named, toBills ? std::vector<std::string>{"Bread added to Bill1."}
+                                 : std::vector<std::string>{});
         _host.reset();
         spinEventLoop();
     }

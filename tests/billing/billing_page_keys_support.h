@@ -56,7 +56,8 @@ protected:
     // that tells the page nobody is typing.
     // `more` adds to what is stored.
     BillingPage& openPage(std::vector<BillItemRef> lines = {},
-                          const std::function<void(BillingStoreSnapshot&)>& more = {}) {
+                          const std::function<void(BillingStoreSnapshot&)>& more = {},
+                          int width = 1280) {
         // As the program does at its start, before any screen.
         installEnterClicksFocusedButton();
         BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
@@ -75,7 +76,7 @@ protected:
             more(snapshot);
         }
         seed(std::move(snapshot));
-        BillingDashboardScreen& screen = open(1280);
+        BillingDashboardScreen& screen = open(width);
         _host->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(_host.get()));
         auto* page = findVisible<BillingPage>(&screen, "billingPage");

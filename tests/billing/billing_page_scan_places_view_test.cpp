@@ -575,8 +575,7 @@ TEST_F(ScanPlacesTest, TheRoadsStagesComeInTheirWrittenOrder) {
         }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"pageTyping", "pageShortcuts", "productFieldKeys",
-                                               "escapeClearsEntry", "typingToProductField",
-                                               "typingEnds"}));
+                                               "escapeClearsEntry", "typingToProductField"}));
     // Every stage the window has, once each and in the written order (a
     // list's row stage is there once a list asked for it).
     std::vector<KeyStage> stages;

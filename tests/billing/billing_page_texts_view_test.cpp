@@ -304,7 +304,7 @@ TEST_F(BillingPageKeysTest, AScanStillBeingTypedIsNoManualItemYet) {
     ASSERT_EQ(page.productField()->text(), "7012345");
     EXPECT_EQ(status().find("Manual item"), std::string::npos) << status();
     // The scanner sent no Enter: once the run has ended, the code is one.
-    ASSERT_TRUE(fireTimer(page.findChild<QTimer*>("scanRunEndTimer")));
+    ASSERT_TRUE(fireTimer(&page.entryTyping().idleTimer()));
     spinEventLoop();
     EXPECT_EQ(status().rfind("Manual item.", 0), 0u) << status();
 

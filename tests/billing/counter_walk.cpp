@@ -16,7 +16,10 @@
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/views/current_bill_panel.h"
 #include "billing/views/slot_boards.h"
+#include "ui/widgets/back_key.h"
+#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk::testing {
 
@@ -70,6 +73,16 @@ const char* walkFaultName(WalkFault fault) {
             return "Escape on the Billing page as the back arrow";
         case WalkFault::putBackUnselected:
             return "a put-back entry left unselected";
+        case WalkFault::fastTypingGivenAway:
+            return "an amount field that gives a person's fast typing away";
+        case WalkFault::dialogBlocksWindow:
+            return "a payment dialog that blocks its window";
+        case WalkFault::heldTapTakesNothing:
+            return "a held tap that takes nothing after a redraw";
+        case WalkFault::backKeyPops:
+            return "the back key popping Billing Mode without asking";
+        case WalkFault::secretKeptInRoad:
+            return "a secret kept in the key road";
     }
     return "";
 }
@@ -108,6 +121,37 @@ private:
     bool _key(QObject* watched, QKeyEvent* key) {
         const WalkFault fault = _walk._fault;
         const bool atWindow = watched == _walk.mainWindow();
+        if (key->type() == QEvent::KeyPress && atWindow) {
+            const bool held = KeyHold::of(_walk._host.get()) != nullptr;
+            _sectionKeyHeld = held && (_sectionKeyHeld || isSectionKey(*key));
+        }
+        if (fault == WalkFault::fastTypingGivenAway && key->type() == QEvent::KeyPress) {
+            const std::int64_t gap = _walk._keyClockMs - _lastKeyMs;
+            if (watched == QApplication::focusWidget()) {
+                _lastKeyMs = _walk._keyClockMs;
+            }
+            auto* field = qobject_cast<QLineEdit*>(watched);
+            if (field && _walk._personTyping && typesText(*key) && gap <= 60 &&
+                (field->inputMethodHints() & Qt::ImhFormattedNumbersOnly)) {
+                return true;
+            }
+        }
+        if (fault == WalkFault::backKeyPops && atWindow && key->type() == QEvent::KeyPress &&
+            key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier) {
+            _walk._navigator->pop();
+            return true;
+        }
+        if (fault == WalkFault::secretKeptInRoad) {
+            // The PIN field is plain while the road reads a key typed into
+            // it, and hidden again as the key is let go.
+            auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (field && (field->echoMode() == QLineEdit::Password ||
+                          field->property("walkSecret").toBool())) {
+                field->setProperty("walkSecret", true);
+                field->setEchoMode(key->type() == QEvent::KeyRelease ? QLineEdit::Password
+                                                                     : QLineEdit::Normal);
+            }
+        }
         if (fault == WalkFault::sectionKeyDropped && atWindow &&
             key->type() != QEvent::KeyRelease && isSectionKey(*key) &&
             _walk.controller().isMutatingDraft()) {
@@ -136,6 +180,10 @@ private:
     }
 
     bool _tap(QObject* watched, QMouseEvent* tap) {
+        if (_walk._fault == WalkFault::heldTapTakesNothing && watched == _walk.mainWindow() &&
+            _sectionKeyHeld) {
+            return true;
+        }
         if (_walk._fault != WalkFault::tapOvertakesHeldKeys || watched != _walk.mainWindow() ||
             !KeyHold::of(_walk._host.get())) {
             return false;
@@ -166,9 +214,17 @@ private:
         if (_walk._fault == WalkFault::questionBlocksWindow && name == "largeQuantityDialog") {
             static_cast<QWidget*>(watched)->setWindowModality(Qt::WindowModal);
         }
+        if (_walk._fault == WalkFault::dialogBlocksWindow &&
+            (name == "paidPaymentDialog" || name == "upiSplitDialog" ||
+             name == "creditBillDialog")) {
+            static_cast<QWidget*>(watched)->setWindowModality(Qt::ApplicationModal);
+        }
     }
 
     CounterWalkTest& _walk;
+    // A section key waits in the window's hold: a tap now is held behind it.
+    bool _sectionKeyHeld = false;
+    std::int64_t _lastKeyMs = 0;
 };
 
 void CounterWalkTest::TearDown() {
@@ -274,6 +330,7 @@ void CounterWalkTest::personGap() {
 
 void CounterWalkTest::personText(const std::string& text) {
     pause();
+    _personTyping = true;
     bool first = true;
     for (const char key : text) {
         if (!std::exchange(first, false)) {
@@ -283,6 +340,7 @@ void CounterWalkTest::personText(const std::string& text) {
         ASSERT_NE(window, nullptr) << "no window has the keys";
         QTest::keyClick(window, key);
     }
+    _personTyping = false;
     spinEventLoop(2);
 }
 
@@ -404,6 +462,8 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
     _messages.clear();
     _messagesChecked = 0;
     _namedCodes.clear();
+    _landings.clear();
+    _landedAdds.clear();
     _tally.clear();
     Outcome outcome;
     // Each walk starts from the same settings: no wrong PINs of an earlier
@@ -412,14 +472,45 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
         run(_services->context().store.close());
         _services.reset();
     }
+    // Nothing of an earlier walk's keys is left on the road: a key that is
+    // no character ends the run it keeps.
+    {
+        QWidget scratch;
+        QTest::keyClick(&scratch, Qt::Key_F24);
+    }
     // Admin Control on: the sections it guards ask for the PIN.
     seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin + R"("})");
     // A bill saved earlier in the day: Bills shows its search, which keeps
     // what is typed there.
+    // A loose product with its packs, for the pack picker.
     openPage({}, [](BillingStoreSnapshot& snapshot) {
         snapshot.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 10, 9, 0, 0))};
+        BillingProduct loose = *stockProduct("l1", kWalkLoose.name, 60, "", 0);
+        loose.stockMode = "loose";
+        loose.unit = "kg";
+        snapshot.products.push_back(std::make_shared<const BillingProduct>(std::move(loose)));
+        const auto pack = [](std::string id, std::string name, std::string code, double kg) {
+            BillingProduct p =
+                *stockProduct(std::move(id), std::move(name), 50 * kg, std::move(code), 10);
+            p.packSize = kg;
+            p.packUnit = "kg";
+            return std::make_shared<const BillingProduct>(std::move(p));
+        };
+        snapshot.products.push_back(pack("b2", kWalkSack.name, kWalkSack.code, 25));
+        snapshot.products.push_back(pack("b1", "Rice Bag", "8900000000025", 10));
     });
+    // Odd seeds walk a wider window, where the page lays out otherwise.
+    if (seed % 2 == 1) {
+        _host->resize(1366, 768);
+        _navigator->resize(1366, 768);
+        spinEventLoop();
+    }
+    // The program binds the platform's back key at its start, over every screen.
+    bindPlatformBackKey(_host.get(), _navigator);
     _watch = std::make_unique<Watch>(*this);
+    // Each add is judged as it lands, as the counter judges it.
+    QObject::connect(&controller(), &BillingDashboardController::changed, _watch.get(),
+                     [this] { _noteLandings(); });
     for (_step = 1; _step <= steps && !outcome.failedAt; ++_step) {
         std::vector<Choice> choices = _choices();
         int total = 0;
@@ -434,12 +525,12 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
                 break;
             }
         }
-        _settle();
         if (!_openScreen) {
             outcome.failedAt = _step;
             outcome.failure = "Billing Mode closed\n" + _model.stepFault;
             break;
         }
+        _settle();
         if (std::string broken = _violation() + _secretsViolation();
             !broken.empty() || HasFatalFailure()) {
             outcome.failedAt = _step;
@@ -552,13 +643,47 @@ void CounterWalkTest::_resolve() {
     }
 }
 
+bool CounterWalkTest::_billOutOfSight() {
+    if (!_openScreen || _navigator->top() != _screen) {
+        return true;
+    }
+    BillingPage* shown = page();
+    if (!shown) {
+        return true;
+    }
+    QWidget* over = dialogAnsweringOver(shown);
+    if (!over) {
+        return false;
+    }
+    for (const CurrentBillList* list : shown->findChildren<CurrentBillList*>()) {
+        if (list->isVisible() && !list->rect().isEmpty()) {
+            const QRect bill(list->mapToGlobal(QPoint(0, 0)), list->size());
+            const QRect covered = bill.intersected(over->frameGeometry());
+            return 2LL * covered.width() * covered.height() >= 1LL * bill.width() * bill.height();
+        }
+    }
+    return true;
+}
+
+void CounterWalkTest::_noteLandings() {
+    for (const auto& [slot, draft] : controller().drafts()) {
+        for (const auto& line : draft.items()) {
+            std::size_t& seen = _landedAdds[{slot, line->productName()}];
+            for (; seen < line->quantityChanges().size(); ++seen) {
+                _landings.push_back(
+                    {slot, line->productName(), _billOutOfSight(), _messages.size()});
+            }
+        }
+    }
+}
+
 void CounterWalkTest::_putBack(std::size_t index) {
     // A refused entry goes back into the product field only over nothing:
     // the field empty on its own bill, and no entry typed after it.
     const WalkEntry& e = _model.entries[index];
-    const bool last =
-        std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                     _model.entries.end(), [](const WalkEntry& later) { return !later.kept; });
+    const bool last = std::none_of(
+        _model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, _model.entries.end(),
+        [](const WalkEntry& later) { return !later.kept && !later.quick; });
     if (last && e.slot == _model.slot && _model.personText.empty() && !_model.putBack) {
         _model.entries[index].putBack = true;
         _model.putBack = index;
@@ -690,6 +815,7 @@ std::string CounterWalkTest::_linesViolation() {
     // the bill of the slot it was typed for, and each line grew by the
     // entries for it in the order they were typed.
     WalkBills expected;
+    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
     for (const WalkEntry& e : _model.entries) {
         if (e.place != WalkEntry::Place::line) {
             continue;
@@ -701,7 +827,13 @@ std::string CounterWalkTest::_linesViolation() {
             lines.push_back({e.product, {}});
             line = lines.end() - 1;
         }
-        line->second.push_back(e.quantity);
+        auto& lastQuick = quickLast[{e.slot, e.product}];
+        if (e.quick && lastQuick && !line->second.empty()) {
+            line->second.back() += e.quantity;
+        } else {
+            line->second.push_back(e.quantity);
+        }
+        lastQuick = e.quick;
     }
     WalkBills actual;
     for (const auto& [slot, draft] : controller().drafts()) {
@@ -782,16 +914,36 @@ std::string CounterWalkTest::_namesViolation() {
         }
     }
     out << _namedCodes;
-    // A line that landed while the Billing page was not shown is named
-    // where the cashier is ("Milk added to …"), once; no other line is.
+    // A line that landed where the cashier could not see it is named where
+    // the cashier is ("Milk added to …"), once; no other line is. An entry
+    // is judged by its own add as it landed (the adds of a slot's product
+    // land in the order typed; quick adds in a row are one add, and a quick
+    // add is never named).
     std::vector<bool> used(_messages.size(), false);
+    std::map<std::pair<std::int64_t, std::string>, std::vector<const WalkLanding*>> landed;
+    for (const WalkLanding& l : _landings) {
+        landed[{l.slot, l.product}].push_back(&l);
+    }
+    std::map<std::pair<std::int64_t, std::string>, std::size_t> adds;
+    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
     for (const WalkEntry& e : _model.entries) {
-        if (e.place != Place::line || !e.offScreen) {
+        if (e.place != Place::line) {
+            continue;
+        }
+        const std::pair<std::int64_t, std::string> key{e.slot, e.product};
+        const bool joins = e.quick && quickLast[key] && adds[key] > 0;
+        quickLast[key] = e.quick;
+        if (joins) {
+            continue;
+        }
+        const std::size_t index = adds[key]++;
+        const auto& its = landed[key];
+        if (e.quick || index >= its.size() || !its[index]->outOfSight) {
             continue;
         }
         const std::string text = e.product + " added to ";
         bool found = false;
-        for (std::size_t i = e.messagesBefore; i < _messages.size() && !found; ++i) {
+        for (std::size_t i = its[index]->messagesBefore; i < _messages.size() && !found; ++i) {
             if (!used[i] && _messages[i].rfind(text, 0) == 0) {
                 used[i] = found = true;
             }
@@ -824,6 +976,16 @@ std::string CounterWalkTest::_secretsViolation() {
                 field->text().contains(QString::fromStdString(kWalkAdminPin))) {
                 out += "the field " + field->objectName().toStdString() + " shows the admin PIN\n";
             }
+        }
+    }
+    // Nor does the key road keep it: the run it holds has none of it.
+    if (const std::shared_ptr<const KeyRun> run = KeyRoad::runNow()) {
+        QString kept = run->text();
+        for (const KeyRun::Key& key : run->keys()) {
+            kept += key.event ? key.event->text() : QString();
+        }
+        if (kept.contains(QString::fromStdString(kWalkAdminPin))) {
+            out += "the key road keeps the admin PIN in its run\n";
         }
     }
     for (const auto& [slot, draft] : controller().drafts()) {
@@ -883,7 +1045,7 @@ std::string CounterWalkTest::_violation() {
                 << (asked ? "is not what " + _describe(*asked) + " asks" : "no entry asks") << "\n";
         }
     }
-    out << _linesViolation() << _namesViolation();
+    out << _linesViolation() << _namesViolation() << _fieldsViolation();
     out << _model.stepFault;
     // Scans typed on another section are in the field that kept them (the
     // Bills search), in order, glued to nothing else.

@@ -11,8 +11,10 @@
 // a key for a slow wedge, now and then split by a pause). After every step
 // the walk checks that every entry typed so far is in exactly one place: a
 // line of the slot it was typed for, in the order typed; a message naming
-// it, once; the field that keeps it (the Bills search); and that no line
-// came from nowhere and no secret shows outside its field.
+// it, once; the field that keeps it (the Bills search) or the product field
+// a refusal puts it back into; and that no line came from nowhere, every
+// field holds what was typed there and nothing else, and no secret shows
+// outside its field.
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -45,6 +47,12 @@ struct WalkProduct {
 };
 inline const std::array<WalkProduct, 3> kWalkProducts{
     {{"Milk", kMilk}, {"Bread", kBread}, {"Tea", kTea}}};
+// A loose product (typed by its name: it has no code of its own), billed
+// from a pack the cashier picks, and the pack the walk picks.
+inline const WalkProduct kWalkLoose{"Loose Rice", ""};
+inline const WalkProduct kWalkSack{"Rice Sack", "8900000000050"};
+// A name no product has, billed as a manual item with a rate of its own.
+inline const std::string kWalkManualItem = "Samosa";
 // Codes that name nothing: each unknown scan has its own, so a message
 // names one entry only.
 std::string walkUnknownCode(int number);
@@ -65,6 +73,18 @@ enum class WalkFault {
     escapeLeavesCounter,
     // Text the page puts back into the product field is not selected.
     putBackUnselected,
+    // An amount field gives a person's fast typing away: keys typed into it
+    // within 60 ms of the one before go nowhere.
+    fastTypingGivenAway,
+    // The payment dialogs block their window to Qt as they show.
+    dialogBlocksWindow,
+    // A tap held behind a section key takes nothing when its turn comes.
+    heldTapTakesNothing,
+    // Alt+Left pops Billing Mode without asking.
+    backKeyPops,
+    // The road takes the admin PIN's field for a plain one: a PIN typed
+    // fast stays in the run it keeps.
+    secretKeptInRoad,
 };
 const char* walkFaultName(WalkFault fault);
 
@@ -101,7 +121,8 @@ struct WalkEntry {
     int visit = 0;
     // Typed while the window held its keys for a line write.
     bool held = false;
-    // The large quantity question; its answer and the slot selected then.
+    // The large quantity question, the pack picker or the admin PIN prompt
+    // of a manual item; its answer and the slot selected then.
     bool asks = false;
     std::optional<bool> confirmed;
     std::int64_t slotAtAnswer = 0;
@@ -112,8 +133,19 @@ struct WalkEntry {
     bool seenNamed = false;
     // Put back into the product field by its refusal.
     bool putBack = false;
-    // A counter entry typed while the Billing page was not shown.
-    bool offScreen = false;
+    // A tap on a tile of the product grid: quick adds in a row to one line
+    // count as one add.
+    bool quick = false;
+};
+
+// An add seen landing in a bill: a line of `product` came or grew there,
+// where the cashier could see it or not.
+struct WalkLanding {
+    std::int64_t slot = 0;
+    std::string product;
+    bool outOfSight = false;
+    // Messages shown before it landed.
+    std::size_t messagesBefore = 0;
 };
 
 // What the walk knows of the counter: what it typed, and what it expects
@@ -238,6 +270,17 @@ private:
     void _backKey();
     // F9 (and its split) or F10 with their fields, and a scan as one comes up.
     void _payment();
+    // The product grid: its search typed or scanned into, a tile tapped.
+    void _productGrid();
+    // A loose product scanned: the pack picker's search typed or scanned
+    // into, Enter picking, or Escape.
+    void _packPicker();
+    // A name no product has with a rate, Enter: the admin PIN prompt asks
+    // for the manual item.
+    void _manualItem();
+    // Lets a question that waits for the cashier to stop typing come up,
+    // and waits for the dialog `name`.
+    QDialog* _afterPause(const char* name);
     // A section key to a section the admin PIN guards, or to another one.
     void _otherSection();
     // Answers the admin PIN prompt one of the ways a cashier does; true
@@ -254,6 +297,12 @@ private:
     WalkEntry& _typed(std::string typed, std::string product);
     void _selectSlot(std::int64_t slot);
     void _resolve();
+    // Notes the adds that landed since the last look, each judged where the
+    // cashier is as it lands.
+    void _noteLandings();
+    // Whether the cashier cannot see the open bill now: another section, a
+    // screen over Billing Mode, or a dialog covering most of the bill.
+    bool _billOutOfSight();
     void _putBack(std::size_t index);
     bool _waiting() const;
     bool _counterQuiet();
@@ -278,12 +327,20 @@ private:
     std::vector<std::string> _steps;
     std::vector<std::string> _messages;
     std::unique_ptr<Watch> _watch;
+    std::vector<WalkLanding> _landings;
+    // The adds seen so far, by slot and product.
+    std::map<std::pair<std::int64_t, std::string>, std::size_t> _landedAdds;
     std::optional<QCoro::Task<void>> _storeHold;
     Completion _storeReleased;
     std::size_t _step = 0;
     // Milliseconds between a scan's keys: a few for a scanner, 30 to 50
     // for a slow keyboard wedge.
     int _scanGapMs = 2;
+    // A person's text is being typed (not a scan).
+    bool _personTyping = false;
+    // A dialog of the step is up or coming up: a scan goes to it, not into
+    // the product field.
+    bool _scanIntoDialog = false;
     // Messages already looked at for a product's code named as not added,
     // and what was found.
     std::size_t _messagesChecked = 0;

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/views/entry_status_views.h"
 #include "counter_walk.h"
 #include "dashboard/core/admin_pin_rules.h"
 
@@ -69,11 +71,9 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     }
     out.push_back({m.storeHeld ? 8 : 4, "sectionKey", &CounterWalkTest::_sectionKey});
     if (billing) {
-        // (Not behind a held key to Bills: the tap would come back to a
-        // page drawn anew.)
-        if (!m.keysHeld || !m.heldToBills) {
-            out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
-        }
+        // Also behind a held key to Bills: the tap keeps its meaning on the
+        // page drawn anew.
+        out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
         // (Not over an entry a declined question put back: the keys would
         // edit it, and its quantity would go with the next scan.)
         const QString quantity = page()->quantityField()->text().trimmed();
@@ -96,6 +96,20 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     const bool calm = !waiting && !m.storeHeld && !m.keysHeld && !blockerShown();
     if (calm) {
         out.push_back({2, "openCloseQuestion", &CounterWalkTest::_openCloseQuestion});
+    }
+    if (calm && m.section <= 1) {
+        out.push_back({2, "backKey", &CounterWalkTest::_backKey});
+    }
+    if (calm && billing && billSlot && !linesOf(m.slot).empty()) {
+        out.push_back({3, "payment", &CounterWalkTest::_payment});
+    }
+    if (calm && billing && billSlot) {
+        out.push_back({2, "productGrid", &CounterWalkTest::_productGrid});
+    }
+    if (calm && billing && billSlot && m.personText.empty() && !m.putBack &&
+        page()->productField()->text().isEmpty()) {
+        out.push_back({2, "packPicker", &CounterWalkTest::_packPicker});
+        out.push_back({2, "manualItem", &CounterWalkTest::_manualItem});
     }
     if (!m.storeHeld && !m.keysHeld && !blockerShown()) {
         out.push_back({2, "otherSection", &CounterWalkTest::_otherSection});
@@ -171,10 +185,16 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         entry.keptIn = keptIn;
         entry.visit = _model.visit;
     } else {
-        entry.offScreen = _model.section != 0;
-        if (!over && _model.section == 0) {
-            // Typed into the product field, it replaces an entry put back
-            // there; over a question or a list the field keeps it.
+        // (The window that takes the keys, given them back as a window
+        // manager would after a dialog closed.)
+        keysWindow();
+        BillingPage* shown = page();
+        if (!over && !_scanIntoDialog && _model.section == 0 &&
+            (_model.keysHeld || (shown && shown->productField()->hasFocus()))) {
+            // Typed into the product field (held keys go there once the page
+            // is back), it replaces an entry put back there; over a
+            // question, a list or a dialog, or typed where another control
+            // of the page has the keys, the field keeps it.
             _model.putBack.reset();
         }
     }
@@ -527,10 +547,10 @@ void CounterWalkTest::_intoDialogField(QLineEdit* field, const std::string& what
     const std::string code =
         how == 1 ? kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code
                  : walkUnknownCode(++_model.unknownScans);
+    QPointer<QLineEdit> still(field);
     _log("into " + what + ":");
     _scanCode(code, 0);
     spinEventLoop(2);
-    QPointer<QLineEdit> still(field);
     if (still && still->isVisible() && still->text().toStdString() != before) {
         _model.stepFault += what + " holds \"" + still->text().toStdString() +
                             "\" after a scan; it held \"" + before + "\"\n";
@@ -565,6 +585,8 @@ void CounterWalkTest::_payment() {
     static const std::array<const char*, 3> ways{"F9, then Cancel", "F9, UPI / Split",
                                                  "F10, the borrower"};
     _log(ways[which]);
+    _scanIntoDialog = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { _scanIntoDialog = false; });
     pause();
     QTest::keyClick(mainWindow(), which == 2 ? Qt::Key_F10 : Qt::Key_F9);
     if (scanAsItComesUp) {
@@ -711,6 +733,163 @@ void CounterWalkTest::_otherSection() {
         _model.section = now;
         ++_model.visit;
     }
+}
+
+void CounterWalkTest::_productGrid() {
+    auto* opener = page() ? findVisible<QWidget>(page(), "productGridButton") : nullptr;
+    if (!opener) {
+        _log("(no product grid button shown)");
+        return;
+    }
+    const WalkProduct& product =
+        kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
+    const int how = std::uniform_int_distribution<int>(0, 2)(_random);
+    static const std::array<const char*, 3> ways{
+        "its name typed into the search, its tile tapped",
+        "its code scanned into the search, its tile tapped",
+        "its code scanned into the search, then Escape"};
+    _log(std::string("the product grid: ") + product.name + ", " + ways[how]);
+    tap(opener);
+    QLineEdit* search = nullptr;
+    _waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* s = top->findChild<QLineEdit*>("productGridSearch"); s && s->isVisible()) {
+                search = s;
+            }
+        }
+        return search != nullptr;
+    });
+    if (!search) {
+        _model.stepFault += "the product grid did not open\n";
+        return;
+    }
+    if (!search->hasFocus()) {
+        tap(search);
+    }
+    // A search keeps a scanner's run: the code finds the product's tile.
+    const std::string typed = how == 0 ? product.name : product.code;
+    if (how == 0) {
+        personText(typed);
+    } else {
+        scanKeys(typed);
+    }
+    if (search->text().toStdString() != typed) {
+        _model.stepFault += "the product grid's search holds \"" + search->text().toStdString() +
+                            "\" after \"" + typed + "\" was typed there\n";
+    }
+    QWidget* sheet = search->window();
+    std::vector<PosProductGridTile*> tiles;
+    for (PosProductGridTile* tile : sheet->findChildren<PosProductGridTile*>()) {
+        if (tile->isVisible()) {
+            tiles.push_back(tile);
+        }
+    }
+    if (how == 2 || tiles.empty()) {
+        if (how != 2) {
+            _model.stepFault += "the product grid shows no tile for \"" + typed + "\"\n";
+        }
+        _closeDialogs();
+        return;
+    }
+    WalkEntry& entry = _typed(product.code, product.name);
+    // (It takes nothing from the product field: an entry put back stays.)
+    entry.quick = true;
+    tap(tiles.front());
+}
+
+QDialog* CounterWalkTest::_afterPause(const char* name) {
+    // The question waits for the cashier to stop typing.
+    fireTimer(&counter().typing().idleTimer());
+    QDialog* dialog = nullptr;
+    _waitFor([&] {
+        dialog = openDialog<QDialog>(name);
+        return dialog != nullptr || !counter().controller().isAddingItem();
+    });
+    return dialog;
+}
+
+void CounterWalkTest::_packPicker() {
+    const int how = std::uniform_int_distribution<int>(0, 2)(_random);
+    static const std::array<const char*, 3> ways{"\"sack\" typed into its search, Enter",
+                                                 "the sack's code scanned into its search",
+                                                 "Escape"};
+    _log(std::string("\"") + kWalkLoose.name +
+         "\" by hand, Enter, Enter; the pack picker: " + ways[how]);
+    if (!focusProductField()) {
+        _log("(the product field did not take the keys)");
+        return;
+    }
+    // The name is picked, then QTY's Enter adds it.
+    personText(kWalkLoose.name);
+    personKey(Qt::Key_Return);
+    WalkEntry& entry = _typed(kWalkLoose.name, kWalkLoose.name);
+    entry.asks = true;
+    const std::size_t index = _model.entries.size() - 1;
+    personKey(Qt::Key_Return);
+    QDialog* picker = _afterPause("looseSourcePickerDialog");
+    auto* search = picker ? picker->findChild<QLineEdit*>("looseSourceSearch") : nullptr;
+    if (!search) {
+        _model.stepFault += "no pack picker came up for " + kWalkLoose.name + "\n";
+        _closeDialogs();
+        return;
+    }
+    WalkEntry& asked = _model.entries[index];
+    asked.confirmed = how < 2;
+    asked.slotAtAnswer = _model.slot;
+    if (how == 2) {
+        personKey(Qt::Key_Escape);
+        return;
+    }
+    // (The picker goes once a pack is picked.)
+    QPointer<QLineEdit> still(search);
+    if (!search->hasFocus()) {
+        tap(search);
+    }
+    // The search keeps what finds a pack, typed or scanned; Enter takes
+    // the pack found.
+    const std::string typed = how == 0 ? std::string("sack") : kWalkSack.code;
+    if (how == 0) {
+        personText(typed);
+        personKey(Qt::Key_Return);
+    } else {
+        _log("into the pack search:");
+        scanKeys(typed);
+    }
+    if (still && still->isVisible()) {
+        _model.stepFault += "the pack picker stays after \"" + typed +
+                            "\" and Enter; its search holds \"" + still->text().toStdString() +
+                            "\"\n";
+        _closeDialogs();
+    }
+}
+
+void CounterWalkTest::_manualItem() {
+    _log("\"" + kWalkManualItem + "\" by hand, its rate 20, Enter: a manual item");
+    if (!focusProductField()) {
+        _log("(the product field did not take the keys)");
+        return;
+    }
+    QLineEdit* rate = page()->rateField();
+    personText(kWalkManualItem);
+    if (!rate || !rate->isVisible()) {
+        _model.stepFault += "no rate field shown for a manual item\n";
+        return;
+    }
+    tap(rate);
+    personText("20");
+    WalkEntry& entry = _typed(kWalkManualItem, kWalkManualItem);
+    entry.asks = true;
+    const std::size_t index = _model.entries.size() - 1;
+    // The entry leaves the field: what the person typed went with it.
+    _model.personText.clear();
+    personKey(Qt::Key_Return);
+    QDialog* prompt = _afterPause("adminPinDialog");
+    // Without the prompt the permission was given already.
+    const bool allowed = !prompt || _adminPrompt(prompt);
+    _closeDialogs();
+    WalkEntry& asked = _model.entries[index];
+    asked.confirmed = allowed;
+    asked.slotAtAnswer = _model.slot;
 }
 
 }  // namespace lumbrisk::testing

@@ -54,7 +54,8 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
          {"scan",         "scanUnknown",   "pause",         "escape",       "answer",
           "holdWrites",   "releaseWrites", "sectionKey",    "tapSlot",      "strayKeys",
           "openDropDown", "openTools",     "largeQuantity", "personName",   "openCloseQuestion",
-          "otherSection", "entries lines", "entries named", "entries kept", "entries declined"}) {
+          "otherSection", "backKey",       "payment",       "productGrid",  "packPicker",
+          "manualItem",   "entries lines", "entries named", "entries kept", "entries declined"}) {
         EXPECT_GT(taken[kind], 0) << kind;
     }
 }
@@ -83,13 +84,33 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     sectionKeys.keysAfterAHeldSectionKey = false;
     WalkMix taps = writes;
     taps.bills = false;
+    // Taps behind section keys held for a line write.
+    WalkMix heldTaps = writes;
+    heldTaps.weights = {{"holdWrites", 10}, {"sectionKey", 20}, {"tapSlot", 20}};
+    // A person's amounts and quantities, and the payment dialogs.
+    WalkMix amounts = counter;
+    amounts.weights = {{"largeQuantity", 15}, {"payment", 15}, {"answer", 10}};
+    WalkMix dialogs = counter;
+    dialogs.weights = {{"payment", 25}};
+    WalkMix backs;
+    backs.weights = {{"backKey", 20}, {"escape", 15}};
+    // The admin PIN prompt, wherever it asks.
+    WalkMix pins = counter;
+    pins.weights = {{"otherSection", 25}, {"payment", 10}, {"manualItem", 10}};
     const struct {
         WalkFault fault;
         WalkMix mix;
     } faults[] = {
-        {WalkFault::questionBlocksWindow, questions}, {WalkFault::sectionKeyDropped, sectionKeys},
-        {WalkFault::tapOvertakesHeldKeys, taps},      {WalkFault::escapeLeavesCounter, escapes},
+        {WalkFault::questionBlocksWindow, questions},
+        {WalkFault::sectionKeyDropped, sectionKeys},
+        {WalkFault::tapOvertakesHeldKeys, taps},
+        {WalkFault::escapeLeavesCounter, escapes},
         {WalkFault::putBackUnselected, putBacks},
+        {WalkFault::fastTypingGivenAway, amounts},
+        {WalkFault::dialogBlocksWindow, dialogs},
+        {WalkFault::heldTapTakesNothing, heldTaps},
+        {WalkFault::backKeyPops, backs},
+        {WalkFault::secretKeptInRoad, pins},
     };
     // With every seed CI walks: a fault one seed happens to miss is not
     // caught by luck.

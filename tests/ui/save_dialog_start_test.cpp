@@ -8,6 +8,7 @@
 
 #include "support/file_dialogs.h"
 #include "support/scoped_home.h"
+#include "support/task_runner.h"
 #include "ui/widgets/dialogs.h"
 
 namespace lumbrisk {
@@ -47,9 +48,9 @@ TEST(FileDialogFolder, OpensInDocumentsThenWhereTheUserLastChose) {
         openedIn = dialog->directory().absolutePath();
         dialog->reject();
     });
-    EXPECT_TRUE(
-        askOpenFileName(nullptr, QStringLiteral("Import Products"), QStringLiteral("JSON (*.json)"))
-            .isEmpty());
+    EXPECT_TRUE(testing::run(askOpenFileName(nullptr, QStringLiteral("Import Products"),
+                                             QStringLiteral("JSON (*.json)")))
+                    .isEmpty());
     EXPECT_EQ(openedIn, documents);
     EXPECT_NE(openedIn, QDir::currentPath());
     // A cancelled dialog leaves the folder as it was.
@@ -59,8 +60,8 @@ TEST(FileDialogFolder, OpensInDocumentsThenWhereTheUserLastChose) {
         dialog->selectFile(catalogue);
         static_cast<QDialog*>(dialog)->accept();  // public there
     });
-    EXPECT_EQ(askOpenFileName(nullptr, QStringLiteral("Import Products"),
-                              QStringLiteral("JSON (*.json)")),
+    EXPECT_EQ(testing::run(askOpenFileName(nullptr, QStringLiteral("Import Products"),
+                                           QStringLiteral("JSON (*.json)"))),
               catalogue);
     EXPECT_EQ(fileDialogFolder(), exports);
     EXPECT_EQ(saveDialogStartPath(QStringLiteral("stock.csv")),

@@ -12,6 +12,7 @@
 #include "billing/views/smooth_wheel_scroller.h"
 #include "core/number_text.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
@@ -173,8 +174,9 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     column->setSpacing(spacing);
     _empty = new EmptyBillState(std::string());
     column->addWidget(_empty);
-    _tiles = new Tiles(nullptr, [](QWidget* tile, const BillLineTileText& text) {
-        static_cast<BillItemTile*>(tile)->setText(text);
+    _tiles = new Tiles(nullptr, [](QWidget* tile, const ShownLine& shown) {
+        static_cast<BillItemTile*>(tile)->setText(shown.text);
+        tile->setProperty(KeyHold::kTapMeans, shown.means);
         return true;
     });
     // A tile's line is where the tile stands in the column, or the line
@@ -191,9 +193,10 @@ CurrentBillList::CurrentBillList(bool desktop, CurrentBillListActions actions, Q
     };
     // Made in the column it shows in: moving a widget to another parent
     // styles it all again.
-    _tiles->setMake([this, locate](const BillLineTileText& text) {
+    _tiles->setMake([this, locate](const ShownLine& shown) {
         auto* tile = new BillItemTile(_actions, _desktop, locate, _tiles);
-        tile->setText(text);
+        tile->setText(shown.text);
+        tile->setProperty(KeyHold::kTapMeans, shown.means);
         return tile;
     });
     _tiles->setSpacing(spacing);
@@ -222,9 +225,11 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
     // the one shown in its place (from either end, as a line added, removed
     // or changed leaves them) keeps its key and text, so only what changed
     // is written out again.
-    const bool retext = view.transfer != _transfer || view.discount != _discount;
+    const bool retext =
+        view.transfer != _transfer || view.discount != _discount || view.slot != _slot;
     _transfer = view.transfer;
     _discount = view.discount;
+    _slot = view.slot;
     const std::vector<Tiles::Item>& shown = _tiles->items();
     const std::size_t before = retext ? 0 : std::min(_lines.size(), shown.size());
     const std::size_t after = lines.size();
@@ -246,8 +251,12 @@ void CurrentBillList::setLines(const std::vector<BillItemRef>& lines,
             items.push_back(shown[before - (after - i)]);
         } else {
             const BillItem& line = *lines[i];
-            items.push_back(
-                {lineKey(line), BillLineTiles::tileText(line, view.transfer, view.discount)});
+            std::string key = lineKey(line);
+            // That line of that bill, for a tap held until the page is drawn
+            // anew.
+            const QString means = QStringLiteral("line:%1:").arg(view.slot) + qtext(key);
+            items.push_back({std::move(key),
+                             {BillLineTiles::tileText(line, view.transfer, view.discount), means}});
         }
     }
     _lines = lines;

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ struct CurrentBillListView {
     std::string slotTerm;   // of the empty notice
     // "Last added: ..." over the list.
     std::optional<std::string> banner;
+    // The bill's slot: a line's tile means that line of that bill, also to
+    // a tap held while the page is drawn anew.
+    std::int64_t slot = 0;
 };
 
 // The scrolling list of the selected draft's lines (or the empty notice),
@@ -88,7 +92,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using Tiles = KeyedRows<BillLineTileText>;
+    // A tile's text, and the line of the bill it stands for (KeyHold::kTapMeans).
+    struct ShownLine {
+        BillLineTileText text;
+        QString means;
+        bool operator==(const ShownLine&) const = default;
+    };
+    using Tiles = KeyedRows<ShownLine>;
     void _fitHeaderRow();
     void _fitWholeLines();
 
@@ -106,6 +116,7 @@ private:
     std::vector<BillItemRef> _lines;
     bool _transfer = false;
     bool _discount = false;
+    std::int64_t _slot = 0;
     // The recently added line as last shown first: its index and key.
     std::optional<std::pair<std::size_t, std::string>> _recent;
     QVariantAnimation* _toTop = nullptr;

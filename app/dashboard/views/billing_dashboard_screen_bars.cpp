@@ -22,6 +22,7 @@
 #include "startup/views/windows_app_launch_service.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
+#include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 namespace lumbrisk {
@@ -56,6 +57,8 @@ QToolButton* appBarAction(const QString& name, const QString& glyph) {
     setRole(button, "appBarAction");
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
+    // A tap held while a line is written opens the same tool at its turn.
+    button->setProperty(KeyHold::kTapMeans, QStringLiteral("tool:") + name);
     return button;
 }
 
@@ -155,6 +158,7 @@ void BillingDashboardScreen::_buildAppBar() {
     // there as it closes. Tab still reaches them.
     for (QPushButton* button : {_dateChip, _sectionSelector, _toolsButton}) {
         button->setFocusPolicy(Qt::TabFocus);
+        button->setProperty(KeyHold::kTapMeans, QStringLiteral("tool:") + button->objectName());
     }
     bar->addWidget(_dateChip);
     bar->addWidget(_sectionSelector, 1);
@@ -225,6 +229,8 @@ void BillingDashboardScreen::_buildBottomBar() {
     for (const DashboardSection& section : DashboardSections::all()) {
         auto* item = new QToolButton;
         item->setObjectName(QStringLiteral("bottomNavItem%1").arg(section.index));
+        // A tap held while a line is written opens this section at its turn.
+        item->setProperty(KeyHold::kTapMeans, QStringLiteral("section:%1").arg(section.index));
         setRole(item, "bottomNavItem");
         item->setCheckable(true);
         item->setToolButtonStyle(Qt::ToolButtonTextOnly);

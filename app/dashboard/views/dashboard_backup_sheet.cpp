@@ -131,9 +131,10 @@ QLabel* wrapped(const QString& text, const char* name) {
 
 QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
                                                              std::string suggested) {
-    const QString path =
+    auto asking =
         askSaveFileName(parent ? parent->window() : nullptr, QStringLiteral("Save billing backup"),
                         qtext(suggested), QStringLiteral("JSON (*.json)"), false);
+    const QString path = co_await asking;
     if (path.isEmpty()) {
         co_return std::nullopt;
     }
@@ -141,9 +142,10 @@ QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
 }
 
 QCoro::Task<std::optional<std::string>> chooseBackupFile(QWidget* parent) {
-    const QString path =
+    auto asking =
         askOpenFileName(parent ? parent->window() : nullptr,
                         QStringLiteral("Restore billing backup"), QStringLiteral("JSON (*.json)"));
+    const QString path = co_await asking;
     if (path.isEmpty()) {
         co_return std::nullopt;
     }

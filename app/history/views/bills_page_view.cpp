@@ -144,24 +144,17 @@ QCoro::Task<std::optional<std::string>> DesktopBillPdfFiles::choosePath(std::str
     }
     auto* dialog = new QFileDialog(_parent, qtext(title));
     dialog->setObjectName(QStringLiteral("billPdfSaveDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // The replace question comes later, for the path with its extension.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    startInFileDialogFolder(dialog);
-    dialog->selectFile(saveDialogStartPath(qtext(suggestedName)));
-    auto chosen = std::make_shared<QString>();
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [chosen](const QString& file) { *chosen = file; });
-    showKeepingKeys(dialog);
-    auto finished = dialogFinished(dialog);
-    const std::optional<int> result = co_await finished;
-    if (result != QDialog::Accepted || chosen->isEmpty()) {
+    auto asking = askFile(dialog, saveDialogStartPath(qtext(suggestedName)));
+    const QString chosen = co_await asking;
+    if (chosen.isEmpty()) {
         co_return std::nullopt;
     }
-    std::optional<std::string> path = utf8(*chosen);
+    std::optional<std::string> path = utf8(chosen);
     co_return path;
 }
 

@@ -23,24 +23,17 @@ namespace lumbrisk {
 using namespace printer_sheet_parts;
 
 QCoro::Task<std::optional<std::string>> PrinterSettingsSheet::chooseLogoFile() {
-    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Choose Logo"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose Logo"));
     dialog->setFileMode(QFileDialog::ExistingFile);
-    startInFileDialogFolder(dialog);
     dialog->setNameFilter(
         QStringLiteral("Logo images (*.png *.jpg *.jpeg *.bmp *.PNG *.JPG "
                        "*.JPEG *.BMP)"));
-    // Read at the moment of the choice: the dialog may be gone by the time
-    // this resumes.
-    auto chosen = std::make_shared<QString>();
-    connect(dialog, &QFileDialog::fileSelected, dialog,
-            [chosen](const QString& file) { *chosen = file; });
-    showKeepingKeys(dialog);
-    const auto finished = co_await dialogFinished(dialog);
-    if (!finished || *finished != QDialog::Accepted || chosen->isEmpty()) {
+    auto asking = askFile(dialog);
+    const QString chosen = co_await asking;
+    if (chosen.isEmpty()) {
         co_return std::nullopt;
     }
-    co_return utf8(*chosen);
+    co_return utf8(chosen);
 }
 
 QCoro::Task<std::optional<StockLayoutChoice>> PrinterSettingsSheet::chooseStockReportLayout(

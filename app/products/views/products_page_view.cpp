@@ -209,8 +209,9 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     }
     if (!ports.pickImportFile) {
         ports.pickImportFile = [self]() -> QCoro::Task<std::optional<std::filesystem::path>> {
-            const QString path = askOpenFileName(self, QStringLiteral("Import Products"),
-                                                 QStringLiteral("JSON (*.json)"));
+            auto asking = askOpenFileName(self, QStringLiteral("Import Products"),
+                                          QStringLiteral("JSON (*.json)"));
+            const QString path = co_await asking;
             std::optional<std::filesystem::path> chosen;
             if (!path.isEmpty()) {
                 chosen = std::filesystem::path(path.toStdString());

@@ -155,8 +155,9 @@ std::function<QCoro::Task<void>(QWidget*)> printerPickerOr(
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> pickJsonFile(QWidget* context) {
-    const QString path = askOpenFileName(context, QStringLiteral("Import Products"),
-                                         QStringLiteral("JSON (*.json)"));
+    auto asking = askOpenFileName(context, QStringLiteral("Import Products"),
+                                  QStringLiteral("JSON (*.json)"));
+    const QString path = co_await asking;
     if (path.isEmpty()) {
         co_return std::nullopt;
     }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <memory>
 
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
@@ -245,19 +246,43 @@ void startInFileDialogFolder(QFileDialog* dialog) {
     });
 }
 
-QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(parent, title, fileDialogFolder(), filter);
-    rememberFileDialogChoice(path);
-    return path;
+QCoro::Task<QString> askFile(QFileDialog* dialog, QString start) {
+    startInFileDialogFolder(dialog);
+    if (!start.isEmpty()) {
+        dialog->selectFile(start);
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Read at the moment of the choice: the dialog is gone by the time
+    // this resumes.
+    auto chosen = std::make_shared<QString>();
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [chosen](const QString& file) { *chosen = file; });
+    showKeepingKeys(dialog);
+    auto finished = dialogFinished(dialog);
+    const std::optional<int> result = co_await finished;
+    QString path = result == QDialog::Accepted ? *chosen : QString();
+    co_return path;
 }
 
-QString askSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
-                        const QString& filter, bool confirmOverwrite) {
-    const QString path = QFileDialog::getSaveFileName(
-        parent, title, saveDialogStartPath(fileName), filter, nullptr,
-        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
-    rememberFileDialogChoice(path);
-    return path;
+QCoro::Task<QString> askOpenFileName(QWidget* parent, QString title, QString filter) {
+    auto* dialog = new QFileDialog(parent, title, QString(), filter);
+    dialog->setObjectName(QStringLiteral("openFileDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    auto asking = askFile(dialog, QString());
+    QString path = co_await asking;
+    co_return path;
+}
+
+QCoro::Task<QString> askSaveFileName(QWidget* parent, QString title, QString fileName,
+                                     QString filter, bool confirmOverwrite) {
+    auto* dialog = new QFileDialog(parent, title, QString(), filter);
+    dialog->setObjectName(QStringLiteral("saveFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    auto asking = askFile(dialog, saveDialogStartPath(fileName));
+    QString path = co_await asking;
+    co_return path;
 }
 
 }  // namespace lumbrisk

@@ -57,14 +57,21 @@ QString saveDialogStartPath(const QString& fileName);
 // in it. Call it before selecting a file in it.
 void startInFileDialogFolder(QFileDialog* dialog);
 
-// The platform's open dialog for one existing file, started and remembered
-// as above; the chosen path, or empty when cancelled.
-QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter);
+// Shows `dialog` (made by the caller, deleted once it closes) over its
+// window as every dialog there is (showKeepingKeys), starting in
+// fileDialogFolder() and offering `start` when given; the file chosen, or
+// empty when cancelled or when the dialog went.
+QCoro::Task<QString> askFile(QFileDialog* dialog, QString start = {});
 
-// The platform's save dialog suggesting `fileName`, started and remembered
-// as above; the chosen path, or empty when cancelled. With `confirmOverwrite`
-// false the caller asks about an existing file itself.
-QString askSaveFileName(QWidget* parent, const QString& title, const QString& fileName,
-                        const QString& filter, bool confirmOverwrite = true);
+// A file dialog for one existing file, shown over `parent`'s window as
+// every dialog there is (showKeepingKeys), started and remembered as above;
+// the chosen path, or empty when cancelled or when the dialog went.
+QCoro::Task<QString> askOpenFileName(QWidget* parent, QString title, QString filter);
+
+// A save dialog suggesting `fileName`, shown and remembered as above; the
+// chosen path, or empty when cancelled. With `confirmOverwrite` false the
+// caller asks about an existing file itself.
+QCoro::Task<QString> askSaveFileName(QWidget* parent, QString title, QString fileName,
+                                     QString filter, bool confirmOverwrite = true);
 
 }  // namespace lumbrisk

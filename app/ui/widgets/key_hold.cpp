@@ -20,8 +20,10 @@ struct KeyHold::Held {
     QPointer<QWidget> tapped;
     QPoint local;
     // What the tap meant: the meaning of the widget tapped (or of the one
-    // it is part of), and the tapped widget's place in the window.
+    // it is part of) with the part's place in it (a line's "+"), and the
+    // tapped widget's place in the window.
     QString means;
+    WidgetPath partPath;
     WidgetPath path;
 };
 
@@ -73,10 +75,12 @@ QWidget* KeyHold::_tapTarget(const Held& held, QPoint& local) const {
             return tapped;
         }
         QWidget* twin = shownWithMeaning(_window, held.means);
-        if (twin) {
-            local = twin->rect().center();
+        QWidget* part = twin && !held.partPath.empty() ? widgetAtPath(twin, held.partPath) : twin;
+        if (!part || !part->isVisible()) {
+            return nullptr;
         }
-        return twin;
+        local = part->rect().contains(held.local) ? held.local : part->rect().center();
+        return part;
     }
     if (tapped && tapped->isVisible()) {
         local = held.local;
@@ -221,6 +225,7 @@ bool KeyHold::_takeTap(QWidget* window, QMouseEvent* tap) {
     held->tap.reset(tap->clone());
     if (const QWidget* meant = meaningOf(held->tapped, window)) {
         held->means = meant->property(kTapMeans).toString();
+        held->partPath = widgetPathOf(meant, held->tapped);
     }
     held->path = widgetPathOf(window, held->tapped);
     _held.push_back(std::move(held));

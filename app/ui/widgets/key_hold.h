@@ -37,8 +37,9 @@ enum class HoldReason {
 // (a section key that puts a page up) stops the hand-over there; the rest
 // wait for that reason too, in order. Taps wait with the keys, so a slot
 // tapped while the keys typed before it wait does not overtake them. A held
-// tap keeps what it meant: a widget that names its meaning (kTapMeans, a
-// slot tile) is looked for by it at the tap's turn, also on a page drawn
+// tap keeps what it meant: a widget that names its meaning (kTapMeans: a
+// slot tile, a section's button, a bill's line, a tool) is looked for by it
+// at the tap's turn, also on a page drawn
 // anew meanwhile; another one by its place in the window. A tap that finds
 // nothing to act on at its turn makes the entries of the keys held after it
 // named as they land (namesEntries), so they are not handed on silently.
@@ -73,8 +74,10 @@ public:
     // that would land on it waits until it goes, and then lands on what it
     // covered.
     static constexpr const char* kTapsWaitBehind = "keyHoldTapsWaitBehind";
-    // A property naming what a tap on a widget means ("slot:2"): a held
-    // tap goes at its turn to the shown widget of the same meaning.
+    // A property naming what a tap on a widget means ("slot:2", a section,
+    // a bill's line, a tool): a held tap goes at its turn to the shown
+    // widget of the same meaning (to the same part of it, for a tap on a
+    // part).
     static constexpr const char* kTapMeans = "keyHoldTapMeans";
     // Whether the keys being handed on in `window` now came after a held
     // tap that could no longer act: an entry they make is named as it lands.

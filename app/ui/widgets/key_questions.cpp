@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWindow>
 
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_road.h"
@@ -27,6 +29,43 @@ QDialog* keepingKeysOver(const QWidget* window) {
     return nullptr;
 }
 
+// What a modal dialog keeps from the window under it besides the keys and
+// the taps (which the road takes): the wheel, the pointer's moves and what
+// they drive (hover, drags), and touches.
+bool blockedUnderDialog(QEvent::Type type) {
+    switch (type) {
+        case QEvent::Wheel:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Watches the window under a dialog while the dialog shows; goes with it.
+class PointerBlock final : public QObject {
+public:
+    PointerBlock(QDialog* dialog, QWindow* under) : QObject(dialog), _dialog(dialog) {
+        setObjectName(QStringLiteral("pointerBlockUnderDialog"));
+        under->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return _dialog && _dialog->isVisible() && blockedUnderDialog(event->type());
+    }
+
+private:
+    QPointer<QDialog> _dialog;
+};
+
 }  // namespace
 
 QWidget* dialogAnsweringOver(const QWidget* window) {
@@ -46,8 +85,21 @@ QWidget* dialogAnsweringOver(const QWidget* window) {
 }
 
 void showKeepingKeys(QDialog* dialog) {
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+        // The platform's own chooser would block the window under it.
+        files->setOption(QFileDialog::DontUseNativeDialog, true);
+    }
+    if (!dialog->parentWidget()) {
+        // Asked without a parent: over the window the user works in, as its
+        // dialog (so it keeps that window's keys too).
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != dialog) {
+            dialog->setParent(active, dialog->windowFlags() | Qt::Dialog);
+        }
+    }
     QWidget* under = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     if (!under) {
+        // No window to keep yet (before the first screen shows).
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
         return;
@@ -78,6 +130,9 @@ void showKeepingKeys(QDialog* dialog) {
         KeyReach::window, dialog);
     KeyRoad::addTapHold(
         under, [shown](QWidget*, QMouseEvent*) { return shown && shown->isVisible(); }, dialog);
+    if (QWindow* handle = under->windowHandle()) {
+        new PointerBlock(dialog, handle);
+    }
 }
 
 }  // namespace lumbrisk

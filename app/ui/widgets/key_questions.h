@@ -12,11 +12,13 @@ namespace lumbrisk {
 // window gave the keys back) would be thrown away by Qt's modal block before
 // anything sees it. The road's question stage hands such a key to the
 // dialog as typed there instead, so it goes where any key typed there goes.
-// The rest of a modal dialog holds: taps on the window under it do nothing
-// while it shows, messages go over it and a dialog it opens is its child
-// (dialogAnsweringOver), the keys go back to its opener as it closes (the
-// screen's own watch). A dialog without a parent has no window to keep:
-// it is shown application-modal.
+// The rest of a modal dialog holds: taps, the wheel and the pointer on the
+// window under it do nothing while it shows, messages go over it and a
+// dialog it opens is its child (dialogAnsweringOver), the keys go back to
+// its opener as it closes (the screen's own watch). A dialog without a
+// parent is shown over the active window, as its child; only with no
+// window at all is it application-modal. A file dialog is Qt's own, not the
+// platform's (which would block the window).
 void showKeepingKeys(QDialog* dialog);
 
 // The dialog answering over `window` now, if any: the top one of a chain of

@@ -636,6 +636,11 @@ std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
     return whole;
 }
 
+bool KeyRun::reached(const QWidget* widget) const {
+    return std::any_of(_stops.begin(), _stops.end(),
+                       [widget](const Stop& each) { return each.widget == widget; });
+}
+
 int KeyRun::typedBefore(const QWidget* widget) const {
     const QWidget* window = widget ? widget->window() : nullptr;
     for (const Stop& stop : _stops) {

@@ -183,6 +183,10 @@ public:
     const QString& text() const { return _text; }
     const std::vector<Stop>& stops() const { return _stops; }
     const std::vector<Key>& keys() const { return _keys; }
+    // Whether a character of the run went to `widget`.
+    bool reached(const QWidget* widget) const;
+    // A key of the run was held down: a person's.
+    bool repeated() const { return !_keys.empty() && _keys.back().reading.runRepeated; }
     // A split run: how many of its characters went to other windows before
     // the first one typed into the window of `widget` (a scan begun in the
     // product field just as a question came up and took the rest).
@@ -273,6 +277,9 @@ enum class KeyDestination {
 //                                                           button, window)
 //
 // elsewhere: always there. A secret field's run is never collected (KeyRun).
+// A run typed off a field is one rule, the product field's, delivered two
+// ways: on the page (the field in sight) key by key, a person's keys too;
+// under a dialog or on another section only a scan, whole at its Enter.
 // The product field is the page's code field: its keys are its own.
 KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where);
 

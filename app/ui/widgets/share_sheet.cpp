@@ -55,9 +55,9 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
 
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
     const QString source = QString::fromStdString(file.string());
-    const QString target =
-        askSaveFileName(context, text, QString::fromStdString(file.filename().string()),
-                        QStringLiteral("JSON (*.json)"));
+    auto asking = askSaveFileName(context, text, QString::fromStdString(file.filename().string()),
+                                  QStringLiteral("JSON (*.json)"));
+    const QString target = co_await asking;
     if (target.isEmpty()) {
         co_return;
     }

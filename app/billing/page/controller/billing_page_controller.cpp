@@ -384,6 +384,9 @@ void BillingPageController::_resetProductEntryAfterSlotChange() {
 }
 
 void BillingPageController::dashboardChanged() {
+    if (_landing) {
+        _judgeLanding(*_landing, false);
+    }
     _refreshCatalog();
     const std::int64_t slot = selectedSlot();
     if (slot != _knownSlot) {

@@ -33,8 +33,9 @@ struct BillingPagePort {
     std::function<std::int64_t()> selectedSlot;
     // How the cashier knows a slot ("Bill 1", "Table 4").
     std::function<std::string(std::int64_t slot)> slotLabel;
-    // Whether a line landing now is out of the cashier's sight (the page is
-    // covered by what was opened over it): it is then named as it lands.
+    // Whether a line landing now is out of the cashier's sight (another
+    // section shown, or the page covered by what was opened over it): it is
+    // then named as it lands.
     std::function<bool()> linesOutOfSight;
     // Whether an entry taken now is named as it lands wherever it lands (its
     // keys were held behind a tap that could no longer choose its slot).
@@ -239,9 +240,7 @@ public:
     // over the page, another field of the page): the next entry, as if
     // typed into an empty field with quantity 1, looked up at its turn. The
     // field and what the cashier typed there stay as they are.
-    // `offScreen`: the page is not shown, so the line lands in a bill the
-    // cashier does not see; a message names it once it is there.
-    void enterScan(const std::string& code, bool offScreen = false);
+    void enterScan(const std::string& code);
     // Enter after a scan typed into the field behind text typed by hand
     // (`typedBefore` + `scan` is the product text): when the whole names
     // nothing but the scan is a product's code, the scan is submitted as the
@@ -367,8 +366,9 @@ private:
         std::optional<BillingPurchaseItem> purchaseDetails;
         // Entered before the products were in: it is looked up once they are.
         bool early = false;
-        // Lands in a bill not on screen: named once it is there.
-        bool offScreen = false;
+        // Held behind a tap that could no longer choose its slot: named
+        // wherever it lands.
+        bool alwaysNamed = false;
     };
     // Counts an add or quick add from its start to its end.
     class PendingAdd {
@@ -416,6 +416,16 @@ private:
     bool _dashboardSavesPurchase() const;
     bool _purchaseSaveRunning() const;
     std::vector<BillItemRef> _draftItems(std::int64_t slot) const;
+    // A line being added, judged as it lands in its bill: whether the
+    // cashier could see it then. Held keys handed on as its write ends may
+    // move the cashier before the add goes on; they came after it.
+    struct Landing {
+        std::int64_t slot = 0;
+        std::vector<BillItemRef> before;
+        std::optional<bool> unseen;
+    };
+    // Judges `landing` once its line is in its bill, or at the add's end.
+    void _judgeLanding(Landing& landing, bool ended) const;
     QCoro::Task<bool> _addItemOnce(QueuedEntry queued);
     QCoro::Task<bool> _correct(QueuedEntry queued, std::string name, std::optional<double> rate);
     QCoro::Task<void> _quickAddOnce(BillingProductRef product, std::int64_t slot);
@@ -483,6 +493,7 @@ private:
     std::uint64_t _entriesTaken = 0;
     bool _isSteppingQuantity = false;
     std::int64_t _addSequence = 0;
+    std::shared_ptr<Landing> _landing;
     BillItemRef _lastAddedItem;
     std::int64_t _lastAddedSlot = 0;
     bool _showLastAdded = false;

@@ -49,7 +49,7 @@ BillingPageController::QueuedEntry BillingPageController::_takeEntry() {
         _notAdded.clear();
     }
     QueuedEntry queued{_entrySnapshot(), _correction, ++_entriesTaken, std::nullopt};
-    queued.offScreen = _port.namesEntriesNow && _port.namesEntriesNow();
+    queued.alwaysNamed = _port.namesEntriesNow && _port.namesEntriesNow();
     // The bulk total and tax entered for this product go with this entry:
     // details entered for a later one of the same product are its own.
     if (queued.entry.slot == SlotLayout::kPurchaseSlot) {
@@ -178,6 +178,12 @@ std::vector<BillItemRef> BillingPageController::_draftItems(std::int64_t slot) c
     return draft ? draft->items() : std::vector<BillItemRef>();
 }
 
+void BillingPageController::_judgeLanding(Landing& landing, bool ended) const {
+    if (!landing.unseen && (ended || _draftItems(landing.slot) != landing.before)) {
+        landing.unseen = _port.linesOutOfSight && _port.linesOutOfSight();
+    }
+}
+
 bool BillingPageController::_refusedInStockSlot(const BillingProduct& product,
                                                 EntrySlotMode slotMode) {
     if (slotMode == EntrySlotMode::bill || DashboardStockUnits::_isStockManagedProduct(product)) {
@@ -221,7 +227,7 @@ void BillingPageController::addItem() {
     detach(addItemAsync());
 }
 
-void BillingPageController::enterScan(const std::string& code, bool offScreen) {
+void BillingPageController::enterScan(const std::string& code) {
     if (trim(code).empty() || _guide(addItemGuide())) {
         return;
     }
@@ -230,7 +236,7 @@ void BillingPageController::enterScan(const std::string& code, bool offScreen) {
     }
     QueuedEntry queued{EntrySnapshot{selectedSlot(), code, std::string(), 1, false, std::string()},
                        std::nullopt, ++_entriesTaken, std::nullopt};
-    queued.offScreen = offScreen || (_port.namesEntriesNow && _port.namesEntriesNow());
+    queued.alwaysNamed = _port.namesEntriesNow && _port.namesEntriesNow();
     detach(_runEntry(std::move(queued), true));
 }
 
@@ -511,13 +517,19 @@ QCoro::Task<bool> BillingPageController::_addItemOnce(QueuedEntry queued) {
         BillingEntryRules::rateOffered(product.get(), slotMode, entry.rate, entry.rateOffered);
     request.purchaseDetails = pending ? &*pending : nullptr;
     const BillItemRef line = BillingEntryRules::buildLine(request, *_catalog);
+    // Judged as it lands: where the cashier is then, not where it was typed.
+    const auto landing = std::make_shared<Landing>(Landing{slot, before, std::nullopt});
+    _landing = landing;
     auto adding = _port.addLine(slot, line, "manual");
     co_await adding;
     if (!self) {
         co_return true;
     }
-    const bool unseen = queued.offScreen || (_port.linesOutOfSight && _port.linesOutOfSight());
-    if (unseen && _draftItems(slot) != before) {
+    if (_landing == landing) {
+        _landing.reset();
+    }
+    _judgeLanding(*landing, true);
+    if ((queued.alwaysNamed || *landing->unseen) && _draftItems(slot) != before) {
         const std::string where = _port.slotLabel ? _port.slotLabel(slot) : std::to_string(slot);
         _snack(name + " added to " + where + ".");
     }

@@ -27,15 +27,16 @@ namespace lumbrisk {
 namespace {
 
 // Whether a line landing in the open bill now is out of the cashier's
-// sight: Billing Mode is covered by a screen pushed above it, or a dialog
-// over the page (Printer Settings, a payment) covers most of the bill. An
-// entry typed on another section is named by its own way.
+// sight: Billing Mode is covered by a screen pushed above it, another
+// section is shown, or a dialog over the page (Printer Settings, a payment)
+// covers most of the bill. Asked as the line lands, wherever its entry was
+// typed: the cashier may have moved since.
 bool billOutOfSight(const ShellContext& context, const QWidget* page) {
     if (!context.screen || !context.screen->isVisible()) {
         return true;
     }
     if (!page || !page->isVisible()) {
-        return false;
+        return true;
     }
     const QWidget* over = dialogAnsweringOver(page);
     if (!over) {
@@ -196,9 +197,8 @@ void BillingCounter::_handOn(const std::shared_ptr<const KeyRun>& run, QWidget* 
         static_cast<BillingPage*>(_page.data())->enterScan(*run, typedInto);
         return;
     }
-    // On another section: the line lands in a bill not on screen, and is
-    // named once it is there.
-    _controller->enterScan(utf8(run->text()), true);
+    // On another section: named as it lands if the bill is still not shown.
+    _controller->enterScan(utf8(run->text()));
 }
 
 BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<BillingCounter> self) {

@@ -118,13 +118,13 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
     _page->setDesktopLayout(_desktop);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    // A run that stops without its Enter ends after the pause that ends
-    // the typing (a scanner set to send no Enter): its status shows then.
-    _scanRunEnd = new QTimer(this);
-    _scanRunEnd->setObjectName(QStringLiteral("scanRunEndTimer"));
-    _scanRunEnd->setSingleShot(true);
-    _scanRunEnd->setInterval(EntryTyping::kIdleAfter);
-    connect(_scanRunEnd, &QTimer::timeout, this, [this] { _noteScanRun(0); });
+    // A run that stops without its Enter ends with the pause that ends the
+    // typing (a scanner set to send no Enter): its status shows then.
+    connect(_typing, &EntryTyping::becameIdle, this, [this] {
+        if (_statusHeldForScan) {
+            _refreshEntry();
+        }
+    });
     _build();
 
     connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });
@@ -533,17 +533,13 @@ QWidget* BillingPage::_buildEntryCard() {
     return card;
 }
 
-void BillingPage::_noteScanRun(int typed) {
-    if (typed > 0) {
-        _scanRunEnd->start();
-    } else {
-        _scanRunEnd->stop();
+bool BillingPage::_scanBeingTyped() const {
+    if (_typing->idle()) {
+        return false;
     }
-    const bool was = _scanRunTyped >= static_cast<int>(kScanMinLength);
-    _scanRunTyped = typed;
-    if (was && typed == 0) {
-        _refreshEntry();
-    }
+    const std::shared_ptr<const KeyRun> run = KeyRoad::runNow();
+    return run && !run->repeated() && run->text().size() >= static_cast<int>(kScanMinLength) &&
+           run->reached(_productField);
 }
 
 void BillingPage::_refresh() {
@@ -610,8 +606,8 @@ void BillingPage::_refreshEntry() {
     inputs.hasEntryText = !blank;
     // Its colours are set through a style sheet: only a new line is worth it.
     std::optional<EntryStatusLine> status = EntryStatusModel::status(inputs);
-    if (status && !exact && !offered && !transfer &&
-        _scanRunTyped >= static_cast<int>(kScanMinLength)) {
+    _statusHeldForScan = status && !exact && !offered && !transfer && _scanBeingTyped();
+    if (_statusHeldForScan) {
         // A code still being scanned is no manual item yet.
         status.reset();
     }
@@ -653,6 +649,7 @@ void BillingPage::_refreshBill() {
     view.transfer = transfer;
     view.discount = slot >= 1;
     view.slotTerm = BusinessPresets::_businessPresetSlotTerm(preset);
+    view.slot = slot;
     if (view.recent && view.highlightRecent) {
         view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
@@ -823,11 +820,6 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
 void BillingPage::_focusMoved(QWidget* now) {
     if (!now || now->window() != window()) {
         return;
-    }
-    // A click or a Tab elsewhere ends the typing: an Enter after it is the
-    // focused control's own.
-    if (now != _productField) {
-        _typing->endRun();
     }
     // The product field takes the focus back after every add, slot tap and
     // dialog: on a short window it comes back into view with it.

@@ -109,7 +109,6 @@ private:
     bool _takeProductFieldKey(KeyVisit& visit);
     bool _takeEscape(KeyVisit& visit);
     bool _takeTypingOffField(KeyVisit& visit);
-    bool _endTypingOnOtherKeys(KeyVisit& visit);
     bool _handleProductKey(QKeyEvent* event);
     static bool _isPlainEscape(const QKeyEvent& key);
     void _focusMoved(QWidget* now);
@@ -119,9 +118,10 @@ private:
     // A key on something that keeps no typed text: the characters of a scan
     // or a name, and the Enter that ends them, go to the product field.
     bool _routeToProductField(const KeyVisit& visit);
-    // How many characters of a scanner's run the product field holds; 0
-    // when the run ended.
-    void _noteScanRun(int typed);
+    // A scanner's run is being typed into the product field now (the road's
+    // run went there and no pause ended the typing): its text is no manual
+    // item yet.
+    bool _scanBeingTyped() const;
     void _scrollReverseLSlots(std::int64_t delta);
     void _fitBillColumn();
 
@@ -129,11 +129,8 @@ private:
     BillingPageController* _page = nullptr;
     EntryTyping* _typing = nullptr;
     QPointer<KeyHold> _lookupHold;
-    // The characters of a scanner's run typed into the product field that
-    // has not ended yet (no Enter, no other key, no pause): while it is
-    // typed the text is not yet a manual item.
-    int _scanRunTyped = 0;
-    QTimer* _scanRunEnd = nullptr;
+    // The status line says nothing of the entry while a scan is typed.
+    bool _statusHeldForScan = false;
     bool _routing = false;
     QMetaObject::Connection _focusWatch;
     bool _desktop = true;

@@ -24,7 +24,6 @@ void BillingPage::_addKeyHandlers() {
     add("productFieldKeys", &BillingPage::_takeProductFieldKey);
     add("escapeClearsEntry", &BillingPage::_takeEscape);
     add("typingToProductField", &BillingPage::_takeTypingOffField);
-    add("typingEnds", &BillingPage::_endTypingOnOtherKeys);
 }
 
 bool BillingPage::_onPage(const KeyVisit& visit) const {
@@ -48,7 +47,6 @@ bool BillingPage::_takeShortcut(KeyVisit& visit) {
     if (!intent || !inPage || usesOwnKey(widget, key.key(), key.modifiers())) {
         return false;
     }
-    _typing->endRun();
     _page->runIntent(*intent);
     return true;
 }
@@ -59,16 +57,13 @@ bool BillingPage::_takeProductFieldKey(KeyVisit& visit) {
     }
     const QKeyEvent& key = *visit.event;
     const KeyReading& reading = visit.reading;
-    if (!isModifierKey(key.key())) {
-        _noteScanRun(reading.text && !reading.runRepeated ? reading.run : 0);
+    if (!reading.text && !isModifierKey(key.key()) && _statusHeldForScan) {
+        // Any other key ends the run: a code left in the field is a manual
+        // item now.
+        _refreshEntry();
     }
-    if (reading.text) {
-        _typing->beginRun();
-    } else if (isPlainEnter(key) && _scanAfterText(reading)) {
-        _typing->endRun();
+    if (!reading.text && isPlainEnter(key) && _scanAfterText(reading)) {
         return true;
-    } else if (!isModifierKey(key.key())) {
-        _typing->endRun();
     }
     // Escape in an empty field is left to the page, which does nothing
     // with it.
@@ -81,7 +76,6 @@ bool BillingPage::_takeEscape(KeyVisit& visit) {
     }
     // Escape on the counter only clears the entry: it never leaves Billing
     // Mode (the back arrow does, after its question).
-    _typing->endRun();
     if (!trimmedUtf8(_productField->text()).empty()) {
         _page->clearProduct();
     }
@@ -94,14 +88,6 @@ bool BillingPage::_takeTypingOffField(KeyVisit& visit) {
     return visit.typedHere() &&
            destinationOf(visit.reading, KeyWhere{KeyPlace::page}) == KeyDestination::productField &&
            _routeToProductField(visit);
-}
-
-bool BillingPage::_endTypingOnOtherKeys(KeyVisit& visit) {
-    // The product field's own keys were seen at its handler.
-    if (visit.receiver != _productField && !isModifierKey(visit.event->key())) {
-        _typing->endRun();
-    }
-    return false;
 }
 
 bool BillingPage::_handleProductKey(QKeyEvent* event) {
@@ -133,13 +119,16 @@ bool BillingPage::_routeToProductField(const KeyVisit& visit) {
     if (!_productField->isVisible() || !_productField->isEnabled()) {
         return false;
     }
+    // The road's run this key belongs to already took characters to the
+    // product field.
+    const bool inRun = visit.reading.runSoFar && visit.reading.runSoFar->reached(_productField);
     if (isPlainEnter(event)) {
         // Only the Enter that ends typed characters: otherwise it is the
         // focused control's own (a step, a save).
-        if (!_typing->inRun()) {
+        if (!inRun) {
             return false;
         }
-    } else if (!typesText(event) || (event.key() == Qt::Key_Space && !_typing->inRun())) {
+    } else if (!typesText(event) || (event.key() == Qt::Key_Space && !inRun)) {
         // Space alone presses the focused button, as it does everywhere.
         return false;
     }
@@ -158,7 +147,6 @@ void BillingPage::enterScan(const KeyRun& run, QWidget* typedInto) {
     if (typedInto && (typedInto == quantityField() || typedInto == _rateField) && !productNamed) {
         // Typed into the quantity or rate of an empty entry: the code is the
         // entry's product, with the quantity the cashier typed.
-        _typing->endRun();
         _productField->setText(code);
         _page->setProductText(utf8(code));
         _page->handleProductSubmitted();
@@ -176,7 +164,6 @@ void BillingPage::enterScan(const KeyRun& run, QWidget* typedInto) {
         _productField->setText(before);
         _page->setProductText(utf8(before));
     }
-    _typing->endRun();
     // The entry queues behind the question or the add under way; a product
     // named in the field keeps its quantity there.
     _page->enterScan(utf8(code));

@@ -64,7 +64,6 @@ EntryTyping::EntryTyping(QObject* parent) : QObject(parent) {
 void EntryTyping::_becomeIdle() {
     // A pause ends the typing: an Enter after it is the cashier's own.
     _idle.stop();
-    _run = false;
     emit becameIdle();
 }
 

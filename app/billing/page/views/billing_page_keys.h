@@ -35,8 +35,8 @@ bool keepsTypedText(const QWidget* widget);
 // steps on Alt+Up/Down.
 bool usesOwnKey(const QWidget* widget, int key, Qt::KeyboardModifiers modifiers);
 
-// Whether the cashier is typing into the Billing page, and whether the keys
-// since the last Enter went to the product field. "Idle" is a short while
+// Whether the cashier is typing into the Billing page (what was typed is
+// the road's run, KeyRun, kept there alone). "Idle" is a short while
 // without any key, counted from the last key before an Enter: the Enter
 // that ends a scan is part of it, and the next code may follow at once. An
 // Enter that comes at a person's pace after the key before it ends the
@@ -56,12 +56,6 @@ public:
     // none has lately), or when this goes.
     QCoro::Task<void> untilIdle();
 
-    // Characters went to the product field: an Enter now ends them.
-    void beginRun() { _run = true; }
-    // Enter, another key, a click or a pause ended them.
-    void endRun() { _run = false; }
-    bool inRun() const { return _run; }
-
     // The wait, for a test to step (it may lengthen it so that only its own
     // steps end it).
     QTimer& idleTimer() { return _idle; }
@@ -73,7 +67,6 @@ private:
     void _becomeIdle();
 
     QTimer _idle;
-    bool _run = false;
 };
 
 // The scan guard: where the destination table (destinationOf) makes a run
