@@ -205,6 +205,87 @@ TEST_F(DialogKeysTest, AScanRightAfterADialogComesUpLandsOnTheBill) {
     }
 }
 
+// F9 as a scan is already running: the window system sends the scan's
+// first keys to Billing Mode's window and the rest, once it has given the
+// payment dialog the keys, to the dialog; busy putting the dialog up, it may
+// hold the scanner up there for longer than a scanner's gap. F9 may also
+// wait for a line being written, so the first keys come before the dialog
+// is up. Wherever the scan is split, and whether the dialog is closed by
+// Escape before or after the entry's turn, the scan is one line on the bill
+// and answers nothing.
+TEST_F(DialogKeysTest, AScanSplitByThePaymentDialogLandsWholeWhereverItIsSplit) {
+    const std::string keys = kBread + "\r";
+    const int count = static_cast<int>(keys.size());
+    const auto send = [](QWindow* to, char key) {
+        QTest::keyClick(to, key == '\r' ? Qt::Key_Return : static_cast<Qt::Key>(key));
+    };
+    for (const bool writing : {false, true}) {
+        for (const bool heldUp : {false, true}) {
+            for (int split = 0; split <= count; ++split) {
+                if (heldUp && (writing || split == 0 || split >= count - 1)) {
+                    continue;
+                }
+                for (const bool escapeAtOnce : {true, false}) {
+                    SCOPED_TRACE(std::string(writing ? "F9 behind a line write, " : "") +
+                                 "keys before the dialog takes them: " + std::to_string(split) +
+                                 (heldUp ? ", then a pause" : "") +
+                                 (escapeAtOnce ? ", Escape at once" : ", Escape after the turn"));
+                    BillingPage& page = openPage({billLine("Tea", 1, 12)});
+                    page.productField()->setFocus();
+                    Completion released;
+                    std::optional<QCoro::Task<void>> holding;
+                    const std::shared_ptr<void> releaseOnFailure(
+                        nullptr, [&](void*) { released.complete(); });
+                    Lines want{{"Tea", 1}, {"Bread", 1}};
+                    if (writing) {
+                        holding.emplace(holdStore(app().store, released));
+                        scanToWindow(kMilk);
+                        ASSERT_TRUE(spinUntil([&] { return controller().isMutatingDraft(); },
+                                              std::chrono::seconds(5)));
+                        want = {{"Tea", 1}, {"Milk", 1}, {"Bread", 1}};
+                    }
+                    pressToWindow(Qt::Key_F9);
+                    for (int i = 0; i < split; ++i) {
+                        send(window(), keys[static_cast<std::size_t>(i)]);
+                    }
+                    if (writing) {
+                        released.complete();
+                        run(std::move(*holding));
+                    }
+                    QDialog* dialog = waitForDialog<QDialog>("paidPaymentDialog");
+                    ASSERT_NE(dialog, nullptr);
+                    // The window system gives the dialog the keys.
+                    QApplication::setActiveWindow(dialog);
+                    if (heldUp) {
+                        _keyClockMs += kScannerKeyGapMs + 17;
+                    }
+                    for (int i = split; i < count; ++i) {
+                        send(dialog->windowHandle(), keys[static_cast<std::size_t>(i)]);
+                    }
+                    if (!escapeAtOnce) {
+                        spinEventLoop();
+                    }
+                    ASSERT_EQ(shownDialog("paidPaymentDialog"), dialog) << "the scan answered";
+                    pause();
+                    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+                    QApplication::setActiveWindow(_host.get());
+                    EXPECT_TRUE(spinUntil(
+                        [&] {
+                            return linesOf(1) == want && !counter().controller().isAddingItem() &&
+                                   !controller().isMutatingDraft();
+                        },
+                        std::chrono::seconds(10)));
+                    settle(page);
+                    EXPECT_EQ(linesOf(1), want);
+                    EXPECT_EQ(page.productField()->text(), QString());
+                    EXPECT_EQ(savedLines(), std::vector<std::string>{});
+                    closeAll();
+                }
+            }
+        }
+    }
+}
+
 // The platform's back key asks Billing Mode, as its back arrow does: on the
 // Billing page and on Bills it shows "Close billing mode?" (a scan then is
 // an entry, not an answer, and the question stays); with an entry waiting

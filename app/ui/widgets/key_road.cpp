@@ -251,10 +251,11 @@ private:
             reading.runRepeated = _runRepeated;
         }
         if (counts && !preview) {
+            const bool afterText = _run > 0;
             _lastStamp = reading.stamp;
             _run = reading.text ? reading.run : 0;
             _runRepeated = reading.text && reading.runRepeated;
-            _keepRun(key, reading);
+            _keepRun(key, reading, afterText);
             _lastKey = KeyIdentity::of(key);
             _lastReading = reading;
         } else if (preview && (reading.run > 0)) {
@@ -266,7 +267,7 @@ private:
     // The run object: a character adds to it (a new one starts with a new
     // run, or where a secret field begins or ends), an Enter carries it, any
     // other key ends it.
-    void _keepRun(const QKeyEvent& key, KeyReading& reading) {
+    void _keepRun(const QKeyEvent& key, KeyReading& reading, bool afterText) {
         if (!reading.text) {
             if (isPlainEnter(key) && reading.run > 0) {
                 reading.runSoFar = current;
@@ -276,7 +277,12 @@ private:
         }
         const bool secret = reading.target == KeyTarget::secretField;
         if (reading.run <= 1 || !current || current->secret() != secret) {
-            current = std::make_shared<KeyRun>(++_runIds, secret);
+            auto next = std::make_shared<KeyRun>(++_runIds, secret);
+            // Only a pause ended the run before: it may be this one's start.
+            if (afterText && current && !current->secret() && !secret && !reading.scannerPace) {
+                next->follows(*current);
+            }
+            current = std::move(next);
         }
         if (!secret) {
             current->add(key, reading);
@@ -602,6 +608,32 @@ void KeyRun::wentTo(QWidget* widget, int index) {
     if (!seen) {
         _stops.push_back(Stop{widget, std::max(0, index), HeldValue::of(widget)});
     }
+}
+
+void KeyRun::follows(const KeyRun& before) {
+    auto copy = std::make_shared<KeyRun>(before);
+    copy->_before.reset();
+    _before = std::move(copy);
+}
+
+std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
+    if (!_before || _secret) {
+        return nullptr;
+    }
+    auto whole = std::make_shared<KeyRun>(*_before);
+    whole->_id = _id;
+    const int offset = static_cast<int>(_before->_text.size());
+    whole->_text += _text;
+    whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
+    for (const Stop& stop : _stops) {
+        const bool seen =
+            std::any_of(whole->_stops.begin(), whole->_stops.end(),
+                        [&stop](const Stop& each) { return each.widget == stop.widget; });
+        if (!seen) {
+            whole->_stops.push_back(Stop{stop.widget, stop.first + offset, stop.before});
+        }
+    }
+    return whole;
 }
 
 bool KeyRun::reached(const QWidget* widget) const {

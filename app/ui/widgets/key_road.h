@@ -195,6 +195,11 @@ public:
     // (its caret, or the start of its selection); empty where the run did
     // not go.
     QString heldBefore(const QWidget* widget) const;
+    // The run this one follows after nothing but a pause (no other key
+    // between them), joined with this one, as if the pause had not been:
+    // a scanner held up in mid-code (the window system busy putting a
+    // dialog up) types one code as two runs. Empty when there is none.
+    std::shared_ptr<const KeyRun> withRunBefore() const;
     // Every widget the run went to gets back what it held before it, as if
     // the run had never been typed there; a field meant for codes keeps its
     // part of a run split by a question (the counter's product field, whose
@@ -206,6 +211,8 @@ public:
     // held or taken on its way goes nowhere until it is sent on).
     void add(const QKeyEvent& key, const KeyReading& reading);
     void wentTo(QWidget* widget, int index);
+    // The entrance's, as the run begins: `before` ended by this run's pause.
+    void follows(const KeyRun& before);
 
 private:
     std::uint64_t _id;
@@ -213,6 +220,9 @@ private:
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;
+    // The run before, as it was when this one began (without a run before
+    // it in turn, so a person's slow typing keeps no chain).
+    std::shared_ptr<const KeyRun> _before;
 };
 
 // Where a run was typed, as far as the counter is concerned.

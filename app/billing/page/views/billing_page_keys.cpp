@@ -116,8 +116,35 @@ void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QSt
     }
 }
 
+KeyReading ScanGuard::_whole(const KeyReading& reading) const {
+    // A code typed as two runs (a scanner held up in mid-code) is one scan
+    // where only the whole names a product: the part after the pause alone
+    // would be an unknown entry, or no scan at all.
+    if (!_namesCode || !reading.runSoFar || !reading.scannerPace || reading.autoRepeat ||
+        reading.runRepeated) {
+        return reading;
+    }
+    const std::shared_ptr<const KeyRun> whole = reading.runSoFar->withRunBefore();
+    if (!whole || _namesCode(reading.runSoFar->text().trimmed()) ||
+        !_namesCode(whole->text().trimmed())) {
+        return reading;
+    }
+    for (const KeyRun::Key& key : whole->keys()) {
+        if (key.reading.autoRepeat) {
+            return reading;
+        }
+    }
+    KeyReading joined = reading;
+    joined.runSoFar = whole;
+    joined.run = static_cast<int>(whole->text().size());
+    return joined;
+}
+
 KeyDestination ScanGuard::destinationOf(const KeyVisit& visit, KeyPlace place) const {
-    const KeyReading& reading = visit.reading;
+    return _destinationOf(_whole(visit.reading), place);
+}
+
+KeyDestination ScanGuard::_destinationOf(const KeyReading& reading, KeyPlace place) const {
     KeyWhere where{place};
     // Only a run that could be a scan is looked up.
     if (reading.runSoFar && !reading.runSoFar->secret() && reading.endsScan()) {
@@ -134,12 +161,12 @@ KeyDestination ScanGuard::destinationOf(const KeyVisit& visit, KeyPlace place) c
 
 bool ScanGuard::take(const KeyVisit& visit, KeyPlace place) {
     const QKeyEvent& key = *visit.event;
-    const KeyReading& reading = visit.reading;
-    if (!visit.firstStop || !isPlainEnter(key) || !reading.endsScan() ||
+    if (!visit.firstStop || !isPlainEnter(key) ||
         (visit.type() != QEvent::ShortcutOverride && !visit.isPress())) {
         return false;
     }
-    if (destinationOf(visit, place) != KeyDestination::nextEntry) {
+    const KeyReading reading = _whole(visit.reading);
+    if (!reading.endsScan() || _destinationOf(reading, place) != KeyDestination::nextEntry) {
         return false;
     }
     if (visit.type() == QEvent::ShortcutOverride) {

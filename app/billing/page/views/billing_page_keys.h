@@ -95,6 +95,11 @@ public:
     static void keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> finds);
 
 private:
+    // The reading with the run it continues after a pause, where only the
+    // two together name a product's code.
+    KeyReading _whole(const KeyReading& reading) const;
+    KeyDestination _destinationOf(const KeyReading& reading, KeyPlace place) const;
+
     HandOn _handOn;
     std::function<bool(const QString&)> _namesCode;
 };
