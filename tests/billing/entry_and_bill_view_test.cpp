@@ -344,6 +344,10 @@ TEST(CurrentBillView, ALongQuantityExpressionStaysInsideTheLine) {
     EXPECT_TRUE(expression->text().endsWith("+1=68")) << expression->text().toStdString();
     EXPECT_TRUE(expression->accessibleName().startsWith("1+1+1"));
     EXPECT_EQ(visibleTexts(&list, "lineAmount"), QStringList{"Rs 2720.00"});
+    // Given room again, it shows whole again.
+    list.resize(4000, 200);
+    spinEventLoop();
+    EXPECT_EQ(expression->text(), expression->accessibleName());
 }
 
 TEST(CurrentBillView, QuantityStepperCallsItsActions) {

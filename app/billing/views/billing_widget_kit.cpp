@@ -99,8 +99,13 @@ QSize ElidingLabel::minimumSizeHint() const {
     return {0, QLabel::minimumSizeHint().height()};
 }
 
+// It asks for the whole text's width (not the cut text's, which would keep it
+// cut once it had been), and takes what the row can give.
 QSize ElidingLabel::sizeHint() const {
-    return {QLabel::minimumSizeHint().width(), QLabel::sizeHint().height()};
+    const QMargins margins = contentsMargins();
+    // A pixel more: the advance is rounded, and a text a hair too wide is cut.
+    const int text = fontMetrics().horizontalAdvance(_whole) + 1;
+    return {text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* event) {
