@@ -286,6 +286,126 @@ TEST_F(DialogKeysTest, AScanSplitByThePaymentDialogLandsWholeWhereverItIsSplit) 
     }
 }
 
+// A scanner's Enter held up behind its code (sent apart from the digits, or
+// on a loaded machine) is still that scan's Enter when the run names a
+// product's code: under the payment dialog, however it came up around the
+// digits, the scan is the next entry and answers nothing; on the page it is
+// the product field's entry, once; on Bills it is an entry and presses no
+// button. A person's typing, a held key and a run naming no code keep a
+// late Enter the person's, as before.
+TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
+    enum class At { paymentDialog, productField, linePlus, billsButton };
+    struct Case {
+        std::string name;
+        At at;
+        // Digits typed before F9's dialog takes the keys.
+        int split = 0;
+        std::string code = kBread;
+        std::int64_t keyGap = 0;
+        // A digit auto-repeated (a key held down), or -1.
+        int heldAt = -1;
+        std::int64_t enterAfter = 0;
+        bool lands = true;
+    };
+    const std::int64_t personsGap = kScannerKeyGapMs + 1;
+    std::vector<Case> cases;
+    const int digits = static_cast<int>(kBread.size());
+    for (const int split : {0, digits / 2, digits}) {
+        for (const std::int64_t late : {60, 200, 1000}) {
+            cases.push_back({"payment dialog up after " + std::to_string(split) +
+                                 " digits, Enter " + std::to_string(late) + " ms late",
+                             At::paymentDialog, split, kBread, 0, -1, late});
+        }
+    }
+    cases.push_back({"a person's digits on the payment dialog", At::paymentDialog, 0, kBread,
+                     personsGap, -1, personsGap, false});
+    cases.push_back({"a person's digits on the payment dialog, Enter late", At::paymentDialog, 0,
+                     kBread, personsGap, -1, 1000, false});
+    cases.push_back({"a held digit on the payment dialog, Enter late", At::paymentDialog, 0, kBread,
+                     0, 5, 200, false});
+    cases.push_back({"a run naming no code on the payment dialog, Enter late", At::paymentDialog, 0,
+                     "8900000000099", 0, -1, 200, false});
+    cases.push_back({"the product field, Enter late", At::productField, 0, kBread, 0, -1, 200});
+    cases.push_back({"a line's +, Enter late", At::linePlus, 0, kBread, 0, -1, 200});
+    cases.push_back({"Bills' first button, Enter late", At::billsButton, 0, kBread, 0, -1, 200});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BillingPage& page = openPage({billLine("Tea", 1, 12)});
+        page.productField()->setFocus();
+        QDialog* dialog = nullptr;
+        QWidget* button = nullptr;
+        if (c.at == At::linePlus) {
+            button = lineButton(page, "Tea", "Increase quantity");
+        } else if (c.at == At::billsButton) {
+            pressToWindow(Qt::Key_2, Qt::ControlModifier);
+            ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 1; },
+                                  std::chrono::seconds(5)));
+            button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        }
+        int pressed = 0;
+        if (button) {
+            button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(button->hasFocus());
+            QObject::connect(qobject_cast<QAbstractButton*>(button), &QAbstractButton::clicked,
+                             [&] { ++pressed; });
+        }
+        QWindow* to = window();
+        const auto openPayment = [&] {
+            dialog = waitForDialog<QDialog>("paidPaymentDialog");
+            ASSERT_NE(dialog, nullptr);
+            // The window system gives the dialog the keys.
+            QApplication::setActiveWindow(dialog);
+            to = dialog->windowHandle();
+        };
+        if (c.at == At::paymentDialog) {
+            pressToWindow(Qt::Key_F9);
+        } else {
+            pause();
+        }
+        for (int i = 0; i < static_cast<int>(c.code.size()); ++i) {
+            if (c.at == At::paymentDialog && i == c.split) {
+                openPayment();
+            }
+            const char digit = c.code[static_cast<std::size_t>(i)];
+            _keyClockMs += i == 0 ? 0 : (i == c.heldAt ? 30 : c.keyGap);
+            if (i == c.heldAt) {
+                QKeyEvent held(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                               QString(QChar(digit)), true);
+                QCoreApplication::sendEvent(QApplication::focusWidget(), &held);
+            } else {
+                QTest::keyClick(to, static_cast<Qt::Key>(digit));
+            }
+        }
+        if (c.at == At::paymentDialog && !dialog) {
+            openPayment();
+        }
+        _keyClockMs += c.enterAfter;
+        QTest::keyClick(to, Qt::Key_Return);
+        spinEventLoop();
+        if (dialog) {
+            ASSERT_EQ(shownDialog("paidPaymentDialog"), dialog) << "the Enter answered";
+            pause();
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            QApplication::setActiveWindow(_host.get());
+        }
+        const Lines want = c.lands ? Lines{{"Tea", 1}, {"Bread", 1}} : Lines{{"Tea", 1}};
+        EXPECT_TRUE(
+            spinUntil([&] { return linesOf(1) == want && !counter().controller().isAddingItem(); },
+                      std::chrono::seconds(10)));
+        settle(page);
+        EXPECT_EQ(linesOf(1), want);
+        EXPECT_EQ(savedLines(), std::vector<std::string>{});
+        EXPECT_EQ(pressed, 0) << "the Enter pressed the focused button";
+        if (c.at == At::billsButton) {
+            EXPECT_NE(snack().find("Bread added to"), std::string::npos) << snack();
+        } else {
+            EXPECT_EQ(page.productField()->text(), QString());
+        }
+        closeAll();
+    }
+}
+
 // The platform's back key asks Billing Mode, as its back arrow does: on the
 // Billing page and on Bills it shows "Close billing mode?" (a scan then is
 // an entry, not an answer, and the question stays); with an entry waiting

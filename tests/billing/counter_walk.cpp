@@ -392,7 +392,12 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
         ASSERT_NE(window, nullptr) << "no window has the keys";
         QTest::keyClick(window, code[i]);
     }
-    gap(false);
+    if (_enterLateMs > 0) {
+        _keyClockMs += std::exchange(_enterLateMs, 0);
+        QCoreApplication::processEvents();
+    } else {
+        gap(false);
+    }
     QWindow* window = next();
     ASSERT_NE(window, nullptr) << "no window has the keys";
     QTest::keyClick(window, Qt::Key_Return);
@@ -455,6 +460,7 @@ bool CounterWalkTest::blockerShown() {
 CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t steps,
                                                WalkFault fault, WalkMix mix) {
     _random.seed(seed);
+    _paceRandom.seed(seed);
     _fault = fault;
     _mix = std::move(mix);
     _model = WalkModel{};

@@ -336,6 +336,12 @@ private:
     // Milliseconds between a scan's keys: a few for a scanner, 30 to 50
     // for a slow keyboard wedge.
     int _scanGapMs = 2;
+    // Milliseconds the next scan's Enter comes after its last digit when
+    // held up (sent apart from the digits, a loaded machine); 0: at the
+    // scan's pace. Drawn from a generator of its own, so the walk's other
+    // choices stay as they were for every seed.
+    int _enterLateMs = 0;
+    std::mt19937_64 _paceRandom;
     // A person's text is being typed (not a scan).
     bool _personTyping = false;
     // A dialog of the step is up or coming up: a scan goes to it, not into

@@ -200,8 +200,14 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
     }
     // Mostly a scanner's 2 ms a key; now and then a slow wedge's 30-50 ms.
     _scanGapMs = std::uniform_int_distribution<int>(0, 3)(_random) == 0 ? 40 : 2;
+    // Now and then a product's code has its Enter held up behind it: still
+    // the scan's Enter, so the entry ends where it would have.
+    _enterLateMs = !product.empty() && std::uniform_int_distribution<int>(0, 4)(_paceRandom) == 0
+                       ? std::uniform_int_distribution<int>(60, 1000)(_paceRandom)
+                       : 0;
     _log("scan " + code + (product.empty() ? " (names nothing)" : " (" + product + ")") +
          (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +
+         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : "") +
          (splitAt > 0 ? ", stalled after " + std::to_string(splitAt) + " keys" : "") +
          (toMainWindow > 0
               ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"

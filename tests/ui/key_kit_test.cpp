@@ -10,12 +10,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_kit.h"
+#include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
 namespace {
@@ -200,6 +204,120 @@ namespace {
 // A scan typed while the next screen is still being put up: the keys wait and
 // reach the field that has the keys once it is there, in the order typed;
 // nothing of them reaches the button that had the focus meanwhile.
+// The run an Enter ends is read once, at the road's entrance: a scanner held
+// up in mid-code (two runs) or at its end (its Enter late) still ends one
+// run, where the whole names a product's code. A person's keys, a held key,
+// a run naming no code and a secret keep the Enter a person's.
+TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* field = new QLineEdit;
+    auto* pin = new QLineEdit;
+    pin->setEchoMode(QLineEdit::Password);
+    layout->addWidget(field);
+    layout->addWidget(pin);
+    showActive(window);
+    std::int64_t now = 1'000'000;
+    KeyRoad::setClockForTesting([&] { return now; });
+    const std::shared_ptr<void> clockBack(nullptr, [](void*) { KeyRoad::setClockForTesting({}); });
+    QObject shop;
+    KeyRoad::setCodeNames([](const QString& text) { return text == "8900000000002"; }, &shop);
+    std::optional<KeyReading> enter;
+    QObject probe;
+    KeyRoad::add(
+        KeyStage::openingHold, "enterProbe", &window,
+        [&](KeyVisit& visit) {
+            if (visit.isPress() && visit.firstStop && isPlainEnter(*visit.event)) {
+                enter = visit.reading;
+            }
+            return false;
+        },
+        KeyReach::window, &probe);
+
+    struct Part {
+        std::string keys;
+        QLineEdit* into;
+        // Before its first key.
+        std::int64_t pause;
+    };
+    const struct {
+        const char* name;
+        std::vector<Part> parts;
+        std::int64_t keyGap;
+        // A key auto-repeated (held down), or -1.
+        int heldAt;
+        std::int64_t enterAfter;
+        // The run the Enter ends as a scan; empty: a person's Enter.
+        QString scan;
+    } cases[] = {
+        {"a code, Enter at pace", {{"8900000000002", field, 0}}, 2, -1, 2, "8900000000002"},
+        {"a code, Enter 60 ms late", {{"8900000000002", field, 0}}, 2, -1, 60, "8900000000002"},
+        {"a code, Enter 1 s late", {{"8900000000002", field, 0}}, 2, -1, 1000, "8900000000002"},
+        {"a code split by a pause",
+         {{"89000", field, 0}, {"00000002", field, 300}},
+         2,
+         -1,
+         2,
+         "8900000000002"},
+        {"a code split by a pause, Enter late",
+         {{"89000", field, 0}, {"00000002", field, 300}},
+         2,
+         -1,
+         200,
+         "8900000000002"},
+        {"a person's code, Enter at a person's pace",
+         {{"8900000000002", field, 0}},
+         kScannerKeyGapMs + 1,
+         -1,
+         kScannerKeyGapMs + 1,
+         ""},
+        {"a person's code, Enter late", {{"8900000000002", field, 0}}, 90, -1, 1000, ""},
+        {"a code with a key held, Enter late", {{"8900000000002", field, 0}}, 2, 5, 200, ""},
+        {"a run naming no code, Enter late", {{"8900000000099", field, 0}}, 2, -1, 200, ""},
+        {"a code into a PIN field, Enter late", {{"8900000000002", pin, 0}}, 2, -1, 200, ""},
+        {"a code's end into a PIN field, Enter late",
+         {{"89000", field, 0}, {"00000002", pin, 300}},
+         2,
+         -1,
+         200,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        pin->clear();
+        now += 1000;
+        int index = 0;
+        QLineEdit* last = field;
+        for (const Part& part : c.parts) {
+            now += part.pause;
+            part.into->setFocus();
+            last = part.into;
+            for (std::size_t i = 0; i < part.keys.size(); ++i, ++index) {
+                const char key = part.keys[i];
+                // A held key repeats at the keyboard's rate.
+                now += i == 0 ? 0 : (index == c.heldAt ? 30 : c.keyGap);
+                if (index == c.heldAt) {
+                    QKeyEvent held(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier,
+                                   QString(QChar(key)), true);
+                    QCoreApplication::sendEvent(part.into, &held);
+                } else {
+                    QTest::keyClick(part.into, key);
+                }
+            }
+        }
+        now += c.enterAfter;
+        enter.reset();
+        QTest::keyClick(last, Qt::Key_Return);
+        ASSERT_TRUE(enter.has_value());
+        EXPECT_EQ(enter->endsScan(), !c.scan.isEmpty());
+        if (!c.scan.isEmpty()) {
+            EXPECT_EQ(enter->runSoFar ? enter->runSoFar->text() : QString(), c.scan);
+            EXPECT_EQ(enter->run, static_cast<int>(c.scan.size()));
+        }
+    }
+}
+
 TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     QWidget window;
     auto* layout = new QHBoxLayout(&window);

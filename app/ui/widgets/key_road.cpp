@@ -52,6 +52,11 @@ struct TapEntry {
     KeyRoad::TapHandler handler;
 };
 
+struct CodeNamesEntry {
+    QPointer<QObject> owner;
+    KeyRoad::CodeNames namesCode;
+};
+
 // Whether `window` shows over `below` (a dialog's or menu's opener, or its
 // opener's, ...).
 bool showsOver(const QWidget* window, const QWidget* below) {
@@ -150,6 +155,7 @@ public:
 
     RoadEntries entries;
     std::vector<TapEntry> taps;
+    CodeNamesEntry codeNames;
     std::uint64_t generation = 0;
     std::function<std::int64_t()> clock;
 
@@ -249,6 +255,7 @@ private:
         } else if (isPlainEnter(key)) {
             reading.run = reading.scannerPace ? _run : 0;
             reading.runRepeated = _runRepeated;
+            _readEnter(reading);
         }
         if (counts && !preview) {
             const bool afterText = _run > 0;
@@ -258,10 +265,46 @@ private:
             _keepRun(key, reading, afterText);
             _lastKey = KeyIdentity::of(key);
             _lastReading = reading;
-        } else if (preview && (reading.run > 0)) {
+        } else if (preview && reading.text && reading.run > 0) {
             reading.runSoFar = current;
         }
         return reading;
+    }
+
+    // The run a plain Enter ends, read here once for every stage. A scanner
+    // held up in mid-code types one code as two runs, and one held up at its
+    // end types its Enter late: where only the whole names a product's code
+    // the Enter ends the whole, and an Enter after nothing but a pause behind
+    // a run naming a product's code is that run's (at scanner pace). A
+    // person's typing, a held key and a run naming no code keep the Enter a
+    // person's.
+    void _readEnter(KeyReading& reading) {
+        if (reading.run > 0) {
+            reading.runSoFar = current;
+        }
+        if (_run == 0 || !current || current->secret() || _runRepeated || reading.autoRepeat) {
+            return;
+        }
+        const auto names = [](const KeyRun& run) {
+            return KeyRoad::namesCode(run.text().trimmed());
+        };
+        std::shared_ptr<const KeyRun> ended = current;
+        if (!names(*current)) {
+            std::shared_ptr<const KeyRun> whole = current->withRunBefore();
+            if (!whole || !names(*whole) ||
+                std::any_of(whole->keys().begin(), whole->keys().end(),
+                            [](const KeyRun::Key& each) { return each.reading.autoRepeat; })) {
+                return;
+            }
+            ended = std::move(whole);
+        }
+        const int length = static_cast<int>(ended->text().size());
+        if (!reading.scannerPace && length < static_cast<int>(kScanMinLength)) {
+            return;
+        }
+        reading.scannerPace = true;
+        reading.run = ended == current ? _run : length;
+        reading.runSoFar = std::move(ended);
     }
 
     // The run object: a character adds to it (a new one starts with a new
@@ -269,9 +312,7 @@ private:
     // other key ends it.
     void _keepRun(const QKeyEvent& key, KeyReading& reading, bool afterText) {
         if (!reading.text) {
-            if (isPlainEnter(key) && reading.run > 0) {
-                reading.runSoFar = current;
-            }
+            // An Enter carries the run it ends (_readEnter).
             current.reset();
             return;
         }
@@ -720,6 +761,16 @@ std::vector<std::pair<KeyStage, QString>> KeyRoad::roadOf(const QWidget* window)
         }
     }
     return road;
+}
+
+void KeyRoad::setCodeNames(CodeNames namesCode, QObject* owner) {
+    KeyRoadEntrance::instance().codeNames = {owner, std::move(namesCode)};
+}
+
+bool KeyRoad::namesCode(const QString& text) {
+    // A copy: the function may install another.
+    const CodeNamesEntry installed = KeyRoadEntrance::instance().codeNames;
+    return installed.owner && installed.namesCode && !text.isEmpty() && installed.namesCode(text);
 }
 
 void KeyRoad::addTapHold(QWidget* scope, TapHandler handler, QObject* owner) {

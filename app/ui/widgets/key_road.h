@@ -132,18 +132,22 @@ struct KeyReading {
     std::int64_t gap = -1;
     bool autoRepeat = false;
     bool text = false;
-    // Within kScannerKeyGapMs of the key before.
+    // Within kScannerKeyGapMs of the key before; also an Enter that comes
+    // after nothing but a pause behind a run naming a product's code (a
+    // scanner's Enter held up behind its code is still its Enter).
     bool scannerPace = false;
     // How many characters the run this key belongs to has so far: typed one
     // after the other at scanner pace. A character counts itself; an Enter
-    // carries the run it ends; any other key none.
+    // carries the run it ends (a code split by a pause, whole: see
+    // KeyRun::withRunBefore); any other key none.
     int run = 0;
     // A character of the run was auto-repeated: a person holding a key.
     bool runRepeated = false;
     // Where it was typed (the focused widget, or the window), and its kind.
     QPointer<QWidget> typedInto;
     KeyTarget target = KeyTarget::other;
-    // The run itself, for a character and the Enter that ends it.
+    // The run itself, for a character and the Enter that ends it (for the
+    // Enter, joined with the run before where only the two name a code).
     std::shared_ptr<const KeyRun> runSoFar;
 
     // A plain Enter that ends a run typed at scanner pace: a scan, if what
@@ -198,7 +202,9 @@ public:
     // The run this one follows after nothing but a pause (no other key
     // between them), joined with this one, as if the pause had not been:
     // a scanner held up in mid-code (the window system busy putting a
-    // dialog up) types one code as two runs. Empty when there is none.
+    // dialog up) types one code as two runs. Empty when there is none. The
+    // entrance reads an Enter as ending the joined run where only the whole
+    // names a product's code (KeyRoad::setCodeNames).
     std::shared_ptr<const KeyRun> withRunBefore() const;
     // Every widget the run went to gets back what it held before it, as if
     // the run had never been typed there; a field meant for codes keeps its
@@ -352,6 +358,16 @@ public:
     // those stamped by the window system (which a test drives with the
     // wall clock's time). Empty: the steady clock.
     static void setClockForTesting(std::function<std::int64_t()> clock);
+    // Whether a text names a product's code (the shop's catalogue, installed
+    // by the counter while it lives): the entrance asks it as it reads an
+    // Enter, to tell the run that Enter ends (a code split by a pause is one
+    // run; an Enter late behind a code is still its Enter). It goes when
+    // `owner` goes; a later one takes its place.
+    using CodeNames = std::function<bool(const QString&)>;
+    static void setCodeNames(CodeNames namesCode, QObject* owner);
+    // What the installed function says of `text` (false while none is).
+    static bool namesCode(const QString& text);
+
     // The run the entrance holds now (none after a key that ends it): what
     // the road keeps of the keys typed lately.
     static std::shared_ptr<const KeyRun> runNow();

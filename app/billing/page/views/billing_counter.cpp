@@ -145,11 +145,15 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
             if (self) {
                 self->_handOn(run, typedInto);
             }
-        },
-        [self](const QString& text) {
-            return self && self->_controller->catalog().isBarcode(utf8(text));
         });
     if (context.screen) {
+        // The road reads the run an Enter ends against the catalogue: a
+        // code split by a pause, or its Enter held up, is still one scan.
+        KeyRoad::setCodeNames(
+            [self](const QString& text) {
+                return self && self->_controller->catalog().isBarcode(utf8(text));
+            },
+            this);
         // Keys of the dialogs and menus shown over the screen's window, and
         // of the screen's own widgets.
         KeyRoad::add(

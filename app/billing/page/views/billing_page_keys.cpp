@@ -105,8 +105,7 @@ public:
 
 }  // namespace
 
-ScanGuard::ScanGuard(HandOn handOn, std::function<bool(const QString&)> namesCode)
-    : _handOn(std::move(handOn)), _namesCode(std::move(namesCode)) {}
+ScanGuard::ScanGuard(HandOn handOn) : _handOn(std::move(handOn)) {}
 
 void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> finds) {
     if (field) {
@@ -116,40 +115,13 @@ void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QSt
     }
 }
 
-KeyReading ScanGuard::_whole(const KeyReading& reading) const {
-    // A code typed as two runs (a scanner held up in mid-code) is one scan
-    // where only the whole names a product: the part after the pause alone
-    // would be an unknown entry, or no scan at all.
-    if (!_namesCode || !reading.runSoFar || !reading.scannerPace || reading.autoRepeat ||
-        reading.runRepeated) {
-        return reading;
-    }
-    const std::shared_ptr<const KeyRun> whole = reading.runSoFar->withRunBefore();
-    if (!whole || _namesCode(reading.runSoFar->text().trimmed()) ||
-        !_namesCode(whole->text().trimmed())) {
-        return reading;
-    }
-    for (const KeyRun::Key& key : whole->keys()) {
-        if (key.reading.autoRepeat) {
-            return reading;
-        }
-    }
-    KeyReading joined = reading;
-    joined.runSoFar = whole;
-    joined.run = static_cast<int>(whole->text().size());
-    return joined;
-}
-
 KeyDestination ScanGuard::destinationOf(const KeyVisit& visit, KeyPlace place) const {
-    return _destinationOf(_whole(visit.reading), place);
-}
-
-KeyDestination ScanGuard::_destinationOf(const KeyReading& reading, KeyPlace place) const {
+    const KeyReading& reading = visit.reading;
     KeyWhere where{place};
     // Only a run that could be a scan is looked up.
     if (reading.runSoFar && !reading.runSoFar->secret() && reading.endsScan()) {
         const QString text = reading.runSoFar->text().trimmed();
-        where.namesCode = _namesCode && _namesCode(text);
+        where.namesCode = KeyRoad::namesCode(text);
         if (reading.typedInto) {
             const auto* search = reading.typedInto->findChild<ScanAnswers*>(
                 QStringLiteral("scanAnswers"), Qt::FindDirectChildrenOnly);
@@ -165,8 +137,8 @@ bool ScanGuard::take(const KeyVisit& visit, KeyPlace place) {
         (visit.type() != QEvent::ShortcutOverride && !visit.isPress())) {
         return false;
     }
-    const KeyReading reading = _whole(visit.reading);
-    if (!reading.endsScan() || _destinationOf(reading, place) != KeyDestination::nextEntry) {
+    const KeyReading& reading = visit.reading;
+    if (!reading.endsScan() || destinationOf(visit, place) != KeyDestination::nextEntry) {
         return false;
     }
     if (visit.type() == QEvent::ShortcutOverride) {

@@ -73,13 +73,13 @@ private:
 // the counter's next entry, it takes the Enter that ends it, puts back what
 // each widget held before the run and hands the run on (waiting behind the
 // question and landing after it). It keeps nothing of its own: the run is
-// the road's.
+// the road's (joined there where a pause split a code), and whether a text
+// names a product's code is the road's to ask (KeyRoad::setCodeNames).
 class ScanGuard {
 public:
     // `handOn` gets the run and the widget its Enter was typed into.
     using HandOn = std::function<void(std::shared_ptr<const KeyRun>, QWidget*)>;
-    // `namesCode`: whether a text names a product's code.
-    ScanGuard(HandOn handOn, std::function<bool(const QString&)> namesCode);
+    explicit ScanGuard(HandOn handOn);
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;
 
@@ -95,13 +95,7 @@ public:
     static void keepScansThatAnswer(QWidget* field, std::function<bool(const QString&)> finds);
 
 private:
-    // The reading with the run it continues after a pause, where only the
-    // two together name a product's code.
-    KeyReading _whole(const KeyReading& reading) const;
-    KeyDestination _destinationOf(const KeyReading& reading, KeyPlace place) const;
-
     HandOn _handOn;
-    std::function<bool(const QString&)> _namesCode;
 };
 
 }  // namespace lumbrisk
