@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +17,13 @@
 #include <fstream>
 #include <set>
 
+#include "history/core/bills_history.h"
 #include "history/views/bills_overview_view.h"
 #include "history/views/bills_page_view.h"
 #include "history/views/history_tile_views.h"
 #include "history_fixture.h"
 #include "support/colour_contrast.h"
+#include "support/event_loop.h"
 #include "support/model_signals.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
@@ -426,6 +429,40 @@ TEST(DesktopBillPdfFilesTest, WritesTheWholeFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 bytes");
     EXPECT_THROW(testing::run(files.write(folder.filePath("missing/x.pdf").toStdString(), "x")),
                  std::exception);
+}
+
+// The chooser asks about the file the PDF really goes to (the name with its
+// extension), once: the page's own replace check takes that answer.
+TEST(DesktopBillPdfFilesTest, AsksOnceAboutTheFileWithItsExtension) {
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    const QString existing = folder.filePath("bill_2.pdf");
+    std::ofstream(existing.toStdString()) << "old";
+    QWidget host;
+    host.show();
+    DesktopBillPdfFiles files(&host);
+    auto choosing = files.choosePath("Save Bill #2", "bill_2.pdf");
+    QDialog* chooser = openDialog("billPdfSaveDialog");
+    ASSERT_NE(chooser, nullptr);
+    qobject_cast<QFileDialog*>(chooser)->selectFile(folder.filePath("bill_2"));
+    chooser->accept();
+    QDialog* question = nullptr;
+    ASSERT_TRUE(testing::spinUntil([&] { return (question = openDialog("confirmDialog")); }, 5s));
+    EXPECT_EQ(question->findChild<QLabel*>("dialogText")->text(),
+              existing + " already exists. Do you want to replace it?");
+    question->findChild<QPushButton*>("confirmButton")->click();
+    const std::optional<std::string> chosen = testing::run(std::move(choosing));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder.filePath("bill_2").toStdString());
+
+    auto replacing = files.confirmReplace(billPdfSavePath(*chosen));
+    testing::spinEventLoop();
+    QDialog* again = openDialog("confirmDialog");
+    EXPECT_EQ(again, nullptr) << "asked twice";
+    if (again) {
+        again->reject();
+    }
+    EXPECT_TRUE(testing::run(std::move(replacing)));
 }
 
 // In the light theme a return or an exchange tile is a light tint with dark

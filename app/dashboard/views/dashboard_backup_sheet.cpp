@@ -131,9 +131,19 @@ QLabel* wrapped(const QString& text, const char* name) {
 
 QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
                                                              std::string suggested) {
-    auto asking =
-        askSaveFileName(parent ? parent->window() : nullptr, QStringLiteral("Save billing backup"),
-                        qtext(suggested), QStringLiteral("JSON (*.json)"), false);
+    SaveFileRequest request;
+    request.title = QStringLiteral("Save billing backup");
+    request.fileName = qtext(suggested);
+    request.filter = QStringLiteral("JSON (*.json)");
+    // Only a file named in full may be replaced (asked here); a name the
+    // extension goes onto never replaces one (refused afterwards).
+    request.writes = [](const QString& chosen) {
+        const ManualBackupTarget target = manualBackupTarget(utf8(chosen), {});
+        const bool namedInFull =
+            target.kind == ManualBackupTarget::Kind::write && target.path == utf8(chosen);
+        return namedInFull ? chosen : QString();
+    };
+    auto asking = askSavePath(parent ? parent->window() : nullptr, std::move(request));
     const QString path = co_await asking;
     if (path.isEmpty()) {
         co_return std::nullopt;

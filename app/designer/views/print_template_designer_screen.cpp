@@ -1,6 +1,5 @@
 #include "designer/views/print_template_designer_screen.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -19,10 +18,8 @@
 #include "platform/folders.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
-#include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
 
@@ -268,20 +265,11 @@ void PrintTemplateDesignerScreen::_leave() {
 
 QCoro::Task<void> PrintTemplateDesignerScreen::_addImageElement() {
     QPointer<PrintTemplateDesignerScreen> self(this);
-    auto* dialog = new QFileDialog(this, QString(), QString(),
-                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    startInFileDialogFolder(dialog);
-    showKeepingKeys(dialog);
-    QPointer<QFileDialog> watched(dialog);
-    const auto answer = co_await dialogFinished(dialog);
-    if (!self || !answer || *answer != QDialog::Accepted || !watched ||
-        watched->selectedFiles().isEmpty()) {
-        co_return;
-    }
-    const QString picked = watched->selectedFiles().constFirst().trimmed();
-    if (picked.isEmpty()) {
+    auto asking =
+        askOpenFileName(this, QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+    const QString chosen = co_await asking;
+    const QString picked = chosen.trimmed();
+    if (!self || picked.isEmpty()) {
         co_return;
     }
     const std::filesystem::path source(utf8(picked));

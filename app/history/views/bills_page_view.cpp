@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 #include "async/detach.h"
 #include "billing/views/payment_dialogs.h"
 #include "dashboard/kit/dashboard_kit.h"
+#include "history/core/bills_history.h"
 #include "history/views/bills_overview_view.h"
 #include "history/views/date_range_views.h"
 #include "history/views/history_tile_views.h"
@@ -142,18 +142,19 @@ QCoro::Task<std::optional<std::string>> DesktopBillPdfFiles::choosePath(std::str
     if (!_parent) {
         co_return std::nullopt;
     }
-    auto* dialog = new QFileDialog(_parent, qtext(title));
-    dialog->setObjectName(QStringLiteral("billPdfSaveDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // The replace question comes later, for the path with its extension.
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    auto asking = askFile(dialog, saveDialogStartPath(qtext(suggestedName)));
+    SaveFileRequest request;
+    request.title = qtext(title);
+    request.fileName = qtext(suggestedName);
+    request.filter = QStringLiteral("PDF (*.pdf)");
+    request.objectName = QStringLiteral("billPdfSaveDialog");
+    request.writes = [](const QString& chosen) { return qtext(billPdfSavePath(utf8(chosen))); };
+    auto asking = askSavePath(_parent, std::move(request));
     const QString chosen = co_await asking;
     if (chosen.isEmpty()) {
         co_return std::nullopt;
     }
+    // The chooser asked about the file the PDF goes to; that answer stands.
+    _replaceAnswered = billPdfSavePath(utf8(chosen));
     std::optional<std::string> path = utf8(chosen);
     co_return path;
 }
@@ -166,10 +167,11 @@ QCoro::Task<bool> DesktopBillPdfFiles::confirmReplace(std::string path) {
     if (!_parent) {
         co_return false;
     }
-    auto asking = showConfirmDialog(
-        _parent, QStringLiteral("Replace file?"),
-        qtext(path) + QStringLiteral(" already exists. Do you want to replace it?"),
-        QStringLiteral("Cancel"), QStringLiteral("Replace"));
+    if (!_replaceAnswered.empty() && path == _replaceAnswered) {
+        _replaceAnswered.clear();
+        co_return true;
+    }
+    auto asking = askReplaceFile(_parent, qtext(path));
     const bool replace = co_await asking;
     co_return replace;
 }

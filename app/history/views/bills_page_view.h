@@ -48,8 +48,8 @@ private:
     QPointer<QWidget> _parent;
 };
 
-// The bill PDF's save dialog (documents folder, "pdf" only), the replace
-// question and the atomic write on a worker.
+// The bill PDF's save dialog (askSavePath: documents folder, "pdf" only,
+// the replace question asked there) and the atomic write on a worker.
 class DesktopBillPdfFiles final : public BillPdfFiles {
 public:
     explicit DesktopBillPdfFiles(QWidget* parent) : _parent(parent) {}
@@ -62,6 +62,8 @@ public:
 
 private:
     QPointer<QWidget> _parent;
+    // The file whose replacing the chooser last had confirmed.
+    std::string _replaceAnswered;
 };
 
 // What the Bills page is made with. `ports.swapUi` and `ports.files` may be

@@ -1,7 +1,5 @@
 #include "reports/views/reports_page_view.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -148,48 +146,23 @@ QCoro::Task<std::optional<ReportExportFormat>> QtReportsUi::chooseExportFormat(s
 }
 
 QCoro::Task<std::optional<std::string>> QtReportsUi::chooseSavePath(ReportsSaveRequest request) {
-    // This object goes with the page: after a wait only locals are used.
-    const QPointer<QWidget> page = _page;
     const QString extension = qtext(request.extension);
-    QString start = saveDialogStartPath(qtext(request.suggestedName));
-    for (;;) {
-        if (!page) {
-            co_return std::nullopt;
-        }
-        QPointer<QFileDialog> dialog = new QFileDialog(page, qtext(request.title));
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        // Replacing is asked below, for the path with its extension.
-        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-        dialog->setNameFilter(extension.toUpper() + QStringLiteral(" (*.") + extension +
-                              QLatin1Char(')'));
-        dialog->setDefaultSuffix(extension);
-        startInFileDialogFolder(dialog);
-        dialog->selectFile(start);
-        const bool finished = co_await runDialog(dialog.data());
-        if (!finished || !dialog) {
-            co_return std::nullopt;
-        }
-        const bool accepted = dialog->result() == QDialog::Accepted;
-        const QString chosen = dialog->selectedFiles().value(0);
-        dialog->deleteLater();
-        if (!accepted || chosen.isEmpty()) {
-            co_return std::nullopt;
-        }
-        const std::string path =
-            ReportsPageController::_pathWithExtension(utf8(chosen), request.extension);
-        if (!QFileInfo::exists(qtext(path)) || !page) {
-            co_return path;
-        }
-        const bool replace = co_await showConfirmDialog(
-            page, QStringLiteral("Replace file?"),
-            qtext(path) + QStringLiteral(" already exists. Do you want to replace it?"),
-            QStringLiteral("Cancel"), QStringLiteral("Replace"));
-        if (replace) {
-            co_return path;
-        }
-        start = qtext(path);
+    SaveFileRequest question;
+    question.title = qtext(request.title);
+    question.fileName = qtext(request.suggestedName);
+    question.filter = extension.toUpper() + QStringLiteral(" (*.") + extension + QLatin1Char(')');
+    question.defaultSuffix = extension;
+    question.writes = [extension = request.extension](const QString& chosen) {
+        return qtext(ReportsPageController::_pathWithExtension(utf8(chosen), extension));
+    };
+    auto asking = askSavePath(_page, std::move(question));
+    const QString chosen = co_await asking;
+    if (chosen.isEmpty()) {
+        co_return std::nullopt;
     }
+    std::optional<std::string> path =
+        ReportsPageController::_pathWithExtension(utf8(chosen), request.extension);
+    co_return path;
 }
 
 // ---- Page -----------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "history/views/date_range_views.h"
 #include "reports/controller/reports_output.h"
 #include "rules/stock_quantity_formatter.h"
+#include "stock/core/stock_page_texts.h"
 #include "stock/views/stock_view_parts.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/csv_or_pdf_dialog.h"
@@ -78,30 +78,29 @@ QCoro::Task<std::optional<StockExportFormat>> askExportFormat(QPointer<QWidget> 
     co_return answer;
 }
 
-QCoro::Task<std::optional<std::string>> askSavePath(QPointer<QWidget> page, std::string title,
-                                                    std::string suggestedName,
-                                                    std::string extension) {
+QCoro::Task<std::optional<std::string>> chooseReportPath(QPointer<QWidget> page, std::string title,
+                                                         std::string suggestedName,
+                                                         std::string extension) {
     if (!page) {
         co_return std::nullopt;
     }
     const QString ext = qtext(extension);
-    QPointer<QFileDialog> dialog = new QFileDialog(page, qtext(title));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')'));
-    startInFileDialogFolder(dialog);
-    dialog->selectFile(saveDialogStartPath(qtext(suggestedName)));
-    const bool finished = co_await runDialog(dialog.data());
-    if (!finished || !dialog) {
+    const StockExportFormat format =
+        extension == "pdf" ? StockExportFormat::pdf : StockExportFormat::csv;
+    SaveFileRequest request;
+    request.title = qtext(title);
+    request.fileName = qtext(suggestedName);
+    request.filter = ext.toUpper() + QStringLiteral(" (*.") + ext + QLatin1Char(')');
+    request.writes = [format](const QString& chosen) {
+        return qtext(StockPageTexts::exportPath(utf8(chosen), format));
+    };
+    auto asking = askSavePath(page, std::move(request));
+    const QString chosen = co_await asking;
+    if (chosen.isEmpty()) {
         co_return std::nullopt;
     }
-    const bool accepted = dialog->result() == QDialog::Accepted;
-    const QString chosen = dialog->selectedFiles().value(0);
-    dialog->deleteLater();
-    if (!accepted || chosen.isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return utf8(chosen);
+    std::optional<std::string> path = utf8(chosen);
+    co_return path;
 }
 
 QFrame* metricTile(const StockHealthMetric& metric) {
@@ -145,7 +144,7 @@ StockPageView::StockPageView(StockPageInputs inputs, StockPagePorts ports, bool 
     }
     if (!ports.chooseSavePath) {
         ports.chooseSavePath = [self](std::string title, std::string name, std::string extension) {
-            return askSavePath(self, std::move(title), std::move(name), std::move(extension));
+            return chooseReportPath(self, std::move(title), std::move(name), std::move(extension));
         };
     }
     if (!ports.writeFile) {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -273,16 +274,50 @@ QCoro::Task<QString> askOpenFileName(QWidget* parent, QString title, QString fil
     co_return path;
 }
 
-QCoro::Task<QString> askSaveFileName(QWidget* parent, QString title, QString fileName,
-                                     QString filter, bool confirmOverwrite) {
-    auto* dialog = new QFileDialog(parent, title, QString(), filter);
-    dialog->setObjectName(QStringLiteral("saveFileDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    auto asking = askFile(dialog, saveDialogStartPath(fileName));
-    QString path = co_await asking;
-    co_return path;
+QCoro::Task<bool> askReplaceFile(QWidget* parent, QString path) {
+    auto asking =
+        showConfirmDialog(parent, QStringLiteral("Replace file?"),
+                          path + QStringLiteral(" already exists. Do you want to replace it?"),
+                          QStringLiteral("Cancel"), QStringLiteral("Replace"));
+    const bool replace = co_await asking;
+    co_return replace;
+}
+
+QCoro::Task<QString> askSavePath(QWidget* parent, SaveFileRequest request) {
+    // Nothing of the caller is used after a wait but what it handed over.
+    const QPointer<QWidget> owner(parent);
+    QString start = saveDialogStartPath(request.fileName);
+    for (;;) {
+        if (!owner) {
+            co_return QString();
+        }
+        auto* dialog = new QFileDialog(owner, request.title, QString(), request.filter);
+        dialog->setObjectName(request.objectName);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!request.defaultSuffix.isEmpty()) {
+            dialog->setDefaultSuffix(request.defaultSuffix);
+        }
+        auto choosing = askFile(dialog, start);
+        const QString chosen = co_await choosing;
+        if (chosen.isEmpty() || !owner) {
+            co_return QString();
+        }
+        const QString written = request.writes ? request.writes(chosen) : chosen;
+        if (written.isEmpty() || !QFileInfo::exists(written)) {
+            co_return chosen;
+        }
+        auto asking = askReplaceFile(owner, written);
+        const bool replace = co_await asking;
+        if (!owner) {
+            co_return QString();
+        }
+        if (replace) {
+            co_return chosen;
+        }
+        start = written;
+    }
 }
 
 }  // namespace lumbrisk

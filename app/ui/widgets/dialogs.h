@@ -68,10 +68,33 @@ QCoro::Task<QString> askFile(QFileDialog* dialog, QString start = {});
 // the chosen path, or empty when cancelled or when the dialog went.
 QCoro::Task<QString> askOpenFileName(QWidget* parent, QString title, QString filter);
 
-// A save dialog suggesting `fileName`, shown and remembered as above; the
-// chosen path, or empty when cancelled. With `confirmOverwrite` false the
-// caller asks about an existing file itself.
-QCoro::Task<QString> askSaveFileName(QWidget* parent, QString title, QString fileName,
-                                     QString filter, bool confirmOverwrite = true);
+// "Replace file?" for `path`, which exists: true only for "Replace"; a
+// question that went with `parent` answers no.
+QCoro::Task<bool> askReplaceFile(QWidget* parent, QString path);
+
+// What a save chooser offers.
+struct SaveFileRequest {
+    QString title;
+    // Offered in fileDialogFolder().
+    QString fileName;
+    QString filter;
+    // What the chooser adds to a name typed without an extension; none when
+    // empty.
+    QString defaultSuffix;
+    QString objectName = QStringLiteral("saveFileDialog");
+    // The file a save under the chosen path writes (a caller that adds an
+    // extension adds it here, so the question is about the file really
+    // replaced), or empty when that path writes nothing there. Unset: the
+    // chosen path.
+    std::function<QString(const QString& chosen)> writes;
+};
+
+// The one way every save path asks where to save: the chooser (askFile,
+// keeping its window's keys), then askReplaceFile when the file it would
+// write exists, where "Cancel" opens the chooser again at that file. The
+// chosen path as chosen, or empty when cancelled or when `parent` went.
+// Qt's own replace question is never used: it is an application-modal box
+// run by exec(), which blocks every window's keys.
+QCoro::Task<QString> askSavePath(QWidget* parent, SaveFileRequest request);
 
 }  // namespace lumbrisk

@@ -1,5 +1,6 @@
 #include "ui/widgets/share_sheet.h"
 
+#include "async/async.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_questions.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -53,18 +55,41 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
     showKeepingKeys(dialog);
 }
 
+namespace {
+
+// Copies `source` over `target` through a temporary file beside it, so
+// `target` is the old file or the whole copy, never half of one.
+bool copyWhole(const QString& source, const QString& target) {
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 16)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            return false;
+        }
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
+}
+
+}  // namespace
+
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text) {
     const QString source = QString::fromStdString(file.string());
-    auto asking = askSaveFileName(context, text, QString::fromStdString(file.filename().string()),
-                                  QStringLiteral("JSON (*.json)"));
+    SaveFileRequest request;
+    request.title = text;
+    request.fileName = QString::fromStdString(file.filename().string());
+    request.filter = QStringLiteral("JSON (*.json)");
+    auto asking = askSavePath(context, std::move(request));
     const QString target = co_await asking;
     if (target.isEmpty()) {
         co_return;
     }
-    if (QFile::exists(target)) {
-        QFile::remove(target);
-    }
-    if (!QFile::copy(source, target)) {
+    auto copying = onWorker([source, target] { return copyWhole(source, target); });
+    const bool copied = co_await copying;
+    if (!copied) {
         throw std::runtime_error("The file could not be saved.");
     }
     co_return;

@@ -13,9 +13,11 @@ namespace lumbrisk {
 // with `parent`.
 void shareText(QWidget* parent, const QString& text, const QString& subject);
 
-// Hands a file on by saving a copy where the user chooses (the file's own
-// name proposed, `text` as the dialog's title); closing the dialog hands
-// nothing. Throws std::runtime_error when the copy fails.
+// Hands a file on by saving a copy where the user chooses (askSavePath: the
+// file's own name proposed, `text` as the dialog's title, a file there
+// replaced only after "Replace file?"); closing the dialog hands nothing.
+// The copy is written whole or not at all, off the UI thread. Throws
+// std::runtime_error when the copy fails.
 QCoro::Task<void> shareFileBySaving(QWidget* context, std::filesystem::path file, QString text);
 
 }  // namespace lumbrisk
