@@ -179,6 +179,16 @@ TEST_F(DialogKeysTest, AScanRightAfterADialogComesUpLandsOnTheBill) {
             scanToWindow(kBread);
             spinEventLoop();
             ASSERT_EQ(shownDialog(c.dialog), dialog) << "the scan answered nothing";
+            if (answer && std::string(c.dialog) == "confirmDialog") {
+                // Closing is refused while an entry waits: the cashier answers
+                // once the scan has landed behind the question.
+                ASSERT_TRUE(spinUntil(
+                    [&] {
+                        return linesOf(1) == c.answered && !counter().controller().isAddingItem();
+                    },
+                    std::chrono::seconds(10)))
+                    << "the scan lands while the close question shows";
+            }
             if (answer) {
                 c.answer(*dialog);
             } else {
