@@ -225,6 +225,63 @@ TEST(BillingProductCatalog, MadeInTwoPartsAnswersAsMadeWhole) {
     EXPECT_EQ(ids({parts.byId("shake")}), ids({whole.byId("shake")}));
 }
 
+// Codes, names and ids are looked up as the records read them: a code with
+// its white space dropped and its case folded, aliases alike, only stock
+// products' codes; a name trimmed (tabs too) and case folded, in any
+// script; the first product of stored order for a code or name, the last
+// for a repeated id. Made in its two halves in either order.
+TEST(BillingProductCatalog, LooksCodesNamesAndIdsUpAsTheRecordsReadThem) {
+    const auto with = [](BillingProductRef base, auto change) {
+        BillingProduct p = *base;
+        change(p);
+        return std::make_shared<const BillingProduct>(std::move(p));
+    };
+    const RecordList<BillingProduct> list{
+        with(product("a", "\tAmul Butter ", 50, " AB 12 "),
+             [](BillingProduct& p) {
+                 p.barcodeAliases = {"ab12", "Xy 9", "  "};
+             }),
+        product("b", "amul butter", 52, "ab12"),
+        kitchenProduct("k", "Kitchen Tea", 10),
+        with(product("k2", "Masala Tea", 12, "TEA7"),
+             [](BillingProduct& p) { p.inventoryBehavior = BillingInventoryBehavior::nonStock; }),
+        product("c", "\u00C7AY \u00DCr\u00FCn", 20, "\u00C7a1"),
+        product("a", "Second A", 30),
+    };
+    BillingProductCatalog catalog(list, BillingProductCatalog::WithoutLookups{});
+    catalog.makeCodeAndIdLookups();
+    catalog.makeNameLookup();
+    const struct {
+        const char* text;
+        bool code;
+        const char* exact;  // "-": none
+    } cases[] = {
+        {"AB12", true, "a"},         {"a b 1 2", true, "a"},
+        {"xy9", true, "a"},          {"XY 9", true, "a"},
+        {"ab1", false, "-"},         {"tea7", false, "-"},
+        {"AMUL BUTTER", false, "a"}, {" amul butter\t", false, "a"},
+        {"kitchen tea", false, "k"}, {"\u00E7ay \u00FCr\u00FCn", false, "c"},
+        {"\u00E7A1", true, "c"},     {"second a", false, "a"},
+        {"amul", false, "-"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.text);
+        EXPECT_EQ(catalog.isBarcode(each.text), each.code);
+        const BillingProductRef exact = catalog.exactProduct(catalog.entryCommand(each.text));
+        EXPECT_EQ(exact ? exact->id : "-", each.exact);
+    }
+    // Both products named alike: the first one; by id, the last of "a".
+    EXPECT_EQ(catalog.exactProduct(catalog.entryCommand("amul butter")), list[0]);
+    EXPECT_EQ(catalog.byId("a"), list[5]);
+    EXPECT_EQ(catalog.byId("c"), list[4]);
+    EXPECT_EQ(catalog.byId("missing"), nullptr);
+    EXPECT_EQ(catalog.findForAdd("ab12", EntrySlotMode::bill), list[0]);
+    EXPECT_EQ(catalog.findForAdd("Amul Butter", EntrySlotMode::bill, "b"), list[1]);
+    // A code held twice by one product is one hit.
+    EXPECT_EQ(catalog.suggestions(catalog.entryCommand("ab12"), EntrySlotMode::bill, "All"),
+              (std::vector<BillingProductRef>{list[0], list[1]}));
+}
+
 TEST(BillingProductCatalog, CategoryOptionsNeedNoSearchIndex) {
     BillingProduct tea = *product("t", "Tea", 10);
     tea.category = " Drinks ";

@@ -111,17 +111,34 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
     struct Outcome {
         std::exception_ptr failure;
     };
-    auto lookingUp = onWorker([catalog]() {
-        Outcome outcome;
-        try {
-            catalog->makeLookups();
-        } catch (...) {
-            outcome.failure = std::current_exception();
-        }
-        return outcome;
-    });
+    // The lookups of names and those of codes and ids in two halves.
+    const auto lookupHalf = [catalog](void (BillingProductCatalog::*make)()) {
+        return onWorker([catalog, make]() {
+            Outcome outcome;
+            try {
+                (catalog.get()->*make)();
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            return outcome;
+        });
+    };
+    auto lookingUpNames = lookupHalf(&BillingProductCatalog::makeNameLookup);
+    auto lookingUpCodes = lookupHalf(&BillingProductCatalog::makeCodeAndIdLookups);
     auto pooling = onWorker([catalog, slotMode]() { return catalog->preparePool(slotMode); });
-    const Outcome lookups = co_await lookingUp;
+    // The slot's category options, which the page shows with the catalogue,
+    // beside them: not a walk of the products on the UI thread at install.
+    auto listing = onWorker([catalog, slotMode]() {
+        try {
+            (void)catalog->categoryOptions(slotMode);
+        } catch (...) {
+            // Listed where they are first asked for.
+        }
+    });
+    const Outcome names = co_await lookingUpNames;
+    const Outcome codes = co_await lookingUpCodes;
+    co_await listing;
+    const Outcome lookups{names.failure ? names.failure : codes.failure};
     // A scanned code needs the lookups alone: they serve from here on, and
     // the slot's search follows once its pool is in.
     const bool lookupsServe = !lookups.failure && self && _building.isLatest(build);

@@ -68,6 +68,62 @@ std::string _nameKey(std::string_view name) {
     return toLower(trim(name));
 }
 
+std::uint64_t _keyHash(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
+
+bool _isAsciiText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void _lowerAsciiInPlace(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+}
+
+// The hash of _nameKey(name), made in `scratch`: a name of plain ASCII
+// (nearly every one) is trimmed and lowered there without a new string.
+std::uint64_t _nameKeyHash(std::string_view name, std::string& scratch) {
+    if (!_isAsciiText(name)) {
+        return _keyHash(_nameKey(name));
+    }
+    std::size_t begin = 0;
+    std::size_t end = name.size();
+    while (begin < end && isUnicodeWhiteSpace(static_cast<unsigned char>(name[begin]))) {
+        ++begin;
+    }
+    while (end > begin && isUnicodeWhiteSpace(static_cast<unsigned char>(name[end - 1]))) {
+        --end;
+    }
+    scratch.assign(name.substr(begin, end - begin));
+    _lowerAsciiInPlace(scratch);
+    return _keyHash(scratch);
+}
+
+// The hash of `code` as a lookup key (its white space dropped, lower case),
+// made in `scratch`; none for a code of white space alone.
+std::optional<std::uint64_t> _codeKeyHash(std::string_view code, std::string& scratch) {
+    if (!_isAsciiText(code)) {
+        const std::string key = toLower(BillingProduct::normalizeBarcode(code));
+        return key.empty() ? std::nullopt : std::optional(_keyHash(key));
+    }
+    scratch.clear();
+    for (const char c : code) {
+        if (!isUnicodeWhiteSpace(static_cast<unsigned char>(c))) {
+            scratch.push_back(c);
+        }
+    }
+    if (scratch.empty()) {
+        return std::nullopt;
+    }
+    _lowerAsciiInPlace(scratch);
+    return _keyHash(scratch);
+}
+
 bool _usableForAdd(const BillingProduct& product, EntrySlotMode mode) {
     switch (mode) {
         case EntrySlotMode::purchase:
@@ -101,23 +157,52 @@ BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products
     : _products(std::move(products)), _items(_products.begin(), _products.end()) {}
 
 void BillingProductCatalog::makeLookups() {
-    auto lookup = std::make_shared<Lookup>();
-    lookup->byName.reserve(_items.size());
-    lookup->byBarcode.reserve(_items.size());
+    makeNameLookup();
+    makeCodeAndIdLookups();
+}
+
+void BillingProductCatalog::makeNameLookup() {
+    std::vector<KeyAt>& byName = _lookup->byName;
+    byName.reserve(_items.size());
+    std::string scratch;
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        byName.push_back({_nameKeyHash(_items[i]->name, scratch), static_cast<std::uint32_t>(i)});
+    }
+    _sortKeys(byName);
+}
+
+void BillingProductCatalog::makeCodeAndIdLookups() {
+    std::vector<KeyAt>& byId = _lookup->byId;
+    std::vector<KeyAt>& byBarcode = _lookup->byBarcode;
+    byId.reserve(_items.size());
+    byBarcode.reserve(_items.size());
+    std::string scratch;
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const BillingProduct& product = *_items[i];
-        lookup->byName[_nameKey(product.name)].push_back(i);
-        lookup->byId[product.id] = i;
+        const auto at = static_cast<std::uint32_t>(i);
+        byId.push_back({_keyHash(product.id), at});
+        // The codes of allBarcodes() as keys; one that repeats another is
+        // dropped with the repeated hit below.
         if (DashboardStockUnits::_isStockManagedProduct(product)) {
-            for (const std::string& code : product.allBarcodes()) {
-                auto& hits = lookup->byBarcode[toLower(code)];
-                if (hits.empty() || hits.back() != i) {
-                    hits.push_back(i);
+            const auto add = [&](const std::string& code) {
+                if (const auto hash = _codeKeyHash(code, scratch)) {
+                    byBarcode.push_back({*hash, at});
                 }
+            };
+            add(product.barcode);
+            for (const std::string& alias : product.barcodeAliases) {
+                add(alias);
             }
         }
     }
-    _lookup = std::move(lookup);
+    _sortKeys(byId);
+    _sortKeys(byBarcode);
+}
+
+void BillingProductCatalog::_sortKeys(std::vector<KeyAt>& list) {
+    std::sort(list.begin(), list.end());
+    // A product with two codes that read alike is one hit.
+    list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 namespace {
@@ -160,27 +245,46 @@ std::shared_ptr<BillingProductCatalog> BillingProductCatalog::withReplacedRecord
     return patched;
 }
 
-const std::vector<std::size_t>* BillingProductCatalog::_barcodeHits(std::string_view code) const {
-    const std::string key = _barcodeKey(code);
-    if (key.empty()) {
-        return nullptr;
+template <typename Matches>
+std::vector<std::size_t> BillingProductCatalog::_hits(const std::vector<KeyAt>& list,
+                                                      std::string_view key, Matches matches) const {
+    std::vector<std::size_t> hits;
+    const std::uint64_t hash = _keyHash(key);
+    auto at = std::lower_bound(list.begin(), list.end(), KeyAt{hash, 0});
+    for (; at != list.end() && at->hash == hash; ++at) {
+        if (matches(*_items[at->at])) {
+            hits.push_back(at->at);
+        }
     }
-    const auto found = _lookup->byBarcode.find(key);
-    return found == _lookup->byBarcode.end() ? nullptr : &found->second;
+    return hits;
 }
 
-const std::vector<std::size_t>* BillingProductCatalog::_nameHits(std::string_view name) const {
-    const auto found = _lookup->byName.find(_nameKey(name));
-    return found == _lookup->byName.end() ? nullptr : &found->second;
+std::vector<std::size_t> BillingProductCatalog::_barcodeHits(std::string_view code) const {
+    const std::string key = _barcodeKey(code);
+    if (key.empty()) {
+        return {};
+    }
+    return _hits(_lookup->byBarcode, key, [&key](const BillingProduct& product) {
+        const std::vector<std::string> codes = product.allBarcodes();
+        return std::any_of(codes.begin(), codes.end(),
+                           [&key](const std::string& each) { return toLower(each) == key; });
+    });
+}
+
+std::vector<std::size_t> BillingProductCatalog::_nameHits(std::string_view name) const {
+    const std::string key = _nameKey(name);
+    return _hits(_lookup->byName, key,
+                 [&key](const BillingProduct& product) { return _nameKey(product.name) == key; });
 }
 
 BillingProductRef BillingProductCatalog::byId(std::string_view id) const {
-    const auto found = _lookup->byId.find(std::string(id));
-    return found == _lookup->byId.end() ? nullptr : _items[found->second];
+    const std::vector<std::size_t> hits =
+        _hits(_lookup->byId, id, [id](const BillingProduct& product) { return product.id == id; });
+    return hits.empty() ? nullptr : _items[hits.back()];
 }
 
 bool BillingProductCatalog::isBarcode(std::string_view text) const {
-    return _barcodeHits(text) != nullptr;
+    return !_barcodeHits(text).empty();
 }
 
 ProductEntryCommand BillingProductCatalog::entryCommand(std::string_view text) const {
@@ -199,11 +303,11 @@ BillingProductRef BillingProductCatalog::exactProduct(const ProductEntryCommand&
     if (command.name.empty()) {
         return nullptr;
     }
-    if (const auto* hits = _barcodeHits(command.name)) {
-        return _items[hits->front()];
+    if (const auto hits = _barcodeHits(command.name); !hits.empty()) {
+        return _items[hits.front()];
     }
-    if (const auto* hits = _nameHits(command.name)) {
-        return _items[hits->front()];
+    if (const auto hits = _nameHits(command.name); !hits.empty()) {
+        return _items[hits.front()];
     }
     return nullptr;
 }
@@ -276,8 +380,8 @@ std::vector<BillingProductRef> BillingProductCatalog::_suggestions(
     if (command.name.empty()) {
         return out;
     }
-    if (const auto* hits = _barcodeHits(command.name)) {
-        for (const std::size_t i : *hits) {
+    if (const auto hits = _barcodeHits(command.name); !hits.empty()) {
+        for (const std::size_t i : hits) {
             if (inPool(*_items[i], mode)) {
                 out.push_back(_items[i]);
             }
@@ -325,11 +429,8 @@ BillingProductRef BillingProductCatalog::findForAdd(std::string_view text, Entry
         }
     }
     std::size_t best = std::numeric_limits<std::size_t>::max();
-    const auto consider = [&](const std::vector<std::size_t>* hits) {
-        if (!hits) {
-            return;
-        }
-        for (const std::size_t i : *hits) {
+    const auto consider = [&](const std::vector<std::size_t>& hits) {
+        for (const std::size_t i : hits) {
             if (i < best && _usableForAdd(*_items[i], mode)) {
                 best = i;
                 return;

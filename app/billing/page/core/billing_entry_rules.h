@@ -50,13 +50,16 @@ class BillingProductCatalog {
 public:
     BillingProductCatalog() = default;
     explicit BillingProductCatalog(RecordList<BillingProduct> products);
-    // A large list's catalogue in two parts that may be made at the same
-    // time on two threads: made without its lookups, it may prepare a pool
-    // search (`preparePool` reads only the records) while `makeLookups`
-    // runs. No other call before `makeLookups` has run.
+    // A large list's catalogue in parts that may be made at the same time
+    // on separate threads: made without its lookups, it may prepare a pool
+    // search (`preparePool` reads only the records) while the lookups of
+    // names and those of codes and ids are made, each on a thread of its
+    // own or both by `makeLookups`. No other call before both have run.
     struct WithoutLookups {};
     BillingProductCatalog(RecordList<BillingProduct> products, WithoutLookups);
     void makeLookups();
+    void makeNameLookup();
+    void makeCodeAndIdLookups();
     BillingProductCatalog(const BillingProductCatalog&) = delete;
     BillingProductCatalog& operator=(const BillingProductCatalog&) = delete;
 
@@ -119,21 +122,42 @@ private:
                                                 EntrySlotMode mode, std::string_view category,
                                                 const BillingPoolSearch* pool) const;
     std::vector<std::string> _poolCategoryOptions(EntrySlotMode mode) const;
-    // Stored positions of the products holding a code / bearing a name.
-    const std::vector<std::size_t>* _barcodeHits(std::string_view code) const;
-    const std::vector<std::size_t>* _nameHits(std::string_view name) const;
+    // Stored positions of the products holding a code / bearing a name, in
+    // stored order; empty when none.
+    std::vector<std::size_t> _barcodeHits(std::string_view code) const;
+    std::vector<std::size_t> _nameHits(std::string_view name) const;
 
-    // Stored positions by code, name and id; shared by catalogues that only
-    // replaced records.
-    struct Lookup {
-        std::unordered_map<std::string, std::vector<std::size_t>> byBarcode;  // stock products
-        std::unordered_map<std::string, std::vector<std::size_t>> byName;     // trimmed lower case
-        std::unordered_map<std::string, std::size_t> byId;
+    // A key's hash beside the stored position of a product that has it.
+    struct KeyAt {
+        std::uint64_t hash = 0;
+        std::uint32_t at = 0;
+        friend bool operator<(const KeyAt& a, const KeyAt& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.at < b.at;
+        }
+        friend bool operator==(const KeyAt&, const KeyAt&) = default;
     };
+    // Stored positions by code (stock products, lower case), name (trimmed,
+    // lower case) and id: flat lists sorted by hash, so the positions of
+    // one key lie side by side in stored order. Three blocks rather than a
+    // node per product: made in a few milliseconds at 100k products, where
+    // hash maps of strings took a third of a second. Shared by catalogues
+    // that only replaced records.
+    struct Lookup {
+        std::vector<KeyAt> byBarcode;
+        std::vector<KeyAt> byName;
+        std::vector<KeyAt> byId;
+    };
+    static void _sortKeys(std::vector<KeyAt>& list);
+    // The positions of `list` under `key` whose product `matches` it (two
+    // keys may share a hash).
+    template <typename Matches>
+    std::vector<std::size_t> _hits(const std::vector<KeyAt>& list, std::string_view key,
+                                   Matches matches) const;
 
     RecordList<BillingProduct> _products;
     std::vector<BillingProductRef> _items;  // _products, for indexed reads
-    std::shared_ptr<const Lookup> _lookup = std::make_shared<const Lookup>();
+    // Written only by the two makers above, each its own lists.
+    std::shared_ptr<Lookup> _lookup = std::make_shared<Lookup>();
     mutable std::shared_ptr<const BillingPoolSearch> _pools[3];
     mutable std::optional<std::vector<std::string>> _categoryOptions[3];
 };
