@@ -11,6 +11,14 @@ std::string lookupKeyOf(const BillingProduct& product) {
     return SalesAdjustmentRules::_productKey(product.name, product.unit);
 }
 
+std::uint64_t idHash(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
+}
+
+// Past this many records changed, the id index is sorted anew rather than
+// changed entry by entry.
+constexpr std::size_t kIdsChangedInPlace = 64;
+
 template <typename Index, typename Key>
 void eraseEntry(Index& index, const Key& key, const BillingProduct* product) {
     auto [at, end] = index.equal_range(key);
@@ -35,34 +43,59 @@ void CarriedProductLookup::reset(const RecordList<BillingProduct>& products) {
 void CarriedProductLookup::apply(const RecordList<BillingProduct>& products,
                                  const std::vector<std::shared_ptr<const BillingProduct>>& removed,
                                  const std::vector<std::shared_ptr<const BillingProduct>>& added) {
-    // Out before in: a node's key views the id of the record it was made for.
     for (const std::shared_ptr<const BillingProduct>& product : removed) {
-        if (_hasIds) {
-            eraseEntry(_ids, std::string_view(product->id), product.get());
-        }
         if (_hasKeys) {
             eraseEntry(_keys, lookupKeyOf(*product), product.get());
         }
     }
     for (const std::shared_ptr<const BillingProduct>& product : added) {
-        if (_hasIds) {
-            _ids.emplace(std::string_view(product->id), product.get());
-        }
         if (_hasKeys) {
             _keys.emplace(lookupKeyOf(*product), product.get());
         }
     }
     _products = products;
+    if (!_hasIds) {
+        return;
+    }
+    if (removed.size() + added.size() > kIdsChangedInPlace) {
+        _makeIds();
+        return;
+    }
+    for (const std::shared_ptr<const BillingProduct>& product : removed) {
+        const IdAt entry{idHash(product->id), product.get()};
+        const auto at = std::lower_bound(_ids.begin(), _ids.end(), entry);
+        if (at != _ids.end() && at->product == product.get()) {
+            _ids.erase(at);
+        }
+    }
+    for (const std::shared_ptr<const BillingProduct>& product : added) {
+        const IdAt entry{idHash(product->id), product.get()};
+        _ids.insert(std::upper_bound(_ids.begin(), _ids.end(), entry), entry);
+    }
 }
 
 void CarriedProductLookup::_makeIds() {
+    _ids.clear();
     _ids.reserve(_products.size());
     for (const std::shared_ptr<const BillingProduct>& product : _products) {
         if (product) {
-            _ids.emplace(std::string_view(product->id), product.get());
+            _ids.push_back({idHash(product->id), product.get()});
         }
     }
+    std::sort(_ids.begin(), _ids.end());
     _hasIds = true;
+}
+
+std::vector<const BillingProduct*> CarriedProductLookup::_withId(std::string_view id) const {
+    std::vector<const BillingProduct*> all;
+    const std::uint64_t hash = idHash(id);
+    auto at = std::lower_bound(_ids.begin(), _ids.end(), IdAt{hash, nullptr});
+    for (; at != _ids.end() && at->hash == hash; ++at) {
+        if (at->product->id == id) {
+            all.push_back(at->product);
+        }
+    }
+    return all;
 }
 
 void CarriedProductLookup::_makeKeys() {
@@ -75,20 +108,12 @@ void CarriedProductLookup::_makeKeys() {
     _hasKeys = true;
 }
 
-template <typename Index, typename Key>
-const BillingProduct* CarriedProductLookup::_find(const Index& index, const Key& key) const {
-    auto [at, end] = index.equal_range(key);
-    if (at == end) {
-        return nullptr;
-    }
-    if (std::next(at) == end) {
-        return at->second;
+const BillingProduct* CarriedProductLookup::_last(
+    const std::vector<const BillingProduct*>& candidates) const {
+    if (candidates.size() <= 1) {
+        return candidates.empty() ? nullptr : candidates.front();
     }
     // Several share it (rare): the last of them in the list wins.
-    std::vector<const BillingProduct*> candidates;
-    for (; at != end; ++at) {
-        candidates.push_back(at->second);
-    }
     for (std::size_t i = _products.size(); i-- > 0;) {
         const BillingProduct* product = _products[i].get();
         if (std::find(candidates.begin(), candidates.end(), product) != candidates.end()) {
@@ -102,26 +127,26 @@ const BillingProduct* CarriedProductLookup::byId(std::string_view id) {
     if (!_hasIds) {
         _makeIds();
     }
-    return _find(_ids, id);
+    return _last(_withId(id));
 }
 
 const BillingProduct* CarriedProductLookup::byKey(const std::string& key) {
     if (!_hasKeys) {
         _makeKeys();
     }
-    return _find(_keys, key);
+    std::vector<const BillingProduct*> candidates;
+    auto [at, end] = _keys.equal_range(key);
+    for (; at != end; ++at) {
+        candidates.push_back(at->second);
+    }
+    return _last(candidates);
 }
 
 std::vector<const BillingProduct*> CarriedProductLookup::allWithId(std::string_view id) {
     if (!_hasIds) {
         _makeIds();
     }
-    std::vector<const BillingProduct*> all;
-    auto [at, end] = _ids.equal_range(id);
-    for (; at != end; ++at) {
-        all.push_back(at->second);
-    }
-    return all;
+    return _withId(id);
 }
 
 }  // namespace lumbrisk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,16 +38,27 @@ public:
     std::vector<const BillingProduct*> allWithId(std::string_view id);
 
 private:
-    template <typename Index, typename Key>
-    const BillingProduct* _find(const Index& index, const Key& key) const;
+    // The last of `candidates` in the list held; none when empty.
+    const BillingProduct* _last(const std::vector<const BillingProduct*>& candidates) const;
     void _makeIds();
     void _makeKeys();
 
     RecordList<BillingProduct> _products;
     bool _hasIds = false;
     bool _hasKeys = false;
-    // The keys view the ids of the held records.
-    std::unordered_multimap<std::string_view, const BillingProduct*> _ids;
+    // The hash of each held record's id beside the record, sorted by hash:
+    // one block rather than a node per product, so the first lookup of a
+    // large catalogue (a scan's stock plan) makes it in a few milliseconds.
+    struct IdAt {
+        std::uint64_t hash = 0;
+        const BillingProduct* product = nullptr;
+        friend bool operator<(const IdAt& a, const IdAt& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.product < b.product;
+        }
+    };
+    // The held records of the id, in no set order.
+    std::vector<const BillingProduct*> _withId(std::string_view id) const;
+    std::vector<IdAt> _ids;
     std::unordered_multimap<std::string, const BillingProduct*> _keys;
 };
 
