@@ -48,7 +48,8 @@ private:
     bool _hasKeys = false;
     // The hash of each held record's id beside the record, sorted by hash:
     // one block rather than a node per product, so the first lookup of a
-    // large catalogue (a scan's stock plan) makes it in a few milliseconds.
+    // large catalogue (a scan's stock plan, on the UI thread) makes it in
+    // about half the time.
     struct IdAt {
         std::uint64_t hash = 0;
         const BillingProduct* product = nullptr;

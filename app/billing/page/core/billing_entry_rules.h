@@ -139,9 +139,10 @@ private:
     // Stored positions by code (stock products, lower case), name (trimmed,
     // lower case) and id: flat lists sorted by hash, so the positions of
     // one key lie side by side in stored order. Three blocks rather than a
-    // node per product: made in a few milliseconds at 100k products, where
-    // hash maps of strings took a third of a second. Shared by catalogues
-    // that only replaced records.
+    // node per product: at 100k products they are made in under a third of
+    // the time hash maps of strings took (a third of a second on a worker
+    // beside the history's load). Shared by catalogues that only replaced
+    // records.
     struct Lookup {
         std::vector<KeyAt> byBarcode;
         std::vector<KeyAt> byName;
