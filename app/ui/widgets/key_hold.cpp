@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/widget_path.h"
 
@@ -55,6 +56,21 @@ QWidget* shownWithMeaning(QWidget* window, const QString& means) {
 
 bool KeyHold::namesEntries(const QWidget* window) {
     return window && window->window()->property(kNamesEntriesProperty).toBool();
+}
+
+bool KeyHold::holdsTyping(const QWidget* window) {
+    const KeyHold* hold = window ? window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
+                                                                         Qt::FindDirectChildrenOnly)
+                                 : nullptr;
+    if (!hold || std::any_of(hold->_reasons.begin(), hold->_reasons.end(),
+                             [](const Reason& each) { return !each.owner.isNull(); })) {
+        // Still holding for a reason: what it holds follows whatever the
+        // reason's owner does first (a name looked up puts its count after it).
+        return false;
+    }
+    return std::any_of(hold->_held.begin(), hold->_held.end(), [](const auto& held) {
+        return held->key && (held->reading.text || isPlainEnter(*held->key));
+    });
 }
 
 void KeyHold::_setNamesEntries(bool names) {

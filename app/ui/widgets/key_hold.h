@@ -82,6 +82,10 @@ public:
     // Whether the keys being handed on in `window` now came after a held
     // tap that could no longer act: an entry they make is named as it lands.
     static bool namesEntries(const QWidget* window);
+    // Whether `window` is handing on held keys (no reason left) and still
+    // holds typing (a character or an Enter): keys typed after the one being
+    // handed on now.
+    static bool holdsTyping(const QWidget* window);
 
 private:
     explicit KeyHold(QWidget* window);

@@ -81,8 +81,10 @@ bool BillingPageController::_fieldBlankOn(std::int64_t slot) const {
 }
 
 bool BillingPageController::_canPutBack(const QueuedEntry& queued) const {
-    // Never over what the cashier typed since, nor ahead of a later entry.
-    return queued.ticket == _entriesTaken && _fieldBlankOn(queued.entry.slot);
+    // Never over what the cashier typed since, nor ahead of a later entry
+    // (one taken already, or typed and still held).
+    return queued.ticket == _entriesTaken && _fieldBlankOn(queued.entry.slot) &&
+           !(_port.typingHeld && _port.typingHeld());
 }
 
 bool BillingPageController::_putBack(const QueuedEntry& queued) {
