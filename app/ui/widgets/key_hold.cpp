@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "async/object_awaiters.h"
 #include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/widget_path.h"
@@ -69,8 +70,18 @@ bool KeyHold::holdsTyping(const QWidget* window) {
         return false;
     }
     return std::any_of(hold->_held.begin(), hold->_held.end(), [](const auto& held) {
-        return held->key && (held->reading.text || isPlainEnter(*held->key));
+        return held->key && held->key->type() == QEvent::KeyPress &&
+               (held->reading.text || isPlainEnter(*held->key));
     });
+}
+
+QCoro::Task<void> KeyHold::typingHandedOn(QPointer<QWidget> window) {
+    while (window && holdsTyping(window)) {
+        auto* hold = window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
+                                                           Qt::FindDirectChildrenOnly);
+        auto stopping = signalOrDestroyed(hold, &KeyHold::handedOn);
+        co_await stopping;
+    }
 }
 
 void KeyHold::_setNamesEntries(bool names) {
@@ -363,6 +374,7 @@ void KeyHold::_handOn() {
         // Not found again while it goes.
         setObjectName(QString());
     }
+    emit handedOn();
 }
 
 }  // namespace lumbrisk

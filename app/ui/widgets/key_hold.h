@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -86,7 +87,15 @@ public:
     // holds typing (a character or an Enter): keys typed after the one being
     // handed on now.
     static bool holdsTyping(const QWidget* window);
+    // Completes once `window` no longer holds typing to hand on (at once when
+    // it holds none): what the keys typed after an entry make is known.
+    static QCoro::Task<void> typingHandedOn(QPointer<QWidget> window);
 
+signals:
+    // A hand-on of the held keys stopped: all went, or the rest wait again.
+    void handedOn();
+
+public:
 private:
     explicit KeyHold(QWidget* window);
     struct Held;

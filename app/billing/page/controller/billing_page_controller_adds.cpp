@@ -81,10 +81,8 @@ bool BillingPageController::_fieldBlankOn(std::int64_t slot) const {
 }
 
 bool BillingPageController::_canPutBack(const QueuedEntry& queued) const {
-    // Never over what the cashier typed since, nor ahead of a later entry
-    // (one taken already, or typed and still held).
-    return queued.ticket == _entriesTaken && _fieldBlankOn(queued.entry.slot) &&
-           !(_port.typingHeld && _port.typingHeld());
+    // Never over what the cashier typed since, nor ahead of a later entry.
+    return queued.ticket == _entriesTaken && _fieldBlankOn(queued.entry.slot);
 }
 
 bool BillingPageController::_putBack(const QueuedEntry& queued) {
@@ -389,6 +387,16 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
     }
     if (added) {
         co_return true;
+    }
+    if (_port.typingHandedOn) {
+        // Keys typed after this entry may still be on their way to the page
+        // (held behind a write): whether one of them is a later entry decides
+        // whether this one goes back into the field.
+        auto handingOn = _port.typingHandedOn();
+        co_await handingOn;
+        if (!self) {
+            co_return false;
+        }
     }
     const bool placedBack = _putBack(queued);
     if (refusal) {
