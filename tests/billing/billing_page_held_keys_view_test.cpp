@@ -251,5 +251,53 @@ TEST_F(HeldKeysTest, ALineIsNamedWhenItLandsOutOfSight) {
     }
 }
 
+// A code that names nothing, held behind a section key with a scan typed
+// after it: when the write ends it is named, and it is not put back into the
+// product field ahead of the scan the cashier had already typed (not even
+// for a moment: the next key might be typed over it).
+TEST_F(HeldKeysTest, AnUnknownCodeHeldBehindAWriteIsNotPutBackAheadOfTheScanAfterIt) {
+    BillingPage& page = openPage();
+    std::vector<std::string> shown;
+    MessagesShown watch(shown);
+    Completion released;
+    auto holding = holdStore(app().store, released);
+    const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+    page.productField()->setFocus();
+    // The code's keys show it in the field as they are typed; a put-back
+    // would show it a second time after its Enter emptied the field.
+    int shownWhole = 0;
+    QObject::connect(page.productField(), &QLineEdit::textChanged, _host.get(),
+                     [&](const QString& text) { shownWhole += text == "8906999999999" ? 1 : 0; });
+    QWindow* window = _host->windowHandle();
+    pause();
+    scanToWindow(window, kMilk);
+    spinEventLoop();
+    ASSERT_TRUE(controller().isMutatingDraft());
+    pause();
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    const std::string unknown = "8906999999999";
+    for (const std::string& code : {unknown, kBread}) {
+        pause();
+        scanToWindow(window, code);
+    }
+    spinEventLoop();
+    released.complete();
+    run(std::move(holding));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return linesOf(1) == Lines{{"Milk", 1}, {"Bread", 1}} &&
+                   !controller().isMutatingDraft() && !page.controller().isAddingItem();
+        },
+        std::chrono::seconds(20)));
+    settle(page);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& message) {
+        return message.rfind(unknown + ": No exact product", 0) == 0;
+    })) << "the code is named";
+    EXPECT_EQ(shownWhole, 1) << "put back ahead of the scan after it";
+    EXPECT_EQ(page.productField()->text(), "");
+    _host.reset();
+    spinEventLoop();
+}
+
 }  // namespace
 }  // namespace lumbrisk::testing

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "async/object_awaiters.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/widget_path.h"
 
@@ -55,6 +57,31 @@ QWidget* shownWithMeaning(QWidget* window, const QString& means) {
 
 bool KeyHold::namesEntries(const QWidget* window) {
     return window && window->window()->property(kNamesEntriesProperty).toBool();
+}
+
+bool KeyHold::holdsTyping(const QWidget* window) {
+    const KeyHold* hold = window ? window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
+                                                                         Qt::FindDirectChildrenOnly)
+                                 : nullptr;
+    if (!hold || std::any_of(hold->_reasons.begin(), hold->_reasons.end(),
+                             [](const Reason& each) { return !each.owner.isNull(); })) {
+        // Still holding for a reason: what it holds follows whatever the
+        // reason's owner does first (a name looked up puts its count after it).
+        return false;
+    }
+    return std::any_of(hold->_held.begin(), hold->_held.end(), [](const auto& held) {
+        return held->key && held->key->type() == QEvent::KeyPress &&
+               (held->reading.text || isPlainEnter(*held->key));
+    });
+}
+
+QCoro::Task<void> KeyHold::typingHandedOn(QPointer<QWidget> window) {
+    while (window && holdsTyping(window)) {
+        auto* hold = window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
+                                                           Qt::FindDirectChildrenOnly);
+        auto stopping = signalOrDestroyed(hold, &KeyHold::handedOn);
+        co_await stopping;
+    }
 }
 
 void KeyHold::_setNamesEntries(bool names) {
@@ -347,6 +374,7 @@ void KeyHold::_handOn() {
         // Not found again while it goes.
         setObjectName(QString());
     }
+    emit handedOn();
 }
 
 }  // namespace lumbrisk

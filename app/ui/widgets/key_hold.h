@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -82,7 +83,19 @@ public:
     // Whether the keys being handed on in `window` now came after a held
     // tap that could no longer act: an entry they make is named as it lands.
     static bool namesEntries(const QWidget* window);
+    // Whether `window` is handing on held keys (no reason left) and still
+    // holds typing (a character or an Enter): keys typed after the one being
+    // handed on now.
+    static bool holdsTyping(const QWidget* window);
+    // Completes once `window` no longer holds typing to hand on (at once when
+    // it holds none): what the keys typed after an entry make is known.
+    static QCoro::Task<void> typingHandedOn(QPointer<QWidget> window);
 
+signals:
+    // A hand-on of the held keys stopped: all went, or the rest wait again.
+    void handedOn();
+
+public:
 private:
     explicit KeyHold(QWidget* window);
     struct Held;

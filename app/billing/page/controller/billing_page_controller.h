@@ -40,6 +40,11 @@ struct BillingPagePort {
     // Whether an entry taken now is named as it lands wherever it lands (its
     // keys were held behind a tap that could no longer choose its slot).
     std::function<bool()> namesEntriesNow;
+    // Completes once typing held for the page's window behind a write (keys
+    // typed after the entry taking its turn now) has been handed on: an entry
+    // refused is put back into the product field only where none of it made
+    // an entry.
+    std::function<QCoro::Task<void>()> typingHandedOn;
     std::function<const BillDrafts&()> drafts;
     std::function<const RecordList<BillingProduct>&()> products;
     // The dashboard index's best sellers, best first.

@@ -388,6 +388,16 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
     if (added) {
         co_return true;
     }
+    if (_port.typingHandedOn) {
+        // Keys typed after this entry may still be on their way to the page
+        // (held behind a write): whether one of them is a later entry decides
+        // whether this one goes back into the field.
+        auto handingOn = _port.typingHandedOn();
+        co_await handingOn;
+        if (!self) {
+            co_return false;
+        }
+    }
     const bool placedBack = _putBack(queued);
     if (refusal) {
         const std::string text = namesItself ? _alsoNotAdded(*refusal, queued, placedBack)
