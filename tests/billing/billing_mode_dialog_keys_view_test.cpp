@@ -403,7 +403,10 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
         EXPECT_TRUE(
             spinUntil([&] { return linesOf(1) == want && !counter().controller().isAddingItem(); },
                       std::chrono::seconds(10)));
-        settle(page);
+        // (On Bills the Billing page that was opened is gone.)
+        if (auto* shown = qobject_cast<BillingPage*>(_screen->currentPage())) {
+            settle(*shown);
+        }
         EXPECT_EQ(linesOf(1), want);
         EXPECT_EQ(savedLines(), std::vector<std::string>{});
         EXPECT_EQ(pressed, 0) << "the Enter pressed the focused button";

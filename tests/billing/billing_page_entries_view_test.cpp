@@ -102,5 +102,34 @@ TEST_F(BillingPageEntriesTest, AnUnknownCodeInABurstIsNamed) {
     EXPECT_EQ(page.productField()->text(), "");
 }
 
+// A scan typed right as a code that names nothing goes back into the field:
+// the scan's first key replaces that text, and the field's selection made
+// a frame later leaves the cashier's keys alone, so the whole code lands.
+TEST_F(BillingPageEntriesTest, AScanTypedAsARefusedCodeIsPutBackLandsWhole) {
+    BillingPage& page = openPage();
+    page.productField()->setFocus();
+    scan(kMilk);
+    // The scanner's first key comes as the code is put back, before the
+    // page's next frame.
+    bool firstKeySent = false;
+    QObject::connect(&page.controller(), &BillingPageController::focusProductRequested, _host.get(),
+                     [&] {
+                         if (!firstKeySent && page.productField()->text() == "8906999999999") {
+                             firstKeySent = true;
+                             QTest::keyClick(page.productField(), kBread.front());
+                         }
+                     });
+    scan("8906999999999");
+    ASSERT_TRUE(spinUntil([&] { return firstKeySent; }, std::chrono::seconds(10)));
+    QCoreApplication::processEvents();
+    for (const char digit : kBread.substr(1)) {
+        QTest::keyClick(page.productField(), digit);
+    }
+    QTest::keyClick(page.productField(), Qt::Key_Return);
+    settle(page);
+    EXPECT_EQ(linesOf(1), (Lines{{"Milk", 1}, {"Bread", 1}}));
+    EXPECT_EQ(page.productField()->text(), "");
+}
+
 }  // namespace
 }  // namespace lumbrisk::testing

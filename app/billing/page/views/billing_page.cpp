@@ -788,12 +788,15 @@ void BillingPage::_fitBillColumn() {
 
 void BillingPage::_focusProductAfterFrame(bool selectAll) {
     QPointer<QLineEdit> field(_productField);
-    QTimer::singleShot(0, this, [this, field, selectAll] {
+    const QString asked = field ? field->text() : QString();
+    QTimer::singleShot(0, this, [this, field, selectAll, asked] {
         if (field && field->isVisible()) {
             field->setFocus(Qt::OtherFocusReason);
             // Text the page put back is replaced by the next scan, also when
-            // the field had the focus already.
-            if (selectAll || _page->programText()) {
+            // the field had the focus already; what was typed meanwhile (a
+            // scan's first keys over that text) is the cashier's and stays
+            // as typed.
+            if ((selectAll && field->text() == asked) || _page->programText()) {
                 field->selectAll();
             }
         }
