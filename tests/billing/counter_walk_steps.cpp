@@ -394,6 +394,9 @@ void CounterWalkTest::_answer() {
         tap(question->cancelButton());
     }
     if (scanAfter) {
+        // What the answer let go (entries named behind the question, one put
+        // back into the field) is there before the scan's first key.
+        _resolve();
         const WalkProduct& product =
             kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
         _scanCode(product.code, 14);

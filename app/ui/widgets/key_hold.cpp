@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "async/object_awaiters.h"
-#include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/widget_path.h"
 
@@ -59,7 +58,7 @@ bool KeyHold::namesEntries(const QWidget* window) {
     return window && window->window()->property(kNamesEntriesProperty).toBool();
 }
 
-bool KeyHold::holdsTyping(const QWidget* window) {
+bool KeyHold::holdsInput(const QWidget* window) {
     const KeyHold* hold = window ? window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
                                                                          Qt::FindDirectChildrenOnly)
                                  : nullptr;
@@ -70,13 +69,12 @@ bool KeyHold::holdsTyping(const QWidget* window) {
         return false;
     }
     return std::any_of(hold->_held.begin(), hold->_held.end(), [](const auto& held) {
-        return held->key && held->key->type() == QEvent::KeyPress &&
-               (held->reading.text || isPlainEnter(*held->key));
+        return held->tap || (held->key && held->key->type() == QEvent::KeyPress);
     });
 }
 
-QCoro::Task<void> KeyHold::typingHandedOn(QPointer<QWidget> window) {
-    while (window && holdsTyping(window)) {
+QCoro::Task<void> KeyHold::inputHandedOn(QPointer<QWidget> window) {
+    while (window && holdsInput(window)) {
         auto* hold = window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
                                                            Qt::FindDirectChildrenOnly);
         auto stopping = signalOrDestroyed(hold, &KeyHold::handedOn);

@@ -83,13 +83,13 @@ public:
     // Whether the keys being handed on in `window` now came after a held
     // tap that could no longer act: an entry they make is named as it lands.
     static bool namesEntries(const QWidget* window);
-    // Whether `window` is handing on held keys (no reason left) and still
-    // holds typing (a character or an Enter): keys typed after the one being
+    // Whether `window` is handing on what it held (no reason left) and still
+    // holds a key pressed or a tap: input that came after the key being
     // handed on now.
-    static bool holdsTyping(const QWidget* window);
-    // Completes once `window` no longer holds typing to hand on (at once when
-    // it holds none): what the keys typed after an entry make is known.
-    static QCoro::Task<void> typingHandedOn(QPointer<QWidget> window);
+    static bool holdsInput(const QWidget* window);
+    // Completes once `window` no longer holds input to hand on (at once when
+    // it holds none): what the keys and taps after an entry make is known.
+    static QCoro::Task<void> inputHandedOn(QPointer<QWidget> window);
 
 signals:
     // A hand-on of the held keys stopped: all went, or the rest wait again.

@@ -40,11 +40,11 @@ struct BillingPagePort {
     // Whether an entry taken now is named as it lands wherever it lands (its
     // keys were held behind a tap that could no longer choose its slot).
     std::function<bool()> namesEntriesNow;
-    // Completes once typing held for the page's window behind a write (keys
-    // typed after the entry taking its turn now) has been handed on: an entry
-    // refused is put back into the product field only where none of it made
-    // an entry.
-    std::function<QCoro::Task<void>()> typingHandedOn;
+    // Completes once the keys and taps held for the page's window behind a
+    // write (those after the entry taking its turn now) have been handed on:
+    // an entry refused is put back into the product field only where none of
+    // them made an entry, on the bill shown then.
+    std::function<QCoro::Task<void>()> heldInputHandedOn;
     std::function<const BillDrafts&()> drafts;
     std::function<const RecordList<BillingProduct>&()> products;
     // The dashboard index's best sellers, best first.

@@ -388,11 +388,12 @@ QCoro::Task<bool> BillingPageController::_runEntry(QueuedEntry queued, bool look
     if (added) {
         co_return true;
     }
-    if (_port.typingHandedOn) {
-        // Keys typed after this entry may still be on their way to the page
-        // (held behind a write): whether one of them is a later entry decides
-        // whether this one goes back into the field.
-        auto handingOn = _port.typingHandedOn();
+    if (_port.heldInputHandedOn) {
+        // Keys and taps after this entry may still be on their way to the
+        // page (held behind a write): whether one of them is a later entry,
+        // and which bill they leave shown, decide whether this one goes back
+        // into the field.
+        auto handingOn = _port.heldInputHandedOn();
         co_await handingOn;
         if (!self) {
             co_return false;

@@ -214,8 +214,8 @@ BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<Billing
         return self && billOutOfSight(context, self->_page);
     };
     port.namesEntriesNow = [&context] { return KeyHold::namesEntries(context.screen); };
-    port.typingHandedOn = [screen = QPointer<QWidget>(context.screen)] {
-        return KeyHold::typingHandedOn(screen);
+    port.heldInputHandedOn = [screen = QPointer<QWidget>(context.screen)] {
+        return KeyHold::inputHandedOn(screen);
     };
     port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
