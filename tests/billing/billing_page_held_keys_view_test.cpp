@@ -48,6 +48,13 @@ protected:
         }
         QTest::keyClick(window, Qt::Key_Return);
     }
+    // Milk scanned while the store is held: its line's write waits.
+    void scanMilkIntoAHeldWrite(QWindow* window) {
+        pause();
+        scanToWindow(window, kMilk);
+        spinEventLoop();
+        ASSERT_TRUE(controller().isMutatingDraft());
+    }
     void askLargeQuantity(BillingPage& page) {
         retype(page.quantityField(), "1500");
         page.productField()->setFocus();
@@ -219,10 +226,7 @@ TEST_F(HeldKeysTest, ALineIsNamedWhenItLandsOutOfSight) {
         const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
         page.productField()->setFocus();
         QWindow* window = _host->windowHandle();
-        pause();
-        scanToWindow(window, kMilk);
-        spinEventLoop();
-        ASSERT_TRUE(controller().isMutatingDraft());
+        ASSERT_NO_FATAL_FAILURE(scanMilkIntoAHeldWrite(window));
         pause();
         scanToWindow(window, kBread);
         if (toBills) {
@@ -269,10 +273,7 @@ TEST_F(HeldKeysTest, AnUnknownCodeHeldBehindAWriteIsNotPutBackAheadOfTheScanAfte
     QObject::connect(page.productField(), &QLineEdit::textChanged, _host.get(),
                      [&](const QString& text) { shownWhole += text == "8906999999999" ? 1 : 0; });
     QWindow* window = _host->windowHandle();
-    pause();
-    scanToWindow(window, kMilk);
-    spinEventLoop();
-    ASSERT_TRUE(controller().isMutatingDraft());
+    ASSERT_NO_FATAL_FAILURE(scanMilkIntoAHeldWrite(window));
     pause();
     QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
     const std::string unknown = "8906999999999";

@@ -59,11 +59,8 @@ bool KeyHold::namesEntries(const QWidget* window) {
 }
 
 bool KeyHold::holdsInput(const QWidget* window) {
-    const KeyHold* hold = window ? window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
-                                                                         Qt::FindDirectChildrenOnly)
-                                 : nullptr;
-    if (!hold || std::any_of(hold->_reasons.begin(), hold->_reasons.end(),
-                             [](const Reason& each) { return !each.owner.isNull(); })) {
+    const KeyHold* hold = _found(window);
+    if (!hold || hold->_hasReason()) {
         // Still holding for a reason: what it holds follows whatever the
         // reason's owner does first (a name looked up puts its count after it).
         return false;
@@ -75,9 +72,7 @@ bool KeyHold::holdsInput(const QWidget* window) {
 
 QCoro::Task<void> KeyHold::inputHandedOn(QPointer<QWidget> window) {
     while (window && holdsInput(window)) {
-        auto* hold = window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
-                                                           Qt::FindDirectChildrenOnly);
-        auto stopping = signalOrDestroyed(hold, &KeyHold::handedOn);
+        auto stopping = signalOrDestroyed(_found(window), &KeyHold::handedOn);
         co_await stopping;
     }
 }
@@ -134,7 +129,7 @@ KeyHold::~KeyHold() {
 
 KeyHold& KeyHold::begin(QWidget* window, HoldReason reason, QObject* owner) {
     QWidget* top = window->window();
-    auto* hold = top->findChild<KeyHold*>(QStringLiteral("keyHold"), Qt::FindDirectChildrenOnly);
+    KeyHold* hold = _found(top);
     if (!hold) {
         hold = new KeyHold(top);
     }
@@ -150,18 +145,23 @@ KeyHold& KeyHold::begin(QWidget* window, HoldReason reason, QObject* owner) {
 }
 
 KeyHold* KeyHold::of(QWidget* window) {
-    if (!window) {
-        return nullptr;
-    }
-    auto* hold = window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
-                                                       Qt::FindDirectChildrenOnly);
+    KeyHold* hold = _found(window);
     return hold && hold->_holding() ? hold : nullptr;
 }
 
-bool KeyHold::_holding() const {
+KeyHold* KeyHold::_found(const QWidget* window) {
+    return window ? window->window()->findChild<KeyHold*>(QStringLiteral("keyHold"),
+                                                          Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+bool KeyHold::_hasReason() const {
     return std::any_of(_reasons.begin(), _reasons.end(),
-                       [](const Reason& each) { return !each.owner.isNull(); }) ||
-           !_held.empty();
+                       [](const Reason& each) { return !each.owner.isNull(); });
+}
+
+bool KeyHold::_holding() const {
+    return _hasReason() || !_held.empty();
 }
 
 bool KeyHold::holds(HoldReason reason) const {

@@ -103,6 +103,10 @@ private:
         HoldReason reason;
         QPointer<QObject> owner;
     };
+    // The window's hold object, holding or not (none while it goes).
+    static KeyHold* _found(const QWidget* window);
+    // A reason whose owner is still there.
+    bool _hasReason() const;
     bool _holding() const;
     bool _take(KeyVisit& visit);
     bool _takeTap(QWidget* window, QMouseEvent* tap);
