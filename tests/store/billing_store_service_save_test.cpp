@@ -251,6 +251,30 @@ TEST_F(StoreServiceTest, DraftsOnlySaveFollowsTheRevisionAndLeavesTheRestAlone) 
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM billing_drafts"), "0");
 }
 
+TEST_F(StoreServiceTest, DraftWritesLeaveTheJournalToTheCheckpointBesideThem) {
+    std::int64_t revision =
+        runTask(store().load(BillingStoreLoadScope::essential)).persistenceRevision;
+    auto writer = runTask(store()._openDatabase());
+    writer->_holdCheckpoints(true);
+    const std::string fileBefore = fileBytes(dbPath());
+    for (int i = 0; i < 200; ++i) {
+        revision = runTask(store().saveDraftsAndKotLogs({share(draft(1, 100 + i))}, revision, {}));
+    }
+    // No write copied the journal into the file, though it passed the mark.
+    EXPECT_TRUE(fileBytes(dbPath()) == fileBefore);
+    EXPECT_GT(std::filesystem::file_size(dbPath().string() + "-wal"), 1000u * 4096u);
+
+    writer->_holdCheckpoints(false);
+    writer->_settleCheckpoints();
+    EXPECT_FALSE(fileBytes(dbPath()) == fileBefore);
+    writer.reset();
+    closeStore();
+    const auto reopened = runTask(store().load(BillingStoreLoadScope::essential));
+    EXPECT_EQ(reopened.persistenceRevision, revision);
+    ASSERT_EQ(reopened.drafts.size(), 1u);
+    EXPECT_EQ(reopened.drafts.front()->items.size(), 299u);
+}
+
 TEST_F(StoreServiceTest, MetaValuesReadWithTheirFallbacks) {
     loadFull(store());
     {

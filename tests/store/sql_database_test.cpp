@@ -14,6 +14,7 @@
 namespace lumbrisk {
 namespace {
 
+using testing::fileBytes;
 using testing::RawDb;
 using testing::runTask;
 
@@ -40,6 +41,23 @@ SqlOpenOptions optionsFor(int version, StepLog& log, bool failCreate = false) {
         db.execute("CREATE TABLE IF NOT EXISTS b (x INTEGER)");
     };
     return options;
+}
+
+// Commits of `count` transactions of 25 rows of 4 kB each, keyed from `first`
+// on: sixty of them take the journal well past SQLite's mark of 1000 pages.
+void writeRows(SqlDatabase& db, int first, int count) {
+    for (int t = first; t < first + count; ++t) {
+        runTask(db.transaction([t](SqlExecutor& x) {
+            for (int row = 0; row < 25; ++row) {
+                x.insert("a", {{"id", std::to_string(t) + "/" + std::to_string(row)},
+                               {"value", std::string(4000, static_cast<char>('a' + t % 26))}});
+            }
+        }));
+    }
+}
+
+std::filesystem::path journalOf(const std::filesystem::path& file) {
+    return file.string() + "-wal";
 }
 
 class SqlDatabaseTest : public ::testing::Test {
@@ -254,6 +272,58 @@ TEST_F(SqlDatabaseTest, AllWorkRunsInOrderOnOneWorkerThread) {
     EXPECT_EQ(order, expected);
     EXPECT_EQ(std::set<std::thread::id>(threads.begin(), threads.end()).size(), 1u);
     EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+TEST_F(SqlDatabaseTest, CommitsLeaveTheJournalToACheckpointBesideThem) {
+    StepLog log;
+    SqlOpenOptions options = optionsFor(1, log);
+    options.checkpointAsideAtPages = 1000;
+    auto db = runTask(SqlDatabase::open(path(), options));
+    db->_holdCheckpoints(true);
+    const std::string fileBefore = fileBytes(path());
+    writeRows(*db, 0, 60);
+    // Every commit went into the journal alone, past the mark.
+    EXPECT_TRUE(fileBytes(path()) == fileBefore);
+    EXPECT_GT(std::filesystem::file_size(journalOf(path())), 1000u * 4096u);
+
+    db->_holdCheckpoints(false);
+    db->_settleCheckpoints();
+    EXPECT_FALSE(fileBytes(path()) == fileBefore);
+    runTask(db->close());
+    EXPECT_FALSE(std::filesystem::exists(journalOf(path())));
+    RawDb raw(path());
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM a"), "1500");
+}
+
+TEST_F(SqlDatabaseTest, ClosingAfterACheckpointBesideTheWrites) {
+    // The checkpoint's connection is open when the writer closes: it goes
+    // first, so the writer closes last and checkpoints, or leaves the files
+    // byte for byte.
+    for (const bool leavingFiles : {false, true}) {
+        SCOPED_TRACE(leavingFiles ? "closeLeavingFiles" : "close");
+        const std::filesystem::path file = path(leavingFiles ? "leaving.db" : "closing.db");
+        StepLog log;
+        SqlOpenOptions options = optionsFor(1, log);
+        options.checkpointAsideAtPages = 1000;
+        auto db = runTask(SqlDatabase::open(file, options));
+        writeRows(*db, 0, 60);
+        db->_settleCheckpoints();
+        // In the journal only, below the mark.
+        writeRows(*db, 60, 2);
+        const std::string fileBefore = fileBytes(file);
+        const std::string journalBefore = fileBytes(journalOf(file));
+        if (leavingFiles) {
+            runTask(db->closeLeavingFiles());
+            db.reset();
+            EXPECT_TRUE(fileBytes(file) == fileBefore);
+            EXPECT_TRUE(fileBytes(journalOf(file)) == journalBefore);
+        } else {
+            runTask(db->close());
+            EXPECT_FALSE(std::filesystem::exists(journalOf(file)));
+        }
+        RawDb raw(file);
+        EXPECT_EQ(raw.value("SELECT COUNT(*) FROM a"), "1550");
+    }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ std::int64_t dataVersion(SqlExecutor& executor) {
     return version;
 }
 
+// Journal pages that ask for a checkpoint (SQLite's own default).
+constexpr int kCheckpointAtPages = 1000;
+
 // The record tables in the order the business-rows test walks them.
 const char* const kRecordTables[] = {
     "billing_products",        "billing_parties",           "billing_party_deletion_requests",
@@ -229,6 +232,9 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabaseAt(
         database.execute("PRAGMA journal_mode=WAL;");
         database.execute("PRAGMA synchronous=FULL;");
     };
+    // A counter's write never waits for the journal's copy into the file:
+    // that runs beside it, at SQLite's own mark.
+    options.checkpointAsideAtPages = kCheckpointAtPages;
     options.onCreate = [](SqlExecutor& database, int) { _createSchema(database); };
     options.onUpgrade = [](SqlExecutor& database, int oldVersion, int) {
         _upgradeSchema(database, oldVersion);

@@ -127,7 +127,9 @@ struct CachedRowPayload {
 // statement on the database's worker thread. A load of the whole store reads
 // on a second connection with a worker of its own, in one read transaction,
 // holding the lock only for a moment before and after: no write waits
-// behind it (the counter's lines go on while the history is read). Call from
+// behind it (the counter's lines go on while the history is read). Nor does
+// a write fold the journal into the database file: a third connection does
+// that beside the writes, and stops whenever the writer closes. Call from
 // the UI thread.
 class BillingStoreService {
 public:

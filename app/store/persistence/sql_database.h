@@ -31,6 +31,8 @@ struct sqlite3_stmt;
 
 namespace lumbrisk {
 
+class SqlCheckpointer;
+
 // A value bound to or read from SQL: NULL, integer, real or text.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 using SqlArgs = std::vector<SqlValue>;
@@ -185,7 +187,12 @@ private:
     // `readOnly`: an existing file, never created nor written.
     void _open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout,
                bool readOnly = false);
-    // `checkpoint` false: no checkpoint of the journal on the way out.
+    // From now on this connection's commits leave the WAL journal to a
+    // checkpointer of its own (see SqlOpenOptions::checkpointAsideAtPages).
+    void _checkpointAside(const std::filesystem::path& path, int pages);
+    // `checkpoint` false: no checkpoint of the journal on the way out. The
+    // checkpointer, if any, stops first: nothing writes into the files once
+    // this returns, and a closing writer is the last connection.
     void _close(bool checkpoint = true);
     bool _isOpen() const { return _db != nullptr; }
     sqlite3_stmt* _prepare(std::string_view sql);
@@ -217,6 +224,8 @@ private:
     sqlite3* _db = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> _statements;
     bool _inTransaction = false;
+    // Kept, stopped, after a close, for the test hold below.
+    std::unique_ptr<SqlCheckpointer> _checkpointer;
 };
 
 // How a database is opened: the schema version kept in `PRAGMA user_version`,
@@ -234,6 +243,16 @@ struct SqlOpenOptions {
     std::function<void(SqlExecutor&, int oldVersion, int newVersion)> onUpgrade;
     // Without a downgrade step a newer file fails to open.
     std::function<void(SqlExecutor&, int oldVersion, int newVersion)> onDowngrade;
+    // For a file in WAL mode. Above zero, no commit of this connection folds
+    // the journal into the database file itself (SQLite's own checkpoint
+    // copies and syncs the whole journal inside the commit that takes it past
+    // its mark). Instead, a commit that leaves the journal at this many pages
+    // or more asks a checkpoint of a connection and worker thread of their
+    // own, set after the configure step: PASSIVE, copying what no reader
+    // still needs, never waiting for a writer or reader nor holding one up.
+    // At most one runs and one waits. Zero leaves SQLite's checkpoint on
+    // commit.
+    int checkpointAsideAtPages = 0;
 };
 
 // One SQLite connection with a worker thread of its own: every statement runs
@@ -294,6 +313,12 @@ public:
     // the file and its "-wal" journal stay byte for byte as they are (a file
     // about to be kept aside, never written into).
     QCoro::Task<void> closeLeavingFiles();
+
+    // Tests, with checkpointAsideAtPages: while held, a checkpoint asked
+    // waits (the journal only grows); let go, it runs.
+    void _holdCheckpoints(bool held);
+    // Tests: returns once no checkpoint runs or waits to run, unless held.
+    void _settleCheckpoints();
 
 private:
     explicit SqlDatabase(std::filesystem::path path);

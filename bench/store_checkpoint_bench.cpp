@@ -1,0 +1,228 @@
+// The counter's line writes while the journal grows: 3000 drafts-only writes
+// (a line added to the open bill each time, the bill started again every 40
+// lines), each timed from its call until it is committed, on a store of 20k
+// products and 20k bills. Two ways of folding the journal into the database
+// file, taking turns in one run on copies of the same file:
+//   writer - SQLite's own: the commit that takes the journal past 1000 pages
+//            copies it into the file and syncs it, inside that commit (the
+//            baseline, set back with PRAGMA wal_autocheckpoint on the store's
+//            connection, which takes the place of the store's WAL hook);
+//   aside  - the store's: the checkpoint runs on a connection and worker of
+//            its own, beside the writes.
+// Two scenarios, each with both ways:
+//   back to back - every write as soon as the last is committed;
+//   paced        - a write every 5 ms (quicker than a cashier scans), with a
+//                  read held open over the middle third as the history load
+//                  holds one: no checkpoint can copy past it meanwhile, so
+//                  the journal grows until the read ends.
+// Prints, for each, the median, 99th percentile and worst write, how many
+// writes saw the database file itself change while they ran (a checkpoint
+// inside the write, on the writer), and the journal's size at the end.
+// Built, not run, by the test script.
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_store_records.h"
+#include "platform/settings_store.h"
+#include "store/persistence/billing_store_service.h"
+#include "support/task_runner.h"
+
+namespace lumbrisk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRecords = 20000;
+constexpr int kWrites = 3000;
+constexpr int kLinesPerBill = 40;
+constexpr int kRounds = 2;
+constexpr auto kPace = std::chrono::milliseconds(5);
+
+// The database file's size and change time: a checkpoint writes into it.
+struct FileStamp {
+    off_t size = 0;
+    struct timespec changed {};
+    bool operator==(const FileStamp& other) const {
+        return size == other.size && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const std::filesystem::path& file) {
+    struct stat info {};
+    FileStamp stamp;
+    if (::stat(file.c_str(), &info) == 0) {
+        stamp.size = info.st_size;
+        stamp.changed = info.st_mtim;
+    }
+    return stamp;
+}
+
+void syncFile(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+struct Figures {
+    std::vector<double> writes;  // milliseconds
+    int fileChangedDuring = 0;
+    double slowestWithFileChange = 0;
+    double slowestWithoutFileChange = 0;
+    off_t largestJournal = 0;  // bytes, at a round's end
+};
+
+double at(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+// A read transaction on a connection of its own, open from `begin` until `end`.
+class HeldRead {
+public:
+    explicit HeldRead(const std::filesystem::path& database) {
+        sqlite3_open_v2(database.c_str(), &_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(_db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(_db, "SELECT COUNT(*) FROM billing_bills", nullptr, nullptr, nullptr);
+    }
+    ~HeldRead() {
+        sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(_db);
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+// One round of line writes on a fresh copy of `source`.
+void runRound(const std::filesystem::path& source, const std::filesystem::path& folder,
+              bool checkpointOnWriter, bool paced, Figures& figures) {
+    const std::filesystem::path database = folder / "round.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(database.string() + suffix);
+    }
+    std::filesystem::copy_file(source, database);
+    // On disk before the round: the first checkpoint would otherwise write
+    // out the whole copy with its sync.
+    syncFile(database);
+    SettingsStore settings(folder / "round-settings.json");
+    BillingStoreService store(settings);
+    store.selectDatabasePath(database);
+    const BillingStoreSnapshot stored = testing::run(store.load(BillingStoreLoadScope::essential));
+    if (checkpointOnWriter) {
+        auto writer = testing::run(store._openDatabase());
+        testing::run(writer->execute("PRAGMA wal_autocheckpoint=1000"));
+    }
+    std::int64_t revision = stored.persistenceRevision;
+    BillingDraft draft;
+    draft.slotNumber = 1;
+    std::unique_ptr<HeldRead> held;
+    for (int i = 0; i < kWrites; ++i) {
+        if (paced) {
+            std::this_thread::sleep_for(kPace);
+            if (i == kWrites / 3) {
+                held = std::make_unique<HeldRead>(database);
+            } else if (i == 2 * kWrites / 3) {
+                held.reset();
+            }
+        }
+        if (i % kLinesPerBill == 0) {
+            draft.items.clear();
+        }
+        const auto& product = stored.products[static_cast<std::size_t>(i) % stored.products.size()];
+        BillingBillItem line;
+        line.productId = product->id;
+        line.productName = product->name;
+        line.quantity = 1;
+        line.rate = product->salePrice;
+        draft.items.push_back(line);
+        const RecordList<BillingDraft> drafts{std::make_shared<const BillingDraft>(draft)};
+        const FileStamp before = stampOf(database);
+        const auto start = Clock::now();
+        revision = testing::run(store.saveDraftsAndKotLogs(drafts, revision, {}));
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        figures.writes.push_back(took);
+        if (!(stampOf(database) == before)) {
+            figures.fileChangedDuring += 1;
+            figures.slowestWithFileChange = std::max(figures.slowestWithFileChange, took);
+        } else {
+            figures.slowestWithoutFileChange = std::max(figures.slowestWithoutFileChange, took);
+        }
+    }
+    figures.largestJournal =
+        std::max(figures.largestJournal, stampOf(database.string() + "-wal").size);
+    testing::run(store.close());
+}
+
+void print(const char* name, const Figures& figures) {
+    std::printf(
+        "  %-6s median %7.2f ms  p99 %7.2f ms  worst %8.2f ms  | file changed during %4d writes "
+        "(slowest of those %8.2f ms, of the rest %8.2f ms); journal at the end %.1f MB\n",
+        name, at(figures.writes, 0.5), at(figures.writes, 0.99), at(figures.writes, 1.0),
+        figures.fileChangedDuring, figures.slowestWithFileChange, figures.slowestWithoutFileChange,
+        static_cast<double>(figures.largestJournal) / 1e6);
+}
+
+int run() {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::filesystem::path source = folder / "source.db";
+    std::fprintf(stderr, "Preparing %d products and %d bills...\n", kRecords, kRecords);
+    {
+        SettingsStore settings(folder / "settings.json");
+        BillingStoreService store(settings);
+        store.selectDatabasePath(source);
+        BillingStoreSnapshot snapshot = testing::run(store.load(BillingStoreLoadScope::full));
+        addBenchRecords(snapshot, kRecords);
+        testing::run(store.save(snapshot));
+        testing::run(store.close());
+    }
+    for (const bool paced : {false, true}) {
+        Figures writer;
+        Figures aside;
+        const int rounds = paced ? 1 : kRounds;
+        for (int round = 0; round < rounds; ++round) {
+            std::fprintf(stderr, "%s, round %d of %d...\n", paced ? "Paced" : "Back to back",
+                         round + 1, rounds);
+            runRound(source, folder, true, paced, writer);
+            runRound(source, folder, false, paced, aside);
+        }
+        std::printf("%s: %d line writes in each of %d rounds, 20k products and 20k bills\n",
+                    paced ? "Paced, a read held over the middle third" : "Back to back", kWrites,
+                    rounds);
+        print("writer", writer);
+        print("aside", aside);
+        std::printf("  aside / writer: worst %.2fx, p99 %.2fx, median %.2fx\n",
+                    at(aside.writes, 1.0) / at(writer.writes, 1.0),
+                    at(aside.writes, 0.99) / at(writer.writes, 0.99),
+                    at(aside.writes, 0.5) / at(writer.writes, 0.5));
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace lumbrisk
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return lumbrisk::run();
+}
