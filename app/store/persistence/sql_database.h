@@ -246,12 +246,12 @@ struct SqlOpenOptions {
     // For a file in WAL mode. Above zero, no commit of this connection folds
     // the journal into the database file itself (SQLite's own checkpoint
     // copies and syncs the whole journal inside the commit that takes it past
-    // its mark). Instead, a commit that leaves the journal at this many pages
-    // or more asks a checkpoint of a connection and worker thread of their
-    // own, set after the configure step: PASSIVE, copying what no reader
-    // still needs, never waiting for a writer or reader nor holding one up.
-    // At most one runs and one waits. Zero leaves SQLite's checkpoint on
-    // commit.
+    // its mark). Instead, a commit that leaves this many pages or more in the
+    // journal beyond what the last checkpoint copied asks a checkpoint of a
+    // connection and worker thread of their own, set after the configure
+    // step: PASSIVE, copying what no reader still needs, never waiting for a
+    // writer or reader nor holding one up. At most one runs and one waits.
+    // Zero leaves SQLite's checkpoint on commit.
     int checkpointAsideAtPages = 0;
 };
 
