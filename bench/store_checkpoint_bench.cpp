@@ -18,7 +18,11 @@
 // Prints, for each, the median, 99th percentile and worst write, how many
 // writes saw the database file itself change while they ran (a checkpoint
 // inside the write, on the writer), and the journal's size at the end.
-// Built, not run, by the test script.
+// Drafts-only writes rewrite the same few pages, so their journal copies in a
+// few pages whatever its length. Last, with both ways, the first line write
+// after a save of every product made while a read was held open (as the
+// history load holds one): the journal then holds thousands of changed pages
+// that no checkpoint could copy yet. Built, not run, by the test script.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -51,6 +55,7 @@ constexpr int kWrites = 3000;
 constexpr int kLinesPerBill = 40;
 constexpr int kRounds = 2;
 constexpr auto kPace = std::chrono::milliseconds(5);
+constexpr int kBulkSaves = 5;
 
 // The database file's size and change time: a checkpoint writes into it.
 struct FileStamp {
@@ -113,42 +118,48 @@ private:
     sqlite3* _db = nullptr;
 };
 
-// One round of line writes on a fresh copy of `source`.
-void runRound(const std::filesystem::path& source, const std::filesystem::path& folder,
-              bool checkpointOnWriter, bool paced, Figures& figures) {
-    const std::filesystem::path database = folder / "round.db";
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(database.string() + suffix);
-    }
-    std::filesystem::copy_file(source, database);
-    // On disk before the round: the first checkpoint would otherwise write
-    // out the whole copy with its sync.
-    syncFile(database);
-    SettingsStore settings(folder / "round-settings.json");
-    BillingStoreService store(settings);
-    store.selectDatabasePath(database);
-    const BillingStoreSnapshot stored = testing::run(store.load(BillingStoreLoadScope::essential));
-    if (checkpointOnWriter) {
-        auto writer = testing::run(store._openDatabase());
-        testing::run(writer->execute("PRAGMA wal_autocheckpoint=1000"));
-    }
-    std::int64_t revision = stored.persistenceRevision;
+// The store on a fresh copy of `source`, with the checkpoint on the writer
+// or beside it.
+struct RoundStore {
+    std::filesystem::path database;
+    SettingsStore settings;
+    BillingStoreService store;
+    BillingStoreSnapshot stored;
+    std::int64_t revision = 0;
     BillingDraft draft;
-    draft.slotNumber = 1;
-    std::unique_ptr<HeldRead> held;
-    for (int i = 0; i < kWrites; ++i) {
-        if (paced) {
-            std::this_thread::sleep_for(kPace);
-            if (i == kWrites / 3) {
-                held = std::make_unique<HeldRead>(database);
-            } else if (i == 2 * kWrites / 3) {
-                held.reset();
-            }
+    int lines = 0;
+
+    RoundStore(const std::filesystem::path& source, const std::filesystem::path& folder,
+               bool checkpointOnWriter, BillingStoreLoadScope scope)
+        : database(folder / "round.db"), settings(folder / "round-settings.json"), store(settings) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(database.string() + suffix);
         }
-        if (i % kLinesPerBill == 0) {
+        std::filesystem::copy_file(source, database);
+        // On disk before the round: the first checkpoint would otherwise
+        // write out the whole copy with its sync.
+        syncFile(database);
+        store.selectDatabasePath(database);
+        stored = testing::run(store.load(scope));
+        revision = stored.persistenceRevision;
+        if (checkpointOnWriter) {
+            auto writer = testing::run(store._openDatabase());
+            testing::run(writer->execute("PRAGMA wal_autocheckpoint=1000"));
+        }
+        draft.slotNumber = 1;
+    }
+    ~RoundStore() { testing::run(store.close()); }
+    RoundStore(const RoundStore&) = delete;
+    RoundStore& operator=(const RoundStore&) = delete;
+
+    // Adds a line to the open bill and stores the drafts; gives how long the
+    // write took, in milliseconds.
+    double writeLine() {
+        if (lines++ % kLinesPerBill == 0) {
             draft.items.clear();
         }
-        const auto& product = stored.products[static_cast<std::size_t>(i) % stored.products.size()];
+        const auto& product =
+            stored.products[static_cast<std::size_t>(lines) % stored.products.size()];
         BillingBillItem line;
         line.productId = product->id;
         line.productName = product->name;
@@ -156,12 +167,30 @@ void runRound(const std::filesystem::path& source, const std::filesystem::path& 
         line.rate = product->salePrice;
         draft.items.push_back(line);
         const RecordList<BillingDraft> drafts{std::make_shared<const BillingDraft>(draft)};
-        const FileStamp before = stampOf(database);
         const auto start = Clock::now();
         revision = testing::run(store.saveDraftsAndKotLogs(drafts, revision, {}));
-        const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+};
+
+// One round of line writes on a fresh copy of `source`.
+void runRound(const std::filesystem::path& source, const std::filesystem::path& folder,
+              bool checkpointOnWriter, bool paced, Figures& figures) {
+    RoundStore round(source, folder, checkpointOnWriter, BillingStoreLoadScope::essential);
+    std::unique_ptr<HeldRead> held;
+    for (int i = 0; i < kWrites; ++i) {
+        if (paced) {
+            std::this_thread::sleep_for(kPace);
+            if (i == kWrites / 3) {
+                held = std::make_unique<HeldRead>(round.database);
+            } else if (i == 2 * kWrites / 3) {
+                held.reset();
+            }
+        }
+        const FileStamp before = stampOf(round.database);
+        const double took = round.writeLine();
         figures.writes.push_back(took);
-        if (!(stampOf(database) == before)) {
+        if (!(stampOf(round.database) == before)) {
             figures.fileChangedDuring += 1;
             figures.slowestWithFileChange = std::max(figures.slowestWithFileChange, took);
         } else {
@@ -169,8 +198,36 @@ void runRound(const std::filesystem::path& source, const std::filesystem::path& 
         }
     }
     figures.largestJournal =
-        std::max(figures.largestJournal, stampOf(database.string() + "-wal").size);
-    testing::run(store.close());
+        std::max(figures.largestJournal, stampOf(round.database.string() + "-wal").size);
+}
+
+// The first line write after a save of every product (a price list
+// imported, say) made while a read was held open, as the history load holds
+// one: the journal then holds every changed page, none copied yet. Gives
+// each such write's time, in milliseconds.
+void runAfterBulkSaves(const std::filesystem::path& source, const std::filesystem::path& folder,
+                       bool checkpointOnWriter, std::vector<double>& writes) {
+    RoundStore round(source, folder, checkpointOnWriter, BillingStoreLoadScope::full);
+    auto writer = testing::run(round.store._openDatabase());
+    for (int i = 0; i < kBulkSaves; ++i) {
+        {
+            HeldRead held(round.database);
+            RecordList<BillingProduct> changed;
+            for (const auto& product : round.stored.products) {
+                BillingProduct copy = *product;
+                copy.salePrice += 1;
+                changed.push_back(std::make_shared<const BillingProduct>(std::move(copy)));
+            }
+            round.stored.products = std::move(changed);
+            round.stored.persistenceRevision = round.revision;
+            round.stored = testing::run(round.store.save(round.stored));
+            round.revision = round.stored.persistenceRevision;
+        }
+        writes.push_back(round.writeLine());
+        // The next save starts from a journal copied whole.
+        writer->_settleCheckpoints();
+        round.writeLine();
+    }
 }
 
 void print(const char* name, const Figures& figures) {
@@ -216,6 +273,21 @@ int run() {
                     at(aside.writes, 0.99) / at(writer.writes, 0.99),
                     at(aside.writes, 0.5) / at(writer.writes, 0.5));
     }
+    std::vector<double> writer;
+    std::vector<double> aside;
+    for (int round = 0; round < 2; ++round) {
+        std::fprintf(stderr, "After bulk saves, round %d of 2...\n", round + 1);
+        runAfterBulkSaves(source, folder, true, writer);
+        runAfterBulkSaves(source, folder, false, aside);
+    }
+    std::printf(
+        "The first line write after a save of all 20k products made beside a held read "
+        "(%zu of each):\n",
+        writer.size());
+    std::printf("  writer median %8.2f ms  worst %8.2f ms\n", at(writer, 0.5), at(writer, 1.0));
+    std::printf("  aside  median %8.2f ms  worst %8.2f ms\n", at(aside, 0.5), at(aside, 1.0));
+    std::printf("  aside / writer: worst %.2fx, median %.2fx\n", at(aside, 1.0) / at(writer, 1.0),
+                at(aside, 0.5) / at(writer, 0.5));
     return 0;
 }
 
