@@ -253,8 +253,14 @@ public:
     SqlCheckpointer& operator=(const SqlCheckpointer&) = delete;
 
     // The writer's WAL hook, on the writer's worker after each commit.
-    static int onCommit(void* self, sqlite3*, const char*, int walPages) {
-        static_cast<SqlCheckpointer*>(self)->_committed(walPages);
+    // Nothing may leave it by an exception (it is called from SQLite's C
+    // code): a checkpoint that could not be asked for waits for the next
+    // commit's ask.
+    static int onCommit(void* self, sqlite3*, const char*, int walPages) noexcept {
+        try {
+            static_cast<SqlCheckpointer*>(self)->_committed(walPages);
+        } catch (...) {
+        }
         return SQLITE_OK;
     }
 
