@@ -155,6 +155,33 @@ TEST(BillingPageControllerLargeCatalogue, AKnownCodeLandsBeforeTheSearchIsPrepar
     EXPECT_EQ(dash.writes.size(), 1u);
 }
 
+// A large list read ahead of the rest of the store's load is prepared
+// meanwhile. A scan made then waits for the store, and once it is in lands
+// on the catalogue prepared, not on one made again.
+TEST(BillingPageControllerLargeCatalogue, AListReadAheadOfTheStoreIsPreparedWhileScansWait) {
+    FakeDashboard dash;
+    dash.loaded = false;
+    dash.products = {};
+    BillingPageController page(dash.port());
+    dash.products = largeList();
+    page.productsRead();
+    page.setProductText("8901");
+    page.handleProductSubmitted();
+    ASSERT_TRUE(
+        spinUntil([&] { return page.catalog().products().size() == dash.products.size(); }, 20s));
+    spinFor(50ms);
+    EXPECT_TRUE(page.isAddingItem());
+    EXPECT_TRUE(dash.writes.empty()) << "a line before the store is in";
+    const BillingProductCatalog* prepared = &page.catalog();
+
+    dash.loaded = true;
+    page.dashboardChanged();
+    ASSERT_TRUE(spinUntil([&] { return !page.isAddingItem(); }, 20s));
+    EXPECT_EQ(&page.catalog(), prepared);
+    ASSERT_EQ(dash.writes.size(), 1u);
+    EXPECT_EQ(dash.writes[0], (std::pair<std::int64_t, std::string>{1, "Milk"}));
+}
+
 // Two scans while a changed list is prepared: each leaves the field at its
 // Enter, and both land in order once the list is in, the new product's code
 // included.
@@ -183,10 +210,10 @@ TEST(BillingPageControllerLargeCatalogue, ScansWhileAChangedListIsPreparedAllLan
     EXPECT_TRUE(dash.snacks.empty());
 }
 
-// Made in two parts (the pool search prepared before the lookups, as two
+// Made in parts (the pool search prepared before the lookups, as the
 // workers may finish them), a catalogue answers every lookup and search as
 // one made whole.
-TEST(BillingProductCatalog, MadeInTwoPartsAnswersAsMadeWhole) {
+TEST(BillingProductCatalog, MadeInPartsAnswersAsMadeWhole) {
     RecordList<BillingProduct> list;
     for (int i = 0; i < 300; ++i) {
         list.push_back(product("p" + std::to_string(i), "Item " + std::to_string(i), 10,
@@ -197,6 +224,7 @@ TEST(BillingProductCatalog, MadeInTwoPartsAnswersAsMadeWhole) {
     list.push_back(product("milk2", " milk ", 31));  // the same name again
     const BillingProductCatalog whole(list);
     BillingProductCatalog parts(list, BillingProductCatalog::WithoutLookups{});
+    parts.makeItems();
     std::shared_ptr<const BillingPoolSearch> pools[] = {parts.preparePool(EntrySlotMode::bill),
                                                         parts.preparePool(EntrySlotMode::transfer)};
     parts.makeLookups();
@@ -229,7 +257,7 @@ TEST(BillingProductCatalog, MadeInTwoPartsAnswersAsMadeWhole) {
 // its white space dropped and its case folded, aliases alike, only stock
 // products' codes; a name trimmed (tabs too) and case folded, in any
 // script; the first product of stored order for a code or name, the last
-// for a repeated id. Made in its two halves in either order.
+// for a repeated id. Made in its parts in any order.
 TEST(BillingProductCatalog, LooksCodesNamesAndIdsUpAsTheRecordsReadThem) {
     const auto with = [](BillingProductRef base, auto change) {
         BillingProduct p = *base;
@@ -249,8 +277,10 @@ TEST(BillingProductCatalog, LooksCodesNamesAndIdsUpAsTheRecordsReadThem) {
         product("a", "Second A", 30),
     };
     BillingProductCatalog catalog(list, BillingProductCatalog::WithoutLookups{});
-    catalog.makeCodeAndIdLookups();
+    catalog.makeIdLookup();
     catalog.makeNameLookup();
+    catalog.makeCodeLookup();
+    catalog.makeItems();
     const struct {
         const char* text;
         bool code;

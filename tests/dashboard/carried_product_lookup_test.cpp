@@ -78,5 +78,35 @@ TEST(CarriedProductLookupTest, IdsAnswerAsAFreshLookupThroughChanges) {
     expectAnswersAsFresh(lookup, many, ids);
 }
 
+// An id index made apart (on a worker while the store loads) is taken only
+// for the very list it was made from; one made for another list, or for the
+// list before a change, is passed over and the list held is walked.
+TEST(CarriedProductLookupTest, AnIdIndexMadeApartServesOnlyItsOwnList) {
+    const ProductRef a1 = productOf("a", "Tea");
+    const ProductRef b = productOf("b", "Salt");
+    const ProductRef c = productOf("c", "Rice");
+    const ProductRef a2 = productOf("a", "Tea again");
+    const RecordList<BillingProduct> list{a1, b, c, a2};
+    const RecordList<BillingProduct> other{a1, b};
+    RecordList<BillingProduct> changed = list;
+    changed.push_back(productOf("d", "Sugar"));
+    const struct {
+        const char* name;
+        const RecordList<BillingProduct>* madeFor;
+        const RecordList<BillingProduct>* held;
+    } cases[] = {
+        {"its own list", &list, &list},
+        {"another list", &other, &list},
+        {"the list before a change", &list, &changed},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        CarriedProductLookup lookup;
+        lookup.offerIds(CarriedProductLookup::prepareIds(*each.madeFor));
+        lookup.reset(*each.held);
+        expectAnswersAsFresh(lookup, *each.held, {"a", "b", "c", "d", "none"});
+    }
+}
+
 }  // namespace
 }  // namespace lumbrisk

@@ -83,6 +83,34 @@ TEST_F(DashboardControllerTest, EssentialLoadInstallsThenTheHistoryFollows) {
     EXPECT_EQ(store.backups, 1);
 }
 
+// The products go ahead of the rest of the load (the day, the index), so
+// the counter can prepare its lookups meanwhile: handed on before the store
+// is in, as the very list the store then installs, and let go after.
+TEST_F(DashboardControllerTest, TheProductsGoAheadOfTheRestOfTheLoad) {
+    BillingStoreSnapshot initial;
+    for (const char* name : {"Tea", "Salt"}) {
+        BillingProduct product;
+        product.id = name;
+        product.name = name;
+        initial.products.push_back(shared(std::move(product)));
+    }
+    seed(initial);
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    std::optional<RecordList<BillingProduct>> ahead;
+    bool loadedThen = true;
+    QObject::connect(&c, &BillingDashboardController::loadingProductsRead, [&] {
+        ahead = c.loadingProducts();
+        loadedThen = c.storeLoaded();
+    });
+    run(c._loadBillingStore());
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_FALSE(loadedThen);
+    EXPECT_EQ(ahead->size(), 2u);
+    EXPECT_TRUE(c.storeSnapshot().products.sharesStorageWith(*ahead));
+    EXPECT_TRUE(c.loadingProducts().empty());
+}
+
 TEST_F(DashboardControllerTest, AnUnreadableStoreFillsTheFailurePage) {
     store.failEssentialLoad = true;
     store.backupPath = "/backups/auto.json";

@@ -67,6 +67,10 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         if (!self) {
             co_return;
         }
+        // The day and the index take a while yet: the products go ahead, so
+        // the counter prepares its lookups meanwhile.
+        _loadingProducts = snapshot.products;
+        emit loadingProductsRead();
         BillDrafts drafts = _draftsFromStore(snapshot);
         auto resolving = _resolveActiveBillingDate(drafts);
         const Timestamp date = co_await resolving;
@@ -95,6 +99,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
         _activeBillingDate = date;
         _drafts = std::move(drafts);
         _ensureSlotSettingsCoverDrafts(_drafts);
+        _loadingProducts = {};
         _storeLoaded = true;
         _rebuild();
         if (!historyArrived) {
@@ -122,6 +127,7 @@ QCoro::Task<void> BillingDashboardController::_loadBillingStore() {
     if (!self) {
         co_return;
     }
+    _loadingProducts = {};
     _storeLoadError = failure;
     _storeLoadDatabasePath = databasePath;
     _storeLoadBackupPath = backupPath;

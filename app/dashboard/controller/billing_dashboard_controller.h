@@ -88,6 +88,9 @@ public:
     // the business date resolved) at least once: the products on screen are
     // the store's, not the empty start.
     bool storeLoaded() const { return _storeLoaded; }
+    // The products a store load has read while the rest of it is still
+    // under way; empty before and after.
+    const RecordList<BillingProduct>& loadingProducts() const { return _loadingProducts; }
     bool historyLoaded() const { return _historyLoaded; }
     bool historyLoading() const { return _historyLoading; }
     bool historyReloadPending() const { return _historyReloadPending; }
@@ -214,6 +217,9 @@ public:
 signals:
     // The state changed; the screen redraws.
     void changed();
+    // A store load read its products (`loadingProducts`); the store comes in
+    // later with `changed`.
+    void loadingProductsRead();
 
 private:
     // The record commits work on this state as part of the dashboard.
@@ -296,6 +302,7 @@ private:
     // Counts every snapshot installed (loads and commits alike).
     std::uint64_t _installSerial = 0;
     bool _storeLoaded = false;
+    RecordList<BillingProduct> _loadingProducts;
 };
 
 template <typename Record>

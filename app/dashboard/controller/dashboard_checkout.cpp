@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "async/detach.h"
+#include "async/thread_call.h"
 #include "core/money.h"
 #include "core/number_text.h"
 #include "core/numeric.h"
@@ -60,7 +61,23 @@ private:
 
 DashboardCheckout::DashboardCheckout(BillingDashboardController& dashboard, CheckoutUiPort& ui,
                                      CheckoutPrinting printing)
-    : QObject(&dashboard), _dashboard(dashboard), _ui(ui), _printing(std::move(printing)) {}
+    : QObject(&dashboard), _dashboard(dashboard), _ui(ui), _printing(std::move(printing)) {
+    // The first line's stock plan looks its product up by id: the index of a
+    // large catalogue is made on a worker while the rest of the store loads.
+    connect(&dashboard, &BillingDashboardController::loadingProductsRead, this,
+            [this] { detach(_prepareProductIds(_dashboard.loadingProducts())); });
+}
+
+QCoro::Task<void> DashboardCheckout::_prepareProductIds(RecordList<BillingProduct> products) {
+    QPointer<DashboardCheckout> self(this);
+    auto preparing = onWorker([products = std::move(products)]() mutable {
+        return CarriedProductLookup::prepareIds(std::move(products));
+    });
+    std::shared_ptr<const CarriedProductLookup::PreparedIds> prepared = co_await preparing;
+    if (self) {
+        _tally.offerProductIds(std::move(prepared));
+    }
+}
 
 QCoro::Task<void> DashboardCheckout::_saveSelectedBill(std::string status) {
     DashboardUiPort& ui = _dashboard._ports.ui;

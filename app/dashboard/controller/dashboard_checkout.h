@@ -150,6 +150,7 @@ private:
     QCoro::Task<void> _checkout(std::string status);
     // The tally brought to the dashboard's store and open bills.
     OpenBillStockTally& _freshTally() const;
+    QCoro::Task<void> _prepareProductIds(RecordList<BillingProduct> products);
 
     BillingDashboardController& _dashboard;
     CheckoutUiPort& _ui;

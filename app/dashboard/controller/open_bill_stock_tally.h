@@ -35,6 +35,11 @@ public:
     // Brings the tally to `snapshot` (its products and party deletion
     // requests) and `drafts` (the open bills by slot).
     void update(const BillingStoreSnapshot& snapshot, const BillDrafts& drafts);
+    // The id index of products still to come, made apart (see
+    // CarriedProductLookup::offerIds).
+    void offerProductIds(std::shared_ptr<const CarriedProductLookup::PreparedIds> prepared) {
+        _lookup.offerIds(std::move(prepared));
+    }
 
     // As of the last update.
     std::size_t alertCount() const;

@@ -1,6 +1,7 @@
 #include "dashboard/core/carried_product_lookup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dashboard/core/sales_adjustment_rules.h"
 
@@ -74,15 +75,40 @@ void CarriedProductLookup::apply(const RecordList<BillingProduct>& products,
     }
 }
 
-void CarriedProductLookup::_makeIds() {
-    _ids.clear();
-    _ids.reserve(_products.size());
-    for (const std::shared_ptr<const BillingProduct>& product : _products) {
+std::vector<CarriedProductLookup::IdAt> CarriedProductLookup::_idsOf(
+    const RecordList<BillingProduct>& products) {
+    std::vector<IdAt> ids;
+    ids.reserve(products.size());
+    for (const std::shared_ptr<const BillingProduct>& product : products) {
         if (product) {
-            _ids.push_back({idHash(product->id), product.get()});
+            ids.push_back({idHash(product->id), product.get()});
         }
     }
-    std::sort(_ids.begin(), _ids.end());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::shared_ptr<const CarriedProductLookup::PreparedIds> CarriedProductLookup::prepareIds(
+    RecordList<BillingProduct> products) {
+    auto prepared = std::make_shared<PreparedIds>();
+    prepared->_ids = _idsOf(products);
+    prepared->_products = std::move(products);
+    return prepared;
+}
+
+void CarriedProductLookup::offerIds(std::shared_ptr<const PreparedIds> prepared) {
+    _offeredIds = std::move(prepared);
+}
+
+void CarriedProductLookup::_makeIds() {
+    // The offer holds the records it points at: made for the list held, it
+    // is that list's index.
+    const std::shared_ptr<const PreparedIds> offered = std::exchange(_offeredIds, nullptr);
+    if (offered && offered->_products.sharesStorageWith(_products)) {
+        _ids = offered->_ids;
+    } else {
+        _ids = _idsOf(_products);
+    }
     _hasIds = true;
 }
 

@@ -31,6 +31,14 @@ public:
                const std::vector<std::shared_ptr<const BillingProduct>>& removed,
                const std::vector<std::shared_ptr<const BillingProduct>>& added);
 
+    // The id index of a list made apart, e.g. on a worker while the store
+    // loads (it only reads the records).
+    class PreparedIds;
+    static std::shared_ptr<const PreparedIds> prepareIds(RecordList<BillingProduct> products);
+    // Kept until the id index is next made: taken then instead of a walk of
+    // the list, when it was made for the list held by then.
+    void offerIds(std::shared_ptr<const PreparedIds> prepared);
+
     const BillingProduct* byId(std::string_view id);
     // `key` as SalesAdjustmentRules::_productKey writes it.
     const BillingProduct* byKey(const std::string& key);
@@ -59,8 +67,17 @@ private:
     };
     // The held records of the id, in no set order.
     std::vector<const BillingProduct*> _withId(std::string_view id) const;
+    static std::vector<IdAt> _idsOf(const RecordList<BillingProduct>& products);
     std::vector<IdAt> _ids;
+    std::shared_ptr<const PreparedIds> _offeredIds;
     std::unordered_multimap<std::string, const BillingProduct*> _keys;
+};
+
+class CarriedProductLookup::PreparedIds {
+private:
+    friend class CarriedProductLookup;
+    RecordList<BillingProduct> _products;
+    std::vector<IdAt> _ids;
 };
 
 }  // namespace lumbrisk

@@ -32,9 +32,11 @@ constexpr const char* kAutoPrefix = "lumbrisk_auto_backup_";
 constexpr const char* kSafetyPrefix = "lumbrisk_restore_safety_";
 constexpr const char* kManualPrefix = "lumbrisk_billing_backup_";
 
-// Gives the pages that a backup's working memory (a record's text and JSON,
-// the write buffer, the records of a preview no longer wanted) held back to
-// the system, so a daily backup leaves the process the size it was.
+// Gives the pages that the records of a preview no longer wanted held back
+// to the system. It holds every thread's allocator while it runs (half a
+// second at 100k bills, the UI thread's included), so only a preview the
+// user waits for pays it; a write needs none, as it works a record at a
+// time.
 void releaseFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -89,13 +91,10 @@ QCoro::Task<void> writeDocument(BillingStoreSnapshot snapshot, std::string sourc
                                 Timestamp generatedAt, std::filesystem::path path, bool ownerOnly) {
     auto writing = onWorker([snapshot = std::move(snapshot), source = std::move(source),
                              generatedAt, path = std::move(path), ownerOnly] {
-        {
-            AtomicFileWriter file(path, ownerOnly);
-            BillingBackupDocument::write(snapshot, source, generatedAt,
-                                         [&file](std::string_view piece) { file.write(piece); });
-            file.commit();
-        }
-        releaseFreedMemory();
+        AtomicFileWriter file(path, ownerOnly);
+        BillingBackupDocument::write(snapshot, source, generatedAt,
+                                     [&file](std::string_view piece) { file.write(piece); });
+        file.commit();
     });
     co_await writing;
 }

@@ -383,6 +383,10 @@ void BillingPageController::_resetProductEntryAfterSlotChange() {
     _clearCorrectionSelection();
 }
 
+void BillingPageController::productsRead() {
+    _refreshCatalog();
+}
+
 void BillingPageController::dashboardChanged() {
     _refreshCatalog();
     const std::int64_t slot = selectedSlot();

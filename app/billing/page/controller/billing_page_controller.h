@@ -268,6 +268,9 @@ public:
     QCoro::Task<void> handleSlotTap(std::int64_t slot);
     // The dashboard changed: follows a new selected slot and the discount.
     void dashboardChanged();
+    // The store's products were read ahead of the rest of its load: their
+    // lookups are prepared meanwhile (entries still wait for the store).
+    void productsRead();
     QCoro::Task<void> commitDiscount(std::string text);
     QCoro::Task<void> changeDiscountType(std::string type);
     void syncDiscountFromDraft();

@@ -99,20 +99,16 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
                                                        std::uint64_t build) {
     QPointer<BillingPageController> self(this);
     // The records are immutable and shared: the workers only read them.
-    auto making = onWorker([products = std::move(products)]() {
-        return std::make_shared<BillingProductCatalog>(products,
-                                                       BillingProductCatalog::WithoutLookups{});
-    });
-    std::shared_ptr<BillingProductCatalog> catalog = co_await making;
-    // The lookups and the slot's pool search, side by side; the typed text
-    // is searched once both are in.
-    // A failure of the first is held until the second is in, so no call is
+    // Every part of the catalogue is made on a worker of its own, side by
+    // side; the typed text is searched once the slot's pool search is in.
+    const auto catalog = std::make_shared<BillingProductCatalog>(
+        std::move(products), BillingProductCatalog::WithoutLookups{});
+    // A failure of one part is held until the others are in, so no call is
     // left running behind a coroutine that went.
     struct Outcome {
         std::exception_ptr failure;
     };
-    // The lookups of names and those of codes and ids in two halves.
-    const auto lookupHalf = [catalog](void (BillingProductCatalog::*make)()) {
+    const auto part = [catalog](void (BillingProductCatalog::*make)()) {
         return onWorker([catalog, make]() {
             Outcome outcome;
             try {
@@ -123,9 +119,10 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
             return outcome;
         });
     };
-    auto lookingUpNames = lookupHalf(&BillingProductCatalog::makeNameLookup);
-    auto lookingUpCodes = lookupHalf(&BillingProductCatalog::makeCodeAndIdLookups);
-    auto pooling = onWorker([catalog, slotMode]() { return catalog->preparePool(slotMode); });
+    auto listingItems = part(&BillingProductCatalog::makeItems);
+    auto lookingUpNames = part(&BillingProductCatalog::makeNameLookup);
+    auto lookingUpCodes = part(&BillingProductCatalog::makeCodeLookup);
+    auto lookingUpIds = part(&BillingProductCatalog::makeIdLookup);
     // The slot's category options, which the page shows with the catalogue,
     // beside them: not a walk of the products on the UI thread at install.
     auto listing = onWorker([catalog, slotMode]() {
@@ -135,10 +132,19 @@ QCoro::Task<void> BillingPageController::_buildCatalog(RecordList<BillingProduct
             // Listed where they are first asked for.
         }
     });
-    const Outcome names = co_await lookingUpNames;
-    const Outcome codes = co_await lookingUpCodes;
+    const Outcome items = co_await listingItems;
+    // The pool search reads the records by position.
+    auto pooling = onWorker([catalog, slotMode, ready = !items.failure]() {
+        return ready ? catalog->preparePool(slotMode) : nullptr;
+    });
+    Outcome lookups = items;
+    for (auto* making : {&lookingUpNames, &lookingUpCodes, &lookingUpIds}) {
+        const Outcome made = co_await *making;
+        if (!lookups.failure) {
+            lookups.failure = made.failure;
+        }
+    }
     co_await listing;
-    const Outcome lookups{names.failure ? names.failure : codes.failure};
     // A scanned code needs the lookups alone: they serve from here on, and
     // the slot's search follows once its pool is in.
     const bool lookupsServe = !lookups.failure && self && _building.isLatest(build);

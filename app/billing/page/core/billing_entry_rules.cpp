@@ -150,53 +150,69 @@ EntrySlotMode entrySlotModeFor(std::int64_t slot) {
 
 BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products)
     : BillingProductCatalog(std::move(products), WithoutLookups{}) {
+    makeItems();
     makeLookups();
 }
 
 BillingProductCatalog::BillingProductCatalog(RecordList<BillingProduct> products, WithoutLookups)
-    : _products(std::move(products)), _items(_products.begin(), _products.end()) {}
+    : _products(std::move(products)) {}
+
+void BillingProductCatalog::makeItems() {
+    _items.assign(_products.begin(), _products.end());
+}
 
 void BillingProductCatalog::makeLookups() {
     makeNameLookup();
-    makeCodeAndIdLookups();
+    makeCodeLookup();
+    makeIdLookup();
 }
+
+// The lookups walk the list itself, not `_items`, so they need not wait
+// for it.
 
 void BillingProductCatalog::makeNameLookup() {
     std::vector<KeyAt>& byName = _lookup->byName;
-    byName.reserve(_items.size());
+    byName.reserve(_products.size());
     std::string scratch;
-    for (std::size_t i = 0; i < _items.size(); ++i) {
-        byName.push_back({_nameKeyHash(_items[i]->name, scratch), static_cast<std::uint32_t>(i)});
+    std::uint32_t at = 0;
+    for (const BillingProductRef& product : _products) {
+        byName.push_back({_nameKeyHash(product->name, scratch), at++});
     }
     _sortKeys(byName);
 }
 
-void BillingProductCatalog::makeCodeAndIdLookups() {
-    std::vector<KeyAt>& byId = _lookup->byId;
+void BillingProductCatalog::makeCodeLookup() {
     std::vector<KeyAt>& byBarcode = _lookup->byBarcode;
-    byId.reserve(_items.size());
-    byBarcode.reserve(_items.size());
+    byBarcode.reserve(_products.size());
     std::string scratch;
-    for (std::size_t i = 0; i < _items.size(); ++i) {
-        const BillingProduct& product = *_items[i];
-        const auto at = static_cast<std::uint32_t>(i);
-        byId.push_back({_keyHash(product.id), at});
+    std::uint32_t at = 0;
+    for (const BillingProductRef& product : _products) {
         // The codes of allBarcodes() as keys; one that repeats another is
         // dropped with the repeated hit below.
-        if (DashboardStockUnits::_isStockManagedProduct(product)) {
+        if (DashboardStockUnits::_isStockManagedProduct(*product)) {
             const auto add = [&](const std::string& code) {
                 if (const auto hash = _codeKeyHash(code, scratch)) {
                     byBarcode.push_back({*hash, at});
                 }
             };
-            add(product.barcode);
-            for (const std::string& alias : product.barcodeAliases) {
+            add(product->barcode);
+            for (const std::string& alias : product->barcodeAliases) {
                 add(alias);
             }
         }
+        ++at;
+    }
+    _sortKeys(byBarcode);
+}
+
+void BillingProductCatalog::makeIdLookup() {
+    std::vector<KeyAt>& byId = _lookup->byId;
+    byId.reserve(_products.size());
+    std::uint32_t at = 0;
+    for (const BillingProductRef& product : _products) {
+        byId.push_back({_keyHash(product->id), at++});
     }
     _sortKeys(byId);
-    _sortKeys(byBarcode);
 }
 
 void BillingProductCatalog::_sortKeys(std::vector<KeyAt>& list) {
@@ -444,8 +460,8 @@ BillingProductRef BillingProductCatalog::findForAdd(std::string_view text, Entry
 
 std::vector<std::string> BillingProductCatalog::_poolCategoryOptions(EntrySlotMode mode) const {
     std::vector<std::string> labels;
-    labels.reserve(_items.size());
-    for (const auto& product : _items) {
+    labels.reserve(_products.size());
+    for (const auto& product : _products) {
         if (inPool(*product, mode)) {
             labels.push_back(product->category);
         }

@@ -51,15 +51,19 @@ public:
     BillingProductCatalog() = default;
     explicit BillingProductCatalog(RecordList<BillingProduct> products);
     // A large list's catalogue in parts that may be made at the same time
-    // on separate threads: made without its lookups, it may prepare a pool
-    // search (`preparePool` reads only the records) while the lookups of
-    // names and those of codes and ids are made, each on a thread of its
-    // own or both by `makeLookups`. No other call before both have run.
+    // on separate threads: made without its lookups (which costs one
+    // pointer), it makes its list of records by position (`makeItems`) and
+    // its lookups of names, codes and ids, each on a thread of its own or
+    // all of them by `makeLookups`. A pool search may be prepared once the
+    // items are in (`preparePool` reads only the records) and the category
+    // options listed at any time; no other call before every part has run.
     struct WithoutLookups {};
     BillingProductCatalog(RecordList<BillingProduct> products, WithoutLookups);
+    void makeItems();
     void makeLookups();
     void makeNameLookup();
-    void makeCodeAndIdLookups();
+    void makeCodeLookup();
+    void makeIdLookup();
     BillingProductCatalog(const BillingProductCatalog&) = delete;
     BillingProductCatalog& operator=(const BillingProductCatalog&) = delete;
 
@@ -157,7 +161,7 @@ private:
 
     RecordList<BillingProduct> _products;
     std::vector<BillingProductRef> _items;  // _products, for indexed reads
-    // Written only by the two makers above, each its own lists.
+    // Written only by the makers above, each its own list.
     std::shared_ptr<Lookup> _lookup = std::make_shared<Lookup>();
     mutable std::shared_ptr<const BillingPoolSearch> _pools[3];
     mutable std::optional<std::vector<std::string>> _categoryOptions[3];

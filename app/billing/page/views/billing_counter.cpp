@@ -139,6 +139,8 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
         new BillingPageController(_portFor(context, QPointer<BillingCounter>(this)), this);
     connect(&context.controller, &BillingDashboardController::changed, _controller,
             &BillingPageController::dashboardChanged);
+    connect(&context.controller, &BillingDashboardController::loadingProductsRead, _controller,
+            &BillingPageController::productsRead);
     QPointer<BillingCounter> self(this);
     _scanGuard = std::make_unique<ScanGuard>(
         [self](const std::shared_ptr<const KeyRun>& run, QWidget* typedInto) {
@@ -218,8 +220,11 @@ BillingPagePort BillingCounter::_portFor(ShellContext& context, QPointer<Billing
         return KeyHold::inputHandedOn(screen);
     };
     port.drafts = [&dashboard]() -> const BillDrafts& { return dashboard.drafts(); };
+    // Before the store is in, the products its load has read: the page
+    // prepares its lookups while the rest of the load runs.
     port.products = [&dashboard]() -> const RecordList<BillingProduct>& {
-        return dashboard.storeSnapshot().products;
+        return dashboard.storeLoaded() ? dashboard.storeSnapshot().products
+                                       : dashboard.loadingProducts();
     };
     port.productsLoaded = [&dashboard] { return dashboard.storeLoaded(); };
     port.draftsFree = [&dashboard] { return dashboard._draftChangesEnded(); };
