@@ -308,10 +308,10 @@ private:
             if (_stopped || _waiting) {
                 return;
             }
-            _waiting = true;
             if (!_worker.joinable()) {
                 _worker = std::thread([this] { _loop(); });
             }
+            _waiting = true;
         }
         _wake.notify_all();
     }
