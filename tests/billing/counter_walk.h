@@ -177,6 +177,10 @@ struct WalkModel {
     bool keysHeld = false;
     // Among them a key to Bills.
     bool heldToBills = false;
+    // Among them a key that changes the section: the Billing page comes back
+    // with the product field's focus before the keys after it. A key to the
+    // section shown changes nothing: they go where the focus was.
+    bool heldRefocus = false;
     // The entry whose large quantity question is still to be answered.
     std::optional<std::size_t> asking;
     std::vector<WalkEntry> entries;

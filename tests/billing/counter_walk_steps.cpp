@@ -190,7 +190,8 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         keysWindow();
         BillingPage* shown = page();
         if (!over && !_scanIntoDialog && _model.section == 0 &&
-            (_model.keysHeld || (shown && shown->productField()->hasFocus()))) {
+            ((_model.keysHeld && _model.heldRefocus) ||
+             (shown && shown->productField()->hasFocus()))) {
             // Typed into the product field (held keys go there once the page
             // is back), it replaces an entry put back there; over a
             // question, a list or a dialog, or typed where another control
@@ -433,6 +434,7 @@ void CounterWalkTest::_sectionKey() {
     _log(toBills ? "Ctrl+2" : "Ctrl+1");
     const int section = toBills ? 1 : 0;
     if (section != _model.section) {
+        _model.heldRefocus = _model.heldRefocus || _model.keysHeld;
         _model.section = section;
         _model.visit += section == 0 ? 0 : 1;
     }
@@ -455,6 +457,7 @@ void CounterWalkTest::_releaseWrites() {
     _model.storeHeld = false;
     _model.keysHeld = false;
     _model.heldToBills = false;
+    _model.heldRefocus = false;
     // The keys the window held are let go: their entries queue as any
     // other, also when writes stall again before their turn.
     for (WalkEntry& e : _model.entries) {
