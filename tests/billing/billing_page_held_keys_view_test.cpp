@@ -55,6 +55,19 @@ protected:
         spinEventLoop();
         ASSERT_TRUE(controller().isMutatingDraft());
     }
+    // Lets the held writes go and waits until Bill1 holds `want` with every
+    // write ended, and every add of `page` when it is still the one shown.
+    void releaseUntilLines(Completion& released, QCoro::Task<void> holding, const Lines& want,
+                           BillingPage* page = nullptr) {
+        released.complete();
+        run(std::move(holding));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == want && !controller().isMutatingDraft() &&
+                       (!page || !page->controller().isAddingItem());
+            },
+            std::chrono::seconds(20)));
+    }
     void askLargeQuantity(BillingPage& page) {
         retype(page.quantityField(), "1500");
         page.productField()->setFocus();
@@ -191,12 +204,9 @@ TEST_F(HeldKeysTest, SectionKeysWaitForTheLineWrites) {
         }
         spinEventLoop();
         EXPECT_EQ(controller().selectedSectionIndex(), 0) << "waiting for the writes";
-        released.complete();
-        run(std::move(holding));
         const Lines want =
             back ? Lines{{"Milk", 1}, {"Bread", 1}, {"Tea", 1}} : Lines{{"Milk", 1}, {"Bread", 1}};
-        ASSERT_TRUE(spinUntil([&] { return linesOf(1) == want && !controller().isMutatingDraft(); },
-                              std::chrono::seconds(20)));
+        ASSERT_NO_FATAL_FAILURE(releaseUntilLines(released, std::move(holding), want));
         spinEventLoop();
         EXPECT_EQ(controller().selectedSectionIndex(), back ? 0 : 1);
         _host.reset();
@@ -234,14 +244,8 @@ TEST_F(HeldKeysTest, ALineIsNamedWhenItLandsOutOfSight) {
             QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
         }
         spinEventLoop();
-        released.complete();
-        run(std::move(holding));
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                return linesOf(1) == Lines{{"Milk", 1}, {"Bread", 1}} &&
-                       !controller().isMutatingDraft();
-            },
-            std::chrono::seconds(20)));
+        ASSERT_NO_FATAL_FAILURE(
+            releaseUntilLines(released, std::move(holding), Lines{{"Milk", 1}, {"Bread", 1}}));
         spinEventLoop();
         ASSERT_EQ(breadLandedOn, toBills ? 1 : 0);
         std::vector<std::string> named;
@@ -282,14 +286,8 @@ TEST_F(HeldKeysTest, AnUnknownCodeHeldBehindAWriteIsNotPutBackAheadOfTheScanAfte
         scanToWindow(window, code);
     }
     spinEventLoop();
-    released.complete();
-    run(std::move(holding));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            return linesOf(1) == Lines{{"Milk", 1}, {"Bread", 1}} &&
-                   !controller().isMutatingDraft() && !page.controller().isAddingItem();
-        },
-        std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(
+        releaseUntilLines(released, std::move(holding), Lines{{"Milk", 1}, {"Bread", 1}}, &page));
     settle(page);
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& message) {
         return message.rfind(unknown + ": No exact product", 0) == 0;

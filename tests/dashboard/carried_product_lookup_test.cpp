@@ -37,15 +37,20 @@ void expectAnswersAsFresh(CarriedProductLookup& carried, const RecordList<Billin
     }
 }
 
+// Tea, Salt, Rice, and Tea again under the same id.
+struct TwoOfOneId {
+    ProductRef a1 = productOf("a", "Tea");
+    ProductRef b = productOf("b", "Salt");
+    ProductRef c = productOf("c", "Rice");
+    ProductRef a2 = productOf("a", "Tea again");
+    RecordList<BillingProduct> list{a1, b, c, a2};
+};
+
 // Ids are looked up as a map filled in list order would answer (a repeated
 // id: the last product holding it), and carried through changes of a few
 // records in place and of many at once, as a lookup made afresh answers.
 TEST(CarriedProductLookupTest, IdsAnswerAsAFreshLookupThroughChanges) {
-    const ProductRef a1 = productOf("a", "Tea");
-    const ProductRef b = productOf("b", "Salt");
-    const ProductRef c = productOf("c", "Rice");
-    const ProductRef a2 = productOf("a", "Tea again");
-    const RecordList<BillingProduct> list{a1, b, c, a2};
+    const auto [a1, b, c, a2, list] = TwoOfOneId{};
     CarriedProductLookup lookup;
     lookup.reset(list);
     EXPECT_EQ(lookup.byId("a"), a2.get());
@@ -82,12 +87,9 @@ TEST(CarriedProductLookupTest, IdsAnswerAsAFreshLookupThroughChanges) {
 // for the very list it was made from; one made for another list, or for the
 // list before a change, is passed over and the list held is walked.
 TEST(CarriedProductLookupTest, AnIdIndexMadeApartServesOnlyItsOwnList) {
-    const ProductRef a1 = productOf("a", "Tea");
-    const ProductRef b = productOf("b", "Salt");
-    const ProductRef c = productOf("c", "Rice");
-    const ProductRef a2 = productOf("a", "Tea again");
-    const RecordList<BillingProduct> list{a1, b, c, a2};
-    const RecordList<BillingProduct> other{a1, b};
+    const TwoOfOneId products;
+    const RecordList<BillingProduct>& list = products.list;
+    const RecordList<BillingProduct> other{products.a1, products.b};
     RecordList<BillingProduct> changed = list;
     changed.push_back(productOf("d", "Sugar"));
     const struct {
