@@ -25,7 +25,8 @@
 // Then scans one after the other while the history loads, beside the same
 // scans once it is in (target: within 1.2x), and the first opening of a
 // day, whose history brings the day's automatic backup: its longest stall.
-// Built, not run, by the test script.
+// The stores are written by a child process first, so this one starts as a
+// shop's does. Built, not run, by the test script.
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,20 @@ private:
     Clock::duration _longest{};
 };
 
+// This program, for the children it starts.
+const char* gSelf = nullptr;
+
+// The code of the first product with a barcode among the first `count` of
+// the bench catalogue (each product is drawn after the ones before it).
+std::string firstScanCode(std::size_t count) {
+    for (const auto& product : benchCatalogueProducts(std::min<std::size_t>(count, 1000))) {
+        if (!product->barcode.empty()) {
+            return product->barcode;
+        }
+    }
+    return {};
+}
+
 struct Fixture {
     QTemporaryDir dir;
     std::filesystem::path root = dir.path().toStdString();
@@ -145,32 +160,21 @@ struct Fixture {
     std::unique_ptr<AppServices> services;
 
     // A new store of `productCount` products and `billCount` bills in a
-    // folder of its own.
+    // folder of its own, written by a child process: this process then holds
+    // what a shop's holds after a start, not what writing a year of bills
+    // leaves behind (its first opening ran two to four times slower on that
+    // heap).
     explicit Fixture(std::size_t productCount = kRecords, std::size_t billCount = kRecords) {
-        std::filesystem::create_directories(root / "settings");
-        // The coach mark seen, and today's automatic backup recorded.
-        std::ofstream(root / "settings" / SettingsStore::kFileName, std::ios::binary)
-            << R"({"billingGuideToggleIntroShown":true,"billingAutoBackupLastDate":")"
-            << BillingBackupService::_dateKey(Timestamp::now()) << "\"}";
-        open();
-        BillingStoreService& store = services->context().store;
-        BillingStoreSnapshot snapshot = testing::run(store.load(BillingStoreLoadScope::full));
-        const auto products = benchCatalogueProducts(productCount);
-        for (const auto& product : products) {
-            snapshot.products.push_back(product);
-            if (scanCode.empty() && !product->barcode.empty()) {
-                scanCode = product->barcode;
-            }
+        const auto written = childFigures(
+            gSelf,
+            {"--prepare", root.string(), std::to_string(productCount), std::to_string(billCount)});
+        if (written.find("prepared") == written.end()) {
+            std::fprintf(stderr, "the store could not be prepared\n");
+            std::exit(1);
         }
-        std::mt19937 random(7);
-        const Timestamp start = Timestamp::local(2025, 3, 1, 9);
-        for (std::size_t i = billCount; i >= 1; --i) {
-            snapshot.bills.push_back(std::make_shared<const BillingBill>(yearBill(
-                static_cast<std::int64_t>(i), start.addSeconds(i * 300), products, random)));
-        }
-        snapshot.nextBillNumber = static_cast<std::int64_t>(billCount) + 1;
+        scanCode = firstScanCode(productCount);
         productsStored = productCount;
-        testing::run(store.save(std::move(snapshot)));
+        open();
     }
     // The store another process made in `existing`, as a fresh start finds it.
     explicit Fixture(const std::filesystem::path& existing) : root(existing) { open(); }
@@ -189,6 +193,33 @@ private:
         services->context().store.selectDatabasePath(root / "databases" / "lumbrisk_billing.db");
     }
 };
+
+// The child that writes a fixture's store in `root`.
+int prepareChild(const char* root, std::size_t productCount, std::size_t billCount) {
+    const std::filesystem::path folder(root);
+    std::filesystem::create_directories(folder / "settings");
+    // The coach mark seen, and today's automatic backup recorded.
+    std::ofstream(folder / "settings" / SettingsStore::kFileName, std::ios::binary)
+        << R"({"billingGuideToggleIntroShown":true,"billingAutoBackupLastDate":")"
+        << BillingBackupService::_dateKey(Timestamp::now()) << "\"}";
+    Fixture fixture{folder};
+    BillingStoreService& store = fixture.services->context().store;
+    BillingStoreSnapshot snapshot = testing::run(store.load(BillingStoreLoadScope::full));
+    const auto products = benchCatalogueProducts(productCount);
+    for (const auto& product : products) {
+        snapshot.products.push_back(product);
+    }
+    std::mt19937 random(7);
+    const Timestamp start = Timestamp::local(2025, 3, 1, 9);
+    for (std::size_t i = billCount; i >= 1; --i) {
+        snapshot.bills.push_back(std::make_shared<const BillingBill>(
+            yearBill(static_cast<std::int64_t>(i), start.addSeconds(i * 300), products, random)));
+    }
+    snapshot.nextBillNumber = static_cast<std::int64_t>(billCount) + 1;
+    testing::run(store.save(std::move(snapshot)));
+    std::printf("prepared 1\n");
+    return 0;
+}
 
 Fixture* gFixture = nullptr;
 Fixture* gSmallFixture = nullptr;
@@ -685,8 +716,12 @@ int main(int argc, char** argv) {
     // opened with.
     bench::SlowReads::install();
     QApplication app(argc, argv);
+    gSelf = argv[0];
     if (argc == 3 && std::string(argv[1]) == "--first-opening") {
         return firstOpeningChild(argv[2]);
+    }
+    if (argc == 5 && std::string(argv[1]) == "--prepare") {
+        return prepareChild(argv[2], std::stoul(argv[3]), std::stoul(argv[4]));
     }
     benchmark::Initialize(&argc, argv);
     std::fprintf(stderr, "Preparing 100k products and 100k bills...\n");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dashboard/core/dashboard_formats.h"
 
 #include "dashboard/dashboard_controller_support.h"
@@ -108,6 +110,43 @@ TEST_F(DashboardControllerTest, TheProductsGoAheadOfTheRestOfTheLoad) {
     EXPECT_FALSE(loadedThen);
     EXPECT_EQ(ahead->size(), 2u);
     EXPECT_TRUE(c.storeSnapshot().products.sharesStorageWith(*ahead));
+    EXPECT_TRUE(c.loadingProducts().empty());
+}
+
+// A load that fails after its products went ahead (here the day's date
+// cannot be written) installs nothing and lets them go; "Retry load" reads
+// them again.
+TEST_F(DashboardControllerTest, ALoadFailingAfterItsProductsWentAheadInstallsNothing) {
+    BillingStoreSnapshot initial;
+    BillingProduct tea;
+    tea.id = "tea";
+    tea.name = "Tea";
+    initial.products.push_back(shared(std::move(tea)));
+    seed(initial);
+    BillingDashboardController& c = make();
+    c._loadSlotSettings();
+    int readAhead = 0;
+    QObject::connect(&c, &BillingDashboardController::loadingProductsRead, [&] { ++readAhead; });
+    // A folder where the settings file should be: every write fails.
+    std::filesystem::remove_all(folder() / "settings");
+    std::filesystem::create_directories(folder() / "settings" / "settings.json");
+    run(c._loadBillingStore());
+    EXPECT_EQ(readAhead, 1);
+    EXPECT_EQ(c.storeLoadError(),
+              "Billing data could not be loaded safely. Do not continue billing until the data is "
+              "checked.");
+    EXPECT_FALSE(c.storeLoaded());
+    EXPECT_TRUE(c.loadingProducts().empty());
+    EXPECT_TRUE(c.storeSnapshot().products.empty());
+
+    std::filesystem::remove_all(folder() / "settings");
+    std::filesystem::create_directories(folder() / "settings");
+    run(c._loadBillingStore());
+    waitForHistory();
+    EXPECT_EQ(readAhead, 2);
+    EXPECT_FALSE(c.storeLoadError());
+    EXPECT_TRUE(c.storeLoaded());
+    EXPECT_EQ(c.storeSnapshot().products.size(), 1u);
     EXPECT_TRUE(c.loadingProducts().empty());
 }
 

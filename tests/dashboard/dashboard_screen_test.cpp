@@ -463,6 +463,16 @@ TEST_F(DashboardScreenTest, DesktopPagesAreFramedOnlyWhenWiderThanTheirWidthPlus
     resizeTo(1329);
     EXPECT_EQ(screen.currentPage()->width(), 1280);
     EXPECT_EQ(screen.currentPage()->x(), (1329 - 1280) / 2);
+    // The compact layout frames the same page across the whole width.
+    const QPointer<QWidget> page = screen.currentPage();
+    resizeTo(979);
+    ASSERT_EQ(screen.currentPage(), page.get());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->width(), 979);
+    resizeTo(1329);
+    ASSERT_EQ(screen.currentPage(), page.get());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->x(), (1329 - 1280) / 2);
     // The Billing section is never framed.
     QTest::keyClick(&screen, Qt::Key_1, Qt::ControlModifier);
     spinEventLoop();
