@@ -12,7 +12,7 @@
 #include "startup/views/startup_screen.h"
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
-#include "ui/widgets/key_road.h"
+#include "support/paced_keys.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -106,34 +106,42 @@ TEST_F(ModeSelectionScreenTest, TheArrowKeysMoveBetweenTheCards) {
 }
 
 // A scanner's run typed on the mode selection (Billing Mode closed, or not
-// open yet) presses no card with its Enter: the scan is named. A person's
-// Enter still opens the card.
+// open yet) presses no card with its Enter: the scan is named. A person's Enter opens the focused
+// card, also after a short word typed fast.
 TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tokenCard->hasFocus(); }));
-    std::int64_t clock = 1'000'000;
-    KeyRoad::setClockForTesting([&clock] { return clock; });
-    const std::shared_ptr<void> restoreClock(nullptr,
-                                             [](void*) { KeyRoad::setClockForTesting({}); });
+    testing::PacedKeys keys;
+    const struct {
+        const char* keys;
+        int gapMs;
+        int enterMs;
+        bool scan;
+    } rows[] = {
+        {"8900000000002", 2, 2, true}, {"40063813", 2, 2, true}, {"4006381333931", 30, 30, true},
+        {"123", 40, 40, false},        {"", 0, 0, false},
+    };
     for (ModuleCard* card : {tokenCard, billingCard}) {
-        SCOPED_TRACE(card->objectName().toStdString());
-        card->setFocus();
-        clock += 1000;
-        for (const char digit : std::string("8900000000002")) {
-            QTest::keyClick(screen->windowHandle(), static_cast<Qt::Key>(digit));
-            clock += 2;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(card->objectName().toStdString() + " " + row.keys + " Enter after " +
+                         std::to_string(row.enterMs));
+            const int before = tokenOpened + billingOpened;
+            if (auto* snack = screen->findChild<QLabel*>("snackBar")) {
+                snack->setObjectName(QString());
+            }
+            card->setFocus();
+            keys.type(row.keys, row.gapMs, row.enterMs, screen->windowHandle());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }));
+            EXPECT_EQ(tokenOpened + billingOpened, before + (row.scan ? 0 : 1));
+            const auto* snack = screen->findChild<QLabel*>("snackBar");
+            EXPECT_EQ(snack ? snack->text().toStdString() : std::string(),
+                      row.scan ? "Open Billing Mode to scan products." : "");
+            if (row.scan) {
+                EXPECT_TRUE(card->hasFocus());
+            }
         }
-        QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
-        testing::spinEventLoop();
-        EXPECT_EQ(billingOpened, 0);
-        EXPECT_EQ(tokenOpened, 0);
-        const auto* snack = screen->findChild<QLabel*>("snackBar");
-        ASSERT_NE(snack, nullptr);
-        EXPECT_EQ(snack->text(), "Open Billing Mode to scan products.");
-        EXPECT_TRUE(card->hasFocus());
     }
-    clock += 1000;
-    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return billingOpened == 1 && !screen->isBusy(); }));
+    EXPECT_EQ(tokenOpened, 2);
+    EXPECT_EQ(billingOpened, 2);
 }
 
 TEST_F(ModeSelectionScreenTest, TheFocusedCardLooksDifferent) {

@@ -21,7 +21,7 @@
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
 #include "tokens/storage/token_store_service.h"
-#include "tokens/token_files_fixture.h"
+#include "tokens/token_screens_fixture.h"
 #include "tokens/views/daily_summary_screen.h"
 #include "tokens/views/item_manager_screen.h"
 #include "tokens/views/modify_token_screen.h"
@@ -41,10 +41,6 @@ using testing::run;
 using testing::spinEventLoop;
 using testing::spinUntil;
 
-QCoro::Task<bool> answer(bool value) {
-    co_return value;
-}
-
 std::shared_ptr<TokenEntry> storedToken(int day, double price, bool voided = false,
                                         std::string mode = TokenEntry::kModeTokenOff) {
     const Timestamp time = Timestamp::local(2026, 3, day, 9, 0, 0);
@@ -63,30 +59,8 @@ QCoro::Task<void> guideLeavingFocusOnBack(QWidget* context, int* shown) {
     co_return;
 }
 
-class TokenViews : public TokenFilesFixture {
+class TokenViews : public testing::TokenScreensFixture {
 protected:
-    TokenViews() : tokens(*settings, documents()), inventory(*settings, documents(), temporary()) {
-        WindowsPrintService::Config config;
-        config.settings = settings.get();
-        transport = std::make_unique<WindowsPrintService>(config);
-        printer = std::make_unique<PrinterService>(*transport);
-        settings->setBool("homeGuideShown", true);
-        settings->setBool("startupGuideShown", true);
-        navigator.resize(1000, 700);
-        navigator.show();
-    }
-
-    TokenModeEnvironment environment(bool pinVerified = true) {
-        TokenModeEnvironment result;
-        result.tokenStore = &tokens;
-        result.inventory = &inventory;
-        result.printer = printer.get();
-        result.settings = settings.get();
-        result.verifyPin = [pinVerified](QWidget*) { return answer(pinVerified); };
-        result.checkSession = [](QWidget*) { return answer(true); };
-        return result;
-    }
-
     // The stored history with one token, as a screen of token mode gets it.
     TokenBook oneTokenBook() {
         run(tokens.save({{storedToken(5, 40)}, {}}));
@@ -116,20 +90,10 @@ protected:
                                      std::make_shared<std::optional<std::vector<TokenItem>>>());
     }
 
-    QString snackBar() const {
-        auto* bar = navigator.findChild<QLabel*>(QStringLiteral("snackBar"));
-        return bar ? bar->text() : QString();
-    }
     template <typename T>
     T* find(const char* name) const {
         return navigator.findChild<T*>(QString::fromLatin1(name));
     }
-
-    TokenStoreService tokens;
-    InventoryService inventory;
-    std::unique_ptr<WindowsPrintService> transport;
-    std::unique_ptr<PrinterService> printer;
-    Navigator navigator;
 };
 
 TEST_F(TokenViews, TheHomeIssuesATokenFromTheFields) {

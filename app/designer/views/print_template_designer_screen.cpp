@@ -104,6 +104,35 @@ private:
     std::vector<QWidget*> _children;
 };
 
+// A dialog the designer was opened from, hidden while the designer shows,
+// and the control in it that had the focus.
+struct AsideWindow {
+    QPointer<QWidget> window;
+    QPointer<QWidget> focus;
+};
+
+// The navigator of the screen `widget` is on: up its parents, or, for a sheet
+// in a dialog, the navigator of the window the dialog is over (each dialog
+// on the way noted in `aside`).
+Navigator* navigatorUnder(QWidget* widget, std::vector<AsideWindow>& aside) {
+    for (QWidget* at = widget; at != nullptr;) {
+        if (Navigator* navigator = Navigator::of(at)) {
+            return navigator;
+        }
+        QWidget* window = at->window();
+        QWidget* below = window->parentWidget();
+        if (below == nullptr) {
+            return window->findChild<Navigator*>();
+        }
+        aside.push_back(AsideWindow{window, window->focusWidget()});
+        if (Navigator* navigator = below->window()->findChild<Navigator*>()) {
+            return navigator;
+        }
+        at = below;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PrintTemplateDesignerScreen::PrintTemplateDesignerScreen(PrintTemplateDesignerOptions options,
@@ -300,18 +329,41 @@ QCoro::Task<std::optional<std::string>> runPrintTemplateDesigner(
     auto result = std::make_shared<std::optional<std::string>>();
     QObject::connect(screen, &PrintTemplateDesignerScreen::closed, screen,
                      [screen, result] { *result = screen->result(); });
-    if (Navigator* navigator = parent != nullptr ? Navigator::of(parent) : nullptr) {
+    std::vector<AsideWindow> aside;
+    if (Navigator* navigator = navigatorUnder(parent, aside)) {
         QPointer<Navigator> nav(navigator);
         QObject::connect(screen, &PrintTemplateDesignerScreen::closed, screen, [screen, nav] {
             if (nav && nav->top() == screen) {
                 nav->pop();
             }
         });
+        // The sheets it was opened from wait behind it, as pages under a
+        // page: their window would cover it.
+        for (const AsideWindow& window : aside) {
+            window.window->hide();
+        }
+        // The keys are the designer's: its window takes them back from the
+        // sheet gone aside.
+        if (!aside.empty()) {
+            navigator->window()->raise();
+            navigator->window()->activateWindow();
+        }
         co_await navigator->pushAndWait(screen);
+        for (auto it = aside.rbegin(); it != aside.rend(); ++it) {
+            if (it->window) {
+                it->window->show();
+                it->window->raise();
+                it->window->activateWindow();
+                if (it->focus) {
+                    it->focus->setFocus(Qt::OtherFocusReason);
+                }
+            }
+        }
     } else {
+        // No screen to push it on (the designer shown by itself): a window
+        // of its own, which blocks no other.
         screen->setParent(parent != nullptr ? parent->window() : nullptr, Qt::Window);
         screen->setAttribute(Qt::WA_DeleteOnClose);
-        screen->setWindowModality(Qt::ApplicationModal);
         QObject::connect(screen, &PrintTemplateDesignerScreen::closed, screen, &QWidget::close);
         screen->showMaximized();
         co_await objectDestroyed(screen);

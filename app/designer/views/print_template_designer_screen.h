@@ -56,9 +56,12 @@ private:
 };
 
 // Shows the designer for `options` and completes when it is closed: with the
-// saved template JSON, or nothing when it was left without saving. Inside a
-// `Navigator` (found from `parent`) it is pushed as a page; otherwise it
-// opens as a maximised window over `parent`'s window.
+// saved template JSON, or nothing when it was left without saving. It is
+// pushed as a page on the `Navigator` of `parent`'s screen; from a sheet in a
+// dialog, on the navigator of the window the dialog is over, the dialog
+// waiting hidden until the designer closes (then it shows again with its
+// focus). With no navigator it opens as a maximised window over `parent`'s
+// window. It never blocks another window.
 QCoro::Task<std::optional<std::string>> runPrintTemplateDesigner(
     QWidget* parent, PrintTemplateDesignerOptions options);
 

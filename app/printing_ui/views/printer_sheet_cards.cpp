@@ -16,6 +16,7 @@
 #include "printing_ui/views/printer_sheet_parts.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -140,6 +141,9 @@ QWidget* PrinterSettingsSheet::_buildScannerCard() {
         _run(_controller->chooseScannerSuffix(utf8(_suffixCombo->itemData(index).toString())));
     });
     _scannerField = lineField("scannerTestField", QStringLiteral("Click here and scan a barcode"));
+    // Its scans are its own, also over the Billing page: a code scanned here
+    // tests the scanner and never lands on the bill.
+    _scannerField->setProperty(kTakesScans, true);
     connect(_scannerField, &QLineEdit::returnPressed, this, &PrinterSettingsSheet::_submitScanner);
     auto* check = new QPushButton(QStringLiteral("Check"));
     check->setObjectName(QStringLiteral("scannerCheckButton"));

@@ -142,15 +142,17 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
     _busyLayer = new BusyLayer(QStringLiteral("Opening billing mode..."), this);
     // A scanner run here (Billing Mode not open yet, or just closed) would
     // open the focused card with its Enter and leave its code nowhere: the
-    // Enter presses nothing and the scan is named.
+    // Enter presses nothing and the scan is named. The cards are controls
+    // like buttons: what the run holds decides, so a person's short word
+    // typed fast still leaves their Enter to open the card.
     KeyRoad::add(KeyStage::scanGuard, "modeSelectionScan", this, [this](KeyVisit& visit) {
         if (visit.type() == QEvent::KeyRelease || !isVisible() || !isPlainEnter(*visit.event) ||
-            !visit.reading.endsScan() ||
-            (visit.receiver != this && !isAncestorOf(visit.receiver))) {
+            (visit.receiver != this && !isAncestorOf(visit.receiver)) ||
+            !endsScanOnControl(visit.reading)) {
             return false;
         }
         if (visit.isPress() && visit.firstStop) {
-            showSnackBar(this, QStringLiteral("Open Billing Mode to scan products."));
+            nameScanNotTaken(this);
         }
         return true;
     });

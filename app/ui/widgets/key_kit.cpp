@@ -7,10 +7,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -47,6 +49,14 @@ bool clickFocusedButtonOnEnter(KeyVisit& visit) {
         visit.type() == QEvent::KeyRelease) {
         return false;
     }
+    // A scanner's Enter presses nothing (its code went nowhere): taken here,
+    // before the button's own Enter or a dialog's default button.
+    if (endsScanOnControl(visit.reading)) {
+        if (visit.isPress()) {
+            nameScanNotTaken(button);
+        }
+        return true;
+    }
     const QWidget* window = button->window();
     if (window && window->property(kGuardedProperty).toBool() &&
         !button->property(kChosenProperty).toBool()) {
@@ -57,6 +67,26 @@ bool clickFocusedButtonOnEnter(KeyVisit& visit) {
     // Enter clicks once.
     if (visit.isPress() && !visit.event->isAutoRepeat()) {
         button->click();
+    }
+    return true;
+}
+
+// A code scanned into a PIN field is longer than any PIN: its Enter checks
+// nothing and costs no attempt, and the field is emptied for the PIN. Only
+// a run longer than the field takes, so a password typed by a program (a
+// password manager types as fast as a scanner) is still checked.
+bool refuseScanInSecretField(KeyVisit& visit) {
+    auto* field = qobject_cast<QLineEdit*>(visit.receiver);
+    const KeyReading& reading = visit.reading;
+    if (!field || !visit.firstStop || visit.type() == QEvent::KeyRelease ||
+        reading.target != KeyTarget::secretField || !isPlainEnter(*visit.event) ||
+        !reading.scannerPace || reading.autoRepeat || reading.runRepeated ||
+        reading.run < kBarcodeMinLength || reading.run <= field->maxLength()) {
+        return false;
+    }
+    if (visit.isPress()) {
+        field->clear();
+        showSnackBar(field, QStringLiteral("Scanned code ignored. Type the PIN."));
     }
     return true;
 }
@@ -180,6 +210,44 @@ void installEnterClicksFocusedButton() {
     installOnce(installed);
     KeyRoad::addEverywhere(KeyStage::buttonEnter, "buttonEnter", installed,
                            clickFocusedButtonOnEnter);
+    KeyRoad::addEverywhere(KeyStage::buttonEnter, "secretFieldScan", installed,
+                           refuseScanInSecretField);
+}
+
+bool endsScanOnControl(const KeyReading& reading) {
+    if (!reading.endsScan() || !reading.runSoFar) {
+        return false;
+    }
+    switch (reading.target) {
+        case KeyTarget::button:
+        case KeyTarget::checkBox:
+        case KeyTarget::list:
+        case KeyTarget::menu:
+        case KeyTarget::other:
+            break;
+        default:
+            return false;
+    }
+    // Judged as the counter judges a run on a control over its page: a run
+    // as long as a barcode, or one naming a product's code, is a scan.
+    KeyWhere where{KeyPlace::overPage};
+    where.namesCode = KeyRoad::namesCode(reading.runSoFar->text().trimmed());
+    return destinationOf(reading, where) == KeyDestination::nextEntry;
+}
+
+void nameScanNotTaken(QWidget* where) {
+    if (!where) {
+        return;
+    }
+    // The counter's scan guard is on the road of every window it takes
+    // scans from while it lives: then it lies under the screen shown.
+    bool counterOpen = false;
+    for (const auto& [stage, name] : KeyRoad::roadOf(where->window())) {
+        counterOpen = counterOpen || (stage == KeyStage::scanGuard && name == "scanGuard");
+    }
+    showSnackBar(where, counterOpen
+                            ? QStringLiteral("Go back to the Billing page to scan products.")
+                            : QStringLiteral("Open Billing Mode to scan products."));
 }
 
 void takeEnterOnlyOnChosenButtons(QWidget* dialog) {

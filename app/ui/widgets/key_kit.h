@@ -10,6 +10,8 @@ class QWidget;
 
 namespace lumbrisk {
 
+struct KeyReading;
+
 // Keys that work the same on every screen, so a cashier who never touches
 // the mouse reaches every control.
 
@@ -23,7 +25,19 @@ bool isPlainEnter(const QKeyEvent& event);
 // dialog's default button does not fire as well; a held key clicks once.
 // Enter typed in a field is left alone: a dialog that must not confirm on a
 // scanner's Enter keeps its buttons out of Qt's default-button handling.
+// A scanner's Enter presses no button and answers no PIN field, on any
+// screen: it is taken, and the scan is named (nameScanNotTaken).
 void installEnterClicksFocusedButton();
+
+// Whether `reading`, a plain Enter, ends a scanner's run typed on a control
+// that takes no text (a button, a check box, a list, a card, the window):
+// a run shaped like a code there, or naming a product's code. Such an Enter
+// presses nothing.
+bool endsScanOnControl(const KeyReading& reading);
+
+// Names a scan that nothing on `where`'s screen takes: the counter is not
+// open, or it is under the screen shown.
+void nameScanNotTaken(QWidget* where);
 
 // Marks `dialog` as one that settles money (a payment, a bill's save, a
 // refund). There a button takes Enter only once the user has chosen it with

@@ -50,7 +50,8 @@ namespace lumbrisk {
 //                    productField).
 //   6. focusedRow    A focused row of a list answers Enter and Space as a tap,
 //                    Delete as its delete.
-//   7. buttonEnter   Enter on a focused button clicks it.
+//   7. buttonEnter   Enter on a focused button clicks it; a scanner's Enter
+//                    presses no button and checks no PIN (named instead).
 //   8. backKey       Escape that no widget took does what the screen's back
 //                    arrow (or a form's Cancel) does.
 //   9. sectionKeys   Billing Mode's section and tool keys, also over a screen

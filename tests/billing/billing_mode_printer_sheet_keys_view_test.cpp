@@ -1,0 +1,134 @@
+// Printer Settings over Billing Mode: its scanner test keeps every scan it
+// is given, and the receipt designer opened from it goes on Billing Mode's
+// own screens, blocking no window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWindow>
+#include <string>
+
+#include "billing_page_keys_support.h"
+#include "designer/views/print_template_designer_screen.h"
+#include "startup_ui_support.h"
+#include "ui/widgets/navigator.h"
+
+namespace lumbrisk::testing {
+namespace {
+
+class PrinterSheetKeysTest : public BillingPageKeysTest {
+protected:
+    // Printer Settings opened as the cashier does, with Ctrl+P.
+    QDialog* openPrinterSettings() {
+        pause();
+        QTest::keyClick(_host->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        return waitForDialog<QDialog>("printerSettingsDialog", 10000);
+    }
+    // A scanner typing `code` and its Enter where the focus is.
+    static void scan(const std::string& code) {
+        for (const char digit : code) {
+            QTest::keyClick(QApplication::focusWidget(), digit);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The scanner test answers a product's code as it answers any other, over
+// the Billing page as over another section: the scan never reaches the bill.
+TEST_F(PrinterSheetKeysTest, TheScannerTestKeepsEveryScanWhereverItIsOpened) {
+    const std::string unknown = "4006381333931";
+    for (const int section : {0, 1}) {
+        for (const std::string& code : {kBread, unknown}) {
+            SCOPED_TRACE("section " + std::to_string(section) + ", " + code);
+            BillingPage& page = openPage({billLine("Tea", 1, 12)});
+            if (section != 0) {
+                pause();
+                QTest::keyClick(_host->windowHandle(), Qt::Key_2, Qt::ControlModifier);
+                ASSERT_TRUE(spinUntil([&] { return controller().selectedSectionIndex() == 1; },
+                                      std::chrono::seconds(5)));
+            } else {
+                page.productField()->setFocus();
+            }
+            QDialog* dialog = openPrinterSettings();
+            ASSERT_NE(dialog, nullptr);
+            auto* field = dialog->findChild<QLineEdit*>("scannerTestField");
+            field->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
+            pause();
+            scan(code);
+            spinEventLoop();
+            EXPECT_EQ(dialog->findChild<QLabel*>("scannerStatus")->text().toStdString(),
+                      "Last scan: " + code +
+                          ". Scan received. Enter/CR suffix is working for fast billing.");
+            EXPECT_EQ(field->text(), "");
+            EXPECT_EQ(linesOf(1), (Lines{{"Tea", 1}}));
+            dialog->close();
+            _host.reset();
+            spinEventLoop();
+        }
+    }
+}
+
+// "Open Designer" pushes the designer on Billing Mode's screens: no window
+// is blocked, Printer Settings waits behind it, a code scanned into its "X"
+// field stays there, one scanned on its buttons presses none, and once it
+// closes Printer Settings is back with the keys on the button that opened
+// it.
+TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothing) {
+    BillingPage& page = openPage({billLine("Tea", 1, 12)});
+    page.productField()->setFocus();
+    QDialog* dialog = openPrinterSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* open = dialog->findChild<QAbstractButton*>("openDesigner_kot");
+    ASSERT_NE(open, nullptr);
+    open->setFocus(Qt::TabFocusReason);
+    open->click();
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top()) != nullptr; },
+        std::chrono::seconds(5)));
+    auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top());
+    spinEventLoop();
+    EXPECT_EQ(designer->window(), _host.get());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    // The keys are the designer's window's.
+    EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == _host.get(); },
+                          std::chrono::seconds(5)));
+
+    designer->apply([](PrintTemplateDesignerState& state) { state._addElement("text"); });
+    auto* x = designer->findChild<QLineEdit*>("designerFieldX");
+    ASSERT_NE(x, nullptr);
+    x->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(x->hasFocus());
+    x->selectAll();
+    pause();
+    scan(kBread);
+    spinEventLoop();
+    EXPECT_EQ(linesOf(1), (Lines{{"Tea", 1}}));
+    EXPECT_EQ(_navigator->top(), designer);
+    EXPECT_EQ(x->text().toStdString(), kBread);
+    // On its buttons a scan presses nothing and is named: the bill is under it.
+    auto* save = designer->findChild<QAbstractButton*>("designerSave");
+    save->setFocus(Qt::TabFocusReason);
+    pause();
+    scan(kBread);
+    spinEventLoop();
+    EXPECT_EQ(_navigator->top(), designer);
+    EXPECT_EQ(linesOf(1), (Lines{{"Tea", 1}}));
+    const auto* snack = _host->findChild<QLabel*>("snackBar");
+    EXPECT_EQ(snack ? snack->text().toStdString() : std::string(),
+              "Go back to the Billing page to scan products.");
+
+    designer->findChild<QAbstractButton*>("designerBack")->click();
+    ASSERT_TRUE(spinUntil([&] { return dialog->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(_navigator->top(), _screen);
+    EXPECT_TRUE(spinUntil([&] { return open->hasFocus(); }, std::chrono::seconds(5)));
+    dialog->close();
+    _host.reset();
+    spinEventLoop();
+}
+
+}  // namespace
+}  // namespace lumbrisk::testing
