@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <string>
 
+#include "billing/page/views/billing_counter.h"
 #include "billing_page_keys_support.h"
 #include "designer/views/print_template_designer_screen.h"
 #include "startup_ui_support.h"
@@ -73,9 +74,9 @@ TEST_F(PrinterSheetKeysTest, TheScannerTestKeepsEveryScanWhereverItIsOpened) {
 
 // "Open Designer" pushes the designer on Billing Mode's screens: no window
 // is blocked, Printer Settings waits behind it, a code scanned into its "X"
-// field stays there, one scanned on its buttons presses none, and once it
-// closes Printer Settings is back with the keys on the button that opened
-// it.
+// field stays there, one scanned on its buttons presses none, a line landing
+// under it is named, and once it closes Printer Settings is back with the
+// keys on the button that opened it.
 TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothing) {
     BillingPage& page = openPage({billLine("Tea", 1, 12)});
     page.productField()->setFocus();
@@ -120,6 +121,16 @@ TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothin
     const auto* snack = _host->findChild<QLabel*>("snackBar");
     EXPECT_EQ(snack ? snack->text().toStdString() : std::string(),
               "Go back to the Billing page to scan products.");
+    // An entry whose turn comes while the designer covers the bill is named.
+    auto* counter = _screen->findChild<BillingCounter*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(counter, nullptr);
+    counter->controller().enterScan(kBread);
+    ASSERT_TRUE(spinUntil([&] { return linesOf(1).size() == 2; }, std::chrono::seconds(10)));
+    spinEventLoop();
+    snack = _host->findChild<QLabel*>("snackBar");
+    ASSERT_NE(snack, nullptr);
+    EXPECT_NE(snack->text().toStdString().find("Bread added to"), std::string::npos);
+    EXPECT_TRUE(snack->isVisible());
 
     designer->findChild<QAbstractButton*>("designerBack")->click();
     ASSERT_TRUE(spinUntil([&] { return dialog->isVisible(); }, std::chrono::seconds(5)));
