@@ -16,6 +16,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -79,6 +80,7 @@ ChangePinDialog::ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget*
         accept();
         showSnackBar(host, QStringLiteral("PIN changed successfully"), 4000);
     });
+    wipeSecretFieldsWhenFinished(this);
     _sync();
     _current->focusSoon();
 }
@@ -91,6 +93,9 @@ void ChangePinDialog::reject() {
 
 void ChangePinDialog::_sync() {
     const bool busy = _controller->busy();
+    syncSecretField(_current->edit(), _controller->currentPin);
+    syncSecretField(_newPin->edit(), _controller->newPin);
+    syncSecretField(_confirmPin->edit(), _controller->confirmPin);
     _error->showError(_controller->error());
     for (QWidget* w :
          std::initializer_list<QWidget*>{_current, _forgot, _newPin, _confirmPin, _cancel, _save}) {

@@ -15,6 +15,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -99,6 +100,7 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
     });
     connect(_controller, &PinRecoveryController::message, this,
             [this](const QString& text) { showSnackBar(snackHost(this), text, 4000); });
+    wipeSecretFieldsWhenFinished(this);
     _sync();
     _email->focusSoon();
     detach(_controller->_loadSignedInEmail());
@@ -113,6 +115,9 @@ void PinRecoveryDialog::reject() {
 void PinRecoveryDialog::_sync() {
     const PinRecoveryController& c = *_controller;
     _account->setText(c.accountLine());
+    syncSecretField(_password->edit(), c.password);
+    syncSecretField(_newPin->edit(), c.newPin);
+    syncSecretField(_confirmPin->edit(), c.confirmPin);
     _password->setPasswordHidden(c.passwordHidden());
     _error->showError(c.error());
     for (QWidget* w : std::initializer_list<QWidget*>{_email, _password, _newPin, _confirmPin}) {

@@ -13,6 +13,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -97,6 +98,8 @@ void PinSetupScreen::_focusInput(int input) {
 
 void PinSetupScreen::_sync() {
     const bool busy = _controller->busy();
+    syncSecretField(_pin->edit(), _controller->pin);
+    syncSecretField(_confirm->edit(), _controller->confirmPin);
     _error->showError(_controller->error());
     _pin->setEnabled(!busy);
     _confirm->setEnabled(!busy);

@@ -16,6 +16,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -67,6 +68,7 @@ PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> securi
     // After a refusal the next PIN is typed into the field, enabled again by then.
     connect(_controller, &PinVerificationController::focusRequested, this,
             [this] { _pin->focusSoon(); });
+    wipeSecretFieldsWhenFinished(this);
     _sync();
     _pin->focusSoon();
     detach(_controller->_loadAttemptStatus());
@@ -80,7 +82,7 @@ void PinVerificationDialog::reject() {
 
 void PinVerificationDialog::_sync() {
     const bool busy = _controller->busy();
-    syncText(_pin->edit(), _controller->pin);
+    syncSecretField(_pin->edit(), _controller->pin);
     _error->showError(_controller->error());
     for (QWidget* w : std::initializer_list<QWidget*>{_pin, _forgot, _cancel, _verify}) {
         w->setEnabled(!busy);
