@@ -20,6 +20,7 @@
 #include "ui/widgets/error_box.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -416,6 +417,7 @@ void StoreSetupView::_sync() {
     _newPassword->setPasswordHidden(c.hideNewPassword());
     _confirmPassword->setPasswordHidden(c.hideConfirmPassword());
     _loginPassword->setPasswordHidden(c.hideLoginPassword());
+    syncSecretField(_loginPassword->edit(), c.loginPassword);
     for (QWidget* w : _disabledWhileBusy) {
         w->setEnabled(!c.busy());
     }
