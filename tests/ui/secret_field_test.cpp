@@ -2,6 +2,8 @@
 // wiped, and no undo or redo brings an earlier entry back.
 #include "ui/widgets/secret_field.h"
 
+#include "ui/base/secret_qt_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -66,6 +68,37 @@ TEST(SecretFieldTest, NoUndoOrRedoBringsAnEntryBack) {
     EXPECT_TRUE(names.contains(QLineEdit::tr("&Paste"))) << names.join(' ').toStdString();
     EXPECT_FALSE(names.contains(QLineEdit::tr("&Undo")));
     EXPECT_FALSE(names.contains(QLineEdit::tr("&Redo")));
+}
+
+// Typed key by key, with a controller's copy kept beside it, the field's
+// text stays in one block (no shorter copy is let go on the way); after a
+// wipe the next entry does too. The copy keeps storage of its own.
+TEST(SecretFieldTest, ATypedSecretGrowsInOneBlock) {
+    QLineEdit edit;
+    edit.setEchoMode(QLineEdit::Password);
+    keepSecretField(&edit);
+    QString mirror;
+    QObject::connect(&edit, &QLineEdit::textChanged,
+                     [&](const QString& text) { mirrorSecret(mirror, text); });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_GE(edit.text().capacity(), 64);
+        const QChar* block = nullptr;
+        for (const Qt::Key key : {Qt::Key_8, Qt::Key_0, Qt::Key_3, Qt::Key_5, Qt::Key_7}) {
+            QTest::keyClick(&edit, key);
+            const QString text = edit.text();
+            if (!block) {
+                block = text.constData();
+            }
+            EXPECT_EQ(text.constData(), block);
+            EXPECT_EQ(mirror, text);
+            EXPECT_NE(mirror.constData(), text.constData());
+        }
+        const QString typed = mirror;
+        wipeSecretField(&edit);
+        wipeSecret(mirror);
+        EXPECT_TRUE(overwritten(typed));
+    }
 }
 
 TEST(SecretFieldTest, ASyncWipesWhatItReplaces) {

@@ -9,6 +9,7 @@
 #include "async/detach.h"
 #include "startup/views/pin_dialog_parts.h"
 #include "startup/views/pin_recovery_dialog.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -57,11 +58,11 @@ ChangePinDialog::ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget*
     layout->addLayout(actions);
 
     connect(_current->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->currentPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->currentPin, t); });
     connect(_newPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->newPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->newPin, t); });
     connect(_confirmPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->confirmPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->confirmPin, t); });
     connect(_save, &QPushButton::clicked, this, [this] { detach(_controller->_changePin()); });
     connect(_cancel, &QPushButton::clicked, this, &ChangePinDialog::reject);
     connect(_forgot, &QPushButton::clicked, this, [this] { detach(_recoverPin()); });

@@ -8,6 +8,7 @@
 
 #include "async/detach.h"
 #include "startup/views/pin_dialog_parts.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -69,11 +70,11 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
     connect(_email->edit(), &QLineEdit::textChanged, this,
             [this](const QString& t) { _controller->email = t; });
     connect(_password->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->password = t; });
+            [this](const QString& t) { mirrorSecret(_controller->password, t); });
     connect(_newPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->newPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->newPin, t); });
     connect(_confirmPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->confirmPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->confirmPin, t); });
     connect(_resetPin, &QPushButton::clicked, this, [this] { detach(_controller->_recoverPin()); });
     connect(_resetPassword, &QPushButton::clicked, this,
             [this] { detach(_controller->_sendPasswordResetEmail()); });

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
@@ -68,9 +69,9 @@ PinSetupScreen::PinSetupScreen(std::function<void()> onSetupComplete,
     outer->addWidget(new ResponsiveScrollFrame(card, 420, QMargins(20, 24, 20, 24), true));
 
     connect(_pin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->pin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->pin, t); });
     connect(_confirm->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->confirmPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->confirmPin, t); });
     connect(_confirm->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
             detach(_controller->_setupPin());

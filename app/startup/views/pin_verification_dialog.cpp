@@ -9,6 +9,7 @@
 #include "async/detach.h"
 #include "startup/views/pin_dialog_parts.h"
 #include "startup/views/pin_recovery_dialog.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -54,7 +55,7 @@ PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> securi
     layout->addLayout(actions);
 
     connect(_pin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _controller->pin = text; });
+            [this](const QString& text) { mirrorSecret(_controller->pin, text); });
     connect(_pin->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
             detach(_controller->_verifyPin());

@@ -14,6 +14,14 @@ SecretText secretUtf8(const QString& text) {
     return secret;
 }
 
+void mirrorSecret(QString& mirror, const QString& text) {
+    if (mirror.constData() != text.constData()) {
+        wipeSecret(mirror);
+    }
+    // Never the field's own storage: a copy of its own.
+    mirror = QString(text.constData(), text.size());
+}
+
 void wipeSecret(QString& text) noexcept {
     QString::DataPointer& held = text.data_ptr();
     if (held.isMutable()) {

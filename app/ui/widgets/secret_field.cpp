@@ -35,6 +35,16 @@ protected:
 
 constexpr const char* kSecretFieldProperty = "secretField";
 
+// Room for any PIN or password typed: the field's text grows in place,
+// never leaving a shorter copy behind in a block let go.
+constexpr qsizetype kSecretRoom = 128;
+
+QString roomForSecret() {
+    QString room;
+    room.reserve(kSecretRoom);
+    return room;
+}
+
 // At least this many entries of the field's undo history are overwritten:
 // a PIN or password typed with corrections stays well under it.
 constexpr int kHistoryOverwrite = 256;
@@ -45,6 +55,9 @@ void keepSecretField(QLineEdit* edit) {
     edit->setInputMethodHints(edit->inputMethodHints() | Qt::ImhSensitiveData |
                               Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     edit->setProperty(kSecretFieldProperty, true);
+    if (edit->text().isEmpty()) {
+        edit->setText(roomForSecret());
+    }
     edit->installEventFilter(new SecretFieldUndoBlock(edit));
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(edit, &QLineEdit::customContextMenuRequested, edit, [edit](const QPoint& at) {
@@ -92,7 +105,7 @@ void wipeSecretField(QLineEdit* edit) {
         edit->setMaxLength(maxLength);
         edit->setValidator(validator.data());
     }
-    edit->setText(QString());
+    edit->setText(roomForSecret());
 }
 
 void wipeSecretFieldsWhenFinished(QDialog* dialog) {
