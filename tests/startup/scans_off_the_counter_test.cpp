@@ -101,6 +101,12 @@ TEST_F(ScansOffTheCounter, ACodeScannedIntoThePinFieldCostsNoAttempt) {
         EXPECT_FALSE(answer.has_value());
         ASSERT_TRUE(field->hasFocus());
     }
+    // Nothing of the scans is left to check.
+    QTest::mouseClick(dialog->findChild<QPushButton*>("pinVerify"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !error->text().isEmpty(); }, 10000));
+    EXPECT_FALSE(error->text().startsWith(QStringLiteral("Incorrect")))
+        << error->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     // The first wrong PIN typed by hand is the first attempt; a PIN typed at
     // a scanner's pace is still checked.
     keys.type("1111", 120, 120);

@@ -14,6 +14,7 @@
 
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_road.h"
+#include "ui/widgets/secret_field.h"
 
 namespace lumbrisk {
 
@@ -85,7 +86,9 @@ bool refuseScanInSecretField(KeyVisit& visit) {
         return false;
     }
     if (visit.isPress()) {
-        field->clear();
+        // Wiped as a PIN is, and what mirrors the field told it is empty.
+        wipeSecretField(field);
+        emit field->textChanged(field->text());
         showSnackBar(field, QStringLiteral("Scanned code ignored. Type the PIN."));
     }
     return true;
