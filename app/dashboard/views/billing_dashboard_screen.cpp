@@ -422,13 +422,28 @@ void BillingDashboardScreen::_continueOpening() {
             _openingStep.start();
             return;
         case Opening::page:
-            // Made in one turn, framed and laid out in the next.
+            // Made in one turn, framed in the next, its other parts put in
+            // one a turn after that.
             _opening = Opening::frame;
+            _context->pagesBuildInSteps = true;
             _makeOpeningPage();
+            _context->pagesBuildInSteps = false;
             _openingStep.start();
             return;
         case Opening::frame:
+            _opening = Opening::parts;
+            _refreshPage(_controller->storeLoadError().has_value());
+            _openingStep.start();
+            return;
+        case Opening::parts:
+            if (auto* steps = dynamic_cast<PageInSteps*>(_page.data());
+                steps && steps->buildNextPart()) {
+                _openingStep.start();
+                return;
+            }
             _opening = Opening::done;
+            // The state may have moved on while the parts went in (a failed
+            // load shows its own page).
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
             _handHeldKeysOn(0);

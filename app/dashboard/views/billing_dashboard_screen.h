@@ -186,8 +186,10 @@ private:
     bool _desktop = true;
     bool _closing = false;
     bool _introStarted = false;
-    // Drawing a screen just made, one turn of the event loop per step.
-    enum class Opening { shell, page, frame, done };
+    // Drawing a screen just made, one turn of the event loop per step: the
+    // shell, the page's first part, its frame, then each other part of a
+    // page that is put together in steps.
+    enum class Opening { shell, page, frame, parts, done };
     Opening _opening = Opening::done;
     QTimer _openingStep;
     // The window whose painting waits for the opening, while it does.
