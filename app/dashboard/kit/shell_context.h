@@ -20,11 +20,12 @@ class DashboardUiPort;
 // A page that can be put together over several turns of the event loop,
 // so no turn holds the screen for the whole page: made while
 // ShellContext::pagesBuildInSteps is set, it holds only what takes the keys
-// first, and each call of buildNextPart puts the next part in. False once
-// the page is whole.
+// first (they go there at once), and each call of buildNextPart puts the
+// next part in, answering false once the page is whole.
 class PageInSteps {
 public:
     virtual bool buildNextPart() = 0;
+    virtual bool whole() const = 0;
 
 protected:
     ~PageInSteps() = default;

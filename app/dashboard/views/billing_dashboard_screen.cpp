@@ -303,6 +303,16 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _openingStep.setInterval(0);
     connect(&_openingStep, &QTimer::timeout, this, [this] { _continueOpening(); });
     _openingStep.start();
+    _partsStep.setSingleShot(true);
+    _partsStep.setInterval(0);
+    connect(&_partsStep, &QTimer::timeout, this, [this] {
+        auto* steps = dynamic_cast<PageInSteps*>(_page.data());
+        if (steps && steps->buildNextPart()) {
+            _partsStep.start();
+            return;
+        }
+        _releaseWhenWhole();
+    });
     _releaseStep.setSingleShot(true);
     _releaseStep.setInterval(0);
     connect(&_releaseStep, &QTimer::timeout, this, [this] { _releaseIfLaidOut(); });
@@ -319,10 +329,15 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     });
 }
 
+bool BillingDashboardScreen::_pageWhole() const {
+    const auto* steps = dynamic_cast<const PageInSteps*>(_page.data());
+    return !steps || steps->whole();
+}
+
 void BillingDashboardScreen::_releaseWhenWhole() {
-    if (!_heldWindow || isOpening() ||
+    if (!_heldWindow || isOpening() || !_pageWhole() ||
         !(_controller->storeLoaded() || _controller->storeLoadError())) {
-        return;  // the store's arrival asks again
+        return;  // the store's arrival (or the page's last part) asks again
     }
     // A turn later: the page has taken the store's change as well.
     _releaseStep.start();
@@ -422,8 +437,8 @@ void BillingDashboardScreen::_continueOpening() {
             _openingStep.start();
             return;
         case Opening::page:
-            // Made in one turn, framed in the next, its other parts put in
-            // one a turn after that.
+            // Made in one turn (a page that can, with only its first part),
+            // framed in the next; its other parts go in one a turn after.
             _opening = Opening::frame;
             _context->pagesBuildInSteps = true;
             _makeOpeningPage();
@@ -431,22 +446,11 @@ void BillingDashboardScreen::_continueOpening() {
             _openingStep.start();
             return;
         case Opening::frame:
-            _opening = Opening::parts;
-            _refreshPage(_controller->storeLoadError().has_value());
-            _openingStep.start();
-            return;
-        case Opening::parts:
-            if (auto* steps = dynamic_cast<PageInSteps*>(_page.data());
-                steps && steps->buildNextPart()) {
-                _openingStep.start();
-                return;
-            }
             _opening = Opening::done;
-            // The state may have moved on while the parts went in (a failed
-            // load shows its own page).
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
             _handHeldKeysOn(0);
+            _partsStep.start();
             _releaseWhenWhole();
             return;
         case Opening::done:

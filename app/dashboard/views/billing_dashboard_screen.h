@@ -186,12 +186,14 @@ private:
     bool _desktop = true;
     bool _closing = false;
     bool _introStarted = false;
-    // Drawing a screen just made, one turn of the event loop per step: the
-    // shell, the page's first part, its frame, then each other part of a
-    // page that is put together in steps.
-    enum class Opening { shell, page, frame, parts, done };
+    // Drawing a screen just made, one turn of the event loop per step.
+    enum class Opening { shell, page, frame, done };
     Opening _opening = Opening::done;
     QTimer _openingStep;
+    // The opening page's other parts, one a turn once it is framed (its
+    // first part takes the keys meanwhile); the window waits for them all.
+    QTimer _partsStep;
+    bool _pageWhole() const;
     // The window whose painting waits for the opening, while it does.
     QPointer<QWidget> _heldWindow;
     // The keys typed while the screen opens (a scan started as Billing Mode

@@ -96,7 +96,7 @@ void BillingDashboardScreen::_makeOpeningPage() {
 }
 
 void BillingDashboardScreen::_refreshPage(bool failed) {
-    if (_opening < Opening::parts) {
+    if (_opening != Opening::done) {
         return;  // made by _continueOpening, for the state of that moment
     }
     const PageKey key = _pageKeyNow(failed);

@@ -91,6 +91,7 @@ public:
     // puts the next part in (the slots, the bill, the checkout bar), the
     // last drawing them all. False once the page is whole.
     bool buildNextPart() override;
+    bool whole() const override { return _parts.empty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
