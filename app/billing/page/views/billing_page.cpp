@@ -272,46 +272,70 @@ void BillingPage::_refreshEntry() {
 }
 
 void BillingPage::_refreshBill() {
-    if (!_parts.empty()) {
-        return;  // drawn whole once its parts are in
+    _refreshLines();
+    _refreshPurchase();
+    _refreshBoards();
+    _refreshCheckout();
+    if (_parts.empty()) {
+        _orderTabChain();
     }
-    BillingDashboardController& dashboard = _context.controller;
-    const std::int64_t slot = dashboard.selectedSlot();
-    const std::string preset = dashboard.businessPreset();
-    const BillDraft& draft = _page->selectedDraft();
-    const bool transfer = slot == 0;
-    const bool purchase = slot == -1;
-    const std::string label = SlotLayout::_slotLabelFor(slot, dashboard.slotNames(), preset);
+}
 
+std::string BillingPage::_slotLabel() const {
+    const BillingDashboardController& dashboard = _context.controller;
+    return SlotLayout::_slotLabelFor(dashboard.selectedSlot(), dashboard.slotNames(),
+                                     dashboard.businessPreset());
+}
+
+void BillingPage::_refreshLines() {
+    if (!_billList) {
+        return;
+    }
+    const BillingDashboardController& dashboard = _context.controller;
+    const std::int64_t slot = dashboard.selectedSlot();
+    const BillDraft& draft = _page->selectedDraft();
     CurrentBillListView view;
     view.recent = _page->lastAddedIndex();
     view.highlightRecent = _page->showLastAdded();
-    view.transfer = transfer;
+    view.transfer = slot == 0;
     view.discount = slot >= 1;
-    view.slotTerm = BusinessPresets::_businessPresetSlotTerm(preset);
+    view.slotTerm = BusinessPresets::_businessPresetSlotTerm(dashboard.businessPreset());
     view.slot = slot;
     if (view.recent && view.highlightRecent) {
         view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
     _billList->setLines(draft.items(), view);
-    _purchaseSlot->showInPurchaseTable(purchase);
-    if (purchase) {
-        _purchaseSlot->refresh(dashboard.activeBillingDate());
-    }
-    // While the purchase table saves, the page takes no input.
-    _content->setEnabled(!_page->isSavingPurchaseDraft());
     if (_billPanel) {
         _billPanel->setHeader(
-            BillLineTiles::header(label, static_cast<std::int64_t>(draft.items().size()),
-                                  draft.itemCount(), draft.total(), transfer, purchase));
+            BillLineTiles::header(_slotLabel(), static_cast<std::int64_t>(draft.items().size()),
+                                  draft.itemCount(), draft.total(), slot == 0, slot == -1));
     }
+}
 
+void BillingPage::_refreshPurchase() {
+    // While the purchase table saves, the page takes no input.
+    _content->setEnabled(!_page->isSavingPurchaseDraft());
+    if (!_purchaseSlot) {
+        return;
+    }
+    const bool purchase = _context.controller.selectedSlot() == -1;
+    _purchaseSlot->showInPurchaseTable(purchase);
+    if (purchase) {
+        _purchaseSlot->refresh(_context.controller.activeBillingDate());
+    }
+}
+
+void BillingPage::_refreshBoards() {
+    if (!_desktopBoard && !_compactBoard && !_sideRail) {
+        return;
+    }
+    BillingDashboardController& dashboard = _context.controller;
     SlotBoardValues board;
     board.slotCount = dashboard.slotCount();
-    board.selectedSlot = slot;
+    board.selectedSlot = dashboard.selectedSlot();
     board.names = dashboard.slotNames();
     board.sections = dashboard.slotSections();
-    board.preset = preset;
+    board.preset = dashboard.businessPreset();
     board.reverseL = !_desktop && dashboard.verticalSlots();
     board.dateText = DashboardFormats::_formatDateOnly(dashboard.activeBillingDate());
     board.dateClosed = dashboard._isBusinessDateClosed(dashboard.activeBillingDate());
@@ -339,8 +363,17 @@ void BillingPage::_refreshBill() {
         }
         _shownBoard = std::move(board);
     }
+}
+
+void BillingPage::_refreshCheckout() {
+    if (!_checkout) {
+        return;
+    }
+    const BillingDashboardController& dashboard = _context.controller;
+    const std::int64_t slot = dashboard.selectedSlot();
+    const BillDraft& draft = _page->selectedDraft();
     CheckoutBarValues values;
-    values.slotLabel = label;
+    values.slotLabel = _slotLabel();
     values.lineCount = static_cast<std::int64_t>(draft.items().size());
     values.itemCount = draft.itemCount();
     values.subtotal = draft.subtotal();
@@ -348,16 +381,15 @@ void BillingPage::_refreshBill() {
     values.total = draft.total();
     values.waiterTip = draft.waiterTip();
     values.discountType = _page->discountType();
-    values.transferMode = transfer;
-    values.purchaseMode = purchase;
-    values.preset = preset;
+    values.transferMode = slot == 0;
+    values.purchaseMode = slot == -1;
+    values.preset = dashboard.businessPreset();
     values.guideMode = dashboard.guideMode();
     _checkout->setValues(values, window() ? window()->width() : width());
     if (_checkout->discountText() != qtext(_page->discountText()) &&
         !(_checkout->discountField() && _checkout->discountField()->hasFocus())) {
         _checkout->setDiscountText(qtext(_page->discountText()));
     }
-    _orderTabChain();
 }
 
 void BillingPage::_orderTabChain() {

@@ -103,13 +103,22 @@ private:
     // and the others one a call of buildNextPart.
     void _build(bool inSteps = false);
     bool _buildNextPart();
+    // A part put in while the page opens draws itself at once.
+    void _drawPartNow(bool inSteps, void (BillingPage::*draw)());
     QWidget* _buildEntryCard();
     SlotBoardCallbacks _slotBoardCallbacks();
     CurrentBillListActions _billListActions();
     CheckoutBarCallbacks _checkoutCallbacks();
     void _refresh();
     void _refreshEntry();
+    // The bill's parts, each that is in: the lines, the purchase details,
+    // the slots, the checkout bar.
     void _refreshBill();
+    void _refreshLines();
+    void _refreshPurchase();
+    void _refreshBoards();
+    void _refreshCheckout();
+    std::string _slotLabel() const;
     void _focusProductAfterFrame(bool selectAll);
     void _focusQuantityAfterFrame();
     // Keys typed after an entry made before the products were in wait for

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "async/detach.h"
 #include "billing/page/views/billing_page.h"
@@ -89,17 +90,20 @@ void BillingPage::_build(bool inSteps) {
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::VLine);
         row->addWidget(divider);
-        _parts.push_back([this, sideColumn] {
+        _parts.push_back([this, sideColumn, inSteps] {
             _desktopBoard = new DesktopSlotBoard(_slotBoardCallbacks());
             sideColumn->addWidget(_desktopBoard, 1);
+            _shownBoard.reset();  // the new board has shown nothing yet
+            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
-        _parts.push_back([this, row] {
+        _parts.push_back([this, row, inSteps] {
             _billList = new CurrentBillList(_desktop, _billListActions());
             _billList->setObjectName(QStringLiteral("currentBillList"));
             _billPanel = new DesktopCurrentBillPanel(_billList);
             row->addWidget(_billPanel, _sideBySide ? 0 : 1);
             _billColumn = _sideBySide ? static_cast<QWidget*>(_billPanel) : _pageScroll;
             _fitBillColumn();
+            _drawPartNow(inSteps, &BillingPage::_refreshLines);
         });
     } else if (!_sideBySide) {
         auto* upperColumn = new QVBoxLayout(upper);
@@ -117,11 +121,13 @@ void BillingPage::_build(bool inSteps) {
         entryColumn = main;
         row->addLayout(main, 1);
         upperColumn->addLayout(row, 1);
-        _parts.push_back([this, upperColumn] {
+        _parts.push_back([this, upperColumn, inSteps] {
             _compactBoard = new CompactSlotBoard(_slotBoardCallbacks());
             upperColumn->insertWidget(0, _compactBoard);
+            _shownBoard.reset();  // the new board has shown nothing yet
+            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
-        _parts.push_back([this, main] {
+        _parts.push_back([this, main, inSteps] {
             _billList = new CurrentBillList(_desktop, _billListActions());
             _billList->setObjectName(QStringLiteral("currentBillList"));
             // As on the wide page: the parts above scroll before the bill
@@ -131,10 +137,13 @@ void BillingPage::_build(bool inSteps) {
             _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
             main->addWidget(_currentItemsTitle);
             main->addWidget(_billList, 1);
+            _drawPartNow(inSteps, &BillingPage::_refreshLines);
         });
-        _parts.push_back([this, row] {
+        _parts.push_back([this, row, inSteps] {
             _sideRail = new SlotSideRail(_slotBoardCallbacks());
             row->addWidget(_sideRail);
+            _shownBoard.reset();
+            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
     } else {
         // A short compact window: under the slots and the entry card the
@@ -163,21 +172,26 @@ void BillingPage::_build(bool inSteps) {
         _pageScroll->setWidget(entrySide);
         sides->addWidget(_pageScroll, 9);
         row->addLayout(sides, 1);
-        _parts.push_back([this, sideColumn] {
+        _parts.push_back([this, sideColumn, inSteps] {
             _compactBoard = new CompactSlotBoard(_slotBoardCallbacks());
             sideColumn->insertWidget(0, _compactBoard);
+            _shownBoard.reset();  // the new board has shown nothing yet
+            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
-        _parts.push_back([this, sides] {
+        _parts.push_back([this, sides, inSteps] {
             _billList = new CurrentBillList(_desktop, _billListActions());
             _billList->setObjectName(QStringLiteral("currentBillList"));
             _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
             _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
             _billList->setHeading(_currentItemsTitle);
             sides->addWidget(_billList, 11);
+            _drawPartNow(inSteps, &BillingPage::_refreshLines);
         });
-        _parts.push_back([this, row] {
+        _parts.push_back([this, row, inSteps] {
             _sideRail = new SlotSideRail(_slotBoardCallbacks());
             row->addWidget(_sideRail);
+            _shownBoard.reset();
+            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
     }
     if (!_pageScroll) {
@@ -190,15 +204,16 @@ void BillingPage::_build(bool inSteps) {
     }
     // The purchase details go under the entry card (shown for the purchase
     // table only): first of the parts, so the card's column reads in order.
-    _parts.push_front([this, entryColumn] {
+    _parts.push_front([this, entryColumn, inSteps] {
         _purchaseSlot = new PurchaseSlotView(*_page);
         if (_desktop) {
             // The details keep their height: the column scrolls instead.
             _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         }
         entryColumn->insertWidget(entryColumn->indexOf(_entryCard) + 1, _purchaseSlot);
+        _drawPartNow(inSteps, &BillingPage::_refreshPurchase);
     });
-    _parts.push_back([this, column] {
+    _parts.push_back([this, column, inSteps] {
         _checkout = new CheckoutBar(_checkoutCallbacks());
         column->addWidget(_checkout);
         // A part that makes a widget of its own anew (a board's strip for
@@ -215,10 +230,11 @@ void BillingPage::_build(bool inSteps) {
             }
         }
         _tabChainStale = true;
+        _drawPartNow(inSteps, &BillingPage::_refreshCheckout);
     });
     if (inSteps) {
-        // The parts' first drawing, once they are all in.
-        _parts.push_back([this] { _refresh(); });
+        // Each part drew itself as it went in: the Tab chain, once all are.
+        _parts.push_back([this] { _orderTabChain(); });
     } else {
         while (!_parts.empty()) {
             _buildNextPart();
@@ -235,6 +251,15 @@ bool BillingPage::_buildNextPart() {
     _parts.pop_front();
     part();
     return !_parts.empty();
+}
+
+void BillingPage::_drawPartNow(bool inSteps, void (BillingPage::*draw)()) {
+    // Made whole at once, the page is drawn after all its parts are in.
+    if (inSteps) {
+        const bool was = std::exchange(_refreshing, true);
+        (this->*draw)();
+        _refreshing = was;
+    }
 }
 
 bool BillingPage::buildNextPart() {
