@@ -57,6 +57,10 @@ void BillingPage::_build(bool inSteps) {
     QWidget* entry = _buildEntryCard();
     _entryCard = entry;
     QBoxLayout* entryColumn = nullptr;
+    // Where the compact page's slots, bill and rail go.
+    QBoxLayout* compactBoardInto = nullptr;
+    QBoxLayout* railRow = nullptr;
+    std::function<void(QLabel*)> placeBill;
     // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
     // past-date strip above) the parts over the checkout bar may need more
     // than its height: they scroll, and the bar with the bill's actions
@@ -121,30 +125,15 @@ void BillingPage::_build(bool inSteps) {
         entryColumn = main;
         row->addLayout(main, 1);
         upperColumn->addLayout(row, 1);
-        _parts.push_back([this, upperColumn, inSteps] {
-            _compactBoard = new CompactSlotBoard(_slotBoardCallbacks());
-            upperColumn->insertWidget(0, _compactBoard);
-            _shownBoard.reset();  // the new board has shown nothing yet
-            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
-        });
-        _parts.push_back([this, main, inSteps] {
-            _billList = new CurrentBillList(_desktop, _billListActions());
-            _billList->setObjectName(QStringLiteral("currentBillList"));
+        compactBoardInto = upperColumn;
+        railRow = row;
+        placeBill = [this, main](QLabel* title) {
             // As on the wide page: the parts above scroll before the bill
             // shows fewer than four whole lines.
             _billList->setWholeLines(4);
-            _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
-            _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
-            main->addWidget(_currentItemsTitle);
+            main->addWidget(title);
             main->addWidget(_billList, 1);
-            _drawPartNow(inSteps, &BillingPage::_refreshLines);
-        });
-        _parts.push_back([this, row, inSteps] {
-            _sideRail = new SlotSideRail(_slotBoardCallbacks());
-            row->addWidget(_sideRail);
-            _shownBoard.reset();
-            _drawPartNow(inSteps, &BillingPage::_refreshBoards);
-        });
+        };
     } else {
         // A short compact window: under the slots and the entry card the
         // bill would get a line or less, so it stands beside them at the
@@ -172,24 +161,33 @@ void BillingPage::_build(bool inSteps) {
         _pageScroll->setWidget(entrySide);
         sides->addWidget(_pageScroll, 9);
         row->addLayout(sides, 1);
-        _parts.push_back([this, sideColumn, inSteps] {
+        compactBoardInto = sideColumn;
+        railRow = row;
+        placeBill = [this, sides](QLabel* title) {
+            _billList->setHeading(title);
+            sides->addWidget(_billList, 11);
+        };
+    }
+    if (!_desktop) {
+        // The slots above the entry card (or beside it), the bill under or
+        // beside it, the reverse-L rail at the side.
+        _parts.push_back([this, compactBoardInto, inSteps] {
             _compactBoard = new CompactSlotBoard(_slotBoardCallbacks());
-            sideColumn->insertWidget(0, _compactBoard);
+            compactBoardInto->insertWidget(0, _compactBoard);
             _shownBoard.reset();  // the new board has shown nothing yet
             _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
-        _parts.push_back([this, sides, inSteps] {
+        _parts.push_back([this, placeBill, inSteps] {
             _billList = new CurrentBillList(_desktop, _billListActions());
             _billList->setObjectName(QStringLiteral("currentBillList"));
             _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
             _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
-            _billList->setHeading(_currentItemsTitle);
-            sides->addWidget(_billList, 11);
+            placeBill(_currentItemsTitle);
             _drawPartNow(inSteps, &BillingPage::_refreshLines);
         });
-        _parts.push_back([this, row, inSteps] {
+        _parts.push_back([this, railRow, inSteps] {
             _sideRail = new SlotSideRail(_slotBoardCallbacks());
-            row->addWidget(_sideRail);
+            railRow->addWidget(_sideRail);
             _shownBoard.reset();
             _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
