@@ -18,9 +18,12 @@
 // folders (the settings marking the store set up, today's automatic backup
 // written unless --first-of-day). Prints each opening's figures and the
 // medians by build and size: the suggestions' time, the longest stall from
-// the click until the suggestions and after them, and where the stalls of
+// the click until the suggestions and after them (with how long the UI
+// thread itself ran in it: on a loaded machine a stall is also the time the
+// thread waited for a core), and where the stalls of
 // 50 ms and more fell (ms after the click).
 
+#include <time.h>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -36,7 +39,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -78,33 +83,45 @@ public:
     struct Gap {
         double atMs;  // when the gap began, after `origin`
         double ms;
+        // What the UI thread itself ran meanwhile: on a loaded machine a
+        // gap is also the time the thread waited for a core.
+        double cpuMs;
     };
     GapRecorder() {
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(5);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
+            const double cpu = threadCpuMs();
             const double gap = msSince(_last, now);
             if (gap >= 20) {
-                gaps.push_back({msSince(origin, _last), gap});
+                gaps.push_back({msSince(origin, _last), gap, cpu - _lastCpu});
             }
             _last = now;
+            _lastCpu = cpu;
         });
     }
     void start(Clock::time_point from) {
         origin = from;
         _last = Clock::now();
+        _lastCpu = threadCpuMs();
         _timer.start();
     }
-    // The longest gap that began within [fromMs, toMs).
-    double longestBetween(double fromMs, double toMs) const {
+    // The longest gap that began within [fromMs, toMs), or the most the
+    // UI thread ran in one.
+    double longestBetween(double fromMs, double toMs, bool cpu = false) const {
         double longest = 0;
         for (const Gap& gap : gaps) {
             if (gap.atMs >= fromMs && gap.atMs < toMs) {
-                longest = std::max(longest, gap.ms);
+                longest = std::max(longest, cpu ? gap.cpuMs : gap.ms);
             }
         }
         return longest;
+    }
+    static double threadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
     }
     Clock::time_point origin;
     std::vector<Gap> gaps;
@@ -112,6 +129,7 @@ public:
 private:
     QTimer _timer;
     Clock::time_point _last;
+    double _lastCpu = 0;
 };
 
 // Catches the suggestion strip showing and the product field taking typing.
@@ -213,7 +231,7 @@ int child(const QString& library, const fs::path& shop, QSize size, int seconds)
                 std::chrono::duration<double>(click.time_since_epoch()).count());
     for (const auto& gap : gaps.gaps) {
         if (gap.ms >= 50 && gap.atMs >= 0) {
-            std::printf("gap_at %.0f %.0f\n", gap.atMs, gap.ms);
+            std::printf("gap_at %.0f %.0f %.0f\n", gap.atMs, gap.ms, gap.cpuMs);
         }
     }
     if (!watch.stripAt || !watch.typedAt) {
@@ -227,6 +245,8 @@ int child(const QString& library, const fs::path& shop, QSize size, int seconds)
     std::printf("typed %.1f\n", msSince(click, *watch.typedAt));
     std::printf("stall_until_suggestions %.1f\n", gaps.longestBetween(-1, suggestions));
     std::printf("stall_after %.1f\n", gaps.longestBetween(suggestions, 1e12));
+    std::printf("cpu_until_suggestions %.1f\n", gaps.longestBetween(-1, suggestions, true));
+    std::printf("cpu_after %.1f\n", gaps.longestBetween(suggestions, 1e12, true));
     std::fflush(stdout);
     // Straight out: the figures are taken, and closing a shop's store is not
     // what is measured.
@@ -271,7 +291,7 @@ bool arrangeShop(const fs::path& prepared, const fs::path& shop, bool firstOfDay
 
 struct Opening {
     std::map<std::string, double> figures;
-    std::vector<std::pair<double, double>> gaps;
+    std::vector<std::array<double, 3>> gaps;  // at, ms, UI thread ms
 };
 
 std::optional<Opening> runChild(const QString& self, const QString& library, const fs::path& store,
@@ -308,8 +328,9 @@ std::optional<Opening> runChild(const QString& self, const QString& library, con
         if (name == "gap_at") {
             double at = 0;
             double ms = 0;
-            lines >> at >> ms;
-            opening.gaps.emplace_back(at, ms);
+            double cpu = 0;
+            lines >> at >> ms >> cpu;
+            opening.gaps.push_back({at, ms, cpu});
         } else {
             double value = 0;
             lines >> value;
@@ -392,13 +413,15 @@ int main(int argc, char** argv) {
                 }
                 std::printf(
                     "%-8s %s run %d: suggestions %6.0f ms, longest stall until them %4.0f "
-                    "ms, after them %4.0f ms; stalls of 50 ms and more (at ms: ms):",
+                    "ms (UI thread ran %3.0f), after them %4.0f ms (ran %3.0f); stalls of "
+                    "50 ms and more (at ms: ms/UI thread ran ms):",
                     name.toStdString().c_str(), sizeText.c_str(), run + 1,
                     opening->figures.at("suggestions"),
                     opening->figures.at("stall_until_suggestions"),
-                    opening->figures.at("stall_after"));
-                for (const auto& [at, ms] : opening->gaps) {
-                    std::printf(" %.0f: %.0f", at, ms);
+                    opening->figures.at("cpu_until_suggestions"),
+                    opening->figures.at("stall_after"), opening->figures.at("cpu_after"));
+                for (const auto& gap : opening->gaps) {
+                    std::printf(" %.0f: %.0f/%.0f", gap[0], gap[1], gap[2]);
                 }
                 std::printf("\n");
                 std::fflush(stdout);
@@ -411,19 +434,24 @@ int main(int argc, char** argv) {
         std::vector<double> suggestions;
         std::vector<double> until;
         std::vector<double> after;
+        std::vector<double> cpuUntil;
+        std::vector<double> cpuAfter;
         double worst = 0;
         for (const auto& opening : openings) {
             suggestions.push_back(opening.figures.at("suggestions"));
             until.push_back(opening.figures.at("stall_until_suggestions"));
             after.push_back(opening.figures.at("stall_after"));
+            cpuUntil.push_back(opening.figures.at("cpu_until_suggestions"));
+            cpuAfter.push_back(opening.figures.at("cpu_after"));
             worst = std::max({worst, opening.figures.at("stall_until_suggestions"),
                               opening.figures.at("stall_after")});
         }
         std::printf(
             "%-8s %-9s suggestions %6.0f ms  longest stall until them %4.0f ms, after "
-            "them %4.0f ms (worst of %zu openings %4.0f ms)\n",
+            "them %4.0f ms (worst of %zu openings %4.0f ms); most the UI thread ran in "
+            "one stall: until them %4.0f ms, after them %4.0f ms\n",
             key.first.c_str(), key.second.c_str(), median(suggestions), median(until),
-            median(after), openings.size(), worst);
+            median(after), openings.size(), worst, median(cpuUntil), median(cpuAfter));
     }
     return 0;
 }
