@@ -291,6 +291,14 @@ public:
 
 private:
     QCoro::Task<void> _moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database);
+    // Call before the database opens: finishes or clears what a killed
+    // restore left, and throws BillingStoreLoadException naming a journal
+    // found without its database (kept aside) or files that cannot be
+    // settled.
+    void _settleDatabaseFiles();
+    // A store a load refuses closes keeping its files as they lie (no
+    // checkpoint folds its journal in); the next call opens it afresh.
+    QCoro::Task<void> _closeRefusedDatabase();
     // The full load on the read connection.
     QCoro::Task<BillingStoreSnapshot> _loadBesideWrites();
     // Closes the read connection, after the read running on it.

@@ -240,17 +240,27 @@ void SqlBatch::remove(std::string_view table, std::string_view where, SqlArgs wh
 // copied; asks that come while one waits are one ask. The worker and its
 // connection start with the first ask.
 //
-// The journal starts again from its head at the first write after a
-// checkpoint copied all of it. Under writes without a pause it keeps growing
-// meanwhile (each checkpoint copies what came before it), and starts again
-// after the first pause.
+// SQLite starts the journal again from its head only at the first write
+// after a checkpoint copied all of it. Under writes without a pause each
+// checkpoint leaves the frames written while it ran, so a checkpoint that
+// copied some and left some is asked again at once (one that copied nothing
+// new waits for the next commit: a reader holds the rest). Should the
+// journal still reach the ceiling, the writer's worker folds it whole and
+// empties the file between two of its tasks, waiting for no reader.
 class SqlCheckpointer {
 public:
     SqlCheckpointer(std::filesystem::path path, int pages, std::int64_t synchronous)
-        : _path(std::move(path)), _pages(pages), _synchronous(synchronous) {}
+        : _path(std::move(path)),
+          _pages(pages),
+          _ceiling(pages * kCeilingMarks),
+          _synchronous(synchronous) {}
     ~SqlCheckpointer() { stop(); }
     SqlCheckpointer(const SqlCheckpointer&) = delete;
     SqlCheckpointer& operator=(const SqlCheckpointer&) = delete;
+
+    // Journal pages, in marks, past which the writer folds the journal
+    // itself.
+    static constexpr int kCeilingMarks = 2;
 
     // The writer's WAL hook, on the writer's worker after each commit.
     // Nothing may leave it by an exception (it is called from SQLite's C
@@ -264,6 +274,42 @@ public:
         return SQLITE_OK;
     }
 
+    // On the writer's worker, between two of its tasks, outside any
+    // transaction: once a commit left the journal at the ceiling, folds it
+    // whole into the file and truncates it, unless a reader still needs
+    // part of it (then the next commit past the ceiling tries again). The
+    // checkpoint beside the writes finishes first and waits meanwhile.
+    void foldOnWriterIfDue(sqlite3* writer, std::chrono::milliseconds busyTimeout) {
+        if (!_writerFoldDue || !_bounded) {
+            return;
+        }
+        _writerFoldDue = false;
+        {
+            std::unique_lock lock(_mutex);
+            if (_held || _stopped) {
+                return;
+            }
+            _writerFolding = true;
+            _wake.wait(lock, [this] { return !_running; });
+        }
+        // No wait for a reader: the counter's next write never waits
+        // behind a history read.
+        sqlite3_busy_timeout(writer, 0);
+        int journal = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &journal,
+                                      &copied) == SQLITE_OK) {
+            _copied = 0;
+            _lastWalPages = 0;
+        }
+        sqlite3_busy_timeout(writer, static_cast<int>(busyTimeout.count()));
+        {
+            std::lock_guard lock(_mutex);
+            _writerFolding = false;
+        }
+        _wake.notify_all();
+    }
+
     void hold(bool held) {
         {
             std::lock_guard lock(_mutex);
@@ -271,6 +317,10 @@ public:
         }
         _wake.notify_all();
     }
+
+    // The measure of how it was before: one checkpoint per ask, none on the
+    // writer.
+    void leaveUnbounded() { _bounded = false; }
 
     void settle() {
         std::unique_lock lock(_mutex);
@@ -298,11 +348,18 @@ private:
             _copied = 0;
         }
         _lastWalPages = walPages;
+        if (walPages >= _ceiling) {
+            _writerFoldDue = true;
+        }
         const int copied = _copied;
         // A count from before the journal started again is taken for none.
         if (walPages - (copied <= walPages ? copied : 0) < _pages) {
             return;
         }
+        _ask();
+    }
+
+    void _ask() {
         {
             std::lock_guard lock(_mutex);
             if (_stopped || _waiting) {
@@ -319,16 +376,20 @@ private:
     void _loop() {
         std::unique_lock lock(_mutex);
         while (true) {
-            _wake.wait(lock, [this] { return _stopped || (_waiting && !_held); });
+            _wake.wait(lock,
+                       [this] { return _stopped || (_waiting && !_held && !_writerFolding); });
             if (_stopped) {
                 break;
             }
             _waiting = false;
             _running = true;
             lock.unlock();
-            _checkpoint();
+            const bool framesLeft = _checkpoint();
             lock.lock();
             _running = false;
+            if (framesLeft && _bounded && !_stopped) {
+                _waiting = true;
+            }
             _wake.notify_all();
         }
         lock.unlock();
@@ -341,7 +402,8 @@ private:
         }
     }
 
-    void _checkpoint() {
+    // Whether it copied frames and left some, written meanwhile.
+    bool _checkpoint() {
         if (!_db) {
             // The writer made the file: never created here.
             const int code = sqlite3_open_v2(_path.c_str(), &_db,
@@ -351,21 +413,25 @@ private:
                 sqlite3_exec(_db, synchronous.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
                 sqlite3_close_v2(_db);
                 _db = nullptr;
-                return;
+                return false;
             }
         }
         // A checkpoint another connection runs makes this one busy: the
         // journal then waits for the next ask.
         int journal = 0;
         int copied = 0;
-        if (sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &journal, &copied) ==
+        const int before = _copied;
+        if (sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &journal, &copied) !=
             SQLITE_OK) {
-            _copied = copied;
+            return false;
         }
+        _copied = copied;
+        return copied < journal && copied != before;
     }
 
     const std::filesystem::path _path;
     const int _pages;
+    const int _ceiling;
     // The writer's setting: a checkpoint syncs the file as its commits do.
     const std::int64_t _synchronous;
     std::mutex _mutex;
@@ -374,11 +440,15 @@ private:
     bool _running = false;
     bool _held = false;
     bool _stopped = false;
+    // The writer folds the journal: no checkpoint starts beside it.
+    bool _writerFolding = false;
+    std::atomic<bool> _bounded{true};
     std::thread _worker;
     sqlite3* _db = nullptr;  // on the worker only
     // Journal pages the last checkpoint left copied into the file.
     std::atomic<int> _copied{0};
-    int _lastWalPages = 0;  // on the writer's worker only
+    int _lastWalPages = 0;        // on the writer's worker only
+    bool _writerFoldDue = false;  // on the writer's worker only
 };
 
 // ---------------------------------------------------------------- SqlExecutor
@@ -404,6 +474,7 @@ void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::millisec
     // statement fails with SQLITE_BUSY.
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     _db = db;
+    _busyTimeout = busyTimeout;
 }
 
 bool SqlExecutor::isReadOnly() const {
@@ -416,9 +487,20 @@ void SqlExecutor::_checkpointAside(const std::filesystem::path& path, int pages)
     if (_checkpointer) {
         _checkpointer->stop();
     }
+    std::int64_t pageSize = 4096;
+    forEach("PRAGMA page_size", {}, [&](const SqlRow& row) { pageSize = row.integer(0); });
+    // A journal that started again from its head shrinks back to the mark
+    // at its next commit.
+    execute("PRAGMA journal_size_limit=" + std::to_string(pageSize * pages));
     _checkpointer = std::make_unique<SqlCheckpointer>(path, pages, synchronous);
     // Takes the place of SQLite's checkpoint on commit.
     sqlite3_wal_hook(_db, &SqlCheckpointer::onCommit, _checkpointer.get());
+}
+
+void SqlExecutor::_afterTask() {
+    if (_checkpointer && _db && sqlite3_get_autocommit(_db)) {
+        _checkpointer->foldOnWriterIfDue(_db, _busyTimeout);
+    }
 }
 
 void SqlExecutor::_close(bool checkpoint) {
@@ -692,6 +774,7 @@ void SqlDatabase::_workerLoop() {
             _tasks.pop_front();
         }
         task();
+        _executor._afterTask();
     }
 }
 
@@ -764,7 +847,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
                 });
             }
         } catch (...) {
-            executor._close();
+            // A file refused stays as it lies: its journal is not folded in.
+            executor._close(false);
             throw;
         }
     };
@@ -827,6 +911,12 @@ QCoro::Task<void> SqlDatabase::closeLeavingFiles() {
 void SqlDatabase::_holdCheckpoints(bool held) {
     if (_executor._checkpointer) {
         _executor._checkpointer->hold(held);
+    }
+}
+
+void SqlDatabase::_leaveJournalUnbounded() {
+    if (_executor._checkpointer) {
+        _executor._checkpointer->leaveUnbounded();
     }
 }
 
