@@ -233,9 +233,20 @@ void BillingStoreService::_settleDatabaseFiles() {
 }
 
 QCoro::Task<void> BillingStoreService::_closeRefusedDatabase() {
+    auto closing = _closeDatabase(true);
+    co_await closing;
+}
+
+QCoro::Task<void> BillingStoreService::_closeDatabase(bool leavingFiles) {
+    // The reader first: the writer, closing last, checkpoints the journal
+    // (unless `leavingFiles`).
     co_await _closeReadDatabase();
     if (_state->database) {
-        co_await _state->database->closeLeavingFiles();
+        if (leavingFiles) {
+            co_await _state->database->closeLeavingFiles();
+        } else {
+            co_await _state->database->close();
+        }
     }
     _state->database.reset();
     _state->legacyMoveDone = false;
@@ -304,15 +315,9 @@ QCoro::Task<void> BillingStoreService::_closeReadDatabase() {
 
 QCoro::Task<void> BillingStoreService::close() {
     auto guard = co_await _storeLock().lock();
-    // The reader first: the writer, closing last, checkpoints the journal.
-    co_await _closeReadDatabase();
-    if (_state->database) {
-        co_await _state->database->close();
-    }
-    _state->database.reset();
-    _state->legacyMoveDone = false;
+    auto closing = _closeDatabase(false);
+    co_await closing;
     _state->selectedPath.reset();
-    _state->clearPayloadCache();
 }
 
 // ---------------------------------------------------------------- meta and row tests

@@ -299,6 +299,8 @@ private:
     // A store a load refuses closes keeping its files as they lie (no
     // checkpoint folds its journal in); the next call opens it afresh.
     QCoro::Task<void> _closeRefusedDatabase();
+    // Closes both connections and forgets what was read through them.
+    QCoro::Task<void> _closeDatabase(bool leavingFiles);
     // The full load on the read connection.
     QCoro::Task<BillingStoreSnapshot> _loadBesideWrites();
     // Closes the read connection, after the read running on it.
