@@ -129,8 +129,10 @@ struct CachedRowPayload {
 // holding the lock only for a moment before and after: no write waits
 // behind it (the counter's lines go on while the history is read). Nor does
 // a write fold the journal into the database file: a third connection does
-// that beside the writes, and stops whenever the writer closes. Call from
-// the UI thread.
+// that beside the writes, and stops whenever the writer closes; only writes
+// back to back that outrun it have the writer fold the journal between two
+// of them, so it stays bounded. A store a load refuses is closed keeping its
+// files as they lie. Call from the UI thread.
 class BillingStoreService {
 public:
     static constexpr int kSchemaVersion = 7;
