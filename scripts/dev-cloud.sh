@@ -15,10 +15,27 @@
 #
 # With LUMBRISK_DEV_CLOUD_FIXTURE=1 (the test run), `stop` only stops a cloud
 # that the matching `start` started, so a cloud a developer left running stays up.
+#
+# With LUMBRISK_DEV_CLOUD_INSTANCE=tests (the test command) it is the tests'
+# own cloud: other ports (cloud/firebase.tests.json), a project of its own
+# (cloud/.firebaserc) and its own state folder (dev-cloud-tests/ beside
+# dev-cloud/), so the accounts and stores the tests make never mix with those
+# of the cloud the program talks to. The project keeps the two apart where the
+# emulators meet: they find the running suite to export on stop by its
+# project, and with one project for both, one cloud would export the other's
+# accounts.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cloud="$root/cloud"
-state="${LUMBRISK_BUILD_DIR:-$root/build}/dev-cloud"
+case "${LUMBRISK_DEV_CLOUD_INSTANCE:-}" in
+  "") config="$cloud/firebase.json" folder=dev-cloud alias=default ;;
+  tests) config="$cloud/firebase.tests.json" folder=dev-cloud-tests alias=tests ;;
+  *)
+    echo "dev-cloud: LUMBRISK_DEV_CLOUD_INSTANCE is empty or tests" >&2
+    exit 2
+    ;;
+esac
+state="${LUMBRISK_BUILD_DIR:-$root/build}/$folder"
 pidfile="$state/emulators.pid"
 ownedfile="$state/started-by-tests"
 log="$state/emulators.log"
@@ -29,9 +46,9 @@ json_value() {
            for (const k of process.argv.slice(2)) v = v[k];
            console.log(v);' "$@"
 }
-project="$(json_value "$cloud/.firebaserc" projects default)"
-auth_port="$(json_value "$cloud/firebase.json" emulators auth port)"
-functions_port="$(json_value "$cloud/firebase.json" emulators functions port)"
+project="$(json_value "$cloud/.firebaserc" projects "$alias")"
+auth_port="$(json_value "$config" emulators auth port)"
+functions_port="$(json_value "$config" emulators functions port)"
 auth_url="http://127.0.0.1:$auth_port/"
 probe_url="http://127.0.0.1:$functions_port/$project/us-central1/getAppRuntimeConfig"
 
@@ -146,7 +163,7 @@ start() {
     export LUMBRISK_DEV_CLOUD_STATE="$stores"
     export NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_DISABLE_UPDATE_CHECK=true
     exec setsid node "$cloud/node_modules/firebase-tools/lib/bin/firebase.js" emulators:start \
-      --only auth,functions --project "$project" --config "$cloud/firebase.json" \
+      --only auth,functions --project "$project" --config "$config" \
       --import "$data" --export-on-exit "$data"
   ) >"$log" 2>&1 </dev/null &
   echo $! >"$pidfile"

@@ -6,28 +6,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 script="$root/scripts/dev-cloud.sh"
-state="${LUMBRISK_BUILD_DIR:?}/dev-cloud"
-auth="http://127.0.0.1:9099/identitytoolkit.googleapis.com/v1"
-functions="http://127.0.0.1:5001/demo-lumbrisk/us-central1"
-key="lumbrisk-dev-cloud-key"
+state="${LUMBRISK_BUILD_DIR:?}/dev-cloud-tests"
+source "$root/tests/account/dev_cloud_test_kit.sh"
 email="restart-$$-$RANDOM@example.com"
 store="Restart Test $$ $RANDOM"
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-# POSTs JSON and prints the answer; a bearer token is the optional third argument.
-post() {
-  local headers=(-H "Content-Type: application/json")
-  if [ -n "${3:-}" ]; then headers+=(-H "Authorization: Bearer $3"); fi
-  curl -sS -X POST "${headers[@]}" -d "$2" "$1"
-}
-field() {
-  node -e 'const v = JSON.parse(require("fs").readFileSync(0, "utf8"));
-           let x = v; for (const k of process.argv.slice(1)) x = x == null ? x : x[k];
-           console.log(x === undefined ? "" : x);' "$@"
-}
 account='{"email":"'"$email"'","password":"secret123","returnSecureToken":true}'
 
 token="$(post "$auth/accounts:signUp?key=$key" "$account" | field idToken)"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 #include "billing/views/current_bill_panel.h"
 #include "billing/views/slot_boards.h"
 #include "support/stepped_time.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -199,6 +202,55 @@ TEST(SlotBoardsView, DesktopBoardHeaderKeepsItsHeightOnATallBoard) {
     EXPECT_EQ(header->height(), header->sizeHint().height());
     auto* grid = board.findChild<QScrollArea*>("desktopSlotScroller");
     EXPECT_LE(grid->y() - header->geometry().bottom(), 16);
+}
+
+// On a closed day the strip carries the "Closed" date beside its figures.
+// The board is shown in the narrow column a full HD page gives it, and the
+// day's figures come in after (the page shows before the store is in): the
+// header fits what the figures shown then ask, so they and the transfer and
+// purchase tiles show whole inside the board, in both themes.
+TEST(SlotBoardsView, AClosedDayHeaderFitsTheBoardWhenTheDayComesIn) {
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        applyTheme(*qApp, light);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* board = new DesktopSlotBoard({});
+        SlotBoardValues v = boardValues(20, false);
+        v.preset = "general";
+        v.dateText = "17 Dec 2026";
+        v.drafts = {};
+        v.counts = {};
+        board->setValues(v);
+        column->addWidget(board);
+        showAt(&window, 590, 700);
+        v.dateClosed = true;
+        board->setValues(v);
+        QApplication::processEvents();
+        const QRect inside(board->mapTo(&window, board->contentsRect().topLeft()),
+                           board->contentsRect().size());
+        const auto seen = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        };
+        std::vector<const QWidget*> parts{tileOf(board, 0), tileOf(board, -1)};
+        for (const char* name : {"metricLabel", "metricValue", "boardTitle", "boardSubtitle"}) {
+            for (const QLabel* label : board->findChildren<QLabel*>(QString::fromLatin1(name))) {
+                if (label->isVisible()) {
+                    parts.push_back(label);
+                    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                              label->contentsRect().width())
+                        << label->text().toStdString();
+                }
+            }
+        }
+        ASSERT_GT(parts.size(), 6u);
+        for (const QWidget* part : parts) {
+            ASSERT_NE(part, nullptr);
+            EXPECT_TRUE(inside.contains(seen(part))) << part->objectName().toStdString();
+        }
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 // The slots' tiles met by Tab from `from` until `to`, in order.

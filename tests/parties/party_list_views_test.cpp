@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -14,6 +16,7 @@
 #include "support/model_signals.h"
 #include "support/refused_field.h"
 #include "support/task_runner.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -185,6 +188,39 @@ TEST(PartyListViewsTest, ListsByBalanceThenNameAndSearches) {
     run(screen.controller()._printPartyList());
     EXPECT_EQ(f.printed, std::vector<std::string>{"Suppliers | Filtered: bolt | 1"});
     EXPECT_EQ(f.permissions.back(), "printParties: print suppliers list");
+}
+
+// A six-digit payable shows whole in its pill at every counter screen size,
+// in both themes, and the name keeps the larger part of the row.
+TEST(PartyListViewsTest, TheAmountPillShowsASixDigitAmountWholeAtEverySize) {
+    ListFixture f;
+    auto inputs = f.suppliers();
+    inputs.data.supplierPurchaseTotal = {{"S", 123456.4}};
+    inputs.data.supplierPayable = {{"S", 123456.4}};
+    PartyListScreen screen(std::move(inputs), f.ports(), {Qt::darkYellow, Qt::yellow, Qt::gray});
+    for (const bool light : {true, false}) {
+        applyTheme(*qApp, light);
+        for (const QSize window : {QSize(1024, 578), QSize(1366, 700), QSize(1920, 1012)}) {
+            SCOPED_TRACE(::testing::Message() << window.width() << "x" << window.height()
+                                              << (light ? " light" : " dark"));
+            screen.resize(window);
+            screen.show();
+            testing::spinEventLoop();
+            QListView* list = screen.list();
+            const QModelIndex first = list->model()->index(0, 0);
+            const QString amount = first.data(PartyListModel::amountRole).toString();
+            ASSERT_EQ(amount, QStringLiteral("Payable Rs 123456"));
+            QFont bold = list->font();
+            bold.setBold(true);
+            const QRect row = list->visualRect(first);
+            const QRect pill = partyAmountPillRect(row, amount, bold);
+            EXPECT_LE(QFontMetrics(bold).horizontalAdvance(amount), pill.width() - 12);
+            EXPECT_TRUE(row.contains(pill));
+            EXPECT_GT(pill.left() - row.left(), row.width() / 2);
+        }
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 TEST(PartyListViewsTest, EmptyListShowsItsOwnTexts) {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,67 @@ TEST(ProductsViewsTest, EnterOnARowOpensItAndDeleteAsksToDeleteIt) {
                        "open Old Monk Peg 30ml", "open Old Monk Peg 30ml",
                        "Delete Product: Delete \"Old Monk Peg 30ml\"? This removes it from the "
                        "products list. Existing saved bills and logs will remain."}));
+}
+
+// A saved edit draws the list anew with the product first: the keys stay on
+// its row, ringed and scrolled into view, and Down goes on from there. A
+// deleted product leaves the keys on the row that takes its place.
+TEST(ProductsViewsTest, TheSavedRowKeepsTheKeysAfterTheListIsDrawnAnew) {
+    ProductList catalogue;
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(100 + i);
+        catalogue.push_back(sampleProduct("p" + n, "Product " + n, "General"));
+    }
+    std::optional<BillingProduct> edited;
+    StoringCommits commits;
+    ProductsPageInputs inputs;
+    inputs.products = catalogue;
+    inputs.ports.commits = &commits;
+    inputs.ports.openProductDialog =
+        [&edited](ProductDialogRequest request) -> QCoro::Task<std::optional<BillingProduct>> {
+        BillingProduct changed = *request.product;
+        changed.salePrice = 12.5;
+        edited = changed;
+        co_return changed;
+    };
+    ProductsPageView page(std::move(inputs));
+    page.resize(1100, 600);
+    ASSERT_TRUE(testing::showActive(&page));
+    auto* list = page.findChild<QListView*>("productList");
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->name, "Product 158");
+
+    // The dashboard's new catalogue: the saved product first.
+    ProductList saved{std::make_shared<const BillingProduct>(*edited)};
+    for (const auto& product : catalogue) {
+        if (product->id != edited->id) {
+            saved.push_back(product);
+        }
+    }
+    page.setProducts(saved);
+    QCoreApplication::processEvents();
+    const auto keptOn = [&](int row, const char* name) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(list->hasFocus());
+        const QModelIndex current = list->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(current.row(), row);
+        EXPECT_EQ(current.data().toString().toStdString(), name);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(current)));
+    };
+    keptOn(0, "Product 158");
+    QTest::keyClick(list, Qt::Key_Down);
+    keptOn(1, "Product 100");
+
+    saved.erase(saved.begin() + 1);
+    page.setProducts(saved);
+    QCoreApplication::processEvents();
+    keptOn(1, "Product 101");
 }
 
 // The page opens in its search field; Tab goes on to the list and the

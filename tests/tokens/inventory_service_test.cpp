@@ -158,11 +158,13 @@ TEST_F(InventoryServiceTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
             "kept as " +
             (documents() / "inventory.json.unreadable-2026-03-05T14-07-09.045").string()));
         EXPECT_EQ(readFile(inventoryFile()), "{}");
-        // Named for the screen once.
-        const auto named = service.takeKeptAside();
+        // Named for the screens until seen.
+        const auto named = service.keptAside();
         ASSERT_TRUE(named.has_value());
         EXPECT_EQ(readFile(*named), content);
-        EXPECT_FALSE(service.takeKeptAside().has_value());
+        EXPECT_EQ(service.keptAside(), named);
+        service.keptAsideSeen();
+        EXPECT_FALSE(service.keptAside().has_value());
     }
     // Each copy is kept, none replaces another, even within one millisecond.
     const auto kept = setAside();

@@ -569,31 +569,40 @@ TEST_F(TokenControllers, ThePriceListManager) {
     EXPECT_EQ(run(inventory.load()).size(), 2u);
 }
 
-// An unreadable price list file kept aside is named on the screen that
-// loaded it, once: the token home at its start, or the price list manager.
-TEST_F(TokenControllers, TheKeptPriceListFileIsNamedOnScreen) {
+// An unreadable price list file kept aside is named until the owner has
+// seen it: the token home names it at every load while nothing covers it
+// (held under the first-run guide, named when the hold ends), and the price
+// list manager names it for as long as it is open, which is seeing it.
+TEST_F(TokenControllers, TheKeptPriceListFileIsNamedUntilSeen) {
     const QString named = QStringLiteral(
         "The unreadable price list was kept as inventory.json.unreadable-2026-03-05T14-07-09.045");
-    for (const bool fromHome : {true, false}) {
-        SCOPED_TRACE(fromHome ? "token home" : "price list manager");
-        ui->snackBars.clear();
-        writeFile(documents() / "inventory.json", "{broken");
-        if (fromHome) {
-            auto controller = home();
-            run(controller->_loadInventory());
-        } else {
-            ItemManagerController manager(inventory, ItemManagerPorts{}, ui);
-            run(manager._loadInventory());
-        }
-        ASSERT_EQ(ui->snackBars.size(), 1u);
-        EXPECT_TRUE(ui->snackBars.front().startsWith(named)) << ui->snackBars.front().toStdString();
-        EXPECT_TRUE(ui->snackBars.front().endsWith(QStringLiteral(".")));
-        // Named once: the next load finds the new, readable file.
-        ui->snackBars.clear();
-        ItemManagerController again(inventory, ItemManagerPorts{}, ui);
-        run(again._loadInventory());
-        EXPECT_TRUE(ui->snackBars.empty());
-    }
+    const auto namedLast = [&] {
+        return !ui->snackBars.empty() && ui->snackBars.back().startsWith(named) &&
+               ui->snackBars.back().endsWith(QStringLiteral("."));
+    };
+    writeFile(documents() / "inventory.json", "{broken");
+    auto controller = home();
+    run(controller->_loadInventory());
+    EXPECT_TRUE(namedLast());
+    ui->snackBars.clear();
+    controller->holdNotices(true);
+    run(controller->_loadInventory());
+    EXPECT_TRUE(ui->snackBars.empty());
+    controller->holdNotices(false);
+    EXPECT_TRUE(namedLast());
+
+    ui->snackBars.clear();
+    ItemManagerController manager(inventory, ItemManagerPorts{}, ui);
+    run(manager._loadInventory());
+    EXPECT_TRUE(manager.keptText().startsWith(named)) << manager.keptText().toStdString();
+    EXPECT_TRUE(ui->snackBars.empty());
+
+    // Seen: neither screen names it again.
+    run(controller->_loadInventory());
+    ItemManagerController again(inventory, ItemManagerPorts{}, ui);
+    run(again._loadInventory());
+    EXPECT_TRUE(ui->snackBars.empty());
+    EXPECT_TRUE(again.keptText().isEmpty());
 }
 
 // A change is shown once it is in the file: a save that fails leaves the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "async/completion.h"
 #include "printing/service/printer_service.h"
 #include "printing/service/windows_print_service.h"
 #include "support/control_texts.h"
@@ -57,6 +58,13 @@ QCoro::Task<void> guideLeavingFocusOnBack(QWidget* context, int* shown) {
         back->setFocus(Qt::OtherFocusReason);
     }
     co_return;
+}
+
+// A coach mark that stays up until `closed` completes.
+QCoro::Task<void> guideUntil(bool* open, Completion closed) {
+    *open = true;
+    co_await closed.wait();
+    *open = false;
 }
 
 class TokenViews : public testing::TokenScreensFixture {
@@ -594,6 +602,53 @@ TEST_F(TokenViews, AfterTheCoachMarkTheFocusIsOnTheFirstFieldOrChoice) {
                     ? QApplication::focusWidget()->objectName().toStdString()
                     : std::string("nothing"));
     }
+}
+
+// An unreadable price list kept aside at the first start is named where it
+// can be read: on the token home once the first-run guide has closed, never
+// under its layer, and in Manage Products for as long as it is open. Seen
+// there, neither names it again.
+TEST_F(TokenViews, TheKeptPriceListIsNamedWhereItCanBeRead) {
+    const QString kept = QStringLiteral("The unreadable price list was kept as inventory.json.");
+    const auto namesKept = [&](const QString& text) {
+        return text.startsWith(kept.chopped(1) + QStringLiteral(".unreadable-"));
+    };
+    writeFile(documents() / "inventory.json", "{broken");
+    settings->setBool("homeGuideShown", false);
+    bool guiding = false;
+    Completion guideClosed;
+    TokenModeEnvironment env = environment();
+    env.showGuide = [&guiding, guideClosed](QWidget*, std::vector<TokenGuideStep>) {
+        return guideUntil(&guiding, guideClosed);
+    };
+    auto* home = new HomePage(std::move(env));
+    navigator.replaceAll(home);
+    QApplication::setActiveWindow(&navigator);
+    ASSERT_TRUE(spinUntil([&] { return guiding; }, 30s));
+    ASSERT_TRUE(inventory.keptAside().has_value());
+    EXPECT_FALSE(namesKept(snackBar())) << snackBar().toStdString();
+    guideClosed.complete();
+    spinEventLoop();
+    EXPECT_TRUE(namesKept(snackBar())) << snackBar().toStdString();
+    delete navigator.findChild<QLabel*>(QStringLiteral("snackBar"));
+
+    const auto openManager = [&] {
+        home->findChild<QToolButton*>(QStringLiteral("manageProductsButton"))->click();
+        spinEventLoop();
+        return navigator.top();
+    };
+    QWidget* manager = openManager();
+    auto* box = manager->findChild<QWidget*>(QStringLiteral("keptPriceListBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(
+        namesKept(manager->findChild<QLabel*>(QStringLiteral("keptPriceListText"))->text()));
+    manager->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+    spinEventLoop();
+    ASSERT_EQ(navigator.top(), home);
+    EXPECT_FALSE(namesKept(snackBar())) << snackBar().toStdString();
+    manager = openManager();
+    EXPECT_FALSE(manager->findChild<QWidget*>(QStringLiteral("keptPriceListBox"))->isVisible());
 }
 
 // Escape as a keyboard sends it: to the screen's first field (its first

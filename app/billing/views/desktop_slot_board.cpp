@@ -142,6 +142,11 @@ DesktopSlotBoard::DesktopSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
     tl->addWidget(divider);
     layout->addWidget(_header);
     header->installEventFilter(this);
+    // What the titles and the strip ask for settles only once their labels
+    // are polished (the theme's fonts) and the date is in: each change asks
+    // their layouts again, and the header fits anew.
+    _titles->installEventFilter(this);
+    _stripItems->installEventFilter(this);
 
     _grid = new QScrollArea;
     _grid->setObjectName(QStringLiteral("desktopSlotScroller"));
@@ -283,10 +288,12 @@ void DesktopSlotBoard::_setMetrics(const std::vector<SlotBoardMetric>& metrics) 
             bl->addWidget(l);
         }
         items->insertWidget(at++, box);
+        // Shown at once, not at the layout's next pass, so the strip asks for
+        // it when the header fits below.
+        box->show();
         _stripDrag->watchTree(box);
         _metricBoxes.push_back(box);
     }
-    _stripWidth = qMin(_stripItems->sizeHint().width(), 520);
     _fitHeader();
 }
 
@@ -297,9 +304,10 @@ void DesktopSlotBoard::_fitHeader() {
     // past the board's edge. The strip asks for no more than the tiles, so
     // the board never asks for more width than its column has.
     auto* row = static_cast<QBoxLayout*>(_headerRow->layout());
+    const int stripWidth = qMin(_stripItems->sizeHint().width(), 520);
     const int tiles = _transferTile->minimumWidth() + _purchaseTile->minimumWidth() + 8;
-    _strip->setMinimumWidth(qMin(_stripWidth, tiles));
-    const int beside = _titles->sizeHint().width() + row->spacing() + _stripWidth;
+    _strip->setMinimumWidth(qMin(stripWidth, tiles));
+    const int beside = _titles->sizeHint().width() + row->spacing() + stripWidth;
     const QBoxLayout::Direction direction =
         _headerRow->width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (row->direction() != direction) {
@@ -308,7 +316,9 @@ void DesktopSlotBoard::_fitHeader() {
 }
 
 bool DesktopSlotBoard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _headerRow && event->type() == QEvent::Resize) {
+    if ((watched == _headerRow && event->type() == QEvent::Resize) ||
+        ((watched == _titles || watched == _stripItems) &&
+         event->type() == QEvent::LayoutRequest)) {
         _fitHeader();
     }
     if (watched == _grid->viewport() && event->type() == QEvent::Resize &&

@@ -263,7 +263,6 @@ private:
     QWidget* _header = nullptr;
     QWidget* _headerRow = nullptr;
     QWidget* _titles = nullptr;
-    int _stripWidth = 0;  // what the strip needs to show its figures and tiles whole
     QLabel* _title = nullptr;
     QLabel* _subtitle = nullptr;
     QScrollArea* _strip = nullptr;

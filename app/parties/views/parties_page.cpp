@@ -1,6 +1,7 @@
 #include "parties/views/parties_page.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "async/detach.h"
@@ -35,7 +37,9 @@ const QColor kClearedGreen(15, 123, 95);
 const QColor kPendingBrown(0x80, 0x50, 0x00);
 constexpr int kRowHeight = 76;
 constexpr int kActionWidth = 44;
-constexpr int kPillWidth = 86;
+// The narrowest pill: short amounts line up under each other.
+constexpr int kPillMinWidth = 86;
+constexpr int kPillPadding = 12;
 constexpr const char* kPendingText = "Deletion requested \u2014 awaiting owner approval";
 
 QLabel* pageLabel(const QString& text, const char* objectName, bool bold = false) {
@@ -70,6 +74,11 @@ QRect actionRect(const QRect& row) {
     return QRect(row.right() - kActionWidth, row.top(), kActionWidth, row.height());
 }
 
+// The tile inside a row's rectangle.
+QRect tileRect(const QRect& row) {
+    return row.adjusted(8, 4, -8, -4);
+}
+
 // One party's tile: name, second line, pending label, amount pill and the
 // deletion request action at the right end.
 class PartyTileDelegate final : public QStyledItemDelegate {
@@ -84,7 +93,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         painter->save();
-        const QRect r = option.rect.adjusted(8, 4, -8, -4);
+        const QRect r = tileRect(option.rect);
         const QPalette& palette = option.palette;
         if (option.state & QStyle::State_MouseOver) {
             painter->fillRect(option.rect, palette.color(QPalette::AlternateBase));
@@ -106,11 +115,12 @@ public:
         const bool pending = index.data(PartyListModel::pendingRole).toBool();
         const double balance = index.data(PartyListModel::balanceRole).toDouble();
         const QRect action = actionRect(r);
-        const QRect pill(action.left() - kPillWidth - 8, r.top() + 6, kPillWidth, 24);
-        const QRect text(r.left() + 34, r.top(), pill.left() - r.left() - 42, r.height());
-
         QFont bold = option.font;
         bold.setBold(true);
+        const QString amount = index.data(PartyListModel::amountRole).toString();
+        const QRect pill = partyAmountPillRect(option.rect, amount, bold);
+        const QRect text(r.left() + 34, r.top(), pill.left() - r.left() - 42, r.height());
+
         painter->setFont(bold);
         painter->setPen(palette.color(QPalette::Text));
         const QFontMetrics boldMetrics(bold);
@@ -145,9 +155,9 @@ public:
         painter->drawRoundedRect(pill, 12, 12);
         painter->setPen(pillColour);
         painter->setFont(bold);
-        painter->drawText(pill.adjusted(6, 0, -6, 0), Qt::AlignCenter,
-                          boldMetrics.elidedText(index.data(PartyListModel::amountRole).toString(),
-                                                 Qt::ElideRight, pill.width() - 12));
+        painter->drawText(
+            pill.adjusted(kPillPadding / 2, 0, -kPillPadding / 2, 0), Qt::AlignCenter,
+            boldMetrics.elidedText(amount, Qt::ElideRight, pill.width() - kPillPadding));
 
         QColor actionColour = _colours.muted;
         if (pending) {
@@ -162,7 +172,7 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() == QEvent::ToolTip &&
-            actionRect(option.rect.adjusted(8, 4, -8, -4)).contains(event->pos())) {
+            actionRect(tileRect(option.rect)).contains(event->pos())) {
             QToolTip::showText(event->globalPos(),
                                index.data(PartyListModel::pendingRole).toBool()
                                    ? QStringLiteral("Already awaiting owner approval")
@@ -179,6 +189,17 @@ private:
 };
 
 }  // namespace
+
+QRect partyAmountPillRect(const QRect& row, const QString& text, const QFont& font) {
+    const QRect tile = tileRect(row);
+    const QRect action = actionRect(tile);
+    // As wide as its text; the name and the figures keep the rest of the
+    // row, at least two thirds of it.
+    const int widest = std::max(kPillMinWidth, tile.width() / 3);
+    const int wanted = QFontMetrics(font).horizontalAdvance(text) + kPillPadding + 4;
+    const int width = std::clamp(wanted, kPillMinWidth, widest);
+    return QRect(action.left() - width - 8, tile.top() + 6, width, 24);
+}
 
 // ---- Model
 

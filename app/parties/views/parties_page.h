@@ -5,7 +5,9 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QFont>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include "parties/controller/party_list_controller.h"
@@ -26,6 +28,11 @@ struct PartyColours {
     QColor panel;
     QColor muted;
 };
+
+// Where a party row (`row`, the view's rectangle of it) draws its amount
+// pill with `text` in `font`: at the right before the deletion action, as
+// wide as the text, never narrower than 86 nor over a third of the row.
+QRect partyAmountPillRect(const QRect& row, const QString& text, const QFont& font);
 
 // The rows of a party list for its view; the controller's rows, read-only.
 class PartyListModel final : public ChangeFollowingListModel {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -13,6 +14,7 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <initializer_list>
 
 #include "async/detach.h"
@@ -389,6 +391,15 @@ ProductsPageView::ProductsPageView(ProductsPageInputs inputs, QWidget* parent)
     answerRowKeys(
         _list, [delegate](const QModelIndex& row) { emit delegate->editRequested(row.row()); },
         [delegate](const QModelIndex& row) { emit delegate->deleteRequested(row.row()); });
+    connect(_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                // A reset clears the current row; that is no choice of the user.
+                if (const BillingProduct* product =
+                        current.isValid() ? _model->productAt(current.row()) : nullptr) {
+                    _currentId = product->id;
+                    _currentRow = current.row();
+                }
+            });
     _stack->addWidget(_list);
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("productsEmptyState"));
@@ -475,6 +486,7 @@ void ProductsPageView::_refresh() {
     setPill(_missingBarcode, QStringLiteral("Missing barcode"), coverage.missing(), colors.error);
     _category->setOptions(catalogue.categoryOptions(), filter.category);
     _model->reload();
+    _restoreCurrentRow();
     if (_controller->visible().empty() && !indexing) {
         const ProductsEmptyState state = _controller->emptyState();
         _emptyTitle->setText(qtext(state.title));
@@ -491,6 +503,35 @@ void ProductsPageView::_refresh() {
     if (filtersShown != shownBefore) {
         _chooseColumns();
     }
+}
+
+void ProductsPageView::_restoreCurrentRow() {
+    const int rows = _model->rowCount();
+    if (_currentId.empty() || rows == 0) {
+        return;
+    }
+    // A saved product stands first; otherwise it is looked for once.
+    int row = -1;
+    for (int at = 0; at < rows; ++at) {
+        const BillingProduct* product = _model->productAt(at);
+        if (product && product->id == _currentId) {
+            row = at;
+            break;
+        }
+    }
+    if (row < 0) {
+        // Its product went (deleted, or filtered out): the keys stay on the
+        // row in its place while they are in the list, else nowhere.
+        if (!_list->hasFocus()) {
+            _currentId.clear();
+            _currentRow = -1;
+            return;
+        }
+        row = std::clamp(_currentRow, 0, rows - 1);
+    }
+    const QModelIndex index = _model->index(row, 0);
+    _list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    _list->scrollTo(index);
 }
 
 void ProductsPageView::resizeEvent(QResizeEvent* event) {

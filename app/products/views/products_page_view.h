@@ -99,6 +99,8 @@ protected:
 private:
     void _refresh();
     void _chooseColumns();
+    // Puts the row the keys were on back after the list was drawn anew.
+    void _restoreCurrentRow();
 
     ProductsPageInputs _inputs;
     QBoxLayout* _columns = nullptr;
@@ -121,6 +123,10 @@ private:
     QLabel* _emptyIcon = nullptr;
     QLabel* _emptyTitle = nullptr;
     QLabel* _emptyMessage = nullptr;
+    // The product of the row the keys were on, and where it stood: a new
+    // catalogue resets the list, and an edited product comes back first.
+    std::string _currentId;
+    int _currentRow = -1;
 };
 
 // The dashboard's section factory calls this for the Products section.

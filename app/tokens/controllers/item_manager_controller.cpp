@@ -26,11 +26,14 @@ void ItemManagerController::_showFailure(const QString& prefix, const std::excep
     }
 }
 
-void ItemManagerController::_showKeptAside() {
-    if (const auto kept = _inventory.takeKeptAside(); kept && _ui->isShown()) {
-        _ui->showSnackBar(
-            qtext(TokenPriceListFormat::unreadableKeptText(kept->filename().string())));
+void ItemManagerController::_takeKeptAside() {
+    const auto& kept = _inventory.keptAside();
+    if (!kept || !_ui->isShown()) {
+        return;
     }
+    _keptText = qtext(TokenPriceListFormat::unreadableKeptText(kept->filename().string()));
+    _inventory.keptAsideSeen();
+    emit changed();
 }
 
 QCoro::Task<void> ItemManagerController::_loadInventory() {
@@ -41,7 +44,7 @@ QCoro::Task<void> ItemManagerController::_loadInventory() {
         _recoverable = recoverable;
         _loaded = true;
         emit changed();
-        _showKeptAside();
+        _takeKeptAside();
     } catch (const ControllerGone&) {
     } catch (const std::exception& error) {
         _showFailure(QStringLiteral("Products could not be loaded: "), error);
@@ -82,6 +85,7 @@ QCoro::Task<bool> ItemManagerController::_saveInventory(TokenPriceList next) {
     }
     _prices = std::move(next);
     emit changed();
+    _takeKeptAside();
     co_return true;
 }
 

@@ -46,6 +46,9 @@ public:
     bool loaded() const { return _loaded; }
     const TokenPriceList& prices() const { return _prices; }
     bool recoverable() const { return _recoverable; }
+    // Names the unreadable price list file that was kept aside, while this
+    // screen is open; empty when none was.
+    const QString& keptText() const { return _keptText; }
     const QString& searchText() const { return _searchText; }
     void setSearchText(const QString& text);
 
@@ -72,8 +75,9 @@ private:
     // screen as it was) when the save failed.
     QCoro::Task<bool> _saveInventory(TokenPriceList next);
     void _showFailure(const QString& prefix, const std::exception& error);
-    // Names the unreadable price list file a load or save kept aside.
-    void _showKeptAside();
+    // Takes the kept unreadable price list file to name on this screen;
+    // shown here, the owner has seen it.
+    void _takeKeptAside();
 
     InventoryService& _inventory;
     ItemManagerPorts _ports;
@@ -82,6 +86,7 @@ private:
     bool _recoverable = false;
     bool _loaded = false;
     QString _searchText;
+    QString _keptText;
 };
 
 }  // namespace lumbrisk

@@ -44,7 +44,7 @@ TokenStorePorts tokenStorePorts(TokenStoreService& tokens, InventoryService& inv
     ports.savePrices = [&inventory](TokenPriceList list) {
         return inventory.save(std::move(list));
     };
-    ports.takeKeptPriceList = [&inventory] { return inventory.takeKeptAside(); };
+    ports.keptPriceList = [&inventory] { return inventory.keptAside(); };
     return ports;
 }
 
@@ -158,14 +158,29 @@ QCoro::Task<void> TokenHomeController::_loadInventory() {
         _prices = std::move(loaded);
         _names = TokenLineRules::sortedNames(_prices);
         emit changed();
-        if (const auto kept = _store.takeKeptPriceList()) {
-            _ui->showSnackBar(
-                qtext(TokenPriceListFormat::unreadableKeptText(kept->filename().string())));
-        }
+        _nameKeptPriceList();
     } catch (const ControllerGone&) {
     } catch (const std::exception& error) {
         // No suggestions then; the price list manager shows the error itself.
         logLine(std::string("Token price list load failed: ") + error.what());
+    }
+}
+
+void TokenHomeController::holdNotices(bool held) {
+    _noticesHeld = held;
+    if (!held) {
+        _nameKeptPriceList();
+    }
+}
+
+void TokenHomeController::_nameKeptPriceList() {
+    // Under a layer (the first-run guide) it could not be read: it waits.
+    if (_noticesHeld || !_ui->isShown()) {
+        return;
+    }
+    if (const auto kept = _store.keptPriceList()) {
+        _ui->showSnackBar(
+            qtext(TokenPriceListFormat::unreadableKeptText(kept->filename().string())));
     }
 }
 

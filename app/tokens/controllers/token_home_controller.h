@@ -49,6 +49,10 @@ public:
     QCoro::Task<void> _loadHistory();
     QCoro::Task<void> _loadInventory();
     bool historyLoaded() const { return _historyLoaded.isComplete() && !_historyLoadFailed; }
+    // While held (a layer such as the first-run guide covers the screen)
+    // messages that must be read wait: the kept unreadable price list file is
+    // named once the hold ends.
+    void holdNotices(bool held);
 
     const TokenBook& book() const { return _book; }
     const TokenPriceList& prices() const { return _prices; }
@@ -100,6 +104,8 @@ public:
                                     std::shared_ptr<TokenEntry> entry);
 
 private:
+    // Names a kept unreadable price list file while nothing covers the screen.
+    void _nameKeptPriceList();
     struct AccessRun;
     void _installHistory(TokenStoreSnapshot loaded);
     // Waits for the first load and, after a failed one, loads again; throws
@@ -119,6 +125,7 @@ private:
     TokenBook _book;
     Completion _historyLoaded;
     bool _historyLoadFailed = false;
+    bool _noticesHeld = false;
     TokenPriceList _prices;
     std::vector<std::string> _names;
 

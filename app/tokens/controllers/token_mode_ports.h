@@ -46,8 +46,9 @@ struct TokenStorePorts {
     std::function<QCoro::Task<void>(TokenStoreSnapshot)> saveHistory;
     std::function<QCoro::Task<TokenPriceList>()> loadPrices;
     std::function<QCoro::Task<void>(TokenPriceList)> savePrices;
-    // Where an unreadable price list file was kept since the last ask.
-    std::function<std::optional<std::filesystem::path>()> takeKeptPriceList = [] {
+    // Where an unreadable price list file was kept, until the owner has
+    // seen it in the price list manager.
+    std::function<std::optional<std::filesystem::path>()> keptPriceList = [] {
         return std::optional<std::filesystem::path>();
     };
     // The local time a token or modification is stamped with.

@@ -119,10 +119,6 @@ void InventoryService::_writePriceList(const TokenPriceList& list) {
     writeListFile(file, list);
 }
 
-std::optional<fs::path> InventoryService::takeKeptAside() {
-    return std::exchange(_keptAside, std::nullopt);
-}
-
 QCoro::Task<void> InventoryService::backup(TokenPriceList list) {
     writeListFile(_file(TokenPriceListFormat::kBackupFileName), list);
     const SettingsStore::Batch batch{

@@ -41,9 +41,10 @@ public:
     QCoro::Task<TokenPriceList> load();
     // Replaces "inventory.json" (keeping an unreadable one aside first).
     QCoro::Task<void> save(TokenPriceList list);
-    // Where an unreadable "inventory.json" was kept since the last call, for
-    // the screen to name; each kept file is given once.
-    std::optional<std::filesystem::path> takeKeptAside();
+    // Where an unreadable "inventory.json" was kept, for the screens to name
+    // until the owner has seen it (keptAsideSeen); a later one replaces it.
+    const std::optional<std::filesystem::path>& keptAside() const { return _keptAside; }
+    void keptAsideSeen() { _keptAside.reset(); }
 
     // Writes "inventory_backup.json", then its time under
     // "inventoryBackupTime"; a new backup replaces the previous one.

@@ -106,6 +106,19 @@ ItemManagerScreen::ItemManagerScreen(InventoryService& inventory,
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
+    // Where an unreadable price list was kept: it stays named while the
+    // screen is open, so the owner can read the file name at leisure.
+    QVBoxLayout* keptLayout = nullptr;
+    _keptBox = makeTokenCard(QStringLiteral("keptPriceListBox"), &keptLayout);
+    setRole(_keptBox, "boardFilledTile");
+    _keptBox->setProperty("accent", QStringLiteral("orange"));
+    _keptText = new QLabel;
+    _keptText->setObjectName(QStringLiteral("keptPriceListText"));
+    _keptText->setTextFormat(Qt::PlainText);
+    _keptText->setWordWrap(true);
+    _keptText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keptLayout->addWidget(_keptText);
+    layout->addWidget(_keptBox);
     QVBoxLayout* recoveryLayout = nullptr;
     auto* recovery = makeTokenCard(QStringLiteral("recoveryBox"), &recoveryLayout);
     setRole(recovery, "boardFilledTile");
@@ -182,6 +195,8 @@ bool ItemManagerScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ItemManagerScreen::_rebuild() {
+    _keptText->setText(_controller->keptText());
+    _keptBox->setVisible(!_controller->keptText().isEmpty());
     _recoveryBox->setVisible(_controller->recoverable());
     const std::vector<std::string> names = _controller->_allNames();
     // The window's own focus widget too: a question may still be up.

@@ -31,6 +31,8 @@ private:
 
     std::shared_ptr<WidgetTokenUi> _ui;
     ItemManagerController* _controller;
+    QWidget* _keptBox;
+    QLabel* _keptText;
     QWidget* _recoveryBox;
     QBoxLayout* _recoveryRow;
     QPushButton* _recoverButton;

@@ -140,6 +140,9 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
     setUnsavedWork([controller = _controller] {
         return !controller->buffer().empty() || !controller->productText().trimmed().isEmpty();
     });
+    // The first-run guide lays a dark layer over the page: a message that
+    // must be read waits until it closes.
+    _controller->holdNotices(_homeGuideDue());
     _controller->start();
     _sync();
     // After the first frame.
@@ -308,11 +311,15 @@ QCoro::Task<void> HomePage::_requestAccountDeletion() {
     }
 }
 
+bool HomePage::_homeGuideDue() const {
+    return _environment.settings && _environment.showGuide &&
+           !_environment.settings->getBool(kHomeGuideShownKey).value_or(false);
+}
+
 QCoro::Task<void> HomePage::_maybeShowHomeGuide() {
     QPointer<HomePage> self(this);
     SettingsStore* settings = _environment.settings;
-    if (!settings || settings->getBool(kHomeGuideShownKey).value_or(false) ||
-        !_environment.showGuide) {
+    if (!_homeGuideDue()) {
         co_return;
     }
     co_await pause(350);
@@ -346,6 +353,7 @@ QCoro::Task<void> HomePage::_maybeShowHomeGuide() {
     // (the back arrow); the first key typed belongs in the product field.
     if (self) {
         focusFirstFieldAfterFrame(this);
+        _controller->holdNotices(false);
     }
 }
 

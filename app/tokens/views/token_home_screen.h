@@ -35,6 +35,8 @@ public:
     QCoro::Task<void> _showSettingsDialog();
     QCoro::Task<void> _confirmLogout();
     QCoro::Task<void> _requestAccountDeletion();
+    // Whether the first-run guide is still to be shown over this page.
+    bool _homeGuideDue() const;
     QCoro::Task<void> _maybeShowHomeGuide();
 
 private:
