@@ -91,8 +91,9 @@ struct Opening {
 // A scan that starts just as a dialog is asked for from a dialog, a Tools
 // item or a shortcut: the window system sends its first keys to the window
 // that had the keys and the rest to the new dialog, and may hold the
-// scanner up in between. Wherever it is split, it is one line on the bill;
-// the dialog is not answered and its fields hold what they held.
+// scanner up in between. Wherever it is split, it is one line on the bill
+// (an unknown code is named, whole); the dialog is not answered and its
+// fields hold what they held.
 TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
     const auto toWindow = [this] { return window(); };
     const auto menuItem = [this](const char* item) {
@@ -142,16 +143,19 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
          },
          "creditBillDialog"},
     };
-    const std::string keys = kBread + "\r";
-    const int count = static_cast<int>(keys.size());
+    const int count = static_cast<int>(kBread.size()) + 1;
     for (const Opening& o : openings) {
         for (int split = 0; split <= count; ++split) {
-            for (const bool heldUp : {false, true}) {
+            for (const auto& [code, heldUp] :
+                 {std::pair{kBread, false}, std::pair{kBread, true}, std::pair{kUnknown, false},
+                  std::pair{kUnknown, true}}) {
                 if (heldUp && (split == 0 || split >= count - 1)) {
                     continue;
                 }
-                SCOPED_TRACE(std::string(o.name) + ", keys before the dialog takes them: " +
-                             std::to_string(split) + (heldUp ? ", then a pause" : ""));
+                const std::string keys = code + "\r";
+                SCOPED_TRACE(std::string(o.name) + ", " + code +
+                             ", keys before the dialog takes them: " + std::to_string(split) +
+                             (heldUp ? ", then a pause" : ""));
                 BillingPage& page = openPage({billLine("Tea", 1, 12)});
                 page.productField()->setFocus();
                 // A dialog that goes as it opens the next gives the keys back
@@ -202,9 +206,15 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
                     EXPECT_EQ(fieldTexts(dialog), held);
                 }
                 closeDialogs();
-                expectLines({{"Tea", 1}, {"Bread", 1}});
+                // An unknown code is named and put back in the product field,
+                // whole.
+                const bool known = code == kBread;
+                expectLines(known ? Lines{{"Tea", 1}, {"Bread", 1}} : Lines{{"Tea", 1}});
                 settle(page);
-                EXPECT_EQ(page.productField()->text(), QString());
+                EXPECT_EQ(page.productField()->text().toStdString(), known ? "" : code);
+                if (!known) {
+                    EXPECT_EQ(snack().rfind(code + kNotFound, 0), 0u) << snack();
+                }
                 EXPECT_EQ(savedLines(), std::vector<std::string>{});
                 closeAll();
             }
