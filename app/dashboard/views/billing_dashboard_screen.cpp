@@ -579,10 +579,16 @@ QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
 }
 
 QCoro::Task<bool> BillingDashboardScreen::_confirmCloseBillingMode() {
+    QPointer<BillingDashboardScreen> self(this);
+    // An entry scanned while the question shows is the cashier's until it
+    // lands: "Close" waits for it, and says so.
     auto asking = askConfirmation(
         this, QStringLiteral("confirmDialog"), QStringLiteral("Close billing mode?"),
         QStringLiteral("Any active bills and GTC drafts will stay saved. Close billing mode now?"),
-        QStringLiteral("Close"), "primary");
+        QStringLiteral("Close"), "primary", [self] {
+            return self && self->_entriesWaiting() ? QStringLiteral("An item is still being added.")
+                                                   : QString();
+        });
     const bool close = co_await asking;
     co_return close;
 }
