@@ -17,7 +17,7 @@
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/views/slot_boards.h"
-#include "billing_page_keys_support.h"
+#include "billing_mode_dialog_keys_support.h"
 #include "dashboard_store_support.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/dialogs.h"
@@ -27,61 +27,6 @@
 
 namespace lumbrisk::testing {
 namespace {
-
-class DialogKeysTest : public BillingPageKeysTest {
-protected:
-    QWindow* window() { return _host->windowHandle(); }
-    // A scanner as the window system types: every key to the window under
-    // the dialog (it has not given the dialog the keys yet).
-    void scanToWindow(const std::string& code) {
-        pause();
-        for (const char digit : code) {
-            QTest::keyClick(window(), static_cast<Qt::Key>(digit));
-        }
-        QTest::keyClick(window(), Qt::Key_Return);
-        QCoreApplication::processEvents();
-    }
-    void pressToWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        pause();
-        QTest::keyClick(window(), key, modifiers);
-        QCoreApplication::processEvents();
-    }
-    std::string snack() {
-        const auto* label = _host->findChild<QLabel*>("snackBar");
-        return label ? label->text().toStdString() : std::string();
-    }
-    // The products of the saved bills' lines, in order.
-    std::vector<std::string> savedLines() {
-        std::vector<std::string> names;
-        for (const auto& bill : controller().storeSnapshot().bills) {
-            for (const auto& line : bill->items) {
-                names.push_back(line.productName);
-            }
-        }
-        return names;
-    }
-    QDialog* shownDialog(const char* name) { return openDialog<QDialog>(name); }
-    // The stored open bill of `slot`.
-    Lines storedLines(std::int64_t slot) {
-        Lines out;
-        const BillingStoreSnapshot stored = run(app().store.load(BillingStoreLoadScope::full));
-        for (const auto& draft : stored.drafts) {
-            if (draft->slotNumber == slot) {
-                for (const auto& line : draft->items) {
-                    out.emplace_back(line.productName, static_cast<std::int64_t>(line.quantity));
-                }
-            }
-        }
-        return out;
-    }
-    BillingCounter& counter() {
-        return *_screen->findChild<BillingCounter*>(QString(), Qt::FindDirectChildrenOnly);
-    }
-    void closeAll() {
-        _host.reset();
-        spinEventLoop();
-    }
-};
 
 struct DialogCase {
     const char* name;
@@ -316,6 +261,8 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
         int heldAt = -1;
         std::int64_t enterAfter = 0;
         bool lands = true;
+        // An unknown code's Enter is still its scan's: the code is named.
+        bool named = false;
     };
     const std::int64_t personsGap = kScannerKeyGapMs + 1;
     std::vector<Case> cases;
@@ -334,7 +281,7 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
     cases.push_back({"a held digit on the payment dialog, Enter late", At::paymentDialog, 0, kBread,
                      0, 5, 200, false});
     cases.push_back({"a run naming no code on the payment dialog, Enter late", At::paymentDialog, 0,
-                     "8900000000099", 0, -1, 200, false});
+                     "8900000000099", 0, -1, 200, false, true});
     cases.push_back({"the product field, Enter late", At::productField, 0, kBread, 0, -1, 200});
     cases.push_back({"a line's +, Enter late", At::linePlus, 0, kBread, 0, -1, 200});
     cases.push_back({"Bills' first button, Enter late", At::billsButton, 0, kBread, 0, -1, 200});
@@ -410,7 +357,12 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
         EXPECT_EQ(linesOf(1), want);
         EXPECT_EQ(savedLines(), std::vector<std::string>{});
         EXPECT_EQ(pressed, 0) << "the Enter pressed the focused button";
-        if (c.at == At::billsButton) {
+        if (c.named) {
+            // Named, and put back in the product field as an entry that
+            // found nothing is.
+            EXPECT_EQ(snack().rfind(c.code + ": No exact product", 0), 0u) << snack();
+            EXPECT_EQ(page.productField()->text().toStdString(), c.code);
+        } else if (c.at == At::billsButton) {
             EXPECT_NE(snack().find("Bread added to"), std::string::npos) << snack();
         } else {
             EXPECT_EQ(page.productField()->text(), QString());

@@ -3,8 +3,10 @@
 // before the products are in and a code that names nothing in a burst, on
 // the real Billing Mode screen offscreen.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <optional>
 #include <string>
 

@@ -349,6 +349,20 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
          [this](P& page) { EXPECT_EQ(this->fieldText(page), "abc"); }},
+        // An unknown code scanned behind it is named alone.
+        {"text typed by hand, then an unknown scan",
+         [this](P& page) {
+             page.productField()->setFocus();
+             this->press('1');
+             this->press('2');
+         },
+         [this](P&) { scan("9990000000009"); },
+         {{"Tea", 1}},
+         [this](P& page) {
+             EXPECT_EQ(this->snack().rfind("9990000000009: No exact product", 0), 0u)
+                 << this->snack();
+             EXPECT_EQ(this->fieldText(page), "12");
+         }},
         {"a stray key on Paid, then a scan",
          [this, paid](P& page) {
              paid(page);
@@ -592,7 +606,7 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
         // QTY of a picked product: "Milk", Enter, then the value over the
         // offered 1.
         {"QTY of a picked product",
-         "120",
+         "130",
          [this](P& page) {
              page.productField()->setFocus();
              for (const char key : std::string("Milk")) {
@@ -613,14 +627,14 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
                  std::chrono::seconds(30)));
              const Lines lines = this->linesOf(1);
              return std::find(lines.begin(), lines.end(),
-                              std::pair<std::string, std::int64_t>("Milk", 120)) != lines.end();
+                              std::pair<std::string, std::int64_t>("Milk", 130)) != lines.end();
          },
          {{teaBread, "1", false, ""},
           {tea, "1", false, "*" + notFound},
-          {{{"Tea", 1}, {"Milk", 120}}, "1", true, ""}},
+          {{{"Tea", 1}, {"Milk", 130}}, "1", true, ""}},
          {{tea, "*", false, qtyRefused},
           {tea, "*", false, qtyRefused},
-          {{{"Tea", 1}, {"Milk", 120}}, "1", true, ""}}},
+          {{{"Tea", 1}, {"Milk", 130}}, "1", true, ""}}},
         // "Cash paid" of the split payment as it opens, "0" selected. Its
         // Enter never pays.
         {"Cash paid",

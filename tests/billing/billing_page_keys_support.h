@@ -31,6 +31,12 @@ namespace lumbrisk::testing {
 inline const std::string kMilk = "8900000000001";
 inline const std::string kBread = "8900000000002";
 inline const std::string kTea = "8900000000003";
+// Loose goods with short codes, some the start of others, as shops give
+// them: a quantity or an amount may equal one.
+inline const std::string kGammaLoose = "120";
+inline const std::string kGammaHalf = "1200";
+inline const std::string kGammaCrate = "12000";
+inline const std::string kDeltaNote = "500";
 
 // What an open bill holds: each line's name and quantity, in order.
 using Lines = std::vector<std::pair<std::string, std::int64_t>>;
@@ -51,10 +57,9 @@ protected:
     void pause() { _keyClockMs += 1000; }
     std::int64_t _keyClockMs = 1'000'000;
 
-    // Billing Mode over Milk, Bread and Tea (13-digit codes) and a supplier,
-    // with `lines` open on slot 1. Only the test's own steps end the pause
-    // that tells the page nobody is typing.
-    // `more` adds to what is stored.
+    // Billing Mode over Milk, Bread and Tea (13-digit codes), loose goods
+    // with short codes and a supplier, with `lines` open on slot 1. Only the test's own steps end
+    // the pause that tells the page nobody is typing. `more` adds to what is stored.
     BillingPage& openPage(std::vector<BillItemRef> lines = {},
                           const std::function<void(BillingStoreSnapshot&)>& more = {},
                           int width = 1280) {
@@ -63,7 +68,11 @@ protected:
         BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
         snapshot.products = {stockProduct("p1", "Milk", 30, kMilk, 5000),
                              stockProduct("p2", "Bread", 45, kBread, 5000),
-                             stockProduct("p3", "Tea", 12, kTea, 5000)};
+                             stockProduct("p3", "Tea", 12, kTea, 5000),
+                             stockProduct("p4", "Gamma Loose", 20, kGammaLoose, 5000),
+                             stockProduct("p5", "Gamma Half", 150, kGammaHalf, 5000),
+                             stockProduct("p6", "Gamma Crate", 1400, kGammaCrate, 5000),
+                             stockProduct("p7", "Delta Note", 10, kDeltaNote, 5000)};
         BillingParty metro;
         metro.id = "s1";
         metro.name = "Metro";

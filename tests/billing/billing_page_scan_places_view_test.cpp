@@ -460,6 +460,13 @@ TEST_F(ScanPlacesTest, AFastPinLeavesNothingOnTheRoad) {
     spinEventLoop();
     EXPECT_TRUE(unlocked);
     EXPECT_FALSE(kept(KeyRoad::runNow()));
+    // Nor does what the road keeps to know the last key again: it cannot
+    // tell which digit that was.
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QKeyEvent probe(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                              QString(QChar(digit)));
+        EXPECT_TRUE(KeyRoad::lastKeyIsForTesting(probe)) << digit;
+    }
     // The same digits typed into a plain field are a run the road holds.
     auto* plain = new QLineEdit;
     column->addWidget(plain);

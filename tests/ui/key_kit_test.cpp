@@ -318,6 +318,67 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
     }
 }
 
+// A run whose keys went on to another window (a dialog came up in the
+// middle of a scan) is judged where its first key went, not on the part the
+// new window's field took: an unknown code begun in the page's field for
+// codes is the counter's entry even where its tail fits a name.
+TEST(KeyRoad, ARunThatWentOnToAnotherWindowIsJudgedWhereItsFirstKeyWent) {
+    QWidget page;
+    auto* codes = new QLineEdit;
+    codes->setProperty(kTakesScans, true);
+    (new QHBoxLayout(&page))->addWidget(codes);
+    QWidget dialog;
+    auto* name = new QLineEdit;
+    (new QHBoxLayout(&dialog))->addWidget(name);
+    showActive(page);
+    dialog.show();
+    std::int64_t now = 2'000'000;
+    KeyRoad::setClockForTesting([&] { return now; });
+    const std::shared_ptr<void> clockBack(nullptr, [](void*) { KeyRoad::setClockForTesting({}); });
+    std::optional<KeyReading> enter;
+    QObject probe;
+    KeyRoad::add(
+        KeyStage::openingHold, "enterProbe", &dialog,
+        [&](KeyVisit& visit) {
+            if (visit.isPress() && visit.firstStop && isPlainEnter(*visit.event)) {
+                enter = visit.reading;
+            }
+            return false;
+        },
+        KeyReach::window, &probe);
+    const auto whereOf = [&](QWidget* widget) {
+        return KeyWhere{widget && widget->window() == &page ? KeyPlace::page : KeyPlace::overPage};
+    };
+    const struct {
+        const char* name;
+        // Keys of the code typed into the page's field before the dialog's.
+        int onPage;
+        KeyDestination want;
+    } cases[] = {
+        {"begun in the page's field", 5, KeyDestination::nextEntry},
+        {"its first key in the page's field", 1, KeyDestination::nextEntry},
+        // A name keeps a word typed fast, an unknown code too.
+        {"all of it in the dialog's name", 0, KeyDestination::typedThere},
+    };
+    const std::string code = "9990000000009";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        codes->clear();
+        name->clear();
+        now += 1000;
+        for (int i = 0; i < static_cast<int>(code.size()); ++i) {
+            now += 2;
+            QTest::keyClick(i < c.onPage ? codes : name, code[static_cast<std::size_t>(i)]);
+        }
+        now += 2;
+        enter.reset();
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(enter.has_value());
+        ASSERT_TRUE(enter->endsScan());
+        EXPECT_EQ(destinationOfRun(*enter, whereOf), c.want);
+    }
+}
+
 TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     QWidget window;
     auto* layout = new QHBoxLayout(&window);

@@ -85,20 +85,18 @@ const QLineEdit* lineOf(const QWidget* widget) {
 
 // What tells one key from another as it passes up from where it was typed
 // to the parents: the same event (a stack event may reuse the address of
-// one gone) carrying the same key, text, modifiers and time.
+// one gone) of the same kind, modifiers and time. It holds nothing of what
+// the key types or which key it is: the last key read may be a PIN's digit,
+// and the road keeps no character of a secret, even as an identity.
 struct KeyIdentity {
     const QKeyEvent* event = nullptr;
     QEvent::Type type = QEvent::None;
-    int key = 0;
     Qt::KeyboardModifiers modifiers;
-    QString text;
     quint64 timestamp = 0;
     bool autoRepeat = false;
-    quint32 scanCode = 0;
 
     static KeyIdentity of(const QKeyEvent& key) {
-        return {&key,       key.type(),      key.key(),          key.modifiers(),
-                key.text(), key.timestamp(), key.isAutoRepeat(), key.nativeScanCode()};
+        return {&key, key.type(), key.modifiers(), key.timestamp(), key.isAutoRepeat()};
     }
     bool operator==(const KeyIdentity&) const = default;
 };
@@ -248,6 +246,13 @@ private:
         reading.autoRepeat = key.isAutoRepeat() &&
                              !(_lastStamp && reading.gap >= 0 && reading.gap < kFastestRepeatMs);
         reading.scannerPace = reading.gap >= 0 && reading.gap <= kScannerKeyGapMs;
+        if (reading.text && key.key() == Qt::Key_Space && !(reading.scannerPace && _run > 0) &&
+            (reading.target == KeyTarget::button || reading.target == KeyTarget::checkBox)) {
+            // Space on a button presses it: no run begins with it (a scan
+            // that follows the press at once, as the dialog it opens comes
+            // up, is a run of its own).
+            reading.text = false;
+        }
         if (reading.text) {
             const bool goesOn = reading.scannerPace && _run > 0;
             reading.run = goesOn ? _run + 1 : 1;
@@ -272,12 +277,15 @@ private:
     }
 
     // The run a plain Enter ends, read here once for every stage. A scanner
-    // held up in mid-code types one code as two runs, and one held up at its
-    // end types its Enter late: where only the whole names a product's code
-    // the Enter ends the whole, and an Enter after nothing but a pause behind
-    // a run naming a product's code is that run's (at scanner pace). A
-    // person's typing, a held key and a run naming no code keep the Enter a
-    // person's.
+    // held up in mid-code (the window system putting a dialog up) types one
+    // code as two runs, and one held up at its end types its Enter late:
+    // where the whole with the run before is a scan (it names a code, or the
+    // pause was no longer than a window's hold-up), the Enter ends the
+    // whole, and an Enter after nothing but a pause behind a run that is
+    // a scan where its first character went (a product's code, or shaped
+    // like a code that place cannot take) is that run's (at scanner pace). A
+    // person's typing, a held key and a value an amount field takes keep
+    // the Enter a person's.
     void _readEnter(KeyReading& reading) {
         if (reading.run > 0) {
             reading.runSoFar = current;
@@ -288,15 +296,22 @@ private:
         const auto names = [](const KeyRun& run) {
             return KeyRoad::namesCode(run.text().trimmed());
         };
+        const bool scan = current->scanWhereBegun();
         std::shared_ptr<const KeyRun> ended = current;
-        if (!names(*current)) {
+        // A product's code is whole as it stands; the run before joins the
+        // rest where the whole names a code, or is a scan where it began and
+        // only the short hold-up of a window coming up parted them.
+        if (!scan || !names(*current)) {
             std::shared_ptr<const KeyRun> whole = current->withRunBefore();
-            if (!whole || !names(*whole) ||
-                std::any_of(whole->keys().begin(), whole->keys().end(),
-                            [](const KeyRun::Key& each) { return each.reading.autoRepeat; })) {
+            const std::int64_t pause = current->keys().front().reading.gap;
+            if (whole && whole->scanWhereBegun() &&
+                (names(*whole) || (pause >= 0 && pause <= kScannerHeldUpMs)) &&
+                std::none_of(whole->keys().begin(), whole->keys().end(),
+                             [](const KeyRun::Key& each) { return each.reading.autoRepeat; })) {
+                ended = std::move(whole);
+            } else if (!scan) {
                 return;
             }
-            ended = std::move(whole);
         }
         const int length = static_cast<int>(ended->text().size());
         if (!reading.scannerPace && length < static_cast<int>(kScanMinLength)) {
@@ -333,6 +348,18 @@ private:
 
 public:
     std::shared_ptr<KeyRun> current;
+
+    // Whether what the road keeps of the last key read matches `probe` but
+    // for the event itself and its time.
+    bool lastKeyIs(const QKeyEvent& probe) const {
+        if (!_lastKey) {
+            return false;
+        }
+        KeyIdentity asked = KeyIdentity::of(probe);
+        asked.event = _lastKey->event;
+        asked.timestamp = _lastKey->timestamp;
+        return asked == *_lastKey;
+    }
 
 private:
     std::uint64_t _runIds = 0;
@@ -479,250 +506,12 @@ int longestValueOf(const QWidget* field) {
     return kLongestAmount;
 }
 
-namespace {
-
-// One word, as a code is: no white space in it.
-bool oneWord(const QString& text) {
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-// Whether a run typed at scanner pace, of this text, can only be a scan
-// where it was typed.
-bool onlyAScan(const QString& text, const KeyReading& reading, const KeyWhere& where) {
-    if (where.namesCode) {
-        return true;
-    }
-    if (!oneWord(text)) {
-        return false;
-    }
-    const int length = static_cast<int>(text.size());
-    switch (reading.target) {
-        case KeyTarget::amountField:
-        case KeyTarget::spinBox:
-            return length > longestValueOf(reading.typedInto);
-        case KeyTarget::dropDown:
-        case KeyTarget::dropDownList:
-        case KeyTarget::button:
-        case KeyTarget::checkBox:
-        case KeyTarget::list:
-        case KeyTarget::menu:
-        case KeyTarget::other:
-            return length >= kBarcodeMinLength;
-        case KeyTarget::secretField:
-        case KeyTarget::codeField:
-        case KeyTarget::textField:
-            return false;
-    }
-    return false;
-}
-
-// Typed on no field: a button, a check box, a list, a menu or the window.
-bool offAField(KeyTarget target) {
-    switch (target) {
-        case KeyTarget::button:
-        case KeyTarget::checkBox:
-        case KeyTarget::list:
-        case KeyTarget::menu:
-        case KeyTarget::other:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
-KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where) {
-    const KeyTarget target = reading.target;
-    if (where.place == KeyPlace::elsewhere || target == KeyTarget::secretField ||
-        target == KeyTarget::codeField) {
-        return KeyDestination::typedThere;
-    }
-    // The page sends a person's typing and a scanner's alike to its product
-    // field.
-    if (where.place == KeyPlace::page && offAField(target)) {
-        return KeyDestination::productField;
-    }
-    if (where.place == KeyPlace::otherSection && target != KeyTarget::button &&
-        target != KeyTarget::other) {
-        return KeyDestination::typedThere;
-    }
-    const bool scanPaced = reading.scannerPace && !reading.autoRepeat && !reading.runRepeated &&
-                           reading.run >= static_cast<int>(kScanMinLength);
-    if (!scanPaced || !reading.runSoFar) {
-        return KeyDestination::typedThere;
-    }
-    if (target == KeyTarget::textField) {
-        // A name keeps a word typed fast; a product's code is the bill's,
-        // unless the field's own search finds it.
-        return where.namesCode && !where.placeFinds ? KeyDestination::nextEntry
-                                                    : KeyDestination::typedThere;
-    }
-    if (where.placeFinds) {
-        return KeyDestination::typedThere;
-    }
-    return onlyAScan(reading.runSoFar->text(), reading, where) ? KeyDestination::nextEntry
-                                                               : KeyDestination::typedThere;
-}
-
-struct KeyRun::HeldValue {
-    QPointer<QLineEdit> edit;
-    QString text;
-    int cursor = 0;
-    int selectionStart = -1;
-    int selectionLength = 0;
-    QPointer<QComboBox> list;
-    int index = -1;
-    QPointer<QAbstractItemView> view;
-    QPersistentModelIndex row;
-
-    static std::shared_ptr<const HeldValue> of(QWidget* widget) {
-        auto held = std::make_shared<HeldValue>();
-        QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
-        if (!edit && widget &&
-            (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))) {
-            edit = widget->findChild<QLineEdit*>();
-        }
-        if (edit) {
-            held->edit = edit;
-            held->text = edit->text();
-            held->cursor = edit->cursorPosition();
-            if (edit->hasSelectedText()) {
-                held->selectionStart = edit->selectionStart();
-                held->selectionLength = edit->selectionLength();
-            }
-        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
-            held->list = list;
-            held->index = list->currentIndex();
-        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-            held->view = view;
-            held->row = view->currentIndex();
-            // The open list of a drop-down: the drop-down's value.
-            if (auto* list = qobject_cast<QComboBox*>(view->window()->parentWidget())) {
-                held->list = list;
-                held->index = list->currentIndex();
-            }
-        }
-        return held;
-    }
-
-    void restore() const {
-        if (edit && edit->text() != text) {
-            // As an edit, so what mirrors the field follows it too.
-            edit->selectAll();
-            edit->insert(text);
-        }
-        if (edit) {
-            if (selectionStart >= 0) {
-                // A value offered selected is replaced by what the cashier
-                // types next, as before the run.
-                edit->setSelection(selectionStart, selectionLength);
-            } else {
-                edit->setCursorPosition(cursor);
-            }
-        }
-        if (list && list->currentIndex() != index) {
-            list->setCurrentIndex(index);
-        }
-        if (view && row.isValid() && view->currentIndex() != row) {
-            view->setCurrentIndex(row);
-        }
-    }
-};
-
-void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
-    if (_secret) {
-        return;
-    }
-    KeyReading plain = reading;
-    plain.runSoFar.reset();
-    _keys.push_back(Key{std::shared_ptr<const QKeyEvent>(key.clone()), plain});
-    _text += key.text();
-}
-
-void KeyRun::wentTo(QWidget* widget, int index) {
-    if (_secret) {
-        return;
-    }
-    const bool seen = std::any_of(_stops.begin(), _stops.end(),
-                                  [widget](const Stop& each) { return each.widget == widget; });
-    if (!seen) {
-        _stops.push_back(Stop{widget, std::max(0, index), HeldValue::of(widget)});
-    }
-}
-
-void KeyRun::follows(const KeyRun& before) {
-    auto copy = std::make_shared<KeyRun>(before);
-    copy->_before.reset();
-    _before = std::move(copy);
-}
-
-std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
-    if (!_before || _secret) {
-        return nullptr;
-    }
-    auto whole = std::make_shared<KeyRun>(*_before);
-    whole->_id = _id;
-    const int offset = static_cast<int>(_before->_text.size());
-    whole->_text += _text;
-    whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
-    for (const Stop& stop : _stops) {
-        const bool seen =
-            std::any_of(whole->_stops.begin(), whole->_stops.end(),
-                        [&stop](const Stop& each) { return each.widget == stop.widget; });
-        if (!seen) {
-            whole->_stops.push_back(Stop{stop.widget, stop.first + offset, stop.before});
-        }
-    }
-    return whole;
-}
-
-bool KeyRun::reached(const QWidget* widget) const {
-    return std::any_of(_stops.begin(), _stops.end(),
-                       [widget](const Stop& each) { return each.widget == widget; });
-}
-
-int KeyRun::typedBefore(const QWidget* widget) const {
-    const QWidget* window = widget ? widget->window() : nullptr;
-    for (const Stop& stop : _stops) {
-        if (stop.widget && stop.widget->window() == window) {
-            return stop.first;
-        }
-    }
-    return static_cast<int>(_text.size());
-}
-
-QString KeyRun::heldBefore(const QWidget* widget) const {
-    for (const Stop& stop : _stops) {
-        if (stop.widget == widget && stop.before && stop.before->edit) {
-            const HeldValue& held = *stop.before;
-            const int start = held.selectionStart >= 0 ? held.selectionStart : held.cursor;
-            return held.text.left(start);
-        }
-    }
-    return {};
-}
-
-void KeyRun::putBack() const {
-    for (const Stop& stop : _stops) {
-        if (!stop.before || !stop.widget || keyTargetOf(stop.widget) == KeyTarget::codeField) {
-            continue;
-        }
-        stop.before->restore();
-        if (stop.before->list) {
-            // A drop-down may take its list's highlighted row as the list
-            // closes: put back a turn later too.
-            QTimer::singleShot(0, stop.before->list, [held = stop.before] { held->restore(); });
-        }
-    }
-}
-
-bool KeyReading::endsScan() const {
-    return scannerPace && !autoRepeat && !runRepeated && run >= static_cast<int>(kScanMinLength);
-}
-
 std::shared_ptr<const KeyRun> KeyRoad::runNow() {
     return KeyRoadEntrance::instance().current;
+}
+
+bool KeyRoad::lastKeyIsForTesting(const QKeyEvent& probe) {
+    return KeyRoadEntrance::instance().lastKeyIs(probe);
 }
 
 QEvent::Type KeyVisit::type() const {

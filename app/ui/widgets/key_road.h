@@ -37,8 +37,10 @@ namespace lumbrisk {
 //                    typed into the question.
 //   3. scanGuard     A run the destination table below makes the counter's
 //                    next entry (typed over the Billing page, into a field
-//                    of the page, on a button of another section): at its
-//                    Enter its characters are taken back out and it is
+//                    of the page, on a button of another section; judged
+//                    whole at its Enter where its first character went,
+//                    destinationOfRun): at its Enter its characters are
+//                    taken back out of every widget they reached and it is
 //                    handed to the counter; the Enter answers nothing.
 //   4. guideOverlay  The guide's mark takes the keys of its window, except a
 //                    scan's.
@@ -74,6 +76,10 @@ enum class KeyStage : int {
 // cashier typing 40 ms a key keeps their quantity, and a slow wedge's code
 // (35 ms a key on a loaded machine) is still a scan.
 inline constexpr std::int64_t kScannerKeyGapMs = 50;
+// The window system putting a dialog up may hold a scanner up in mid-code
+// this long at most; a person's key and a scan that follows come further
+// apart.
+inline constexpr std::int64_t kScannerHeldUpMs = 500;
 // A held key repeats at most this often (keyboards repeat every 20 to 40
 // ms); a "repeat" closer to the key before it is a new key.
 inline constexpr std::int64_t kFastestRepeatMs = 10;
@@ -134,8 +140,9 @@ struct KeyReading {
     bool autoRepeat = false;
     bool text = false;
     // Within kScannerKeyGapMs of the key before; also an Enter that comes
-    // after nothing but a pause behind a run naming a product's code (a
-    // scanner's Enter held up behind its code is still its Enter).
+    // after nothing but a pause behind a run that is a scan where its first
+    // character went (KeyRun::scanWhereBegun: a scanner's Enter held up
+    // behind its code, known or not, is still its Enter).
     bool scannerPace = false;
     // How many characters the run this key belongs to has so far: typed one
     // after the other at scanner pace. A character counts itself; an Enter
@@ -148,7 +155,7 @@ struct KeyReading {
     QPointer<QWidget> typedInto;
     KeyTarget target = KeyTarget::other;
     // The run itself, for a character and the Enter that ends it (for the
-    // Enter, joined with the run before where only the two name a code).
+    // Enter, joined with the run before where only the two are a scan).
     std::shared_ptr<const KeyRun> runSoFar;
 
     // A plain Enter that ends a run typed at scanner pace: a scan, if what
@@ -190,6 +197,17 @@ public:
     const std::vector<Key>& keys() const { return _keys; }
     // Whether a character of the run went to `widget`.
     bool reached(const QWidget* widget) const;
+    // Where the run's first character went (where it was typed, or where a
+    // stage sent it), while that widget lives; before any went anywhere
+    // (held), where it was typed. The run is judged there, whole.
+    QWidget* firstStop() const;
+    // Whether the run, whole, can only be a scan where its first character
+    // went, wherever it is: it names a product's code (but in an amount
+    // field or a spin box, which keep any value as long as their longest),
+    // or it is shaped like a code that place cannot take (or, in a field for
+    // codes, like a barcode). The entrance asks it of a run an Enter ends
+    // after a pause.
+    bool scanWhereBegun() const;
     // A key of the run was held down: a person's.
     bool repeated() const { return !_keys.empty() && _keys.back().reading.runRepeated; }
     // A split run: how many of its characters went to other windows before
@@ -204,8 +222,10 @@ public:
     // between them), joined with this one, as if the pause had not been:
     // a scanner held up in mid-code (the window system busy putting a
     // dialog up) types one code as two runs. Empty when there is none. The
-    // entrance reads an Enter as ending the joined run where only the whole
-    // names a product's code (KeyRoad::setCodeNames).
+    // entrance reads an Enter as ending the joined run where the whole is a
+    // scan where it began (scanWhereBegun) and names a code, or only a
+    // window's hold-up (kScannerHeldUpMs) parted the two; so the tail a new
+    // field took is not judged alone.
     std::shared_ptr<const KeyRun> withRunBefore() const;
     // Every widget the run went to gets back what it held before it, as if
     // the run had never been typed there; a field meant for codes keeps its
@@ -260,13 +280,15 @@ enum class KeyDestination {
 };
 
 // Where a run goes, decided here for every stage. `reading` is the key
-// being routed (a character, or the Enter that ends the run); a key pressed
-// at a person's pace, a run with a held key and a run shorter than
-// kScanMinLength are no scan. "A scan" below is a run at scanner pace ended
-// by Enter that names a product's code, or is one word shaped like a code
-// the place cannot take:
-//   amount field, spin box: longer than its longest value (longestValueOf)
-//   button, check box, list, drop-down, menu, window: kBarcodeMinLength long
+// being routed (a character, or the Enter that ends the run), judged where
+// it was typed (reading.target); a key pressed at a person's pace, a run
+// with a held key and a run shorter than kScanMinLength are no scan. "A
+// scan" below is a run at scanner pace ended by Enter that is one word
+// shaped like a code the place cannot take, or names a product's code:
+//   amount field, spin box: longer than its longest value (longestValueOf),
+//     whatever code it names (a quantity of 120 stays a quantity)
+//   button, check box, list, drop-down, menu, window: kBarcodeMinLength
+//     long, or naming a code
 //
 //   typed into            page             overPage         otherSection
 //   --------------------  ---------------  ---------------  ---------------
@@ -289,6 +311,20 @@ enum class KeyDestination {
 // under a dialog or on another section only a scan, whole at its Enter.
 // The product field is the page's code field: its keys are its own.
 KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where);
+
+// Where the run an Enter ends goes: the table above, asked once at that
+// Enter of the whole run (joined across a pause where the whole is a scan).
+// Where its keys went on to another window (a dialog came up, or one opened
+// from it, or one went), it is judged at the place its first character went
+// (KeyRun::firstStop), never on the part the new window took: it is the
+// counter's entry if the table makes it one there, or if it began in the
+// page's field for codes; else the Enter is its own place's (judged there,
+// so it presses nothing a scan may not). Within one window it is judged
+// where its Enter went. `whereOf` says what the run reads as at a widget
+// (its KeyPlace, and whether it names a code or the widget's search finds
+// it).
+KeyDestination destinationOfRun(const KeyReading& enter,
+                                const std::function<KeyWhere(QWidget*)>& whereOf);
 
 // One key on its way: the widget it is being delivered to now (the focused
 // widget first, then each parent it passes up to while unaccepted) and the
@@ -372,6 +408,11 @@ public:
     // The run the entrance holds now (none after a key that ends it): what
     // the road keeps of the keys typed lately.
     static std::shared_ptr<const KeyRun> runNow();
+    // Whether what the road keeps of the last key it read (to know it again
+    // as it passes up to the parents) matches `probe`, but for the event
+    // itself and its time: a test asks with keys of other characters, to
+    // see it keeps none.
+    static bool lastKeyIsForTesting(const QKeyEvent& probe);
     static std::int64_t nowMs();
 };
 

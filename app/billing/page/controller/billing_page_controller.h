@@ -249,9 +249,11 @@ public:
     // Enter after a scan typed into the field behind text typed by hand
     // (`typedBefore` + `scan` is the product text): when the whole names
     // nothing but the scan is a product's code, the scan is submitted as the
-    // entry and the cashier's text stays in the field. False when it is not
-    // (the Enter is then the field's own).
-    bool submitScanAfterText(const std::string& typedBefore, const std::string& scan);
+    // entry and the cashier's text stays in the field; so too when the scan
+    // names nothing but is `shapedLikeACode` (its message then names the
+    // scan alone). False when it is not (the Enter is then the field's own).
+    bool submitScanAfterText(const std::string& typedBefore, const std::string& scan,
+                             bool shapedLikeACode = false);
     // Takes the entry as it stands (validated by validateQuantityForAdd)
     // and ends when it has been added (true) or refused.
     QCoro::Task<bool> addItemAsync();

@@ -235,14 +235,23 @@ void BillingPageController::enterScan(const std::string& code) {
 }
 
 bool BillingPageController::submitScanAfterText(const std::string& typedBefore,
-                                                const std::string& scan) {
+                                                const std::string& scan, bool shapedLikeACode) {
     if (!_entryReady() || exactProduct()) {
         return false;
     }
     const ProductEntryCommand command = _catalog->entryCommand(scan);
     const BillingProductRef product = _catalog->exactProduct(command);
     if (!product || !DashboardProducts::_barcodeMatches(*product, command.name)) {
-        return false;
+        if (!shapedLikeACode) {
+            return false;
+        }
+        // An unknown code scanned behind the cashier's text: its own entry,
+        // named alone; their text stays.
+        _productText = typedBefore;
+        _refreshHighlight();
+        emit entryChanged();
+        enterScan(scan);
+        return true;
     }
     setProductText(scan);
     handleProductSubmitted();

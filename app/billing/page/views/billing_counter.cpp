@@ -160,28 +160,34 @@ BillingCounter::BillingCounter(ShellContext& context, QObject* parent)
         // of the screen's own widgets.
         KeyRoad::add(
             KeyStage::scanGuard, "scanGuard", context.screen,
-            [this](KeyVisit& visit) { return _scanGuard->take(visit, _placeOf(visit)); },
+            [this](KeyVisit& visit) {
+                return _scanGuard->take(visit,
+                                        [this](const QWidget* widget) { return _placeOf(widget); });
+            },
             KeyReach::windowAndAbove, this);
     }
 }
 
-KeyPlace BillingCounter::_placeOf(const KeyVisit& visit) const {
-    if (visit.window != _context.screen->window()) {
+KeyPlace BillingCounter::_placeOf(const QWidget* widget) const {
+    if (!widget) {
+        return KeyPlace::elsewhere;
+    }
+    const QWidget* window = widget->window();
+    if (window != _context.screen->window()) {
         // Over the page, over the close question, over the counter's own
         // questions and over the screen's menus on any section (a scan
         // never takes a menu's item).
         bool screensMenu = false;
-        if (qobject_cast<const QMenu*>(visit.window)) {
-            for (const QWidget* up = visit.window->parentWidget(); up && !screensMenu;
+        if (qobject_cast<const QMenu*>(window)) {
+            for (const QWidget* up = window->parentWidget(); up && !screensMenu;
                  up = up->parentWidget()) {
                 screensMenu = up == _context.screen;
             }
         }
         const bool guarded = _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
-                             visit.window->property(kGuardsScans).toBool() || screensMenu;
+                             window->property(kGuardsScans).toBool() || screensMenu;
         return guarded ? KeyPlace::overPage : KeyPlace::elsewhere;
     }
-    QWidget* widget = visit.receiver;
     if (widget != _context.screen && !_context.screen->isAncestorOf(widget)) {
         return KeyPlace::elsewhere;
     }

@@ -54,8 +54,8 @@ private:
     BillingCounter(ShellContext& context, QObject* parent);
     static BillingPagePort _portFor(ShellContext& context, QPointer<BillingCounter> self);
     bool _pageShown() const;
-    // Where this key was typed, as the destination table reads places.
-    KeyPlace _placeOf(const KeyVisit& visit) const;
+    // Where `widget` is, as the destination table reads places.
+    KeyPlace _placeOf(const QWidget* widget) const;
     void _handOn(const std::shared_ptr<const KeyRun>& run, QWidget* typedInto);
 
     ShellContext& _context;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "billing/page/views/billing_page.h"
 #include "billing/page/views/billing_page_keys.h"
@@ -185,7 +186,11 @@ bool BillingPage::_scanAfterText(const KeyReading& reading) {
     // nothing but the scan names a product, the scan is the entry and the
     // cashier's text stays in the field.
     _page->setProductText(utf8(text));
-    return _page->submitScanAfterText(utf8(before), utf8(text.mid(before.size())));
+    const QString scan = text.mid(before.size());
+    const bool shapedLikeACode =
+        scan.size() >= kBarcodeMinLength &&
+        std::none_of(scan.begin(), scan.end(), [](QChar c) { return c.isSpace(); });
+    return _page->submitScanAfterText(utf8(before), utf8(scan), shapedLikeACode);
 }
 
 bool BillingPage::_isPlainEscape(const QKeyEvent& key) {

@@ -115,30 +115,32 @@ void ScanGuard::keepScansThatAnswer(QWidget* field, std::function<bool(const QSt
     }
 }
 
-KeyDestination ScanGuard::destinationOf(const KeyVisit& visit, KeyPlace place) const {
+KeyDestination ScanGuard::destinationOf(const KeyVisit& visit, const PlaceOf& placeOf) const {
     const KeyReading& reading = visit.reading;
-    KeyWhere where{place};
     // Only a run that could be a scan is looked up.
-    if (reading.runSoFar && !reading.runSoFar->secret() && reading.endsScan()) {
-        const QString text = reading.runSoFar->text().trimmed();
-        where.namesCode = KeyRoad::namesCode(text);
-        if (reading.typedInto) {
-            const auto* search = reading.typedInto->findChild<ScanAnswers*>(
-                QStringLiteral("scanAnswers"), Qt::FindDirectChildrenOnly);
+    const bool looked = reading.runSoFar && !reading.runSoFar->secret() && reading.endsScan();
+    const QString text = looked ? reading.runSoFar->text().trimmed() : QString();
+    const bool names = looked && KeyRoad::namesCode(text);
+    return destinationOfRun(reading, [&](QWidget* widget) {
+        KeyWhere where{placeOf(widget)};
+        where.namesCode = names;
+        if (looked && widget) {
+            const auto* search = widget->findChild<ScanAnswers*>(QStringLiteral("scanAnswers"),
+                                                                 Qt::FindDirectChildrenOnly);
             where.placeFinds = search && search->finds(text);
         }
-    }
-    return lumbrisk::destinationOf(reading, where);
+        return where;
+    });
 }
 
-bool ScanGuard::take(const KeyVisit& visit, KeyPlace place) {
+bool ScanGuard::take(const KeyVisit& visit, const PlaceOf& placeOf) {
     const QKeyEvent& key = *visit.event;
     if (!visit.firstStop || !isPlainEnter(key) ||
         (visit.type() != QEvent::ShortcutOverride && !visit.isPress())) {
         return false;
     }
     const KeyReading& reading = visit.reading;
-    if (!reading.endsScan() || destinationOf(visit, place) != KeyDestination::nextEntry) {
+    if (!reading.endsScan() || destinationOf(visit, placeOf) != KeyDestination::nextEntry) {
         return false;
     }
     if (visit.type() == QEvent::ShortcutOverride) {

@@ -83,11 +83,14 @@ public:
     ScanGuard(const ScanGuard&) = delete;
     ScanGuard& operator=(const ScanGuard&) = delete;
 
-    // Where the run of this key goes, typed at `place`.
-    KeyDestination destinationOf(const KeyVisit& visit, KeyPlace place) const;
+    // Where a widget is, as far as the counter is concerned.
+    using PlaceOf = std::function<KeyPlace(const QWidget*)>;
+    // Where the run this key ends goes (destinationOfRun), with `placeOf`
+    // telling where each widget it reached is.
+    KeyDestination destinationOf(const KeyVisit& visit, const PlaceOf& placeOf) const;
     // A key on its way: true when it ended a run meant for the bill (the
     // Enter is taken).
-    bool take(const KeyVisit& visit, KeyPlace place);
+    bool take(const KeyVisit& visit, const PlaceOf& placeOf);
 
     // A search field keeps any run its own search finds (a search of packs
     // by name, size, unit or code); another product's code typed there is

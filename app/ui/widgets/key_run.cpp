@@ -1,0 +1,317 @@
+// The run object and the destination table of the key road (key_road.h):
+// where a run goes, and what it leaves behind in the widgets it reached.
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+#include "ui/widgets/key_road.h"
+
+namespace lumbrisk {
+
+namespace {
+
+// One word, as a code is: no white space in it.
+bool oneWord(const QString& text) {
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Whether a run typed at scanner pace, of this text, can only be a scan
+// where it was typed (`target`, the widget `field`). An amount field or a
+// spin box keeps a value as long as its longest, whatever product's code it
+// equals: shops give loose goods short codes, and a quantity of 120 is still
+// a quantity (the field's own check refuses one equal to a code).
+bool onlyAScan(const QString& text, KeyTarget target, const QWidget* field, bool namesCode) {
+    const int length = static_cast<int>(text.size());
+    switch (target) {
+        case KeyTarget::amountField:
+        case KeyTarget::spinBox:
+            return oneWord(text) && length > longestValueOf(field);
+        case KeyTarget::dropDown:
+        case KeyTarget::dropDownList:
+        case KeyTarget::button:
+        case KeyTarget::checkBox:
+        case KeyTarget::list:
+        case KeyTarget::menu:
+        case KeyTarget::other:
+            return namesCode || (oneWord(text) && length >= kBarcodeMinLength);
+        case KeyTarget::codeField:
+        case KeyTarget::textField:
+            return namesCode;
+        case KeyTarget::secretField:
+            return false;
+    }
+    return false;
+}
+
+// Typed on no field: a button, a check box, a list, a menu or the window.
+bool offAField(KeyTarget target) {
+    switch (target) {
+        case KeyTarget::button:
+        case KeyTarget::checkBox:
+        case KeyTarget::list:
+        case KeyTarget::menu:
+        case KeyTarget::other:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where) {
+    const KeyTarget target = reading.target;
+    if (where.place == KeyPlace::elsewhere || target == KeyTarget::secretField ||
+        target == KeyTarget::codeField) {
+        return KeyDestination::typedThere;
+    }
+    // The page sends a person's typing and a scanner's alike to its product
+    // field.
+    if (where.place == KeyPlace::page && offAField(target)) {
+        return KeyDestination::productField;
+    }
+    if (where.place == KeyPlace::otherSection && target != KeyTarget::button &&
+        target != KeyTarget::other) {
+        return KeyDestination::typedThere;
+    }
+    const bool scanPaced = reading.scannerPace && !reading.autoRepeat && !reading.runRepeated &&
+                           reading.run >= static_cast<int>(kScanMinLength);
+    if (!scanPaced || !reading.runSoFar) {
+        return KeyDestination::typedThere;
+    }
+    if (target == KeyTarget::textField) {
+        // A name keeps a word typed fast; a product's code is the bill's,
+        // unless the field's own search finds it.
+        return where.namesCode && !where.placeFinds ? KeyDestination::nextEntry
+                                                    : KeyDestination::typedThere;
+    }
+    if (where.placeFinds) {
+        return KeyDestination::typedThere;
+    }
+    return onlyAScan(reading.runSoFar->text(), target, reading.typedInto, where.namesCode)
+               ? KeyDestination::nextEntry
+               : KeyDestination::typedThere;
+}
+
+KeyDestination destinationOfRun(const KeyReading& enter,
+                                const std::function<KeyWhere(QWidget*)>& whereOf) {
+    QWidget* typedInto = enter.typedInto;
+    QWidget* first = enter.runSoFar && !enter.text ? enter.runSoFar->firstStop() : nullptr;
+    if (!first || !typedInto || first->window() == typedInto->window()) {
+        return destinationOf(enter, whereOf(typedInto));
+    }
+    // Its keys went on to another window (a dialog came up, or one opened
+    // from it, or one went): judged where its first character went, never
+    // on the part the new window took. The Enter there is not the first
+    // place's: a run begun in a field of the page meant for codes (the
+    // product field) is the counter's entry, whole; any other the first
+    // place keeps is judged where its Enter went, so that Enter presses
+    // nothing a scan may not.
+    KeyReading atFirst = enter;
+    atFirst.typedInto = first;
+    atFirst.target = keyTargetOf(first);
+    const KeyWhere whereFirst = whereOf(first);
+    if (destinationOf(atFirst, whereFirst) == KeyDestination::nextEntry ||
+        (whereFirst.place == KeyPlace::page && atFirst.target == KeyTarget::codeField &&
+         enter.endsScan())) {
+        return KeyDestination::nextEntry;
+    }
+    return destinationOf(enter, whereOf(typedInto));
+}
+
+struct KeyRun::HeldValue {
+    QPointer<QLineEdit> edit;
+    QString text;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+    QPointer<QComboBox> list;
+    int index = -1;
+    QPointer<QAbstractItemView> view;
+    QPersistentModelIndex row;
+
+    static std::shared_ptr<const HeldValue> of(QWidget* widget) {
+        auto held = std::make_shared<HeldValue>();
+        QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
+        if (!edit && widget &&
+            (qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget))) {
+            edit = widget->findChild<QLineEdit*>();
+        }
+        if (edit) {
+            held->edit = edit;
+            held->text = edit->text();
+            held->cursor = edit->cursorPosition();
+            if (edit->hasSelectedText()) {
+                held->selectionStart = edit->selectionStart();
+                held->selectionLength = edit->selectionLength();
+            }
+        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            held->list = list;
+            held->index = list->currentIndex();
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            held->view = view;
+            held->row = view->currentIndex();
+            // The open list of a drop-down: the drop-down's value.
+            if (auto* list = qobject_cast<QComboBox*>(view->window()->parentWidget())) {
+                held->list = list;
+                held->index = list->currentIndex();
+            }
+        }
+        return held;
+    }
+
+    void restore() const {
+        if (edit && edit->text() != text) {
+            // As an edit, so what mirrors the field follows it too.
+            edit->selectAll();
+            edit->insert(text);
+        }
+        if (edit) {
+            if (selectionStart >= 0) {
+                // A value offered selected is replaced by what the cashier
+                // types next, as before the run.
+                edit->setSelection(selectionStart, selectionLength);
+            } else {
+                edit->setCursorPosition(cursor);
+            }
+        }
+        if (list && list->currentIndex() != index) {
+            list->setCurrentIndex(index);
+        }
+        if (view && row.isValid() && view->currentIndex() != row) {
+            view->setCurrentIndex(row);
+        }
+    }
+};
+
+void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
+    if (_secret) {
+        return;
+    }
+    KeyReading plain = reading;
+    plain.runSoFar.reset();
+    _keys.push_back(Key{std::shared_ptr<const QKeyEvent>(key.clone()), plain});
+    _text += key.text();
+}
+
+void KeyRun::wentTo(QWidget* widget, int index) {
+    if (_secret) {
+        return;
+    }
+    const bool seen = std::any_of(_stops.begin(), _stops.end(),
+                                  [widget](const Stop& each) { return each.widget == widget; });
+    if (!seen) {
+        _stops.push_back(Stop{widget, std::max(0, index), HeldValue::of(widget)});
+    }
+}
+
+void KeyRun::follows(const KeyRun& before) {
+    auto copy = std::make_shared<KeyRun>(before);
+    copy->_before.reset();
+    _before = std::move(copy);
+}
+
+std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
+    if (!_before || _secret) {
+        return nullptr;
+    }
+    auto whole = std::make_shared<KeyRun>(*_before);
+    whole->_id = _id;
+    const int offset = static_cast<int>(_before->_text.size());
+    whole->_text += _text;
+    whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
+    for (const Stop& stop : _stops) {
+        const bool seen =
+            std::any_of(whole->_stops.begin(), whole->_stops.end(),
+                        [&stop](const Stop& each) { return each.widget == stop.widget; });
+        if (!seen) {
+            whole->_stops.push_back(Stop{stop.widget, stop.first + offset, stop.before});
+        }
+    }
+    return whole;
+}
+
+bool KeyRun::reached(const QWidget* widget) const {
+    return std::any_of(_stops.begin(), _stops.end(),
+                       [widget](const Stop& each) { return each.widget == widget; });
+}
+
+QWidget* KeyRun::firstStop() const {
+    const Stop* first = nullptr;
+    for (const Stop& stop : _stops) {
+        if (stop.widget && (!first || stop.first < first->first)) {
+            first = &stop;
+        }
+    }
+    if (first) {
+        return first->widget;
+    }
+    return _keys.empty() ? nullptr : _keys.front().reading.typedInto.data();
+}
+
+bool KeyRun::scanWhereBegun() const {
+    if (_secret || _text.isEmpty()) {
+        return false;
+    }
+    const QWidget* first = firstStop();
+    const KeyTarget target = first ? keyTargetOf(first) : _keys.front().reading.target;
+    if (target == KeyTarget::secretField) {
+        return false;
+    }
+    const bool names = target != KeyTarget::amountField && target != KeyTarget::spinBox &&
+                       KeyRoad::namesCode(_text.trimmed());
+    if (target == KeyTarget::codeField) {
+        // A field for codes takes any code: one shaped like a barcode, known
+        // or not, was scanned.
+        return names || (oneWord(_text) && static_cast<int>(_text.size()) >= kBarcodeMinLength);
+    }
+    return onlyAScan(_text, target, first, names);
+}
+
+int KeyRun::typedBefore(const QWidget* widget) const {
+    const QWidget* window = widget ? widget->window() : nullptr;
+    for (const Stop& stop : _stops) {
+        if (stop.widget && stop.widget->window() == window) {
+            return stop.first;
+        }
+    }
+    return static_cast<int>(_text.size());
+}
+
+QString KeyRun::heldBefore(const QWidget* widget) const {
+    for (const Stop& stop : _stops) {
+        if (stop.widget == widget && stop.before && stop.before->edit) {
+            const HeldValue& held = *stop.before;
+            const int start = held.selectionStart >= 0 ? held.selectionStart : held.cursor;
+            return held.text.left(start);
+        }
+    }
+    return {};
+}
+
+void KeyRun::putBack() const {
+    for (const Stop& stop : _stops) {
+        if (!stop.before || !stop.widget || keyTargetOf(stop.widget) == KeyTarget::codeField) {
+            continue;
+        }
+        stop.before->restore();
+        if (stop.before->list) {
+            // A drop-down may take its list's highlighted row as the list
+            // closes: put back a turn later too.
+            QTimer::singleShot(0, stop.before->list, [held = stop.before] { held->restore(); });
+        }
+    }
+}
+
+bool KeyReading::endsScan() const {
+    return scannerPace && !autoRepeat && !runRepeated && run >= static_cast<int>(kScanMinLength);
+}
+
+}  // namespace lumbrisk
