@@ -106,8 +106,9 @@ TEST_F(ModeSelectionScreenTest, TheArrowKeysMoveBetweenTheCards) {
 }
 
 // A scanner's run typed on the mode selection (Billing Mode closed, or not
-// open yet) presses no card with its Enter: the scan is named. A person's Enter opens the focused
-// card, also after a short word typed fast.
+// open yet) presses no card with its Enter, also when its Enter comes late:
+// the scan is named. A person's Enter opens the focused card, also after a
+// short word typed fast.
 TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return tokenCard->hasFocus(); }));
     testing::PacedKeys keys;
@@ -117,8 +118,13 @@ TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
         int enterMs;
         bool scan;
     } rows[] = {
-        {"8900000000002", 2, 2, true}, {"40063813", 2, 2, true}, {"4006381333931", 30, 30, true},
-        {"123", 40, 40, false},        {"", 0, 0, false},
+        {"8900000000002", 2, 2, true},
+        {"8900000000002", 2, 150, true},
+        {"8900000000002", 2, 300, true},
+        {"40063813", 2, 2, true},
+        {"4006381333931", 30, 300, true},
+        {"123", 40, 40, false},
+        {"", 0, 0, false},
     };
     for (ModuleCard* card : {tokenCard, billingCard}) {
         for (const auto& row : rows) {

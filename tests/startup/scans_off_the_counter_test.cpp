@@ -73,10 +73,13 @@ TEST_F(ScansOffTheCounter, TheCoachMarksButtonsTakeNoScan) {
     };
     for (const char* step : {"1 / 2", "2 / 2"}) {
         SCOPED_TRACE(step);
-        keys.type("8900000000002", 2, 2);
-        ASSERT_FALSE(finished);
-        EXPECT_EQ(position(), QString::fromLatin1(step));
-        EXPECT_EQ(snackBar(), QStringLiteral("Open Billing Mode to scan products."));
+        for (const int enterMs : {2, 150, 300}) {
+            SCOPED_TRACE(enterMs);
+            keys.type("8900000000002", 2, enterMs);
+            ASSERT_FALSE(finished);
+            EXPECT_EQ(position(), QString::fromLatin1(step));
+            EXPECT_EQ(snackBar(), QStringLiteral("Open Billing Mode to scan products."));
+        }
         // A person's Enter goes on (Next, then Done).
         keys.type("", 0, 0);
     }

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "support/event_loop.h"
 #include "support/paced_keys.h"
@@ -90,11 +91,14 @@ TEST_F(TokenModeScans, AScannersEnterPressesNoButtonAndIsNamed) {
         ASSERT_TRUE(spinUntil([&] { return screen->isVisible(); }, 30s));
         // The screen has put its first focus.
         spinEventLoop();
-        // A code, known to no counter here: EAN-13 and EAN-8.
-        for (const char* code : {"8900000000002", "40063813"}) {
-            SCOPED_TRACE(code);
+        // A code, known to no counter here (EAN-13 and EAN-8), its Enter at
+        // once or late.
+        const std::pair<const char*, int> scans[] = {
+            {"8900000000002", 2}, {"8900000000002", 150}, {"8900000000002", 300}, {"40063813", 2}};
+        for (const auto& [code, enterMs] : scans) {
+            SCOPED_TRACE(std::string(code) + " Enter after " + std::to_string(enterMs));
             button->setFocus(Qt::OtherFocusReason);
-            keys.type(code, 2, 2);
+            keys.type(code, 2, enterMs);
             EXPECT_FALSE(c.pressed(*this));
             EXPECT_EQ(snackBar(), QStringLiteral("Open Billing Mode to scan products."));
             EXPECT_TRUE(button->hasFocus());
