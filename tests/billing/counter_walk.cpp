@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -83,6 +85,14 @@ const char* walkFaultName(WalkFault fault) {
             return "the back key popping Billing Mode without asking";
         case WalkFault::secretKeptInRoad:
             return "a secret kept in the key road";
+        case WalkFault::amountRunTakenAsScan:
+            return "a fast value in an amount field taken as a scan";
+        case WalkFault::heldTapMeaningDropped:
+            return "a held tap that keeps its place, not its meaning";
+        case WalkFault::loneEnterReadAgainstRun:
+            return "a lone Enter read against the run before another key";
+        case WalkFault::splitRunJudgedOnTail:
+            return "a run into a dialog from a dialog judged on its tail";
     }
     return "";
 }
@@ -121,6 +131,10 @@ private:
     bool _key(QObject* watched, QKeyEvent* key) {
         const WalkFault fault = _walk._fault;
         const bool atWindow = watched == _walk.mainWindow();
+        // Each key once, as the window system hands it to a window.
+        if (key->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched) && _runFault(*key)) {
+            return true;
+        }
         if (key->type() == QEvent::KeyPress && atWindow) {
             const bool held = KeyHold::of(_walk._host.get()) != nullptr;
             _sectionKeyHeld = held && (_sectionKeyHeld || isSectionKey(*key));
@@ -179,7 +193,78 @@ private:
         return false;
     }
 
+    // The faults of the road's runs, put back at the window's door: true
+    // when the key goes no further.
+    bool _runFault(const QKeyEvent& key) {
+        const WalkFault fault = _walk._fault;
+        const std::int64_t now = _walk._keyClockMs;
+        const std::int64_t gap = now - _lastStamp;
+        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+        if (isModifierKey(key.key())) {
+            return false;
+        }
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        const bool amount = field && (field->inputMethodHints() & Qt::ImhFormattedNumbersOnly) != 0;
+        const std::shared_ptr<const KeyRun> run = KeyRoad::runNow();
+        if (fault == WalkFault::loneEnterReadAgainstRun && typesText(key) &&
+            gap > kScannerKeyGapMs && _codeRunOpen) {
+            // The road never hears of it: the run stays open behind it.
+            _codeRunOpen = false;
+            return true;
+        }
+        if (fault == WalkFault::amountRunTakenAsScan && enter && amount && run && !run->secret() &&
+            run->text().size() >= static_cast<int>(kScanMinLength) &&
+            run->text().size() <= longestValueOf(field) && gap <= kScannerKeyGapMs &&
+            std::all_of(run->keys().begin() + 1, run->keys().end(), [](const KeyRun::Key& k) {
+                return k.reading.gap >= 0 && k.reading.gap <= kScannerKeyGapMs;
+            })) {
+            run->putBack();
+            _walk.counter().controller().enterScan(run->text().toStdString());
+            _lastStamp = now;
+            _codeRunOpen = false;
+            return true;
+        }
+        if (fault == WalkFault::splitRunJudgedOnTail && enter && amount && run) {
+            // Judged on the keys the field took itself: short enough for an
+            // amount, they stay there as one, and nothing is handed on.
+            QString tail;
+            for (std::size_t i = 0; i < run->keys().size(); ++i) {
+                if (run->keys()[i].reading.typedInto == field) {
+                    tail += run->text().mid(static_cast<int>(i), 1);
+                }
+            }
+            if (!tail.isEmpty() && tail.size() < run->text().size() &&
+                tail.size() <= longestValueOf(field)) {
+                field->setText(tail);
+                _lastStamp = now;
+                _codeRunOpen = false;
+                return true;
+            }
+        }
+        if (typesText(key)) {
+            _runText = gap <= kScannerKeyGapMs ? _runText + key.text() : key.text();
+            _codeRunOpen = _runText.size() >= kBarcodeMinLength || KeyRoad::namesCode(_runText);
+        } else {
+            _runText.clear();
+            _codeRunOpen = false;
+        }
+        _lastStamp = now;
+        return false;
+    }
+
     bool _tap(QObject* watched, QMouseEvent* tap) {
+        if (_walk._fault == WalkFault::heldTapMeaningDropped && watched == _walk.mainWindow() &&
+            tap->type() == QEvent::MouseButtonPress && KeyHold::of(_walk._host.get())) {
+            // What the tap meant goes: the hold has only the widget tapped
+            // and its place.
+            // (Also under a layer that makes taps wait.)
+            const QPoint at = tap->globalPosition().toPoint();
+            for (QWidget* w : _walk._host->findChildren<QWidget*>()) {
+                if (w->isVisible() && w->rect().contains(w->mapFromGlobal(at))) {
+                    w->setProperty(KeyHold::kTapMeans, QVariant());
+                }
+            }
+        }
         if (_walk._fault == WalkFault::heldTapTakesNothing && watched == _walk.mainWindow() &&
             _sectionKeyHeld) {
             return true;
@@ -225,6 +310,12 @@ private:
     // A section key waits in the window's hold: a tap now is held behind it.
     bool _sectionKeyHeld = false;
     std::int64_t _lastKeyMs = 0;
+    // The keys typed lately as the window system handed them on: when the
+    // last came, the run it belongs to, and whether that run is shaped like
+    // a code and not yet ended.
+    std::int64_t _lastStamp = 0;
+    QString _runText;
+    bool _codeRunOpen = false;
 };
 
 void CounterWalkTest::TearDown() {
@@ -244,6 +335,17 @@ void CounterWalkTest::_close() {
     }
     _host.reset();
     spinEventLoop();
+}
+
+const WalkProduct* walkProductOf(const std::string& code) {
+    for (const auto* list : {&kWalkProducts, &kWalkShortProducts}) {
+        for (const WalkProduct& p : *list) {
+            if (p.code == code) {
+                return &p;
+            }
+        }
+    }
+    return nullptr;
 }
 
 std::string walkUnknownCode(int number) {
@@ -366,8 +468,15 @@ void CounterWalkTest::personPaste(const std::string& text) {
     personKey(Qt::Key_V, Qt::ControlModifier);
 }
 
-void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt) {
+void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt, int spinAt) {
     pause();
+    // The dialogs up as the scan begins.
+    QSet<QWidget*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(top) && top->isVisible()) {
+            shown.insert(top);
+        }
+    }
     int sent = 0;
     const auto next = [&]() { return sent++ < toMainWindow ? mainWindow() : keysWindow(); };
     const auto gap = [&](bool split) {
@@ -387,6 +496,19 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) {
             gap(splitAt > 0 && static_cast<int>(i) == splitAt);
+        }
+        if (spinAt > 0 && static_cast<int>(i) == spinAt) {
+            // The window system gets its turn in mid-code: the dialog on
+            // its way comes up.
+            for (int turn = 0; turn < 50; ++turn) {
+                spinEventLoop(1);
+                const QWidgetList tops = QApplication::topLevelWidgets();
+                if (std::any_of(tops.begin(), tops.end(), [&](QWidget* w) {
+                        return qobject_cast<QDialog*>(w) && w->isVisible() && !shown.contains(w);
+                    })) {
+                    break;
+                }
+            }
         }
         QWindow* window = next();
         ASSERT_NE(window, nullptr) << "no window has the keys";
@@ -484,8 +606,12 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
         QWidget scratch;
         QTest::keyClick(&scratch, Qt::Key_F24);
     }
-    // Admin Control on: the sections it guards ask for the PIN.
-    seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin + R"("})");
+    // Admin Control on: the sections it guards ask for the PIN. The staff
+    // may change the slot settings and the billing date, so those tools
+    // come up at once, as a scan is typed, and give a discount.
+    seedSettings(R"({"billingAdminEnabled":true,"billingAdminPin":")" + kWalkAdminPin +
+                 R"(","billingStaffPermissions":"{\"changeSlotSettings\":true,)"
+                 R"(\"changeBillingDate\":true,\"applyDiscount\":true}"})");
     // A bill saved earlier in the day: Bills shows its search, which keeps
     // what is typed there.
     // A loose product with its packs, for the pack picker.
@@ -504,8 +630,15 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
         };
         snapshot.products.push_back(pack("b2", kWalkSack.name, kWalkSack.code, 25));
         snapshot.products.push_back(pack("b1", "Rice Bag", "8900000000025", 10));
+        int id = 0;
+        for (const WalkProduct& p : kWalkShortProducts) {
+            snapshot.products.push_back(
+                stockProduct("s" + std::to_string(++id), p.name, 20, p.code, 5000));
+        }
     });
     // Odd seeds walk a wider window, where the page lays out otherwise.
+    _narrow = false;
+    _wideWidth = seed % 2 == 1 ? 1366 : _host->width();
     if (seed % 2 == 1) {
         _host->resize(1366, 768);
         _navigator->resize(1366, 768);
@@ -923,10 +1056,12 @@ std::string CounterWalkTest::_namesViolation() {
     // A product's code is never named as not added: it landed.
     for (; _messagesChecked < _messages.size(); ++_messagesChecked) {
         const std::string& message = _messages[_messagesChecked];
-        for (const WalkProduct& p : kWalkProducts) {
-            if (namesEntry(message, p.code)) {
-                _namedCodes += "a message names " + p.code + " (" + p.name +
-                               ") as not added: " + message + "\n";
+        for (const auto* list : {&kWalkProducts, &kWalkShortProducts}) {
+            for (const WalkProduct& p : *list) {
+                if (namesEntry(message, p.code)) {
+                    _namedCodes += "a message names " + p.code + " (" + p.name +
+                                   ") as not added: " + message + "\n";
+                }
             }
         }
     }
@@ -1035,7 +1170,9 @@ std::string CounterWalkTest::_fieldsViolation() {
         quantity = std::to_string(back.quantity);
     }
     const std::string inField = shown->productField()->text().toStdString();
-    const std::string inQuantity = shown->quantityField()->text().toStdString();
+    // (The compact layout has no QTY field.)
+    const std::string inQuantity =
+        shown->quantityField() ? shown->quantityField()->text().toStdString() : quantity;
     std::string out;
     if (inField != product) {
         out += "the product field holds \"" + inField + "\", the walk left \"" + product +
@@ -1064,6 +1201,12 @@ std::string CounterWalkTest::_violation() {
     }
     out << _linesViolation() << _namesViolation() << _fieldsViolation();
     out << _model.stepFault;
+    // The slot tapped last is the one selected, once no tap waits.
+    if (!_model.keysHeld && !KeyHold::of(_host.get()) &&
+        controller().selectedSlot() != _model.slot) {
+        out << "slot " << controller().selectedSlot() << " is selected; the last tap was on slot "
+            << _model.slot << "\n";
+    }
     // Scans typed on another section are in the field that kept them (the
     // Bills search), in order, glued to nothing else.
     std::map<std::string, std::string> kept;

@@ -45,6 +45,11 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         (_step - m.storeHeldSince > 12 || (m.keysHeld && !_mix.keysAfterAHeldSectionKey))) {
         return {{1, "releaseWrites", &CounterWalkTest::_releaseWrites}};
     }
+    // The window laid out narrow behind held taps is widened again once
+    // they went.
+    if (_narrow && !m.keysHeld && !m.storeHeld && !KeyHold::of(_host.get())) {
+        return {{1, "relayout", &CounterWalkTest::_relayout}};
+    }
     std::vector<Choice> out;
     out.push_back({30, "scan", &CounterWalkTest::_scan});
     out.push_back({4, "scanUnknown", &CounterWalkTest::_scanUnknown});
@@ -62,6 +67,9 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     } else {
         out.push_back({3, "holdWrites", &CounterWalkTest::_holdWrites});
     }
+    if (m.over == WalkModel::Over::closeQuestion && !m.keysHeld && !question) {
+        out.push_back({4, "loneEnter", &CounterWalkTest::_loneEnter});
+    }
     if (!none || question) {
         // A tap on the page under a question does nothing.
         if (none && billing && !m.keysHeld) {
@@ -74,9 +82,14 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         // Also behind a held key to Bills: the tap keeps its meaning on the
         // page drawn anew.
         out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
+        // The page laid out anew between a held tap and its turn.
+        if (m.keysHeld && !m.heldTaps.empty()) {
+            out.push_back({6, "relayout", &CounterWalkTest::_relayout});
+        }
         // (Not over an entry a declined question put back: the keys would
         // edit it, and its quantity would go with the next scan.)
-        const QString quantity = page()->quantityField()->text().trimmed();
+        const QString quantity =
+            page()->quantityField() ? page()->quantityField()->text().trimmed() : QString();
         if (!m.keysHeld && (quantity.isEmpty() || quantity == QStringLiteral("1"))) {
             out.push_back({4, "strayKeys", &CounterWalkTest::_strayKeys});
         }
@@ -108,6 +121,13 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     }
     if (calm && billing && billSlot && m.personText.empty() && !m.putBack &&
         page()->productField()->text().isEmpty()) {
+        out.push_back({4, "fastValue", &CounterWalkTest::_fastValue});
+    }
+    if (calm && billing) {
+        out.push_back({3, "toolDialog", &CounterWalkTest::_toolDialog});
+    }
+    if (calm && billing && billSlot && m.personText.empty() && !m.putBack &&
+        page()->productField()->text().isEmpty()) {
         out.push_back({2, "packPicker", &CounterWalkTest::_packPicker});
         out.push_back({2, "manualItem", &CounterWalkTest::_manualItem});
     }
@@ -128,17 +148,28 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
 // ---- Steps
 
 void CounterWalkTest::_scan() {
-    const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
-        0, kWalkProducts.size() - 1)(_random)];
+    // A packed product's barcode, or a loose good's short code (not where an
+    // amount is typed: there it is the field's value).
+    auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const bool intoAmount =
+        focused && (focused->inputMethodHints() & Qt::ImhFormattedNumbersOnly) != 0;
+    const std::size_t pick = std::uniform_int_distribution<std::size_t>(
+        0, kWalkProducts.size() + (intoAmount ? 0 : kWalkShortProducts.size()) - 1)(_random);
+    const WalkProduct& product = pick < kWalkProducts.size()
+                                     ? kWalkProducts[pick]
+                                     : kWalkShortProducts[pick - kWalkProducts.size()];
     // Now and then the scanner stalls midway, where its keys go to the
     // empty product field.
     BillingPage* shown = _model.section == 0 ? page() : nullptr;
     const bool intoField = shown && shown->productField()->hasFocus() &&
                            _model.over == WalkModel::Over::none && !questionShown() &&
                            !_model.keysHeld && _model.personText.empty();
-    const int splitAt = intoField && std::uniform_int_distribution<int>(0, 5)(_random) == 0
-                            ? std::uniform_int_distribution<int>(2, 11)(_random)
-                            : 0;
+    int splitAt = intoField && std::uniform_int_distribution<int>(0, 5)(_random) == 0
+                      ? std::uniform_int_distribution<int>(2, 11)(_random)
+                      : 0;
+    if (splitAt >= static_cast<int>(product.code.size())) {
+        splitAt = static_cast<int>(product.code.size()) - 1;
+    }
     _scanCode(product.code, 0, splitAt);
 }
 
@@ -154,13 +185,10 @@ void CounterWalkTest::_scanUnknown() {
     _scanCode(walkUnknownCode(++_model.unknownScans), 0);
 }
 
-void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt) {
-    std::string product;
-    for (const WalkProduct& p : kWalkProducts) {
-        if (p.code == code) {
-            product = p.name;
-        }
-    }
+void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt,
+                                int spinAt) {
+    const WalkProduct* named = walkProductOf(code);
+    const std::string product = named ? named->name : std::string();
     // Over a question, a menu, a list or the close question the scan is the
     // counter's next entry; on Bills its search keeps it, on another section
     // the text field that has the keys (a search) does, and where the keys
@@ -201,22 +229,27 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
     }
     // Mostly a scanner's 2 ms a key; now and then a slow wedge's 30-50 ms.
     _scanGapMs = std::uniform_int_distribution<int>(0, 3)(_random) == 0 ? 40 : 2;
-    // Now and then a product's code has its Enter held up behind it: still
-    // the scan's Enter, so the entry ends where it would have.
-    _enterLateMs = !product.empty() && std::uniform_int_distribution<int>(0, 4)(_paceRandom) == 0
-                       ? std::uniform_int_distribution<int>(60, 1000)(_paceRandom)
-                       : 0;
-    _log("scan " + code + (product.empty() ? " (names nothing)" : " (" + product + ")") +
-         (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +
-         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : "") +
-         (splitAt > 0 ? ", stalled after " + std::to_string(splitAt) + " keys" : "") +
-         (toMainWindow > 0
-              ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"
-              : ""));
+    // Now and then a code has its Enter held up behind it: still the scan's
+    // Enter, so the entry ends where it would have (a code that names
+    // nothing is named wherever it was typed).
+    _enterLateMs =
+        std::uniform_int_distribution<int>(0, 4)(_paceRandom) == 0
+            ? (product.empty() ? std::uniform_int_distribution<int>(100, 300)(_paceRandom)
+                               : std::uniform_int_distribution<int>(60, 1000)(_paceRandom))
+            : 0;
+    _log(
+        "scan " + code + (product.empty() ? " (names nothing)" : " (" + product + ")") +
+        (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +
+        (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : "") +
+        (splitAt > 0 ? ", stalled after " + std::to_string(splitAt) + " keys" : "") +
+        (toMainWindow > 0
+             ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"
+             : "") +
+        (spinAt > 0 ? ", the window system's turn after " + std::to_string(spinAt) + " keys" : ""));
     if (_model.over == WalkModel::Over::menu || _model.over == WalkModel::Over::dropDownList) {
         _model.over = WalkModel::Over::none;
     }
-    scanKeys(code, toMainWindow, splitAt);
+    scanKeys(code, toMainWindow, splitAt, spinAt);
 }
 
 void CounterWalkTest::_strayKeys() {
@@ -326,7 +359,7 @@ void CounterWalkTest::_largeQuantity() {
         return;
     }
     personKey(Qt::Key_Tab);
-    if (!page() || !page()->quantityField()->hasFocus()) {
+    if (!page() || !page()->quantityField() || !page()->quantityField()->hasFocus()) {
         _log("(Tab did not reach the quantity field)");
         return;
     }
@@ -420,6 +453,9 @@ void CounterWalkTest::_tapSlot() {
     if (!lost) {
         _selectSlot(slot);
     }
+    if (_model.keysHeld) {
+        _model.heldTaps.insert(slot);
+    }
     tap(tile);
 }
 
@@ -458,6 +494,7 @@ void CounterWalkTest::_releaseWrites() {
     _model.keysHeld = false;
     _model.heldToBills = false;
     _model.heldRefocus = false;
+    _model.heldTaps.clear();
     // The keys the window held are let go: their entries queue as any
     // other, also when writes stall again before their turn.
     for (WalkEntry& e : _model.entries) {
@@ -548,8 +585,12 @@ void CounterWalkTest::_intoDialogField(QLineEdit* field, const std::string& what
     const bool replaced = field->hasSelectedText() && field->selectedText() == field->text();
     const std::string before = field->text().toStdString();
     const int how = std::uniform_int_distribution<int>(0, amount ? 2 : 1)(_random);
+    if (how == 0 && amount) {
+        _fastValueIn(field, what);
+        return;
+    }
     if (how == 0) {
-        const std::string typed = amount ? "250" : "Ravi";
+        const std::string typed = "Ravi";
         _log("\"" + typed + "\" by hand into " + what);
         personText(typed);
         const std::string want = replaced ? typed : before + typed;
@@ -627,7 +668,11 @@ void CounterWalkTest::_payment() {
         return;
     }
     if (which == 1) {
-        tap(dialog->findChild<QWidget*>("upiButton"));
+        // The split is a dialog opened from this one: a scan may come as it
+        // comes up.
+        if (std::uniform_int_distribution<int>(0, 1)(_random) == 0 || !_splitWithScan(dialog)) {
+            tap(dialog->findChild<QWidget*>("upiButton"));
+        }
         spinEventLoop(2);
         QDialog* split = openDialog<QDialog>("upiSplitDialog");
         if (!split) {
