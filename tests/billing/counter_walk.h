@@ -343,6 +343,8 @@ private:
     // Tab to UPI / Split and Space in the payment dialog, and a scan as the
     // split comes up; false when the button did not take the keys.
     bool _splitWithScan(QDialog* payment);
+    // Printer Settings' scanner test field answers a scan typed into it.
+    void _scannerCheck(QDialog* settings);
     // What any field of the dialogs shown holds of `code`'s digits.
     std::string _fieldHolding(const std::string& code);
 

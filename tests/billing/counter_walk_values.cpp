@@ -3,6 +3,7 @@
 // dialog comes up from a key or from another dialog as a scan is typed.
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -353,6 +354,10 @@ void CounterWalkTest::_toolDialog() {
     if (scan) {
         _model.stepFault += _fieldHolding(product.code);
     }
+    if (auto* settings = openDialog<QDialog>("printerSettingsDialog");
+        settings && std::uniform_int_distribution<int>(0, 1)(_random) == 0) {
+        _scannerCheck(settings);
+    }
     // (The billing date answers with a message while a bill is open.)
     if (unlocked && tool.key != Qt::Key_D && !shownDialog(_host.get()) &&
         _navigator->top() == _screen) {
@@ -362,6 +367,34 @@ void CounterWalkTest::_toolDialog() {
     for (int round = 0; round < 3 && _openScreen && _navigator->top() != _screen; ++round) {
         _log("Escape on the screen over Billing Mode");
         personKey(Qt::Key_Escape);
+    }
+}
+
+void CounterWalkTest::_scannerCheck(QDialog* settings) {
+    auto* field = settings->findChild<QLineEdit*>("scannerTestField");
+    auto* status = settings->findChild<QLabel*>("scannerStatus");
+    if (!field || !status) {
+        _model.stepFault += "Printer Settings shows no scanner test\n";
+        return;
+    }
+    // Any code, a loose good's short one too: the field is meant for it.
+    const std::size_t pick = std::uniform_int_distribution<std::size_t>(
+        0, kWalkProducts.size() + kWalkShortProducts.size() - 1)(_random);
+    const WalkProduct& product = pick < kWalkProducts.size()
+                                     ? kWalkProducts[pick]
+                                     : kWalkShortProducts[pick - kWalkProducts.size()];
+    _log("the scanner test field (Focus Test), and a scan of " + product.name + " there");
+    // What "Focus Test" does.
+    field->setFocus(Qt::OtherFocusReason);
+    spinEventLoop(2);
+    scanKeys(product.code);
+    spinEventLoop(2);
+    const std::string want = "Last scan: " + product.code +
+                             ". Scan received. Enter/CR suffix is working for fast billing.";
+    if (status->text().toStdString() != want || !field->text().isEmpty()) {
+        _model.stepFault += "the scanner test shows \"" + status->text().toStdString() +
+                            "\" and its field holds \"" + field->text().toStdString() +
+                            "\" after a scan of " + product.code + " there\n";
     }
 }
 
