@@ -268,7 +268,7 @@ private:
     bool questionShown() const;
     bool blockerShown();
 
-    // ---- Steps (counter_walk_steps.cpp)
+    // ---- Steps (counter_walk_steps.cpp, counter_walk_dialogs.cpp)
     using Step = void (CounterWalkTest::*)();
     struct Choice {
         int weight;
@@ -348,7 +348,7 @@ private:
     // What any field of the dialogs shown holds of `code`'s digits.
     std::string _fieldHolding(const std::string& code);
 
-    // ---- The model and its checks
+    // ---- The model and its checks (counter_walk_checks.cpp)
     WalkEntry& _typed(std::string typed, std::string product);
     void _selectSlot(std::int64_t slot);
     void _resolve();
