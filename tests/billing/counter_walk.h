@@ -50,7 +50,7 @@ inline const std::array<WalkProduct, 3> kWalkProducts{
 // Loose goods with short codes (3, 5 and 7 digits), each code the start of
 // the next: a cashier's quantity or amount may equal one.
 inline const std::array<WalkProduct, 3> kWalkShortProducts{
-    {{"Salt", "120"}, {"Sugar", "12050"}, {"Jaggery", "1205077"}}};
+    {{"Salt", "305"}, {"Sugar", "30517"}, {"Jaggery", "3051799"}}};
 // The product a code names, of either list; none for a code that names
 // nothing.
 const WalkProduct* walkProductOf(const std::string& code);

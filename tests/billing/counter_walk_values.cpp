@@ -68,7 +68,7 @@ void CounterWalkTest::valueEnter(int lateMs, bool scanner) {
 void CounterWalkTest::_fastValue() {
     // Loose goods' short codes (the last one longer than any quantity) and
     // plain values: each stays the field's value, whatever it equals.
-    static const std::array<const char*, 5> values{"120", "12050", "1205077", "250", "480"};
+    static const std::array<const char*, 5> values{"305", "30517", "3051799", "250", "480"};
     const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, 4)(_random);
     const std::string value = values[pick];
     const int late = std::uniform_int_distribution<int>(0, 2)(_random) == 0
@@ -161,7 +161,7 @@ void CounterWalkTest::_fastValue() {
 }
 
 void CounterWalkTest::_fastValueIn(QLineEdit* field, const std::string& what) {
-    static const std::array<const char*, 4> values{"250", "120", "12050", "480"};
+    static const std::array<const char*, 4> values{"250", "305", "30517", "480"};
     const std::string value =
         values[std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(_random)];
     const int how = std::uniform_int_distribution<int>(0, 3)(_random);
