@@ -200,14 +200,16 @@ void CounterWalkTest::_loneEnter() {
         0, kWalkProducts.size() - 1)(_random)];
     const int late = std::uniform_int_distribution<int>(150, 300)(_random);
     _log("over the close question: " + product.name +
-         "'s code at a scanner's pace without its Enter, \"x\" after a pause, then a lone Enter " +
+         "'s code at a scanner's pace without its Enter, \"x\" after a person's pause, then a lone "
+         "Enter " +
          std::to_string(late) + " ms later, on Cancel");
     pause();
     for (const char key : product.code) {
         _keyClockMs += 2;
         QTest::keyClick(keysWindow(), key);
     }
-    _keyClockMs += std::uniform_int_distribution<int>(150, 400)(_random);
+    // A person's key, later than a window's hold-up of a scanner.
+    _keyClockMs += std::uniform_int_distribution<int>(600, 1000)(_random);
     QCoreApplication::processEvents();
     QTest::keyClick(keysWindow(), 'x');
     _keyClockMs += late;
