@@ -5,10 +5,14 @@
 // what a shop does at the counter (scans, a person's keys, Escape, the large
 // quantity question answered either way, slot taps, section keys, a
 // drop-down, the Tools menu and the close question opened over the page,
-// line writes held and let go), each key and tap sent to the window that has
-// them, as the window system sends it, at a person's pace (40 to 150 ms a
-// key, a held key's repeats, a paste) or a scanner's (2 ms, or 30 to 50 ms
-// a key for a slow wedge, now and then split by a pause). After every step
+// line writes held and let go, a value typed fast with its Enter, a lone
+// Enter after a code's digits and another key, the page laid out anew behind
+// a held tap, the split payment and the tools coming up as a scan is typed),
+// each key and tap sent to the window that has them, as the window system
+// sends it, at a person's pace (40 to 150 ms a key, 30 to 60 ms for a value,
+// a held key's repeats, a paste) or a scanner's (2 ms, or 30 to 50 ms a key
+// for a slow wedge, now and then split by a pause or its Enter late), over
+// packed goods' barcodes and loose goods' short codes. After every step
 // the walk checks that every entry typed so far is in exactly one place: a
 // line of the slot it was typed for, in the order typed; a message naming
 // it, once; the field that keeps it (the Bills search) or the product field

@@ -145,6 +145,7 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     };
     // With every seed CI walks: a fault one seed happens to miss is not
     // caught by luck.
+    // LUMBRISK_WALK_FAULT="tail" walks only the faults whose name holds it.
     const char* only = std::getenv("LUMBRISK_WALK_FAULT");
     for (const auto& planted : faults) {
         if (only && *only &&
