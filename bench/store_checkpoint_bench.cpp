@@ -1,23 +1,29 @@
-// The counter's line writes while the journal grows: 3000 drafts-only writes
-// (a line added to the open bill each time, the bill started again every 40
+// The counter's line writes while the journal grows: drafts-only writes (a
+// line added to the open bill each time, the bill started again every 40
 // lines), each timed from its call until it is committed, on a store of 20k
-// products and 20k bills. Two ways of folding the journal into the database
-// file, taking turns in one run on copies of the same file:
-//   writer - SQLite's own: the commit that takes the journal past 1000 pages
-//            copies it into the file and syncs it, inside that commit (the
-//            baseline, set back with PRAGMA wal_autocheckpoint on the store's
-//            connection, which takes the place of the store's WAL hook);
-//   aside  - the store's: the checkpoint runs on a connection and worker of
-//            its own, beside the writes.
-// Two scenarios, each with both ways:
-//   back to back - every write as soon as the last is committed;
-//   paced        - a write every 5 ms (quicker than a cashier scans), with a
-//                  read held open over the middle third as the history load
-//                  holds one: no checkpoint can copy past it meanwhile, so
-//                  the journal grows until the read ends.
+// products and 20k bills. Three ways of folding the journal into the
+// database file, taking turns in one run on copies of the same file:
+//   writer  - SQLite's own: the commit that takes the journal past 1000 pages
+//             copies it into the file and syncs it, inside that commit (the
+//             baseline, set back with PRAGMA wal_autocheckpoint on the
+//             store's connection, which takes the place of the store's WAL
+//             hook);
+//   beside  - a checkpoint on a connection and worker of its own, beside the
+//             writes, once per ask, the journal never folded on the writer
+//             nor shrunk (the store before its journal was bounded);
+//   aside   - the store's: as beside, asked again while frames are left, the
+//             journal folded whole on the writer's worker between two
+//             writes past twice the mark, and shrunk back to the mark.
+// Two scenarios, each with every way:
+//   back to back - 10,000 writes, each as soon as the last is committed;
+//   paced        - 3000 writes, one every 5 ms (quicker than a cashier
+//                  scans), with a read held open over the middle third as the
+//                  history load holds one: no checkpoint can copy past it
+//                  meanwhile, so the journal grows until the read ends.
 // Prints, for each, the median, 99th percentile and worst write, how many
 // writes saw the database file itself change while they ran (a checkpoint
-// inside the write, on the writer), and the journal's size at the end.
+// inside the write, on the writer), the journal's largest size seen before
+// and after each write, and its size at the end.
 // Drafts-only writes rewrite the same few pages, so their journal copies in a
 // few pages whatever its length. Last, with both ways, the first line write
 // after a save of every product made while a read was held open (as the
@@ -51,9 +57,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRecords = 20000;
-constexpr int kWrites = 3000;
+constexpr int kBackToBackWrites = 10000;
+constexpr int kPacedWrites = 3000;
 constexpr int kLinesPerBill = 40;
-constexpr int kRounds = 2;
 constexpr auto kPace = std::chrono::milliseconds(5);
 constexpr int kBulkSaves = 5;
 
@@ -90,8 +96,11 @@ struct Figures {
     int fileChangedDuring = 0;
     double slowestWithFileChange = 0;
     double slowestWithoutFileChange = 0;
-    off_t largestJournal = 0;  // bytes, at a round's end
+    off_t largestJournal = 0;  // bytes, before or after any write
+    off_t journalAtEnd = 0;    // bytes, at a round's end
 };
+
+enum class Way { writer, beside, aside };
 
 double at(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
@@ -129,8 +138,8 @@ struct RoundStore {
     BillingDraft draft;
     int lines = 0;
 
-    RoundStore(const std::filesystem::path& source, const std::filesystem::path& folder,
-               bool checkpointOnWriter, BillingStoreLoadScope scope)
+    RoundStore(const std::filesystem::path& source, const std::filesystem::path& folder, Way way,
+               BillingStoreLoadScope scope)
         : database(folder / "round.db"), settings(folder / "round-settings.json"), store(settings) {
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::filesystem::remove(database.string() + suffix);
@@ -142,9 +151,12 @@ struct RoundStore {
         store.selectDatabasePath(database);
         stored = testing::run(store.load(scope));
         revision = stored.persistenceRevision;
-        if (checkpointOnWriter) {
-            auto writer = testing::run(store._openDatabase());
+        auto writer = testing::run(store._openDatabase());
+        if (way == Way::writer) {
             testing::run(writer->execute("PRAGMA wal_autocheckpoint=1000"));
+        } else if (way == Way::beside) {
+            writer->_leaveJournalUnbounded();
+            testing::run(writer->execute("PRAGMA journal_size_limit=-1"));
         }
         draft.slotNumber = 1;
     }
@@ -174,21 +186,25 @@ struct RoundStore {
 };
 
 // One round of line writes on a fresh copy of `source`.
-void runRound(const std::filesystem::path& source, const std::filesystem::path& folder,
-              bool checkpointOnWriter, bool paced, Figures& figures) {
-    RoundStore round(source, folder, checkpointOnWriter, BillingStoreLoadScope::essential);
+void runRound(const std::filesystem::path& source, const std::filesystem::path& folder, Way way,
+              bool paced, Figures& figures) {
+    RoundStore round(source, folder, way, BillingStoreLoadScope::essential);
+    const std::filesystem::path journal = round.database.string() + "-wal";
     std::unique_ptr<HeldRead> held;
-    for (int i = 0; i < kWrites; ++i) {
+    const int writes = paced ? kPacedWrites : kBackToBackWrites;
+    for (int i = 0; i < writes; ++i) {
         if (paced) {
             std::this_thread::sleep_for(kPace);
-            if (i == kWrites / 3) {
+            if (i == writes / 3) {
                 held = std::make_unique<HeldRead>(round.database);
-            } else if (i == 2 * kWrites / 3) {
+            } else if (i == 2 * writes / 3) {
                 held.reset();
             }
         }
         const FileStamp before = stampOf(round.database);
+        figures.largestJournal = std::max(figures.largestJournal, stampOf(journal).size);
         const double took = round.writeLine();
+        figures.largestJournal = std::max(figures.largestJournal, stampOf(journal).size);
         figures.writes.push_back(took);
         if (!(stampOf(round.database) == before)) {
             figures.fileChangedDuring += 1;
@@ -197,8 +213,7 @@ void runRound(const std::filesystem::path& source, const std::filesystem::path& 
             figures.slowestWithoutFileChange = std::max(figures.slowestWithoutFileChange, took);
         }
     }
-    figures.largestJournal =
-        std::max(figures.largestJournal, stampOf(round.database.string() + "-wal").size);
+    figures.journalAtEnd = std::max(figures.journalAtEnd, stampOf(journal).size);
 }
 
 // The first line write after a save of every product (a price list
@@ -206,8 +221,8 @@ void runRound(const std::filesystem::path& source, const std::filesystem::path& 
 // one: the journal then holds every changed page, none copied yet. Gives
 // each such write's time, in milliseconds.
 void runAfterBulkSaves(const std::filesystem::path& source, const std::filesystem::path& folder,
-                       bool checkpointOnWriter, std::vector<double>& writes) {
-    RoundStore round(source, folder, checkpointOnWriter, BillingStoreLoadScope::full);
+                       Way way, std::vector<double>& writes) {
+    RoundStore round(source, folder, way, BillingStoreLoadScope::full);
     auto writer = testing::run(round.store._openDatabase());
     for (int i = 0; i < kBulkSaves; ++i) {
         {
@@ -232,11 +247,20 @@ void runAfterBulkSaves(const std::filesystem::path& source, const std::filesyste
 
 void print(const char* name, const Figures& figures) {
     std::printf(
-        "  %-6s median %7.2f ms  p99 %7.2f ms  worst %8.2f ms  | file changed during %4d writes "
-        "(slowest of those %8.2f ms, of the rest %8.2f ms); journal at the end %.1f MB\n",
+        "  %-6s median %7.2f ms  p99 %7.2f ms  worst %8.2f ms  | file changed during %5d writes "
+        "(slowest of those %8.2f ms, of the rest %8.2f ms); journal largest %.1f MB, at the end "
+        "%.1f MB\n",
         name, at(figures.writes, 0.5), at(figures.writes, 0.99), at(figures.writes, 1.0),
         figures.fileChangedDuring, figures.slowestWithFileChange, figures.slowestWithoutFileChange,
-        static_cast<double>(figures.largestJournal) / 1e6);
+        static_cast<double>(figures.largestJournal) / 1e6,
+        static_cast<double>(figures.journalAtEnd) / 1e6);
+}
+
+void printRatios(const char* name, const Figures& figures, const Figures& baseline) {
+    std::printf("  aside / %-6s: worst %.2fx, p99 %.2fx, median %.2fx\n", name,
+                at(figures.writes, 1.0) / at(baseline.writes, 1.0),
+                at(figures.writes, 0.99) / at(baseline.writes, 0.99),
+                at(figures.writes, 0.5) / at(baseline.writes, 0.5));
 }
 
 int run() {
@@ -255,30 +279,27 @@ int run() {
     }
     for (const bool paced : {false, true}) {
         Figures writer;
+        Figures beside;
         Figures aside;
-        const int rounds = paced ? 1 : kRounds;
-        for (int round = 0; round < rounds; ++round) {
-            std::fprintf(stderr, "%s, round %d of %d...\n", paced ? "Paced" : "Back to back",
-                         round + 1, rounds);
-            runRound(source, folder, true, paced, writer);
-            runRound(source, folder, false, paced, aside);
-        }
-        std::printf("%s: %d line writes in each of %d rounds, 20k products and 20k bills\n",
-                    paced ? "Paced, a read held over the middle third" : "Back to back", kWrites,
-                    rounds);
+        std::fprintf(stderr, "%s...\n", paced ? "Paced" : "Back to back");
+        runRound(source, folder, Way::writer, paced, writer);
+        runRound(source, folder, Way::beside, paced, beside);
+        runRound(source, folder, Way::aside, paced, aside);
+        std::printf("%s: %d line writes, 20k products and 20k bills\n",
+                    paced ? "Paced, a read held over the middle third" : "Back to back",
+                    paced ? kPacedWrites : kBackToBackWrites);
         print("writer", writer);
+        print("beside", beside);
         print("aside", aside);
-        std::printf("  aside / writer: worst %.2fx, p99 %.2fx, median %.2fx\n",
-                    at(aside.writes, 1.0) / at(writer.writes, 1.0),
-                    at(aside.writes, 0.99) / at(writer.writes, 0.99),
-                    at(aside.writes, 0.5) / at(writer.writes, 0.5));
+        printRatios("writer", aside, writer);
+        printRatios("beside", aside, beside);
     }
     std::vector<double> writer;
     std::vector<double> aside;
     for (int round = 0; round < 2; ++round) {
         std::fprintf(stderr, "After bulk saves, round %d of 2...\n", round + 1);
-        runAfterBulkSaves(source, folder, true, writer);
-        runAfterBulkSaves(source, folder, false, aside);
+        runAfterBulkSaves(source, folder, Way::writer, writer);
+        runAfterBulkSaves(source, folder, Way::aside, aside);
     }
     std::printf(
         "The first line write after a save of all 20k products made beside a held read "

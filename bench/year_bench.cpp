@@ -11,7 +11,8 @@
 // wrote (its commits and open-bill writes). Figures: the year's wall time
 // over the baseline's, and the CPU time per commit in the first and the last
 // month of the year (a commit must cost its own records, not the history),
-// each beside the baseline's CPU per transaction in the same month.
+// each beside the baseline's CPU per transaction in the same month; and the
+// store's -wal journal at its largest.
 //
 //   year_bench [--year_days=N] [--year_bills_per_day=N] [benchmark flags]
 
@@ -79,6 +80,8 @@ struct YearRun {
     YearCounts counts;
     double seconds = 0;
     long peakKiB = 0;
+    // The store's -wal journal at its largest, seen after each commit.
+    std::uintmax_t journalPeak = 0;
     std::size_t violations = 0;
     std::string error;
     double baselineSeconds = 0;
@@ -180,7 +183,12 @@ void BM_Year_Simulation(benchmark::State& state) {
                 wallMark = wallSeconds();
                 cpuMark = processCpuSeconds();
             };
+            const std::filesystem::path journal = year.databasePath().string() + "-wal";
+            gRun.journalPeak = 0;
             year.run([&](const YearAck&) {
+                std::error_code ec;
+                const std::uintmax_t size = std::filesystem::file_size(journal, ec);
+                gRun.journalPeak = std::max(gRun.journalPeak, ec ? 0 : size);
                 if (year.counts().commits() - commitsDone >= kCommitsPerBlock) {
                     takeTurn();
                 }
@@ -220,6 +228,7 @@ void BM_Year_Simulation(benchmark::State& state) {
         static_cast<double>(gRun.counts.commits()) / std::max(gRun.seconds, 1e-9);
     state.counters["bills"] = static_cast<double>(gRun.counts.bills);
     state.counters["peak_MiB"] = static_cast<double>(gRun.peakKiB) / 1024.0;
+    state.counters["journal_peak_MB"] = static_cast<double>(gRun.journalPeak) / 1e6;
     state.counters["cpu_ms_per_commit_first_month"] = first.year.cpuPerWork() * 1e3;
     state.counters["cpu_ms_per_commit_last_month"] = last.year.cpuPerWork() * 1e3;
     state.counters["ratio_to_bare"] = gRun.seconds / std::max(gRun.baselineSeconds, 1e-9);
@@ -264,10 +273,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const YearCounts& c = gRun.counts;
-    std::printf("\nThe year: %d days, %.1f s, %.0f commits/s, peak memory %.1f MiB\n",
-                gRun.config.days, gRun.seconds,
-                static_cast<double>(c.commits()) / std::max(gRun.seconds, 1e-9),
-                static_cast<double>(gRun.peakKiB) / 1024.0);
+    std::printf(
+        "\nThe year: %d days, %.1f s, %.0f commits/s, peak memory %.1f MiB, the -wal journal at "
+        "most %.1f MB\n",
+        gRun.config.days, gRun.seconds,
+        static_cast<double>(c.commits()) / std::max(gRun.seconds, 1e-9),
+        static_cast<double>(gRun.peakKiB) / 1024.0, static_cast<double>(gRun.journalPeak) / 1e6);
     std::printf("  bills %lld (cash %lld, UPI %lld, split %lld, credit %lld)\n",
                 static_cast<long long>(c.bills), static_cast<long long>(c.cashBills),
                 static_cast<long long>(c.upiBills), static_cast<long long>(c.splitBills),

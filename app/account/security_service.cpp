@@ -24,7 +24,7 @@ void ensureSodium() {
 }
 
 // Hashing takes a noticeable moment and tens of MiB: keep it off the UI thread.
-QCoro::Task<std::optional<std::string>> hashPin(std::string pin) {
+QCoro::Task<std::optional<std::string>> hashPin(SecretText pin) {
     ensureSodium();
     return onWorker([pin = std::move(pin)]() -> std::optional<std::string> {
         char out[crypto_pwhash_STRBYTES];
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<std::string>> hashPin(std::string pin) {
     });
 }
 
-QCoro::Task<bool> hashMatches(std::string pin, std::string stored) {
+QCoro::Task<bool> hashMatches(SecretText pin, std::string stored) {
     ensureSodium();
     return onWorker([pin = std::move(pin), stored = std::move(stored)] {
         return crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0;
@@ -71,7 +71,7 @@ std::int64_t lockoutSeconds(std::int64_t level) {
     return 3600;
 }
 
-bool isPlainPin(const std::string& stored) {
+bool isPlainPin(std::string_view stored) {
     return stored.size() == 4 && SecurityService::_isNumericOnly(stored);
 }
 
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<std::string>> SecurityService::getStoredPin() {
     co_return _settings.getString(kAppPinKey);
 }
 
-QCoro::Task<bool> SecurityService::_storePin(std::string pin) {
+QCoro::Task<bool> SecurityService::_storePin(SecretText pin) {
     const auto hash = co_await hashPin(std::move(pin));
     if (!hash) {
         co_return false;
@@ -104,8 +104,8 @@ QCoro::Task<bool> SecurityService::_storePin(std::string pin) {
     co_return written;
 }
 
-QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
-    if (!isValidPinFormat(pin)) {
+QCoro::Task<bool> SecurityService::setupPin(SecretText pin) {
+    if (!isValidPinFormat(pin.view())) {
         co_return false;
     }
     const bool stored = co_await _storePin(std::move(pin));
@@ -120,8 +120,8 @@ QCoro::Task<bool> SecurityService::setupPin(std::string pin) {
     co_return true;
 }
 
-QCoro::Task<bool> SecurityService::verifyPin(std::string pin) {
-    if (!isValidPinFormat(pin)) {
+QCoro::Task<bool> SecurityService::verifyPin(SecretText pin) {
+    if (!isValidPinFormat(pin.view())) {
         co_return false;
     }
     const auto stored = _settings.getString(kAppPinKey);
@@ -129,13 +129,13 @@ QCoro::Task<bool> SecurityService::verifyPin(std::string pin) {
         co_return false;
     }
     if (isPlainPin(*stored)) {
-        if (*stored != pin) {
+        if (sodium_memcmp(stored->data(), pin.data(), pin.size()) != 0) {
             co_return false;
         }
         // Digits kept in plain by an older version: replace them by a hash now.
         // Should that write fail, the next right PIN tries again.
         try {
-            co_await _storePin(pin);
+            co_await _storePin(std::move(pin));
         } catch (const std::exception&) {
         }
         co_return true;
@@ -169,7 +169,7 @@ QCoro::Task<PinAttemptResult> SecurityService::getPinAttemptStatus() {
                                std::chrono::microseconds(0)};
 }
 
-QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(std::string pin) {
+QCoro::Task<PinAttemptResult> SecurityService::verifyPinAttempt(SecretText pin) {
     const PinAttemptResult status = co_await getPinAttemptStatus();
     if (status.lockedOut) {
         co_return status;
@@ -215,31 +215,32 @@ QCoro::Task<> SecurityService::clearPinAttemptLockout() {
     co_return;
 }
 
-QCoro::Task<bool> SecurityService::changePin(std::string currentPin, std::string newPin) {
+QCoro::Task<bool> SecurityService::changePin(SecretText currentPin, SecretText newPin) {
     const PinAttemptResult attempt = co_await verifyPinAttempt(std::move(currentPin));
     if (!attempt.success) {
         co_return false;
     }
-    if (!isValidPinFormat(newPin)) {
+    if (!isValidPinFormat(newPin.view())) {
         co_return false;
     }
     co_return co_await _storePin(std::move(newPin));
 }
 
-QCoro::Task<PinRecoveryResult> SecurityService::verifyStoreAccountCredentials(
-    std::string email, std::string password) {
+QCoro::Task<PinRecoveryResult> SecurityService::verifyStoreAccountCredentials(std::string email,
+                                                                              SecretText password) {
     const std::string trimmedEmail = trim(email);
     if (trimmedEmail.empty() || trimmedEmail.find('@') == std::string::npos) {
         co_return PinRecoveryResult{false, "Enter the store owner email address."};
     }
-    if (trim(password).empty()) {
+    if (password.trimmed().empty()) {
         co_return PinRecoveryResult{false, "Store account password cannot be empty."};
     }
     std::optional<std::string> failure;
     try {
         const std::string storeId = _settings.getString("storeId").value_or("");
         // The password goes exactly as typed, as at sign-in.
-        const auto session = co_await _rest.signIn(trimmedEmail, password);
+        const auto session = co_await _rest.signIn(trimmedEmail, std::string(password.view()));
+        password.wipe();
         if (!storeId.empty() && storeId != session.uid) {
             co_await _rest.signOut();
             co_return PinRecoveryResult{false, "This owner account does not match this store."};
@@ -261,9 +262,9 @@ QCoro::Task<PinRecoveryResult> SecurityService::verifyStoreAccountCredentials(
 }
 
 QCoro::Task<PinRecoveryResult> SecurityService::resetPinWithStoreCredentials(std::string email,
-                                                                             std::string password,
-                                                                             std::string newPin) {
-    if (!isValidPinFormat(newPin)) {
+                                                                             SecretText password,
+                                                                             SecretText newPin) {
+    if (!isValidPinFormat(newPin.view())) {
         co_return PinRecoveryResult{false, "PIN must be exactly 4 digits"};
     }
     const PinRecoveryResult check =

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/secret_text.h"
 #include "platform/settings_store.h"
 
 namespace lumbrisk {
@@ -41,28 +42,28 @@ public:
 
     QCoro::Task<bool> isSetupComplete();
     static bool isValidPinFormat(std::string_view pin);
-    QCoro::Task<bool> setupPin(std::string pin);
+    QCoro::Task<bool> setupPin(SecretText pin);
     // The stored form of the PIN (a hash, or four digits from an older version).
     QCoro::Task<std::optional<std::string>> getStoredPin();
     // Counts nothing. A PIN stored in plain digits by an older version is
     // accepted and at once stored again as a hash.
-    QCoro::Task<bool> verifyPin(std::string pin);
+    QCoro::Task<bool> verifyPin(SecretText pin);
     QCoro::Task<PinAttemptResult> getPinAttemptStatus();
-    QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
+    QCoro::Task<PinAttemptResult> verifyPinAttempt(SecretText pin);
     QCoro::Task<> clearPinAttemptLockout();
-    QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
+    QCoro::Task<bool> changePin(SecretText currentPin, SecretText newPin);
     // Signs in with the owner's e-mail and the password exactly as typed.
     QCoro::Task<PinRecoveryResult> verifyStoreAccountCredentials(std::string email,
-                                                                 std::string password);
+                                                                 SecretText password);
     QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
-                                                                std::string password,
-                                                                std::string newPin);
+                                                                SecretText password,
+                                                                SecretText newPin);
     // Nothing on success, else the text to show.
     QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(std::string email);
     QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();
 
     // Hashes and stores the PIN; true once the settings store has taken it.
-    QCoro::Task<bool> _storePin(std::string pin);
+    QCoro::Task<bool> _storePin(SecretText pin);
     static bool _isNumericOnly(std::string_view text);
 
     static constexpr const char* kAppPinKey = "appPin";

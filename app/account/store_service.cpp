@@ -109,16 +109,19 @@ QCoro::Task<bool> StoreService::_hasWindowsStore() {
 
 QCoro::Task<StoreAuthResult> StoreService::loginStore(std::string email,
                                                       std::optional<std::string> expectedStoreId,
-                                                      std::string password) {
+                                                      SecretText password) {
     co_return co_await _loginWindowsStore(std::move(email), std::move(expectedStoreId),
                                           std::move(password));
 }
 
 QCoro::Task<StoreAuthResult> StoreService::_loginWindowsStore(
-    std::string email, std::optional<std::string> expectedStoreId, std::string password) {
+    std::string email, std::optional<std::string> expectedStoreId, SecretText password) {
     std::string failure;
     try {
-        const auto session = co_await _rest.signIn(trim(email), std::move(password));
+        // The sign-in request takes its own copy; ours goes as it answers.
+        auto signingIn = _rest.signIn(trim(email), std::string(password.view()));
+        password.wipe();
+        const auto session = co_await signingIn;
         if (expectedStoreId && !expectedStoreId->empty() && *expectedStoreId != session.uid) {
             co_await _rest.signOut();
             co_return StoreAuthResult::failure(
@@ -147,7 +150,7 @@ QCoro::Task<StoreAuthResult> StoreService::_loginWindowsStore(
     co_return StoreAuthResult::failure(failure);
 }
 
-QCoro::Task<StoreAuthResult> StoreService::createStore(std::string email, std::string password,
+QCoro::Task<StoreAuthResult> StoreService::createStore(std::string email, SecretText password,
                                                        StoreRegionalProfile profile,
                                                        std::string storeName) {
     co_return co_await _createWindowsStore(std::move(email), std::move(password),
@@ -155,7 +158,7 @@ QCoro::Task<StoreAuthResult> StoreService::createStore(std::string email, std::s
 }
 
 QCoro::Task<StoreAuthResult> StoreService::_createWindowsStore(std::string email,
-                                                               std::string password,
+                                                               SecretText password,
                                                                StoreRegionalProfile profile,
                                                                std::string storeName) {
     if (!isValidStoreName(storeName)) {
@@ -163,7 +166,9 @@ QCoro::Task<StoreAuthResult> StoreService::_createWindowsStore(std::string email
     }
     std::string failure;
     try {
-        co_await _rest.signUp(trim(email), std::move(password));
+        auto signingUp = _rest.signUp(trim(email), std::string(password.view()));
+        password.wipe();
+        co_await signingUp;
         StoreAuthResult registration =
             co_await _registerStoreName(std::move(storeName), std::move(profile));
         if (registration.ok) {

@@ -9,6 +9,7 @@
 
 #include "account/store_regional_profile.h"
 #include "core/json.h"
+#include "core/secret_text.h"
 
 namespace lumbrisk {
 
@@ -51,8 +52,8 @@ public:
     QCoro::Task<bool> hasStore();
     QCoro::Task<StoreAuthResult> loginStore(std::string email,
                                             std::optional<std::string> expectedStoreId,
-                                            std::string password);
-    QCoro::Task<StoreAuthResult> createStore(std::string email, std::string password,
+                                            SecretText password);
+    QCoro::Task<StoreAuthResult> createStore(std::string email, SecretText password,
                                              StoreRegionalProfile profile, std::string storeName);
     static bool isValidStoreName(std::string_view name);
     // Nothing on success, else the text to show.
@@ -63,8 +64,8 @@ public:
     QCoro::Task<bool> _hasWindowsStore();
     QCoro::Task<StoreAuthResult> _loginWindowsStore(std::string email,
                                                     std::optional<std::string> expectedStoreId,
-                                                    std::string password);
-    QCoro::Task<StoreAuthResult> _createWindowsStore(std::string email, std::string password,
+                                                    SecretText password);
+    QCoro::Task<StoreAuthResult> _createWindowsStore(std::string email, SecretText password,
                                                      StoreRegionalProfile profile,
                                                      std::string storeName);
     QCoro::Task<StoreAuthResult> _registerStoreName(std::string storeName,

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -51,21 +53,62 @@ std::vector<std::pair<fs::path, fs::path>> keptNames(
     return names;
 }
 
+std::atomic<bool> gHardLinksRefused{false};
+
+void hardLink(const fs::path& from, const fs::path& to) {
+    if (gHardLinksRefused) {
+        throw fs::filesystem_error("create_hard_link", from, to,
+                                   std::make_error_code(std::errc::operation_not_permitted));
+    }
+    fs::create_hard_link(from, to);
+}
+
+// A file system without hard links (FAT, exFAT) answers so.
+bool hardLinksRefused(const fs::filesystem_error& error) {
+    const std::error_code code = error.code();
+    return code == std::errc::operation_not_permitted ||
+           code == std::errc::operation_not_supported || code == std::errc::function_not_supported;
+}
+
+enum class WithoutLinks { fail, rename };
+
 // Links each original that exists to its kept name, unless a finished step
-// before a kill already did. On failure the links made here go again.
-void linkAll(const std::vector<std::pair<fs::path, fs::path>>& names) {
-    std::vector<fs::path> made;
+// before a kill already did. Where hard links are refused and `withoutLinks`
+// allows, each is renamed instead, in the order of `names` (the file before
+// its side files: a kill between leaves side files without their file,
+// which are never opened as if whole). On failure what was linked goes and
+// what was renamed goes back.
+void keepAll(const std::vector<std::pair<fs::path, fs::path>>& names, WithoutLinks withoutLinks) {
+    std::vector<fs::path> linked;
+    std::vector<std::pair<fs::path, fs::path>> renamed;
+    bool renaming = false;
     try {
         for (const auto& [original, kept] : names) {
-            if (taken(original) && !taken(kept)) {
-                fs::create_hard_link(original, kept);
-                made.push_back(kept);
+            if (!taken(original) || taken(kept)) {
+                continue;
             }
+            if (!renaming) {
+                try {
+                    hardLink(original, kept);
+                    linked.push_back(kept);
+                    continue;
+                } catch (const fs::filesystem_error& error) {
+                    if (withoutLinks == WithoutLinks::fail || !hardLinksRefused(error)) {
+                        throw;
+                    }
+                    renaming = true;
+                }
+            }
+            fs::rename(original, kept);
+            renamed.emplace_back(original, kept);
         }
     } catch (const fs::filesystem_error&) {
-        for (const auto& kept : made) {
-            std::error_code ignored;
+        std::error_code ignored;
+        for (const auto& kept : linked) {
             fs::remove(kept, ignored);
+        }
+        for (auto back = renamed.rbegin(); back != renamed.rend(); ++back) {
+            fs::rename(back->second, back->first, ignored);
         }
         throw;
     }
@@ -99,7 +142,7 @@ void finishReplacement(const fs::path& file, const ReplacementRecord& record,
                        std::initializer_list<std::string_view> sideSuffixes) {
     const fs::path folder = folderOf(file);
     if (taken(record.replacement)) {
-        linkAll(keptNames(file, record.aside, sideSuffixes));
+        keepAll(keptNames(file, record.aside, sideSuffixes), WithoutLinks::rename);
         // The old journal must not meet the new file; the kept copy has it.
         for (const std::string_view suffix : sideSuffixes) {
             fs::remove(withSuffix(file, suffix));
@@ -136,7 +179,7 @@ fs::path keepUnreadableFileAside(const fs::path& file, std::string_view what,
                                  std::initializer_list<std::string_view> sideSuffixes) {
     const fs::path aside = unreadableAsidePath(file, sideSuffixes);
     const auto names = keptNames(file, aside, sideSuffixes);
-    linkAll(names);
+    keepAll(names, WithoutLinks::rename);
     // The file goes before its side files: a journal left alone at its place
     // is kept aside at the next start, a file without its journal would be
     // opened as if whole.
@@ -151,9 +194,13 @@ fs::path keepUnreadableFileAside(const fs::path& file, std::string_view what,
 
 fs::path linkUnreadableFileAside(const fs::path& file, std::string_view what) {
     const fs::path aside = unreadableAsidePath(file);
-    linkAll(keptNames(file, aside, {}));
+    keepAll(keptNames(file, aside, {}), WithoutLinks::rename);
     logKept(what, file, aside);
     return aside;
+}
+
+void refuseHardLinksForTesting(bool refused) {
+    gHardLinksRefused = refused;
 }
 
 fs::path replacementRecordPath(const fs::path& file) {
@@ -166,8 +213,16 @@ std::optional<fs::path> replaceKeepingAside(const fs::path& file, const fs::path
     const bool existed = taken(file);
     const ReplacementRecord record{replacement, unreadableAsidePath(file, sideSuffixes)};
     // The kept copy is made whole before anything is recorded: a copy that
-    // cannot be made leaves nothing to finish.
-    linkAll(keptNames(file, record.aside, sideSuffixes));
+    // cannot be made leaves nothing to finish. Without hard links the
+    // originals are renamed instead, after the record, so a kill between
+    // two renames is finished at the next start.
+    try {
+        keepAll(keptNames(file, record.aside, sideSuffixes), WithoutLinks::fail);
+    } catch (const fs::filesystem_error& error) {
+        if (!hardLinksRefused(error)) {
+            throw;
+        }
+    }
     writeFileAtomically(
         replacementRecordPath(file),
         replacement.filename().string() + "\n" + record.aside.filename().string() + "\n", true);

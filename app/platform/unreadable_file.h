@@ -17,7 +17,11 @@ namespace lumbrisk {
 // Every step is a link, a rename or an unlink, in an order that a kill at
 // any instant cannot turn into a loss: the kept copy is whole (hard links to
 // every file of it) before any original goes, and a side file never lies at
-// the file's place without the file. A kept copy keeps the file's mode.
+// the file's place without the file. Where the file system has no hard
+// links (FAT, exFAT) the originals are renamed, the file before its side
+// files: a kill between leaves side files without their file, which
+// keepOrphanedSideFilesAside keeps aside (a replacement's record finishes
+// them instead). A kept copy keeps the file's mode.
 
 // The name it is kept under; no copy kept before, nor a side file of one, is
 // in its place.
@@ -36,7 +40,8 @@ std::filesystem::path keepUnreadableFileAside(
 
 // keepUnreadableFileAside for a file without side files that is about to be
 // replaced by a rename (writeFileAtomically): the file stays in its place
-// too, so a kill before the replacement leaves it there rather than nothing.
+// too, so a kill before the replacement leaves it there rather than nothing
+// (without hard links it is renamed).
 std::filesystem::path linkUnreadableFileAside(const std::filesystem::path& file,
                                               std::string_view what);
 
@@ -51,6 +56,9 @@ std::filesystem::path linkUnreadableFileAside(const std::filesystem::path& file,
 std::optional<std::filesystem::path> replaceKeepingAside(
     const std::filesystem::path& file, const std::filesystem::path& replacement,
     std::string_view what, std::initializer_list<std::string_view> sideSuffixes);
+
+// Tests: every hard link fails as on a file system without them.
+void refuseHardLinksForTesting(bool refused);
 
 // "<file>.replacing": the record of a replacement under way.
 std::filesystem::path replacementRecordPath(const std::filesystem::path& file);

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,12 @@ QCoro::Task<std::optional<std::string>> answerError(std::optional<std::string> e
     co_return error;
 }
 
+// Every character of `text` is a zero: its storage was overwritten.
+bool overwritten(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() == 0; });
+}
+
 TEST(AdminPinDialogView, WrongThenLockedThenRight) {
     std::vector<AdminPinCheck> answers = {
         {AdminPinCheck::Outcome::wrong, "Wrong PIN"},
@@ -41,8 +49,8 @@ TEST(AdminPinDialogView, WrongThenLockedThenRight) {
     AdminPinRequest request;
     request.reason = "delete product";
     request.storedPin = "unused";
-    request.verify = [&](std::string entry) {
-        entries.push_back(entry);
+    request.verify = [&](SecretText entry) {
+        entries.emplace_back(entry.view());
         AdminPinCheck next = answers.front();
         answers.erase(answers.begin());
         return answerCheck(next);
@@ -54,18 +62,69 @@ TEST(AdminPinDialogView, WrongThenLockedThenRight) {
     QLineEdit* pin = dialog.pinField()->edit();
     QTest::keyClicks(pin, "12a34");
     EXPECT_EQ(pin->text(), "1234");  // digits only
+    // Checked, the field's text is overwritten where it is stored (a copy
+    // taken before shares that storage) and the field is empty: the next
+    // PIN is typed anew.
+    QString typed = pin->text();
     QTest::keyClick(pin, Qt::Key_Return);
     spinUntil([&] { return !dialog.isBusy(); }, std::chrono::seconds(10));
     EXPECT_EQ(dialog.findChild<QLabel*>("adminPinError")->text(), "Wrong PIN");
+    EXPECT_EQ(pin->text(), "");
+    EXPECT_TRUE(overwritten(typed));
     grabIfAsked(&dialog, QStringLiteral("admin_pin_wrong"));
+    QTest::keyClicks(pin, "5678");
+    typed = pin->text();
     QTest::keyClick(pin, Qt::Key_Enter);
     spinUntil([&] { return !dialog.isBusy(); }, std::chrono::seconds(10));
     EXPECT_EQ(dialog.findChild<QLabel*>("adminPinError")->text(),
               "Too many wrong PINs. Try again in 1 min.");
+    EXPECT_EQ(pin->text(), "");
+    EXPECT_TRUE(overwritten(typed));
+    QTest::keyClicks(pin, "2468");
+    typed = pin->text();
     QTest::mouseClick(dialog.findChild<QPushButton*>("unlockButton"), Qt::LeftButton);
     EXPECT_TRUE(
         spinUntil([&] { return dialog.result() == QDialog::Accepted; }, std::chrono::seconds(10)));
-    EXPECT_EQ(entries, (std::vector<std::string>{"1234", "1234", "1234"}));
+    EXPECT_EQ(pin->text(), "");
+    EXPECT_TRUE(overwritten(typed));
+    EXPECT_EQ(entries, (std::vector<std::string>{"1234", "5678", "2468"}));
+}
+
+// Closed unchecked (Cancel, Escape) or gone, the prompt leaves nothing of a
+// typed PIN in its field.
+TEST(AdminPinDialogView, APinTypedAndLeftIsOverwrittenAsThePromptCloses) {
+    const struct {
+        const char* name;
+        std::function<void(AdminPinDialog&)> leave;
+    } cases[] = {
+        {"Cancel", [](AdminPinDialog& d) { d.findChild<QPushButton*>("cancelButton")->click(); }},
+        {"Escape",
+         [](AdminPinDialog& d) { QTest::keyClick(d.pinField()->edit(), Qt::Key_Escape); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdminPinRequest request;
+        request.reason = "open logs";
+        request.verify = [](SecretText) -> QCoro::Task<AdminPinCheck> {
+            ADD_FAILURE() << "checked";
+            co_return AdminPinCheck{};
+        };
+        AdminPinDialog dialog(request);
+        dialog.show();
+        QTest::keyClicks(dialog.pinField()->edit(), "9753");
+        const QString typed = dialog.pinField()->edit()->text();
+        c.leave(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(dialog.pinField()->edit()->text(), "");
+        EXPECT_TRUE(overwritten(typed));
+    }
+    // Deleted while open.
+    auto* dialog = new AdminPinDialog(AdminPinRequest{});
+    dialog->show();
+    QTest::keyClicks(dialog->pinField()->edit(), "8642");
+    const QString typed = dialog->pinField()->edit()->text();
+    delete dialog;
+    EXPECT_TRUE(overwritten(typed));
 }
 
 // The prompt comes up on its own (a manual item asks for it): a PIN typed as
@@ -82,8 +141,8 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
     AdminPinRequest request;
     request.reason = "add a manual item";
     request.storedPin = "unused";
-    request.verify = [&](std::string entry) {
-        entries.push_back(entry);
+    request.verify = [&](SecretText entry) {
+        entries.emplace_back(entry.view());
         return answerCheck({AdminPinCheck::Outcome::accepted, ""});
     };
     QCoro::Task<bool> prompt = askAdminPin(&screen, request);
@@ -109,7 +168,7 @@ TEST(AdminPinRecoveryDialogView, FormChecksStayLocalAndTheServiceTextShows) {
     int calls = 0;
     AdminPinResetRequest request;
     request.email = "";
-    request.submit = [&](std::string, std::string, std::string, std::string) {
+    request.submit = [&](std::string, SecretText, SecretText, SecretText) {
         ++calls;
         return answerError(
             calls == 1 ? std::optional<std::string>("This owner account does not match this store.")
@@ -135,6 +194,15 @@ TEST(AdminPinRecoveryDialogView, FormChecksStayLocalAndTheServiceTextShows) {
     EXPECT_EQ(dialog.errorText(), "This owner account does not match this store.");
     EXPECT_TRUE(dialog.findChild<QPushButton*>("cancelButton")->isEnabled());
     grabIfAsked(&dialog, QStringLiteral("admin_pin_reset_error"));
+    // Checked, the password and the PINs are typed anew; the e-mail stays.
+    EXPECT_EQ(dialog.emailField()->edit()->text(), "owner@shop.in");
+    for (FormField* secret :
+         {dialog.passwordField(), dialog.newPinField(), dialog.confirmField()}) {
+        EXPECT_EQ(secret->edit()->text(), "") << secret->edit()->objectName().toStdString();
+    }
+    dialog.passwordField()->edit()->setText("secret");
+    QTest::keyClicks(dialog.newPinField()->edit(), "2468");
+    QTest::keyClicks(dialog.confirmField()->edit(), "2468");
 
     QTest::mouseClick(dialog.findChild<QPushButton*>("resetAdminPinButton"), Qt::LeftButton);
     EXPECT_TRUE(
@@ -157,7 +225,7 @@ TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKey
     request.reset = [&ui]() -> QCoro::Task<bool> {
         AdminPinResetRequest reset;
         reset.email = "owner@shop.in";
-        reset.submit = [](std::string, std::string, std::string, std::string) {
+        reset.submit = [](std::string, SecretText, SecretText, SecretText) {
             return answerError(std::nullopt);
         };
         auto asking = ui.resetAdminPin(std::move(reset));

@@ -491,6 +491,43 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
     }
 }
 
+// "Close" with an entry still waiting keeps the question and says why over
+// it; once the entry has landed, "Close" closes.
+TEST_F(DialogKeysTest, CloseWithAnEntryWaitingSaysWhyOverTheQuestion) {
+    BillingPage& page = openPage({billLine("Tea", 1, 12)});
+    page.productField()->setFocus();
+    _screen->findChild<QAbstractButton*>("dashboardBack")->click();
+    QDialog* question = waitForDialog<QDialog>("confirmDialog");
+    ASSERT_NE(question, nullptr);
+    Completion released;
+    QCoro::Task<void> holding = holdStore(app().store, released);
+    scanToWindow(kMilk);
+    ASSERT_TRUE(
+        spinUntil([&] { return counter().controller().isAddingItem(); }, std::chrono::seconds(5)));
+    auto* close = question->findChild<QPushButton*>("confirmButton");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    spinEventLoop();
+    EXPECT_EQ(shownDialog("confirmDialog"), question) << "the question went";
+    const auto* message = question->findChild<QLabel*>("snackBar");
+    ASSERT_NE(message, nullptr) << "refused in silence";
+    EXPECT_EQ(message->text(), "An item is still being added.");
+    EXPECT_EQ(_navigator->top(), _screen);
+
+    released.complete();
+    run(std::move(holding));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return linesOf(1) == Lines{{"Tea", 1}, {"Milk", 1}} &&
+                   !counter().controller().isAddingItem();
+        },
+        std::chrono::seconds(10)));
+    close->click();
+    EXPECT_TRUE(spinUntil([&] { return !_openScreen; }, std::chrono::seconds(10)))
+        << "Billing Mode closed";
+    closeAll();
+}
+
 // A tap held behind section keys during a line write keeps what it meant:
 // slot 2's tile chooses slot 2 on the Billing page drawn anew at its turn,
 // and the scan after it lands there. Behind Ctrl+2 alone the tile is not on

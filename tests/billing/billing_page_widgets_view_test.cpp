@@ -168,6 +168,28 @@ TEST_F(BillingPageWidgetsTest, GridChipsSearchEmptyStateAndClose) {
     EXPECT_EQ(draft(), nullptr);
 }
 
+// Keys typed together (a scan, a fast typist) are searched once, for the
+// text they leave; the grid keeps its tiles for the new search, and a kept
+// tile adds the product it shows now.
+TEST_F(BillingPageWidgetsTest, GridSearchKeepsItsTilesAndTheirTaps) {
+    BillingPage& page = openPage();
+    ProductGridSheet* sheet = openGrid(page);
+    ASSERT_NE(sheet, nullptr);
+    const std::vector<PosProductGridTile*> before = sheet->tiles();
+    ASSERT_EQ(before.size(), 6u);
+    QTest::keyClicks(sheet->searchField(), "tea");
+    EXPECT_EQ(sheet->searchField()->text(), "tea") << "each key shows at once";
+    EXPECT_EQ(sheet->tiles(), before) << "searched before the keys typed with it were in";
+    spinEventLoop();
+    ASSERT_FALSE(sheet->tiles().empty());
+    EXPECT_EQ(sheet->tiles().front(), before.front()) << "the tile was made anew";
+    EXPECT_EQ(tileName(sheet->tiles().front()), "Tea");
+    clickTile(sheet, "Tea");
+    ASSERT_TRUE(
+        spinUntil([&] { return draft() && !draft()->isEmpty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(draft()->items()[0]->productName(), "Tea");
+}
+
 TEST_F(BillingPageWidgetsTest, LooseItemFromTheGridAsksForItsPack) {
     BillingPage& page = openPage();
     ProductGridSheet* sheet = openGrid(page);

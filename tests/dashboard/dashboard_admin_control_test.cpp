@@ -32,7 +32,7 @@ public:
         settingsRequests.push_back(request);
         std::optional<AdminSettingsResult> answer;
         if (!settingsAnswers.empty()) {
-            answer = settingsAnswers.front();
+            answer = std::move(settingsAnswers.front());
             settingsAnswers.pop_front();
         }
         co_return answer;
@@ -43,7 +43,8 @@ public:
             ResetForm form = resetForms.front();
             resetForms.pop_front();
             auto submitting =
-                request.submit(form.email, form.password, form.newPin, form.confirmation);
+                request.submit(form.email, SecretText(form.password), SecretText(form.newPin),
+                               SecretText(form.confirmation));
             std::optional<std::string> error = co_await submitting;
             if (!error) {
                 co_return true;
@@ -67,8 +68,8 @@ public:
         co_return copy;
     }
     QCoro::Task<OwnerAccountCheck> verifyStoreAccountCredentials(std::string address,
-                                                                 std::string password) override {
-        calls.push_back(address + "|" + password);
+                                                                 SecretText password) override {
+        calls.push_back(address + "|" + std::string(password.view()));
         OwnerAccountCheck copy = answer;
         if (!answers.empty()) {
             copy = answers.front();
@@ -134,7 +135,7 @@ protected:
     }
     std::string storedPin() { return settingsStore().getString("billingAdminPin").value_or(""); }
     AdminPinCheck verify(std::string entry) {
-        return run(admin->_verifyAdminPin(std::move(entry)));
+        return run(admin->_verifyAdminPin(SecretText(std::move(entry))));
     }
 
     ScriptedAdminUi adminUi;
@@ -206,7 +207,7 @@ TEST_F(DashboardAdminControlTest, OffOpensWithoutAPinAndSaveKeepsTheStoredPin) {
     c.sectionAccess().grant("applyDiscount", 0);
     StaffPermissionMap permissions = StaffPermissions::_recommendedStaffPermissions();
     permissions.set("applyDiscount", true);
-    adminUi.settingsAnswers = {AdminSettingsResult{false, "", permissions}};
+    adminUi.settingsAnswers.emplace_back(AdminSettingsResult{false, "", permissions});
     run(a._openAdminSettingsDialog());
 
     EXPECT_TRUE(ui.pinRequests.empty());
@@ -227,8 +228,8 @@ TEST_F(DashboardAdminControlTest, OffOpensWithoutAPinAndSaveKeepsTheStoredPin) {
 TEST_F(DashboardAdminControlTest, TurningOnHashesTheNewPinAndItUnlocksThePrompt) {
     DashboardAdminControl& a = openWithAdmin();
     BillingDashboardController& c = *dashboard;
-    adminUi.settingsAnswers = {
-        AdminSettingsResult{true, "0007", StaffPermissions::_recommendedStaffPermissions()}};
+    adminUi.settingsAnswers.emplace_back(
+        AdminSettingsResult{true, "0007", StaffPermissions::_recommendedStaffPermissions()});
     run(a._openAdminSettingsDialog());
 
     EXPECT_EQ(ui.snacks.back(), "Admin control enabled.");

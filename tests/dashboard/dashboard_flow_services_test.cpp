@@ -43,8 +43,8 @@ TEST(SecurityAdminAccount, HandsOnTheAccountsAnswersAndNeverThrows) {
     std::vector<std::pair<std::string, std::string>> asked;
     OwnerAccountCalls calls;
     calls.signedInEmail = [&] { return emailAnswer(failEmail); };
-    calls.verifyStoreAccountCredentials = [&](std::string email, std::string password) {
-        asked.emplace_back(email, password);
+    calls.verifyStoreAccountCredentials = [&](std::string email, SecretText password) {
+        asked.emplace_back(email, std::string(password.view()));
         return checkAnswer(kind);
     };
     SecurityAdminAccount account(calls);

@@ -398,6 +398,47 @@ TEST_F(DashboardOpeningTest, ANameAndItsCountTypedBeforeTheProductsAreInGiveTheS
     waitForHistory();
 }
 
+// The Billing page goes in a part a turn: once framed, its product field
+// takes a scan while the other parts are still to come, and the window
+// shows the page only once it is whole, with the scanned line.
+TEST_F(DashboardOpeningTest, ThePageGoesInAPartATurnAndTakesAScanMeanwhile) {
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    BillingProduct product;
+    product.id = "p1";
+    product.name = "Item 1";
+    product.salePrice = 10;
+    product.barcode = "8900000000011";
+    product.counterStock = 50;
+    snapshot.products.push_back(std::make_shared<const BillingProduct>(product));
+    seed(std::move(snapshot));
+    BillingDashboardScreen& screen = pushUndrawn();
+    while (screen.isOpening()) {
+        screen._continueOpening();
+    }
+    auto* page = qobject_cast<BillingPage*>(screen.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->whole());
+    EXPECT_EQ(page->findChild<QWidget*>("currentBillList"), nullptr)
+        << "the bill went in with the first part";
+    ASSERT_TRUE(screen.holdsWindow());
+    for (const char digit : product.barcode) {
+        QTest::keyClick(page->productField(), digit);
+    }
+    QTest::keyClick(page->productField(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return page->whole(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(screen.isOpening());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* draft = controller().drafts().find(1);
+            return draft && !draft->items().empty() && !controller().isMutatingDraft() &&
+                   !screen.holdsWindow();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(controller().drafts().find(1)->items()[0]->productName(), "Item 1");
+    ASSERT_TRUE(spinUntil([&] { return shownBillLines(&screen) == 1; }, std::chrono::seconds(30)));
+    waitForHistory();
+}
+
 // A key that arrives while the screen is still being drawn acts on the
 // drawn screen: the shortcut changes the section at once.
 TEST_F(DashboardOpeningTest, AKeyDuringTheStepsActsOnTheDrawnScreen) {

@@ -17,7 +17,7 @@ class FakePinSecurity : public PinSecurity {
 public:
     explicit FakePinSecurity(SecurityService& service) : PinSecurity(service), _service(service) {}
 
-    QCoro::Task<bool> setupPin(std::string pin) override {
+    QCoro::Task<bool> setupPin(SecretText pin) override {
         if (setupThrows) {
             throw std::runtime_error("disk full");
         }
@@ -27,15 +27,15 @@ public:
         co_return co_await PinSecurity::setupPin(std::move(pin));
     }
     QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
-                                                                std::string password,
-                                                                std::string newPin) override {
-        resets.push_back({email, password, newPin});
+                                                                SecretText password,
+                                                                SecretText newPin) override {
+        resets.push_back({email, std::string(password.view()), std::string(newPin.view())});
         co_await gate.wait();
         if (resetThrows) {
             throw std::runtime_error("no network");
         }
         if (resetResult.ok) {
-            co_await _service.setupPin(newPin);
+            co_await _service.setupPin(std::move(newPin));
         }
         co_return resetResult;
     }

@@ -39,15 +39,15 @@ class FakeSetupActions : public StoreSetupActions {
 public:
     QCoro::Task<StoreSetupResult> loginStore(std::string email,
                                              std::optional<std::string> linkedStoreId,
-                                             std::string password) override {
-        logins.push_back({email, linkedStoreId, password});
+                                             SecretText password) override {
+        logins.push_back({email, linkedStoreId, std::string(password.view())});
         co_await gate.wait();
         co_return loginResult;
     }
-    QCoro::Task<StoreSetupResult> createStore(std::string email, std::string password,
+    QCoro::Task<StoreSetupResult> createStore(std::string email, SecretText password,
                                               StoreRegionalProfile profile,
                                               std::string storeName) override {
-        creates.push_back({email, password, profile, storeName});
+        creates.push_back({email, std::string(password.view()), profile, storeName});
         co_await gate.wait();
         co_return createResult;
     }

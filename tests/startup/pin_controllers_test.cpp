@@ -67,7 +67,11 @@ TEST_F(PinControllersTest, SetupFailures) {
     security->setupAnswer = false;
     run(setup._setupPin());
     EXPECT_EQ(setup.error(), "Failed to set PIN");
+    // Handed to the service, the PINs are typed anew.
+    EXPECT_EQ(setup.pin, "");
+    EXPECT_EQ(setup.confirmPin, "");
     security->setupThrows = true;
+    setup.pin = setup.confirmPin = "1234";
     run(setup._setupPin());
     EXPECT_EQ(setup.error(), "Error: disk full");
     EXPECT_FALSE(setup.busy());
@@ -175,10 +179,19 @@ TEST_F(PinControllersTest, RecoveryChecksAndOutcomes) {
     run(recovery._recoverPin());
     EXPECT_EQ(recovery.error(), "This owner account does not match this store.");
     EXPECT_EQ(security->resets.back(), (std::array<std::string, 3>{"o@r.in", " pw ", "1234"}));
+    // Handed to the service, the password and the PINs are typed anew.
+    EXPECT_EQ(recovery.email, " o@r.in ");
+    EXPECT_EQ(recovery.password + recovery.newPin + recovery.confirmPin, "");
+    const auto retype = [&] {
+        recovery.password = " pw ";
+        recovery.newPin = recovery.confirmPin = "1234";
+    };
     security->resetResult = {false, std::nullopt};
+    retype();
     run(recovery._recoverPin());
     EXPECT_EQ(recovery.error(), "Unable to reset PIN.");
     security->resetThrows = true;
+    retype();
     run(recovery._recoverPin());
     EXPECT_EQ(recovery.error(), "Error: no network");
     EXPECT_FALSE(recovery.busy());
@@ -226,7 +239,10 @@ TEST_F(PinControllersTest, ChangePinChecksAndLockedState) {
     run(change._changePin());
     EXPECT_EQ(change.error(), "Incorrect PIN");
     EXPECT_EQ(changed, 0);
+    EXPECT_EQ(change.currentPin + change.newPin + change.confirmPin, "");
     clock.advance(61 * kSecond);
+    change.currentPin = "1234";
+    change.newPin = change.confirmPin = "5678";
     run(change._changePin());
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(run(account.security.verifyPin("5678")));

@@ -194,14 +194,18 @@ TEST_F(StoreSetupTest, LoginChecksAndOutcomes) {
         completions = 0;
         auto c = controller(std::string("uid-7"));
         c->loginEmail = test.email;
+        // The wipe overwrites the storage every copy of the text shares.
+        const std::string typed = test.password.toStdString();
         c->loginPassword = test.password;
         run(c->_submitLogin());
         EXPECT_EQ(c->loginError().toStdString(), test.error);
         ASSERT_EQ(actions->logins.size(), static_cast<std::size_t>(test.calls));
         if (test.calls) {
             EXPECT_EQ(actions->logins[0].email, "owner@ravi.in");
-            EXPECT_EQ(actions->logins[0].password, test.password.toStdString());
+            EXPECT_EQ(actions->logins[0].password, typed);
             EXPECT_EQ(actions->logins[0].linkedStoreId, "uid-7");
+            // Checked, the password is overwritten where it was kept.
+            EXPECT_EQ(c->loginPassword, "");
         }
         EXPECT_EQ(completions, std::string(test.error).empty() ? 1 : 0);
         EXPECT_TRUE(c->newStoreError().isEmpty());

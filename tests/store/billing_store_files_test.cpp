@@ -81,33 +81,38 @@ TEST_F(StoreFilesTest, TheStoreFilesAreTheOwnersAlone) {
 
 // A journal whose database is gone (a move cut short by an older version)
 // is never read as the journal of a new, empty store: it is kept aside and
-// the start says the store needs recovery, once.
+// the start says the store needs recovery, once, whichever load comes first.
 TEST_F(StoreFilesTest, AJournalWithoutItsDatabaseIsKeptAsideAndTheStartRefuses) {
-    fs::create_directories(dbPath().parent_path());
-    writeBytes(dbPath().string() + "-wal", "the journal");
-    writeBytes(dbPath().string() + "-shm", "its index");
-    std::optional<fs::path> named;
-    try {
-        runTask(store().load(BillingStoreLoadScope::essential));
-        ADD_FAILURE() << "a new store opened in place of the journal's";
-    } catch (const BillingStoreLoadException& e) {
-        named = e.keptAside();
-    }
-    EXPECT_FALSE(fs::exists(dbPath()));
-    std::map<std::string, std::string> kept;
-    for (const auto& entry : fs::directory_iterator(dbPath().parent_path())) {
-        kept[entry.path().filename().string()] = fileBytes(entry.path());
-    }
-    ASSERT_EQ(kept.size(), 2u);
-    const std::string name = kept.begin()->first;
-    ASSERT_TRUE(name.starts_with("lumbrisk_billing.db.unreadable-")) << name;
-    const std::string aside = name.substr(0, name.size() - 4);
-    EXPECT_EQ(kept[aside + "-wal"], "the journal");
-    EXPECT_EQ(kept[aside + "-shm"], "its index");
-    EXPECT_EQ(named, dbPath().parent_path() / (aside + "-wal"));  // for the recovery page
+    for (const auto first : {BillingStoreLoadScope::essential, BillingStoreLoadScope::full}) {
+        SCOPED_TRACE(toString(first));
+        closeStore();
+        fs::remove_all(dbPath().parent_path());
+        fs::create_directories(dbPath().parent_path());
+        writeBytes(dbPath().string() + "-wal", "the journal");
+        writeBytes(dbPath().string() + "-shm", "its index");
+        std::optional<fs::path> named;
+        try {
+            runTask(store().load(first));
+            ADD_FAILURE() << "a new store opened in place of the journal's";
+        } catch (const BillingStoreLoadException& e) {
+            named = e.keptAside();
+        }
+        EXPECT_FALSE(fs::exists(dbPath()));
+        std::map<std::string, std::string> kept;
+        for (const auto& entry : fs::directory_iterator(dbPath().parent_path())) {
+            kept[entry.path().filename().string()] = fileBytes(entry.path());
+        }
+        ASSERT_EQ(kept.size(), 2u);
+        const std::string name = kept.begin()->first;
+        ASSERT_TRUE(name.starts_with("lumbrisk_billing.db.unreadable-")) << name;
+        const std::string aside = name.substr(0, name.size() - 4);
+        EXPECT_EQ(kept[aside + "-wal"], "the journal");
+        EXPECT_EQ(kept[aside + "-shm"], "its index");
+        EXPECT_EQ(named, dbPath().parent_path() / (aside + "-wal"));  // for the recovery page
 
-    // Told once: the next start opens a new store.
-    EXPECT_FALSE(runTask(store().load(BillingStoreLoadScope::full)).hasBusinessData());
+        // Told once: the next start opens a new store.
+        EXPECT_FALSE(runTask(store().load(BillingStoreLoadScope::full)).hasBusinessData());
+    }
 }
 
 }  // namespace

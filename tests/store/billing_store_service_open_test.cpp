@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/json.h"
@@ -502,11 +503,61 @@ TEST_F(StoreServiceTest, UnreadableDatabaseFallsBackToTheSettingsHeldStore) {
     EXPECT_TRUE(loaded.hasFullHistory);
     EXPECT_EQ(ids(loaded.products), (std::vector<std::string>{"p1"}));
 
-    // Without business data there, a missing file gives the empty store.
+    // Without business data there, the folder that cannot be made is named:
+    // no shop opens whose every sale would fail at its save.
     ASSERT_TRUE(settings().remove("billingStoreV1"));
-    const auto empty = runTask(store().load(BillingStoreLoadScope::full));
-    EXPECT_FALSE(empty.hasBusinessData());
-    EXPECT_EQ(empty.persistenceRevision, 0);
+    for (const auto scope : {BillingStoreLoadScope::essential, BillingStoreLoadScope::full}) {
+        SCOPED_TRACE(toString(scope));
+        try {
+            runTask(store().load(scope));
+            ADD_FAILURE() << "a store opened where no folder could be made";
+        } catch (const BillingStoreLoadException& e) {
+            EXPECT_EQ(e.message(), BillingStoreLoadException::kFolderNotWritableMessage);
+        }
+    }
+}
+
+// A store the start refuses is left as it was found until the owner acts: no
+// checkpoint folds its journal into the file, at the refusal or at the close
+// after it. The database and its journal stay byte for byte; the -shm index
+// stays beside them (SQLite rebuilds it from the journal at every first
+// opening, so its header is not ours to keep).
+TEST_F(StoreServiceTest, ARefusedStoreKeepsItsFilesByteForByte) {
+    BillingStoreSnapshot s;
+    for (int i = 0; i < 50; ++i) {
+        s.bills.push_back(share(bill("bill" + std::to_string(i), i + 1, at(1).addSeconds(i))));
+    }
+    s.products = {share(product("p1", "Tea"))};
+    saveFresh(store(), s);
+    closeStore();
+    {
+        // A payload broken in the journal, which stays beside the file.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dbPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "PRAGMA wal_autocheckpoint=0;"
+                               "UPDATE billing_products SET payload = '{broken';",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+    }
+    std::map<std::string, std::string> before;
+    for (const char* suffix : {"", "-wal"}) {
+        before[suffix] = testing::fileBytes(dbPath().string() + suffix);
+    }
+    ASSERT_FALSE(before["-wal"].empty());
+    for (const auto scope : {BillingStoreLoadScope::essential, BillingStoreLoadScope::full}) {
+        SCOPED_TRACE(toString(scope));
+        EXPECT_THROW(runTask(store().load(scope)), BillingStoreLoadException);
+        closeStore();
+        for (const auto& [suffix, bytes] : before) {
+            EXPECT_TRUE(testing::fileBytes(dbPath().string() + suffix) == bytes)
+                << "the file" << suffix << " changed";
+        }
+        EXPECT_TRUE(std::filesystem::exists(dbPath().string() + "-shm"));
+    }
 }
 
 }  // namespace

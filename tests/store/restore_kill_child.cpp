@@ -6,6 +6,8 @@
 //             database is kept aside and the backup written to a new file.
 //   sheet:    the store loads (the backup sheet's restore): a safety copy of
 //             it is written first, then the backup over it.
+//   recovery-without-links: recovery on a file system that refuses hard
+//             links (FAT, exFAT): the store is kept aside by renames.
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -17,6 +19,7 @@
 
 #include "async/detach.h"
 #include "platform/settings_store.h"
+#include "platform/unreadable_file.h"
 #include "store/persistence/billing_backup_service.h"
 #include "store/persistence/billing_store_service.h"
 
@@ -71,11 +74,14 @@ QCoro::Task<void> restore(BillingStoreService& store, SettingsStore& settings, b
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: restore_kill_child recovery|sheet DATABASE SETTINGS_FILE\n");
+        std::fprintf(stderr,
+                     "usage: restore_kill_child recovery|sheet|recovery-without-links DATABASE "
+                     "SETTINGS_FILE\n");
         return 64;
     }
     QCoreApplication app(argc, argv);
     const bool sheet = std::string(argv[1]) == "sheet";
+    refuseHardLinksForTesting(std::string(argv[1]) == "recovery-without-links");
     SettingsStore settings{std::filesystem::path(argv[3])};
     BillingStoreService store(settings);
     store.selectDatabasePath(argv[2]);

@@ -2,7 +2,8 @@
 // makes (a preloaded library, tests/support/kill_at_step.c), then starts
 // again: the start finds the old store or the restored one, never an empty
 // shop, and the store the restore replaced is still whole, its bills counted
-// from its database and journal.
+// from its database and journal; also where hard links are refused and the
+// store is kept aside by renames.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -185,7 +186,7 @@ protected:
 };
 
 TEST_P(RestoreKillTest, AKilledRestoreLeavesTheOldStoreOrTheRestoredOne) {
-    const bool recovery = std::string(GetParam()) == "recovery";
+    const bool recovery = std::string(GetParam()).starts_with("recovery");
     fs::create_directories(root() / "template");
     const auto files = oldStoreFiles(root() / "template", recovery);
     // The bills are in the journal: a copy without it would have lost them.
@@ -227,6 +228,12 @@ TEST_P(RestoreKillTest, AKilledRestoreLeavesTheOldStoreOrTheRestoredOne) {
                 EXPECT_EQ(start.outcome, "restored");
             }
             EXPECT_EQ(mostOldBillsKept(folder), kOldBills);
+            // Nothing of a restore cut short is left beside the store.
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_FALSE(entry.path().filename().string().starts_with(std::string(kDatabase) +
+                                                                          ".restoring"))
+                    << entry.path();
+            }
             if (::testing::Test::HasFailure()) {
                 return;
             }
@@ -237,7 +244,7 @@ TEST_P(RestoreKillTest, AKilledRestoreLeavesTheOldStoreOrTheRestoredOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromTheRecoveryPageAndTheBackupSheet, RestoreKillTest,
-                         ::testing::Values("recovery", "sheet"));
+                         ::testing::Values("recovery", "sheet", "recovery-without-links"));
 
 }  // namespace
 }  // namespace lumbrisk

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,13 @@ struct Ack {
     std::string id;
     long long billNumber = 0;
     long long revision = 0;
+};
+
+// A line written to the open bill: the store's revision after it and how
+// many lines the bill then held.
+struct LineAck {
+    long long revision = 0;
+    std::size_t lines = 0;
 };
 
 // One run of the child: started, killed, its acknowledged saves collected.
@@ -66,6 +75,7 @@ public:
     }
 
     std::vector<Ack> acks;
+    std::vector<LineAck> lineAcks;
     std::vector<std::string> lines;
 
 private:
@@ -83,7 +93,10 @@ private:
         std::istringstream line(text);
         std::string word;
         Ack ack;
-        if (line >> word >> ack.id >> ack.billNumber >> ack.revision && word == "saved") {
+        LineAck lineAck;
+        if (text.rfind("line ", 0) == 0 && line >> word >> lineAck.revision >> lineAck.lines) {
+            lineAcks.push_back(lineAck);
+        } else if (line >> word >> ack.id >> ack.billNumber >> ack.revision && word == "saved") {
             acks.push_back(ack);
         }
     }
@@ -235,6 +248,85 @@ TEST(StoreCrash, RestoreIntoNewDatabaseIsAllOrNothingUnderKillNine) {
     }
     std::printf("%d restores killed inside, %d found complete\n", killedInside, restored);
     EXPECT_GT(killedInside, 0);
+}
+
+// The counter's lines written back to back, thousands of them, killed at
+// random moments: the journal never grows past four times the mark at which
+// a checkpoint is asked for (however the checkpoints and the writes meet),
+// and every acknowledged line and bill is kept.
+TEST(StoreCrash, BackToBackLineWritesKeepTheJournalBoundedUnderKillNine) {
+    // 1000 pages of 4096 bytes, each with its frame header, four times over.
+    constexpr std::uintmax_t kBound = 4 * 1000 * (4096 + 24) + 32;
+    // In memory where the system has it: each write's flush to disk would
+    // make the thousands of writes take minutes.
+    QTemporaryDir dir{std::filesystem::is_directory("/dev/shm")
+                          ? QStringLiteral("/dev/shm/store_crash-XXXXXX")
+                          : QString()};
+    const std::filesystem::path database =
+        std::filesystem::path(dir.path().toStdString()) / "lines.db";
+    const std::filesystem::path journal = database.string() + "-wal";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::map<std::string, long long> acknowledged;  // bill id -> bill number
+    std::uintmax_t largest = 0;
+    const auto measure = [&] {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(journal, ec);
+        largest = std::max(largest, ec ? 0 : size);
+    };
+    std::size_t writes = 0;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Child child(database.string(), {"--lines"});
+        const std::size_t until =
+            2000 + std::uniform_int_distribution<std::size_t>(0, 1000)(random);
+        while (child.lineAcks.size() + child.acks.size() < until && largest <= kBound) {
+            ASSERT_TRUE(child.read(std::chrono::seconds(10), true)) << "child ended early";
+            measure();
+        }
+        child.killNow();
+        measure();
+        writes += child.lineAcks.size() + child.acks.size();
+        for (const auto& ack : child.acks) {
+            acknowledged[ack.id] = ack.billNumber;
+        }
+        ASSERT_LE(largest, kBound) << "after " << writes << " writes";
+
+        long long lastRevision = 0;
+        std::optional<LineAck> lastLine;
+        for (const auto& ack : child.acks) {
+            lastRevision = std::max(lastRevision, ack.revision);
+        }
+        for (const auto& ack : child.lineAcks) {
+            if (ack.revision > lastRevision) {
+                lastRevision = ack.revision;
+                lastLine = ack;
+            }
+        }
+        std::vector<std::string> problems;
+        const auto snapshot =
+            testing::loadKilledStore(database, database.parent_path() / "parent.json", problems);
+        ASSERT_TRUE(snapshot) << testing::describeProblems(problems);
+        EXPECT_TRUE(problems.empty()) << testing::describeProblems(problems);
+        // The kill may land after a commit and before its line was written.
+        EXPECT_TRUE(snapshot->persistenceRevision == lastRevision ||
+                    snapshot->persistenceRevision == lastRevision + 1)
+            << "stored " << snapshot->persistenceRevision << ", acknowledged " << lastRevision;
+        if (lastLine && snapshot->persistenceRevision == lastRevision) {
+            ASSERT_EQ(snapshot->drafts.size(), 1u);
+            EXPECT_EQ(snapshot->drafts.front()->items.size(), lastLine->lines);
+        }
+        std::set<std::string> stored;
+        for (const auto& bill : snapshot->bills) {
+            stored.insert(bill->id);
+        }
+        for (const auto& [id, number] : acknowledged) {
+            ASSERT_EQ(stored.count(id), 1u) << "acknowledged bill " << number << " lost";
+        }
+    }
+    std::printf("%zu writes, the journal at most %.1f MB\n", writes,
+                static_cast<double>(largest) / 1e6);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "core/log.h"
 #include "dashboard/core/admin_pin_rules.h"
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -30,10 +32,11 @@ QLabel* pinTextLabel(const QString& objectName, const QString& text, const char*
     return label;
 }
 
-// Digits only, any length, shown as bullets.
+// Digits only, any length, shown as bullets, wiped once it goes.
 FormField* adminPinField(const QString& objectName, const QString& label, const QString& glyph,
                          const QString& hint = QString()) {
     auto* field = new FormField(objectName, label, glyph);
+    field->keepSecret();
     QLineEdit* edit = field->edit();
     edit->setEchoMode(QLineEdit::Password);
     edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -90,6 +93,7 @@ AdminPinDialog::AdminPinDialog(AdminPinRequest request, QWidget* parent)
     connect(_pin->edit(), &QLineEdit::returnPressed, this, [this] { detach(_verify()); });
     connect(_reset, &QPushButton::clicked, this, [this] { detach(_recoverPin()); });
     connect(_pin->edit(), &QLineEdit::textEdited, this, [this] { _error->showError(QString()); });
+    wipeSecretFieldsWhenFinished(this);
     _pin->focusSoon();
 }
 
@@ -107,17 +111,19 @@ QCoro::Task<void> AdminPinDialog::_verify() {
         co_return;
     }
     QPointer<AdminPinDialog> self(this);
-    const std::string entry = utf8(_pin->edit()->text());
+    // The check takes the one copy of the entry there is; it wipes it.
+    SecretText entry = secretUtf8(_pin->edit()->text());
     _setBusy(true);
     AdminPinCheck check;
     try {
         if (_request.verify) {
-            auto checking = _request.verify(entry);
+            auto checking = _request.verify(std::move(entry));
             check = co_await checking;
         } else {
             const std::string stored = _request.storedPin;
-            auto matching = onWorker(
-                [entry, stored] { return AdminPinRules::_adminPinMatches(entry, stored); });
+            auto matching = onWorker([entry = std::move(entry), stored] {
+                return AdminPinRules::_adminPinMatches(entry.view(), stored);
+            });
             const bool matches = co_await matching;
             check = matches ? AdminPinCheck{AdminPinCheck::Outcome::accepted, ""}
                             : AdminPinCheck{AdminPinCheck::Outcome::wrong, "Wrong PIN"};
@@ -130,12 +136,13 @@ QCoro::Task<void> AdminPinDialog::_verify() {
         co_return;
     }
     _setBusy(false);
+    // Checked: the field keeps nothing of it; a wrong PIN is typed anew.
+    wipeSecretField(_pin->edit());
     if (check.outcome == AdminPinCheck::Outcome::accepted) {
         accept();
         co_return;
     }
     _error->showError(qtext(check.message));
-    _pin->edit()->selectAll();
     _pin->focusSoon();
 }
 
@@ -223,6 +230,7 @@ AdminPinRecoveryDialog::AdminPinRecoveryDialog(AdminPinResetRequest request, QWi
     connect(_confirm->edit(), &QLineEdit::returnPressed, this, [this] { detach(_submit()); });
     connect(_submitButton, &QPushButton::clicked, this, [this] { detach(_submit()); });
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    wipeSecretFieldsWhenFinished(this);
 }
 
 void AdminPinRecoveryDialog::_setBusy(bool busy) {
@@ -248,12 +256,12 @@ QCoro::Task<void> AdminPinRecoveryDialog::_submit() {
     }
     QPointer<AdminPinRecoveryDialog> self(this);
     const std::string email = utf8(_email->edit()->text());
-    const std::string password = utf8(_password->edit()->text());
-    const std::string newPin = utf8(_newPin->edit()->text());
-    const std::string confirmation = utf8(_confirm->edit()->text());
+    SecretText password = secretUtf8(_password->edit()->text());
+    SecretText newPin = secretUtf8(_newPin->edit()->text());
+    SecretText confirmation = secretUtf8(_confirm->edit()->text());
     // The form's own checks first: a refusal never reaches the cloud.
-    if (auto error =
-            DashboardAdminControl::_adminPinResetFormError(email, password, newPin, confirmation)) {
+    if (auto error = DashboardAdminControl::_adminPinResetFormError(
+            email, password.view(), newPin.view(), confirmation.view())) {
         _showError(*error);
         co_return;
     }
@@ -261,7 +269,8 @@ QCoro::Task<void> AdminPinRecoveryDialog::_submit() {
     _setBusy(true);
     std::optional<std::string> error;
     try {
-        auto submitting = _request.submit(email, password, newPin, confirmation);
+        auto submitting =
+            _request.submit(email, std::move(password), std::move(newPin), std::move(confirmation));
         error = co_await submitting;
     } catch (...) {
         logDialogFailure("the reset failed", std::current_exception());
@@ -269,6 +278,10 @@ QCoro::Task<void> AdminPinRecoveryDialog::_submit() {
     }
     if (!self) {
         co_return;
+    }
+    // Checked: the password and the PINs are typed anew after a refusal.
+    for (FormField* field : {_password, _newPin, _confirm}) {
+        wipeSecretField(field->edit());
     }
     if (!error) {
         accept();

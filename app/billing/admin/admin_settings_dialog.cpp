@@ -14,10 +14,12 @@
 #include "billing/views/dialog_parts.h"
 #include "dashboard/core/staff_permissions.h"
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -91,6 +93,7 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
 
     _pin = new FormField(QStringLiteral("adminSettingsPinField"), QStringLiteral("Admin PIN"),
                          QStringLiteral("lock"));
+    _pin->keepSecret();
     QLineEdit* pinEdit = _pin->edit();
     pinEdit->setEchoMode(QLineEdit::Password);
     pinEdit->setPlaceholderText(QStringLiteral("Use a PIN only the owner knows"));
@@ -187,6 +190,7 @@ AdminSettingsDialog::AdminSettingsDialog(AdminSettingsRequest request,
     connect(save, &QPushButton::clicked, this, [this] { _save(); });
     // Enter in the PIN field saves, as Save does.
     connect(_pin->edit(), &QLineEdit::returnPressed, this, [this] { _save(); });
+    wipeSecretFieldsWhenFinished(this);
     connect(recommended, &QPushButton::clicked, this, [this] { _restoreRecommended(); });
     connect(_enabledSwitch, &QCheckBox::toggled, this, [this](bool on) {
         _enabled = on;
@@ -225,13 +229,13 @@ void AdminSettingsDialog::_restoreRecommended() {
 }
 
 void AdminSettingsDialog::_save() {
-    const AdminSettingsSaveCheck check = DashboardAdminControl::_checkAdminSettingsSave(
-        _enabled, utf8(_pin->edit()->text()), _request.storedPin);
+    AdminSettingsSaveCheck check = DashboardAdminControl::_checkAdminSettingsSave(
+        _enabled, secretUtf8(_pin->edit()->text()).view(), _request.storedPin);
     if (check.error) {
         showBillingOverlay(_overlay, this, qtext(*check.error));
         return;
     }
-    _result = AdminSettingsResult{_enabled, check.pin, _permissions};
+    _result = AdminSettingsResult{_enabled, std::move(check.pin), _permissions};
     accept();
 }
 
@@ -257,7 +261,7 @@ QCoro::Task<std::optional<AdminSettingsResult>> AdminControlWidgetUi::editAdminS
     std::optional<AdminSettingsResult> result;
     if (guard) {
         if (finished && *finished == QDialog::Accepted) {
-            result = guard->answer();
+            result = guard->takeAnswer();
         }
         guard->deleteLater();
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,8 @@ public:
     QCheckBox* permissionSwitch(const std::string& key) const;
     const StaffPermissionMap& permissions() const { return _permissions; }
     const std::optional<AdminSettingsResult>& answer() const { return _result; }
+    // The answer, handed on: the dialog keeps no copy of the PIN.
+    std::optional<AdminSettingsResult> takeAnswer() { return std::exchange(_result, std::nullopt); }
 
     void _save();
     // "Recommended": the switches back to the table defaults.

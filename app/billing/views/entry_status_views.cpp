@@ -408,10 +408,9 @@ void ProductSuggestionStrip::_rebuildChips(bool transfer) {
 
 PosProductGridTile::PosProductGridTile(const BillingProduct& product, bool transfer,
                                        std::function<void()> tap, QWidget* parent)
-    : QFrame(parent), _tap(std::move(tap)) {
+    : QFrame(parent), _tap(std::move(tap)), _transfer(transfer) {
     const BillingDeskColorsStandIn c = billingDeskColors();
     setObjectName(QStringLiteral("posProductGridTile"));
-    setAccessibleName(qtext(product.name));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QFrame#posProductGridTile { background: %1; border: 1px solid "
@@ -433,18 +432,26 @@ PosProductGridTile::PosProductGridTile(const BillingProduct& product, bool trans
     row->addWidget(plus);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    auto* name = billingLabel(QStringLiteral("gridTileName"), qtext(product.name), 14, true);
+    auto* name = billingLabel(QStringLiteral("gridTileName"), QString(), 14, true);
     QFont font = name->font();
     font.setPointSizeF(13.5);
     name->setFont(font);
     name->setMinimumWidth(10);
-    auto* subtitle = billingLabel(QStringLiteral("gridTileSubtitle"),
-                                  qtext(EntryStatusModel::gridTileSubtitle(product, transfer)), 11);
+    auto* subtitle = billingLabel(QStringLiteral("gridTileSubtitle"), QString(), 11);
     subtitle->setMinimumWidth(10);
     setLabelColor(subtitle, c.muted);
     column->addWidget(name);
     column->addWidget(subtitle);
     row->addLayout(column, 1);
+    _name = name;
+    _subtitle = subtitle;
+    showProduct(product);
+}
+
+void PosProductGridTile::showProduct(const BillingProduct& product) {
+    setAccessibleName(qtext(product.name));
+    _name->setText(qtext(product.name));
+    _subtitle->setText(qtext(EntryStatusModel::gridTileSubtitle(product, _transfer)));
 }
 
 void PosProductGridTile::mouseReleaseEvent(QMouseEvent* event) {

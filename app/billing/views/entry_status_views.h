@@ -111,6 +111,9 @@ class PosProductGridTile : public QFrame {
 public:
     PosProductGridTile(const BillingProduct& product, bool transfer, std::function<void()> tap,
                        QWidget* parent = nullptr);
+    // The same tile for another product (a grid showing a new search keeps
+    // its tiles rather than making them again).
+    void showProduct(const BillingProduct& product);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -118,6 +121,9 @@ protected:
 
 private:
     std::function<void()> _tap;
+    bool _transfer = false;
+    QLabel* _name = nullptr;
+    QLabel* _subtitle = nullptr;
 };
 
 }  // namespace lumbrisk

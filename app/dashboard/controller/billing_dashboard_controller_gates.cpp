@@ -70,7 +70,7 @@ QCoro::Task<bool> BillingDashboardController::_requireAdminAccess(std::string re
     if (_adminControl) {
         QPointer<DashboardAdminControl> admin(
             static_cast<DashboardAdminControl*>(_adminControl.data()));
-        request.verify = [admin](std::string entry) {
+        request.verify = [admin](SecretText entry) {
             return DashboardAdminControl::_verifyVia(admin, std::move(entry));
         };
         request.reset = [admin] { return DashboardAdminControl::_recoverVia(admin); };

@@ -49,12 +49,12 @@ DashboardAdminControl::~DashboardAdminControl() = default;
 AdminSettingsSaveCheck DashboardAdminControl::_checkAdminSettingsSave(bool enabled,
                                                                       std::string_view typedPin,
                                                                       std::string_view storedPin) {
-    const std::string pin = trim(typedPin);
-    const bool valid = AdminPinRules::_isValidAdminPin(pin);
+    SecretText pin = SecretText(typedPin).trimmed();
+    const bool valid = AdminPinRules::_isValidAdminPin(pin.view());
     if (enabled && ((!pin.empty() && !valid) || (pin.empty() && trim(storedPin).empty()))) {
-        return {std::string(kAdminPinTooShortText), ""};
+        return {std::string(kAdminPinTooShortText), SecretText()};
     }
-    return {std::nullopt, valid ? pin : std::string()};
+    return {std::nullopt, valid ? std::move(pin) : SecretText()};
 }
 
 std::optional<std::string> DashboardAdminControl::_adminPinResetFormError(
@@ -64,14 +64,14 @@ std::optional<std::string> DashboardAdminControl::_adminPinResetFormError(
     if (address.empty() || address.find('@') == std::string::npos) {
         return "Enter the store owner email address.";
     }
-    if (trim(password).empty()) {
+    if (SecretText(password).trimmed().empty()) {
         return "Enter the store account password.";
     }
-    const std::string pin = trim(newPin);
-    if (!AdminPinRules::_isValidAdminPin(pin)) {
+    const SecretText pin = SecretText(newPin).trimmed();
+    if (!AdminPinRules::_isValidAdminPin(pin.view())) {
         return "New Admin PIN must be at least 4 digits.";
     }
-    if (trim(confirmation) != pin) {
+    if (SecretText(confirmation).trimmed().view() != pin.view()) {
         return "Admin PIN confirmation does not match.";
     }
     return std::nullopt;
@@ -103,7 +103,7 @@ QCoro::Task<void> DashboardAdminControl::_openAdminSettingsDialog() {
 }
 
 QCoro::Task<bool> DashboardAdminControl::_saveAdminSettings(
-    bool enabled, std::string pin, StaffPermissionMap permissions,
+    bool enabled, SecretText pin, StaffPermissionMap permissions,
     std::optional<std::string> successMessage) {
     QPointer<DashboardAdminControl> self(this);
     DashboardSettingsPort& settings = _dashboard._ports.settings;
@@ -112,9 +112,11 @@ QCoro::Task<bool> DashboardAdminControl::_saveAdminSettings(
     std::string storedPin = _dashboard._adminPin;
     try {
         // Only a valid PIN ever becomes the stored one.
-        const std::string typed = trim(pin);
-        if (AdminPinRules::_isValidAdminPin(typed)) {
-            auto hashing = onWorker([typed] { return AdminPinRules::_hashAdminPin(typed); });
+        SecretText typed = pin.trimmed();
+        pin.wipe();
+        if (AdminPinRules::_isValidAdminPin(typed.view())) {
+            auto hashing = onWorker(
+                [typed = std::move(typed)] { return AdminPinRules::_hashAdminPin(typed.view()); });
             storedPin = co_await hashing;
         }
         auto writingEnabled = settings.setBool(kAdminEnabledKey, enabled);
@@ -182,18 +184,23 @@ QCoro::Task<void> DashboardAdminControl::_storeLockout() {
     }
 }
 
-QCoro::Task<AdminPinCheck> DashboardAdminControl::_verifyAdminPin(std::string entry) {
+QCoro::Task<AdminPinCheck> DashboardAdminControl::_verifyAdminPin(SecretText entry) {
     QPointer<DashboardAdminControl> self(this);
     const Clock& time = _dashboard._ports.clock;
     if (const auto left = lockout().remaining(time.monotonicMicros())) {
         co_return AdminPinCheck{AdminPinCheck::Outcome::locked, AdminPinLockout::lockedText(*left)};
     }
-    const std::string pin = trim(entry);
+    SecretText pin = entry.trimmed();
+    entry.wipe();
     const std::string stored = _dashboard._adminPin;
+    const bool legacy = AdminPinRules::_isLegacyStoredPin(stored);
     bool matches = false;
     try {
-        auto checking =
-            onWorker([pin, stored] { return AdminPinRules::_adminPinMatches(pin, stored); });
+        // The check takes its own holder; a plain stored PIN keeps one here
+        // for its rehash.
+        auto checking = onWorker([pin = legacy ? pin.copy() : std::move(pin), stored] {
+            return AdminPinRules::_adminPinMatches(pin.view(), stored);
+        });
         matches = co_await checking;
     } catch (...) {
         logFailure("admin PIN could not be checked", std::current_exception());
@@ -220,18 +227,19 @@ QCoro::Task<AdminPinCheck> DashboardAdminControl::_verifyAdminPin(std::string en
     if (!self) {
         co_return AdminPinCheck{AdminPinCheck::Outcome::accepted, ""};
     }
-    if (AdminPinRules::_isLegacyStoredPin(stored)) {
-        auto rehashing = _rehashLegacyPin(pin, stored);
+    if (legacy) {
+        auto rehashing = _rehashLegacyPin(std::move(pin), stored);
         co_await rehashing;
     }
     co_return AdminPinCheck{AdminPinCheck::Outcome::accepted, ""};
 }
 
-QCoro::Task<void> DashboardAdminControl::_rehashLegacyPin(std::string pin, std::string legacy) {
+QCoro::Task<void> DashboardAdminControl::_rehashLegacyPin(SecretText pin, std::string legacy) {
     QPointer<DashboardAdminControl> self(this);
     DashboardSettingsPort& settings = _dashboard._ports.settings;
     try {
-        auto hashing = onWorker([pin] { return AdminPinRules::_hashAdminPin(pin); });
+        auto hashing =
+            onWorker([pin = std::move(pin)] { return AdminPinRules::_hashAdminPin(pin.view()); });
         const std::string hashed = co_await hashing;
         if (!self || _dashboard._adminPin != legacy) {
             co_return;  // a save replaced it meanwhile
@@ -261,8 +269,8 @@ QCoro::Task<bool> DashboardAdminControl::_recoverAdminPinWithOwnerPassword() {
     }
     AdminPinResetRequest request;
     request.email = email.value_or("");
-    request.submit = [self](std::string address, std::string password, std::string newPin,
-                            std::string confirmation) {
+    request.submit = [self](std::string address, SecretText password, SecretText newPin,
+                            SecretText confirmation) {
         return _submitVia(self, std::move(address), std::move(password), std::move(newPin),
                           std::move(confirmation));
     };
@@ -276,16 +284,19 @@ QCoro::Task<bool> DashboardAdminControl::_recoverAdminPinWithOwnerPassword() {
 }
 
 QCoro::Task<std::optional<std::string>> DashboardAdminControl::_submitAdminPinReset(
-    std::string email, std::string password, std::string newPin, std::string confirmation) {
-    if (auto error = _adminPinResetFormError(email, password, newPin, confirmation)) {
+    std::string email, SecretText password, SecretText newPin, SecretText confirmation) {
+    if (auto error =
+            _adminPinResetFormError(email, password.view(), newPin.view(), confirmation.view())) {
         co_return error;
     }
+    confirmation.wipe();
     QPointer<DashboardAdminControl> self(this);
     const std::string address = trim(email);
-    const std::string pin = trim(newPin);
+    SecretText pin = newPin.trimmed();
+    newPin.wipe();
     OwnerAccountCheck check;
     try {
-        auto verifying = _account.verifyStoreAccountCredentials(address, password);
+        auto verifying = _account.verifyStoreAccountCredentials(address, std::move(password));
         check = co_await verifying;
     } catch (...) {
         logFailure("store account could not be verified", std::current_exception());
@@ -299,7 +310,8 @@ QCoro::Task<std::optional<std::string>> DashboardAdminControl::_submitAdminPinRe
     if (!self) {
         co_return std::nullopt;
     }
-    auto saving = _saveAdminSettings(true, pin, _dashboard._staffPermissions, std::string());
+    auto saving =
+        _saveAdminSettings(true, std::move(pin), _dashboard._staffPermissions, std::string());
     const bool saved = co_await saving;
     if (!saved) {
         std::optional<std::string> message = kAdminSettingsUnsavedText;
@@ -337,7 +349,7 @@ QCoro::Task<void> DashboardAdminControl::_addSecurityChangeLog(std::string detai
 }
 
 QCoro::Task<AdminPinCheck> DashboardAdminControl::_verifyVia(QPointer<DashboardAdminControl> self,
-                                                             std::string entry) {
+                                                             SecretText entry) {
     if (!self) {
         co_return AdminPinCheck{AdminPinCheck::Outcome::wrong, kWrongPinText};
     }
@@ -356,8 +368,8 @@ QCoro::Task<bool> DashboardAdminControl::_recoverVia(QPointer<DashboardAdminCont
 }
 
 QCoro::Task<std::optional<std::string>> DashboardAdminControl::_submitVia(
-    QPointer<DashboardAdminControl> self, std::string email, std::string password,
-    std::string newPin, std::string confirmation) {
+    QPointer<DashboardAdminControl> self, std::string email, SecretText password, SecretText newPin,
+    SecretText confirmation) {
     if (!self) {
         std::optional<std::string> gone = kUnverifiedText;
         co_return gone;

@@ -31,14 +31,14 @@ struct AdminSettingsRequest {
 // or dropped) and the permission map.
 struct AdminSettingsResult {
     bool enabled = false;
-    std::string pin;
+    SecretText pin;
     StaffPermissionMap permissions;
 };
 
 // The Save button's check of the Admin Control dialog.
 struct AdminSettingsSaveCheck {
     std::optional<std::string> error;  // shown as an overlay message; the dialog stays
-    std::string pin;                   // the PIN text to hand on when there is no error
+    SecretText pin;                    // the PIN text to hand on when there is no error
 };
 
 // The Reset Admin PIN dialog's inputs. `submit` takes the four fields as
@@ -47,7 +47,7 @@ struct AdminSettingsSaveCheck {
 struct AdminPinResetRequest {
     std::string email;  // may be ""
     std::function<QCoro::Task<std::optional<std::string>>(
-        std::string email, std::string password, std::string newPin, std::string confirmation)>
+        std::string email, SecretText password, SecretText newPin, SecretText confirmation)>
         submit;
 };
 
@@ -76,7 +76,7 @@ public:
     // Trims both, signs the owner in and checks that the account owns this
     // store.
     virtual QCoro::Task<OwnerAccountCheck> verifyStoreAccountCredentials(std::string email,
-                                                                         std::string password) = 0;
+                                                                         SecretText password) = 0;
 };
 
 // Admin Control on the dashboard: the Admin Control dialog and the saving
@@ -104,19 +104,19 @@ public:
     // dashboard and clears the section unlocks. `successMessage`: nothing
     // for the default message, "" for none. A failure is shown as an overlay
     // message and answers false; nothing on the dashboard changes.
-    QCoro::Task<bool> _saveAdminSettings(bool enabled, std::string pin,
+    QCoro::Task<bool> _saveAdminSettings(bool enabled, SecretText pin,
                                          StaffPermissionMap permissions,
                                          std::optional<std::string> successMessage);
     // The prompt's Unlock: the trimmed entry against the stored PIN.
-    QCoro::Task<AdminPinCheck> _verifyAdminPin(std::string entry);
+    QCoro::Task<AdminPinCheck> _verifyAdminPin(SecretText entry);
     // The prompt's reset button: true when the PIN was reset.
     QCoro::Task<bool> _recoverAdminPinWithOwnerPassword();
     // The reset dialog's submit: the form checks (no cloud call when one
     // fails), the owner account check, then the new PIN and the log entry.
     QCoro::Task<std::optional<std::string>> _submitAdminPinReset(std::string email,
-                                                                 std::string password,
-                                                                 std::string newPin,
-                                                                 std::string confirmation);
+                                                                 SecretText password,
+                                                                 SecretText newPin,
+                                                                 SecretText confirmation);
     // Puts the security entry in front of the product change log and
     // commits; throws when the commit fails.
     QCoro::Task<void> _addSecurityChangeLog(std::string details);
@@ -138,18 +138,18 @@ public:
     // Forwarders that stay safe after this object goes (they answer a
     // refusal then), for the dialogs' callbacks.
     static QCoro::Task<AdminPinCheck> _verifyVia(QPointer<DashboardAdminControl> self,
-                                                 std::string entry);
+                                                 SecretText entry);
     static QCoro::Task<bool> _recoverVia(QPointer<DashboardAdminControl> self);
 
 private:
     static QCoro::Task<std::optional<std::string>> _submitVia(QPointer<DashboardAdminControl> self,
                                                               std::string email,
-                                                              std::string password,
-                                                              std::string newPin,
-                                                              std::string confirmation);
+                                                              SecretText password,
+                                                              SecretText newPin,
+                                                              SecretText confirmation);
     // Replaces a PIN stored as plain digits by its hash, unless the stored
     // value changed meanwhile. A failure keeps the old value.
-    QCoro::Task<void> _rehashLegacyPin(std::string pin, std::string legacy);
+    QCoro::Task<void> _rehashLegacyPin(SecretText pin, std::string legacy);
     // Writes the lock-out for the next run; a failed write is logged (this
     // run's lock-out holds either way).
     QCoro::Task<void> _storeLockout();

@@ -107,7 +107,7 @@ struct AdminPinRequest {
     // Set while Admin Control is attached: the prompt checks an entry with
     // `verify` (lock-out, rehash of a plain stored PIN) and its reset button
     // runs `reset`, which answers true when the PIN was reset.
-    std::function<QCoro::Task<AdminPinCheck>(std::string entry)> verify;
+    std::function<QCoro::Task<AdminPinCheck>(SecretText entry)> verify;
     std::function<QCoro::Task<bool>()> reset;
 };
 

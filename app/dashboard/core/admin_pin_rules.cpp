@@ -43,7 +43,7 @@ std::string AdminPinRules::_hashAdminPin(std::string_view pin) {
 }
 
 bool AdminPinRules::_adminPinMatches(std::string_view entry, std::string_view stored) {
-    const std::string pin = trim(entry);
+    const SecretText pin = SecretText(entry).trimmed();
     if (pin.empty() || stored.empty()) {
         return false;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/secret_text.h"
+
 namespace lumbrisk {
 
 // The answer to an entry in the admin PIN prompt.

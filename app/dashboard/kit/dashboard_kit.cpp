@@ -324,8 +324,8 @@ QHBoxLayout* iconTitleMessageRow(const QString& name, const QString& icon, const
 namespace {
 
 QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, QString text,
-                                QString confirmName, QString confirmLabel,
-                                const char* confirmRole) {
+                                QString confirmName, QString confirmLabel, const char* confirmRole,
+                                std::function<QString()> refusal = {}) {
     QDialog* dialog = makeDialog(context, name, title);
     auto* layout = new QVBoxLayout(dialog);
     auto* titleLabel = new QLabel(title);
@@ -335,7 +335,20 @@ QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, Q
     textLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addWidget(textLabel);
-    addDialogButtons(dialog, layout, confirmName, confirmLabel, confirmRole);
+    QPushButton* confirm = addDialogButtons(dialog, layout, confirmName, confirmLabel, confirmRole);
+    if (refusal) {
+        // A refused answer keeps the question and says why over it.
+        QObject::disconnect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+        QObject::connect(confirm, &QPushButton::clicked, dialog,
+                         [dialog, refusal = std::move(refusal)] {
+                             const QString why = refusal();
+                             if (why.isEmpty()) {
+                                 dialog->accept();
+                             } else {
+                                 showSnackBar(dialog, why);
+                             }
+                         });
+    }
     showKeepingKeys(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
@@ -353,10 +366,11 @@ QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString
 }
 
 QCoro::Task<bool> askConfirmation(QWidget* context, QString name, QString title, QString text,
-                                  QString confirmLabel, const char* confirmRole) {
-    auto asking =
-        askWithButton(context, std::move(name), std::move(title), std::move(text),
-                      QStringLiteral("confirmButton"), std::move(confirmLabel), confirmRole);
+                                  QString confirmLabel, const char* confirmRole,
+                                  std::function<QString()> refusal) {
+    auto asking = askWithButton(context, std::move(name), std::move(title), std::move(text),
+                                QStringLiteral("confirmButton"), std::move(confirmLabel),
+                                confirmRole, std::move(refusal));
     const bool confirmed = co_await asking;
     co_return confirmed;
 }

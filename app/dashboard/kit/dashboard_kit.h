@@ -49,9 +49,11 @@ QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString
 // A titled question with "Cancel" and a confirming button styled by
 // `confirmRole` ("primary" fills it); true only for the confirming button.
 // The dialog is named `name`, its parts "dialogTitle", "dialogText",
-// "cancelButton" and "confirmButton".
+// "cancelButton" and "confirmButton". With `refusal`, the confirming button
+// asks it first: a text it answers shows over the question, which stays.
 QCoro::Task<bool> askConfirmation(QWidget* context, QString name, QString title, QString text,
-                                  QString confirmLabel, const char* confirmRole);
+                                  QString confirmLabel, const char* confirmRole,
+                                  std::function<QString()> refusal = {});
 
 // The range a date picker of Billing Mode offers: 1 January of the year two
 // before today's, up to today; `initial` is moved into it.

@@ -17,6 +17,20 @@ class DashboardSlotPrints;
 class DashboardCheckout;
 class DashboardUiPort;
 
+// A page that can be put together over several turns of the event loop,
+// so no turn holds the screen for the whole page: made while
+// ShellContext::pagesBuildInSteps is set, it holds only what takes the keys
+// first (they go there at once), and each call of buildNextPart puts the
+// next part in, answering false once the page is whole.
+class PageInSteps {
+public:
+    virtual bool buildNextPart() = 0;
+    virtual bool whole() const = 0;
+
+protected:
+    ~PageInSteps() = default;
+};
+
 // What a section page is given. It lives as long as the Billing Mode screen,
 // so a page may keep the reference for its whole life.
 //
@@ -59,6 +73,9 @@ struct ShellContext {
     DashboardSlotPrints* slotPrints = nullptr;
     // The sale checkout (Paid and Credit): one per screen. Set by the screen.
     DashboardCheckout* checkout = nullptr;
+    // Set by the screen while it opens: a page that can (PageInSteps) is
+    // made with its first part only and put together over the next turns.
+    bool pagesBuildInSteps = false;
 };
 
 }  // namespace lumbrisk

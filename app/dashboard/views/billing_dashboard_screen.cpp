@@ -303,6 +303,16 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     _openingStep.setInterval(0);
     connect(&_openingStep, &QTimer::timeout, this, [this] { _continueOpening(); });
     _openingStep.start();
+    _partsStep.setSingleShot(true);
+    _partsStep.setInterval(0);
+    connect(&_partsStep, &QTimer::timeout, this, [this] {
+        auto* steps = dynamic_cast<PageInSteps*>(_page.data());
+        if (steps && steps->buildNextPart()) {
+            _partsStep.start();
+            return;
+        }
+        _releaseWhenWhole();
+    });
     _releaseStep.setSingleShot(true);
     _releaseStep.setInterval(0);
     connect(&_releaseStep, &QTimer::timeout, this, [this] { _releaseIfLaidOut(); });
@@ -319,10 +329,15 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     });
 }
 
+bool BillingDashboardScreen::_pageWhole() const {
+    const auto* steps = dynamic_cast<const PageInSteps*>(_page.data());
+    return !steps || steps->whole();
+}
+
 void BillingDashboardScreen::_releaseWhenWhole() {
-    if (!_heldWindow || isOpening() ||
+    if (!_heldWindow || isOpening() || !_pageWhole() ||
         !(_controller->storeLoaded() || _controller->storeLoadError())) {
-        return;  // the store's arrival asks again
+        return;  // the store's arrival (or the page's last part) asks again
     }
     // A turn later: the page has taken the store's change as well.
     _releaseStep.start();
@@ -422,9 +437,12 @@ void BillingDashboardScreen::_continueOpening() {
             _openingStep.start();
             return;
         case Opening::page:
-            // Made in one turn, framed and laid out in the next.
+            // Made in one turn (a page that can, with only its first part),
+            // framed in the next; its other parts go in one a turn after.
             _opening = Opening::frame;
+            _context->pagesBuildInSteps = true;
             _makeOpeningPage();
+            _context->pagesBuildInSteps = false;
             _openingStep.start();
             return;
         case Opening::frame:
@@ -432,6 +450,7 @@ void BillingDashboardScreen::_continueOpening() {
             _refreshPage(_controller->storeLoadError().has_value());
             setUpdatesEnabled(true);
             _handHeldKeysOn(0);
+            _partsStep.start();
             _releaseWhenWhole();
             return;
         case Opening::done:
@@ -579,10 +598,16 @@ QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
 }
 
 QCoro::Task<bool> BillingDashboardScreen::_confirmCloseBillingMode() {
+    QPointer<BillingDashboardScreen> self(this);
+    // An entry scanned while the question shows is the cashier's until it
+    // lands: "Close" waits for it, and says so.
     auto asking = askConfirmation(
         this, QStringLiteral("confirmDialog"), QStringLiteral("Close billing mode?"),
         QStringLiteral("Any active bills and GTC drafts will stay saved. Close billing mode now?"),
-        QStringLiteral("Close"), "primary");
+        QStringLiteral("Close"), "primary", [self] {
+            return self && self->_entriesWaiting() ? QStringLiteral("An item is still being added.")
+                                                   : QString();
+        });
     const bool close = co_await asking;
     co_return close;
 }

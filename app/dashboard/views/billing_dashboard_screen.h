@@ -190,6 +190,10 @@ private:
     enum class Opening { shell, page, frame, done };
     Opening _opening = Opening::done;
     QTimer _openingStep;
+    // The opening page's other parts, one a turn once it is framed (its
+    // first part takes the keys meanwhile); the window waits for them all.
+    QTimer _partsStep;
+    bool _pageWhole() const;
     // The window whose painting waits for the opening, while it does.
     QPointer<QWidget> _heldWindow;
     // The keys typed while the screen opens (a scan started as Billing Mode

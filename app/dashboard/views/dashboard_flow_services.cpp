@@ -16,7 +16,7 @@ namespace lumbrisk {
 OwnerAccountCalls OwnerAccountCalls::of(SecurityService& security) {
     OwnerAccountCalls calls;
     calls.signedInEmail = [&security] { return security.getSignedInEmailAsync(); };
-    calls.verifyStoreAccountCredentials = [&security](std::string email, std::string password) {
+    calls.verifyStoreAccountCredentials = [&security](std::string email, SecretText password) {
         return security.verifyStoreAccountCredentials(std::move(email), std::move(password));
     };
     return calls;
@@ -37,7 +37,7 @@ QCoro::Task<std::optional<std::string>> SecurityAdminAccount::signedInEmail() {
 }
 
 QCoro::Task<OwnerAccountCheck> SecurityAdminAccount::verifyStoreAccountCredentials(
-    std::string email, std::string password) {
+    std::string email, SecretText password) {
     OwnerAccountCheck check{false, std::string(kUnverifiedText)};
     try {
         if (!_calls.verifyStoreAccountCredentials) {

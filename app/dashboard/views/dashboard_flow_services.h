@@ -23,7 +23,7 @@ struct ShellContext;
 // The two calls of the owner account that a PIN reset makes.
 struct OwnerAccountCalls {
     std::function<QCoro::Task<std::optional<std::string>>()> signedInEmail;
-    std::function<QCoro::Task<PinRecoveryResult>(std::string email, std::string password)>
+    std::function<QCoro::Task<PinRecoveryResult>(std::string email, SecretText password)>
         verifyStoreAccountCredentials;
     // The program's security service; it must outlive the calls.
     static OwnerAccountCalls of(SecurityService& security);
@@ -39,7 +39,7 @@ public:
 
     QCoro::Task<std::optional<std::string>> signedInEmail() override;
     QCoro::Task<OwnerAccountCheck> verifyStoreAccountCredentials(std::string email,
-                                                                 std::string password) override;
+                                                                 SecretText password) override;
 
 private:
     OwnerAccountCalls _calls;

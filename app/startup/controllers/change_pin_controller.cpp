@@ -1,11 +1,22 @@
 #include "startup/controllers/change_pin_controller.h"
 
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 
 namespace lumbrisk {
 
 ChangePinController::ChangePinController(std::shared_ptr<PinSecurity> security, QObject* parent)
     : ScreenController(parent), _security(std::move(security)) {}
+
+ChangePinController::~ChangePinController() {
+    _wipeEntries();
+}
+
+void ChangePinController::_wipeEntries() {
+    wipeSecret(currentPin);
+    wipeSecret(newPin);
+    wipeSecret(confirmPin);
+}
 
 QCoro::Task<void> ChangePinController::_changePin() {
     if (busy()) {
@@ -14,9 +25,8 @@ QCoro::Task<void> ChangePinController::_changePin() {
     const std::shared_ptr<PinSecurity> security = _security;
     try {
         setError(QString());
-        const std::string current = trimmedUtf8(currentPin);
-        const std::string pin = trimmedUtf8(newPin);
-        const std::string confirmation = trimmedUtf8(confirmPin);
+        SecretText current = secretUtf8(currentPin).trimmed();
+        SecretText pin = secretUtf8(newPin).trimmed();
         if (current.empty()) {
             refuse(QStringLiteral("Current PIN cannot be empty"), currentInput);
             co_return;
@@ -25,11 +35,11 @@ QCoro::Task<void> ChangePinController::_changePin() {
             refuse(kEmptyPinText, newPinInput);
             co_return;
         }
-        if (!SecurityService::isValidPinFormat(pin)) {
+        if (!SecurityService::isValidPinFormat(pin.view())) {
             refuse(kBadPinText, newPinInput);
             co_return;
         }
-        if (confirmation != pin) {
+        if (secretUtf8(confirmPin).trimmed().view() != pin.view()) {
             refuse(kPinsDifferText, confirmInput);
             co_return;
         }
@@ -37,8 +47,10 @@ QCoro::Task<void> ChangePinController::_changePin() {
         {
             const BusyScope working(this);
             // The current PIN is not format-tested: a wrong one counts as a failed attempt.
-            done = co_await guard(security->changePin(current, pin));
+            done = co_await guard(security->changePin(std::move(current), std::move(pin)));
         }
+        _wipeEntries();
+        emit changed();
         if (done) {
             emit pinChanged();
         } else {
@@ -46,6 +58,7 @@ QCoro::Task<void> ChangePinController::_changePin() {
         }
     } catch (const ControllerGone&) {
     } catch (...) {
+        _wipeEntries();
         refuse(pinErrorText(std::current_exception()), currentInput);
     }
 }

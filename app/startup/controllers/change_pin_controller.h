@@ -17,6 +17,8 @@ public:
     enum Input : int { currentInput, newPinInput, confirmInput };
 
     explicit ChangePinController(std::shared_ptr<PinSecurity> security, QObject* parent = nullptr);
+    // The typed PINs and password are wiped once checked and when it goes.
+    ~ChangePinController() override;
 
     QString currentPin;
     QString newPin;
@@ -28,6 +30,7 @@ signals:
     void pinChanged();
 
 private:
+    void _wipeEntries();
     std::shared_ptr<PinSecurity> _security;
 };
 

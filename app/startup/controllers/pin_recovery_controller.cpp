@@ -1,11 +1,22 @@
 #include "startup/controllers/pin_recovery_controller.h"
 
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 
 namespace lumbrisk {
 
 PinRecoveryController::PinRecoveryController(std::shared_ptr<PinSecurity> security, QObject* parent)
     : ScreenController(parent), _security(std::move(security)) {}
+
+PinRecoveryController::~PinRecoveryController() {
+    _wipeSecrets();
+}
+
+void PinRecoveryController::_wipeSecrets() {
+    wipeSecret(password);
+    wipeSecret(newPin);
+    wipeSecret(confirmPin);
+}
 
 QString PinRecoveryController::accountLine() const {
     return QStringLiteral("Account: ") +
@@ -41,27 +52,27 @@ QCoro::Task<void> PinRecoveryController::_recoverPin() {
     try {
         setError(QString());
         const std::string ownerEmail = trimmedUtf8(email);
-        const std::string ownerPassword = utf8(password);
-        const std::string pin = trimmedUtf8(newPin);
-        const std::string confirmation = trimmedUtf8(confirmPin);
+        SecretText pin = secretUtf8(newPin).trimmed();
         if (ownerEmail.empty() || ownerEmail.find('@') == std::string::npos) {
             refuse(QStringLiteral("Enter the store owner email address."), emailInput);
             co_return;
         }
-        if (!SecurityService::isValidPinFormat(pin)) {
+        if (!SecurityService::isValidPinFormat(pin.view())) {
             refuse(kBadPinText, newPinInput);
             co_return;
         }
-        if (confirmation != pin) {
+        if (secretUtf8(confirmPin).trimmed().view() != pin.view()) {
             refuse(kPinsDifferText, confirmInput);
             co_return;
         }
         PinRecoveryResult result;
         {
             const BusyScope working(this);
-            result = co_await guard(
-                security->resetPinWithStoreCredentials(ownerEmail, ownerPassword, pin));
+            result = co_await guard(security->resetPinWithStoreCredentials(
+                ownerEmail, secretUtf8(password), std::move(pin)));
         }
+        _wipeSecrets();
+        emit changed();
         if (result.ok) {
             emit recovered();
         } else {
@@ -71,6 +82,7 @@ QCoro::Task<void> PinRecoveryController::_recoverPin() {
         }
     } catch (const ControllerGone&) {
     } catch (...) {
+        _wipeSecrets();
         refuse(pinErrorText(std::current_exception()), passwordInput);
     }
 }

@@ -18,6 +18,8 @@ public:
 
     explicit PinRecoveryController(std::shared_ptr<PinSecurity> security,
                                    QObject* parent = nullptr);
+    // The typed PINs and password are wiped once checked and when it goes.
+    ~PinRecoveryController() override;
 
     QString email;
     QString password;
@@ -42,6 +44,7 @@ signals:
     void message(const QString& text);
 
 private:
+    void _wipeSecrets();
     std::shared_ptr<PinSecurity> _security;
     bool _sending = false;
     bool _passwordHidden = true;

@@ -4,7 +4,7 @@
 
 namespace lumbrisk {
 
-QCoro::Task<bool> PinSecurity::setupPin(std::string pin) {
+QCoro::Task<bool> PinSecurity::setupPin(SecretText pin) {
     return _service.setupPin(std::move(pin));
 }
 
@@ -12,17 +12,17 @@ QCoro::Task<PinAttemptResult> PinSecurity::getPinAttemptStatus() {
     return _service.getPinAttemptStatus();
 }
 
-QCoro::Task<PinAttemptResult> PinSecurity::verifyPinAttempt(std::string pin) {
+QCoro::Task<PinAttemptResult> PinSecurity::verifyPinAttempt(SecretText pin) {
     return _service.verifyPinAttempt(std::move(pin));
 }
 
-QCoro::Task<bool> PinSecurity::changePin(std::string currentPin, std::string newPin) {
+QCoro::Task<bool> PinSecurity::changePin(SecretText currentPin, SecretText newPin) {
     return _service.changePin(std::move(currentPin), std::move(newPin));
 }
 
 QCoro::Task<PinRecoveryResult> PinSecurity::resetPinWithStoreCredentials(std::string email,
-                                                                         std::string password,
-                                                                         std::string newPin) {
+                                                                         SecretText password,
+                                                                         SecretText newPin) {
     return _service.resetPinWithStoreCredentials(std::move(email), std::move(password),
                                                  std::move(newPin));
 }

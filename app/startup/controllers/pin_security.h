@@ -22,13 +22,13 @@ public:
     explicit PinSecurity(SecurityService& service) : _service(service) {}
     virtual ~PinSecurity() = default;
 
-    virtual QCoro::Task<bool> setupPin(std::string pin);
+    virtual QCoro::Task<bool> setupPin(SecretText pin);
     virtual QCoro::Task<PinAttemptResult> getPinAttemptStatus();
-    virtual QCoro::Task<PinAttemptResult> verifyPinAttempt(std::string pin);
-    virtual QCoro::Task<bool> changePin(std::string currentPin, std::string newPin);
+    virtual QCoro::Task<PinAttemptResult> verifyPinAttempt(SecretText pin);
+    virtual QCoro::Task<bool> changePin(SecretText currentPin, SecretText newPin);
     virtual QCoro::Task<PinRecoveryResult> resetPinWithStoreCredentials(std::string email,
-                                                                        std::string password,
-                                                                        std::string newPin);
+                                                                        SecretText password,
+                                                                        SecretText newPin);
     virtual QCoro::Task<std::optional<std::string>> sendPasswordResetForStoreEmail(
         std::string email);
     virtual QCoro::Task<std::optional<std::string>> getSignedInEmailAsync();

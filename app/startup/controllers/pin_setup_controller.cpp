@@ -1,6 +1,7 @@
 #include "startup/controllers/pin_setup_controller.h"
 
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 
 namespace lumbrisk {
 
@@ -10,6 +11,11 @@ PinSetupController::PinSetupController(std::shared_ptr<PinSecurity> security,
       _security(std::move(security)),
       _onSetupComplete(std::move(onSetupComplete)) {}
 
+PinSetupController::~PinSetupController() {
+    wipeSecret(pin);
+    wipeSecret(confirmPin);
+}
+
 QCoro::Task<void> PinSetupController::_setupPin() {
     if (busy()) {
         co_return;
@@ -17,25 +23,25 @@ QCoro::Task<void> PinSetupController::_setupPin() {
     const std::shared_ptr<PinSecurity> security = _security;
     try {
         setError(QString());
-        const std::string entered = trimmedUtf8(pin);
-        const std::string confirmation = trimmedUtf8(confirmPin);
+        SecretText entered = secretUtf8(pin).trimmed();
         if (entered.empty()) {
             refuse(kEmptyPinText, pinInput);
             co_return;
         }
-        if (!SecurityService::isValidPinFormat(entered)) {
+        if (!SecurityService::isValidPinFormat(entered.view())) {
             refuse(kBadPinText, pinInput);
             co_return;
         }
-        if (confirmation != entered) {
+        if (secretUtf8(confirmPin).trimmed().view() != entered.view()) {
             refuse(kPinsDifferText, confirmInput);
             co_return;
         }
         bool stored = false;
         {
             const BusyScope working(this);
-            stored = co_await guard(security->setupPin(entered));
+            stored = co_await guard(security->setupPin(std::move(entered)));
         }
+        _wipeEntries();
         if (stored) {
             emit message(QStringLiteral("PIN set successfully!"));
             if (_onSetupComplete) {
@@ -46,8 +52,15 @@ QCoro::Task<void> PinSetupController::_setupPin() {
         }
     } catch (const ControllerGone&) {
     } catch (...) {
+        _wipeEntries();
         refuse(pinErrorText(std::current_exception()), pinInput);
     }
+}
+
+void PinSetupController::_wipeEntries() {
+    wipeSecret(pin);
+    wipeSecret(confirmPin);
+    emit changed();
 }
 
 }  // namespace lumbrisk

@@ -19,6 +19,8 @@ public:
 
     PinSetupController(std::shared_ptr<PinSecurity> security, std::function<void()> onSetupComplete,
                        QObject* parent = nullptr);
+    // The typed PINs and password are wiped once checked and when it goes.
+    ~PinSetupController() override;
 
     QString pin;
     QString confirmPin;
@@ -29,6 +31,7 @@ signals:
     void message(const QString& text);
 
 private:
+    void _wipeEntries();
     std::shared_ptr<PinSecurity> _security;
     std::function<void()> _onSetupComplete;
 };

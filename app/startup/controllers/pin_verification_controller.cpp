@@ -4,12 +4,17 @@
 #include <cstdint>
 
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 
 namespace lumbrisk {
 
 PinVerificationController::PinVerificationController(std::shared_ptr<PinSecurity> security,
                                                      QObject* parent)
     : ScreenController(parent), _security(std::move(security)) {}
+
+PinVerificationController::~PinVerificationController() {
+    wipeSecret(pin);
+}
 
 QString PinVerificationController::_lockoutMessage(std::chrono::microseconds remaining) {
     const std::int64_t seconds = std::max<std::int64_t>(
@@ -41,32 +46,32 @@ QCoro::Task<void> PinVerificationController::_verifyPin() {
     const auto refusePin = [this](const QString& text) { refuse(text, pinInput); };
     try {
         setError(QString());
-        const std::string entered = trimmedUtf8(pin);
+        SecretText entered = secretUtf8(pin).trimmed();
         if (entered.empty()) {
             refusePin(kEmptyPinText);
             co_return;
         }
-        if (!SecurityService::isValidPinFormat(entered)) {
+        if (!SecurityService::isValidPinFormat(entered.view())) {
             refusePin(kBadPinText);
             co_return;
         }
         PinAttemptResult result;
         {
             const BusyScope working(this);
-            result = co_await guard(security->verifyPinAttempt(entered));
+            result = co_await guard(security->verifyPinAttempt(std::move(entered)));
         }
+        wipeSecret(pin);
         if (result.success) {
             emit verified();
         } else if (result.lockedOut) {
-            pin.clear();
             refusePin(_lockoutMessage(result.lockoutRemaining));
         } else {
-            pin.clear();
             refusePin(QStringLiteral("Incorrect PIN (%1 attempts remaining)")
                           .arg(result.remainingAttempts));
         }
     } catch (const ControllerGone&) {
     } catch (...) {
+        wipeSecret(pin);
         refusePin(pinErrorText(std::current_exception()));
     }
 }

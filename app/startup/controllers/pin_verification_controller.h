@@ -19,7 +19,9 @@ public:
 
     explicit PinVerificationController(std::shared_ptr<PinSecurity> security,
                                        QObject* parent = nullptr);
+    ~PinVerificationController() override;
 
+    // Wiped once checked.
     QString pin;
 
     QCoro::Task<void> _loadAttemptStatus();

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "core/secret_text.h"
+
 #include "account/store_regional_profile.h"
 
 class QWidget;
@@ -25,8 +27,8 @@ public:
 
     virtual QCoro::Task<StoreSetupResult> loginStore(std::string email,
                                                      std::optional<std::string> linkedStoreId,
-                                                     std::string password) = 0;
-    virtual QCoro::Task<StoreSetupResult> createStore(std::string email, std::string password,
+                                                     SecretText password) = 0;
+    virtual QCoro::Task<StoreSetupResult> createStore(std::string email, SecretText password,
                                                       StoreRegionalProfile profile,
                                                       std::string storeName) = 0;
     // Opens the privacy policy (true) or the terms and conditions.

@@ -4,6 +4,7 @@
 
 #include "account/store_service.h"
 #include "ui/base/qt_text.h"
+#include "ui/base/secret_qt_text.h"
 
 namespace lumbrisk {
 namespace {
@@ -27,6 +28,16 @@ StoreSetupController::StoreSetupController(std::shared_ptr<StoreSetupActions> ac
         _actions->track("store_setup_viewed", "startup_gate", std::nullopt);
     } catch (...) {
     }
+}
+
+StoreSetupController::~StoreSetupController() {
+    _wipePasswords();
+}
+
+void StoreSetupController::_wipePasswords() {
+    wipeSecret(newPassword);
+    wipeSecret(confirmPassword);
+    wipeSecret(loginPassword);
 }
 
 void StoreSetupController::toggleNewPasswordHidden() {
@@ -98,7 +109,7 @@ QCoro::Task<void> StoreSetupController::_submitLogin() {
     try {
         _setLoginError(QString());
         const std::string email = trimmedUtf8(loginEmail);
-        const std::string password = utf8(loginPassword);
+        SecretText password = secretUtf8(loginPassword);
         if (!_isValidEmail(email)) {
             refuseLogin(kInvalidEmail, loginEmailInput);
             co_return;
@@ -115,8 +126,12 @@ QCoro::Task<void> StoreSetupController::_submitLogin() {
         StoreSetupResult result;
         {
             const BusyScope working(this);
-            result = co_await guard(actions->loginStore(email, _linkedStoreId, password));
+            result =
+                co_await guard(actions->loginStore(email, _linkedStoreId, std::move(password)));
         }
+        // Checked: a refused password is typed anew.
+        wipeSecret(loginPassword);
+        emit changed();
         if (result.ok) {
             if (_onComplete) {
                 _onComplete();
@@ -186,8 +201,7 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
         _setNewStoreError(QString());
         const std::string name = trimmedUtf8(storeName);
         const std::string email = trimmedUtf8(newEmail);
-        const std::string password = utf8(newPassword);
-        const std::string confirmation = utf8(confirmPassword);
+        SecretText password = secretUtf8(newPassword);
         if (!StoreService::isValidStoreName(name)) {
             refuseNewStore(QStringLiteral("Use English letters/numbers only (min 3 chars)."),
                            "invalid_store_name", storeNameInput);
@@ -203,7 +217,7 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
                            "weak_password", newPasswordInput);
             co_return;
         }
-        if (confirmation != password) {
+        if (secretUtf8(confirmPassword).view() != password.view()) {
             refuseNewStore(QStringLiteral("Passwords do not match."), "password_mismatch",
                            confirmPasswordInput);
             co_return;
@@ -225,8 +239,8 @@ QCoro::Task<void> StoreSetupController::_submitNewStore() {
         StoreSetupResult result;
         {
             const BusyScope working(this);
-            result =
-                co_await guard(actions->createStore(email, password, std::move(profile), name));
+            result = co_await guard(
+                actions->createStore(email, std::move(password), std::move(profile), name));
         }
         if (result.ok) {
             if (_onComplete) {

@@ -37,6 +37,9 @@ public:
     StoreSetupController(std::shared_ptr<StoreSetupActions> actions,
                          std::function<void()> onComplete, std::optional<std::string> linkedStoreId,
                          QObject* parent = nullptr);
+    // The login password is wiped once checked (a new store's are kept for
+    // a retry after a refused name); every password when it goes.
+    ~StoreSetupController() override;
 
     // Inputs, as typed.
     QString storeName;
@@ -77,6 +80,7 @@ signals:
     void message(const QString& text);
 
 private:
+    void _wipePasswords();
     void _setNewStoreError(const QString& text);
     void _setLoginError(const QString& text);
     void _trackRegistrationFailure(const std::string& status);

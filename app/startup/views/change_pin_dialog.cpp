@@ -9,6 +9,7 @@
 #include "async/detach.h"
 #include "startup/views/pin_dialog_parts.h"
 #include "startup/views/pin_recovery_dialog.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -56,11 +58,11 @@ ChangePinDialog::ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget*
     layout->addLayout(actions);
 
     connect(_current->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->currentPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->currentPin, t); });
     connect(_newPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->newPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->newPin, t); });
     connect(_confirmPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->confirmPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->confirmPin, t); });
     connect(_save, &QPushButton::clicked, this, [this] { detach(_controller->_changePin()); });
     connect(_cancel, &QPushButton::clicked, this, &ChangePinDialog::reject);
     connect(_forgot, &QPushButton::clicked, this, [this] { detach(_recoverPin()); });
@@ -79,6 +81,7 @@ ChangePinDialog::ChangePinDialog(std::shared_ptr<PinSecurity> security, QWidget*
         accept();
         showSnackBar(host, QStringLiteral("PIN changed successfully"), 4000);
     });
+    wipeSecretFieldsWhenFinished(this);
     _sync();
     _current->focusSoon();
 }
@@ -91,6 +94,9 @@ void ChangePinDialog::reject() {
 
 void ChangePinDialog::_sync() {
     const bool busy = _controller->busy();
+    syncSecretField(_current->edit(), _controller->currentPin);
+    syncSecretField(_newPin->edit(), _controller->newPin);
+    syncSecretField(_confirmPin->edit(), _controller->confirmPin);
     _error->showError(_controller->error());
     for (QWidget* w :
          std::initializer_list<QWidget*>{_current, _forgot, _newPin, _confirmPin, _cancel, _save}) {

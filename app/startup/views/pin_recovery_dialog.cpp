@@ -8,6 +8,7 @@
 
 #include "async/detach.h"
 #include "startup/views/pin_dialog_parts.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -68,11 +70,11 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
     connect(_email->edit(), &QLineEdit::textChanged, this,
             [this](const QString& t) { _controller->email = t; });
     connect(_password->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->password = t; });
+            [this](const QString& t) { mirrorSecret(_controller->password, t); });
     connect(_newPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->newPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->newPin, t); });
     connect(_confirmPin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->confirmPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->confirmPin, t); });
     connect(_resetPin, &QPushButton::clicked, this, [this] { detach(_controller->_recoverPin()); });
     connect(_resetPassword, &QPushButton::clicked, this,
             [this] { detach(_controller->_sendPasswordResetEmail()); });
@@ -99,6 +101,7 @@ PinRecoveryDialog::PinRecoveryDialog(std::shared_ptr<PinSecurity> security, QWid
     });
     connect(_controller, &PinRecoveryController::message, this,
             [this](const QString& text) { showSnackBar(snackHost(this), text, 4000); });
+    wipeSecretFieldsWhenFinished(this);
     _sync();
     _email->focusSoon();
     detach(_controller->_loadSignedInEmail());
@@ -113,6 +116,9 @@ void PinRecoveryDialog::reject() {
 void PinRecoveryDialog::_sync() {
     const PinRecoveryController& c = *_controller;
     _account->setText(c.accountLine());
+    syncSecretField(_password->edit(), c.password);
+    syncSecretField(_newPin->edit(), c.newPin);
+    syncSecretField(_confirmPin->edit(), c.confirmPin);
     _password->setPasswordHidden(c.passwordHidden());
     _error->showError(c.error());
     for (QWidget* w : std::initializer_list<QWidget*>{_email, _password, _newPin, _confirmPin}) {

@@ -7,12 +7,14 @@
 #include <QVBoxLayout>
 
 #include "async/detach.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -67,9 +69,9 @@ PinSetupScreen::PinSetupScreen(std::function<void()> onSetupComplete,
     outer->addWidget(new ResponsiveScrollFrame(card, 420, QMargins(20, 24, 20, 24), true));
 
     connect(_pin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->pin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->pin, t); });
     connect(_confirm->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& t) { _controller->confirmPin = t; });
+            [this](const QString& t) { mirrorSecret(_controller->confirmPin, t); });
     connect(_confirm->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
             detach(_controller->_setupPin());
@@ -97,6 +99,8 @@ void PinSetupScreen::_focusInput(int input) {
 
 void PinSetupScreen::_sync() {
     const bool busy = _controller->busy();
+    syncSecretField(_pin->edit(), _controller->pin);
+    syncSecretField(_confirm->edit(), _controller->confirmPin);
     _error->showError(_controller->error());
     _pin->setEnabled(!busy);
     _confirm->setEnabled(!busy);

@@ -9,6 +9,7 @@
 #include "async/detach.h"
 #include "startup/views/pin_dialog_parts.h"
 #include "startup/views/pin_recovery_dialog.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialogs.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -53,7 +55,7 @@ PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> securi
     layout->addLayout(actions);
 
     connect(_pin->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _controller->pin = text; });
+            [this](const QString& text) { mirrorSecret(_controller->pin, text); });
     connect(_pin->edit(), &QLineEdit::returnPressed, this, [this] {
         if (!_controller->busy()) {
             detach(_controller->_verifyPin());
@@ -67,6 +69,7 @@ PinVerificationDialog::PinVerificationDialog(std::shared_ptr<PinSecurity> securi
     // After a refusal the next PIN is typed into the field, enabled again by then.
     connect(_controller, &PinVerificationController::focusRequested, this,
             [this] { _pin->focusSoon(); });
+    wipeSecretFieldsWhenFinished(this);
     _sync();
     _pin->focusSoon();
     detach(_controller->_loadAttemptStatus());
@@ -80,7 +83,7 @@ void PinVerificationDialog::reject() {
 
 void PinVerificationDialog::_sync() {
     const bool busy = _controller->busy();
-    syncText(_pin->edit(), _controller->pin);
+    syncSecretField(_pin->edit(), _controller->pin);
     _error->showError(_controller->error());
     for (QWidget* w : std::initializer_list<QWidget*>{_pin, _forgot, _cancel, _verify}) {
         w->setEnabled(!busy);

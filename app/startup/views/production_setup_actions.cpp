@@ -16,13 +16,13 @@ public:
 
     QCoro::Task<StoreSetupResult> loginStore(std::string email,
                                              std::optional<std::string> linkedStoreId,
-                                             std::string password) override {
+                                             SecretText password) override {
         const StoreAuthResult result = co_await _app.storeAccount.loginStore(
             std::move(email), std::move(linkedStoreId), std::move(password));
         co_return StoreSetupResult{result.ok, result.error};
     }
 
-    QCoro::Task<StoreSetupResult> createStore(std::string email, std::string password,
+    QCoro::Task<StoreSetupResult> createStore(std::string email, SecretText password,
                                               StoreRegionalProfile profile,
                                               std::string storeName) override {
         const StoreAuthResult result = co_await _app.storeAccount.createStore(

@@ -14,12 +14,14 @@
 
 #include "async/detach.h"
 #include "startup/views/country_currency_fields.h"
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_box.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -336,9 +338,9 @@ QWidget* StoreSetupView::_buildNewStoreTab() {
     connect(_newEmail->edit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { _controller->newEmail = text; });
     connect(_newPassword->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _controller->newPassword = text; });
+            [this](const QString& text) { mirrorSecret(_controller->newPassword, text); });
     connect(_confirmPassword->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _controller->confirmPassword = text; });
+            [this](const QString& text) { mirrorSecret(_controller->confirmPassword, text); });
     connect(_storeName->edit(), &QLineEdit::returnPressed, _preset,
             [this] { _preset->setFocus(); });
     connect(_newEmail->edit(), &QLineEdit::returnPressed, this,
@@ -391,7 +393,7 @@ QWidget* StoreSetupView::_buildLoginTab() {
     connect(_loginEmail->edit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { _controller->loginEmail = text; });
     connect(_loginPassword->edit(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { _controller->loginPassword = text; });
+            [this](const QString& text) { mirrorSecret(_controller->loginPassword, text); });
     connect(_loginEmail->edit(), &QLineEdit::returnPressed, this,
             [this] { _loginPassword->edit()->setFocus(); });
     connect(_loginPassword->edit(), &QLineEdit::returnPressed, this, [this] {
@@ -416,6 +418,7 @@ void StoreSetupView::_sync() {
     _newPassword->setPasswordHidden(c.hideNewPassword());
     _confirmPassword->setPasswordHidden(c.hideConfirmPassword());
     _loginPassword->setPasswordHidden(c.hideLoginPassword());
+    syncSecretField(_loginPassword->edit(), c.loginPassword);
     for (QWidget* w : _disabledWhileBusy) {
         w->setEnabled(!c.busy());
     }

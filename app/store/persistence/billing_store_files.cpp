@@ -22,7 +22,7 @@ fs::path restoreWritePath(const fs::path& database) {
 }
 
 void removeDatabaseFiles(const fs::path& database) {
-    for (const char* suffix : {"", "-wal", "-shm"}) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         fs::remove(withSuffix(database, suffix));
     }
 }
@@ -34,10 +34,11 @@ std::optional<fs::path> replaceDatabaseKeepingAside(const fs::path& database,
 
 std::optional<fs::path> settleDatabaseFiles(const fs::path& database) {
     completeInterruptedReplacement(database, kWhat, {"-wal", "-shm"});
-    // What a restore cut short before its new file was whole had written.
+    // What a restore cut short before its new file was whole had written
+    // (with the rollback journal SQLite keeps while it makes the file).
     // Never opened, so one that cannot go harms nothing: the next restore
     // removes it first, or fails.
-    for (const char* suffix : {"", "-wal", "-shm"}) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         std::error_code ignored;
         fs::remove(withSuffix(restoreWritePath(database), suffix), ignored);
     }

@@ -13,7 +13,7 @@ namespace lumbrisk {
 // database's place with one rename once it is whole.
 std::filesystem::path restoreWritePath(const std::filesystem::path& database);
 
-// Removes the file and its -wal and -shm. Throws std::filesystem::filesystem_error.
+// Removes the file and its -wal, -shm and -journal. Throws std::filesystem::filesystem_error.
 void removeDatabaseFiles(const std::filesystem::path& database);
 
 // Puts the whole file `replacement` at the database's place, keeping the

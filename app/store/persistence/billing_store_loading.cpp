@@ -609,11 +609,12 @@ void keepFreedMemoryForReloads() {
 #endif
 }
 
-// Why a load that found a file failed. A file this user may not write (or
-// in a folder it may not write, where the journal files go) fails to open
-// however whole it is: that is named, so the owner is not sent to a
-// restore, which could not write either.
-BillingStoreLoadException::Cause loadFailureCause(const std::filesystem::path& path) {
+}  // namespace
+
+// A file this user may not write (or in a folder it may not write, where the
+// journal files go) fails to open however whole it is.
+BillingStoreLoadException::Cause billing_store_parts::loadFailureCause(
+    const std::filesystem::path& path) {
     switch (writeBlockFor(path)) {
         case WriteBlock::folder:
             return BillingStoreLoadException::Cause::folderNotWritable;
@@ -624,6 +625,8 @@ BillingStoreLoadException::Cause loadFailureCause(const std::filesystem::path& p
     }
     return BillingStoreLoadException::Cause::unreadable;
 }
+
+namespace {
 
 // The tables of `scope` read into `snapshot`, and what was read into `cache`.
 void readTables(SqlExecutor& executor, BillingStoreLoadScope scope, BillingStoreSnapshot& snapshot,
@@ -752,6 +755,9 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
             read = co_await reading;
         } catch (const BillingStoreBusyException&) {
             throw;
+        } catch (const BillingStoreLoadException&) {
+            // A journal kept aside: no new store in its place.
+            throw;
         } catch (...) {
             // The load under the lock below reads again and decides what the
             // failure means (a damaged file, the settings-held store).
@@ -762,27 +768,9 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
     }
     auto guard = co_await _storeLock().lock();
     const std::filesystem::path path = _databaseFilePath();
-    std::optional<std::filesystem::path> journalWithoutFile;
     if (!_state->database) {
         co_await _closeReadDatabase();
-        try {
-            journalWithoutFile = settleDatabaseFiles(path);
-        } catch (const std::exception& error) {
-            // A restore that cannot be finished: the file in place may lack
-            // its journal, and must not be read as if whole.
-            logLine(std::string("The billing database files could not be settled: ") +
-                    error.what());
-            throw BillingStoreLoadException(path, loadFailureCause(path));
-        }
-    }
-    if (journalWithoutFile) {
-        // The store it belonged to is gone: never an empty shop in its place
-        // without a word.
-        std::filesystem::path kept = journalWithoutFile->string() + "-wal";
-        if (!std::filesystem::exists(kept)) {
-            kept = journalWithoutFile->string() + "-shm";
-        }
-        throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::unreadable, kept);
+        _settleDatabaseFiles();
     }
     const bool fileExisted = std::filesystem::exists(path);
 
@@ -795,6 +783,8 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
         });
         co_return co_await reading;
     } catch (const BillingStoreBusyException&) {
+        throw;
+    } catch (const BillingStoreLoadException&) {
         throw;
     } catch (const SqlException& error) {
         throwIfBusy(error);
@@ -815,6 +805,7 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
             hasBusinessRows = true;
         }
         if (hasBusinessRows) {
+            co_await _closeRefusedDatabase();
             throw BillingStoreLoadException(path, loadFailureCause(path));
         }
     }
@@ -823,12 +814,15 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::load(BillingStoreLoadScop
         co_return legacy;
     }
     if (fileExisted) {
+        co_await _closeRefusedDatabase();
         throw BillingStoreLoadException(path, loadFailureCause(path));
     }
-    // A folder where no store can be made is named, not opened as a shop
+    // A folder where no store can be made (one this user may not write, or
+    // one that cannot be created at all) is named, not opened as a shop
     // whose every sale would fail at its save.
-    if (std::error_code ec; std::filesystem::is_directory(path.parent_path(), ec) &&
-                            writeBlockFor(path) == WriteBlock::folder) {
+    std::error_code ec;
+    const bool folderMade = std::filesystem::is_directory(path.parent_path(), ec);
+    if ((!database && !folderMade) || (folderMade && writeBlockFor(path) == WriteBlock::folder)) {
         throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::folderNotWritable);
     }
     co_return BillingStoreSnapshot::empty();

@@ -485,7 +485,7 @@ QCoro::Task<BillingStoreSnapshot> BillingStoreService::_restoreIntoNewFile(
     } catch (...) {
         forget();
         std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             std::filesystem::remove(written.string() + suffix, ignored);
         }
         throw;

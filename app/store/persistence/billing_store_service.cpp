@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/log.h"
 #include "core/number_text.h"
 #include "store/persistence/billing_store_files.h"
 #include "store/persistence/billing_store_service_parts.h"
@@ -204,9 +205,53 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabase() {
     }
     // A reader left from a database that closed goes with it.
     co_await _closeReadDatabase();
-    settleDatabaseFiles(_databaseFilePath());
+    _settleDatabaseFiles();
     auto opening = _openDatabaseAt(_databaseFilePath());
     co_return co_await opening;
+}
+
+void BillingStoreService::_settleDatabaseFiles() {
+    const std::filesystem::path path = _databaseFilePath();
+    std::optional<std::filesystem::path> journalWithoutFile;
+    try {
+        journalWithoutFile = settleDatabaseFiles(path);
+    } catch (const std::exception& error) {
+        // A restore that cannot be finished: the file in place may lack its
+        // journal, and must not be read as if whole.
+        logLine(std::string("The billing database files could not be settled: ") + error.what());
+        throw BillingStoreLoadException(path, loadFailureCause(path));
+    }
+    if (journalWithoutFile) {
+        // The store it belonged to is gone: never an empty shop in its place
+        // without a word.
+        std::filesystem::path kept = journalWithoutFile->string() + "-wal";
+        if (!std::filesystem::exists(kept)) {
+            kept = journalWithoutFile->string() + "-shm";
+        }
+        throw BillingStoreLoadException(path, BillingStoreLoadException::Cause::unreadable, kept);
+    }
+}
+
+QCoro::Task<void> BillingStoreService::_closeRefusedDatabase() {
+    auto closing = _closeDatabase(true);
+    co_await closing;
+}
+
+QCoro::Task<void> BillingStoreService::_closeDatabase(bool leavingFiles) {
+    // The reader first: the writer, closing last, checkpoints the journal
+    // (unless `leavingFiles`).
+    co_await _closeReadDatabase();
+    if (_state->database) {
+        if (leavingFiles) {
+            co_await _state->database->closeLeavingFiles();
+        } else {
+            co_await _state->database->close();
+        }
+    }
+    _state->database.reset();
+    _state->legacyMoveDone = false;
+    _state->knownRevision.reset();
+    _state->clearPayloadCache();
 }
 
 QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabaseAt(
@@ -270,15 +315,9 @@ QCoro::Task<void> BillingStoreService::_closeReadDatabase() {
 
 QCoro::Task<void> BillingStoreService::close() {
     auto guard = co_await _storeLock().lock();
-    // The reader first: the writer, closing last, checkpoints the journal.
-    co_await _closeReadDatabase();
-    if (_state->database) {
-        co_await _state->database->close();
-    }
-    _state->database.reset();
-    _state->legacyMoveDone = false;
+    auto closing = _closeDatabase(false);
+    co_await closing;
     _state->selectedPath.reset();
-    _state->clearPayloadCache();
 }
 
 // ---------------------------------------------------------------- meta and row tests

@@ -129,8 +129,10 @@ struct CachedRowPayload {
 // holding the lock only for a moment before and after: no write waits
 // behind it (the counter's lines go on while the history is read). Nor does
 // a write fold the journal into the database file: a third connection does
-// that beside the writes, and stops whenever the writer closes. Call from
-// the UI thread.
+// that beside the writes, and stops whenever the writer closes; only writes
+// back to back that outrun it have the writer fold the journal between two
+// of them, so it stays bounded. A store a load refuses is closed keeping its
+// files as they lie. Call from the UI thread.
 class BillingStoreService {
 public:
     static constexpr int kSchemaVersion = 7;
@@ -291,6 +293,16 @@ public:
 
 private:
     QCoro::Task<void> _moveLegacyStoreOnce(std::shared_ptr<SqlDatabase> database);
+    // Call before the database opens: finishes or clears what a killed
+    // restore left, and throws BillingStoreLoadException naming a journal
+    // found without its database (kept aside) or files that cannot be
+    // settled.
+    void _settleDatabaseFiles();
+    // A store a load refuses closes keeping its files as they lie (no
+    // checkpoint folds its journal in); the next call opens it afresh.
+    QCoro::Task<void> _closeRefusedDatabase();
+    // Closes both connections and forgets what was read through them.
+    QCoro::Task<void> _closeDatabase(bool leavingFiles);
     // The full load on the read connection.
     QCoro::Task<BillingStoreSnapshot> _loadBesideWrites();
     // Closes the read connection, after the read running on it.

@@ -272,6 +272,11 @@ void forEachTable(Snapshot& s, F&& f) {
     f(kProductLogs, s.productLogs);
 }
 
+// Why a load that found a file failed: a file, or a folder, this user may
+// not write is named (a restore could not write either); anything else is
+// unreadable.
+BillingStoreLoadException::Cause loadFailureCause(const std::filesystem::path& path);
+
 // A lock that outlasted the busy timeout reads as the database being in use,
 // never as a damaged file or a failed write.
 inline void throwIfBusy(const SqlException& error) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/folders.h"
+#include "store/persistence/sql_checkpointer.h"
 
 namespace lumbrisk {
 namespace {
@@ -231,156 +232,6 @@ void SqlBatch::remove(std::string_view table, std::string_view where, SqlArgs wh
     _statements.push_back({deleteText(table, where), std::move(whereArgs)});
 }
 
-// ---------------------------------------------------------------- SqlCheckpointer
-
-// Folds a writer's WAL journal into the database file on a connection and
-// worker thread of its own, so no commit of the writer waits for the copy
-// and its sync. The writer's WAL hook asks for a checkpoint after a commit
-// that leaves `pages` or more in the journal beyond what the last checkpoint
-// copied; asks that come while one waits are one ask. The worker and its
-// connection start with the first ask.
-//
-// The journal starts again from its head at the first write after a
-// checkpoint copied all of it. Under writes without a pause it keeps growing
-// meanwhile (each checkpoint copies what came before it), and starts again
-// after the first pause.
-class SqlCheckpointer {
-public:
-    SqlCheckpointer(std::filesystem::path path, int pages, std::int64_t synchronous)
-        : _path(std::move(path)), _pages(pages), _synchronous(synchronous) {}
-    ~SqlCheckpointer() { stop(); }
-    SqlCheckpointer(const SqlCheckpointer&) = delete;
-    SqlCheckpointer& operator=(const SqlCheckpointer&) = delete;
-
-    // The writer's WAL hook, on the writer's worker after each commit.
-    // Nothing may leave it by an exception (it is called from SQLite's C
-    // code): a checkpoint that could not be asked for waits for the next
-    // commit's ask.
-    static int onCommit(void* self, sqlite3*, const char*, int walPages) noexcept {
-        try {
-            static_cast<SqlCheckpointer*>(self)->_committed(walPages);
-        } catch (...) {
-        }
-        return SQLITE_OK;
-    }
-
-    void hold(bool held) {
-        {
-            std::lock_guard lock(_mutex);
-            _held = held;
-        }
-        _wake.notify_all();
-    }
-
-    void settle() {
-        std::unique_lock lock(_mutex);
-        _wake.wait(lock, [this] { return _stopped || (!_running && (!_waiting || _held)); });
-    }
-
-    // Drops the ask that waits, lets the running checkpoint finish and
-    // closes the connection. Asks after this are ignored.
-    void stop() {
-        {
-            std::lock_guard lock(_mutex);
-            _stopped = true;
-            _waiting = false;
-        }
-        _wake.notify_all();
-        if (_worker.joinable()) {
-            _worker.join();
-        }
-    }
-
-private:
-    void _committed(int walPages) {
-        if (walPages < _lastWalPages) {
-            // The journal started again from its head.
-            _copied = 0;
-        }
-        _lastWalPages = walPages;
-        const int copied = _copied;
-        // A count from before the journal started again is taken for none.
-        if (walPages - (copied <= walPages ? copied : 0) < _pages) {
-            return;
-        }
-        {
-            std::lock_guard lock(_mutex);
-            if (_stopped || _waiting) {
-                return;
-            }
-            if (!_worker.joinable()) {
-                _worker = std::thread([this] { _loop(); });
-            }
-            _waiting = true;
-        }
-        _wake.notify_all();
-    }
-
-    void _loop() {
-        std::unique_lock lock(_mutex);
-        while (true) {
-            _wake.wait(lock, [this] { return _stopped || (_waiting && !_held); });
-            if (_stopped) {
-                break;
-            }
-            _waiting = false;
-            _running = true;
-            lock.unlock();
-            _checkpoint();
-            lock.lock();
-            _running = false;
-            _wake.notify_all();
-        }
-        lock.unlock();
-        if (_db) {
-            // The writer is still open, so this is never the last connection;
-            // it must not checkpoint on its way out all the same.
-            sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            sqlite3_close_v2(_db);
-            _db = nullptr;
-        }
-    }
-
-    void _checkpoint() {
-        if (!_db) {
-            // The writer made the file: never created here.
-            const int code = sqlite3_open_v2(_path.c_str(), &_db,
-                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            const std::string synchronous = "PRAGMA synchronous=" + std::to_string(_synchronous);
-            if (code != SQLITE_OK ||
-                sqlite3_exec(_db, synchronous.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-                sqlite3_close_v2(_db);
-                _db = nullptr;
-                return;
-            }
-        }
-        // A checkpoint another connection runs makes this one busy: the
-        // journal then waits for the next ask.
-        int journal = 0;
-        int copied = 0;
-        if (sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &journal, &copied) ==
-            SQLITE_OK) {
-            _copied = copied;
-        }
-    }
-
-    const std::filesystem::path _path;
-    const int _pages;
-    // The writer's setting: a checkpoint syncs the file as its commits do.
-    const std::int64_t _synchronous;
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    bool _waiting = false;
-    bool _running = false;
-    bool _held = false;
-    bool _stopped = false;
-    std::thread _worker;
-    sqlite3* _db = nullptr;  // on the worker only
-    // Journal pages the last checkpoint left copied into the file.
-    std::atomic<int> _copied{0};
-    int _lastWalPages = 0;  // on the writer's worker only
-};
-
 // ---------------------------------------------------------------- SqlExecutor
 
 SqlExecutor::~SqlExecutor() {
@@ -404,6 +255,7 @@ void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::millisec
     // statement fails with SQLITE_BUSY.
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     _db = db;
+    _busyTimeout = busyTimeout;
 }
 
 bool SqlExecutor::isReadOnly() const {
@@ -416,9 +268,20 @@ void SqlExecutor::_checkpointAside(const std::filesystem::path& path, int pages)
     if (_checkpointer) {
         _checkpointer->stop();
     }
+    std::int64_t pageSize = 4096;
+    forEach("PRAGMA page_size", {}, [&](const SqlRow& row) { pageSize = row.integer(0); });
+    // A journal that started again from its head shrinks back to the mark
+    // at its next commit.
+    execute("PRAGMA journal_size_limit=" + std::to_string(pageSize * pages));
     _checkpointer = std::make_unique<SqlCheckpointer>(path, pages, synchronous);
     // Takes the place of SQLite's checkpoint on commit.
     sqlite3_wal_hook(_db, &SqlCheckpointer::onCommit, _checkpointer.get());
+}
+
+void SqlExecutor::_afterTask() {
+    if (_checkpointer && _db && sqlite3_get_autocommit(_db)) {
+        _checkpointer->foldOnWriterIfDue(_db, _busyTimeout);
+    }
 }
 
 void SqlExecutor::_close(bool checkpoint) {
@@ -692,6 +555,7 @@ void SqlDatabase::_workerLoop() {
             _tasks.pop_front();
         }
         task();
+        _executor._afterTask();
     }
 }
 
@@ -764,7 +628,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
                 });
             }
         } catch (...) {
-            executor._close();
+            // A file refused stays as it lies: its journal is not folded in.
+            executor._close(false);
             throw;
         }
     };
@@ -827,6 +692,12 @@ QCoro::Task<void> SqlDatabase::closeLeavingFiles() {
 void SqlDatabase::_holdCheckpoints(bool held) {
     if (_executor._checkpointer) {
         _executor._checkpointer->hold(held);
+    }
+}
+
+void SqlDatabase::_leaveJournalUnbounded() {
+    if (_executor._checkpointer) {
+        _executor._checkpointer->leaveUnbounded();
     }
 }
 

@@ -190,6 +190,9 @@ private:
     // From now on this connection's commits leave the WAL journal to a
     // checkpointer of its own (see SqlOpenOptions::checkpointAsideAtPages).
     void _checkpointAside(const std::filesystem::path& path, int pages);
+    // Between two tasks of the worker: the journal folded on this connection
+    // once it reached its ceiling (see SqlOpenOptions::checkpointAsideAtPages).
+    void _afterTask();
     // `checkpoint` false: no checkpoint of the journal on the way out. The
     // checkpointer, if any, stops first: nothing writes into the files once
     // this returns, and a closing writer is the last connection.
@@ -224,6 +227,7 @@ private:
     sqlite3* _db = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> _statements;
     bool _inTransaction = false;
+    std::chrono::milliseconds _busyTimeout{0};
     // Kept, stopped, after a close, for the test hold below.
     std::unique_ptr<SqlCheckpointer> _checkpointer;
 };
@@ -250,8 +254,13 @@ struct SqlOpenOptions {
     // journal beyond what the last checkpoint copied asks a checkpoint of a
     // connection and worker thread of their own, set after the configure
     // step: PASSIVE, copying what no reader still needs, never waiting for a
-    // writer or reader nor holding one up. At most one runs and one waits.
-    // Zero leaves SQLite's checkpoint on commit.
+    // writer or reader nor holding one up. At most one runs and one waits;
+    // one that leaves frames written while it ran is asked again at once.
+    // Should the journal still reach twice the mark (writes back to back),
+    // the connection's own worker folds it whole between two of its tasks
+    // and empties the file, unless a reader needs part of it; and a journal
+    // that started again shrinks back to the mark at its next commit. Zero
+    // leaves SQLite's checkpoint on commit.
     int checkpointAsideAtPages = 0;
 };
 
@@ -317,6 +326,9 @@ public:
     // Tests, with checkpointAsideAtPages: while held, a checkpoint asked
     // waits (the journal only grows); let go, it runs.
     void _holdCheckpoints(bool held);
+    // Benchmarks' baseline, with checkpointAsideAtPages: one checkpoint per
+    // ask and none on the writer (also set `PRAGMA journal_size_limit=-1`).
+    void _leaveJournalUnbounded();
     // Tests: returns once no checkpoint runs or waits to run, unless held.
     void _settleCheckpoints();
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -31,6 +32,19 @@ FormField::FormField(const QString& objectName, const QString& label, const QStr
     layout->addWidget(_edit);
 }
 
+FormField::~FormField() {
+    if (_secret) {
+        wipeSecretField(_edit);
+    }
+}
+
+void FormField::keepSecret() {
+    if (!_secret) {
+        _secret = true;
+        keepSecretField(_edit);
+    }
+}
+
 void FormField::setHelper(const QString& text) {
     if (!_helper) {
         _helper = new QLabel;
@@ -45,6 +59,7 @@ void FormField::setHelper(const QString& text) {
 QAction* FormField::addPasswordToggle() {
     _toggle = _edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     _toggle->setObjectName(_edit->objectName() + QStringLiteral("Toggle"));
+    keepSecret();
     setPasswordHidden(true);
     return _toggle;
 }
@@ -66,6 +81,7 @@ void FormField::focusSoon() {
 
 FormField* makePinField(const QString& objectName, const QString& label, const QString& hint) {
     auto* field = new FormField(objectName, label, QStringLiteral("lock"));
+    field->keepSecret();
     QLineEdit* edit = field->edit();
     edit->setEchoMode(QLineEdit::Password);
     edit->setMaxLength(4);

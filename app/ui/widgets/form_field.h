@@ -19,13 +19,18 @@ class FormField : public QWidget {
 public:
     FormField(const QString& objectName, const QString& label, const QString& glyph,
               QWidget* parent = nullptr);
+    // A field kept secret is wiped as it goes.
+    ~FormField() override;
 
     QLineEdit* edit() const { return _edit; }
     QLabel* label() const { return _label; }
     void setHelper(const QString& text);
     // A trailing eye button that asks for the hide flag to flip; the owner
-    // applies the flag with setPasswordHidden.
+    // applies the flag with setPasswordHidden. The field is kept secret.
     QAction* addPasswordToggle();
+    // Holds a PIN or password: no undo, and its text is wiped when the
+    // field goes (keepSecretField).
+    void keepSecret();
     void setPasswordHidden(bool hidden);
     // Focuses the line edit once the current events are handled, so a
     // field enabled again in the same pass can take it.
@@ -36,9 +41,10 @@ private:
     QLineEdit* _edit;
     QLabel* _helper = nullptr;
     QAction* _toggle = nullptr;
+    bool _secret = false;
 };
 
-// A hidden, four-character PIN field with a lock icon.
+// A hidden, four-character PIN field with a lock icon, kept secret.
 FormField* makePinField(const QString& objectName, const QString& label, const QString& hint);
 
 // Focuses `widget` after the current events (a zero-time single shot), when

@@ -64,10 +64,6 @@ QSize billingPageWindowSize(const QWidget* screen) {
     return widest.isValid() ? widest : screen->size();
 }
 
-GuideInfo guideInfoOf(const BillingGuideEntry& entry) {
-    return {entry.title, entry.summary, entry.points};
-}
-
 bool sameDrafts(const BillDrafts& a, const BillDrafts& b) {
     if (a.size() != b.size()) {
         return false;
@@ -131,7 +127,7 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
             _refreshEntry();
         }
     });
-    _build();
+    _build(context.pagesBuildInSteps);
 
     connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });
     // A keystroke in the entry card redraws the card alone.
@@ -172,379 +168,6 @@ BillingPage::~BillingPage() {
 
 QLineEdit* BillingPage::quantityField() const {
     return _stepper ? _stepper->field() : nullptr;
-}
-
-void BillingPage::_build() {
-    _shownBoard.reset();
-    _statusShown = false;
-    if (_content) {
-        _content->deleteLater();
-        _content->hide();
-    }
-    _content = new QWidget;
-    _content->setObjectName(QStringLiteral("billingPageContent"));
-    layout()->addWidget(_content);
-    auto* column = new QVBoxLayout(_content);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
-
-    SlotBoardCallbacks slotCallbacks;
-    QPointer<BillingPage> self(this);
-    slotCallbacks.tap = [self](std::int64_t slot) {
-        if (self) {
-            detach(self->_page->handleSlotTap(slot));
-        }
-    };
-    slotCallbacks.longPress = [self](std::int64_t slot) {
-        if (self && !self->_page->slotGuideShown(slot)) {
-            detach(self->_context.controller._renameSlot(slot));
-        }
-    };
-    slotCallbacks.shift = [self](std::int64_t delta) {
-        if (self) {
-            self->_scrollReverseLSlots(delta);
-        }
-    };
-
-    CurrentBillListActions listActions;
-    listActions.tap = [self](std::size_t index) {
-        if (self) {
-            self->_page->loadItemForCorrection(index);
-        }
-    };
-    listActions.decrease = [self](std::size_t index) {
-        if (self) {
-            detach(self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), -1));
-        }
-    };
-    listActions.increase = [self](std::size_t index) {
-        if (self) {
-            detach(self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), +1));
-        }
-    };
-    // A step by key keeps the focus on its button: Enter again steps again.
-    listActions.keyStep = [self](std::size_t index, std::int64_t delta) {
-        if (self) {
-            detach(
-                self->_page->stepBillItemQuantity(static_cast<std::int64_t>(index), delta, true));
-        }
-    };
-    listActions.discount = [self](std::size_t index) {
-        if (self) {
-            detach(self->_context.controller._editSelectedItemDiscount(
-                static_cast<std::int64_t>(index)));
-        }
-    };
-    _billList = new CurrentBillList(_desktop, listActions);
-    _billList->setObjectName(QStringLiteral("currentBillList"));
-
-    QWidget* entry = _buildEntryCard();
-    _entryCard = entry;
-    // On a short window (1024 x 600, or an unmaximised 1366 x 768, with the
-    // past-date strip above) the parts over the checkout bar may need more
-    // than its height: they scroll, and the bar with the bill's actions
-    // stays whole at the foot. Where there is room they fill the height.
-    auto* upper = new QWidget;
-    upper->setAutoFillBackground(false);
-    if (_desktop) {
-        // The bill takes a column of its own at the page's full height,
-        // beside the entry card, the purchase details and the slots, which
-        // scroll when they need more room. On a short window (1366 x 768)
-        // four lines of the bill would not fit under the entry card; on a
-        // tall one (1920 x 1080) the slots beside a stacked entry card and
-        // bill would leave most of their column empty while the bill kept a
-        // few lines under the card's suggestions. There the entry side keeps
-        // the left column's width and the bill takes the rest; on a short
-        // window the bill keeps the left column's width.
-        auto* row = new QHBoxLayout(upper);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
-        auto* entrySide = new QWidget;
-        entrySide->setObjectName(QStringLiteral("billingEntrySide"));
-        auto* entryColumn = new QVBoxLayout(entrySide);
-        entryColumn->setContentsMargins(0, 0, 0, 0);
-        entryColumn->setSpacing(10);
-        entryColumn->addWidget(entry);
-        _purchaseSlot = new PurchaseSlotView(*_page);
-        // The details keep their height: the column scrolls instead.
-        _purchaseSlot->panel()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        entryColumn->addWidget(_purchaseSlot);
-        _desktopBoard = new DesktopSlotBoard(slotCallbacks);
-        entryColumn->addWidget(_desktopBoard, 1);
-        _pageScroll = new ShortSpaceScroll;
-        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
-        _pageScroll->setWidget(entrySide);
-        row->addWidget(_pageScroll, _sideBySide ? 1 : 0);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::VLine);
-        row->addWidget(divider);
-        _billPanel = new DesktopCurrentBillPanel(_billList);
-        row->addWidget(_billPanel, _sideBySide ? 0 : 1);
-        _billColumn = _sideBySide ? static_cast<QWidget*>(_billPanel) : _pageScroll;
-        _fitBillColumn();
-    } else if (!_sideBySide) {
-        auto* upperColumn = new QVBoxLayout(upper);
-        upperColumn->setContentsMargins(0, 0, 0, 0);
-        upperColumn->setSpacing(10);
-        // As on the wide page: the parts above scroll before the bill shows
-        // fewer than four whole lines.
-        _billList->setWholeLines(4);
-        _compactBoard = new CompactSlotBoard(slotCallbacks);
-        upperColumn->addWidget(_compactBoard);
-        // The main column beside the reverse-L rail, which hides when the
-        // slots do not run along a reversed L.
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto* main = new QVBoxLayout;
-        main->setSpacing(10);
-        // The rail starts 6 above the main column, closing up to the board.
-        main->setContentsMargins(0, 6, 0, 0);
-        main->addWidget(entry);
-        _purchaseSlot = new PurchaseSlotView(*_page);
-        main->addWidget(_purchaseSlot);
-        _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
-        _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
-        main->addWidget(_currentItemsTitle);
-        main->addWidget(_billList, 1);
-        row->addLayout(main, 1);
-        _sideRail = new SlotSideRail(slotCallbacks);
-        row->addWidget(_sideRail);
-        upperColumn->addLayout(row, 1);
-    } else {
-        // A short compact window: under the slots and the entry card the
-        // bill would get a line or less, so it stands beside them at the
-        // window's full height, and the slots and the entry card scroll on
-        // their own when they need more.
-        column->setContentsMargins(12, 6, 12, 6);
-        column->setSpacing(6);
-        auto* row = new QHBoxLayout(upper);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        auto* sides = new QHBoxLayout;
-        sides->setSpacing(12);
-        // The rail starts 6 above the two columns, closing up to the top.
-        sides->setContentsMargins(0, 6, 0, 0);
-        auto* entrySide = new QWidget;
-        entrySide->setObjectName(QStringLiteral("billingEntrySide"));
-        auto* entryColumn = new QVBoxLayout(entrySide);
-        entryColumn->setContentsMargins(0, 0, 0, 0);
-        entryColumn->setSpacing(10);
-        _compactBoard = new CompactSlotBoard(slotCallbacks);
-        entryColumn->addWidget(_compactBoard);
-        entryColumn->addWidget(entry);
-        _purchaseSlot = new PurchaseSlotView(*_page);
-        entryColumn->addWidget(_purchaseSlot);
-        entryColumn->addStretch();
-        _pageScroll = new ShortSpaceScroll;
-        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
-        _pageScroll->setWidget(entrySide);
-        sides->addWidget(_pageScroll, 9);
-        _currentItemsTitle = new QLabel(QStringLiteral("Current Items"));
-        _currentItemsTitle->setObjectName(QStringLiteral("currentItemsTitle"));
-        _billList->setHeading(_currentItemsTitle);
-        sides->addWidget(_billList, 11);
-        row->addLayout(sides, 1);
-        _sideRail = new SlotSideRail(slotCallbacks);
-        row->addWidget(_sideRail);
-    }
-    if (!_pageScroll) {
-        _pageScroll = new ShortSpaceScroll;
-        _pageScroll->setObjectName(QStringLiteral("billingPageScroll"));
-        _pageScroll->setWidget(upper);
-        column->addWidget(_pageScroll, 1);
-    } else {
-        column->addWidget(upper, 1);
-    }
-
-    CheckoutBarCallbacks bar;
-    const auto button = [self](BillingCheckoutAction action) {
-        return [self, action] {
-            if (self) {
-                self->_page->runCheckoutButton(action);
-            }
-        };
-    };
-    bar.paid = button(BillingCheckoutAction::paid);
-    bar.credit = button(BillingCheckoutAction::credit);
-    bar.printEstimate = button(BillingCheckoutAction::estimate);
-    bar.printToken = button(BillingCheckoutAction::token);
-    bar.printKot = button(BillingCheckoutAction::kot);
-    bar.shift = button(BillingCheckoutAction::shift);
-    bar.merge = button(BillingCheckoutAction::merge);
-    bar.transferPrintOnly = button(BillingCheckoutAction::transferPrintOnly);
-    bar.transferSave = button(BillingCheckoutAction::transferSave);
-    bar.transferSaveAndPrint = button(BillingCheckoutAction::transferSaveAndPrint);
-    bar.savePurchase = [self] {
-        if (self) {
-            self->_page->runSavePurchaseButton();
-        }
-    };
-    bar.collect = [self] {
-        if (self) {
-            self->_page->runIntent(BillingIntent::collect);
-        }
-    };
-    bar.changeDiscountType = [self](const std::string& type) {
-        if (self) {
-            detach(self->_page->changeDiscountType(type));
-        }
-    };
-    bar.discountEdited = [self](const QString& text) {
-        if (self && !self->_refreshing) {
-            detach(self->_page->commitDiscount(utf8(text)));
-        }
-    };
-    bar.showGuide = [self](const BillingGuideEntry& entry) {
-        if (self && self->_context.showGuide) {
-            self->_context.showGuide(guideInfoOf(entry));
-        }
-    };
-    _checkout = new CheckoutBar(std::move(bar));
-    column->addWidget(_checkout);
-    // A part that makes a widget of its own anew (a board's strip for
-    // another arrangement, the bar's buttons for another layout) puts it at
-    // the end of the window's Tab chain: the chain is set again after it.
-    for (QWidget* part : {static_cast<QWidget*>(_compactBoard), _entryCard,
-                          static_cast<QWidget*>(_purchaseSlot), static_cast<QWidget*>(_billList),
-                          static_cast<QWidget*>(_billPanel), static_cast<QWidget*>(_desktopBoard),
-                          static_cast<QWidget*>(_sideRail), static_cast<QWidget*>(_checkout)}) {
-        if (part) {
-            part->installEventFilter(this);
-        }
-    }
-    _tabChainStale = true;
-}
-
-QWidget* BillingPage::_buildEntryCard() {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("billEntryCard"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    if (_desktop) {
-        auto* header = new QHBoxLayout;
-        auto* title = new QLabel(QStringLiteral("Product Entry"));
-        title->setObjectName(QStringLiteral("entryCardTitle"));
-        header->addWidget(title);
-        header->addStretch();
-        auto* cap = new QLabel(QStringLiteral("F2"));
-        cap->setObjectName(QStringLiteral("shortcutKeyCap"));
-        header->addWidget(cap);
-        column->addLayout(header);
-    }
-    _categoryFilter = new QComboBox;
-    _categoryFilter->setObjectName(QStringLiteral("billingCategoryFilter"));
-    connect(_categoryFilter, &QComboBox::textActivated, this,
-            [this](const QString& text) { _page->changeCategory(utf8(text)); });
-    column->addWidget(_categoryFilter);
-
-    auto* fieldRow = new QHBoxLayout;
-    _productField = new QLineEdit;
-    _productField->setObjectName(QStringLiteral("billingProductField"));
-    // Where every code is meant: a run typed here is its own.
-    _productField->setProperty(kTakesScans, true);
-    markFirstField(_productField);
-    connect(_productField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _page->setProductText(utf8(text)); });
-    fieldRow->addWidget(_productField, 1);
-    _clearButton = new QToolButton;
-    _clearButton->setObjectName(QStringLiteral("clearProductButton"));
-    _clearButton->setText(QStringLiteral("\u2715"));
-    _clearButton->setToolTip(QStringLiteral("Clear product"));
-    connect(_clearButton, &QToolButton::clicked, this, [this] { _page->clearProduct(); });
-    // Its place is kept while it is hidden: the card keeps its size as the
-    // cashier types and scans, so the bill under it does not move (and
-    // need not be drawn again) at every entry.
-    QSizePolicy clearPolicy = _clearButton->sizePolicy();
-    clearPolicy.setRetainSizeWhenHidden(true);
-    _clearButton->setSizePolicy(clearPolicy);
-    fieldRow->addWidget(_clearButton);
-    auto* grid = new QToolButton;
-    grid->setObjectName(QStringLiteral("productGridButton"));
-    grid->setText(QStringLiteral("\u25A6"));
-    grid->setToolTip(QStringLiteral("POS product grid"));
-    connect(grid, &QToolButton::clicked, this, [this] { openProductGrid(); });
-    fieldRow->addWidget(grid);
-    _toolsButton = new QToolButton;
-    _toolsButton->setObjectName(QStringLiteral("toolsButton"));
-    _toolsButton->setText(QStringLiteral("\u2699"));
-    connect(_toolsButton, &QToolButton::clicked, this, [this] { _page->toggleAdvancedTools(); });
-    fieldRow->addWidget(_toolsButton);
-    auto* camera = new QToolButton;
-    camera->setObjectName(QStringLiteral("cameraScannerButton"));
-    camera->setText(QStringLiteral("\u2630"));
-    camera->setToolTip(QStringLiteral("Camera scanner"));
-    connect(camera, &QToolButton::clicked, this, [this] { _page->openCameraScanner(); });
-    fieldRow->addWidget(camera);
-    column->addLayout(fieldRow);
-
-    _status = new ProductEntryStatus;
-    // Like the clear button, the status line keeps its place while hidden.
-    QSizePolicy statusPolicy = _status->sizePolicy();
-    statusPolicy.setRetainSizeWhenHidden(true);
-    _status->setSizePolicy(statusPolicy);
-    column->addWidget(_status);
-    _suggestions = new ProductSuggestionStrip(_desktop, [this](const BillingProduct& product) {
-        for (const auto& candidate : _page->suggestions()) {
-            if (candidate->id == product.id) {
-                _page->selectSuggestedProduct(candidate);
-                return;
-            }
-        }
-    });
-    column->addWidget(_suggestions);
-
-    auto* row = new QHBoxLayout;
-    if (_desktop) {
-        QuantityStepperActions actions;
-        actions.decrease = [this] { _page->stepEntryQuantity(-1); };
-        actions.increase = [this] { _page->stepEntryQuantity(+1); };
-        actions.changed = [this](const QString& text) { _page->setQuantityText(utf8(text)); };
-        actions.submit = [this] { _page->addItem(); };
-        _stepper = new DesktopQuantityStepper(actions);
-        row->addWidget(_stepper);
-        connect(_stepper->field(), &QLineEdit::textEdited, this,
-                [this](const QString& text) { _page->setQuantityText(utf8(text)); });
-        _stepper->field()->installEventFilter(this);
-    } else {
-        auto* minus = new QToolButton;
-        minus->setText(QStringLiteral("\u2212"));
-        minus->setToolTip(QStringLiteral("Decrease quantity"));
-        connect(minus, &QToolButton::clicked, this, [this] { _page->changeQuantity(-1); });
-        _compactQuantity = new QLabel;
-        _compactQuantity->setObjectName(QStringLiteral("compactEntryQuantity"));
-        auto* plus = new QToolButton;
-        plus->setText(QStringLiteral("+"));
-        plus->setToolTip(QStringLiteral("Increase quantity"));
-        connect(plus, &QToolButton::clicked, this, [this] { _page->changeQuantity(+1); });
-        row->addWidget(minus);
-        row->addWidget(_compactQuantity);
-        row->addWidget(plus);
-    }
-    _rateField = new QLineEdit;
-    _rateField->setObjectName(QStringLiteral("billingRateField"));
-    markAmountField(_rateField);
-    _rateField->setPlaceholderText(QStringLiteral("Rate"));
-    connect(_rateField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { _page->setRateText(utf8(text)); });
-    connect(_rateField, &QLineEdit::returnPressed, this, [this] { _page->addItem(); });
-    row->addWidget(_rateField, 1);
-    _addButton = new QPushButton;
-    _addButton->setObjectName(QStringLiteral("billingAddButton"));
-    connect(_addButton, &QPushButton::clicked, this, [this] { _page->addItem(); });
-    row->addWidget(_addButton);
-    column->addLayout(row);
-    // Tab walks the card as it reads: product, quantity, rate, Add; the
-    // small buttons beside them come after.
-    QWidget* previous = _productField;
-    for (QWidget* next : {static_cast<QWidget*>(quantityField()), static_cast<QWidget*>(_rateField),
-                          static_cast<QWidget*>(_addButton)}) {
-        if (next) {
-            QWidget::setTabOrder(previous, next);
-            previous = next;
-        }
-    }
-    return card;
 }
 
 bool BillingPage::_scanBeingTyped() const {
@@ -649,43 +272,70 @@ void BillingPage::_refreshEntry() {
 }
 
 void BillingPage::_refreshBill() {
-    BillingDashboardController& dashboard = _context.controller;
-    const std::int64_t slot = dashboard.selectedSlot();
-    const std::string preset = dashboard.businessPreset();
-    const BillDraft& draft = _page->selectedDraft();
-    const bool transfer = slot == 0;
-    const bool purchase = slot == -1;
-    const std::string label = SlotLayout::_slotLabelFor(slot, dashboard.slotNames(), preset);
+    _refreshLines();
+    _refreshPurchase();
+    _refreshBoards();
+    _refreshCheckout();
+    if (_parts.empty()) {
+        _orderTabChain();
+    }
+}
 
+std::string BillingPage::_slotLabel() const {
+    const BillingDashboardController& dashboard = _context.controller;
+    return SlotLayout::_slotLabelFor(dashboard.selectedSlot(), dashboard.slotNames(),
+                                     dashboard.businessPreset());
+}
+
+void BillingPage::_refreshLines() {
+    if (!_billList) {
+        return;
+    }
+    const BillingDashboardController& dashboard = _context.controller;
+    const std::int64_t slot = dashboard.selectedSlot();
+    const BillDraft& draft = _page->selectedDraft();
     CurrentBillListView view;
     view.recent = _page->lastAddedIndex();
     view.highlightRecent = _page->showLastAdded();
-    view.transfer = transfer;
+    view.transfer = slot == 0;
     view.discount = slot >= 1;
-    view.slotTerm = BusinessPresets::_businessPresetSlotTerm(preset);
+    view.slotTerm = BusinessPresets::_businessPresetSlotTerm(dashboard.businessPreset());
     view.slot = slot;
     if (view.recent && view.highlightRecent) {
         view.banner = BillLineTiles::lastAddedBanner(*draft.items()[*view.recent]);
     }
     _billList->setLines(draft.items(), view);
-    _purchaseSlot->showInPurchaseTable(purchase);
-    if (purchase) {
-        _purchaseSlot->refresh(dashboard.activeBillingDate());
-    }
-    // While the purchase table saves, the page takes no input.
-    _content->setEnabled(!_page->isSavingPurchaseDraft());
     if (_billPanel) {
         _billPanel->setHeader(
-            BillLineTiles::header(label, static_cast<std::int64_t>(draft.items().size()),
-                                  draft.itemCount(), draft.total(), transfer, purchase));
+            BillLineTiles::header(_slotLabel(), static_cast<std::int64_t>(draft.items().size()),
+                                  draft.itemCount(), draft.total(), slot == 0, slot == -1));
     }
+}
 
+void BillingPage::_refreshPurchase() {
+    // While the purchase table saves, the page takes no input.
+    _content->setEnabled(!_page->isSavingPurchaseDraft());
+    if (!_purchaseSlot) {
+        return;
+    }
+    const bool purchase = _context.controller.selectedSlot() == -1;
+    _purchaseSlot->showInPurchaseTable(purchase);
+    if (purchase) {
+        _purchaseSlot->refresh(_context.controller.activeBillingDate());
+    }
+}
+
+void BillingPage::_refreshBoards() {
+    if (!_desktopBoard && !_compactBoard && !_sideRail) {
+        return;
+    }
+    BillingDashboardController& dashboard = _context.controller;
     SlotBoardValues board;
     board.slotCount = dashboard.slotCount();
-    board.selectedSlot = slot;
+    board.selectedSlot = dashboard.selectedSlot();
     board.names = dashboard.slotNames();
     board.sections = dashboard.slotSections();
-    board.preset = preset;
+    board.preset = dashboard.businessPreset();
     board.reverseL = !_desktop && dashboard.verticalSlots();
     board.dateText = DashboardFormats::_formatDateOnly(dashboard.activeBillingDate());
     board.dateClosed = dashboard._isBusinessDateClosed(dashboard.activeBillingDate());
@@ -713,8 +363,17 @@ void BillingPage::_refreshBill() {
         }
         _shownBoard = std::move(board);
     }
+}
+
+void BillingPage::_refreshCheckout() {
+    if (!_checkout) {
+        return;
+    }
+    const BillingDashboardController& dashboard = _context.controller;
+    const std::int64_t slot = dashboard.selectedSlot();
+    const BillDraft& draft = _page->selectedDraft();
     CheckoutBarValues values;
-    values.slotLabel = label;
+    values.slotLabel = _slotLabel();
     values.lineCount = static_cast<std::int64_t>(draft.items().size());
     values.itemCount = draft.itemCount();
     values.subtotal = draft.subtotal();
@@ -722,16 +381,15 @@ void BillingPage::_refreshBill() {
     values.total = draft.total();
     values.waiterTip = draft.waiterTip();
     values.discountType = _page->discountType();
-    values.transferMode = transfer;
-    values.purchaseMode = purchase;
-    values.preset = preset;
+    values.transferMode = slot == 0;
+    values.purchaseMode = slot == -1;
+    values.preset = dashboard.businessPreset();
     values.guideMode = dashboard.guideMode();
     _checkout->setValues(values, window() ? window()->width() : width());
     if (_checkout->discountText() != qtext(_page->discountText()) &&
         !(_checkout->discountField() && _checkout->discountField()->hasFocus())) {
         _checkout->setDiscountText(qtext(_page->discountText()));
     }
-    _orderTabChain();
 }
 
 void BillingPage::_orderTabChain() {

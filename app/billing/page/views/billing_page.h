@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "billing/core/slot_navigator_rules.h"
 #include "billing/page/controller/billing_page_controller.h"
 #include "billing/views/slot_boards.h"
+#include "dashboard/kit/shell_context.h"
 
 class QComboBox;
 class QKeyEvent;
@@ -21,8 +24,9 @@ class QToolButton;
 
 namespace lumbrisk {
 
-struct ShellContext;
 class KeyRun;
+struct CheckoutBarCallbacks;
+struct CurrentBillListActions;
 class CheckoutBar;
 class CompactSlotBoard;
 class CurrentBillList;
@@ -44,7 +48,7 @@ class PurchaseSlotView;
 // board and the checkout bar over the page controller. A thin view: it
 // shows the controller's state, forwards input and moves the focus where
 // the controller asks. Its keys work wherever the focus is inside it.
-class BillingPage : public QWidget {
+class BillingPage : public QWidget, public PageInSteps {
     Q_OBJECT
 
 public:
@@ -83,6 +87,11 @@ public:
     // A run split by a question (its first characters went into the product
     // field as the question came up) is one entry.
     void enterScan(const KeyRun& run, QWidget* typedInto);
+    // Made while the screen opens, the page holds its entry card; each call
+    // puts the next part in (the slots, the bill, the checkout bar), the
+    // last drawing them all. False once the page is whole.
+    bool buildNextPart() override;
+    bool whole() const override { return _parts.empty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,11 +99,26 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void _build();
+    // The page's parts anew: all at once, or (`inSteps`) the entry card now
+    // and the others one a call of buildNextPart.
+    void _build(bool inSteps = false);
+    bool _buildNextPart();
+    // A part put in while the page opens draws itself at once.
+    void _drawPartNow(bool inSteps, void (BillingPage::*draw)());
     QWidget* _buildEntryCard();
+    SlotBoardCallbacks _slotBoardCallbacks();
+    CurrentBillListActions _billListActions();
+    CheckoutBarCallbacks _checkoutCallbacks();
     void _refresh();
     void _refreshEntry();
+    // The bill's parts, each that is in: the lines, the purchase details,
+    // the slots, the checkout bar.
     void _refreshBill();
+    void _refreshLines();
+    void _refreshPurchase();
+    void _refreshBoards();
+    void _refreshCheckout();
+    std::string _slotLabel() const;
     void _focusProductAfterFrame(bool selectAll);
     void _focusQuantityAfterFrame();
     // Keys typed after an entry made before the products were in wait for
@@ -176,6 +200,8 @@ private:
     std::optional<EntryStatusLine> _shownStatus;
     CheckoutBar* _checkout = nullptr;
     PurchaseSlotView* _purchaseSlot = nullptr;
+    // The parts still to be put in, in order.
+    std::deque<std::function<void()>> _parts;
 };
 
 }  // namespace lumbrisk

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -93,7 +94,16 @@ ProductGridSheet::ProductGridSheet(std::shared_ptr<const PosProductGridIndex> in
         _search->clear();
         _refresh();
     });
-    connect(_search, &QLineEdit::textChanged, this, [this] { _refresh(); });
+    _refreshSoon = new QTimer(this);
+    _refreshSoon->setSingleShot(true);
+    _refreshSoon->setInterval(0);
+    connect(_refreshSoon, &QTimer::timeout, this, [this] { _refresh(); });
+    connect(_search, &QLineEdit::textChanged, this, [this] {
+        // The field shows each key at once; the tiles follow once the keys
+        // that came with it are in.
+        _clear->setVisible(!trim(utf8(_search->text())).empty());
+        _refreshSoon->start();
+    });
     column->addWidget(_search);
 
     auto* chipArea = new QScrollArea;
@@ -118,22 +128,28 @@ ProductGridSheet::ProductGridSheet(std::shared_ptr<const PosProductGridIndex> in
     _gridArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     new SmoothWheelScroller(_gridArea, Qt::Vertical, QStringLiteral("product grid"));
     column->addWidget(_gridArea, 1);
+    _gridContent = new QWidget;
+    _gridContent->setObjectName(QStringLiteral("productGridContent"));
+    auto* contentColumn = new QVBoxLayout(_gridContent);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    auto* tiles = new QWidget;
+    _grid = new QGridLayout(tiles);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setSpacing(kTileGap);
+    contentColumn->addWidget(tiles);
+    _empty = makeGridEmptyState();
+    _empty->hide();
+    contentColumn->addWidget(_empty);
+    contentColumn->addStretch(1);
+    _gridArea->setWidget(_gridContent);
+    _buildChips();
     _refresh();
     _search->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<PosProductGridTile*> ProductGridSheet::tiles() const {
-    std::vector<PosProductGridTile*> out;
-    if (!_gridContent) {
-        return out;
-    }
-    auto* grid = qobject_cast<QGridLayout*>(_gridContent->layout());
-    for (int i = 0; grid && i < grid->count(); ++i) {
-        if (auto* tile = qobject_cast<PosProductGridTile*>(grid->itemAt(i)->widget())) {
-            out.push_back(tile);
-        }
-    }
-    return out;
+    return _tiles;
 }
 
 void ProductGridSheet::selectCategory(const std::string& category) {
@@ -142,27 +158,25 @@ void ProductGridSheet::selectCategory(const std::string& category) {
 }
 
 void ProductGridSheet::_refresh() {
+    _refreshSoon->stop();
     _category = _index->effectiveCategory(_category);
     const std::string search = utf8(_search->text());
     _clear->setVisible(!trim(search).empty());
     _visible = _index->visibleProducts(_category, search, _popular);
-    _rebuildChips();
+    // The chips stay; only the selected one changes.
+    for (auto* chip : _chips->findChildren<QPushButton*>(QStringLiteral("productGridChip"))) {
+        chip->setChecked(chip->property("category").toString() == qtext(_category));
+    }
     _layTiles();
 }
 
-void ProductGridSheet::_rebuildChips() {
+void ProductGridSheet::_buildChips() {
     auto* row = static_cast<QHBoxLayout*>(_chips->layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
     const BillingDeskColorsStandIn c = billingDeskColors();
     for (const std::string& option : _index->categoryOptions()) {
         auto* chip = new QPushButton(controlText(qtext(PosProductGridTexts::chipLabel(option))));
         chip->setObjectName(QStringLiteral("productGridChip"));
+        chip->setProperty("category", qtext(option));
         chip->setCheckable(true);
         chip->setChecked(option == _category);
         chip->setAutoDefault(false);
@@ -175,7 +189,7 @@ void ProductGridSheet::_rebuildChips() {
                            "color: %3; border-color: %2; }")
                 .arg(c.slotBorder.name(), c.accentStrong.name(), c.onAccentStrong.name()));
         connect(chip, &QPushButton::clicked, this, [this, option] {
-            // Later: the chip is rebuilt while its own signal runs.
+            // Later: the chips are set again while this one's signal runs.
             QTimer::singleShot(0, this, [this, option] { selectCategory(option); });
         });
         row->addWidget(chip);
@@ -184,44 +198,64 @@ void ProductGridSheet::_rebuildChips() {
 }
 
 void ProductGridSheet::_layTiles() {
-    const int width = _gridArea->viewport()->width();
-    _columns = PosProductGridTexts::columns(width);
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("productGridContent"));
-    if (_visible.empty()) {
-        auto* column = new QVBoxLayout(content);
-        column->addWidget(makeGridEmptyState());
-        column->addStretch();
-    } else {
-        auto* grid = new QGridLayout(content);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(kTileGap);
-        const int tileWidth = std::max(80, (width - kTileGap * (_columns - 1)) / _columns);
-        const int tileHeight =
-            static_cast<int>(tileWidth / PosProductGridTexts::tileAspect(_columns));
-        for (int i = 0; i < _columns; ++i) {
-            grid->setColumnStretch(i, 1);
-        }
-        for (std::size_t i = 0; i < _visible.size(); ++i) {
-            QPointer<ProductGridSheet> self(this);
-            BillingProductRef product = _visible[i];
-            auto* tile = new PosProductGridTile(*product, _transfer, [self, product] {
-                if (self) {
-                    self->_chosen = product;
-                    self->accept();
-                }
-            });
-            tile->setFixedHeight(tileHeight);
-            grid->addWidget(tile, static_cast<int>(i) / _columns, static_cast<int>(i) % _columns);
-        }
-        grid->setRowStretch(static_cast<int>((_visible.size() + _columns - 1) / _columns), 1);
+    // Fewer tiles: the last ones go.
+    while (_tiles.size() > _visible.size()) {
+        PosProductGridTile* tile = _tiles.back();
+        _tiles.pop_back();
+        _tileProducts.pop_back();
+        _grid->removeWidget(tile);
+        tile->hide();
+        tile->deleteLater();
     }
-    QWidget* old = _gridArea->takeWidget();
-    _gridArea->setWidget(content);
-    _gridContent = content;
-    if (old) {
-        old->hide();
-        old->deleteLater();
+    for (std::size_t i = 0; i < _tiles.size(); ++i) {
+        if (_tileProducts[i] != _visible[i]) {
+            _tiles[i]->showProduct(*_visible[i]);
+            _tileProducts[i] = _visible[i];
+        }
+    }
+    const std::size_t kept = _tiles.size();
+    QPointer<ProductGridSheet> self(this);
+    while (_tiles.size() < _visible.size()) {
+        const std::size_t i = _tiles.size();
+        // The tile in place i adds what that place shows when it is tapped.
+        auto* tile = new PosProductGridTile(*_visible[i], _transfer, [self, i] {
+            if (self && i < self->_visible.size()) {
+                self->_chosen = self->_visible[i];
+                self->accept();
+            }
+        });
+        _tiles.push_back(tile);
+        _tileProducts.push_back(_visible[i]);
+    }
+    _empty->setVisible(_visible.empty());
+    if (_placedWidth != _gridArea->viewport()->width()) {
+        _placeTiles();
+        return;
+    }
+    for (std::size_t i = kept; i < _tiles.size(); ++i) {
+        _placeTile(i);
+    }
+}
+
+void ProductGridSheet::_placeTile(std::size_t i) {
+    _tiles[i]->setFixedHeight(_tileHeight);
+    _grid->addWidget(_tiles[i], static_cast<int>(i) / _columns, static_cast<int>(i) % _columns);
+}
+
+void ProductGridSheet::_placeTiles() {
+    const int width = _gridArea->viewport()->width();
+    _placedWidth = width;
+    _columns = PosProductGridTexts::columns(width);
+    const int tileWidth = std::max(80, (width - kTileGap * (_columns - 1)) / _columns);
+    _tileHeight = static_cast<int>(tileWidth / PosProductGridTexts::tileAspect(_columns));
+    for (int i = 0; i < 3; ++i) {
+        _grid->setColumnStretch(i, i < _columns ? 1 : 0);
+    }
+    for (PosProductGridTile* tile : _tiles) {
+        _grid->removeWidget(tile);
+    }
+    for (std::size_t i = 0; i < _tiles.size(); ++i) {
+        _placeTile(i);
     }
 }
 
@@ -230,8 +264,8 @@ void ProductGridSheet::resizeEvent(QResizeEvent* event) {
     // Tiles follow the width: the columns and their height.
     QPointer<ProductGridSheet> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) {
-            self->_layTiles();
+        if (self && self->_placedWidth != self->_gridArea->viewport()->width()) {
+            self->_placeTiles();
         }
     });
 }

@@ -14,6 +14,7 @@ class QAction;
 class QGridLayout;
 class QLineEdit;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 
 namespace lumbrisk {
@@ -46,8 +47,13 @@ protected:
 
 private:
     void _refresh();
-    void _rebuildChips();
+    void _buildChips();
+    // The tiles of `_visible`: the tiles shown keep their places and show
+    // their new products; only the missing ones are made.
     void _layTiles();
+    // Places every tile for the width the grid has now.
+    void _placeTiles();
+    void _placeTile(std::size_t index);
 
     std::shared_ptr<const PosProductGridIndex> _index;
     std::vector<BillingProductRef> _popular;
@@ -61,7 +67,17 @@ private:
     QWidget* _chips = nullptr;
     QScrollArea* _gridArea = nullptr;
     QWidget* _gridContent = nullptr;
+    QGridLayout* _grid = nullptr;
+    QWidget* _empty = nullptr;
+    // The tiles shown, in order, and the product each shows.
+    std::vector<PosProductGridTile*> _tiles;
+    std::vector<BillingProductRef> _tileProducts;
     int _columns = 0;
+    int _placedWidth = -1;
+    int _tileHeight = 0;
+    // Keys typed together (a scan, a fast typist) are searched once, for
+    // the text they leave.
+    QTimer* _refreshSoon = nullptr;
 };
 
 // Opens the grid over `parent`'s window and waits for the tapped product;
