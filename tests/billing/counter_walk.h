@@ -5,10 +5,14 @@
 // what a shop does at the counter (scans, a person's keys, Escape, the large
 // quantity question answered either way, slot taps, section keys, a
 // drop-down, the Tools menu and the close question opened over the page,
-// line writes held and let go), each key and tap sent to the window that has
-// them, as the window system sends it, at a person's pace (40 to 150 ms a
-// key, a held key's repeats, a paste) or a scanner's (2 ms, or 30 to 50 ms
-// a key for a slow wedge, now and then split by a pause). After every step
+// line writes held and let go, a value typed fast with its Enter, a lone
+// Enter after a code's digits and another key, the page laid out anew behind
+// a held tap, the split payment and the tools coming up as a scan is typed),
+// each key and tap sent to the window that has them, as the window system
+// sends it, at a person's pace (40 to 150 ms a key, 30 to 60 ms for a value,
+// a held key's repeats, a paste) or a scanner's (2 ms, or 30 to 50 ms a key
+// for a slow wedge, now and then split by a pause or its Enter late), over
+// packed goods' barcodes and loose goods' short codes. After every step
 // the walk checks that every entry typed so far is in exactly one place: a
 // line of the slot it was typed for, in the order typed; a message naming
 // it, once; the field that keeps it (the Bills search) or the product field
@@ -47,6 +51,13 @@ struct WalkProduct {
 };
 inline const std::array<WalkProduct, 3> kWalkProducts{
     {{"Milk", kMilk}, {"Bread", kBread}, {"Tea", kTea}}};
+// Loose goods with short codes (3, 5 and 7 digits), each code the start of
+// the next: a cashier's quantity or amount may equal one.
+inline const std::array<WalkProduct, 3> kWalkShortProducts{
+    {{"Salt", "305"}, {"Sugar", "30517"}, {"Jaggery", "3051799"}}};
+// The product a code names, of either list; none for a code that names
+// nothing.
+const WalkProduct* walkProductOf(const std::string& code);
 // A loose product (typed by its name: it has no code of its own), billed
 // from a pack the cashier picks, and the pack the walk picks.
 inline const WalkProduct kWalkLoose{"Loose Rice", ""};
@@ -85,6 +96,18 @@ enum class WalkFault {
     // The road takes the admin PIN's field for a plain one: a PIN typed
     // fast stays in the run it keeps.
     secretKeptInRoad,
+    // An amount field lets the clock decide: a run typed into it at a
+    // scanner's pace and ended by Enter is taken out as a scan.
+    amountRunTakenAsScan,
+    // A held tap loses its meaning: at its turn the hold finds the widget
+    // tapped, or one at its place in the window.
+    heldTapMeaningDropped,
+    // A key typed after a pause behind a code's run, without its Enter, does
+    // not end that run: a lone Enter after it is read as the run's.
+    loneEnterReadAgainstRun,
+    // A run whose keys went on into a dialog opened from a dialog is judged
+    // on the part that field took: its Enter leaves the tail there.
+    splitRunJudgedOnTail,
 };
 const char* walkFaultName(WalkFault fault);
 
@@ -181,6 +204,8 @@ struct WalkModel {
     // with the product field's focus before the keys after it. A key to the
     // section shown changes nothing: they go where the focus was.
     bool heldRefocus = false;
+    // The slots of the taps held behind them.
+    std::set<std::int64_t> heldTaps;
     // The entry whose large quantity question is still to be answered.
     std::optional<std::size_t> asking;
     std::vector<WalkEntry> entries;
@@ -232,8 +257,13 @@ private:
     // The next key of a person typing on: 40 to 150 ms after the last.
     void personGap();
     // A scan; its first `toMainWindow` keys go to the main window whatever
-    // has the keys; `splitAt` keys in, the scanner stalls for a moment.
-    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0);
+    // has the keys; `splitAt` keys in, the scanner stalls for a moment;
+    // `spinAt` keys in, the event loop runs (a dialog comes up meanwhile).
+    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0, int spinAt = 0);
+    // A fast cashier's value: 30 to 60 ms a key (a scanner's 2 ms); and its
+    // Enter, at that pace or `lateMs` late.
+    void valueText(const std::string& text, bool scanner = false);
+    void valueEnter(int lateMs, bool scanner = false);
     static void tap(QWidget* widget);
     // Gives the product field the keys as a person would; false when it did
     // not take them.
@@ -242,7 +272,7 @@ private:
     bool questionShown() const;
     bool blockerShown();
 
-    // ---- Steps (counter_walk_steps.cpp)
+    // ---- Steps (counter_walk_steps.cpp, counter_walk_dialogs.cpp)
     using Step = void (CounterWalkTest::*)();
     struct Choice {
         int weight;
@@ -252,7 +282,7 @@ private:
     std::vector<Choice> _choices();
     void _scan();
     void _scanUnknown();
-    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0);
+    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0, int spinAt = 0);
     void _strayKeys();
     void _personName();
     void _escape();
@@ -297,7 +327,32 @@ private:
     void _closeDialogs();
     void _finish();
 
-    // ---- The model and its checks
+    // ---- Steps of values, late Enters, redrawn layouts and dialogs opened
+    // from dialogs (counter_walk_values.cpp)
+    // A product's name, Enter, and a value typed fast into QTY with its
+    // Enter; or a discount typed fast with its Enter.
+    void _fastValue();
+    // A value typed fast into an amount field of a dialog, with or without
+    // its Enter.
+    void _fastValueIn(QLineEdit* field, const std::string& what);
+    // Over the close question: a code's digits without their Enter, another
+    // key, then a lone Enter, which is Cancel's.
+    void _loneEnter();
+    // The page laid out anew while taps wait: the window across the
+    // compact/wide width, or the slot strip scrolled.
+    void _relayout();
+    // A tool's dialog (slot settings, the billing date, Printer Settings),
+    // by its key or from the Tools menu, with a scan as it comes up.
+    void _toolDialog();
+    // Tab to UPI / Split and Space in the payment dialog, and a scan as the
+    // split comes up; false when the button did not take the keys.
+    bool _splitWithScan(QDialog* payment);
+    // Printer Settings' scanner test field answers a scan typed into it.
+    void _scannerCheck(QDialog* settings);
+    // What any field of the dialogs shown holds of `code`'s digits.
+    std::string _fieldHolding(const std::string& code);
+
+    // ---- The model and its checks (counter_walk_checks.cpp)
     WalkEntry& _typed(std::string typed, std::string product);
     void _selectSlot(std::int64_t slot);
     void _resolve();
@@ -351,6 +406,9 @@ private:
     // A dialog of the step is up or coming up: a scan goes to it, not into
     // the product field.
     bool _scanIntoDialog = false;
+    // The window is at the compact width, laid out anew behind held taps.
+    bool _narrow = false;
+    int _wideWidth = 1280;
     // Messages already looked at for a product's code named as not added,
     // and what was found.
     std::size_t _messagesChecked = 0;

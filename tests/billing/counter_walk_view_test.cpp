@@ -2,6 +2,7 @@
 // screen offscreen: every entry typed ends in one place, and each fault the
 // keys were mended for is caught when it is put back.
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
@@ -51,11 +52,12 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
     // Every kind of step was taken and entries ended in every place: no
     // check held for want of a case.
     for (const char* kind :
-         {"scan",         "scanUnknown",   "pause",         "escape",       "answer",
-          "holdWrites",   "releaseWrites", "sectionKey",    "tapSlot",      "strayKeys",
-          "openDropDown", "openTools",     "largeQuantity", "personName",   "openCloseQuestion",
-          "otherSection", "backKey",       "payment",       "productGrid",  "packPicker",
-          "manualItem",   "entries lines", "entries named", "entries kept", "entries declined"}) {
+         {"scan",          "scanUnknown",   "pause",         "escape",          "answer",
+          "holdWrites",    "releaseWrites", "sectionKey",    "tapSlot",         "strayKeys",
+          "openDropDown",  "openTools",     "largeQuantity", "personName",      "openCloseQuestion",
+          "otherSection",  "backKey",       "payment",       "productGrid",     "packPicker",
+          "manualItem",    "fastValue",     "loneEnter",     "relayout",        "toolDialog",
+          "entries lines", "entries named", "entries kept",  "entries declined"}) {
         EXPECT_GT(taken[kind], 0) << kind;
     }
 }
@@ -63,18 +65,28 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
 // Each fault put back breaks the invariant within a short walk of the steps
 // around it, while the same walk without it keeps it at least as long.
 TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
+    // The steps of values, lone Enters, layouts and tools only where a fault
+    // below asks for them.
+    const auto earlier = [](std::map<std::string, int> weights) {
+        for (const char* kind : {"fastValue", "loneEnter", "relayout", "toolDialog"}) {
+            weights.emplace(kind, 0);
+        }
+        return weights;
+    };
     // The Billing page alone, a question's keys sent once it shows.
     WalkMix counter;
     counter.bills = false;
+    counter.weights = earlier({});
     counter.scanAsAQuestionComesUp = false;
     counter.keysAfterAHeldSectionKey = false;
     WalkMix questions = counter;
-    questions.weights = {{"largeQuantity", 25}, {"pause", 20}, {"answer", 15}, {"escape", 15}};
+    questions.weights =
+        earlier({{"largeQuantity", 25}, {"pause", 20}, {"answer", 15}, {"escape", 15}});
     // A question declined puts its entry back; then the next scan.
     WalkMix putBacks = questions;
     putBacks.steps = {"scan", "scanUnknown", "largeQuantity", "pause", "answer", "escape"};
     WalkMix escapes = counter;
-    escapes.weights = {{"escape", 20}, {"strayKeys", 10}};
+    escapes.weights = earlier({{"escape", 20}, {"strayKeys", 10}});
     // Scans, section keys and taps while line writes are held.
     WalkMix writes;
     writes.steps = {"scan",    "holdWrites", "releaseWrites", "sectionKey",
@@ -89,14 +101,29 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     heldTaps.weights = {{"holdWrites", 10}, {"sectionKey", 20}, {"tapSlot", 20}};
     // A person's amounts and quantities, and the payment dialogs.
     WalkMix amounts = counter;
-    amounts.weights = {{"largeQuantity", 15}, {"payment", 15}, {"answer", 10}};
+    amounts.weights = earlier({{"largeQuantity", 15}, {"payment", 15}, {"answer", 10}});
     WalkMix dialogs = counter;
-    dialogs.weights = {{"payment", 25}};
+    dialogs.weights = earlier({{"payment", 25}});
     WalkMix backs;
-    backs.weights = {{"backKey", 20}, {"escape", 15}};
+    backs.weights = earlier({{"backKey", 20}, {"escape", 15}});
     // The admin PIN prompt, wherever it asks.
     WalkMix pins = counter;
-    pins.weights = {{"otherSection", 25}, {"payment", 10}, {"manualItem", 10}};
+    pins.weights = earlier({{"otherSection", 25}, {"payment", 10}, {"manualItem", 10}});
+    // A person's values typed fast with their Enter.
+    WalkMix values = counter;
+    values.steps = {"scan", "fastValue", "payment", "escape"};
+    values.weights = {{"fastValue", 25}, {"payment", 10}, {"escape", 5}};
+    // Taps held behind section keys while the page is laid out anew.
+    WalkMix relaid = heldTaps;
+    relaid.steps.insert("relayout");
+    relaid.weights["relayout"] = 20;
+    // The close question, and a lone Enter on it after a code's digits and
+    // another key.
+    WalkMix loneEnters = counter;
+    loneEnters.weights = {{"openCloseQuestion", 20}, {"loneEnter", 30}};
+    // The split payment opened from the payment dialog.
+    WalkMix splits = counter;
+    splits.weights = {{"payment", 30}};
     const struct {
         WalkFault fault;
         WalkMix mix;
@@ -111,17 +138,30 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
         {WalkFault::heldTapTakesNothing, heldTaps},
         {WalkFault::backKeyPops, backs},
         {WalkFault::secretKeptInRoad, pins},
+        {WalkFault::amountRunTakenAsScan, values},
+        {WalkFault::heldTapMeaningDropped, relaid},
+        {WalkFault::loneEnterReadAgainstRun, loneEnters},
+        {WalkFault::splitRunJudgedOnTail, splits},
     };
     // With every seed CI walks: a fault one seed happens to miss is not
     // caught by luck.
+    // LUMBRISK_WALK_FAULT="tail" walks only the faults whose name holds it.
+    const char* only = std::getenv("LUMBRISK_WALK_FAULT");
     for (const auto& planted : faults) {
+        if (only && *only &&
+            std::string(walkFaultName(planted.fault)).find(only) == std::string::npos) {
+            continue;
+        }
         for (const std::uint64_t seed : seedsOr(kCiSeeds)) {
             SCOPED_TRACE(std::string(walkFaultName(planted.fault)) + ", seed " +
                          std::to_string(seed));
             const Outcome caught = walk(seed, 250, planted.fault, planted.mix);
-            ASSERT_NE(caught.failedAt, 0u)
+            EXPECT_NE(caught.failedAt, 0u)
                 << "not caught in " << caught.steps << " steps\nthe last steps:\n"
                 << stepList(40);
+            if (caught.failedAt == 0) {
+                continue;
+            }
             // The steps that led to it, for the log.
             const std::string caughtSteps = stepList(6);
             const Outcome control = walk(seed, caught.failedAt, WalkFault::none, planted.mix);

@@ -13,7 +13,8 @@
 #
 # LUMBRISK_WALK_DISPLAY (:23), LUMBRISK_WALK_DIR (/tmp/lumbrisk-walk-<display>),
 # LUMBRISK_BUILD_DIR (the checkout's build/). The cloud is used only by
-# prepare, under /work/cloud.lock (LUMBRISK_CLOUD_LOCK), and stopped after.
+# prepare, under the build folder's cloud.lock (LUMBRISK_CLOUD_LOCK), and
+# stopped after.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 here="$root/tests/window"
@@ -21,7 +22,8 @@ display="${LUMBRISK_WALK_DISPLAY:-:23}"
 dir="${LUMBRISK_WALK_DIR:-/tmp/lumbrisk-walk-${display#:}}"
 build="${LUMBRISK_BUILD_DIR:-$root/build}"
 program="$build/runner/Lumbrisk"
-lock="${LUMBRISK_CLOUD_LOCK:-/work/cloud.lock}"
+# The cloud keeps its state in the build folder: its lock goes beside it.
+lock="${LUMBRISK_CLOUD_LOCK:-$build/cloud.lock}"
 export DISPLAY="$display"
 # The walk's PIN and owner password (a store made only for walking).
 pin=2580
@@ -135,6 +137,23 @@ typed() {
 # Waits for the program to settle (the cloud, an import) before the next key.
 settle() { sleep "${1:-2}"; }
 
+# Waits until a window named NAME other than the window AWAY has the keys,
+# and prints its id: keys typed before it is up go to the window under it.
+wait_active() {
+  local id
+  for _ in $(seq 600); do
+    id="$(xdotool getactivewindow 2>/dev/null || true)"
+    if [ -n "$id" ] && [ "$id" != "$2" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  say "no window \"$1\" took the keys (see $dir/shots/no-window.png)"
+  shot no-window >/dev/null
+  exit 1
+}
+
 # The new store on the cloud, by keys as an owner types it (each field takes
 # the focus in this order; country and currency keep India / INR).
 register_store() {
@@ -180,10 +199,15 @@ stock_store() {
   # Add Product has the focus; Import Products is two along; the question's
   # Import is one along from Cancel.
   keys Tab Tab Return
-  settle 2
+  local question
+  question="$(wait_active "Import Products" "")"
   keys Tab Return
-  settle 2
-  typed "$catalogue" 10
+  # The file chooser, named as the question was: its name field has the
+  # keys once it is up. The name is typed at a person's pace, which a
+  # loaded machine keeps up with.
+  wait_active "Import Products" "$question" >/dev/null
+  settle 1
+  typed "$catalogue" 60
   settle 1
   keys Return
   # Read-only looks at the store until the import is in.
