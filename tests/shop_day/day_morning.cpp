@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include "account/security_service.h"
 #include "billing/core/bill_draft.h"
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/slot_boards.h"
@@ -69,14 +76,32 @@ void setPin(ShopDay& day) {
     ASSERT_NE(day.waitFor(QStringLiteral("startupScreen")), nullptr)
         << text(visibleText(day.find(QStringLiteral("pinSetupScreen"))));
     EXPECT_EQ(day.settings().getBool("appSetupComplete"), true);
-    // The PIN is kept only as a hash.
-    const auto settingsText = [&] {
+    // The PIN is kept only as a hash. The file is read value by value: its
+    // digits may turn up by chance inside a timestamp, an id or the hash.
+    const QJsonDocument stored = [&] {
         QFile file(QString::fromStdString(
             (day.roamingDir() / "Lumbrisk" / "Lumbrisk" / SettingsStore::kFileName).string()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return QJsonDocument::fromJson(file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                      : QByteArray());
     }();
-    EXPECT_FALSE(settingsText.isEmpty());
-    EXPECT_FALSE(settingsText.contains(script::kPin)) << "the PIN is stored in clear";
+    ASSERT_TRUE(stored.isObject()) << "the settings file is not readable";
+    const QString pin = QString::fromLatin1(script::kPin);
+    const std::function<bool(const QJsonValue&)> holdsPin = [&](const QJsonValue& value) {
+        if (value.isString()) {
+            return value.toString().trimmed() == pin;
+        }
+        if (value.isDouble()) {
+            return value.toDouble() == pin.toDouble();
+        }
+        const auto anyOf = [&](const auto& values) {
+            return std::any_of(values.begin(), values.end(), holdsPin);
+        };
+        return value.isArray() ? anyOf(value.toArray())
+                               : value.isObject() && anyOf(value.toObject());
+    };
+    EXPECT_FALSE(holdsPin(stored.object())) << "the PIN is stored in clear";
+    EXPECT_TRUE(
+        stored[SecurityService::kAppPinKey].toString().startsWith(QStringLiteral("$argon2")));
 }
 
 // Mode selection offers both modes; Billing Mode opens on the Billing
