@@ -106,6 +106,20 @@ protected:
         return nullptr;
     }
 
+    // The PIN field of the prompt shown, if any.
+    static QLineEdit* pinFieldNow() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("adminPinDialog") && top->isVisible()) {
+                for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
+                    if (field->echoMode() == QLineEdit::Password) {
+                        return field;
+                    }
+                }
+            }
+        }
+        return nullptr;
+    }
+
     std::string fieldText(BillingPage& page) { return page.productField()->text().toStdString(); }
     std::string snack() {
         const auto* label = _host->findChild<QLabel*>("snackBar");
@@ -122,7 +136,11 @@ struct KeyCase {
     Lines lines;
     std::function<void(BillingPage&)> check;
     std::int64_t slot = 1;
+    // Admin Control on with the PIN kAdminPin: Logs asks for it.
+    bool adminOn = false;
 };
+
+const std::string kAdminPin = "2468";
 
 TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
     using P = BillingPage;
@@ -203,6 +221,49 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
         dialog->reject();
         spinEventLoop();
         EXPECT_EQ(this->_navigator->depth(), 2);
+    };
+
+    // The admin PIN prompt over the page: Ctrl+6 opens Logs, which asks.
+    const auto adminPrompt = [this](P&) {
+        this->press(Qt::Key_6, Qt::ControlModifier);
+        auto* prompt = waitForDialog<QDialog>("adminPinDialog");
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(spinUntil([] { return pinFieldNow() != nullptr; }, std::chrono::seconds(5)));
+    };
+    // A scan into its field, the Enter `lateMs` after the code.
+    const auto scanIntoPin = [this](int lateMs) {
+        return [this, lateMs](P&) {
+            pause();
+            for (const char digit : kBread) {
+                QTest::keyClick(keysNow(), digit);
+            }
+            _keyClockMs += lateMs;
+            QTest::keyClick(keysNow(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+    };
+    // The scan checked nothing: no attempt, the field emptied for the PIN,
+    // the scan named over the prompt; the PIN typed then opens Logs.
+    const auto pinNotChecked = [this](P&) {
+        auto* prompt = openDialog<QDialog>("adminPinDialog");
+        ASSERT_NE(prompt, nullptr) << "the scan answered the prompt";
+        QLineEdit* field = pinFieldNow();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "");
+        const auto* error = prompt->findChild<QLabel*>("adminPinError");
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->text(), "") << "checked as a PIN";
+        const auto* named = prompt->findChild<QLabel*>("snackBar");
+        ASSERT_NE(named, nullptr) << "the scan is not named";
+        EXPECT_EQ(named->text(), "Scanned code ignored. Type the PIN.");
+        EXPECT_EQ(this->controller().selectedSectionIndex(), 0);
+        field->setFocus();
+        for (const char digit : kAdminPin) {
+            this->press(digit);
+        }
+        this->press(Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([this] { return this->controller().selectedSectionIndex() == 5; },
+                              std::chrono::seconds(10)));
     };
 
     const KeyCase cases[] = {
@@ -486,9 +547,56 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
          menuClosed},
+
+        // The admin PIN prompt's field keeps a scan, which is no PIN: it is
+        // not checked, its Enter at once or late.
+        {"admin PIN prompt, scan",
+         adminPrompt,
+         scanIntoPin(0),
+         {{"Tea", 1}},
+         pinNotChecked,
+         1,
+         true},
+        {"admin PIN prompt, scan, Enter 150 ms late",
+         adminPrompt,
+         scanIntoPin(150),
+         {{"Tea", 1}},
+         pinNotChecked,
+         1,
+         true},
+        {"admin PIN prompt, scan, Enter 300 ms late",
+         adminPrompt,
+         scanIntoPin(300),
+         {{"Tea", 1}},
+         pinNotChecked,
+         1,
+         true},
+        // A PIN typed as fast as a scanner is still checked.
+        {"admin PIN prompt, the PIN typed fast",
+         adminPrompt,
+         [this](P&) {
+             pause();
+             for (const char digit : kAdminPin) {
+                 _keyClockMs += 2;
+                 QTest::keyClick(keysNow(), digit);
+             }
+             _keyClockMs += 200;
+             QTest::keyClick(keysNow(), Qt::Key_Return);
+             QCoreApplication::processEvents();
+         },
+         {{"Tea", 1}},
+         [this](P&) {
+             EXPECT_TRUE(
+                 spinUntil([this] { return this->controller().selectedSectionIndex() == 5; },
+                           std::chrono::seconds(10)));
+         },
+         1,
+         true},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
+        app().settings.setBool("billingAdminEnabled", c.adminOn);
+        app().settings.setString("billingAdminPin", c.adminOn ? kAdminPin : std::string());
         BillingPage& page = openPage({billLine("Tea", 1, 12)});
         const QPointer<BillingPage> shown(&page);
         c.focus(page);

@@ -166,23 +166,29 @@ bool CounterWalkTest::_adminPrompt(QDialog* prompt) {
     // Four wrong PINs in a row and the fifth locks the prompt for a while:
     // the walk's cashier then types the right one.
     int how = std::uniform_int_distribution<int>(0, 4)(_random);
-    if ((how == 2 || how == 4) && _model.pinFailures + 1 >= AdminPinLockout::kMaxAttempts) {
+    if (how == 4 && _model.pinFailures + 1 >= AdminPinLockout::kMaxAttempts) {
         how = 0;
     }
-    _model.pinFailures = how == 0 || how == 1 ? 0 : _model.pinFailures + (how == 3 ? 0 : 1);
+    _model.pinFailures = how == 0 || how == 1 ? 0 : _model.pinFailures + (how == 4 ? 1 : 0);
     static const std::array<const char*, 5> ways{
         "the PIN typed, Enter", "the PIN typed fast, a tap on Unlock",
         "a scan into the PIN field, then Escape", "Escape", "a wrong PIN, Enter, then Escape"};
     _log(std::string("the admin PIN prompt: ") + ways[how]);
     if (how == 2) {
-        // A PIN field keeps a scanner's run: it is no entry.
+        // A PIN field keeps a scanner's run: it is no entry, and no PIN
+        // either. Its Enter checks nothing, and the field is emptied for the
+        // PIN.
         const WalkProduct& product =
             kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
         pause();
         scanKeys(product.code);
-        if (field && field->text().toStdString() != product.code) {
-            _model.stepFault += "the PIN field holds \"" + field->text().toStdString() +
-                                "\" after a scan of " + product.code + " there\n";
+        if (field && !field->text().isEmpty()) {
+            _model.stepFault += "the PIN field holds " + std::to_string(field->text().size()) +
+                                " characters after a scan of " + product.code + " there\n";
+        }
+        if (auto* error = prompt->findChild<QWidget*>("adminPinError");
+            error && error->isVisible()) {
+            _model.stepFault += "a scan of " + product.code + " was checked as the admin PIN\n";
         }
     }
     if (how == 0 || how == 1 || how == 4) {
@@ -203,7 +209,7 @@ bool CounterWalkTest::_adminPrompt(QDialog* prompt) {
             spinEventLoop(2);
         }
     }
-    if (how != 3) {
+    if (how != 2 && how != 3) {
         // The PIN is checked off the UI thread: the prompt closes, or shows
         // "Wrong PIN".
         QPointer<QDialog> open(prompt);

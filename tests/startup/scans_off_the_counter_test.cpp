@@ -1,6 +1,7 @@
 // Where no counter takes a scan, its Enter answers nothing: the coach mark's
-// Next and Done are not pressed, and a code scanned into a PIN field costs
-// no attempt. A person's keys still act.
+// Next and Done are not pressed, and a code scanned into a PIN field (Token
+// Mode's "Enter PIN") costs no attempt, its Enter at once or late. A
+// person's keys still act.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -95,14 +96,18 @@ TEST_F(ScansOffTheCounter, ACodeScannedIntoThePinFieldCostsNoAttempt) {
     auto* field = dialog->findChild<QLineEdit*>("pinField");
     auto* error = dialog->findChild<QLabel*>("pinError");
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-    // An EAN-8 and an EAN-13, both longer than a PIN: emptied, not checked.
+    // An EAN-8 and an EAN-13, both longer than a PIN, their Enter at once or
+    // held up behind them: emptied, not checked.
     for (const char* code : {"12345670", "8900000000002"}) {
-        SCOPED_TRACE(code);
-        keys.type(code, 2, 2);
-        EXPECT_EQ(field->text(), "");
-        EXPECT_EQ(snackBar(), QStringLiteral("Scanned code ignored. Type the PIN."));
-        EXPECT_FALSE(answer.has_value());
-        ASSERT_TRUE(field->hasFocus());
+        for (const int enterMs : {2, 150, 300}) {
+            SCOPED_TRACE(std::string(code) + " Enter after " + std::to_string(enterMs));
+            keys.type(code, 2, enterMs);
+            EXPECT_EQ(field->text(), "");
+            EXPECT_EQ(snackBar(), QStringLiteral("Scanned code ignored. Type the PIN."));
+            EXPECT_EQ(error->text(), "") << "checked";
+            EXPECT_FALSE(answer.has_value());
+            ASSERT_TRUE(field->hasFocus());
+        }
     }
     // Nothing of the scans is left to check.
     QTest::mouseClick(dialog->findChild<QPushButton*>("pinVerify"), Qt::LeftButton);

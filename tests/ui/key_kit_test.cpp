@@ -206,8 +206,9 @@ namespace {
 // nothing of them reaches the button that had the focus meanwhile.
 // The run an Enter ends is read once, at the road's entrance: a scanner held
 // up in mid-code (two runs) or at its end (its Enter late) still ends one
-// run, where the whole names a product's code. A person's keys, a held key,
-// a run naming no code and a secret keep the Enter a person's.
+// run, where the whole names a product's code, and so does a PIN field's run
+// as long as a barcode. A person's keys, a held key, a run naming no code and
+// a PIN keep the Enter a person's.
 TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
@@ -274,11 +275,25 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
         {"a person's code, Enter late", {{"8900000000002", field, 0}}, 90, -1, 1000, ""},
         {"a code with a key held, Enter late", {{"8900000000002", field, 0}}, 2, 5, 200, ""},
         {"a run naming no code, Enter late", {{"8900000000099", field, 0}}, 2, -1, 200, ""},
-        {"a code into a PIN field, Enter late", {{"8900000000002", pin, 0}}, 2, -1, 200, ""},
+        // A secret field's run keeps no character: its shape alone (as many
+        // keys at scanner pace as a barcode has) makes it a scan.
+        {"a code into a PIN field, Enter late",
+         {{"8900000000002", pin, 0}},
+         2,
+         -1,
+         200,
+         "8900000000002"},
         {"a code's end into a PIN field, Enter late",
          {{"89000", field, 0}, {"00000002", pin, 300}},
          2,
          -1,
+         200,
+         "00000002"},
+        {"a PIN typed fast, Enter late", {{"2468", pin, 0}}, 2, -1, 200, ""},
+        {"a code into a PIN field with a key held, Enter late",
+         {{"8900000000002", pin, 0}},
+         2,
+         5,
          200,
          ""},
     };
@@ -312,7 +327,9 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
         ASSERT_TRUE(enter.has_value());
         EXPECT_EQ(enter->endsScan(), !c.scan.isEmpty());
         if (!c.scan.isEmpty()) {
-            EXPECT_EQ(enter->runSoFar ? enter->runSoFar->text() : QString(), c.scan);
+            ASSERT_NE(enter->runSoFar, nullptr);
+            EXPECT_EQ(enter->runSoFar->secret(), last == pin);
+            EXPECT_EQ(enter->runSoFar->text(), last == pin ? QString() : c.scan);
             EXPECT_EQ(enter->run, static_cast<int>(c.scan.size()));
         }
     }

@@ -72,17 +72,22 @@ bool clickFocusedButtonOnEnter(KeyVisit& visit) {
     return true;
 }
 
-// A code scanned into a PIN field is longer than any PIN: its Enter checks
-// nothing and costs no attempt, and the field is emptied for the PIN. Only
-// a run longer than the field takes, so a password typed by a program (a
-// password manager types as fast as a scanner) is still checked.
+// A code scanned into a PIN field (one of digits only) is no PIN: nobody
+// types as many digits as a barcode has at a scanner's pace. Its Enter,
+// at once or late (the road reads it as the run's), checks nothing and
+// costs no attempt, and the field is emptied for the PIN. A password field
+// refuses only a run longer than it takes, so a password typed by a program
+// (a password manager types as fast as a scanner) is still checked.
 bool refuseScanInSecretField(KeyVisit& visit) {
     auto* field = qobject_cast<QLineEdit*>(visit.receiver);
     const KeyReading& reading = visit.reading;
     if (!field || !visit.firstStop || visit.type() == QEvent::KeyRelease ||
         reading.target != KeyTarget::secretField || !isPlainEnter(*visit.event) ||
-        !reading.scannerPace || reading.autoRepeat || reading.runRepeated ||
-        reading.run < kBarcodeMinLength || reading.run <= field->maxLength()) {
+        !reading.endsScan() || reading.run < kBarcodeMinLength) {
+        return false;
+    }
+    const bool pinField = (field->inputMethodHints() & Qt::ImhDigitsOnly) != 0;
+    if (!pinField && reading.run <= field->maxLength()) {
         return false;
     }
     if (visit.isPress()) {

@@ -290,7 +290,18 @@ private:
         if (reading.run > 0) {
             reading.runSoFar = current;
         }
-        if (_run == 0 || !current || current->secret() || _runRepeated || reading.autoRepeat) {
+        if (_run == 0 || !current || _runRepeated || reading.autoRepeat) {
+            return;
+        }
+        if (current->secret()) {
+            // A secret field's run holds nothing to judge but its shape: as
+            // many keys at scanner pace as a barcode has are a scanner's,
+            // and the Enter after them is theirs, however late it comes.
+            if (_run >= kBarcodeMinLength) {
+                reading.scannerPace = true;
+                reading.run = _run;
+                reading.runSoFar = current;
+            }
             return;
         }
         const auto names = [](const KeyRun& run) {
