@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "billing/billing_views_support.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_questions.h"
+#include "ui/widgets/key_road.h"
 
 #include "support/event_loop.h"
 #include "support/task_runner.h"
@@ -129,7 +131,9 @@ TEST(AdminPinDialogView, APinTypedAndLeftIsOverwrittenAsThePromptCloses) {
 
 // The prompt comes up on its own (a manual item asks for it): a PIN typed as
 // it shows, which the window system still sends to the window under it,
-// reaches its field instead of being thrown away by a modal block.
+// reaches its field instead of being thrown away by a modal block. The key
+// road read those keys as typed into the window, but keeps nothing of them:
+// the run they made is wiped where it is stored as they go into the field.
 TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
     installDialogFirstFieldFocus();
     QWidget screen;
@@ -153,9 +157,43 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
         }
     }
     ASSERT_NE(shown, nullptr);
-    for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8, Qt::Key_Return}) {
+    // What the road holds of each digit as it reads it, before the prompt
+    // takes it: the run and a copy of its text (sharing its storage).
+    std::vector<std::shared_ptr<const KeyRun>> runs;
+    std::vector<QString> texts;
+    QObject probe;
+    KeyRoad::add(
+        KeyStage::openingHold, "runProbe", &screen,
+        [&](KeyVisit& visit) {
+            if (visit.isPress() && visit.firstStop && visit.reading.text &&
+                visit.reading.runSoFar) {
+                EXPECT_NE(visit.reading.target, KeyTarget::secretField)
+                    << "read as typed into the window";
+                runs.push_back(visit.reading.runSoFar);
+                texts.push_back(visit.reading.runSoFar->text());
+            }
+            return false;
+        },
+        KeyReach::window, &probe);
+    for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8}) {
         QTest::keyClick(screen.windowHandle(), key);
     }
+    ASSERT_EQ(runs.size(), 4u);
+    // The first digit's run held it as the road read it.
+    ASSERT_EQ(texts.front().size(), 1);
+    const auto keeps = [](const KeyRun& run) {
+        return !run.text().isEmpty() || !run.keys().empty() || !run.stops().empty();
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(runs[i]->secret());
+        EXPECT_FALSE(keeps(*runs[i]));
+        EXPECT_TRUE(i > 0 || overwritten(texts[i])) << texts[i].toStdString();
+        EXPECT_TRUE(texts[i].isEmpty() || overwritten(texts[i])) << texts[i].toStdString();
+    }
+    ASSERT_NE(KeyRoad::runNow(), nullptr);
+    EXPECT_FALSE(keeps(*KeyRoad::runNow()));
+    QTest::keyClick(screen.windowHandle(), Qt::Key_Return);
     spinUntil([&] { return shown.isNull() || !shown->isVisible(); }, std::chrono::seconds(10));
     EXPECT_EQ(entries, (std::vector<std::string>{"2468"}));
     if (shown) {

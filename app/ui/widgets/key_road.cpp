@@ -133,6 +133,7 @@ public:
         KeyReading moved = reading;
         moved.typedInto = target;
         moved.target = keyTargetOf(target);
+        _intoSecretField(moved);
         const Pinned pinned{copy.get(), moved};
         _pinned.push_back(pinned);
         QCoreApplication::sendEvent(target, copy.get());
@@ -201,6 +202,7 @@ protected:
         // to), and its run learns that, with what the widget held before.
         if (type == QEvent::KeyPress && visit.firstStop && visit.reading.text &&
             visit.reading.runSoFar) {
+            _intoSecretField(visit.reading);
             std::const_pointer_cast<KeyRun>(visit.reading.runSoFar)
                 ->wentTo(receiver, visit.reading.run - 1);
         }
@@ -209,6 +211,24 @@ protected:
 
 private:
     using QObject::QObject;
+
+    // A character read where it was typed goes on into a secret field (a
+    // PIN typed under its prompt before the prompt had the keys, handed on
+    // to its field): where nothing of its run went anywhere else yet, the
+    // run is a secret field's, and what the road kept of it is wiped. A run
+    // that reached another field first is a scan split by the prompt coming
+    // up, judged whole at its Enter.
+    void _intoSecretField(const KeyReading& reading) {
+        if (!reading.text || reading.target != KeyTarget::secretField || !reading.runSoFar ||
+            reading.runSoFar->secret() || !reading.runSoFar->stops().empty()) {
+            return;
+        }
+        auto run = std::const_pointer_cast<KeyRun>(reading.runSoFar);
+        run->becomeSecret();
+        if (current && current != run) {
+            current->forgetRunBefore(run->id());
+        }
+    }
 
     struct Pinned {
         const QKeyEvent* event;
@@ -343,7 +363,10 @@ private:
             return;
         }
         const bool secret = reading.target == KeyTarget::secretField;
-        if (reading.run <= 1 || !current || current->secret() != secret) {
+        // A run that went into a secret field as it was handed on stays that
+        // field's while it goes on.
+        if (reading.run <= 1 || !current ||
+            (current->secret() != secret && !current->turnedSecret())) {
             auto next = std::make_shared<KeyRun>(++_runIds, secret);
             // Only a pause ended the run before: it may be this one's start.
             if (afterText && current && !current->secret() && !secret && !reading.scannerPace) {

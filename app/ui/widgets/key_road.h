@@ -240,10 +240,23 @@ public:
     void wentTo(QWidget* widget, int index);
     // The entrance's, as the run begins: `before` ended by this run's pause.
     void follows(const KeyRun& before);
+    // The entrance's: the run's characters, read where they were typed, go
+    // into a secret field (a PIN typed under its prompt before the prompt
+    // had the keys, which hands them on). What the run kept of them is
+    // overwritten where it is stored and let go, and it keeps nothing more:
+    // it is a secret field's run from here on, also for the keys that go on
+    // with it.
+    void becomeSecret();
+    // Became secret after it began (becomeSecret).
+    bool turnedSecret() const { return _turnedSecret; }
+    // The entrance's: lets go of the run before (withRunBefore) when it is
+    // the run `id`.
+    void forgetRunBefore(std::uint64_t id);
 
 private:
     std::uint64_t _id;
     bool _secret;
+    bool _turnedSecret = false;
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ui/base/secret_qt_text.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -197,8 +198,42 @@ void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
     }
     KeyReading plain = reading;
     plain.runSoFar.reset();
-    _keys.push_back(Key{std::shared_ptr<const QKeyEvent>(key.clone()), plain});
-    _text += key.text();
+    // The key's text in storage of the run's own, so that overwriting it
+    // (becomeSecret) touches no copy of the key still on its way.
+    const QString typed = key.text();
+    auto copy = std::make_shared<QKeyEvent>(
+        key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+        key.nativeModifiers(), QString(typed.constData(), typed.size()), key.isAutoRepeat(),
+        key.count(), key.device());
+    copy->setTimestamp(key.timestamp());
+    _keys.push_back(Key{std::move(copy), plain});
+    _text.append(typed.constData(), typed.size());
+}
+
+void KeyRun::becomeSecret() {
+    if (_secret) {
+        return;
+    }
+    _secret = true;
+    _turnedSecret = true;
+    // A copy of the run (the run before of another) shares this storage:
+    // it is overwritten there too.
+    wipeSecret(_text);
+    for (const Key& key : _keys) {
+        if (key.event) {
+            QString typed = key.event->text();
+            wipeSecret(typed);
+        }
+    }
+    _keys.clear();
+    _stops.clear();
+    _before.reset();
+}
+
+void KeyRun::forgetRunBefore(std::uint64_t id) {
+    if (_before && _before->_id == id) {
+        _before.reset();
+    }
 }
 
 void KeyRun::wentTo(QWidget* widget, int index) {
