@@ -374,7 +374,7 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
 // The platform's back key asks Billing Mode, as its back arrow does: on the
 // Billing page and on Bills it shows "Close billing mode?" (a scan then is
 // an entry, not an answer, and the question stays); with an entry waiting
-// it does nothing; Billing Mode never closes unasked.
+// it asks nothing and says why; Billing Mode never closes unasked.
 TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
     const struct {
         const char* name;
@@ -383,11 +383,14 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
         Qt::KeyboardModifiers modifiers;
         bool entryWaiting;
         bool asks;
+        // The message shown as the key is pressed; "" for none.
+        const char* says = "";
     } cases[] = {
         {"Alt+Left on Billing", 0, Qt::Key_Left, Qt::AltModifier, false, true},
         {"the Back key on Billing", 0, Qt::Key_Back, Qt::NoModifier, false, true},
         {"Alt+Left on Bills", 1, Qt::Key_Left, Qt::AltModifier, false, true},
-        {"Alt+Left with an entry waiting", 0, Qt::Key_Left, Qt::AltModifier, true, false},
+        {"Alt+Left with an entry waiting", 0, Qt::Key_Left, Qt::AltModifier, true, false,
+         "An item is still being added."},
         // A back key of some platforms' lists, but a field's own.
         {"Backspace in the product field", 0, Qt::Key_Backspace, Qt::NoModifier, false, false},
     };
@@ -416,6 +419,7 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
         QDialog* question = openDialog<QDialog>("confirmDialog");
         if (!c.asks) {
             EXPECT_EQ(question, nullptr);
+            EXPECT_EQ(snack(), c.says);
         }
         if (c.entryWaiting) {
             released.complete();

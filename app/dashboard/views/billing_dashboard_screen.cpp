@@ -85,6 +85,10 @@ QCoro::Task<EstimateBuild> buildEstimateWith(QPointer<DashboardCheckout> checkou
 
 constexpr const char* kGuideToggleIntroShownKey = "billingGuideToggleIntroShown";
 
+// Why Billing Mode does not close yet: an entry of the counter waits for its
+// turn.
+constexpr const char* kItemStillBeingAdded = "An item is still being added.";
+
 }  // namespace
 
 BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboardOptions options,
@@ -575,8 +579,16 @@ bool BillingDashboardScreen::_entriesWaiting() const {
 
 QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
     // Not while a line is written or an entry of the counter waits for its
-    // turn: the entry is the cashier's until it lands or is named.
-    if (_controller->isMutatingDraft() || _entriesWaiting() || _closing) {
+    // turn: the entry is the cashier's until it lands or is named, and the
+    // cashier is told why nothing closes.
+    if (_closing) {
+        co_return;
+    }
+    if (_entriesWaiting()) {
+        showSnackBar(this, QString::fromLatin1(kItemStillBeingAdded));
+        co_return;
+    }
+    if (_controller->isMutatingDraft()) {
         co_return;
     }
     QPointer<BillingDashboardScreen> self(this);
@@ -605,7 +617,7 @@ QCoro::Task<bool> BillingDashboardScreen::_confirmCloseBillingMode() {
         this, QStringLiteral("confirmDialog"), QStringLiteral("Close billing mode?"),
         QStringLiteral("Any active bills and GTC drafts will stay saved. Close billing mode now?"),
         QStringLiteral("Close"), "primary", [self] {
-            return self && self->_entriesWaiting() ? QStringLiteral("An item is still being added.")
+            return self && self->_entriesWaiting() ? QString::fromLatin1(kItemStillBeingAdded)
                                                    : QString();
         });
     const bool close = co_await asking;
