@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -57,6 +58,44 @@ void makeRoomForMessage(QDialog* dialog, QLabel* bar) {
         dialog->setProperty(kMessageRoomProperty, QVariant());
     });
 }
+
+// Keeps a message where it stands as what it is shown over changes size (a
+// dialog growing with its content, a window resized): at the bottom, in the
+// room made for it below a dialog's buttons. It follows the message to the
+// window it is handed to when its dialog closes.
+class MessageKeptInPlace final : public QObject {
+public:
+    MessageKeptInPlace(QWidget* message, std::function<void()> position)
+        : QObject(message), _message(message), _position(std::move(position)) {
+        message->installEventFilter(this);
+        _watch(message->parentWidget());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _message && event->type() == QEvent::ParentChange) {
+            _watch(_message->parentWidget());
+        } else if (watched == _over && event->type() == QEvent::Resize) {
+            _position();
+        }
+        return false;
+    }
+
+private:
+    void _watch(QWidget* over) {
+        if (_over) {
+            _over->removeEventFilter(this);
+        }
+        _over = over;
+        if (_over) {
+            _over->installEventFilter(this);
+        }
+    }
+
+    QWidget* _message;
+    QPointer<QWidget> _over;
+    std::function<void()> _position;
+};
 
 }  // namespace
 
@@ -123,14 +162,8 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     auto* bar = new QLabel(text, window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setWordWrap(true);
-    const auto place = [bar] {
+    const auto position = [bar] {
         QWidget* over = bar->parentWidget();
-        const int width = qMin(over->width() - 32, 560);
-        bar->setFixedWidth(qMax(width, 120));
-        bar->adjustSize();
-        if (auto* dialog = qobject_cast<QDialog*>(over)) {
-            makeRoomForMessage(dialog, bar);
-        }
         QRect spot((over->width() - bar->width()) / 2, over->height() - bar->height() - 16,
                    bar->width(), bar->height());
         // Above the controls that must stay in sight (the bill's actions),
@@ -146,7 +179,18 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
         }
         bar->move(spot.left(), qMax(8, spot.top()));
     };
+    const auto place = [bar, position] {
+        QWidget* over = bar->parentWidget();
+        const int width = qMin(over->width() - 32, 560);
+        bar->setFixedWidth(qMax(width, 120));
+        bar->adjustSize();
+        if (auto* dialog = qobject_cast<QDialog*>(over)) {
+            makeRoomForMessage(dialog, bar);
+        }
+        position();
+    };
     place();
+    new MessageKeptInPlace(bar, position);
     bar->show();
     bar->raise();
     keepMessageWhenDialogCloses(bar, anyWidgetOfWindow->window(), place);
