@@ -81,13 +81,16 @@ bool clickFocusedButtonOnEnter(KeyVisit& visit) {
 bool refuseScanInSecretField(KeyVisit& visit) {
     auto* field = qobject_cast<QLineEdit*>(visit.receiver);
     const KeyReading& reading = visit.reading;
+    // The keys typed into the field's own run: a field's text is what a check
+    // would take.
+    const int typed = reading.runSoFar ? reading.runSoFar->length() : 0;
     if (!field || !visit.firstStop || visit.type() == QEvent::KeyRelease ||
         reading.target != KeyTarget::secretField || !isPlainEnter(*visit.event) ||
-        !reading.endsScan() || reading.run < kBarcodeMinLength) {
+        !reading.endsScan() || typed < kBarcodeMinLength) {
         return false;
     }
     const bool pinField = (field->inputMethodHints() & Qt::ImhDigitsOnly) != 0;
-    if (!pinField && reading.run <= field->maxLength()) {
+    if (!pinField && typed <= field->maxLength()) {
         return false;
     }
     if (visit.isPress()) {

@@ -317,9 +317,9 @@ private:
             // A secret field's run holds nothing to judge but its shape: as
             // many keys at scanner pace as a barcode has are a scanner's,
             // and the Enter after them is theirs, however late it comes.
-            if (_run >= kBarcodeMinLength) {
+            if (current->length() >= kBarcodeMinLength) {
                 reading.scannerPace = true;
-                reading.run = _run;
+                reading.run = current->length();
                 reading.runSoFar = current;
             }
             return;
@@ -364,8 +364,11 @@ private:
         }
         const bool secret = reading.target == KeyTarget::secretField;
         // A run that went into a secret field as it was handed on stays that
-        // field's while it goes on.
-        if (reading.run <= 1 || !current ||
+        // field's while it goes on; one typed into a secret field is that
+        // field's alone (a PIN and its confirmation are two).
+        const bool otherField = secret && current && current->secret() &&
+                                !current->turnedSecret() && reading.typedInto != _secretField;
+        if (reading.run <= 1 || !current || otherField ||
             (current->secret() != secret && !current->turnedSecret())) {
             auto next = std::make_shared<KeyRun>(++_runIds, secret);
             // Only a pause ended the run before: it may be this one's start.
@@ -374,11 +377,15 @@ private:
             }
             current = std::move(next);
         }
-        if (!secret) {
-            current->add(key, reading);
+        if (secret) {
+            _secretField = reading.typedInto;
         }
+        current->add(key, reading);
         reading.runSoFar = current;
     }
+
+    // The secret field the run now was typed into (no value of it).
+    QPointer<QWidget> _secretField;
 
 public:
     std::shared_ptr<KeyRun> current;

@@ -192,6 +192,9 @@ public:
     std::uint64_t id() const { return _id; }
     // Typed into a secret field: nothing of it is kept.
     bool secret() const { return _secret; }
+    // How many characters were typed in the run: its shape, kept also for a
+    // secret field's run, whose characters are not.
+    int length() const { return _length; }
     const QString& text() const { return _text; }
     const std::vector<Stop>& stops() const { return _stops; }
     const std::vector<Key>& keys() const { return _keys; }
@@ -257,6 +260,7 @@ private:
     std::uint64_t _id;
     bool _secret;
     bool _turnedSecret = false;
+    int _length = 0;
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;

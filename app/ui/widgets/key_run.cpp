@@ -193,6 +193,7 @@ struct KeyRun::HeldValue {
 };
 
 void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
+    ++_length;
     if (_secret) {
         return;
     }
@@ -260,6 +261,7 @@ std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
     auto whole = std::make_shared<KeyRun>(*_before);
     whole->_id = _id;
     const int offset = static_cast<int>(_before->_text.size());
+    whole->_length += _length;
     whole->_text += _text;
     whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
     for (const Stop& stop : _stops) {
