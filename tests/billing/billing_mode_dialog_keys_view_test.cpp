@@ -448,9 +448,12 @@ TEST_F(DialogKeysTest, TheBackKeyAsksBeforeBillingModeCloses) {
 }
 
 // "Close" with an entry still waiting keeps the question and says why over
-// it; once the entry has landed, "Close" closes.
+// it, below its buttons at 1024×600, also as the question grows; once the
+// entry has landed, "Close" closes.
 TEST_F(DialogKeysTest, CloseWithAnEntryWaitingSaysWhyOverTheQuestion) {
-    BillingPage& page = openPage({billLine("Tea", 1, 12)});
+    BillingPage& page = openPage({billLine("Tea", 1, 12)}, {}, 1024);
+    _host->resize(1024, 600);
+    spinEventLoop();
     page.productField()->setFocus();
     _screen->findChild<QAbstractButton*>("dashboardBack")->click();
     QDialog* question = waitForDialog<QDialog>("confirmDialog");
@@ -469,6 +472,16 @@ TEST_F(DialogKeysTest, CloseWithAnEntryWaitingSaysWhyOverTheQuestion) {
     ASSERT_NE(message, nullptr) << "refused in silence";
     EXPECT_EQ(message->text(), "An item is still being added.");
     EXPECT_EQ(_navigator->top(), _screen);
+    const auto belowTheButtons = [&](const char* when) {
+        SCOPED_TRACE(when);
+        spinEventLoop();
+        const QRect buttons(close->mapTo(question, QPoint(0, 0)), close->size());
+        EXPECT_GT(message->geometry().top(), buttons.bottom());
+        EXPECT_TRUE(question->rect().contains(message->geometry()));
+    };
+    belowTheButtons("as it shows");
+    question->resize(question->width(), question->height() + 90);
+    belowTheButtons("the question grown");
 
     released.complete();
     run(std::move(holding));
