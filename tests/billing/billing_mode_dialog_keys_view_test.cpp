@@ -241,6 +241,48 @@ TEST_F(DialogKeysTest, AScanSplitByThePaymentDialogLandsWholeWhereverItIsSplit) 
     }
 }
 
+// A scan begun in the product field as the billing date's picker comes up
+// lands on the bill, whole; the digits its calendar took pick no date, and
+// the picker stays until the cashier answers it.
+TEST_F(DialogKeysTest, AScanSplitByTheDatePickerLandsWholeAndPicksNoDate) {
+    const std::string keys = kBread + "\r";
+    const int count = static_cast<int>(keys.size());
+    for (const int split : {1, 9, count - 1}) {
+        SCOPED_TRACE("keys before the picker takes them: " + std::to_string(split));
+        BillingPage& page = openPage();
+        page.productField()->setFocus();
+        const Timestamp day = controller().activeBillingDate();
+        pressToWindow(Qt::Key_D, Qt::ControlModifier);
+        for (int i = 0; i < split; ++i) {
+            QTest::keyClick(window(), static_cast<Qt::Key>(keys[static_cast<std::size_t>(i)]));
+        }
+        QDialog* picker = waitForDialog<QDialog>("datePickerDialog");
+        ASSERT_NE(picker, nullptr);
+        // The window system gives the picker the keys.
+        QApplication::setActiveWindow(picker);
+        for (int i = split; i < count; ++i) {
+            const char key = keys[static_cast<std::size_t>(i)];
+            QTest::keyClick(picker->windowHandle(),
+                            key == '\r' ? Qt::Key_Return : static_cast<Qt::Key>(key));
+        }
+        spinEventLoop();
+        EXPECT_EQ(shownDialog("datePickerDialog"), picker) << "the scan answered the picker";
+        pause();
+        QTest::keyClick(picker->windowHandle(), Qt::Key_Escape);
+        QApplication::setActiveWindow(_host.get());
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == Lines{{"Bread", 1}} &&
+                       !counter().controller().isAddingItem() && !controller().isMutatingDraft();
+            },
+            std::chrono::seconds(10)));
+        settle(page);
+        EXPECT_EQ(linesOf(1), (Lines{{"Bread", 1}}));
+        EXPECT_TRUE(controller().activeBillingDate() == day);
+        closeAll();
+    }
+}
+
 // A scanner's Enter held up behind its code (sent apart from the digits, or
 // on a loaded machine) is still that scan's Enter when the run names a
 // product's code: under the payment dialog, however it came up around the

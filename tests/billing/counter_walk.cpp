@@ -140,7 +140,7 @@ private:
                                                                      : QLineEdit::Normal);
             }
         }
-        if (fault == WalkFault::sectionKeyDropped && atWindow &&
+        if (fault == WalkFault::sectionKeyDropped && atWindow && _walk._openScreen &&
             key->type() != QEvent::KeyRelease && isSectionKey(*key) &&
             _walk.controller().isMutatingDraft()) {
             return true;
@@ -368,7 +368,8 @@ BillingCounter& CounterWalkTest::counter() {
 }
 
 BillingPage* CounterWalkTest::page() {
-    return findVisible<BillingPage>(_screen, "billingPage");
+    // (None while Billing Mode is closed.)
+    return _openScreen ? findVisible<BillingPage>(_screen, "billingPage") : nullptr;
 }
 
 QWindow* CounterWalkTest::mainWindow() {
@@ -442,7 +443,8 @@ void CounterWalkTest::personPaste(const std::string& text) {
     personKey(Qt::Key_V, Qt::ControlModifier);
 }
 
-void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt, int spinAt) {
+void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt, int spinAt,
+                               QWindow* firstTo) {
     pause();
     // The dialogs up as the scan begins.
     QSet<QWidget*> shown;
@@ -452,7 +454,10 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
         }
     }
     int sent = 0;
-    const auto next = [&]() { return sent++ < toMainWindow ? mainWindow() : keysWindow(); };
+    const QPointer<QWindow> first(firstTo ? firstTo : mainWindow());
+    const auto next = [&]() {
+        return sent++ < toMainWindow && first ? first.data() : keysWindow();
+    };
     const auto gap = [&](bool split) {
         if (split) {
             // The scanner stalls: the keys after come as a run of their own.
@@ -618,6 +623,7 @@ CounterWalkTest::Outcome CounterWalkTest::walk(std::uint64_t seed, std::size_t s
         _navigator->resize(1366, 768);
         spinEventLoop();
     }
+    _putModeSelectionUnder();
     // The program binds the platform's back key at its start, over every screen.
     bindPlatformBackKey(_host.get(), _navigator);
     _watch = std::make_unique<Watch>(*this);
@@ -703,6 +709,7 @@ void CounterWalkTest::_selectSlot(std::int64_t slot) {
         // Another bill: the entry card starts empty.
         _model.personText.clear();
         _model.putBack.reset();
+        _model.putBackMaybe.reset();
     }
 }
 
@@ -803,15 +810,22 @@ void CounterWalkTest::_putBack(std::size_t index) {
             break;
         }
     }
-    const bool last =
-        std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                     _model.entries.end(), [&](const WalkEntry& later) {
-                         return !later.kept && !later.quick && later.messagesBefore <= refused;
-                     });
-    if (last && e.slot == _model.slot && _model.personText.empty() && !_model.putBack) {
-        _model.entries[index].putBack = true;
-        _model.putBack = index;
+    const bool last = std::none_of(_model.entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                                   _model.entries.end(), [&](const WalkEntry& later) {
+                                       return !later.kept && !later.quick && !later.stepped &&
+                                              later.messagesBefore <= refused;
+                                   });
+    if (!last || e.slot != _model.slot || !_model.personText.empty() || _model.putBack) {
+        return;
     }
+    if (e.product.empty() && refused == _messages.size()) {
+        // Not refused yet: an entry typed before its turn comes may be taken
+        // first.
+        _model.putBackMaybe = index;
+        return;
+    }
+    _model.entries[index].putBack = true;
+    _model.putBack = index;
 }
 
 bool CounterWalkTest::_waiting() const {

@@ -125,6 +125,10 @@ struct WalkMix {
     // Keys typed after a section key that waits for a line write, before
     // the write ends.
     bool keysAfterAHeldSectionKey = true;
+    // Taps on a line's + held behind such a key, the lines drawn anew
+    // before their turn: now and then one is dropped at its turn, so the
+    // walk takes them only where asked.
+    bool heldLineTaps = false;
 };
 
 // An entry the walk typed: a scan, or a product's name typed by hand.
@@ -159,6 +163,8 @@ struct WalkEntry {
     // A tap on a tile of the product grid: quick adds in a row to one line
     // count as one add.
     bool quick = false;
+    // Taps on a line's +: steps in a row on one line count as one change.
+    bool stepped = false;
 };
 
 // An add seen landing in a bill: a line of `product` came or grew there,
@@ -184,6 +190,10 @@ struct WalkModel {
     // An entry its refusal put back into the product field (selected, with
     // its quantity), until the next keys there replace it.
     std::optional<std::size_t> putBack;
+    // An unknown code refused after entries typed meanwhile may have been
+    // taken: the program puts it back only when none was, which the walk
+    // cannot see. Decided by what the field shows once its message did.
+    std::optional<std::size_t> putBackMaybe;
     // Unknown codes scanned so far.
     int unknownScans = 0;
     // Wrong admin PINs given since the last right one.
@@ -206,6 +216,8 @@ struct WalkModel {
     bool heldRefocus = false;
     // The slots of the taps held behind them.
     std::set<std::int64_t> heldTaps;
+    // A tap on a line's + among them.
+    bool heldLineTap = false;
     // The entry whose large quantity question is still to be answered.
     std::optional<std::size_t> asking;
     std::vector<WalkEntry> entries;
@@ -259,7 +271,9 @@ private:
     // A scan; its first `toMainWindow` keys go to the main window whatever
     // has the keys; `splitAt` keys in, the scanner stalls for a moment;
     // `spinAt` keys in, the event loop runs (a dialog comes up meanwhile).
-    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0, int spinAt = 0);
+    // `firstTo`: the window the first keys go to, when not the main one.
+    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0, int spinAt = 0,
+                  QWindow* firstTo = nullptr);
     // A fast cashier's value: 30 to 60 ms a key (a scanner's 2 ms); and its
     // Enter, at that pace or `lateMs` late.
     void valueText(const std::string& text, bool scanner = false);
@@ -282,7 +296,8 @@ private:
     std::vector<Choice> _choices();
     void _scan();
     void _scanUnknown();
-    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0, int spinAt = 0);
+    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0, int spinAt = 0,
+                   QWindow* firstTo = nullptr);
     void _strayKeys();
     void _personName();
     void _escape();
@@ -349,8 +364,25 @@ private:
     bool _splitWithScan(QDialog* payment);
     // Printer Settings' scanner test field answers a scan typed into it.
     void _scannerCheck(QDialog* settings);
-    // What any field of the dialogs shown holds of `code`'s digits.
+    // What any field of the dialogs shown, or of a screen over Billing
+    // Mode, holds of `code`'s digits.
     std::string _fieldHolding(const std::string& code);
+
+    // ---- Steps to the places around the counter (counter_walk_places.cpp)
+    // Taps on a line's +, one to three in a row; while keys wait for a line
+    // write, they wait too, and the lines are drawn anew before their turn.
+    void _tapLine();
+    // The receipt designer opened from Printer Settings, and a scan as it
+    // comes up.
+    void _designer();
+    // Billing Mode closed to the mode selection, scans there, and Billing
+    // Mode opened again by its card.
+    void _modeSelection();
+    // The mode selection under Billing Mode, as the program has it.
+    void _putModeSelectionUnder();
+    // Takes up Billing Mode opened anew: the walk's watch on it, and where
+    // it shows the counter.
+    void _takeUpScreen();
 
     // ---- The model and its checks (counter_walk_checks.cpp)
     WalkEntry& _typed(std::string typed, std::string product);

@@ -73,6 +73,12 @@ std::string leadCode(const std::string& message) {
     return message.substr(0, colon);
 }
 
+// How an entry changed its line's quantity: a run of quick adds, or of
+// steps, is one change; any other add is a change of its own.
+int changeKind(const WalkEntry& e) {
+    return e.quick ? 1 : e.stepped ? 2 : 0;
+}
+
 }  // namespace
 
 std::string CounterWalkTest::_linesViolation() {
@@ -80,7 +86,7 @@ std::string CounterWalkTest::_linesViolation() {
     // the bill of the slot it was typed for, and each line grew by the
     // entries for it in the order they were typed.
     WalkBills expected;
-    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
+    std::map<std::pair<std::int64_t, std::string>, int> lastKind;
     for (const WalkEntry& e : _model.entries) {
         if (e.place != WalkEntry::Place::line) {
             continue;
@@ -92,13 +98,13 @@ std::string CounterWalkTest::_linesViolation() {
             lines.push_back({e.product, {}});
             line = lines.end() - 1;
         }
-        auto& lastQuick = quickLast[{e.slot, e.product}];
-        if (e.quick && lastQuick && !line->second.empty()) {
+        int& last = lastKind[{e.slot, e.product}];
+        if (changeKind(e) != 0 && last == changeKind(e) && !line->second.empty()) {
             line->second.back() += e.quantity;
         } else {
             line->second.push_back(e.quantity);
         }
-        lastQuick = e.quick;
+        last = changeKind(e);
     }
     WalkBills actual;
     for (const auto& [slot, draft] : controller().drafts()) {
@@ -184,28 +190,28 @@ std::string CounterWalkTest::_namesViolation() {
     // A line that landed where the cashier could not see it is named where
     // the cashier is ("Milk added to …"), once; no other line is. An entry
     // is judged by its own add as it landed (the adds of a slot's product
-    // land in the order typed; quick adds in a row are one add, and a quick
-    // add is never named).
+    // land in the order typed; quick adds or steps in a row are one add,
+    // and neither is named).
     std::vector<bool> used(_messages.size(), false);
     std::map<std::pair<std::int64_t, std::string>, std::vector<const WalkLanding*>> landed;
     for (const WalkLanding& l : _landings) {
         landed[{l.slot, l.product}].push_back(&l);
     }
     std::map<std::pair<std::int64_t, std::string>, std::size_t> adds;
-    std::map<std::pair<std::int64_t, std::string>, bool> quickLast;
+    std::map<std::pair<std::int64_t, std::string>, int> lastKind;
     for (const WalkEntry& e : _model.entries) {
         if (e.place != Place::line) {
             continue;
         }
         const std::pair<std::int64_t, std::string> key{e.slot, e.product};
-        const bool joins = e.quick && quickLast[key] && adds[key] > 0;
-        quickLast[key] = e.quick;
+        const bool joins = changeKind(e) != 0 && lastKind[key] == changeKind(e) && adds[key] > 0;
+        lastKind[key] = changeKind(e);
         if (joins) {
             continue;
         }
         const std::size_t index = adds[key]++;
         const auto& its = landed[key];
-        if (e.quick || index >= its.size() || !its[index]->outOfSight) {
+        if (changeKind(e) != 0 || index >= its.size() || !its[index]->outOfSight) {
             continue;
         }
         const std::string text = e.product + " added to ";
@@ -276,6 +282,24 @@ std::string CounterWalkTest::_fieldsViolation() {
     BillingPage* shown = page();
     if (!shown) {
         return {};
+    }
+    if (_model.putBackMaybe) {
+        // Put back as its turn came, before its message; not put back once
+        // the message shows without it.
+        const std::size_t index = *_model.putBackMaybe;
+        const WalkEntry& maybe = _model.entries[index];
+        const bool back = shown->productField()->text().toStdString() == maybe.typed;
+        if (back ||
+            std::any_of(_messages.begin() + static_cast<std::ptrdiff_t>(maybe.messagesBefore),
+                        _messages.end(), [&](const std::string& message) {
+                            return message.rfind(maybe.typed + ": ", 0) == 0;
+                        })) {
+            _model.putBackMaybe.reset();
+        }
+        if (back) {
+            _model.entries[index].putBack = true;
+            _model.putBack = index;
+        }
     }
     std::string product = _model.personText;
     std::string quantity = "1";

@@ -50,6 +50,13 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     if (_narrow && !m.keysHeld && !m.storeHeld && !KeyHold::of(_host.get())) {
         return {{1, "relayout", &CounterWalkTest::_relayout}};
     }
+    // A shop's day begins with a look at the billing date, whose picker
+    // comes up only while no bill is open.
+    const auto dateWeight = _mix.weights.find("toolDialog");
+    if (_step == 1 && (_mix.steps.empty() || _mix.steps.contains("toolDialog")) &&
+        (dateWeight == _mix.weights.end() || dateWeight->second > 0)) {
+        return {{1, "toolDialog", &CounterWalkTest::_toolDialog}};
+    }
     std::vector<Choice> out;
     out.push_back({30, "scan", &CounterWalkTest::_scan});
     out.push_back({4, "scanUnknown", &CounterWalkTest::_scanUnknown});
@@ -82,9 +89,20 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         // Also behind a held key to Bills: the tap keeps its meaning on the
         // page drawn anew.
         out.push_back({m.storeHeld ? 10 : 5, "tapSlot", &CounterWalkTest::_tapSlot});
-        // The page laid out anew between a held tap and its turn.
-        if (m.keysHeld && !m.heldTaps.empty()) {
+        // The page laid out anew between a held tap and its turn (not under
+        // a line's: the compact layout draws its tile otherwise).
+        if (m.keysHeld && !m.heldTaps.empty() && !m.heldLineTap) {
             out.push_back({15, "relayout", &CounterWalkTest::_relayout});
+        }
+        // A line's + tapped; while keys wait for a line write, behind them
+        // on the bill shown (a key to Bills would leave the tap nothing to
+        // find at its turn).
+        const bool lines = billSlot && controller().selectedSlot() == m.slot &&
+                           !linesOf(m.slot).empty() && !_narrow;
+        if (lines && m.keysHeld && !m.heldToBills && m.heldTaps.empty() && _mix.heldLineTaps) {
+            out.push_back({8, "tapLine", &CounterWalkTest::_tapLine});
+        } else if (lines && !waiting && !m.storeHeld && !m.keysHeld && !blockerShown()) {
+            out.push_back({3, "tapLine", &CounterWalkTest::_tapLine});
         }
         // (Not over an entry a declined question put back: the keys would
         // edit it, and its quantity would go with the next scan.)
@@ -124,7 +142,14 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         out.push_back({4, "fastValue", &CounterWalkTest::_fastValue});
     }
     if (calm && billing) {
-        out.push_back({3, "toolDialog", &CounterWalkTest::_toolDialog});
+        // The day is set before the first sale: the billing date's picker
+        // comes up only while no bill is open.
+        const bool billOpen =
+            std::any_of(controller().drafts().begin(), controller().drafts().end(),
+                        [](const auto& each) { return !each.second.isEmpty(); });
+        out.push_back({billOpen ? 3 : 10, "toolDialog", &CounterWalkTest::_toolDialog});
+        out.push_back({1, "designer", &CounterWalkTest::_designer});
+        out.push_back({1, "modeSelection", &CounterWalkTest::_modeSelection});
     }
     if (calm && billing && billSlot && m.personText.empty() && !m.putBack &&
         page()->productField()->text().isEmpty()) {
@@ -185,8 +210,8 @@ void CounterWalkTest::_scanUnknown() {
     _scanCode(walkUnknownCode(++_model.unknownScans), 0);
 }
 
-void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt,
-                                int spinAt) {
+void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt, int spinAt,
+                                QWindow* firstTo) {
     const WalkProduct* named = walkProductOf(code);
     const std::string product = named ? named->name : std::string();
     // Over a question, a menu, a list or the close question the scan is the
@@ -225,6 +250,7 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
             // question, a list or a dialog, or typed where another control
             // of the page has the keys, the field keeps it.
             _model.putBack.reset();
+            _model.putBackMaybe.reset();
         }
     }
     // Mostly a scanner's 2 ms a key; now and then a slow wedge's 30-50 ms.
@@ -242,14 +268,14 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +
         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : "") +
         (splitAt > 0 ? ", stalled after " + std::to_string(splitAt) + " keys" : "") +
-        (toMainWindow > 0
-             ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"
-             : "") +
+        (toMainWindow > 0 ? ", its first " + std::to_string(toMainWindow) + " keys to the " +
+                                (firstTo ? "window that had the keys" : "main window")
+                          : "") +
         (spinAt > 0 ? ", the window system's turn after " + std::to_string(spinAt) + " keys" : ""));
     if (_model.over == WalkModel::Over::menu || _model.over == WalkModel::Over::dropDownList) {
         _model.over = WalkModel::Over::none;
     }
-    scanKeys(code, toMainWindow, splitAt, spinAt);
+    scanKeys(code, toMainWindow, splitAt, spinAt, firstTo);
 }
 
 void CounterWalkTest::_strayKeys() {
@@ -289,6 +315,7 @@ void CounterWalkTest::_strayKeys() {
         _model.personText += keys;
     }
     _model.putBack.reset();
+    _model.putBackMaybe.reset();
 }
 
 void CounterWalkTest::_personName() {
@@ -343,6 +370,7 @@ void CounterWalkTest::_escape() {
     _log("Escape");
     _model.personText.clear();
     _model.putBack.reset();
+    _model.putBackMaybe.reset();
     personKey(Qt::Key_Escape);
 }
 
@@ -460,8 +488,11 @@ void CounterWalkTest::_tapSlot() {
 }
 
 void CounterWalkTest::_sectionKey() {
-    const bool toBills =
-        _mix.bills && _model.section != 1 && std::uniform_int_distribution<int>(0, 4)(_random) < 3;
+    // (Not behind a held tap on a line's +: it is dropped there, which the
+    // walk leaves to the hold's own tests.)
+    const bool toBills = _mix.bills && _model.section != 1 &&
+                         std::uniform_int_distribution<int>(0, 4)(_random) < 3 &&
+                         !_model.heldLineTap;
     if (!_model.keysHeld && controller().isMutatingDraft()) {
         // It waits for the line write, and what is typed after it too.
         _model.keysHeld = true;
@@ -495,6 +526,7 @@ void CounterWalkTest::_releaseWrites() {
     _model.heldToBills = false;
     _model.heldRefocus = false;
     _model.heldTaps.clear();
+    _model.heldLineTap = false;
     // The keys the window held are let go: their entries queue as any
     // other, also when writes stall again before their turn.
     for (WalkEntry& e : _model.entries) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/views/slot_boards.h"
@@ -268,16 +269,23 @@ void CounterWalkTest::_relayout() {
 
 std::string CounterWalkTest::_fieldHolding(const std::string& code) {
     const QString tail = QString::fromStdString(code.substr(code.size() - 5));
-    std::string out;
+    std::vector<QWidget*> places;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == _host.get() || !top->isVisible()) {
-            continue;
+        if (top != _host.get() && top->isVisible()) {
+            places.push_back(top);
         }
-        for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
+    }
+    // A screen pushed over Billing Mode (the receipt designer).
+    if (_navigator->top() != _screen) {
+        places.push_back(_navigator->top());
+    }
+    std::string out;
+    for (QWidget* place : places) {
+        for (QLineEdit* field : place->findChildren<QLineEdit*>()) {
             if (field->isVisible() && field->text().contains(tail)) {
                 out += "the field " + field->objectName().toStdString() + " of " +
-                       top->objectName().toStdString() + " holds \"" + field->text().toStdString() +
-                       "\" after a scan of " + code + "\n";
+                       place->objectName().toStdString() + " holds \"" +
+                       field->text().toStdString() + "\" after a scan of " + code + "\n";
             }
         }
     }
@@ -287,18 +295,31 @@ std::string CounterWalkTest::_fieldHolding(const std::string& code) {
 void CounterWalkTest::_toolDialog() {
     struct Tool {
         const char* name;
+        // Its key with Ctrl; none for a tool only the menu has.
         Qt::Key key;
         const char* item;
     };
-    static const std::array<Tool, 3> tools{{{"slot settings", Qt::Key_Comma, "Slot settings"},
+    static const std::array<Tool, 5> tools{{{"slot settings", Qt::Key_Comma, "Slot settings"},
                                             {"the billing date", Qt::Key_D, "Billing date"},
-                                            {"Printer Settings", Qt::Key_P, "Printer settings"}}};
-    const Tool& tool = tools[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
-    const bool byMenu = std::uniform_int_distribution<int>(0, 1)(_random) == 0;
-    // (The billing date answers with a message while a bill is open: no
-    // dialog need come up for it.)
-    const bool scan =
-        std::uniform_int_distribution<int>(0, 2)(_random) > 0 && tool.key != Qt::Key_D;
+                                            {"Printer Settings", Qt::Key_P, "Printer settings"},
+                                            {"Backup and restore", Qt::Key_B, "Backup and restore"},
+                                            {"a purchase", Qt::Key_unknown, "Add purchase"}}};
+    // The billing date's picker comes up only while no bill is open: a
+    // cashier sets the day before the first sale.
+    const bool billOpen = std::any_of(controller().drafts().begin(), controller().drafts().end(),
+                                      [](const auto& each) { return !each.second.isEmpty(); });
+    const Tool& tool =
+        !billOpen && (_step == 1 || std::uniform_int_distribution<int>(0, 1)(_random) == 0)
+            ? tools[1]
+            : tools[std::uniform_int_distribution<std::size_t>(0, 4)(_random)];
+    const bool byMenu =
+        tool.key == Qt::Key_unknown || std::uniform_int_distribution<int>(0, 1)(_random) == 0;
+    // (Not over an entry put back into the product field, whose first keys
+    // replace it whether a dialog takes the rest or not; nor as the admin
+    // PIN prompt of a guarded tool comes up: its field would take the rest.)
+    const bool guarded = tool.key == Qt::Key_unknown || tool.key == Qt::Key_B;
+    const bool scan = std::uniform_int_distribution<int>(0, 2)(_random) > 0 && !guarded &&
+                      !_model.putBack && !_model.putBackMaybe;
     const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
         0, kWalkProducts.size() - 1)(_random)];
     _log(std::string(tool.name) + (byMenu ? " from the Tools menu" : " by its key") +
@@ -339,19 +360,27 @@ void CounterWalkTest::_toolDialog() {
         _scanCode(product.code, first, 0, first);
     }
     spinEventLoop(2);
-    for (int turn = 0; turn < 50 && !shownDialog(_host.get()) && _navigator->top() == _screen;
-         ++turn) {
-        spinEventLoop(1);
+    // Some tools read the store or ask first: the dialog may come a little
+    // later.
+    const auto up = [&] { return shownDialog(_host.get()) || _navigator->top() != _screen; };
+    // (The billing date answers at once with a message while a bill is
+    // open.)
+    if (tool.key == Qt::Key_unknown) {
+        // (A purchase opens on the purchase table once allowed.)
+        _waitFor([&] { return up() || controller().selectedSlot() == -1; });
+    } else if (tool.key != Qt::Key_D || !billOpen) {
+        _waitFor(up);
     }
     // A tool the admin PIN guards opens once it is given.
     bool unlocked = true;
     if (auto* prompt = openDialog<QDialog>("adminPinDialog")) {
+        ++_tally[std::string("tool ") + tool.item];
         unlocked = _adminPrompt(prompt);
-        for (int turn = 0;
-             unlocked && turn < 50 && !shownDialog(_host.get()) && _navigator->top() == _screen;
-             ++turn) {
-            spinEventLoop(1);
+        if (unlocked && tool.key != Qt::Key_unknown) {
+            _waitFor(up);
         }
+    } else if (up()) {
+        ++_tally[std::string("tool ") + tool.item];
     }
     if (scan) {
         _model.stepFault += _fieldHolding(product.code);
@@ -360,9 +389,14 @@ void CounterWalkTest::_toolDialog() {
         settings && std::uniform_int_distribution<int>(0, 1)(_random) == 0) {
         _scannerCheck(settings);
     }
-    // (The billing date answers with a message while a bill is open.)
-    if (unlocked && tool.key != Qt::Key_D && !shownDialog(_host.get()) &&
-        _navigator->top() == _screen) {
+    if (tool.key == Qt::Key_unknown) {
+        // A purchase is written on the purchase table.
+        if (unlocked) {
+            _waitFor([this] { return controller().selectedSlot() == -1; });
+            _selectSlot(-1);
+        }
+    } else if (unlocked && !up() && (tool.key != Qt::Key_D || !billOpen)) {
+        // (The billing date answers with a message while a bill is open.)
         _model.stepFault += std::string("nothing came up for ") + tool.name + "\n";
     }
     _closeDialogs();

@@ -51,13 +51,43 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
     }
     // Every kind of step was taken and entries ended in every place: no
     // check held for want of a case.
-    for (const char* kind :
-         {"scan",          "scanUnknown",   "pause",         "escape",          "answer",
-          "holdWrites",    "releaseWrites", "sectionKey",    "tapSlot",         "strayKeys",
-          "openDropDown",  "openTools",     "largeQuantity", "personName",      "openCloseQuestion",
-          "otherSection",  "backKey",       "payment",       "productGrid",     "packPicker",
-          "manualItem",    "fastValue",     "loneEnter",     "relayout",        "toolDialog",
-          "entries lines", "entries named", "entries kept",  "entries declined"}) {
+    for (const char* kind : {"scan",
+                             "scanUnknown",
+                             "pause",
+                             "escape",
+                             "answer",
+                             "holdWrites",
+                             "releaseWrites",
+                             "sectionKey",
+                             "tapSlot",
+                             "strayKeys",
+                             "openDropDown",
+                             "openTools",
+                             "largeQuantity",
+                             "personName",
+                             "openCloseQuestion",
+                             "otherSection",
+                             "backKey",
+                             "payment",
+                             "productGrid",
+                             "packPicker",
+                             "manualItem",
+                             "fastValue",
+                             "loneEnter",
+                             "relayout",
+                             "toolDialog",
+                             "tapLine",
+                             "designer",
+                             "modeSelection",
+                             "tool Slot settings",
+                             "tool Billing date",
+                             "tool Printer settings",
+                             "tool Backup and restore",
+                             "tool Add purchase",
+                             "entries lines",
+                             "entries named",
+                             "entries kept",
+                             "entries declined"}) {
         EXPECT_GT(taken[kind], 0) << kind;
     }
 }
@@ -65,10 +95,11 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
 // Each fault put back breaks the invariant within a short walk of the steps
 // around it, while the same walk without it keeps it at least as long.
 TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
-    // The steps of values, lone Enters, layouts and tools only where a fault
-    // below asks for them.
+    // The steps of values, lone Enters, layouts, line taps, tools and the
+    // places around the counter only where a fault below asks for them.
     const auto earlier = [](std::map<std::string, int> weights) {
-        for (const char* kind : {"fastValue", "loneEnter", "relayout", "toolDialog"}) {
+        for (const char* kind : {"fastValue", "loneEnter", "relayout", "toolDialog", "tapLine",
+                                 "designer", "modeSelection"}) {
             weights.emplace(kind, 0);
         }
         return weights;
@@ -113,17 +144,24 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     WalkMix values = counter;
     values.steps = {"scan", "fastValue", "payment", "escape"};
     values.weights = {{"fastValue", 25}, {"payment", 10}, {"escape", 5}};
-    // Taps held behind section keys while the page is laid out anew.
+    // Taps held behind section keys while the page is laid out anew, or
+    // its lines are drawn anew.
     WalkMix relaid = heldTaps;
     relaid.steps.insert("relayout");
     relaid.weights["relayout"] = 20;
+    relaid.steps.insert("tapLine");
+    relaid.weights["tapLine"] = 20;
     // The close question, and a lone Enter on it after a code's digits and
     // another key.
     WalkMix loneEnters = counter;
-    loneEnters.weights = {{"openCloseQuestion", 20}, {"loneEnter", 30}};
+    loneEnters.weights = {{"openCloseQuestion", 20},
+                          {"loneEnter", 30},
+                          {"tapLine", 0},
+                          {"designer", 0},
+                          {"modeSelection", 0}};
     // The split payment opened from the payment dialog.
     WalkMix splits = counter;
-    splits.weights = {{"payment", 30}};
+    splits.weights = {{"payment", 30}, {"tapLine", 0}, {"designer", 0}, {"modeSelection", 0}};
     const struct {
         WalkFault fault;
         WalkMix mix;

@@ -397,6 +397,9 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QString helpText, Q
     calendar->setGridVisible(false);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
+    // Digits typed on the calendar pick no date: a scan begun as the picker
+    // came up would move the day.
+    calendar->setDateEditEnabled(false);
     layout->addWidget(heading);
     layout->addWidget(calendar);
     addDialogButtons(dialog, layout, QStringLiteral("confirmButton"), QStringLiteral("OK"),

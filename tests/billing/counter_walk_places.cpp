@@ -1,0 +1,316 @@
+// The walk's steps to the places around the counter: a line's + tapped,
+// also while the keys wait for a line write; the receipt designer over
+// Billing Mode; the mode selection once Billing Mode is closed.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "billing/page/views/billing_counter.h"
+#include "billing/views/bill_item_tile.h"
+#include "billing/views/current_bill_panel.h"
+#include "counter_walk.h"
+#include "designer/views/print_template_designer_screen.h"
+#include "startup/views/startup_screen.h"
+
+namespace lumbrisk::testing {
+
+namespace {
+
+QCoro::Task<StartupState> readyToBill() {
+    co_return StartupState::ready;
+}
+
+const std::string kOpenBillingModeToScan = "Open Billing Mode to scan products.";
+
+// The + of the line of that name, where a cashier can tap it: within the
+// bill's scrolled view.
+QWidget* shownPlus(BillingPage* page, const std::string& name) {
+    for (CurrentBillList* list :
+         page ? page->findChildren<CurrentBillList*>() : QList<CurrentBillList*>()) {
+        for (BillItemTile* tile :
+             list->isVisible() ? list->tiles() : std::vector<BillItemTile*>()) {
+            if (tile->text().name != name) {
+                continue;
+            }
+            for (QToolButton* b : tile->findChildren<QToolButton*>("billIconButton")) {
+                if (b->toolTip() == QLatin1String("Increase quantity") && b->isVisible() &&
+                    b->visibleRegion().contains(b->rect().center())) {
+                    return b;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CounterWalkTest::_tapLine() {
+    BillingPage* shown = page();
+    const std::int64_t slot = controller().selectedSlot();
+    const Lines lines = linesOf(slot);
+    if (!shown || lines.empty() || slot != _model.slot) {
+        _log("(no line shown to tap)");
+        return;
+    }
+    // (A line scrolled out of the bill's view is not tapped.)
+    const std::string name =
+        lines[std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(_random)].first;
+    if (!shownPlus(shown, name)) {
+        _log("(" + name + "'s line is scrolled out of view)");
+        return;
+    }
+    const int taps = std::uniform_int_distribution<int>(1, 3)(_random);
+    const bool held = _model.keysHeld;
+    _log("tap on " + name + "'s +" + (taps > 1 ? " " + std::to_string(taps) + " times" : "") +
+         (held ? " (held: the lines are drawn anew before its turn)" : ""));
+    if (held) {
+        ++_tally["tapLine held"];
+    }
+    WalkEntry& entry = _typed(name + "'s +", name);
+    entry.stepped = true;
+    entry.quantity = taps;
+    _model.heldLineTap = _model.heldLineTap || held;
+    for (int i = 0; i < taps; ++i) {
+        // Each step is written before the next tap, unless the taps wait.
+        if (!held) {
+            _waitFor([this] { return _counterQuiet(); });
+        }
+        BillingPage* now = page();
+        QWidget* plus = shownPlus(now, name);
+        if (!plus) {
+            _model.stepFault +=
+                "no + shown on " + name + "'s line for tap " + std::to_string(i + 1) + "\n";
+            return;
+        }
+        tap(plus);
+    }
+}
+
+void CounterWalkTest::_designer() {
+    const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
+        0, kWalkProducts.size() - 1)(_random)];
+    _log("Printer Settings by its key, a designer opened from it, and a scan as it comes up");
+    _scanIntoDialog = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { _scanIntoDialog = false; });
+    pause();
+    QTest::keyClick(mainWindow(), Qt::Key_P, Qt::ControlModifier);
+    QDialog* settings = nullptr;
+    _waitFor([&] { return (settings = openDialog<QDialog>("printerSettingsDialog")) != nullptr; });
+    if (!settings) {
+        _model.stepFault += "no printerSettingsDialog came up for Ctrl+P\n";
+        return;
+    }
+    std::vector<QAbstractButton*> openers;
+    for (QAbstractButton* b : settings->findChildren<QAbstractButton*>()) {
+        // (The stock report's layout is a dialog of the sheet, no designer.)
+        if (b->objectName().startsWith(QLatin1String("openDesigner_")) &&
+            b->objectName() != QLatin1String("openDesigner_stockReport") && b->isVisible() &&
+            b->isEnabled()) {
+            openers.push_back(b);
+        }
+    }
+    if (openers.empty()) {
+        _model.stepFault += "Printer Settings shows no designer to open\n";
+        _closeDialogs();
+        return;
+    }
+    QAbstractButton* opener =
+        openers[std::uniform_int_distribution<std::size_t>(0, openers.size() - 1)(_random)];
+    _log("Space on " + opener->objectName().toStdString() + ", and a scan of " + product.name +
+         " as the designer comes up");
+    // Space on it as a cashier does, and the scanner's keys at once, to the
+    // window that has the keys (the designer's, once it is pushed).
+    opener->setFocus(Qt::TabFocusReason);
+    spinEventLoop(2);
+    if (!opener->hasFocus()) {
+        _log("(" + opener->objectName().toStdString() + " did not take the keys)");
+        _closeDialogs();
+        return;
+    }
+    const Lines before = linesOf(_model.slot);
+    const std::size_t messagesBefore = _messages.size();
+    pause();
+    QTest::keyClick(settings->windowHandle(), Qt::Key_Space);
+    scanKeys(product.code);
+    spinEventLoop(2);
+    _waitFor([&] {
+        return qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top()) != nullptr &&
+               _counterQuiet();
+    });
+    auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top());
+    if (!designer) {
+        _model.stepFault += "no designer came up from " + opener->objectName().toStdString() + "\n";
+    }
+    // The designer is a screen of its own over Billing Mode: the scan stays
+    // whole in its field (or in no field), and nothing reaches the bill.
+    const QString code = QString::fromStdString(product.code);
+    const QString tail = code.right(5);
+    for (QWidget* place : {static_cast<QWidget*>(designer), static_cast<QWidget*>(settings)}) {
+        for (QWidget* field : place ? place->findChildren<QWidget*>() : QList<QWidget*>()) {
+            QString text;
+            if (auto* line = qobject_cast<QLineEdit*>(field)) {
+                text = line->text();
+            } else if (auto* editor = qobject_cast<QPlainTextEdit*>(field)) {
+                text = editor->toPlainText();
+            }
+            if (text.contains(tail) && !text.contains(code)) {
+                _model.stepFault += "the field " + field->objectName().toStdString() + " holds \"" +
+                                    text.toStdString() + "\" after a scan of " + product.code +
+                                    " as the designer came up\n";
+            }
+        }
+    }
+    if (linesOf(_model.slot) != before) {
+        _model.stepFault += "a scan of " + product.code + " into the designer changed the bill\n";
+    }
+    for (std::size_t i = messagesBefore; i < _messages.size(); ++i) {
+        if (_messages[i].find(product.code) != std::string::npos) {
+            _model.stepFault += "a message names " + product.code +
+                                " scanned into the designer: " + _messages[i] + "\n";
+        }
+    }
+    // Back from the designer to Printer Settings (its question, if the scan
+    // changed the design, answered to leave), then that closed.
+    for (int round = 0; round < 5 && _openScreen && _navigator->top() != _screen; ++round) {
+        if (auto* question = openDialog<QDialog>("confirmDialog")) {
+            _log("the designer's question: " +
+                 question->findChild<QAbstractButton*>("confirmButton")->text().toStdString());
+            tap(question->findChild<QAbstractButton*>("confirmButton"));
+        } else {
+            _log("Escape on the designer");
+            personKey(Qt::Key_Escape);
+        }
+        spinEventLoop(2);
+    }
+    if (_navigator->top() != _screen) {
+        _model.stepFault += "the designer stays after Escape\n";
+    }
+    _closeDialogs();
+}
+
+void CounterWalkTest::_putModeSelectionUnder() {
+    ModeSelectionPorts ports;
+    ports.resolveState = [] { return readyToBill(); };
+    ports.openTokenMode = [this] { _model.stepFault += "Token Mode opened\n"; };
+    QWidget* below = _navigator->widget(0);
+    _navigator->insertWidget(0, new StartupScreen(app(), std::move(ports)));
+    _navigator->removeWidget(below);
+    delete below;
+}
+
+void CounterWalkTest::_takeUpScreen() {
+    _waitFor([this] {
+        auto* screen = qobject_cast<BillingDashboardScreen*>(_navigator->top());
+        return screen && screen->controller().historyLoaded() &&
+               !screen->controller().historyLoading() &&
+               findVisible<BillingPage>(screen, "billingPage") != nullptr;
+    });
+    _screen = qobject_cast<BillingDashboardScreen*>(_navigator->top());
+    _openScreen = _screen;
+    if (!_screen) {
+        return;
+    }
+    waitForAutoBackup();
+    // Only the walk's own steps end the pause that tells the page nobody
+    // is typing.
+    counter().typing().idleTimer().setInterval(std::chrono::hours(1));
+    QObject::connect(&controller(), &BillingDashboardController::changed, _watch.get(),
+                     [this] { _noteLandings(); });
+    spinEventLoop(2);
+    _noteLandings();
+    _model.section = static_cast<int>(controller().selectedSectionIndex());
+    _model.slot = controller().selectedSlot();
+    _model.personText.clear();
+    _model.putBack.reset();
+    _model.putBackMaybe.reset();
+    _model.over = WalkModel::Over::none;
+    ++_model.visit;
+}
+
+void CounterWalkTest::_modeSelection() {
+    const bool byKey = std::uniform_int_distribution<int>(0, 1)(_random) == 0;
+    const bool byEnter = std::uniform_int_distribution<int>(0, 1)(_random) == 0;
+    _log(std::string(byKey ? "Alt+Left" : "the back arrow") +
+         ", Close: the mode selection; scans there; Billing Mode again by " +
+         (byEnter ? "Enter on its card" : "a tap on its card"));
+    if (byKey) {
+        personKey(Qt::Key_Left, Qt::AltModifier);
+    } else if (auto* back = findVisible<QAbstractButton>(_screen, "dashboardBack")) {
+        tap(back);
+    }
+    auto* question = openDialog<QDialog>("confirmDialog");
+    auto* close = question ? question->findChild<QAbstractButton*>("confirmButton") : nullptr;
+    if (!close) {
+        _model.stepFault += "no close question with its Close came up\n";
+        _closeDialogs();
+        return;
+    }
+    tap(close);
+    _waitFor([this] { return _navigator->top() != _screen; });
+    // Its widgets go as the event loop comes back round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    spinEventLoop(2);
+    auto* modes = qobject_cast<StartupScreen*>(_navigator->top());
+    if (_openScreen || !modes) {
+        _model.stepFault += "Close left Billing Mode up\n";
+        return;
+    }
+    auto* card = modes->findChild<QWidget*>("billingModeCard");
+    spinEventLoop(2);
+    // A scan here opens nothing; it is named, once, with what to do.
+    const int scans = std::uniform_int_distribution<int>(1, 2)(_random);
+    for (int i = 0; i < scans; ++i) {
+        const bool unknown = std::uniform_int_distribution<int>(0, 3)(_random) == 0;
+        const std::string code =
+            unknown ? walkUnknownCode(++_model.unknownScans)
+                    : kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code;
+        _scanGapMs = 2;
+        _enterLateMs = std::uniform_int_distribution<int>(0, 1)(_random) == 0
+                           ? std::uniform_int_distribution<int>(100, 300)(_random)
+                           : 0;
+        _log("scan " + code + " on the mode selection" +
+             (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : ""));
+        const std::size_t before = _messages.size();
+        scanKeys(code);
+        spinEventLoop(2);
+        if (_navigator->top() != modes || modes->isBusy()) {
+            _model.stepFault += "a scan of " + code + " on the mode selection opened a mode\n";
+            _takeUpScreen();
+            return;
+        }
+        if (_messages.size() != before + 1 || _messages.back() != kOpenBillingModeToScan) {
+            _model.stepFault +=
+                "a scan of " + code + " on the mode selection showed " +
+                std::to_string(_messages.size() - before) + " messages" +
+                (_messages.size() > before ? ", the last \"" + _messages.back() + "\""
+                                           : std::string()) +
+                "\n";
+        }
+    }
+    // (The first card has the keys unless the mode selection opened Billing
+    // Mode itself: Tab moves them on.)
+    if (byEnter && card && !card->hasFocus()) {
+        personKey(Qt::Key_Tab);
+    }
+    if (byEnter && card && card->hasFocus()) {
+        personKey(Qt::Key_Return);
+    } else if (card) {
+        tap(card);
+    }
+    _takeUpScreen();
+    if (!_openScreen) {
+        _model.stepFault += "Billing Mode did not open again from its card\n";
+    }
+}
+
+}  // namespace lumbrisk::testing
