@@ -72,6 +72,62 @@ TEST_F(PrinterSheetKeysTest, TheScannerTestKeepsEveryScanWhereverItIsOpened) {
     }
 }
 
+// The Enter that ends a scan in the scanner test, or a person's value in any
+// other field of the sheet, answers that field and presses none of the
+// sheet's buttons ("Select" would put the printer list up over it).
+TEST_F(PrinterSheetKeysTest, AnEnterInAFieldOfTheSheetPressesNoButton) {
+    struct Case {
+        const char* field;
+        std::string typed;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"scannerTestField", kBread, true}, {"scannerTestField", "4006381333931", true},
+        {"shopNameField", "Orvel", false},  {"mobileField", "98450", false},
+        {"upiField", "shop@upi", false},    {"footerField", "Thanks", false}};
+    BillingPage& page = openPage({billLine("Tea", 1, 12)});
+    page.productField()->setFocus();
+    QDialog* dialog = openPrinterSettings();
+    ASSERT_NE(dialog, nullptr);
+    int pressed = 0;
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+        QObject::connect(button, &QAbstractButton::clicked, dialog, [&pressed] { ++pressed; });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ": " + c.typed);
+        auto* field = dialog->findChild<QLineEdit*>(c.field);
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
+        field->selectAll();
+        pause();
+        if (c.scanned) {
+            scan(c.typed);
+        } else {
+            for (const char key : c.typed) {
+                QTest::keyClick(field, key);
+                pause();
+            }
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        spinEventLoop();
+        EXPECT_EQ(pressed, 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(window) && window != dialog) {
+                EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+            }
+        }
+        if (!c.scanned) {
+            EXPECT_EQ(field->text().toStdString(), c.typed);
+        }
+    }
+    EXPECT_EQ(linesOf(1), (Lines{{"Tea", 1}}));
+    dialog->close();
+    _host.reset();
+    spinEventLoop();
+}
+
 // "Open Designer" pushes the designer on Billing Mode's screens: no window
 // is blocked, Printer Settings waits behind it, a code scanned into its "X"
 // field stays there, one scanned on its buttons presses none, a line landing

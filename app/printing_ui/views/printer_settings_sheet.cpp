@@ -83,6 +83,13 @@ PrinterSettingsSheet::PrinterSettingsSheet(PrinterSettingsSheetSetup setup, QWid
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    // Shown in a dialog, Qt would make the first push button its default
+    // and press it on every Enter a field leaves alone: the Enter ending a
+    // scan in the scanner test, or a shop name, would put the printer list
+    // up. A field's Enter answers that field; a button takes its own Enter.
+    for (auto* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
 
     connect(_controller.get(), &ScreenController::changed, this, &PrinterSettingsSheet::_refresh);
     connect(_controller.get(), &PrinterSettingsSheetController::reloaded, this,
