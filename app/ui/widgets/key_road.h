@@ -142,7 +142,8 @@ struct KeyReading {
     // Within kScannerKeyGapMs of the key before; also an Enter that comes
     // after nothing but a pause behind a run that is a scan where its first
     // character went (KeyRun::scanWhereBegun: a scanner's Enter held up
-    // behind its code, known or not, is still its Enter).
+    // behind its code, known or not, is still its Enter), or behind a secret
+    // field's run of as many keys as a barcode has (its shape alone).
     bool scannerPace = false;
     // How many characters the run this key belongs to has so far: typed one
     // after the other at scanner pace. A character counts itself; an Enter
