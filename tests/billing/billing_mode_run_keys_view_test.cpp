@@ -232,6 +232,30 @@ enum class Typed { known, unknown, shortValue };
 // focused button or leaves the code in a field. Behind a short value, and
 // behind an unknown code in a name (a name may be anything), it is the
 // place's own Enter, and the value stays where it was typed.
+// "UPI / Split" opens the split over the payment question, as its child, and
+// the question stays up until the split is answered: there is no moment
+// without one of them up for a scanner's keys to fall into. Both go then.
+TEST_F(RunKeysTest, TheSplitComesUpOverThePaymentQuestionWhichStaysUntilItIsAnswered) {
+    openPage({billLine("Tea", 1, 12)});
+    pressToWindow(Qt::Key_F9);
+    const QPointer<QDialog> paid = waitForDialog<QDialog>("paidPaymentDialog");
+    ASSERT_TRUE(paid);
+    QApplication::setActiveWindow(paid);
+    paid->findChild<QAbstractButton*>("upiButton")->click();
+    const QPointer<QDialog> split = waitForDialog<QDialog>("upiSplitDialog");
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->parentWidget(), paid.data());
+    for (int turn = 0; turn < 5; ++turn) {
+        spinEventLoop();
+    }
+    EXPECT_TRUE(paid && paid->isVisible()) << "the question went before the split was answered";
+    EXPECT_EQ(topDialog(), split.data());
+    split->reject();
+    EXPECT_TRUE(spinUntil([&] { return !paid || !paid->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(topDialog(), nullptr);
+    expectLines({{"Tea", 1}});
+}
+
 TEST_F(RunKeysTest, AnEnterLateBehindARunIsThatRunsWhereverItWasTyped) {
     int pressed = 0;
     struct Place {

@@ -236,6 +236,10 @@ PaidPaymentDialog::PaidPaymentDialog(PaidPaymentRequest request, BillingOverlayC
 }
 
 void PaidPaymentDialog::submit(const std::string& mode) {
+    if (_upForSplit) {
+        // Answered; the split over it takes what follows.
+        return;
+    }
     const std::string tipText = _tips ? s(_tips->field()->text()) : std::string();
     auto result = PaymentDialogRules::submitPaidPayment(mode, _request.tipsEnabled, tipText);
     if (const auto* message = std::get_if<std::string>(&result)) {
@@ -243,6 +247,14 @@ void PaidPaymentDialog::submit(const std::string& mode) {
         return;
     }
     _answer = std::get<PaidPaymentChoice>(result);
+    if (_staysUpForSplit && _answer->mode == "upi") {
+        // Finished as an accepted dialog is, but still shown.
+        _upForSplit = true;
+        setResult(QDialog::Accepted);
+        emit accepted();
+        emit finished(QDialog::Accepted);
+        return;
+    }
     accept();
 }
 
@@ -714,10 +726,18 @@ SaveBillConfirmationDialog::SaveBillConfirmationDialog(SaveBillConfirmation conf
 
 QCoro::Task<std::optional<PaidPaymentChoice>> askPaidPayment(QWidget* parent,
                                                              PaidPaymentRequest request,
-                                                             BillingOverlayCallback overlay) {
+                                                             BillingOverlayCallback overlay,
+                                                             QPointer<QDialog>* upForSplit) {
     auto* dialog = new PaidPaymentDialog(request, std::move(overlay), parent);
+    QPointer<PaidPaymentDialog> asked(dialog);
+    if (upForSplit) {
+        dialog->staysUpForSplit();
+    }
     auto running = runModalDialog<PaidPaymentDialog, PaidPaymentChoice>(dialog);
     std::optional<PaidPaymentChoice> answer = co_await running;
+    if (asked && asked->upForSplit()) {
+        *upForSplit = asked.data();
+    }
     co_return answer;
 }
 

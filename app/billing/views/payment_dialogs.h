@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,12 +60,20 @@ public:
                       QWidget* parent = nullptr);
     const std::optional<PaidPaymentChoice>& answer() const { return _answer; }
     void submit(const std::string& mode);
+    // "UPI / Split" answers without closing: the question stays up until the
+    // split opened over it is done, so the split comes up as its child and
+    // no key typed meanwhile falls between the two windows.
+    void staysUpForSplit() { _staysUpForSplit = true; }
+    // Answered "UPI / Split" and still up (staysUpForSplit).
+    bool upForSplit() const { return _upForSplit; }
 
 private:
     PaidPaymentRequest _request;
     BillingOverlayCallback _overlay;
     TipEditor* _tips = nullptr;
     std::optional<PaidPaymentChoice> _answer;
+    bool _staysUpForSplit = false;
+    bool _upForSplit = false;
 };
 
 // One amount as a cash part (typed) and a UPI part (the rest): the one
@@ -184,9 +193,12 @@ private:
     std::optional<BillSaveAction> _answer;
 };
 
-QCoro::Task<std::optional<PaidPaymentChoice>> askPaidPayment(QWidget* parent,
-                                                             PaidPaymentRequest request,
-                                                             BillingOverlayCallback overlay);
+// With `upForSplit`, an answer of "UPI / Split" leaves the question up and
+// hands it out there, for the split to open over as its child; the caller
+// closes it once the split is done, or at once when none is asked.
+QCoro::Task<std::optional<PaidPaymentChoice>> askPaidPayment(
+    QWidget* parent, PaidPaymentRequest request, BillingOverlayCallback overlay,
+    QPointer<QDialog>* upForSplit = nullptr);
 QCoro::Task<std::optional<PaymentSplit>> askUpiSplit(QWidget* parent, UpiSplitRequest request,
                                                      BillingOverlayCallback overlay);
 QCoro::Task<std::optional<double>> askWaiterTip(QWidget* parent, WaiterTipInputs request,

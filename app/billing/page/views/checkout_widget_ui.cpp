@@ -1,5 +1,7 @@
 #include "billing/page/views/checkout_widget_ui.h"
 
+#include <QDialog>
+#include <QTimer>
 #include <memory>
 #include <utility>
 
@@ -52,8 +54,20 @@ QCoro::Task<std::optional<PaidPaymentChoice>> CheckoutWidgetUi::choosePaidPaymen
     if (!_screen) {
         co_return std::nullopt;
     }
-    auto asking = askPaidPayment(_screen, request, _overlay);
+    QPointer<QDialog> upForSplit;
+    auto asking = askPaidPayment(_screen, request, _overlay, &upForSplit);
     std::optional<PaidPaymentChoice> answer = co_await asking;
+    if (upForSplit) {
+        // The split is asked for as this returns; should it not be, the
+        // question goes at the next turn.
+        _paymentUnderSplit = upForSplit;
+        QTimer::singleShot(
+            0, upForSplit.data(), [self = QPointer<CheckoutWidgetUi>(this), upForSplit] {
+                if (upForSplit && (!self || self->_paymentUnderSplit == upForSplit)) {
+                    upForSplit->close();
+                }
+            });
+    }
     co_return answer;
 }
 
@@ -62,8 +76,14 @@ QCoro::Task<std::optional<PaymentSplit>> CheckoutWidgetUi::splitUpiPayment(
     if (!_screen) {
         co_return std::nullopt;
     }
-    auto asking = askUpiSplit(_screen, std::move(request), _overlay);
+    // Over the payment question when it is still up, as its child: the keys
+    // go from one to the other with no window between them.
+    const QPointer<QDialog> under = std::exchange(_paymentUnderSplit, nullptr);
+    auto asking = askUpiSplit(under ? under.data() : _screen.data(), std::move(request), _overlay);
     std::optional<PaymentSplit> answer = co_await asking;
+    if (under) {
+        under->close();
+    }
     co_return answer;
 }
 

@@ -36,6 +36,9 @@ public:
 private:
     QPointer<QWidget> _screen;
     BillingOverlayCallback _overlay;
+    // "Payment received by?" answered with UPI / Split, still up for the
+    // split to open over it.
+    QPointer<QDialog> _paymentUnderSplit;
 };
 
 // The paid receipt straight through the print service: the printer check
