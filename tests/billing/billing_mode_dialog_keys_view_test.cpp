@@ -612,7 +612,8 @@ TEST_F(DialogKeysTest, AHeldTapOnASlotTileChoosesThatSlotAtItsTurn) {
 // A held tap on a bill's line or on a section's button keeps what it meant
 // when the page is drawn anew before its turn: the "+" of Bread, tapped in
 // the copy shown first (the line added last), steps Bread at its turn,
-// although Milk, landing meanwhile, is shown there then. Behind Ctrl+2 alone
+// although Milk, landing meanwhile, is shown there then, also when an entry
+// still waits to be added at its turn. Behind Ctrl+2 alone
 // the line is not on screen at its turn: it steps nothing, and the scan
 // after it is named. A section's button opens its section at its turn (its
 // search then takes the scan typed after the tap).
@@ -623,12 +624,22 @@ TEST_F(DialogKeysTest, AHeldTapOnALineOrASectionButtonKeepsWhatItMeant) {
         std::vector<Qt::Key> before;
         Lines want;
         int section;
+        // A scan whose entry waits behind the held write, typed before the
+        // keys.
+        std::string waiting = {};
     } cases[] = {
         {"a line, behind Ctrl+2, Ctrl+1",
          true,
          {Qt::Key_2, Qt::Key_1},
          {{"Tea", 1}, {"Bread", 2}, {"Milk", 1}, {"Tea", 1}},
          BillingDashboardSection::billing},
+        // The step waits for the entry still to be added, then steps Bread.
+        {"a line, behind an entry waiting for the write and Ctrl+1",
+         true,
+         {Qt::Key_1},
+         {{"Tea", 1}, {"Bread", 2}, {"Milk", 2}, {"Tea", 1}},
+         BillingDashboardSection::billing,
+         kMilk},
         {"a line, behind Ctrl+2",
          true,
          {Qt::Key_2},
@@ -683,6 +694,9 @@ TEST_F(DialogKeysTest, AHeldTapOnALineOrASectionButtonKeepsWhatItMeant) {
         scanToWindow(kMilk);
         spinEventLoop();
         ASSERT_TRUE(controller().isMutatingDraft());
+        if (!c.waiting.empty()) {
+            scanToWindow(c.waiting);
+        }
         for (const Qt::Key key : c.before) {
             pressToWindow(key, Qt::ControlModifier);
         }

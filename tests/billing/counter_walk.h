@@ -126,9 +126,8 @@ struct WalkMix {
     // the write ends.
     bool keysAfterAHeldSectionKey = true;
     // Taps on a line's + held behind such a key, the lines drawn anew
-    // before their turn: now and then one is dropped at its turn, so the
-    // walk takes them only where asked.
-    bool heldLineTaps = false;
+    // before their turn.
+    bool heldLineTaps = true;
 };
 
 // An entry the walk typed: a scan, or a product's name typed by hand.

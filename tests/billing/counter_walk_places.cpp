@@ -76,23 +76,26 @@ void CounterWalkTest::_tapLine() {
     if (held) {
         ++_tally["tapLine held"];
     }
-    WalkEntry& entry = _typed(name + "'s +", name);
-    entry.stepped = true;
-    entry.quantity = taps;
-    _model.heldLineTap = _model.heldLineTap || held;
-    for (int i = 0; i < taps; ++i) {
+    int done = 0;
+    for (; done < taps; ++done) {
         // Each step is written before the next tap, unless the taps wait.
         if (!held) {
             _waitFor([this] { return _counterQuiet(); });
         }
-        BillingPage* now = page();
-        QWidget* plus = shownPlus(now, name);
+        // (The bill may scroll its last line into view: the cashier stops
+        // where the + went out of view.)
+        QWidget* plus = shownPlus(page(), name);
         if (!plus) {
-            _model.stepFault +=
-                "no + shown on " + name + "'s line for tap " + std::to_string(i + 1) + "\n";
-            return;
+            _log("(" + name + "'s + went out of view after " + std::to_string(done) + " taps)");
+            break;
         }
         tap(plus);
+    }
+    if (done > 0) {
+        WalkEntry& entry = _typed(name + "'s +", name);
+        entry.stepped = true;
+        entry.quantity = done;
+        _model.heldLineTap = _model.heldLineTap || held;
     }
 }
 

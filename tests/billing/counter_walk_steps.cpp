@@ -488,8 +488,8 @@ void CounterWalkTest::_tapSlot() {
 }
 
 void CounterWalkTest::_sectionKey() {
-    // (Not behind a held tap on a line's +: it is dropped there, which the
-    // walk leaves to the hold's own tests.)
+    // (Not behind a held tap on a line's +, which would find no line shown
+    // at its turn.)
     const bool toBills = _mix.bills && _model.section != 1 &&
                          std::uniform_int_distribution<int>(0, 4)(_random) < 3 &&
                          !_model.heldLineTap;

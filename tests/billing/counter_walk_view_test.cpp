@@ -77,6 +77,7 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "relayout",
                              "toolDialog",
                              "tapLine",
+                             "tapLine held",
                              "designer",
                              "modeSelection",
                              "tool Slot settings",
@@ -144,13 +145,12 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     WalkMix values = counter;
     values.steps = {"scan", "fastValue", "payment", "escape"};
     values.weights = {{"fastValue", 25}, {"payment", 10}, {"escape", 5}};
-    // Taps held behind section keys while the page is laid out anew, or
-    // its lines are drawn anew.
-    WalkMix relaid = heldTaps;
-    relaid.steps.insert("relayout");
-    relaid.weights["relayout"] = 20;
-    relaid.steps.insert("tapLine");
-    relaid.weights["tapLine"] = 20;
+    // Taps on a line's + held behind Ctrl+1 while lines are written: the
+    // lines are drawn anew (the last added first) before their turn.
+    WalkMix lineTaps;
+    lineTaps.bills = false;
+    lineTaps.steps = {"scan", "holdWrites", "releaseWrites", "sectionKey", "tapLine"};
+    lineTaps.weights = {{"scan", 10}, {"holdWrites", 5}, {"sectionKey", 10}, {"tapLine", 10}};
     // The close question, and a lone Enter on it after a code's digits and
     // another key.
     WalkMix loneEnters = counter;
@@ -161,7 +161,8 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
                           {"modeSelection", 0}};
     // The split payment opened from the payment dialog.
     WalkMix splits = counter;
-    splits.weights = {{"payment", 30}, {"tapLine", 0}, {"designer", 0}, {"modeSelection", 0}};
+    splits.steps = {"scan", "payment", "escape", "strayKeys"};
+    splits.weights = {{"payment", 30}};
     const struct {
         WalkFault fault;
         WalkMix mix;
@@ -177,7 +178,7 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
         {WalkFault::backKeyPops, backs},
         {WalkFault::secretKeptInRoad, pins},
         {WalkFault::amountRunTakenAsScan, values},
-        {WalkFault::heldTapMeaningDropped, relaid},
+        {WalkFault::heldTapMeaningDropped, lineTaps},
         {WalkFault::loneEnterReadAgainstRun, loneEnters},
         {WalkFault::splitRunJudgedOnTail, splits},
     };

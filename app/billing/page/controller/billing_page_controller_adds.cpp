@@ -677,19 +677,50 @@ QCoro::Task<void> BillingPageController::_quickAddOnce(BillingProductRef product
 
 QCoro::Task<void> BillingPageController::stepBillItemQuantity(std::int64_t index,
                                                               std::int64_t delta, bool keepFocus) {
-    // Not while an add runs or waits: the line shown may be about to change.
-    if (_isSteppingQuantity || _addQueue->isLocked() || _guide(quantityGuide(true))) {
+    if (_isSteppingQuantity || _guide(quantityGuide(true))) {
         co_return;
     }
     QPointer<BillingPageController> self(this);
+    // An add running or waiting goes first (a tap held behind its keys
+    // comes after it); the step then finds the line tapped again by what
+    // names it, on the bill it was tapped on, or does nothing if it went.
+    const std::int64_t slot = selectedSlot();
+    const auto lineAt = [this, slot](std::int64_t at) -> BillItemRef {
+        const BillDraft* draft = _port.drafts().find(slot);
+        return draft && at >= 0 && static_cast<std::size_t>(at) < draft->items().size()
+                   ? draft->items()[static_cast<std::size_t>(at)]
+                   : nullptr;
+    };
+    const BillItemRef tapped = lineAt(index);
+    if (!tapped) {
+        co_return;
+    }
     // Free, so taken at once; an add entered meanwhile waits for the step.
     const std::shared_ptr<AsyncLock> queue = _addQueue;
     auto turn = queue->lock();
     const AsyncLock::Guard guard = co_await turn;
+    if (!self) {
+        co_return;
+    }
+    const auto same = [&tapped](const BillItemRef& line) {
+        return line && line->productId() == tapped->productId() &&
+               line->productName() == tapped->productName() && line->rate() == tapped->rate();
+    };
+    if (!same(lineAt(index))) {
+        index = -1;
+        if (const BillDraft* draft = _port.drafts().find(slot)) {
+            for (std::size_t i = 0; i < draft->items().size() && index < 0; ++i) {
+                index = same(draft->items()[i]) ? static_cast<std::int64_t>(i) : -1;
+            }
+        }
+        if (index < 0) {
+            co_return;
+        }
+    }
     _isSteppingQuantity = true;
     std::string failure;
     try {
-        auto stepping = _port.stepLine(selectedSlot(), index, delta);
+        auto stepping = _port.stepLine(slot, index, delta);
         co_await stepping;
     } catch (const BillingDiscountValidationException&) {
         failure = kDiscountMessage;
