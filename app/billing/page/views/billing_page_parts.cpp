@@ -5,9 +5,11 @@
 // for the whole page; built any other way, it is whole at once.
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -232,7 +234,10 @@ void BillingPage::_build(bool inSteps) {
     });
     if (inSteps) {
         // Each part drew itself as it went in: the Tab chain, once all are.
-        _parts.push_back([this] { _orderTabChain(); });
+        _parts.push_back([this] {
+            _orderTabChain();
+            _warmPartsOffWindow();
+        });
     } else {
         while (!_parts.empty()) {
             _buildNextPart();
@@ -262,6 +267,93 @@ void BillingPage::_drawPartNow(bool inSteps, void (BillingPage::*draw)()) {
 
 bool BillingPage::buildNextPart() {
     return _buildNextPart();
+}
+
+void BillingPage::_warmPartsOffWindow() {
+    _warmParts.clear();
+    // In the order the window paints them. The slots and the checkout bar
+    // each paint many tiles and buttons: one of those a turn.
+    const auto inPieces = [](QWidget* part) {
+        std::vector<QWidget*> pieces;
+        for (QWidget* inside = part; inside && pieces.empty();) {
+            QWidget* only = nullptr;
+            int shown = 0;
+            for (QWidget* child : inside->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isHidden()) {
+                    only = child;
+                    ++shown;
+                }
+            }
+            if (shown == 1) {
+                inside = only;
+                continue;
+            }
+            for (QWidget* child : inside->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isHidden()) {
+                    pieces.push_back(child);
+                }
+            }
+            if (pieces.empty()) {
+                pieces.push_back(inside);
+            }
+        }
+        return pieces;
+    };
+    for (QWidget* part :
+         {static_cast<QWidget*>(_compactBoard), _entryCard, static_cast<QWidget*>(_purchaseSlot),
+          _billPanel ? static_cast<QWidget*>(_billPanel) : _billList,
+          static_cast<QWidget*>(_desktopBoard), static_cast<QWidget*>(_sideRail),
+          static_cast<QWidget*>(_checkout)}) {
+        if (!part) {
+            continue;
+        }
+        const bool many = part == _compactBoard || part == _desktopBoard || part == _checkout;
+        for (QWidget* piece : many ? inPieces(part) : std::vector<QWidget*>{part}) {
+            _warmParts.emplace_back(piece);
+        }
+    }
+    // A turn later: the parts put in last are laid out first. A timer, not a
+    // queued call, so the events and timers waiting run between the pieces.
+    _warmStep->start();
+}
+
+void BillingPage::_warmNextPart() {
+    const QWidget* top = window();
+    // Once the window paints, it paints what is left itself.
+    if (!top || top->updatesEnabled() || !isVisible()) {
+        _warmParts.clear();
+        return;
+    }
+    while (!_warmParts.empty()) {
+        const QPointer<QWidget> part = _warmParts.front();
+        _warmParts.pop_front();
+        if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0) {
+            continue;
+        }
+        // The window's hold reaches every widget in it, and a widget held so
+        // paints nothing, off the window too: the part is let paint for this
+        // one render, which sends no event and asks no update of the window.
+        std::vector<QWidget*> held;
+        QList<QWidget*> inside = part->findChildren<QWidget*>();
+        inside.prepend(part.data());
+        for (QWidget* widget : inside) {
+            if (widget->testAttribute(Qt::WA_UpdatesDisabled)) {
+                widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+                held.push_back(widget);
+            }
+        }
+        const qreal ratio = part->devicePixelRatioF();
+        QImage image(part->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        part->render(&image);
+        for (QWidget* widget : held) {
+            widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+        }
+        break;
+    }
+    if (!_warmParts.empty()) {
+        _warmStep->start();
+    }
 }
 
 SlotBoardCallbacks BillingPage::_slotBoardCallbacks() {
