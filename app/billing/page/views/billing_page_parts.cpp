@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <utility>
 
 #include "async/detach.h"
@@ -37,11 +38,18 @@ GuideInfo checkoutGuideInfo(const BillingGuideEntry& entry) {
     return {entry.title, entry.summary, entry.points};
 }
 
+// A part made in one turn and put in place in a later one.
+struct UnplacedPart {
+    std::unique_ptr<QWidget> widget;
+};
+
 }  // namespace
 
 void BillingPage::_build(bool inSteps) {
     _shownBoard.reset();
     _statusShown = false;
+    // A part made and not yet put in place goes with the parts left.
+    _billList = nullptr;
     _parts.clear();
     if (_content) {
         _content->deleteLater();
@@ -102,10 +110,18 @@ void BillingPage::_build(bool inSteps) {
             _shownBoard.reset();  // the new board has shown nothing yet
             _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
-        _parts.push_back([this, row, inSteps] {
+        // The bill's panel is made in one turn and put in place in the
+        // next: each of the two looks up fonts of its own (its icon's among
+        // them, from a font found by a search of the installed fonts). One
+        // made and never put in place (the page drawn anew between) goes.
+        const auto made = std::make_shared<UnplacedPart>();
+        _parts.push_back([this, made] {
             _billList = new CurrentBillList(_desktop, _billListActions());
             _billList->setObjectName(QStringLiteral("currentBillList"));
-            _billPanel = new DesktopCurrentBillPanel(_billList);
+            made->widget.reset(new DesktopCurrentBillPanel(_billList));
+        });
+        _parts.push_back([this, row, inSteps, made] {
+            _billPanel = static_cast<DesktopCurrentBillPanel*>(made->widget.release());
             row->addWidget(_billPanel, _sideBySide ? 0 : 1);
             _billColumn = _sideBySide ? static_cast<QWidget*>(_billPanel) : _pageScroll;
             _fitBillColumn();
