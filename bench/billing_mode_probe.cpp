@@ -229,8 +229,11 @@ int child(const QString& library, const fs::path& shop, QSize size, int seconds)
     // (perf record -k CLOCK_MONOTONIC).
     std::printf("click_monotonic_s %.6f\n",
                 std::chrono::duration<double>(click.time_since_epoch()).count());
+    // LUMBRISK_PROBE_ALL_GAPS=1 (by hand, for a profile): every gap of
+    // 20 ms and more.
+    const double shownFrom = qEnvironmentVariableIntValue("LUMBRISK_PROBE_ALL_GAPS") ? 20 : 50;
     for (const auto& gap : gaps.gaps) {
-        if (gap.ms >= 50 && gap.atMs >= 0) {
+        if (gap.ms >= shownFrom && gap.atMs >= 0) {
             std::printf("gap_at %.0f %.0f %.0f\n", gap.atMs, gap.ms, gap.cpuMs);
         }
     }

@@ -518,10 +518,12 @@ TEST_F(DashboardOpeningTest, TheFirstFrameShowsTheWholePageWithItsDrafts) {
             }
             first.olderDateStrip = findVisible(screen, "pastBillingDateWarning") != nullptr;
         };
+        // A part painted off the window while the window holds its paints
+        // (into an image, readying its fonts) is not a frame on the screen.
         EventWatch paints(qApp, [&](QObject* watched, QEvent* event) {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (event->type() == QEvent::Paint && !first.seen && screen && widget &&
-                widget->window() == _host.get()) {
+                widget->window() == _host.get() && _host->updatesEnabled()) {
                 look();
             }
         });

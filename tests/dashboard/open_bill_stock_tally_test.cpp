@@ -266,6 +266,34 @@ TEST(OpenBillStockTallyTest, CarriedFiguresMatchTheWholeWalkAfterEveryChange) {
     }
 }
 
+// The catalogue's own alerts, counted apart while the store loads, are
+// taken by the first update only for the very list they were counted on: a
+// count of an older list (a product edited since) is walked anew.
+TEST(OpenBillStockTallyTest, TakesAnAlertCountMadeApartOnlyForItsOwnList) {
+    BillingStoreSnapshot snapshot;
+    for (int i = 0; i < 300; ++i) {
+        snapshot.products.push_back(stocked("f" + std::to_string(i), "Filler " + std::to_string(i),
+                                            i % 6, i % 4 == 0 ? 3 : 0));
+    }
+    BillDrafts drafts;
+    drafts.set(1, BillDraft(1));
+    drafts.find(1)->addItem(lineOf("f8", "Filler 8", 2), "manual");
+    const RecordList<BillingProduct> loaded = snapshot.products;
+    RecordList<BillingProduct> edited = loaded;
+    edited[1] = stocked("f1", "Filler 1", 0, 9, 0, 9);
+    for (const auto& [name, counted] :
+         std::vector<std::pair<const char*, RecordList<BillingProduct>>>{
+             {"the list loaded", loaded}, {"an older list", edited}}) {
+        SCOPED_TRACE(name);
+        OpenBillStockTally tally;
+        tally.offerProductAlerts(OpenBillStockTally::countProductAlerts(counted));
+        tally.update(snapshot, drafts);
+        EXPECT_EQ(tally.alertCount(), billingAlerts(snapshot, wholeDeduction(snapshot, drafts),
+                                                    wholeTransfer(snapshot, drafts))
+                                          .size());
+    }
+}
+
 // The checkout's own plan of one bill against what the others hold reads
 // only the products the lines name, and comes out as against all of them.
 TEST(OpenBillStockTallyTest, PlansABillAsAgainstTheWholeCatalogue) {

@@ -70,11 +70,17 @@ DashboardCheckout::DashboardCheckout(BillingDashboardController& dashboard, Chec
 
 QCoro::Task<void> DashboardCheckout::_prepareProductIds(RecordList<BillingProduct> products) {
     QPointer<DashboardCheckout> self(this);
+    // Beside it, the alerts of the catalogue with nothing pending, which the
+    // first count would otherwise walk on the UI thread as the store goes in.
+    auto counting =
+        onWorker([products]() { return OpenBillStockTally::countProductAlerts(products); });
     auto preparing = onWorker([products = std::move(products)]() mutable {
         return CarriedProductLookup::prepareIds(std::move(products));
     });
+    std::shared_ptr<const OpenBillStockTally::ProductAlerts> counted = co_await counting;
     std::shared_ptr<const CarriedProductLookup::PreparedIds> prepared = co_await preparing;
     if (self) {
+        _tally.offerProductAlerts(std::move(counted));
         _tally.offerProductIds(std::move(prepared));
     }
 }

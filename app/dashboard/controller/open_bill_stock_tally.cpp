@@ -1,6 +1,7 @@
 #include "dashboard/controller/open_bill_stock_tally.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/money.h"
 #include "core/text.h"
@@ -62,6 +63,18 @@ std::size_t OpenBillStockTally::_alertsOf(const BillingProduct& product) const {
         .count();
 }
 
+std::shared_ptr<const OpenBillStockTally::ProductAlerts> OpenBillStockTally::countProductAlerts(
+    RecordList<BillingProduct> products) {
+    auto counted = std::make_shared<ProductAlerts>();
+    for (const std::shared_ptr<const BillingProduct>& product : products) {
+        if (product) {
+            counted->count += static_cast<std::int64_t>(stockAlertsOf(*product, 0, 0).count());
+        }
+    }
+    counted->products = std::move(products);
+    return counted;
+}
+
 void OpenBillStockTally::_rebuild(const BillingStoreSnapshot& snapshot, const BillDrafts& drafts) {
     _lookup.reset(snapshot.products);
     _bills.clear();
@@ -72,12 +85,9 @@ void OpenBillStockTally::_rebuild(const BillingStoreSnapshot& snapshot, const Bi
     // catalogue looks nothing up.
     _deduction.clear();
     _transfer.clear();
-    _stockAlerts = 0;
-    for (const std::shared_ptr<const BillingProduct>& product : snapshot.products) {
-        if (product) {
-            _stockAlerts += static_cast<std::int64_t>(stockAlertsOf(*product, 0, 0).count());
-        }
-    }
+    _stockAlerts = _offeredAlerts && _offeredAlerts->products.sharesStorageWith(snapshot.products)
+                       ? _offeredAlerts->count
+                       : countProductAlerts(snapshot.products)->count;
     _planBills(drafts, {});
     const BillDraft* transfer = drafts.find(SlotLayout::kTransferSlot);
     _transferItems = transfer ? transfer->items() : std::vector<BillItemRef>{};
@@ -86,6 +96,15 @@ void OpenBillStockTally::_rebuild(const BillingStoreSnapshot& snapshot, const Bi
 }
 
 void OpenBillStockTally::update(const BillingStoreSnapshot& snapshot, const BillDrafts& drafts) {
+    _update(snapshot, drafts);
+    // A count made for a catalogue still to come waits (the screen's tally
+    // starts on the empty store); once one is in, it was taken or is stale.
+    if (!snapshot.products.empty()) {
+        _offeredAlerts.reset();
+    }
+}
+
+void OpenBillStockTally::_update(const BillingStoreSnapshot& snapshot, const BillDrafts& drafts) {
     _owners = snapshot.partyDeletionRequests.size();
     if (!_started) {
         _rebuild(snapshot, drafts);

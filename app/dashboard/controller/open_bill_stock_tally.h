@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -40,6 +41,19 @@ public:
     void offerProductIds(std::shared_ptr<const CarriedProductLookup::PreparedIds> prepared) {
         _lookup.offerIds(std::move(prepared));
     }
+    // The alerts of a product list with nothing pending, counted apart (on a
+    // worker while the store loads): the update that takes a catalogue in
+    // walks none when its products are that very list. Held until a
+    // catalogue is in.
+    struct ProductAlerts {
+        RecordList<BillingProduct> products;
+        std::int64_t count = 0;
+    };
+    static std::shared_ptr<const ProductAlerts> countProductAlerts(
+        RecordList<BillingProduct> products);
+    void offerProductAlerts(std::shared_ptr<const ProductAlerts> counted) {
+        _offeredAlerts = std::move(counted);
+    }
 
     // As of the last update.
     std::size_t alertCount() const;
@@ -77,6 +91,7 @@ private:
         bool touches(const PlannedLine& line) const;
     };
 
+    void _update(const BillingStoreSnapshot& snapshot, const BillDrafts& drafts);
     void _rebuild(const BillingStoreSnapshot& snapshot, const BillDrafts& drafts);
     // Planned lines for every open bill; true when any bill's takes changed.
     bool _planBills(const BillDrafts& drafts, const Changed& changed);
@@ -108,6 +123,7 @@ private:
     PendingStockByProduct _transfer;
     std::size_t _owners = 0;
     std::int64_t _stockAlerts = 0;
+    std::shared_ptr<const ProductAlerts> _offeredAlerts;
 };
 
 }  // namespace lumbrisk

@@ -127,6 +127,10 @@ BillingPage::BillingPage(ShellContext& context, QWidget* parent)
             _refreshEntry();
         }
     });
+    _warmStep = new QTimer(this);
+    _warmStep->setSingleShot(true);
+    _warmStep->setInterval(0);
+    connect(_warmStep, &QTimer::timeout, this, [this] { _warmNextPart(); });
     _build(context.pagesBuildInSteps);
 
     connect(_page, &BillingPageController::changed, this, [this] { _refresh(); });

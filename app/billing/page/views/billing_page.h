@@ -151,6 +151,12 @@ private:
     // Sets the page's Tab chain in its one order, when a part has drawn its
     // inside anew since it was last set.
     void _orderTabChain();
+    // While the opening screen keeps the window from painting (its store is
+    // still loading), each part is painted once off the window, a part a
+    // turn: its fonts, glyphs and styles are ready before the window's first
+    // paint, which then no longer holds the screen for all of them at once.
+    void _warmPartsOffWindow();
+    void _warmNextPart();
 
     ShellContext& _context;
     BillingPageController* _page = nullptr;
@@ -202,6 +208,9 @@ private:
     PurchaseSlotView* _purchaseSlot = nullptr;
     // The parts still to be put in, in order.
     std::deque<std::function<void()>> _parts;
+    // The parts still to be painted off the window, in order.
+    std::deque<QPointer<QWidget>> _warmParts;
+    QTimer* _warmStep = nullptr;
 };
 
 }  // namespace lumbrisk

@@ -5,11 +5,14 @@
 // for the whole page; built any other way, it is whole at once.
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <utility>
 
 #include "async/detach.h"
@@ -35,11 +38,18 @@ GuideInfo checkoutGuideInfo(const BillingGuideEntry& entry) {
     return {entry.title, entry.summary, entry.points};
 }
 
+// A part made in one turn and put in place in a later one.
+struct UnplacedPart {
+    std::unique_ptr<QWidget> widget;
+};
+
 }  // namespace
 
 void BillingPage::_build(bool inSteps) {
     _shownBoard.reset();
     _statusShown = false;
+    // A part made and not yet put in place goes with the parts left.
+    _billList = nullptr;
     _parts.clear();
     if (_content) {
         _content->deleteLater();
@@ -100,10 +110,18 @@ void BillingPage::_build(bool inSteps) {
             _shownBoard.reset();  // the new board has shown nothing yet
             _drawPartNow(inSteps, &BillingPage::_refreshBoards);
         });
-        _parts.push_back([this, row, inSteps] {
+        // The bill's panel is made in one turn and put in place in the
+        // next: each of the two looks up fonts of its own (its icon's among
+        // them, from a font found by a search of the installed fonts). One
+        // made and never put in place (the page drawn anew between) goes.
+        const auto made = std::make_shared<UnplacedPart>();
+        _parts.push_back([this, made] {
             _billList = new CurrentBillList(_desktop, _billListActions());
             _billList->setObjectName(QStringLiteral("currentBillList"));
-            _billPanel = new DesktopCurrentBillPanel(_billList);
+            made->widget.reset(new DesktopCurrentBillPanel(_billList));
+        });
+        _parts.push_back([this, row, inSteps, made] {
+            _billPanel = static_cast<DesktopCurrentBillPanel*>(made->widget.release());
             row->addWidget(_billPanel, _sideBySide ? 0 : 1);
             _billColumn = _sideBySide ? static_cast<QWidget*>(_billPanel) : _pageScroll;
             _fitBillColumn();
@@ -232,7 +250,10 @@ void BillingPage::_build(bool inSteps) {
     });
     if (inSteps) {
         // Each part drew itself as it went in: the Tab chain, once all are.
-        _parts.push_back([this] { _orderTabChain(); });
+        _parts.push_back([this] {
+            _orderTabChain();
+            _warmPartsOffWindow();
+        });
     } else {
         while (!_parts.empty()) {
             _buildNextPart();
@@ -262,6 +283,93 @@ void BillingPage::_drawPartNow(bool inSteps, void (BillingPage::*draw)()) {
 
 bool BillingPage::buildNextPart() {
     return _buildNextPart();
+}
+
+void BillingPage::_warmPartsOffWindow() {
+    _warmParts.clear();
+    // In the order the window paints them. The slots and the checkout bar
+    // each paint many tiles and buttons: one of those a turn.
+    const auto inPieces = [](QWidget* part) {
+        std::vector<QWidget*> pieces;
+        for (QWidget* inside = part; inside && pieces.empty();) {
+            QWidget* only = nullptr;
+            int shown = 0;
+            for (QWidget* child : inside->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isHidden()) {
+                    only = child;
+                    ++shown;
+                }
+            }
+            if (shown == 1) {
+                inside = only;
+                continue;
+            }
+            for (QWidget* child : inside->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isHidden()) {
+                    pieces.push_back(child);
+                }
+            }
+            if (pieces.empty()) {
+                pieces.push_back(inside);
+            }
+        }
+        return pieces;
+    };
+    for (QWidget* part :
+         {static_cast<QWidget*>(_compactBoard), _entryCard, static_cast<QWidget*>(_purchaseSlot),
+          _billPanel ? static_cast<QWidget*>(_billPanel) : _billList,
+          static_cast<QWidget*>(_desktopBoard), static_cast<QWidget*>(_sideRail),
+          static_cast<QWidget*>(_checkout)}) {
+        if (!part) {
+            continue;
+        }
+        const bool many = part == _compactBoard || part == _desktopBoard || part == _checkout;
+        for (QWidget* piece : many ? inPieces(part) : std::vector<QWidget*>{part}) {
+            _warmParts.emplace_back(piece);
+        }
+    }
+    // A turn later: the parts put in last are laid out first. A timer, not a
+    // queued call, so the events and timers waiting run between the pieces.
+    _warmStep->start();
+}
+
+void BillingPage::_warmNextPart() {
+    const QWidget* top = window();
+    // Once the window paints, it paints what is left itself.
+    if (!top || top->updatesEnabled() || !isVisible()) {
+        _warmParts.clear();
+        return;
+    }
+    while (!_warmParts.empty()) {
+        const QPointer<QWidget> part = _warmParts.front();
+        _warmParts.pop_front();
+        if (!part || !part->isVisible() || part->width() <= 0 || part->height() <= 0) {
+            continue;
+        }
+        // The window's hold reaches every widget in it, and a widget held so
+        // paints nothing, off the window too: the part is let paint for this
+        // one render, which sends no event and asks no update of the window.
+        std::vector<QWidget*> held;
+        QList<QWidget*> inside = part->findChildren<QWidget*>();
+        inside.prepend(part.data());
+        for (QWidget* widget : inside) {
+            if (widget->testAttribute(Qt::WA_UpdatesDisabled)) {
+                widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+                held.push_back(widget);
+            }
+        }
+        const qreal ratio = part->devicePixelRatioF();
+        QImage image(part->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        part->render(&image);
+        for (QWidget* widget : held) {
+            widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+        }
+        break;
+    }
+    if (!_warmParts.empty()) {
+        _warmStep->start();
+    }
 }
 
 SlotBoardCallbacks BillingPage::_slotBoardCallbacks() {
