@@ -331,7 +331,20 @@ bool ShopDay::answerDialog(const QString& name, const std::function<void(QDialog
         return false;
     }
     click(press);
-    if (!QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, kWaitMs)) {
+    // Answered: it closed, or the next question came up over it (the split
+    // payment over "Payment received by?"), which it waits under.
+    const auto answered = [&] {
+        if (!dialog || !dialog->isVisible()) {
+            return true;
+        }
+        for (const QDialog* next : dialog->findChildren<QDialog*>()) {
+            if (next->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!QTest::qWaitFor(answered, kWaitMs)) {
         ADD_FAILURE() << "the dialog " << dialog->objectName().toStdString()
                       << " stayed open; it shows:\n"
                       << visibleText(dialog).toStdString();
