@@ -167,7 +167,12 @@ TEST(StoreCrash, AcknowledgedSavesSurviveKillNine) {
                       std::to_string(bills + 1));
         }
         std::map<std::string, long long> stored;
-        for (const auto& row : raw.rows("SELECT id, bill_number FROM billing_bills")) {
+        // (Killed while the first open made its tables: perhaps no bills table
+        // yet, and then nothing was acknowledged.)
+        const bool hasBills =
+            raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'billing_bills'") == "1";
+        for (const auto& row : hasBills ? raw.rows("SELECT id, bill_number FROM billing_bills")
+                                        : std::vector<std::vector<std::string>>{}) {
             stored[row[0]] = std::stoll(row[1]);
         }
         for (const auto& [id, number] : acknowledged) {
