@@ -315,11 +315,9 @@ void CounterWalkTest::_toolDialog() {
     const bool byMenu =
         tool.key == Qt::Key_unknown || std::uniform_int_distribution<int>(0, 1)(_random) == 0;
     // (Not over an entry put back into the product field, whose first keys
-    // replace it whether a dialog takes the rest or not; nor as the admin
-    // PIN prompt of a guarded tool comes up: its field would take the rest.)
-    const bool guarded = tool.key == Qt::Key_unknown || tool.key == Qt::Key_B;
-    const bool scan = std::uniform_int_distribution<int>(0, 2)(_random) > 0 && !guarded &&
-                      !_model.putBack && !_model.putBackMaybe;
+    // replace it whether a dialog takes the rest or not.)
+    const bool scan = std::uniform_int_distribution<int>(0, 2)(_random) > 0 && !_model.putBack &&
+                      !_model.putBackMaybe;
     const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
         0, kWalkProducts.size() - 1)(_random)];
     _log(std::string(tool.name) + (byMenu ? " from the Tools menu" : " by its key") +
@@ -353,6 +351,7 @@ void CounterWalkTest::_toolDialog() {
         pause();
         QTest::keyClick(mainWindow(), tool.key, Qt::ControlModifier);
     }
+    const std::size_t scanned = _model.entries.size();
     if (scan) {
         // The first keys reach the window, the rest the tool's dialog.
         const int first = std::uniform_int_distribution<int>(
@@ -375,6 +374,25 @@ void CounterWalkTest::_toolDialog() {
     bool unlocked = true;
     if (auto* prompt = openDialog<QDialog>("adminPinDialog")) {
         ++_tally[std::string("tool ") + tool.item];
+        if (scan && scanned < _model.entries.size()) {
+            // A tool the admin PIN guards puts its prompt up as it is asked
+            // for: the scan's keys, those the window system still sent to
+            // the window under it too, are the PIN field's. A secret field
+            // keeps its run; a scan there checks nothing and is named.
+            ++_tally["scan into the PIN prompt"];
+            WalkEntry& entry = _model.entries[scanned];
+            entry.kept = true;
+            entry.keptIn = "adminPinField";
+            entry.visit = -1;
+            spinEventLoop(2);
+            const auto first = _messages.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                       entry.messagesBefore, _messages.size()));
+            if (std::find(first, _messages.end(), "Scanned code ignored. Type the PIN.") ==
+                _messages.end()) {
+                _model.stepFault +=
+                    "the admin PIN prompt did not name the scan " + product.code + "\n";
+            }
+        }
         unlocked = _adminPrompt(prompt);
         if (unlocked && tool.key != Qt::Key_unknown) {
             _waitFor(up);

@@ -85,6 +85,7 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "tool Printer settings",
                              "tool Backup and restore",
                              "tool Add purchase",
+                             "scan into the PIN prompt",
                              "entries lines",
                              "entries named",
                              "entries kept",
