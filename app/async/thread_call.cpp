@@ -5,8 +5,19 @@
 
 namespace lumbrisk::async_detail {
 
+namespace {
+
+// The program's own workers, apart from Qt's shared pool: QtGui hands the
+// rows of a large fill, a blur or an image conversion to that pool's
+// threads and waits for them on the UI thread. Were the catalogue's and the
+// history's jobs on those threads, a paint made while they run would wait
+// for one of them to end.
+Q_GLOBAL_STATIC(QThreadPool, gWorkers)
+
+}  // namespace
+
 void startOnPool(std::function<void()> job) {
-    QThreadPool::globalInstance()->start(std::move(job));
+    gWorkers()->start(std::move(job));
 }
 
 void startOnOwnThread(std::function<void()> job) {
