@@ -1,5 +1,6 @@
 #include "async/thread_call.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <thread>
 
@@ -14,10 +15,27 @@ namespace {
 // for one of them to end.
 Q_GLOBAL_STATIC(QThreadPool, gWorkers)
 
+// As Qt's own pool: the jobs still running end before the application
+// object goes, not after it.
+void waitForWorkers() {
+    if (gWorkers.exists()) {
+        gWorkers()->waitForDone();
+    }
+}
+
+QThreadPool* workers() {
+    static const bool waitedForAtExit = [] {
+        qAddPostRoutine(&waitForWorkers);
+        return true;
+    }();
+    (void)waitedForAtExit;
+    return gWorkers();
+}
+
 }  // namespace
 
 void startOnPool(std::function<void()> job) {
-    gWorkers()->start(std::move(job));
+    workers()->start(std::move(job));
 }
 
 void startOnOwnThread(std::function<void()> job) {
