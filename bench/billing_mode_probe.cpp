@@ -20,10 +20,18 @@
 // medians by build and size: the suggestions' time, the longest stall from
 // the click until the suggestions and after them (with how long the UI
 // thread itself ran in it: on a loaded machine a stall is also the time the
-// thread waited for a core), and where the stalls of
-// 50 ms and more fell (ms after the click).
+// thread waited for a core), the most time in one stall that the thread
+// stood waiting for a core, and the most it did neither (asleep on a lock,
+// a wait or the disk, or its core taken by the machine's host), and where
+// the stalls of 50 ms and more fell (ms after the click; each as its length,
+// what the thread ran, what it waited for a core, how often it slept and
+// how many pages it waited to have read from the disk). The turn the click
+// fell in counts from the click.
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -86,37 +94,84 @@ public:
         // What the UI thread itself ran meanwhile: on a loaded machine a
         // gap is also the time the thread waited for a core.
         double cpuMs;
+        // How long it stood runnable waiting for a core, and how often it
+        // went to sleep of its own (a lock, a wait, a blocking call). What
+        // is left of the gap besides these and its run is time asleep, or
+        // time the machine's host gave its core to others (steal).
+        double queuedMs;
+        long sleeps;
+        // Pages it waited to have read from the disk (major faults): code,
+        // fonts or data the system had dropped from its memory.
+        long pagesRead;
     };
     GapRecorder() {
+        // This thread's scheduler figures (run, waiting for a core), read
+        // at each beat: the file stays open, as the thread's own.
+        _schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(5);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
             const auto now = Clock::now();
             const double cpu = threadCpuMs();
-            const double gap = msSince(_last, now);
+            const double queued = _queuedMs();
+            const long sleeps = _sleeps();
+            const long pagesRead = _pagesRead();
+            // A gap the click fell in counts from the click: the turn that
+            // handles it began at most a beat before, idle until then.
+            const Clock::time_point from = std::max(_last, origin);
+            const double gap = msSince(from, now);
             if (gap >= 20) {
-                gaps.push_back({msSince(origin, _last), gap, cpu - _lastCpu});
+                gaps.push_back({msSince(origin, from), gap, cpu - _lastCpu, queued - _lastQueued,
+                                sleeps - _lastSleeps, pagesRead - _lastPagesRead});
             }
             _last = now;
             _lastCpu = cpu;
+            _lastQueued = queued;
+            _lastSleeps = sleeps;
+            _lastPagesRead = pagesRead;
         });
     }
+    ~GapRecorder() {
+        if (_schedstat >= 0) {
+            ::close(_schedstat);
+        }
+    }
+    GapRecorder(const GapRecorder&) = delete;
+    GapRecorder& operator=(const GapRecorder&) = delete;
     void start(Clock::time_point from) {
         origin = from;
         _last = Clock::now();
         _lastCpu = threadCpuMs();
+        _lastQueued = _queuedMs();
+        _lastSleeps = _sleeps();
+        _lastPagesRead = _pagesRead();
         _timer.start();
     }
-    // The longest gap that began within [fromMs, toMs), or the most the
-    // UI thread ran in one.
-    double longestBetween(double fromMs, double toMs, bool cpu = false) const {
+    // Of the gaps that began within [fromMs, toMs): the longest, the most
+    // the UI thread ran in one, the most it waited for a core in one, or
+    // the most it did neither in one (asleep, or its core taken by the host).
+    enum class Part { wall, ran, queued, neither };
+    double longestBetween(double fromMs, double toMs, Part part = Part::wall) const {
         double longest = 0;
         for (const Gap& gap : gaps) {
             if (gap.atMs >= fromMs && gap.atMs < toMs) {
-                longest = std::max(longest, cpu ? gap.cpuMs : gap.ms);
+                longest = std::max(longest, partOf(gap, part));
             }
         }
         return longest;
+    }
+    static double partOf(const Gap& gap, Part part) {
+        switch (part) {
+            case Part::ran:
+                return gap.cpuMs;
+            case Part::queued:
+                return gap.queuedMs;
+            case Part::neither:
+                return std::max(0.0, gap.ms - gap.cpuMs - gap.queuedMs);
+            case Part::wall:
+                break;
+        }
+        return gap.ms;
     }
     static double threadCpuMs() {
         timespec now{};
@@ -127,9 +182,37 @@ public:
     std::vector<Gap> gaps;
 
 private:
+    // The time this thread stood runnable on a run queue (its schedstat's
+    // second figure, in ns); 0 where the kernel keeps none.
+    double _queuedMs() const {
+        std::array<char, 128> text{};
+        const ssize_t length =
+            _schedstat < 0 ? -1 : ::pread(_schedstat, text.data(), text.size() - 1, 0);
+        if (length <= 0) {
+            return 0;
+        }
+        unsigned long long ran = 0;
+        unsigned long long queued = 0;
+        if (std::sscanf(text.data(), "%llu %llu", &ran, &queued) != 2) {
+            return 0;
+        }
+        return static_cast<double>(queued) / 1e6;
+    }
+    static rusage _usage() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage;
+    }
+    static long _sleeps() { return _usage().ru_nvcsw; }
+    static long _pagesRead() { return _usage().ru_majflt; }
+
     QTimer _timer;
     Clock::time_point _last;
     double _lastCpu = 0;
+    double _lastQueued = 0;
+    long _lastSleeps = 0;
+    long _lastPagesRead = 0;
+    int _schedstat = -1;
 };
 
 // Catches the suggestion strip showing and the product field taking typing.
@@ -234,7 +317,8 @@ int child(const QString& library, const fs::path& shop, QSize size, int seconds)
     const double shownFrom = qEnvironmentVariableIntValue("LUMBRISK_PROBE_ALL_GAPS") ? 20 : 50;
     for (const auto& gap : gaps.gaps) {
         if (gap.ms >= shownFrom && gap.atMs >= 0) {
-            std::printf("gap_at %.0f %.0f %.0f\n", gap.atMs, gap.ms, gap.cpuMs);
+            std::printf("gap_at %.0f %.0f %.0f %.0f %ld %ld\n", gap.atMs, gap.ms, gap.cpuMs,
+                        gap.queuedMs, gap.sleeps, gap.pagesRead);
         }
     }
     if (!watch.stripAt || !watch.typedAt) {
@@ -246,10 +330,13 @@ int child(const QString& library, const fs::path& shop, QSize size, int seconds)
     const double suggestions = msSince(click, *watch.stripAt);
     std::printf("suggestions %.1f\n", suggestions);
     std::printf("typed %.1f\n", msSince(click, *watch.typedAt));
-    std::printf("stall_until_suggestions %.1f\n", gaps.longestBetween(-1, suggestions));
-    std::printf("stall_after %.1f\n", gaps.longestBetween(suggestions, 1e12));
-    std::printf("cpu_until_suggestions %.1f\n", gaps.longestBetween(-1, suggestions, true));
-    std::printf("cpu_after %.1f\n", gaps.longestBetween(suggestions, 1e12, true));
+    using Part = GapRecorder::Part;
+    for (const auto& [name, part] :
+         {std::pair{"stall", Part::wall}, std::pair{"cpu", Part::ran},
+          std::pair{"queued", Part::queued}, std::pair{"neither", Part::neither}}) {
+        std::printf("%s_until_suggestions %.1f\n", name, gaps.longestBetween(0, suggestions, part));
+        std::printf("%s_after %.1f\n", name, gaps.longestBetween(suggestions, 1e12, part));
+    }
     std::fflush(stdout);
     // Straight out: the figures are taken, and closing a shop's store is not
     // what is measured.
@@ -294,7 +381,9 @@ bool arrangeShop(const fs::path& prepared, const fs::path& shop, bool firstOfDay
 
 struct Opening {
     std::map<std::string, double> figures;
-    std::vector<std::array<double, 3>> gaps;  // at, ms, UI thread ms
+    // at, ms, UI thread ran ms, waited for a core ms, went to sleep times,
+    // pages read from the disk
+    std::vector<std::array<double, 6>> gaps;
 };
 
 std::optional<Opening> runChild(const QString& self, const QString& library, const fs::path& store,
@@ -332,8 +421,11 @@ std::optional<Opening> runChild(const QString& self, const QString& library, con
             double at = 0;
             double ms = 0;
             double cpu = 0;
-            lines >> at >> ms >> cpu;
-            opening.gaps.push_back({at, ms, cpu});
+            double queued = 0;
+            double sleeps = 0;
+            double pagesRead = 0;
+            lines >> at >> ms >> cpu >> queued >> sleeps >> pagesRead;
+            opening.gaps.push_back({at, ms, cpu, queued, sleeps, pagesRead});
         } else {
             double value = 0;
             lines >> value;
@@ -416,15 +508,22 @@ int main(int argc, char** argv) {
                 }
                 std::printf(
                     "%-8s %s run %d: suggestions %6.0f ms, longest stall until them %4.0f "
-                    "ms (UI thread ran %3.0f), after them %4.0f ms (ran %3.0f); stalls of "
-                    "50 ms and more (at ms: ms/UI thread ran ms):",
+                    "ms (UI thread ran %3.0f), after them %4.0f ms (ran %3.0f); most in "
+                    "one stall waiting for a core %3.0f, neither running nor waiting for "
+                    "one %3.0f; stalls of 50 ms and more (at ms: ms/ran/waited for a "
+                    "core/slept times/pages read):",
                     name.toStdString().c_str(), sizeText.c_str(), run + 1,
                     opening->figures.at("suggestions"),
                     opening->figures.at("stall_until_suggestions"),
                     opening->figures.at("cpu_until_suggestions"),
-                    opening->figures.at("stall_after"), opening->figures.at("cpu_after"));
+                    opening->figures.at("stall_after"), opening->figures.at("cpu_after"),
+                    std::max(opening->figures.at("queued_until_suggestions"),
+                             opening->figures.at("queued_after")),
+                    std::max(opening->figures.at("neither_until_suggestions"),
+                             opening->figures.at("neither_after")));
                 for (const auto& gap : opening->gaps) {
-                    std::printf(" %.0f: %.0f/%.0f", gap[0], gap[1], gap[2]);
+                    std::printf(" %.0f: %.0f/%.0f/%.0f/%.0f/%.0f", gap[0], gap[1], gap[2], gap[3],
+                                gap[4], gap[5]);
                 }
                 std::printf("\n");
                 std::fflush(stdout);
@@ -440,6 +539,7 @@ int main(int argc, char** argv) {
         std::vector<double> cpuUntil;
         std::vector<double> cpuAfter;
         double worst = 0;
+        double worstNeither = 0;
         for (const auto& opening : openings) {
             suggestions.push_back(opening.figures.at("suggestions"));
             until.push_back(opening.figures.at("stall_until_suggestions"));
@@ -448,13 +548,17 @@ int main(int argc, char** argv) {
             cpuAfter.push_back(opening.figures.at("cpu_after"));
             worst = std::max({worst, opening.figures.at("stall_until_suggestions"),
                               opening.figures.at("stall_after")});
+            worstNeither = std::max({worstNeither, opening.figures.at("neither_until_suggestions"),
+                                     opening.figures.at("neither_after")});
         }
         std::printf(
             "%-8s %-9s suggestions %6.0f ms  longest stall until them %4.0f ms, after "
             "them %4.0f ms (worst of %zu openings %4.0f ms); most the UI thread ran in "
-            "one stall: until them %4.0f ms, after them %4.0f ms\n",
+            "one stall: until them %4.0f ms, after them %4.0f ms; most in one stall "
+            "neither running nor waiting for a core %4.0f ms\n",
             key.first.c_str(), key.second.c_str(), median(suggestions), median(until),
-            median(after), openings.size(), worst, median(cpuUntil), median(cpuAfter));
+            median(after), openings.size(), worst, median(cpuUntil), median(cpuAfter),
+            worstNeither);
     }
     return 0;
 }

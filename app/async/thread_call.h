@@ -21,7 +21,8 @@ template <typename R>
 using CallValue = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 
 enum class CallThread {
-    // A thread of the shared pool: short work of bounded length.
+    // A thread of the program's worker pool (not Qt's global pool, which
+    // QtGui keeps for its paints): short work of bounded length.
     pool,
     // A thread of its own that nobody waits to join: calls that may hang
     // (a spooler or a printer list that never answers).

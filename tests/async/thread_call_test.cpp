@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -7,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "async/thread_call.h"
 #include "support/event_loop.h"
@@ -34,6 +38,30 @@ TEST(ThreadCall, WorkRunsElsewhereAndTheCallerResumesOnItsOwnThread) {
     EXPECT_EQ(run(task()).size(), 1000u);
     EXPECT_NE(worker, caller);
     EXPECT_EQ(resumedOn, caller);
+}
+
+// QtGui hands the rows of a large fill to Qt's global pool and waits for
+// them on the painting thread: a worker busy there would hold up a paint.
+TEST(ThreadCall, WorkersAreNoneOfQtsGlobalPool) {
+    const auto onGlobalPool = [] {
+        return QThreadPool::globalInstance()->contains(QThread::currentThread());
+    };
+    EXPECT_EQ(run(onWorker(onGlobalPool)), false);
+    EXPECT_EQ(run(onWorker(onGlobalPool, 5s)), std::optional<bool>(false));
+    std::promise<bool> released;
+    std::future<bool> releasedOnGlobalPool = released.get_future();
+    struct Held {
+        explicit Held(std::promise<bool>* done) : done(done) {}
+        Held(Held&& other) noexcept : done(std::exchange(other.done, nullptr)) {}
+        std::promise<bool>* done;
+        ~Held() {
+            if (done) {
+                done->set_value(QThreadPool::globalInstance()->contains(QThread::currentThread()));
+            }
+        }
+    };
+    releaseOnWorker(Held(&released));
+    EXPECT_FALSE(releasedOnGlobalPool.get());
 }
 
 TEST(ThreadCall, AnExceptionOfTheWorkReachesTheCaller) {
