@@ -16,6 +16,7 @@
 #include "billing_mode_dialog_keys_support.h"
 #include "designer/views/print_template_designer_screen.h"
 #include "startup_ui_support.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk::testing {
@@ -140,6 +141,24 @@ TEST_F(PrinterSheetKeysTest, AnEnterInAFieldOfTheSheetPressesNoButton) {
     spinEventLoop();
 }
 
+// As the program does for every dialog (installDialogFirstFieldFocus, which
+// a test cannot take back): `dialog` shown gets its first field after the
+// frame.
+class FirstFieldOnShow final : public QObject {
+public:
+    explicit FirstFieldOnShow(QWidget* dialog) : QObject(dialog) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            focusFirstFieldAfterFrame(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
 // "Open Designer" pushes the designer on Billing Mode's screens: no window
 // is blocked, Printer Settings waits behind it, a code scanned into its "X"
 // field stays there, one scanned on its buttons presses none, a line landing
@@ -150,6 +169,7 @@ TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothin
     page.productField()->setFocus();
     QDialog* dialog = openPrinterSettings();
     ASSERT_NE(dialog, nullptr);
+    new FirstFieldOnShow(dialog);
     auto* open = dialog->findChild<QAbstractButton*>("openDesigner_kot");
     ASSERT_NE(open, nullptr);
     open->setFocus(Qt::TabFocusReason);
@@ -204,6 +224,10 @@ TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothin
     ASSERT_TRUE(spinUntil([&] { return dialog->isVisible(); }, std::chrono::seconds(5)));
     EXPECT_EQ(_navigator->top(), _screen);
     EXPECT_TRUE(spinUntil([&] { return open->hasFocus(); }, std::chrono::seconds(5)));
+    // Also once the sheet's first-field focus has had its turn.
+    spinEventLoop();
+    EXPECT_TRUE(open->hasFocus()) << "the focus went to "
+                                  << QApplication::focusWidget()->objectName().toStdString();
     dialog->close();
     _host.reset();
     spinEventLoop();

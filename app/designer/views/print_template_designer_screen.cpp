@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
@@ -402,6 +404,15 @@ QCoro::Task<std::optional<std::string>> runPrintTemplateDesigner(
                 it->window->activateWindow();
                 if (it->focus) {
                     it->focus->setFocus(Qt::OtherFocusReason);
+                    // A dialog shown gets its first field after the frame:
+                    // the control that opened the designer takes the keys
+                    // back after that.
+                    QTimer::singleShot(0, it->focus, [focus = it->focus] {
+                        if (focus && focus->isVisible()) {
+                            focus->setFocus(Qt::OtherFocusReason);
+                            scrollIntoView(focus);
+                        }
+                    });
                 }
             }
         }
