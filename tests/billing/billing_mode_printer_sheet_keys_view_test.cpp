@@ -30,15 +30,6 @@ protected:
         QTest::keyClick(_host->windowHandle(), Qt::Key_P, Qt::ControlModifier);
         return waitForDialog<QDialog>("printerSettingsDialog", 10000);
     }
-    void expectLines(const Lines& want) {
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                return linesOf(1) == want && !counter().controller().isAddingItem() &&
-                       !controller().isMutatingDraft();
-            },
-            std::chrono::seconds(10)));
-        EXPECT_EQ(linesOf(1), want);
-    }
     // A scanner typing `code` and its Enter where the focus is.
     static void scan(const std::string& code) {
         for (const char digit : code) {
