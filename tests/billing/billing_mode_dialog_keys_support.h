@@ -62,6 +62,16 @@ protected:
     BillingCounter& counter() {
         return *_screen->findChild<BillingCounter*>(QString(), Qt::FindDirectChildrenOnly);
     }
+    // The open bill of slot 1 comes to `want`, with nothing still on its way.
+    void expectLines(const Lines& want) {
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return linesOf(1) == want && !counter().controller().isAddingItem() &&
+                       !controller().isMutatingDraft();
+            },
+            std::chrono::seconds(10)));
+        EXPECT_EQ(linesOf(1), want);
+    }
     void closeAll() {
         _host.reset();
         spinEventLoop();

@@ -1,24 +1,28 @@
 // Printer Settings over Billing Mode: its scanner test keeps every scan it
 // is given, and the receipt designer opened from it goes on Billing Mode's
-// own screens, blocking no window.
+// own screens, blocking no window; a scan typed as the designer comes up is
+// the counter's, whole.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWindow>
 #include <string>
+#include <vector>
 
 #include "billing/page/views/billing_counter.h"
-#include "billing_page_keys_support.h"
+#include "billing_mode_dialog_keys_support.h"
 #include "designer/views/print_template_designer_screen.h"
 #include "startup_ui_support.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk::testing {
 namespace {
 
-class PrinterSheetKeysTest : public BillingPageKeysTest {
+class PrinterSheetKeysTest : public DialogKeysTest {
 protected:
     // Printer Settings opened as the cashier does, with Ctrl+P.
     QDialog* openPrinterSettings() {
@@ -128,6 +132,24 @@ TEST_F(PrinterSheetKeysTest, AnEnterInAFieldOfTheSheetPressesNoButton) {
     spinEventLoop();
 }
 
+// As the program does for every dialog (installDialogFirstFieldFocus, which
+// a test cannot take back): `dialog` shown gets its first field after the
+// frame.
+class FirstFieldOnShow final : public QObject {
+public:
+    explicit FirstFieldOnShow(QWidget* dialog) : QObject(dialog) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            focusFirstFieldAfterFrame(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
 // "Open Designer" pushes the designer on Billing Mode's screens: no window
 // is blocked, Printer Settings waits behind it, a code scanned into its "X"
 // field stays there, one scanned on its buttons presses none, a line landing
@@ -138,6 +160,7 @@ TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothin
     page.productField()->setFocus();
     QDialog* dialog = openPrinterSettings();
     ASSERT_NE(dialog, nullptr);
+    new FirstFieldOnShow(dialog);
     auto* open = dialog->findChild<QAbstractButton*>("openDesigner_kot");
     ASSERT_NE(open, nullptr);
     open->setFocus(Qt::TabFocusReason);
@@ -192,9 +215,144 @@ TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothin
     ASSERT_TRUE(spinUntil([&] { return dialog->isVisible(); }, std::chrono::seconds(5)));
     EXPECT_EQ(_navigator->top(), _screen);
     EXPECT_TRUE(spinUntil([&] { return open->hasFocus(); }, std::chrono::seconds(5)));
+    // Also once the sheet's first-field focus has had its turn.
+    spinEventLoop();
+    EXPECT_TRUE(open->hasFocus()) << "the focus went to "
+                                  << QApplication::focusWidget()->objectName().toStdString();
     dialog->close();
     _host.reset();
     spinEventLoop();
+}
+
+// What the designer's fields hold, each by its name.
+std::vector<std::string> designerFields(const QWidget* designer) {
+    std::vector<std::string> texts;
+    for (const QWidget* field : designer->findChildren<QWidget*>()) {
+        if (const auto* line = qobject_cast<const QLineEdit*>(field)) {
+            texts.push_back((field->objectName() + '=' + line->text()).toStdString());
+        } else if (const auto* text = qobject_cast<const QPlainTextEdit*>(field)) {
+            texts.push_back((field->objectName() + '=' + text->toPlainText()).toStdString());
+        }
+    }
+    return texts;
+}
+
+// The window system as the designer comes up: keys go to the window that
+// has them. When Printer Settings gives them up to no window of ours (it
+// hides while it has them), the keys typed then go nowhere until the
+// designer's window takes them.
+class KeysOnTheirWay final : public QObject {
+public:
+    explicit KeysOnTheirWay(QWidget* sheet) : _sheet(sheet) { sheet->installEventFilter(this); }
+    bool lostKeys = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _sheet && event->type() == QEvent::WindowDeactivate &&
+            !QApplication::activeWindow()) {
+            lostKeys = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* _sheet;
+};
+
+// Space on "Open Designer", and a scan at once: the window system sends the
+// scan's first keys to Printer Settings, which has them until the designer's
+// window takes them, and the rest to the designer (to its first field); the
+// Enter may come at once or held up behind the code. Wherever it is split,
+// the scan is judged where its first key went, over the page: it is the
+// counter's entry, whole, named as it lands under the designer. Its Enter
+// presses nothing and types no new line, and the designer's fields hold
+// what they held. A scan typed wholly into the designer stays there, as a
+// person's typing does. No key is lost on the way: Printer Settings goes
+// only once the designer's window has the keys.
+TEST_F(PrinterSheetKeysTest, AScanTypedAsTheDesignerComesUpIsTheCountersWhole) {
+    const std::string unknown = "4006381333931";
+    struct Case {
+        std::string code;
+        int split;
+        std::int64_t enterLate;
+    };
+    const int count = static_cast<int>(kBread.size()) + 1;
+    std::vector<Case> cases;
+    for (int split = 0; split <= count; ++split) {
+        for (const std::int64_t late : {0, 150, 300}) {
+            cases.push_back({kBread, split, late});
+        }
+    }
+    for (const int split : {1, count - 1, count}) {
+        cases.push_back({unknown, split, 0});
+        cases.push_back({unknown, split, 300});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code +
+                     ", keys before the designer's window takes them: " + std::to_string(c.split) +
+                     ", Enter " + std::to_string(c.enterLate) + " ms late");
+        BillingPage& page = openPage({billLine("Tea", 1, 12)});
+        page.productField()->setFocus();
+        QDialog* sheet = openPrinterSettings();
+        ASSERT_NE(sheet, nullptr);
+        QApplication::setActiveWindow(sheet);
+        auto* open = sheet->findChild<QAbstractButton*>("openDesigner_kot");
+        ASSERT_NE(open, nullptr);
+        open->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(open->hasFocus());
+        const KeysOnTheirWay windowSystem(sheet);
+        pause();
+        QTest::keyClick(sheet->windowHandle(), Qt::Key_Space);
+        auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top());
+        ASSERT_NE(designer, nullptr) << "Space opened no designer";
+        const std::vector<std::string> held = designerFields(designer);
+        const std::string keys = c.code + "\r";
+        const auto send = [&](QWindow* to, int i) {
+            const char key = keys[static_cast<std::size_t>(i)];
+            if (key == '\r') {
+                _keyClockMs += c.enterLate;
+            }
+            QTest::keyClick(to, key == '\r' ? Qt::Key_Return : static_cast<Qt::Key>(key));
+        };
+        for (int i = 0; i < c.split; ++i) {
+            send(sheet->windowHandle(), i);
+        }
+        // The designer's window takes the keys, as it asked.
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == _host.get(); },
+                              std::chrono::seconds(5)));
+        EXPECT_FALSE(windowSystem.lostKeys) << "Printer Settings went while it had the keys";
+        for (int i = c.split + (windowSystem.lostKeys ? 1 : 0); i < count; ++i) {
+            send(window(), i);
+        }
+        spinEventLoop();
+        EXPECT_EQ(_navigator->top(), designer) << "the Enter pressed a button of the designer";
+        EXPECT_FALSE(sheet->isVisible());
+        if (c.split == 0) {
+            // Typed into the designer: its own.
+            EXPECT_EQ(linesOf(1), (Lines{{"Tea", 1}}));
+            bool kept = false;
+            for (const std::string& field : designerFields(designer)) {
+                kept = kept || field.find(c.code) != std::string::npos;
+            }
+            EXPECT_TRUE(kept) << "the scan typed into the designer is not in its field";
+        } else {
+            EXPECT_EQ(designerFields(designer), held);
+            EXPECT_FALSE(designer->hasChanges());
+            if (c.code == kBread) {
+                expectLines({{"Tea", 1}, {"Bread", 1}});
+                EXPECT_NE(snack().find("Bread added to"), std::string::npos) << snack();
+            } else {
+                expectLines({{"Tea", 1}});
+                EXPECT_EQ(snack().rfind(c.code + ": No exact product", 0), 0u) << snack();
+            }
+        }
+        // An unknown code is put back in the product field, whole, as any
+        // entry that found nothing.
+        const bool putBack = c.split > 0 && c.code != kBread;
+        EXPECT_EQ(page.productField()->text().toStdString(), putBack ? c.code : "");
+        EXPECT_EQ(savedLines(), std::vector<std::string>{});
+        closeAll();
+    }
 }
 
 }  // namespace

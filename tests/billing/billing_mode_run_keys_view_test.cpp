@@ -48,15 +48,6 @@ protected:
         QApplication::setActiveWindow(_host.get());
         spinEventLoop();
     }
-    void expectLines(const Lines& want) {
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                return linesOf(1) == want && !counter().controller().isAddingItem() &&
-                       !controller().isMutatingDraft();
-            },
-            std::chrono::seconds(10)));
-        EXPECT_EQ(linesOf(1), want);
-    }
     // The Tools menu, opened by a tap; its item of that name highlighted.
     QMenu* toolsMenuAt(const char* item) {
         auto* tools = _screen->findChild<QAbstractButton*>("desktopToolsButton");

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
@@ -132,6 +134,41 @@ Navigator* navigatorUnder(QWidget* widget, std::vector<AsideWindow>& aside) {
     }
     return nullptr;
 }
+
+// Hides the windows set aside behind a pushed screen once `main`, the
+// screen's window, has the keys (at once when it has them already).
+class AsideOnceActive final : public QObject {
+public:
+    AsideOnceActive(QWidget* main, std::vector<AsideWindow> aside, QObject* parent)
+        : QObject(parent), _main(main), _aside(std::move(aside)) {
+        if (_main->isActiveWindow()) {
+            _hide();
+        } else {
+            _main->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _main && event->type() == QEvent::WindowActivate) {
+            _main->removeEventFilter(this);
+            _hide();
+        }
+        return false;
+    }
+
+private:
+    void _hide() {
+        for (const AsideWindow& window : _aside) {
+            if (window.window) {
+                window.window->hide();
+            }
+        }
+    }
+
+    QPointer<QWidget> _main;
+    std::vector<AsideWindow> _aside;
+};
 
 }  // namespace
 
@@ -338,24 +375,44 @@ QCoro::Task<std::optional<std::string>> runPrintTemplateDesigner(
             }
         });
         // The sheets it was opened from wait behind it, as pages under a
-        // page: their window would cover it.
+        // page: their window would cover it. One goes only once the
+        // designer's window has the keys: hidden while it still had them, it
+        // would leave the window system no window of ours to send them to
+        // until the designer's took them, and a scan typed as the designer
+        // comes up would lose keys there. Until then keys still reach the
+        // sheet, where they were typed.
         for (const AsideWindow& window : aside) {
-            window.window->hide();
+            window.window->setProperty(kSetAsideBehindScreen, true);
         }
-        // The keys are the designer's: its window takes them back from the
-        // sheet gone aside.
+        QWidget* main = navigator->window();
         if (!aside.empty()) {
-            navigator->window()->raise();
-            navigator->window()->activateWindow();
+            main->raise();
+            main->activateWindow();
         }
-        co_await navigator->pushAndWait(screen);
+        auto showing = navigator->pushAndWait(screen);
+        QPointer<AsideOnceActive> setAside;
+        if (!aside.empty()) {
+            setAside = new AsideOnceActive(main, aside, screen);
+        }
+        co_await showing;
+        delete setAside.data();
         for (auto it = aside.rbegin(); it != aside.rend(); ++it) {
             if (it->window) {
+                it->window->setProperty(kSetAsideBehindScreen, QVariant());
                 it->window->show();
                 it->window->raise();
                 it->window->activateWindow();
                 if (it->focus) {
                     it->focus->setFocus(Qt::OtherFocusReason);
+                    // A dialog shown gets its first field after the frame:
+                    // the control that opened the designer takes the keys
+                    // back after that.
+                    QTimer::singleShot(0, it->focus, [focus = it->focus] {
+                        if (focus && focus->isVisible()) {
+                            focus->setFocus(Qt::OtherFocusReason);
+                            scrollIntoView(focus);
+                        }
+                    });
                 }
             }
         }

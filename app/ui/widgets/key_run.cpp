@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
+#include <QPlainTextEdit>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -137,6 +140,41 @@ struct KeyRun::HeldValue {
     int index = -1;
     QPointer<QAbstractItemView> view;
     QPersistentModelIndex row;
+    // A multi-line field: its document as it was, and its cursor.
+    QPointer<QWidget> multiLine;
+    QString plain;
+    QTextDocumentFragment content;
+    int anchor = 0;
+    int position = 0;
+
+    // The document of a multi-line text field (QPlainTextEdit, QTextEdit).
+    static QTextDocument* documentOf(QWidget* widget) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            return plain->document();
+        }
+        if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+            return rich->document();
+        }
+        return nullptr;
+    }
+
+    static QTextCursor cursorOf(QWidget* widget) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            return plain->textCursor();
+        }
+        if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+            return rich->textCursor();
+        }
+        return {};
+    }
+
+    static void setCursorOf(QWidget* widget, const QTextCursor& cursor) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            plain->setTextCursor(cursor);
+        } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+            rich->setTextCursor(cursor);
+        }
+    }
 
     static std::shared_ptr<const HeldValue> of(QWidget* widget) {
         auto held = std::make_shared<HeldValue>();
@@ -153,6 +191,13 @@ struct KeyRun::HeldValue {
                 held->selectionStart = edit->selectionStart();
                 held->selectionLength = edit->selectionLength();
             }
+        } else if (QTextDocument* document = documentOf(widget)) {
+            held->multiLine = widget;
+            held->plain = document->toPlainText();
+            held->content = QTextDocumentFragment(document);
+            const QTextCursor cursor = cursorOf(widget);
+            held->anchor = cursor.anchor();
+            held->position = cursor.position();
         } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
             held->list = list;
             held->index = list->currentIndex();
@@ -182,6 +227,23 @@ struct KeyRun::HeldValue {
             } else {
                 edit->setCursorPosition(cursor);
             }
+        }
+        if (QTextDocument* document = multiLine ? documentOf(multiLine) : nullptr) {
+            if (document->toPlainText() != plain) {
+                // As an edit too, which the field's undo and what mirrors it
+                // follow.
+                QTextCursor all(document);
+                all.beginEditBlock();
+                all.select(QTextCursor::Document);
+                all.removeSelectedText();
+                all.insertFragment(content);
+                all.endEditBlock();
+            }
+            QTextCursor cursor(document);
+            const int end = document->characterCount() - 1;
+            cursor.setPosition(std::clamp(anchor, 0, end));
+            cursor.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
+            setCursorOf(multiLine, cursor);
         }
         if (list && list->currentIndex() != index) {
             list->setCurrentIndex(index);

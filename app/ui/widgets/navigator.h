@@ -10,6 +10,12 @@
 
 namespace lumbrisk {
 
+// A window over a navigator's window (a sheet over the screen below) that a
+// screen pushed from it sets aside while it shows holds this property true
+// from the push until it is shown again: what reached it meanwhile was
+// typed where it stood, over the screen it was opened on.
+inline constexpr const char* kSetAsideBehindScreen = "setAsideBehindScreen";
+
 // A stack of pages: push, pop and replace-all. A page may be awaited until
 // it leaves the stack. The back action pops the top page; on the root page
 // it is offered to the root's back handler instead (the exit guard).

@@ -21,6 +21,7 @@
 #include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
+#include "ui/widgets/navigator.h"
 
 namespace lumbrisk {
 
@@ -184,7 +185,13 @@ KeyPlace BillingCounter::_placeOf(const QWidget* widget) const {
                 screensMenu = up == _context.screen;
             }
         }
-        const bool guarded = _pageShown() || _context.screen->property(kGuardsScans).toBool() ||
+        // A sheet set aside behind a screen pushed from it (Printer Settings
+        // behind the receipt designer) stands where it was opened: over the
+        // page, while the page is the one the pushed screen covers.
+        const bool asideOverPage = window->property(kSetAsideBehindScreen).toBool() && _page &&
+                                   _page->isVisibleTo(_context.screen);
+        const bool guarded = _pageShown() || asideOverPage ||
+                             _context.screen->property(kGuardsScans).toBool() ||
                              window->property(kGuardsScans).toBool() || screensMenu;
         return guarded ? KeyPlace::overPage : KeyPlace::elsewhere;
     }
