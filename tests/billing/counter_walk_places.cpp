@@ -129,10 +129,15 @@ void CounterWalkTest::_designer() {
     }
     QAbstractButton* opener =
         openers[std::uniform_int_distribution<std::size_t>(0, openers.size() - 1)(_random)];
+    // The window system sends the scan's first keys to Printer Settings
+    // until the designer's window takes them (none: typed wholly into the
+    // designer).
+    const int first =
+        std::uniform_int_distribution<int>(0, static_cast<int>(product.code.size()))(_random);
     _log("Space on " + opener->objectName().toStdString() + ", and a scan of " + product.name +
-         " as the designer comes up");
-    // Space on it as a cashier does, and the scanner's keys at once, to the
-    // window that has the keys (the designer's, once it is pushed).
+         " as the designer comes up, its first " + std::to_string(first) +
+         " keys to Printer Settings");
+    // Space on it as a cashier does, and the scanner's keys at once.
     opener->setFocus(Qt::TabFocusReason);
     spinEventLoop(2);
     if (!opener->hasFocus()) {
@@ -144,7 +149,13 @@ void CounterWalkTest::_designer() {
     const std::size_t messagesBefore = _messages.size();
     pause();
     QTest::keyClick(settings->windowHandle(), Qt::Key_Space);
-    scanKeys(product.code);
+    if (first > 0) {
+        // Begun over the page: the counter's entry, whole, named as it
+        // lands under the designer.
+        _scanCode(product.code, first, 0, first, settings->windowHandle());
+    } else {
+        scanKeys(product.code);
+    }
     spinEventLoop(2);
     _waitFor([&] {
         return qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top()) != nullptr &&
@@ -154,8 +165,9 @@ void CounterWalkTest::_designer() {
     if (!designer) {
         _model.stepFault += "no designer came up from " + opener->objectName().toStdString() + "\n";
     }
-    // The designer is a screen of its own over Billing Mode: the scan stays
-    // whole in its field (or in no field), and nothing reaches the bill.
+    // The designer is a screen of its own over Billing Mode: a scan typed
+    // there stays whole in its field (or in no field), and nothing reaches
+    // the bill; one begun over the page leaves no part in any field.
     const QString code = QString::fromStdString(product.code);
     const QString tail = code.right(5);
     for (QWidget* place : {static_cast<QWidget*>(designer), static_cast<QWidget*>(settings)}) {
@@ -166,17 +178,21 @@ void CounterWalkTest::_designer() {
             } else if (auto* editor = qobject_cast<QPlainTextEdit*>(field)) {
                 text = editor->toPlainText();
             }
-            if (text.contains(tail) && !text.contains(code)) {
+            if (text.contains(tail) && (first > 0 || !text.contains(code))) {
                 _model.stepFault += "the field " + field->objectName().toStdString() + " holds \"" +
                                     text.toStdString() + "\" after a scan of " + product.code +
                                     " as the designer came up\n";
             }
         }
     }
-    if (linesOf(_model.slot) != before) {
+    if (first > 0 && designer && designer->hasChanges()) {
+        _model.stepFault +=
+            "a scan of " + product.code + " begun over the page changed the design\n";
+    }
+    if (first == 0 && linesOf(_model.slot) != before) {
         _model.stepFault += "a scan of " + product.code + " into the designer changed the bill\n";
     }
-    for (std::size_t i = messagesBefore; i < _messages.size(); ++i) {
+    for (std::size_t i = messagesBefore; i < _messages.size() && first == 0; ++i) {
         if (_messages[i].find(product.code) != std::string::npos) {
             _model.stepFault += "a message names " + product.code +
                                 " scanned into the designer: " + _messages[i] + "\n";
