@@ -24,7 +24,7 @@
 #include "bench_support.h"
 #include "billing/page/core/product_pickers.h"
 #include "billing/page/views/product_grid_sheet.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {

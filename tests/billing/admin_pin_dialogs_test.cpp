@@ -16,8 +16,9 @@
 #include "billing/admin/admin_pin_dialogs.h"
 #include "billing/admin/admin_settings_dialog.h"
 #include "billing/billing_views_support.h"
+#include "support/shown_layers.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 
 #include "support/event_loop.h"
@@ -129,11 +130,9 @@ TEST(AdminPinDialogView, APinTypedAndLeftIsOverwrittenAsThePromptCloses) {
     EXPECT_TRUE(overwritten(typed));
 }
 
-// The prompt comes up on its own (a manual item asks for it): a PIN typed as
-// it shows, which the window system still sends to the window under it,
-// reaches its field instead of being thrown away by a modal block. The key
-// road read those keys as typed into the window, but keeps nothing of them:
-// the run they made is wiped where it is stored as they go into the field.
+// The prompt comes up on its own (a manual item asks for it), drawn in the
+// window with the keys from the moment it shows: a PIN typed as it comes up
+// goes into its field, and the key road keeps nothing of it.
 TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
     installDialogFirstFieldFocus();
     QWidget screen;
@@ -151,7 +150,7 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
     };
     QCoro::Task<bool> prompt = askAdminPin(&screen, request);
     QPointer<QDialog> shown;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         if (top->objectName() == QLatin1String("adminPinDialog") && top->isVisible()) {
             shown = qobject_cast<QDialog*>(top);
         }
@@ -167,20 +166,19 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
         [&](KeyVisit& visit) {
             if (visit.isPress() && visit.firstStop && visit.reading.text &&
                 visit.reading.runSoFar) {
-                EXPECT_NE(visit.reading.target, KeyTarget::secretField)
-                    << "read as typed into the window";
+                EXPECT_EQ(visit.reading.target, KeyTarget::secretField)
+                    << "read as typed into the prompt's field";
                 runs.push_back(visit.reading.runSoFar);
                 texts.push_back(visit.reading.runSoFar->text());
             }
             return false;
         },
-        KeyReach::window, &probe);
+        KeyReach::windowAndAbove, &probe);
+    EXPECT_FALSE(shown->isWindow());
     for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8}) {
         QTest::keyClick(screen.windowHandle(), key);
     }
     ASSERT_EQ(runs.size(), 4u);
-    // The first digit's run held it as the road read it.
-    ASSERT_EQ(texts.front().size(), 1);
     const auto keeps = [](const KeyRun& run) {
         return !run.text().isEmpty() || !run.keys().empty() || !run.stops().empty();
     };
@@ -188,8 +186,7 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(runs[i]->secret());
         EXPECT_FALSE(keeps(*runs[i]));
-        EXPECT_TRUE(i > 0 || overwritten(texts[i])) << texts[i].toStdString();
-        EXPECT_TRUE(texts[i].isEmpty() || overwritten(texts[i])) << texts[i].toStdString();
+        EXPECT_TRUE(texts[i].isEmpty()) << texts[i].toStdString();
     }
     ASSERT_NE(KeyRoad::runNow(), nullptr);
     EXPECT_FALSE(keeps(*KeyRoad::runNow()));
@@ -272,7 +269,7 @@ TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKey
     };
     QCoro::Task<bool> prompt = askAdminPin(&screen, request);
     const auto dialogNamed = [](const char* name) -> QDialog* {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (top->objectName() == QLatin1String(name) && top->isVisible()) {
                 return qobject_cast<QDialog*>(top);
             }
@@ -288,7 +285,7 @@ TEST(AdminPinRecoveryDialogView, FromThePromptItOpensAsThePromptsChildWithTheKey
     ASSERT_TRUE(
         spinUntil([&] { return (recovery = dialogNamed("adminPinRecoveryDialog")) != nullptr; },
                   std::chrono::seconds(10)));
-    EXPECT_EQ(recovery->parentWidget(), pin);
+    EXPECT_EQ(layerBelow(recovery), pin);
     EXPECT_EQ(dialogAnsweringOver(&screen), recovery);
     ASSERT_TRUE(spinUntil(
         [&] {

@@ -19,10 +19,11 @@
 #include "billing/views/slot_boards.h"
 #include "billing_mode_dialog_keys_support.h"
 #include "dashboard_store_support.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/back_key.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_hold.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/navigator.h"
 
 namespace lumbrisk::testing {
@@ -215,14 +216,14 @@ TEST_F(DialogKeysTest, AScanSplitByThePaymentDialogLandsWholeWhereverItIsSplit) 
                         _keyClockMs += kScannerKeyGapMs + 17;
                     }
                     for (int i = split; i < count; ++i) {
-                        send(dialog->windowHandle(), keys[static_cast<std::size_t>(i)]);
+                        send(dialog->window()->windowHandle(), keys[static_cast<std::size_t>(i)]);
                     }
                     if (!escapeAtOnce) {
                         spinEventLoop();
                     }
                     ASSERT_EQ(shownDialog("paidPaymentDialog"), dialog) << "the scan answered";
                     pause();
-                    QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+                    QTest::keyClick(dialog->window()->windowHandle(), Qt::Key_Escape);
                     QApplication::setActiveWindow(_host.get());
                     EXPECT_TRUE(spinUntil(
                         [&] {
@@ -262,13 +263,13 @@ TEST_F(DialogKeysTest, AScanSplitByTheDatePickerLandsWholeAndPicksNoDate) {
         QApplication::setActiveWindow(picker);
         for (int i = split; i < count; ++i) {
             const char key = keys[static_cast<std::size_t>(i)];
-            QTest::keyClick(picker->windowHandle(),
+            QTest::keyClick(picker->window()->windowHandle(),
                             key == '\r' ? Qt::Key_Return : static_cast<Qt::Key>(key));
         }
         spinEventLoop();
         EXPECT_EQ(shownDialog("datePickerDialog"), picker) << "the scan answered the picker";
         pause();
-        QTest::keyClick(picker->windowHandle(), Qt::Key_Escape);
+        QTest::keyClick(picker->window()->windowHandle(), Qt::Key_Escape);
         QApplication::setActiveWindow(_host.get());
         EXPECT_TRUE(spinUntil(
             [&] {
@@ -355,7 +356,7 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
             ASSERT_NE(dialog, nullptr);
             // The window system gives the dialog the keys.
             QApplication::setActiveWindow(dialog);
-            to = dialog->windowHandle();
+            to = dialog->window()->windowHandle();
         };
         if (c.at == At::paymentDialog) {
             pressToWindow(Qt::Key_F9);
@@ -385,7 +386,7 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
         if (dialog) {
             ASSERT_EQ(shownDialog("paidPaymentDialog"), dialog) << "the Enter answered";
             pause();
-            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            QTest::keyClick(dialog->window()->windowHandle(), Qt::Key_Escape);
             QApplication::setActiveWindow(_host.get());
         }
         const Lines want = c.lands ? Lines{{"Tea", 1}, {"Bread", 1}} : Lines{{"Tea", 1}};
@@ -722,7 +723,8 @@ TEST_F(DialogKeysTest, AHeldTapOnALineOrASectionButtonKeepsWhatItMeant) {
     }
 }
 
-// Counts the wheel turns that reach the widgets of one window.
+// Counts the wheel turns that reach the widgets of one window, not those of
+// a dialog drawn in it or the scrim under that dialog.
 class WheelCount final : public QObject {
 public:
     explicit WheelCount(QWidget* window) : _window(window) { qApp->installEventFilter(this); }
@@ -732,7 +734,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Wheel && widget && widget->window() == _window) {
+        if (event->type() == QEvent::Wheel && widget && layerOf(widget) == _window &&
+            widget->objectName() != QLatin1String("dialogScrim")) {
             ++count;
         }
         return false;
@@ -742,11 +745,11 @@ private:
     QWidget* _window;
 };
 
-// A dialog over Billing Mode's window blocks its wheel as a modal one would
-// (the bill under it does not scroll), but not its keys: a scan the window
-// system sends to the window lands on the bill and answers nothing. So for
-// a dialog of the window, one shown without a parent (over the active
-// window, not application-modal) and a file chooser.
+// A dialog drawn over Billing Mode's window blocks its wheel as a modal one
+// would (the bill under it does not scroll), and has its keys: a scan the
+// window system sends to the window reaches the dialog, lands on the bill
+// and answers nothing. So for a dialog of the window, one shown without a
+// parent (over the active window, not application-modal) and a file chooser.
 TEST_F(DialogKeysTest, ADialogOverTheWindowBlocksItsWheelButNotItsKeys) {
     const auto ownDialog = [](QWidget* parent) {
         auto* dialog = new QDialog(parent);
@@ -754,7 +757,7 @@ TEST_F(DialogKeysTest, ADialogOverTheWindowBlocksItsWheelButNotItsKeys) {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
         layout->addWidget(new QPushButton("Close"));
-        showKeepingKeys(dialog);
+        showInWindow(dialog);
         return dialog;
     };
     const struct {
@@ -785,6 +788,7 @@ TEST_F(DialogKeysTest, ADialogOverTheWindowBlocksItsWheelButNotItsKeys) {
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialogAnsweringOver(_host.get()), dialog);
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "blocks every window";
+            EXPECT_FALSE(dialog->isWindow());
         }
         spinEventLoop();
         WheelCount wheels(_host.get());
@@ -833,7 +837,7 @@ TEST_F(DialogKeysTest, ALineLandingUnderADialogCoveringTheBillIsNamed) {
         if (covering) {
             dialog->resize(_host->size());
         }
-        showKeepingKeys(dialog);
+        showInWindow(dialog);
         if (covering) {
             dialog->move(_host->geometry().topLeft());
         } else {

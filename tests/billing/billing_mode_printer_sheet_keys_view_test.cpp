@@ -16,6 +16,7 @@
 #include "billing_mode_dialog_keys_support.h"
 #include "designer/views/print_template_designer_screen.h"
 #include "startup_ui_support.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
 
@@ -116,8 +117,8 @@ TEST_F(PrinterSheetKeysTest, AnEnterInAFieldOfTheSheetPressesNoButton) {
         }
         spinEventLoop();
         EXPECT_EQ(pressed, 0);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(lumbrisk::testing::answeringDialog(), dialog);
+        for (QWidget* window : lumbrisk::testing::shownLayers()) {
             if (qobject_cast<QDialog*>(window) && window != dialog) {
                 EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
             }
@@ -171,7 +172,7 @@ TEST_F(PrinterSheetKeysTest, TheDesignerGoesOnBillingModesScreensAndBlocksNothin
     auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top());
     spinEventLoop();
     EXPECT_EQ(designer->window(), _host.get());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
     EXPECT_FALSE(dialog->isVisible());
     // The keys are the designer's window's.
     EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == _host.get(); },
@@ -237,121 +238,51 @@ std::vector<std::string> designerFields(const QWidget* designer) {
     return texts;
 }
 
-// The window system as the designer comes up: keys go to the window that
-// has them. When Printer Settings gives them up to no window of ours (it
-// hides while it has them), the keys typed then go nowhere until the
-// designer's window takes them.
-class KeysOnTheirWay final : public QObject {
-public:
-    explicit KeysOnTheirWay(QWidget* sheet) : _sheet(sheet) { sheet->installEventFilter(this); }
-    bool lostKeys = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _sheet && event->type() == QEvent::WindowDeactivate &&
-            !QApplication::activeWindow()) {
-            lostKeys = true;
-        }
-        return false;
-    }
-
-private:
-    QWidget* _sheet;
-};
-
-// Space on "Open Designer", and a scan at once: the window system sends the
-// scan's first keys to Printer Settings, which has them until the designer's
-// window takes them, and the rest to the designer (to its first field); the
-// Enter may come at once or held up behind the code. Wherever it is split,
-// the scan is judged where its first key went, over the page: it is the
-// counter's entry, whole, named as it lands under the designer. Its Enter
-// presses nothing and types no new line, and the designer's fields hold
-// what they held. A scan typed wholly into the designer stays there, as a
-// person's typing does. No key is lost on the way: Printer Settings goes
-// only once the designer's window has the keys.
-TEST_F(PrinterSheetKeysTest, AScanTypedAsTheDesignerComesUpIsTheCountersWhole) {
+// Space on "Open Designer", and a scan at once: the designer is up and has
+// the keys the moment Space is taken (Printer Settings and the designer are
+// drawn in Billing Mode's window, so no key waits for the window system to
+// move the keys), and the scan is typed wholly into the designer's first
+// field, where it stays as a person's typing does, the Enter held up behind
+// the code or not. Nothing reaches the bill, and Printer Settings is set
+// aside, still open, under the designer.
+TEST_F(PrinterSheetKeysTest, AScanTypedAsTheDesignerComesUpIsTheDesigners) {
     const std::string unknown = "4006381333931";
-    struct Case {
-        std::string code;
-        int split;
-        std::int64_t enterLate;
-    };
-    const int count = static_cast<int>(kBread.size()) + 1;
-    std::vector<Case> cases;
-    for (int split = 0; split <= count; ++split) {
+    for (const std::string& code : {kBread, unknown}) {
         for (const std::int64_t late : {0, 150, 300}) {
-            cases.push_back({kBread, split, late});
-        }
-    }
-    for (const int split : {1, count - 1, count}) {
-        cases.push_back({unknown, split, 0});
-        cases.push_back({unknown, split, 300});
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code +
-                     ", keys before the designer's window takes them: " + std::to_string(c.split) +
-                     ", Enter " + std::to_string(c.enterLate) + " ms late");
-        BillingPage& page = openPage({billLine("Tea", 1, 12)});
-        page.productField()->setFocus();
-        QDialog* sheet = openPrinterSettings();
-        ASSERT_NE(sheet, nullptr);
-        QApplication::setActiveWindow(sheet);
-        auto* open = sheet->findChild<QAbstractButton*>("openDesigner_kot");
-        ASSERT_NE(open, nullptr);
-        open->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(open->hasFocus());
-        const KeysOnTheirWay windowSystem(sheet);
-        pause();
-        QTest::keyClick(sheet->windowHandle(), Qt::Key_Space);
-        auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top());
-        ASSERT_NE(designer, nullptr) << "Space opened no designer";
-        const std::vector<std::string> held = designerFields(designer);
-        const std::string keys = c.code + "\r";
-        const auto send = [&](QWindow* to, int i) {
-            const char key = keys[static_cast<std::size_t>(i)];
-            if (key == '\r') {
-                _keyClockMs += c.enterLate;
+            SCOPED_TRACE(code + ", Enter " + std::to_string(late) + " ms late");
+            BillingPage& page = openPage({billLine("Tea", 1, 12)});
+            page.productField()->setFocus();
+            QDialog* sheet = openPrinterSettings();
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_FALSE(sheet->isWindow());
+            auto* open = sheet->findChild<QAbstractButton*>("openDesigner_kot");
+            ASSERT_NE(open, nullptr);
+            open->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(open->hasFocus());
+            pause();
+            QTest::keyClick(window(), Qt::Key_Space);
+            auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top());
+            ASSERT_NE(designer, nullptr) << "Space opened no designer";
+            EXPECT_TRUE(designer->isAncestorOf(QApplication::focusWidget()))
+                << "the designer came up without the keys";
+            for (const char key : code) {
+                QTest::keyClick(window(), static_cast<Qt::Key>(key));
             }
-            QTest::keyClick(to, key == '\r' ? Qt::Key_Return : static_cast<Qt::Key>(key));
-        };
-        for (int i = 0; i < c.split; ++i) {
-            send(sheet->windowHandle(), i);
-        }
-        // The designer's window takes the keys, as it asked.
-        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == _host.get(); },
-                              std::chrono::seconds(5)));
-        EXPECT_FALSE(windowSystem.lostKeys) << "Printer Settings went while it had the keys";
-        for (int i = c.split + (windowSystem.lostKeys ? 1 : 0); i < count; ++i) {
-            send(window(), i);
-        }
-        spinEventLoop();
-        EXPECT_EQ(_navigator->top(), designer) << "the Enter pressed a button of the designer";
-        EXPECT_FALSE(sheet->isVisible());
-        if (c.split == 0) {
-            // Typed into the designer: its own.
+            _keyClockMs += late;
+            QTest::keyClick(window(), Qt::Key_Return);
+            spinEventLoop();
+            EXPECT_EQ(_navigator->top(), designer) << "the Enter pressed a button of the designer";
+            EXPECT_FALSE(sheet->isVisible());
             EXPECT_EQ(linesOf(1), (Lines{{"Tea", 1}}));
             bool kept = false;
             for (const std::string& field : designerFields(designer)) {
-                kept = kept || field.find(c.code) != std::string::npos;
+                kept = kept || field.find(code) != std::string::npos;
             }
             EXPECT_TRUE(kept) << "the scan typed into the designer is not in its field";
-        } else {
-            EXPECT_EQ(designerFields(designer), held);
-            EXPECT_FALSE(designer->hasChanges());
-            if (c.code == kBread) {
-                expectLines({{"Tea", 1}, {"Bread", 1}});
-                EXPECT_NE(snack().find("Bread added to"), std::string::npos) << snack();
-            } else {
-                expectLines({{"Tea", 1}});
-                EXPECT_EQ(snack().rfind(c.code + ": No exact product", 0), 0u) << snack();
-            }
+            EXPECT_EQ(page.productField()->text().toStdString(), "");
+            EXPECT_EQ(savedLines(), std::vector<std::string>{});
+            closeAll();
         }
-        // An unknown code is put back in the product field, whole, as any
-        // entry that found nothing.
-        const bool putBack = c.split > 0 && c.code != kBread;
-        EXPECT_EQ(page.productField()->text().toStdString(), putBack ? c.code : "");
-        EXPECT_EQ(savedLines(), std::vector<std::string>{});
-        closeAll();
     }
 }
 

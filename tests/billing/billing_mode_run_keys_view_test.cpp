@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "billing_mode_dialog_keys_support.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -80,11 +80,14 @@ struct Opening {
 };
 
 // A scan that starts just as a dialog is asked for from a dialog, a Tools
-// item or a shortcut: the window system sends its first keys to the window
-// that had the keys and the rest to the new dialog, and may hold the
-// scanner up in between. Wherever it is split, it is one line on the bill
-// (an unknown code is named, whole); the dialog is not answered and its
-// fields hold what they held.
+// item or a shortcut: its first keys go where the keys were until the
+// dialog is up (none where it comes up with the key that asks for it, as a
+// dialog drawn in its window does) and the rest to the new dialog, and the
+// scanner may be held up in between. Wherever it is split, it is one line
+// on the bill (an unknown code is named, whole), and the dialog is not
+// answered. Its fields hold what they held, but for an unknown code typed
+// wholly into a name field the dialog had focused: a name can be digits,
+// so the field keeps it as a person's typing.
 TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
     const auto toWindow = [this] { return window(); };
     const auto menuItem = [this](const char* item) {
@@ -111,7 +114,7 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
              }
              QApplication::setActiveWindow(paid);
              paid->findChild<QAbstractButton*>("upiButton")->setFocus(Qt::TabFocusReason);
-             return paid->windowHandle();
+             return paid->window()->windowHandle();
          },
          [this](QWindow* paid) {
              pause();
@@ -170,6 +173,19 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
                     }
                 };
                 noteDialog();
+                if (dialog && split > 0) {
+                    // Up with the key that asked for it: every split is the
+                    // scan typed wholly into it.
+                    closeAll();
+                    continue;
+                }
+                // A name field focused as the dialog came: an unknown code
+                // typed wholly there is the field's.
+                auto* named =
+                    dialog ? qobject_cast<QLineEdit*>(QApplication::focusWidget()) : nullptr;
+                const bool nameKeeps =
+                    named && dialog->isAncestorOf(named) && code != kBread &&
+                    (named->inputMethodHints() & Qt::ImhFormattedNumbersOnly) == 0;
                 for (int i = 0; i < split; ++i) {
                     sendKey(first ? first.data() : window(), keys[static_cast<std::size_t>(i)]);
                     noteDialog();
@@ -189,11 +205,14 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
                     _keyClockMs += kScannerKeyGapMs + 17;
                 }
                 for (int i = split; i < count; ++i) {
-                    sendKey(dialog->windowHandle(), keys[static_cast<std::size_t>(i)]);
+                    sendKey(dialog->window()->windowHandle(), keys[static_cast<std::size_t>(i)]);
                 }
                 spinEventLoop();
                 EXPECT_EQ(topDialog(), dialog) << "the scan answered the dialog";
-                if (topDialog() == dialog) {
+                if (topDialog() == dialog && nameKeeps) {
+                    EXPECT_EQ(named->text().toStdString().find(code) != std::string::npos, true)
+                        << named->text().toStdString();
+                } else if (topDialog() == dialog) {
                     EXPECT_EQ(fieldTexts(dialog), held);
                 }
                 closeDialogs();
@@ -202,8 +221,9 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
                 const bool known = code == kBread;
                 expectLines(known ? Lines{{"Tea", 1}, {"Bread", 1}} : Lines{{"Tea", 1}});
                 settle(page);
-                EXPECT_EQ(page.productField()->text().toStdString(), known ? "" : code);
-                if (!known) {
+                EXPECT_EQ(page.productField()->text().toStdString(),
+                          known || nameKeeps ? "" : code);
+                if (!known && !nameKeeps) {
                     EXPECT_EQ(snack().rfind(code + kNotFound, 0), 0u) << snack();
                 }
                 EXPECT_EQ(savedLines(), std::vector<std::string>{});
@@ -235,7 +255,8 @@ TEST_F(RunKeysTest, TheSplitComesUpOverThePaymentQuestionWhichStaysUntilItIsAnsw
     paid->findChild<QAbstractButton*>("upiButton")->click();
     const QPointer<QDialog> split = waitForDialog<QDialog>("upiSplitDialog");
     ASSERT_TRUE(split);
-    EXPECT_EQ(split->parentWidget(), paid.data());
+    EXPECT_EQ(layerBelow(split), paid.data());
+    EXPECT_FALSE(split->isWindow());
     for (int turn = 0; turn < 5; ++turn) {
         spinEventLoop();
     }

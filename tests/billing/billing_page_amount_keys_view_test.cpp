@@ -11,6 +11,7 @@
 #include <string>
 
 #include "billing_page_keys_support.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -35,7 +36,7 @@ protected:
     }
     void closeDialogs() {
         for (int i = 0; i < 5; ++i) {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QWidget* top : lumbrisk::testing::shownLayers()) {
                 if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
                     dialog->reject();
                 }

@@ -140,7 +140,7 @@ TEST_F(HeldKeysTest, AScanSplitByAQuestionComingUpIsOneEntry) {
         QCoreApplication::sendPostedEvents();
         auto* question = openDialog<LargeQuantityDialog>("largeQuantityDialog");
         ASSERT_NE(question, nullptr);
-        QWindow* rest = toQuestion ? question->windowHandle() : under;
+        QWindow* rest = toQuestion ? question->window()->windowHandle() : under;
         for (std::size_t i = split; i < kBread.size(); ++i) {
             QTest::keyClick(rest, static_cast<Qt::Key>(kBread[i]));
         }

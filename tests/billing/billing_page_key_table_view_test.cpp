@@ -19,6 +19,7 @@
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/page/views/loose_source_picker_dialog.h"
 #include "billing_page_keys_support.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk::testing {
@@ -53,7 +54,7 @@ protected:
         if (QWidget* popup = QApplication::activePopupWidget()) {
             return popup->focusWidget() ? popup->focusWidget() : popup;
         }
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (QWidget* modal = lumbrisk::testing::answeringDialog()) {
             return modal->focusWidget() ? modal->focusWidget() : modal;
         }
         // A question that does not block its window has the keys once it
@@ -108,7 +109,7 @@ protected:
 
     // The PIN field of the prompt shown, if any.
     static QLineEdit* pinFieldNow() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (top->objectName() == QLatin1String("adminPinDialog") && top->isVisible()) {
                 for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
                     if (field->echoMode() == QLineEdit::Password) {
@@ -149,11 +150,11 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
     // The large quantity question shows without blocking the window, so it
     // is looked for by name too.
     const auto noQuestion = [this](P&) {
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
         EXPECT_EQ(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
     };
     const auto fieldEmptyQuantityOne = [this](P& page) {
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
         EXPECT_EQ(openDialog<LargeQuantityDialog>("largeQuantityDialog"), nullptr);
         EXPECT_EQ(this->fieldText(page), "");
         EXPECT_EQ(page.controller().entryQuantity(), 1);
@@ -278,7 +279,7 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          [this](P&) { this->press(Qt::Key_Escape); },
          {{"Tea", 1}},
          [this](P&) {
-             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no close question";
+             EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr) << "no close question";
              EXPECT_EQ(this->_navigator->depth(), 2);
          }},
         {"empty field, one key",
@@ -536,7 +537,8 @@ TEST_F(BillingPageKeyTableTest, EveryKeyGoesWhereTheTableSays) {
          scanBread,
          {{"Tea", 1}, {"Bread", 1}},
          [this](P&) {
-             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the button was not pressed";
+             EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr)
+                 << "the button was not pressed";
              EXPECT_EQ(this->controller().selectedSectionIndex(), 1);
          }},
         {"Tools menu over Bills, scan",
@@ -696,7 +698,7 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
     std::optional<std::optional<BillingProductRef>> chosenPack;
     const auto field = [](const char* name) {
         return [name](P&) -> std::string {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QWidget* top : lumbrisk::testing::shownLayers()) {
                 if (auto* edit = top->findChild<QLineEdit*>(name); edit && edit->isVisible()) {
                     return edit->text().toStdString();
                 }
@@ -859,7 +861,7 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
                 // An entry waits behind a dialog of the bill (a payment under
                 // way) and lands once it closes.
                 for (int i = 0; i < 5; ++i) {
-                    for (QWidget* top : QApplication::topLevelWidgets()) {
+                    for (QWidget* top : lumbrisk::testing::shownLayers()) {
                         if (auto* dialog = qobject_cast<QDialog*>(top);
                             dialog && dialog->isVisible()) {
                             dialog->reject();

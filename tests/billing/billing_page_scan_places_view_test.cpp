@@ -25,6 +25,7 @@
 #include "billing/views/slot_boards.h"
 #include "billing_page_keys_support.h"
 #include "startup/views/guide_overlay.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk::testing {
@@ -307,7 +308,7 @@ TEST_F(ScanPlacesTest, TheGridSearchKeepsACode) {
     auto* search = static_cast<QLineEdit*>(nullptr);
     ASSERT_TRUE(spinUntil(
         [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QWidget* top : lumbrisk::testing::shownLayers()) {
                 if (auto* s = top->findChild<QLineEdit*>("productGridSearch");
                     s && s->isVisible()) {
                     search = s;
@@ -423,7 +424,7 @@ TEST_F(ScanPlacesTest, AScanOnAButtonOfAnotherSectionIsAnEntry) {
     EXPECT_EQ(linesOf(1), (Lines{{"Milk", 1}}));
     EXPECT_NE(snack().find("Milk added to"), std::string::npos) << snack();
     EXPECT_EQ(pressed, 0);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
 }
 
 // A PIN typed fast and submitted by its button leaves nothing of itself on
@@ -494,7 +495,7 @@ TEST_F(ScanPlacesTest, APersonsTextInTheProductFieldOutlivesTheKeysGoingAndComin
         spinEventLoop();
     };
     const auto shownSheet = [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (auto* s = top->findChild<QLineEdit*>("productGridSearch"); s && s->isVisible()) {
                 return s;
             }

@@ -478,12 +478,21 @@ TEST_F(BillingPageViewTest, F9PaysTheOpenBillInCashAndEmptiesTheSlot) {
     EXPECT_EQ(stored.products[0]->counterStock, 48);
 }
 
-// Scans typed right after F9, before its payment dialog shows, wait for that
-// checkout and then start the next bill in the slot they were typed for:
-// the paid bill holds only what was scanned before the key.
+// Scans typed right after F9, into whatever has the keys as its payment
+// dialog comes up, wait for that checkout and then start the next bill in
+// the slot they were typed for: the paid bill holds only what was scanned
+// before the key, and the dialog is answered by the cashier after them.
 TEST_F(BillingPageViewTest, ScansAfterACheckoutKeyLandAfterIt) {
     BillingPage& page = openPage();
     scan(page, "8901");
+    QTest::keyClick(page.productField(), Qt::Key_F9);
+    for (const char* code : {"7702", "8901"}) {
+        for (const char* key = code; *key; ++key) {
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(*key));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(page.productField()->text(), "") << code;
+    }
     using billing_views_test::whenDialogShown;
     std::vector<std::int64_t> linesAtPayment;
     whenDialogShown<PaidPaymentDialog>("paidPaymentDialog", [&](PaidPaymentDialog* d) {
@@ -494,12 +503,6 @@ TEST_F(BillingPageViewTest, ScansAfterACheckoutKeyLandAfterIt) {
             });
         d->findChild<QPushButton*>("cashButton")->click();
     });
-    QTest::keyClick(page.productField(), Qt::Key_F9);
-    for (const char* code : {"7702", "8901"}) {
-        QTest::keyClicks(page.productField(), code);
-        QTest::keyClick(page.productField(), Qt::Key_Return);
-        EXPECT_EQ(page.productField()->text(), "") << code;
-    }
     ASSERT_TRUE(spinUntil(
         [&] {
             return !controller().isSavingBill() && !page.controller().isAddingItem() && draft() &&

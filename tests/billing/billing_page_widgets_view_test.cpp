@@ -18,6 +18,7 @@
 #include "billing/views/entry_status_views.h"
 #include "billing/views/slot_boards.h"
 #include "dashboard_screen_support.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -50,7 +51,7 @@ std::shared_ptr<const BillingProduct> looseRice() {
 
 template <typename T>
 T* visibleTopLevel() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
+    for (QWidget* w : lumbrisk::testing::shownLayers()) {
         if (auto* found = qobject_cast<T*>(w); found && found->isVisible()) {
             return found;
         }

@@ -13,6 +13,7 @@
 #include "billing/billing_views_support.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/current_bill_panel.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
@@ -253,7 +254,7 @@ TEST(CheckoutBarView, KotButtonAsksAndDismissingPrintsNothing) {
 
     auto pick = [](int row) {
         QTimer::singleShot(0, [row] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
+            for (QWidget* w : lumbrisk::testing::shownLayers()) {
                 if (w->objectName() == "kotTokenSheet" && w->isVisible()) {
                     auto* sheet = static_cast<QDialog*>(w);
                     if (row < 0) {

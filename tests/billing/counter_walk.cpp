@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSet>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -20,8 +21,9 @@
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/views/current_bill_panel.h"
 #include "billing/views/slot_boards.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/back_key.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk::testing {
 
@@ -39,8 +41,8 @@ const char* walkFaultName(WalkFault fault) {
     switch (fault) {
         case WalkFault::none:
             return "none";
-        case WalkFault::questionBlocksWindow:
-            return "a question that blocks its window";
+        case WalkFault::questionIsAWindow:
+            return "a question shown as a window of its own";
         case WalkFault::sectionKeyDropped:
             return "a section key dropped while a line is written";
         case WalkFault::tapOvertakesHeldKeys:
@@ -51,8 +53,8 @@ const char* walkFaultName(WalkFault fault) {
             return "a put-back entry left unselected";
         case WalkFault::fastTypingGivenAway:
             return "an amount field that gives a person's fast typing away";
-        case WalkFault::dialogBlocksWindow:
-            return "a payment dialog that blocks its window";
+        case WalkFault::dialogIsAWindow:
+            return "a payment dialog shown as a window of its own";
         case WalkFault::heldTapTakesNothing:
             return "a held tap that takes nothing after a redraw";
         case WalkFault::backKeyPops:
@@ -270,13 +272,18 @@ private:
             label->setProperty("walkSeen", true);
             _walk._messages.push_back(label->text().toStdString());
         }
-        if (_walk._fault == WalkFault::questionBlocksWindow && name == "largeQuantityDialog") {
-            static_cast<QWidget*>(watched)->setWindowModality(Qt::WindowModal);
-        }
-        if (_walk._fault == WalkFault::dialogBlocksWindow &&
-            (name == "paidPaymentDialog" || name == "upiSplitDialog" ||
-             name == "creditBillDialog")) {
-            static_cast<QWidget*>(watched)->setWindowModality(Qt::ApplicationModal);
+        if ((_walk._fault == WalkFault::questionIsAWindow && name == "largeQuantityDialog") ||
+            (_walk._fault == WalkFault::dialogIsAWindow &&
+             (name == "paidPaymentDialog" || name == "upiSplitDialog" ||
+              name == "creditBillDialog"))) {
+            // Shown as a window over the counter, as dialogs once were.
+            auto* dialog = static_cast<QWidget*>(watched);
+            if (!dialog->isWindow()) {
+                QTimer::singleShot(0, dialog, [dialog] {
+                    dialog->setParent(dialog->window(), Qt::Dialog);
+                    dialog->show();
+                });
+            }
         }
     }
 
@@ -381,7 +388,7 @@ QWindow* CounterWalkTest::keysWindow() {
         // A menu or dialog closed without a window manager leaves no window
         // the keys; one gives them back to the dialog on top, or to the
         // window.
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = lumbrisk::testing::answeringDialog();
         QApplication::setActiveWindow(modal ? modal : _host.get());
     }
     QWindow* window = QGuiApplication::focusWindow();
@@ -443,18 +450,17 @@ void CounterWalkTest::personPaste(const std::string& text) {
     personKey(Qt::Key_V, Qt::ControlModifier);
 }
 
-void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt, int spinAt,
-                               QWindow* firstTo) {
+void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int splitAt, int spinAt) {
     pause();
     // The dialogs up as the scan begins.
     QSet<QWidget*> shown;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         if (qobject_cast<QDialog*>(top) && top->isVisible()) {
             shown.insert(top);
         }
     }
     int sent = 0;
-    const QPointer<QWindow> first(firstTo ? firstTo : mainWindow());
+    const QPointer<QWindow> first(mainWindow());
     const auto next = [&]() {
         return sent++ < toMainWindow && first ? first.data() : keysWindow();
     };
@@ -477,11 +483,14 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
             gap(splitAt > 0 && static_cast<int>(i) == splitAt);
         }
         if (spinAt > 0 && static_cast<int>(i) == spinAt) {
-            // The window system gets its turn in mid-code: the dialog on
-            // its way comes up.
+            if (const std::function<void()> midScan = std::exchange(_midScan, {})) {
+                midScan();
+            }
+            // The event loop gets its turn in mid-code: the dialog on its
+            // way comes up.
             for (int turn = 0; turn < 50; ++turn) {
                 spinEventLoop(1);
-                const QWidgetList tops = QApplication::topLevelWidgets();
+                const QWidgetList tops = lumbrisk::testing::shownLayers();
                 if (std::any_of(tops.begin(), tops.end(), [&](QWidget* w) {
                         return qobject_cast<QDialog*>(w) && w->isVisible() && !shown.contains(w);
                     })) {
@@ -512,7 +521,7 @@ void CounterWalkTest::tap(QWidget* widget) {
         // manager; one activates the window clicked.
         QApplication::setActiveWindow(top);
     }
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+    QTest::mouseClick(top->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       widget->mapTo(top, widget->rect().center()));
     spinEventLoop(2);
 }
@@ -900,7 +909,7 @@ std::string CounterWalkTest::_stateText() {
             std::to_string(KeyHold::of(_host.get()) != nullptr) +
             std::to_string(controller().selectedSlot()) +
             std::to_string(controller().selectedSectionIndex()) +
-            std::to_string(QApplication::activeModalWidget() != nullptr) +
+            std::to_string(lumbrisk::testing::answeringDialog() != nullptr) +
             std::to_string(QApplication::activePopupWidget() != nullptr);
     return text;
 }

@@ -74,8 +74,8 @@ inline const std::string kWalkAdminPin = "97531";
 // A fault put back from the test side, to show that the walk catches it.
 enum class WalkFault {
     none,
-    // The large quantity question blocks its window to Qt as it shows.
-    questionBlocksWindow,
+    // The large quantity question is shown as a window of its own.
+    questionIsAWindow,
     // A section key pressed while a line is written is dropped.
     sectionKeyDropped,
     // A tap on a slot acts at once while the keys typed before it wait.
@@ -87,8 +87,8 @@ enum class WalkFault {
     // An amount field gives a person's fast typing away: keys typed into it
     // within 60 ms of the one before go nowhere.
     fastTypingGivenAway,
-    // The payment dialogs block their window to Qt as they show.
-    dialogBlocksWindow,
+    // The payment dialogs are shown as windows of their own.
+    dialogIsAWindow,
     // A tap held behind a section key takes nothing when its turn comes.
     heldTapTakesNothing,
     // Alt+Left pops Billing Mode without asking.
@@ -269,10 +269,9 @@ private:
     void personGap();
     // A scan; its first `toMainWindow` keys go to the main window whatever
     // has the keys; `splitAt` keys in, the scanner stalls for a moment;
-    // `spinAt` keys in, the event loop runs (a dialog comes up meanwhile).
-    // `firstTo`: the window the first keys go to, when not the main one.
-    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0, int spinAt = 0,
-                  QWindow* firstTo = nullptr);
+    // `spinAt` keys in, the event loop runs (a dialog comes up meanwhile),
+    // after `_midScan` where set (a tap that opens one).
+    void scanKeys(const std::string& code, int toMainWindow = 0, int splitAt = 0, int spinAt = 0);
     // A fast cashier's value: 30 to 60 ms a key (a scanner's 2 ms); and its
     // Enter, at that pace or `lateMs` late.
     void valueText(const std::string& text, bool scanner = false);
@@ -295,8 +294,10 @@ private:
     std::vector<Choice> _choices();
     void _scan();
     void _scanUnknown();
-    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0, int spinAt = 0,
-                   QWindow* firstTo = nullptr);
+    void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0, int spinAt = 0);
+    // What the next scan's `spinAt` does before the event loop runs: a tap
+    // among its keys.
+    std::function<void()> _midScan;
     void _strayKeys();
     void _personName();
     void _escape();

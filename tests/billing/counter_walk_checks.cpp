@@ -1,6 +1,7 @@
 // The walk's checks: where every entry typed ended, what the fields hold,
 // and that no secret shows outside its field.
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "billing/page/views/billing_quantity_confirmation.h"
 #include "billing/views/current_bill_panel.h"
 #include "counter_walk.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -243,7 +245,7 @@ std::string CounterWalkTest::_secretsViolation() {
             out += "a message shows the admin PIN: " + message + "\n";
         }
     }
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         for (QLineEdit* field : top->findChildren<QLineEdit*>()) {
             if (field->echoMode() == QLineEdit::Normal &&
                 field->text().contains(QString::fromStdString(kWalkAdminPin))) {
@@ -276,7 +278,8 @@ std::string CounterWalkTest::_fieldsViolation() {
     // or the entry a refusal put back, and nothing else: no digits of a
     // scan that landed, no text of a person's that went.
     if (_model.section != 0 || _model.keysHeld || _model.over != WalkModel::Over::none ||
-        questionShown() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        questionShown() || QApplication::activePopupWidget() ||
+        lumbrisk::testing::answeringDialog()) {
         return {};
     }
     BillingPage* shown = page();
@@ -336,6 +339,15 @@ std::string CounterWalkTest::_violation() {
         if (!asked || shown != asked->product + " Quantity: " + std::to_string(asked->quantity)) {
             out << "a question shows for " << shown << ", which "
                 << (asked ? "is not what " + _describe(*asked) + " asks" : "no entry asks") << "\n";
+        }
+    }
+    // Every dialog is drawn inside the counter's window: one shown as a
+    // window of its own takes the keys only once the window system hands
+    // them over, and a scan typed meanwhile lands under it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(top) && top->isVisible()) {
+            out << "the dialog " << top->objectName().toStdString()
+                << " shows as a window of its own\n";
         }
     }
     out << _linesViolation() << _namesViolation() << _fieldsViolation();

@@ -17,6 +17,7 @@
 #include "billing/views/entry_status_views.h"
 #include "counter_walk.h"
 #include "dashboard/core/admin_pin_rules.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 
@@ -63,9 +64,9 @@ void CounterWalkTest::_intoDialogField(QLineEdit* field, const std::string& what
 
 void CounterWalkTest::_closeDialogs() {
     for (int round = 0; round < 6; ++round) {
-        QWidget* top = QApplication::activeModalWidget();
+        QWidget* top = lumbrisk::testing::answeringDialog();
         if (!top) {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
+            for (QWidget* w : lumbrisk::testing::shownLayers()) {
                 if (qobject_cast<QDialog*>(w) && w->isVisible() && w != _host.get()) {
                     top = w;
                 }
@@ -266,7 +267,7 @@ void CounterWalkTest::_productGrid() {
     tap(opener);
     QLineEdit* search = nullptr;
     _waitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (auto* s = top->findChild<QLineEdit*>("productGridSearch"); s && s->isVisible()) {
                 search = s;
             }

@@ -129,14 +129,11 @@ void CounterWalkTest::_designer() {
     }
     QAbstractButton* opener =
         openers[std::uniform_int_distribution<std::size_t>(0, openers.size() - 1)(_random)];
-    // The window system sends the scan's first keys to Printer Settings
-    // until the designer's window takes them (none: typed wholly into the
-    // designer).
-    const int first =
+    // The scan's first keys go to Printer Settings while the designer is
+    // on its way (none where it is up at once: typed wholly into the
+    // designer), the event loop turning after them.
+    int first =
         std::uniform_int_distribution<int>(0, static_cast<int>(product.code.size()))(_random);
-    _log("Space on " + opener->objectName().toStdString() + ", and a scan of " + product.name +
-         " as the designer comes up, its first " + std::to_string(first) +
-         " keys to Printer Settings");
     // Space on it as a cashier does, and the scanner's keys at once.
     opener->setFocus(Qt::TabFocusReason);
     spinEventLoop(2);
@@ -148,11 +145,17 @@ void CounterWalkTest::_designer() {
     const Lines before = linesOf(_model.slot);
     const std::size_t messagesBefore = _messages.size();
     pause();
-    QTest::keyClick(settings->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(settings->window()->windowHandle(), Qt::Key_Space);
+    if (qobject_cast<PrintTemplateDesignerScreen*>(_navigator->top())) {
+        first = 0;
+    }
+    _log("Space on " + opener->objectName().toStdString() + ", and a scan of " + product.name +
+         " as the designer comes up, its first " + std::to_string(first) +
+         " keys to Printer Settings");
     if (first > 0) {
         // Begun over the page: the counter's entry, whole, named as it
         // lands under the designer.
-        _scanCode(product.code, first, 0, first, settings->windowHandle());
+        _scanCode(product.code, 0, 0, first);
     } else {
         scanKeys(product.code);
     }

@@ -210,8 +210,8 @@ void CounterWalkTest::_scanUnknown() {
     _scanCode(walkUnknownCode(++_model.unknownScans), 0);
 }
 
-void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt, int spinAt,
-                                QWindow* firstTo) {
+void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int splitAt,
+                                int spinAt) {
     const WalkProduct* named = walkProductOf(code);
     const std::string product = named ? named->name : std::string();
     // Over a question, a menu, a list or the close question the scan is the
@@ -268,14 +268,14 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +
         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : "") +
         (splitAt > 0 ? ", stalled after " + std::to_string(splitAt) + " keys" : "") +
-        (toMainWindow > 0 ? ", its first " + std::to_string(toMainWindow) + " keys to the " +
-                                (firstTo ? "window that had the keys" : "main window")
-                          : "") +
+        (toMainWindow > 0
+             ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"
+             : "") +
         (spinAt > 0 ? ", the window system's turn after " + std::to_string(spinAt) + " keys" : ""));
     if (_model.over == WalkModel::Over::menu || _model.over == WalkModel::Over::dropDownList) {
         _model.over = WalkModel::Over::none;
     }
-    scanKeys(code, toMainWindow, splitAt, spinAt, firstTo);
+    scanKeys(code, toMainWindow, splitAt, spinAt);
 }
 
 void CounterWalkTest::_strayKeys() {

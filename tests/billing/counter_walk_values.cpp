@@ -17,6 +17,7 @@
 #include "billing/page/views/billing_counter.h"
 #include "billing/views/slot_boards.h"
 #include "counter_walk.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 
@@ -28,7 +29,7 @@ const std::string kQuantityRefused =
 
 // A dialog shown over the walk's window, if any.
 QWidget* shownDialog(const QWidget* host) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         if (top != host && top->isVisible() && qobject_cast<QDialog*>(top)) {
             return top;
         }
@@ -270,7 +271,7 @@ void CounterWalkTest::_relayout() {
 std::string CounterWalkTest::_fieldHolding(const std::string& code) {
     const QString tail = QString::fromStdString(code.substr(code.size() - 5));
     std::vector<QWidget*> places;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         if (top != _host.get() && top->isVisible()) {
             places.push_back(top);
         }
@@ -463,19 +464,30 @@ bool CounterWalkTest::_splitWithScan(QDialog* payment) {
     }
     const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
         0, kWalkProducts.size() - 1)(_random)];
-    _log("Tab to UPI / Split, Space, and a scan as the split comes up");
-    pause();
-    QTest::keyClick(keysWindow(), Qt::Key_Space);
-    // The first keys reach the window under it: the split is up, or comes
-    // up as they go, before the window system gives it the keys.
+    // Space opens the split and the scan follows; or the scan has begun on
+    // the payment dialog when a tap on UPI / Split opens the split, which
+    // takes the rest of its keys.
     const int first = std::uniform_int_distribution<int>(1, 12)(_random);
     const bool up = std::uniform_int_distribution<int>(0, 1)(_random) == 0;
+    _log(up ? "Tab to UPI / Split, Space, and a scan as the split comes up"
+            : "Tab to UPI / Split, a scan, and a tap on UPI / Split after its first " +
+                  std::to_string(first) + " keys");
+    pause();
     QDialog* split = nullptr;
-    for (int turn = 0; up && turn < 50 && !(split = openDialog<QDialog>("upiSplitDialog"));
-         ++turn) {
-        spinEventLoop(1);
+    if (up) {
+        QTest::keyClick(keysWindow(), Qt::Key_Space);
+        for (int turn = 0; turn < 50 && !(split = openDialog<QDialog>("upiSplitDialog")); ++turn) {
+            spinEventLoop(1);
+        }
+    } else {
+        const QPointer<QWidget> button(upi);
+        _midScan = [button] {
+            if (button && button->isVisible()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
     }
-    _scanCode(product.code, first, 0, up ? 0 : first);
+    _scanCode(product.code, 0, 0, up ? 0 : first);
     spinEventLoop(2);
     for (int turn = 0; turn < 50 && !(split = openDialog<QDialog>("upiSplitDialog")); ++turn) {
         spinEventLoop(1);

@@ -168,13 +168,13 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
         WalkFault fault;
         WalkMix mix;
     } faults[] = {
-        {WalkFault::questionBlocksWindow, questions},
+        {WalkFault::questionIsAWindow, questions},
         {WalkFault::sectionKeyDropped, sectionKeys},
         {WalkFault::tapOvertakesHeldKeys, taps},
         {WalkFault::escapeLeavesCounter, escapes},
         {WalkFault::putBackUnselected, putBacks},
         {WalkFault::fastTypingGivenAway, amounts},
-        {WalkFault::dialogBlocksWindow, dialogs},
+        {WalkFault::dialogIsAWindow, dialogs},
         {WalkFault::heldTapTakesNothing, heldTaps},
         {WalkFault::backKeyPops, backs},
         {WalkFault::secretKeptInRoad, pins},

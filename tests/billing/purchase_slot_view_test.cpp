@@ -12,6 +12,7 @@
 #include "billing/purchase/purchase_details_panel.h"
 #include "billing/purchase/purchase_line_dialog.h"
 #include "dashboard_screen_support.h"
+#include "support/shown_layers.h"
 #include "widget_input.h"
 
 namespace lumbrisk::testing {
@@ -98,7 +99,7 @@ TEST_F(PurchaseSlotViewTest, APurchaseEnteredOnThePageMovesGodownStock) {
     QTest::mouseClick(slot->bulkTotalButton(), Qt::LeftButton);
     PurchaseLineDialog* dialog = nullptr;
     ASSERT_TRUE(spinUntil(
-        [&] { return (dialog = page.findChild<PurchaseLineDialog*>()) && dialog->isVisible(); },
+        [&] { return (dialog = dialogFrom<PurchaseLineDialog>(&page)) && dialog->isVisible(); },
         std::chrono::seconds(5)));
     EXPECT_EQ(child<QLineEdit>(dialog, "purchaseLineRate")->text(), "45.0");
     retype(child<QLineEdit>(dialog, "purchaseLineQuantity"), "10");
@@ -185,6 +186,9 @@ TEST_F(PurchaseSlotViewTest, QuickPurchaseEntryAndHistoryHook) {
     run(controller()._setGuideMode(true));
     run(openQuickPurchaseEntry(context));
     EXPECT_EQ(controller().selectedSectionIndex(), BillingDashboardSection::products);
+    auto* guide = dialogFrom(_screen, QStringLiteral("guideSheet"));
+    ASSERT_NE(guide, nullptr);
+    guide->reject();
     run(controller()._setGuideMode(false));
     spinEventLoop();
 

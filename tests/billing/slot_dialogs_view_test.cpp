@@ -12,6 +12,7 @@
 
 #include "billing/billing_views_support.h"
 #include "billing/views/slot_dialogs.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {
@@ -25,7 +26,7 @@ template <typename Dialog>
 void whenShown(const QString& name, std::function<void(Dialog*)> script) {
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [name, script, poll] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QWidget* w : lumbrisk::testing::shownLayers()) {
             if (w->objectName() == name && w->isVisible()) {
                 script(static_cast<Dialog*>(w));
                 return;

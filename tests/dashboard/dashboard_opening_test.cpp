@@ -17,6 +17,7 @@
 #include "billing/views/slot_boards.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "support/shown_layers.h"
 #include "support/stepped_time.h"
 
 namespace lumbrisk::testing {
@@ -127,7 +128,7 @@ TEST_F(DashboardOpeningTest, StepsEndOnTheScreenOfTheStateAtTheirEnd) {
         // Exactly one page was framed: the one made ahead for another state
         // went.
         EXPECT_EQ(screen.findChildren<QWidget*>(c.page).size(), 1);
-        for (const QWidget* top : QApplication::topLevelWidgets()) {
+        for (const QWidget* top : lumbrisk::testing::shownLayers()) {
             EXPECT_NE(top->objectName(), "billingPage");
         }
         // The window paints again once the store is in.
@@ -548,7 +549,7 @@ TEST_F(DashboardOpeningTest, TheFirstFrameShowsTheWholePageWithItsDrafts) {
         EXPECT_EQ(first.emptyBillShown, c.lines == 0);
         EXPECT_EQ(first.date, c.dateShown);
         EXPECT_EQ(first.olderDateStrip, c.activeDate != nullptr);
-        for (const QWidget* top : QApplication::topLevelWidgets()) {
+        for (const QWidget* top : lumbrisk::testing::shownLayers()) {
             EXPECT_FALSE(top->isVisible() && top->objectName() == "billingPage");
         }
         waitForHistory();

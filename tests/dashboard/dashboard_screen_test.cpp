@@ -15,6 +15,7 @@
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "support/shown_layers.h"
 #include "support/stepped_time.h"
 #include "ui/widgets/key_kit.h"
 
@@ -519,7 +520,7 @@ TEST_F(DashboardScreenTest, EscapeAsksToCloseAsTheBackArrowDoes) {
     QTest::keyClick(field, Qt::Key_Escape);
     spinEventLoop();
     EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
 
     for (const int section : {0, 3}) {
         SCOPED_TRACE(section);
@@ -531,7 +532,7 @@ TEST_F(DashboardScreenTest, EscapeAsksToCloseAsTheBackArrowDoes) {
         QTest::keyClick(focused ? focused : static_cast<QWidget*>(&screen), Qt::Key_Escape);
         if (section == 0) {
             spinEventLoop();
-            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
             continue;
         }
         QDialog* dialog = waitForDialog("confirmDialog");

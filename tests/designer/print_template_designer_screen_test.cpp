@@ -17,6 +17,7 @@
 #include "designer/views/receipt_canvas.h"
 #include "printing/core/billing_print_design_template.h"
 #include "store/records/billing_json.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/navigator.h"
@@ -326,7 +327,7 @@ TEST(DesignerScreen, TheSampleRowsShowWholeInTheirRows) {
 void pressLater(const QString& window, const QString& button) {
     auto attempt = std::make_shared<std::function<void()>>();
     *attempt = [window, button, attempt] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if ((window.isEmpty() || top->objectName() == window) && top->isVisible()) {
                 if (auto* target = top->findChild<QAbstractButton*>(button)) {
                     target->click();
@@ -341,7 +342,7 @@ void pressLater(const QString& window, const QString& button) {
 
 // The designer window shown now, if any.
 PrintTemplateDesignerScreen* openDesigner() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         if (auto* designer = qobject_cast<PrintTemplateDesignerScreen*>(top)) {
             if (designer->isVisible()) {
                 return designer;

@@ -25,6 +25,7 @@
 #include "support/colour_contrast.h"
 #include "support/event_loop.h"
 #include "support/model_signals.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 #include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/theme.h"
@@ -50,7 +51,7 @@ QString labelText(QWidget* parent, const QString& name) {
 }
 
 QDialog* openDialog(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : lumbrisk::testing::shownLayers()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if (dialog && dialog->objectName() == name && dialog->isVisible()) {
             return dialog;
@@ -60,7 +61,7 @@ QDialog* openDialog(const QString& name) {
 }
 
 void closeDialogs() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : lumbrisk::testing::shownLayers()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
             dialog->reject();
         }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "history/views/date_range_views.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk {
@@ -80,7 +81,7 @@ TEST(DateRangeViewsTest, LogBannerNamesTheRange) {
 // Acts on the range picker once it is open.
 void whenPickerOpens(std::function<void(QDialog*)> act) {
     QTimer::singleShot(0, [act = std::move(act)] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : lumbrisk::testing::shownLayers()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget);
                 dialog && dialog->objectName() == "historyRangePicker" && dialog->isVisible()) {
                 act(dialog);

@@ -9,6 +9,7 @@
 #include "history/views/logs_page_view.h"
 #include "logs_fixture.h"
 #include "support/event_loop.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk {
 namespace {
@@ -18,7 +19,7 @@ using testing::spinEventLoop;
 
 template <typename T = QWidget>
 T* shown(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : lumbrisk::testing::shownLayers()) {
         if (widget->isVisible() && widget->objectName() == name) {
             return qobject_cast<T*>(widget);
         }
@@ -50,7 +51,7 @@ protected:
     }
 
     void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : lumbrisk::testing::shownLayers()) {
             if (widget != page.get() && qobject_cast<QDialog*>(widget)) {
                 widget->close();
             }
@@ -140,7 +141,7 @@ TEST_F(LogsPageViewTest, AnEmptyRangeStillOpensEachScreenWithItsEmptyState) {
         EXPECT_EQ(countOf(card), "0 logs") << card;
         click(card);
         QDialog* screen = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : lumbrisk::testing::shownLayers()) {
             if (widget->isVisible() && qobject_cast<LogScreenDialog*>(widget)) {
                 screen = qobject_cast<QDialog*>(widget);
             }

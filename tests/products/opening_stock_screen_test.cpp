@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "products/views/opening_stock_screen.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/navigator.h"
 
 #include "products/product_samples.h"
@@ -139,7 +140,7 @@ TEST(OpeningStockScreenTest, EscapeAsksBeforeDroppingTypedQuantities) {
             QTest::keyClick(field, Qt::Key_Escape);
             settle();
             QWidget* question = nullptr;
-            for (auto* dialog : screen->findChildren<QWidget*>(QStringLiteral("confirmDialog"))) {
+            for (auto* dialog : testing::dialogsFrom(screen, QStringLiteral("confirmDialog"))) {
                 question = dialog->isVisible() ? dialog : question;
             }
             EXPECT_EQ(question != nullptr, c.asks);

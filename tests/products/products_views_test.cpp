@@ -27,6 +27,7 @@
 
 #include "products/views/product_dialog.h"
 #include "products/views/products_page_view.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/product_category_filter_button.h"
@@ -250,7 +251,7 @@ TEST(ProductsViewsTest, FormOpensOnTheNameAndEnterPicksTheHighlightedSourcePack)
         [] { return std::string("n1"); });
     QDialog* form = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (top->objectName() == "productDialog" && top->isVisible()) {
                 form = qobject_cast<QDialog*>(top);
             }

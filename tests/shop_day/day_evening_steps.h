@@ -30,6 +30,7 @@
 #include "startup/entry/app_start.h"
 #include "startup/views/startup_flow.h"
 #include "support/csv_reader.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 #include "tokens/storage/token_store_service.h"
 
@@ -123,7 +124,7 @@ public:
     explicit FileDialogAnswer(const fs::path& path) : _path(QString::fromStdString(path.string())) {
         _timer.setInterval(30);
         QObject::connect(&_timer, &QTimer::timeout, [this] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (QWidget* window : lumbrisk::testing::shownLayers()) {
                 auto* dialog = qobject_cast<QFileDialog*>(window);
                 if (dialog && dialog->isVisible()) {
                     _title = dialog->windowTitle();

@@ -31,8 +31,9 @@
 #include "store/persistence/billing_store_service.h"
 #include "support/capture_printer.h"
 #include "support/dev_cloud.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk::shopday {
@@ -147,7 +148,7 @@ std::vector<QWidget*> ShopDay::roots() const {
     if (modal && modal != _host.get()) {
         found.push_back(modal);
     }
-    const QWidgetList tops = QApplication::topLevelWidgets();
+    const QWidgetList tops = lumbrisk::testing::shownLayers();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         QWidget* top = *it;
         if (top != _host.get() && top != modal && top->isVisible()) {
@@ -278,7 +279,7 @@ QDialog* ShopDay::waitForDialog(const QString& name, int ms) const {
                 found = qobject_cast<QDialog*>(dialogAnsweringOver(_host.get()));
                 return found != nullptr;
             }
-            for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QWidget* top : lumbrisk::testing::shownLayers()) {
                 auto* dialog = qobject_cast<QDialog*>(top);
                 if (dialog && dialog->isVisible() && dialog->objectName() == name) {
                     found = dialog;
@@ -304,7 +305,7 @@ bool ShopDay::answerDialog(const QString& name, const std::function<void(QDialog
     (void)QTest::qWaitForWindowExposed(dialog, 5000);
     (void)QTest::qWaitFor(
         [&] {
-            return !dialog || QApplication::activeModalWidget() == dialog || !dialog->isModal();
+            return !dialog || lumbrisk::testing::answeringDialog() == dialog || !dialog->isModal();
         },
         5000);
     if (!dialog) {
@@ -337,7 +338,7 @@ bool ShopDay::answerDialog(const QString& name, const std::function<void(QDialog
         if (!dialog || !dialog->isVisible()) {
             return true;
         }
-        for (const QDialog* next : dialog->findChildren<QDialog*>()) {
+        for (const QDialog* next : lumbrisk::testing::dialogsFrom(dialog.data())) {
             if (next->isVisible()) {
                 return true;
             }
@@ -356,7 +357,7 @@ bool ShopDay::answerDialog(const QString& name, const std::function<void(QDialog
 void ShopDay::whenDialog(const QString& name, std::function<void(QDialog&)> script) {
     auto poll = std::make_shared<std::function<void(int)>>();
     *poll = [name, script = std::move(script), weak = std::weak_ptr(poll)](int left) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             auto* dialog = qobject_cast<QDialog*>(top);
             if (dialog && dialog->isVisible() && dialog->objectName() == name) {
                 script(*dialog);
@@ -713,12 +714,12 @@ std::vector<std::string> ShopDay::printedJobs(std::size_t atLeast, int ms) const
 
 std::string describeScreen() {
     QStringList parts;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         if (!top->isVisible()) {
             continue;
         }
         QString name = top->objectName();
-        if (QApplication::activeModalWidget() == top) {
+        if (lumbrisk::testing::answeringDialog() == top) {
             name += QStringLiteral(" (modal)");
         }
         QString shown = visibleText(top);

@@ -45,6 +45,13 @@ protected:
     QWidget host;
 };
 
+// A dialog over a start-up screen is drawn inside the screen's window, never
+// a window of its own the window system hands the keys to.
+void expectDrawnIn(const QWidget* dialog, const QWidget* window) {
+    EXPECT_FALSE(dialog->isWindow()) << dialog->objectName().toStdString();
+    EXPECT_EQ(dialog->window(), window) << dialog->objectName().toStdString();
+}
+
 // --- setup --------------------------------------------------------------------
 
 TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
@@ -120,6 +127,7 @@ TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
     auto task = testing::storeResult(PinVerificationDialog::show(&host, security), answer);
     auto* prompt = waitForDialog<PinVerificationDialog>("pinVerificationDialog");
     ASSERT_NE(prompt, nullptr);
+    expectDrawnIn(prompt, &host);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return prompt->findChild<QLabel*>("pinError")->text() ==
                "Too many failed attempts. Try again in 1 minute.";
@@ -127,6 +135,7 @@ TEST_F(PinScreensTest, ForgotPinFromThePromptGrantsAccess) {
     QTest::mouseClick(prompt->findChild<QPushButton*>("forgotPinButton"), Qt::LeftButton);
     auto* recovery = waitForDialog("pinRecoveryDialog");
     ASSERT_NE(recovery, nullptr);
+    expectDrawnIn(recovery, &host);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return recovery->findChild<QLabel*>("recoveryAccount")->text() == "Account: owner@ravi.in";
     }));
@@ -231,9 +240,11 @@ TEST_F(PinScreensTest, ChangeDialogForgotCurrentPin) {
     auto task = testing::markDone(ChangePinDialog::show(&host, security), done);
     auto* dialog = waitForDialog("changePinDialog");
     ASSERT_NE(dialog, nullptr);
+    expectDrawnIn(dialog, &host);
     QTest::mouseClick(dialog->findChild<QPushButton*>("forgotCurrentPinButton"), Qt::LeftButton);
     auto* recovery = waitForDialog("pinRecoveryDialog");
     ASSERT_NE(recovery, nullptr);
+    expectDrawnIn(recovery, &host);
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryEmail"), "o@r.in");
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryNewPin"), "7777");
     QTest::keyClicks(recovery->findChild<QLineEdit*>("recoveryConfirmPin"), "7777");

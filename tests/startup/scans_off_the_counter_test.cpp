@@ -19,6 +19,7 @@
 #include "startup_ui_support.h"
 #include "support/event_loop.h"
 #include "support/paced_keys.h"
+#include "support/shown_layers.h"
 #include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
@@ -45,7 +46,7 @@ protected:
         QApplication::setActiveWindow(&window);
     }
     static QString snackBar() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (const auto* bar = top->findChild<QLabel*>(QStringLiteral("snackBar"),
                                                           Qt::FindDirectChildrenOnly)) {
                 return bar->text();

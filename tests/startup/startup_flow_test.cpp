@@ -28,6 +28,7 @@
 #include "store/persistence/billing_store_service.h"
 #include "support/event_loop.h"
 #include "support/scoped_home.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 #include "ui/widgets/navigator.h"
 
@@ -52,7 +53,7 @@ T* findVisible(QWidget* root, const QString& name) {
 }
 
 QDialog* openDialog(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
+    for (QWidget* w : lumbrisk::testing::shownLayers()) {
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name) {
             return d;
         }

@@ -10,6 +10,7 @@
 #include "account/security_service.h"
 #include "controller_support.h"
 #include "startup/entry/app_services.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 
@@ -42,7 +43,7 @@ T* findVisible(QWidget* root, const QString& name) {
 // The visible top-level dialog of that name.
 template <typename T = QDialog>
 T* openDialog(const QString& name) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
+    for (QWidget* w : lumbrisk::testing::shownLayers()) {
         if (auto* d = qobject_cast<T*>(w); d && d->isVisible() && d->objectName() == name) {
             return d;
         }

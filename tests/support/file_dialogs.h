@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "support/shown_layers.h"
+
 namespace lumbrisk::testing {
 
 // Runs `answer` on the file dialog once it is up: a static file dialog runs
@@ -13,7 +15,7 @@ namespace lumbrisk::testing {
 inline void whenFileDialogShown(std::function<void(QFileDialog*)> answer) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
                 poll->stop();
                 poll->deleteLater();

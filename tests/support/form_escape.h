@@ -17,12 +17,13 @@
 #include <functional>
 
 #include "support/event_loop.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::testing {
 
 // The shown "Discard changes?" question over `form`, if any.
 inline QDialog* discardQuestionOver(QWidget* form) {
-    for (auto* dialog : form->findChildren<QDialog*>(QStringLiteral("confirmDialog"))) {
+    for (auto* dialog : dialogsFrom(form, QStringLiteral("confirmDialog"))) {
         auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"));
         if (dialog->isVisible() && title && title->text() == QStringLiteral("Discard changes?")) {
             return dialog;

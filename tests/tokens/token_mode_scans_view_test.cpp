@@ -14,6 +14,7 @@
 
 #include "support/event_loop.h"
 #include "support/paced_keys.h"
+#include "support/shown_layers.h"
 #include "tokens/token_screens_fixture.h"
 #include "tokens/views/token_home_screen.h"
 #include "tokens/views/token_mode_selection_screen.h"
@@ -47,7 +48,7 @@ public:
     }
 
     bool settingsShown() const {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (top->objectName() == QStringLiteral("tokenSettingsSheet") && top->isVisible()) {
                 return true;
             }
@@ -106,7 +107,7 @@ TEST_F(TokenModeScans, AScannersEnterPressesNoButtonAndIsNamed) {
         // A person's Enter, after a short word typed fast, presses it.
         keys.type("123", 40, 40);
         EXPECT_TRUE(spinUntil([&] { return c.pressed(*this); }, 30s));
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (top->objectName() == QStringLiteral("tokenSettingsSheet")) {
                 top->close();
             }

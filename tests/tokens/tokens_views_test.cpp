@@ -19,6 +19,7 @@
 #include "support/control_texts.h"
 #include "support/event_loop.h"
 #include "support/form_escape.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
 #include "tokens/storage/token_store_service.h"
@@ -197,7 +198,7 @@ TEST_F(TokenViews, EscapeInTheProductFormAsksOnlyWhenAFieldChanged) {
                                                    QString::fromLatin1(name),
                                                    QString::fromLatin1(price)));
                  QDialog* dialog = nullptr;
-                 for (auto* open : page->findChildren<QDialog*>(QStringLiteral("productDialog"))) {
+                 for (auto* open : testing::dialogsFrom(page, QStringLiteral("productDialog"))) {
                      if (open->isVisible()) {
                          dialog = open;
                      }
@@ -223,7 +224,7 @@ TEST_F(TokenViews, EscapeInTheProductFormAsksOnlyWhenAFieldChanged) {
 TEST_F(TokenViews, EnterInTheProductFormSavesWhatWasTyped) {
     QWidget* page = onlyPage(new QWidget);
     auto asked = showProductDialog(page, QStringLiteral("Add Product"), {}, {});
-    QDialog* dialog = page->findChild<QDialog*>(QStringLiteral("productDialog"));
+    QDialog* dialog = testing::dialogFrom(page, QStringLiteral("productDialog"));
     ASSERT_NE(dialog, nullptr);
     QApplication::setActiveWindow(dialog);
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("productNameInput"));
@@ -245,7 +246,7 @@ TEST_F(TokenViews, TheSettingsSheetShowsEveryAmpersand) {
     find<QToolButton>("settingsButton")->click();
     QDialog* sheet = nullptr;
     ASSERT_TRUE(spinUntil(
-        [&] { return (sheet = home->findChild<QDialog*>(QStringLiteral("tokenSettingsSheet"))); },
+        [&] { return (sheet = testing::dialogFrom(home, QStringLiteral("tokenSettingsSheet"))); },
         5s));
     auto* terms = sheet->findChild<QPushButton*>(QStringLiteral("termsEntry"));
     ASSERT_NE(terms, nullptr);
@@ -501,18 +502,20 @@ TEST_F(TokenViews, DeletingTheLastListedProductLeavesTheKeysInTheSearch) {
         QPointer<QDialog> question;
         ASSERT_TRUE(spinUntil(
             [&] {
-                for (auto* open : screen->findChildren<QDialog*>(QStringLiteral("confirmDialog"))) {
+                for (auto* open : testing::dialogsFrom(screen, QStringLiteral("confirmDialog"))) {
                     question = open->isVisible() ? open : question.data();
                 }
                 return question != nullptr;
             },
             5s));
-        QApplication::setActiveWindow(question);
         auto* yes = question->findChild<QPushButton*>(QStringLiteral("confirmButton"));
         yes->setFocus();
         QTest::keyClick(yes, Qt::Key_Space);
         ASSERT_TRUE(spinUntil(
-            [&] { return screen->controller()->_allNames().empty() && !question->isVisible(); },
+            [&] {
+                return screen->controller()->_allNames().empty() &&
+                       (!question || !question->isVisible());
+            },
             30s));
         QApplication::setActiveWindow(&navigator);
         spinEventLoop();

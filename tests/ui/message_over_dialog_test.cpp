@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "support/event_loop.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -37,7 +37,7 @@ TEST(MessageOverDialog, KeepsToItsRoomBelowTheButtonsAsTheDialogGrows) {
     buttons->addWidget(cancel);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     spinEventLoop();
 

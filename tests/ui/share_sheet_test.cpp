@@ -20,8 +20,9 @@
 
 #include "support/event_loop.h"
 #include "support/scoped_home.h"
+#include "support/shown_layers.h"
 #include "support/task_runner.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/share_sheet.h"
 
@@ -32,7 +33,7 @@ TEST(ShareSheet, ShowsTheTextCopiesItAndCloses) {
     auto parent = std::make_unique<QWidget>();
     shareText(parent.get(), QStringLiteral("LUMBRISK Bill #4\nTotal: Rs 10"),
               QStringLiteral("Bill #4"));
-    auto* dialog = parent->findChild<QDialog*>(QStringLiteral("shareTextDialog"));
+    auto* dialog = testing::dialogFrom(parent.get(), QStringLiteral("shareTextDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogAnsweringOver(parent.get()), dialog);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Bill #4");
@@ -52,7 +53,7 @@ TEST(ShareSheet, ShowsTheTextCopiesItAndCloses) {
 
 template <typename T>
 T* shownWindow(const QString& name = QString()) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
+    for (QWidget* top : lumbrisk::testing::shownLayers()) {
         auto* widget = qobject_cast<T*>(top);
         if (widget && widget->isVisible() && (name.isEmpty() || widget->objectName() == name)) {
             return widget;
@@ -72,10 +73,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A save over an existing file asks "Replace file?" over the window, keeping
-// the window's keys (a key the window system still sends there reaches the
-// road); Cancel chooses again, Replace writes the whole copy.
-TEST(ShareFileBySaving, AsksBeforeReplacingAndKeepsTheWindowsKeys) {
+// A save over an existing file asks "Replace file?" drawn in the window,
+// which takes the window's keys; Cancel chooses again, Replace writes the
+// whole copy.
+TEST(ShareFileBySaving, AsksBeforeReplacingInTheWindowWhichGivesItTheKeys) {
     using namespace std::chrono_literals;
     QTemporaryDir dir;
     testing::ScopedHome home(std::filesystem::path(dir.path().toStdString()));
@@ -135,8 +136,12 @@ TEST(ShareFileBySaving, AsksBeforeReplacingAndKeepsTheWindowsKeys) {
               target + " already exists. Do you want to replace it?");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(dialogAnsweringOver(&window), asked);
+    EXPECT_FALSE(asked->isWindow());
+    // A key the window system hands the window goes to the question drawn in
+    // it, not to what lies under it.
     QTest::keyClick(window.windowHandle(), Qt::Key_X);
-    EXPECT_EQ(keysOnRoad, 1);
+    EXPECT_EQ(keysOnRoad, 0);
+    EXPECT_TRUE(asked->isAncestorOf(QApplication::focusWidget()));
 
     // Cancel: the chooser again, at that file; cancelling it writes nothing.
     asked->findChild<QPushButton*>("cancelButton")->click();

@@ -15,7 +15,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/base/secret_qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
@@ -298,7 +298,7 @@ QCoro::Task<bool> askAdminPin(QWidget* parent, AdminPinRequest request) {
     // taken): a PIN typed as it shows, before the window system gives it
     // the keys, reaches its field rather than being thrown away at the
     // window under it.
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     co_return result&&* result == QDialog::Accepted;
@@ -308,7 +308,7 @@ QCoro::Task<bool> askAdminPinReset(QWidget* parent, AdminPinResetRequest request
     auto* dialog = new AdminPinRecoveryDialog(std::move(request), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Not dismissed by a tap outside: only Cancel or a reset closes it.
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     co_return result&&* result == QDialog::Accepted;

@@ -16,9 +16,9 @@
 #include "ui/base/qt_text.h"
 #include "ui/base/secret_qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<AdminSettingsResult>> AdminControlWidgetUi::editAdminS
     auto* dialog =
         new AdminSettingsDialog(std::move(request), _openOwnerVerification, _overlay, _screen);
     QPointer<AdminSettingsDialog> guard(dialog);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> finished = co_await finishing;
     std::optional<AdminSettingsResult> result;

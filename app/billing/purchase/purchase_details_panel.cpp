@@ -28,9 +28,9 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<Timestamp>> PurchaseDateFields::_calendarPicker(QWidge
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.data(), &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.data(), &QDialog::reject);
     QObject::connect(calendar, &QCalendarWidget::activated, dialog.data(), &QDialog::accept);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog.data());
     const std::optional<int> code = co_await finishing;
     std::optional<Timestamp> picked;

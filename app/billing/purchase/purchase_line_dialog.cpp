@@ -14,7 +14,7 @@
 #include "dashboard/core/purchase_table_entry.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<BillingPurchaseItem>> PurchaseLineDialog::ask(QWidget*
                                                                         BillingPurchaseItem line) {
     QPointer<PurchaseLineDialog> dialog = new PurchaseLineDialog(std::move(line), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog.data());
     const std::optional<int> code = co_await finishing;
     std::optional<BillingPurchaseItem> answer;

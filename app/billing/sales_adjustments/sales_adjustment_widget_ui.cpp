@@ -7,7 +7,7 @@
 #include "async/thread_call.h"
 #include "billing/views/payment_dialogs.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 template <typename Dialog, typename Read>
 auto awaitDialog(Dialog* dialog, Read read) -> QCoro::Task<std::decay_t<decltype(read(*dialog))>> {
     QPointer<Dialog> guard(dialog);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     std::decay_t<decltype(read(*dialog))> answer{};

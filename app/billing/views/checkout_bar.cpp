@@ -14,8 +14,8 @@
 #include "dashboard/core/business_presets.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/theme.h"
 
@@ -95,11 +95,9 @@ QCoro::Task<std::optional<std::string>> askKotTokenAction(QWidget* parent) {
         QWidget* window = parent->window();
         sheet->setFixedWidth(qMin(window->width(), 520));
         sheet->adjustSize();
-        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-        sheet->move(origin.x() + (window->width() - sheet->width()) / 2,
-                    origin.y() + window->height() - sheet->height());
+        setDialogPlacement(sheet, DialogPlacement::bottom);
     }
-    showKeepingKeys(sheet);
+    showInWindow(sheet);
     auto finished = dialogFinished(sheet);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted || answer->isEmpty()) {

@@ -24,10 +24,10 @@
 #include "parties/core/party_forms.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/key_kit.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -800,7 +800,7 @@ QCoro::Task<void> showSavedPaidPrintFailureDialog(QWidget* parent) {
     actions->addWidget(ok);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     co_await finished;
 }

@@ -19,8 +19,8 @@
 #include "core/timestamp.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -180,7 +180,7 @@ void showOverlayMessage(QWidget* context, const QString& text) {
     banner->show();
     banner->raise();
     banner->enter();
-    keepMessageWhenDialogCloses(banner, context->window(), [banner] { banner->rehome(); });
+    keepMessageWhenDialogCloses(banner, layerOf(context), [banner] { banner->rehome(); });
     currentBanner() = banner;
     auto* timer = new QTimer(banner);
     timer->setObjectName(QStringLiteral("overlayMessageTimer"));
@@ -263,7 +263,7 @@ QCoro::Task<void> showGuideInfoSheet(QWidget* context, GuideInfo info) {
     sheet->setMaximumHeight(std::max(120, window->height() * 86 / 100));
     const QPoint bottomLeft = window->mapToGlobal(QPoint(0, window->height()));
     sheet->move(bottomLeft.x(), bottomLeft.y() - sheet->height());
-    showKeepingKeys(sheet);
+    showInWindow(sheet);
     gotIt->setFocus();
     auto finished = dialogFinished(sheet);
     co_await finished;
@@ -349,7 +349,7 @@ QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, Q
                              }
                          });
     }
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     co_return result == QDialog::Accepted;
@@ -408,7 +408,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QString helpText, Q
     auto chosen = std::make_shared<QDate>();
     QObject::connect(dialog, &QDialog::accepted, dialog,
                      [calendar, chosen] { *chosen = calendar->selectedDate(); });
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     calendar->setFocus();
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;

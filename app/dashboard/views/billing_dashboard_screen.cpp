@@ -47,10 +47,10 @@
 #include "startup/views/appearance_service.h"
 #include "startup/views/guide_overlay.h"
 #include "startup/views/offline_help.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_keeper.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/screen_fit.h"
@@ -283,7 +283,7 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     // A widget that goes while it has the focus (a page rebuilt for another
     // width, a closed sheet) leaves it on the host window: it comes back.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!now || now == window() || (now->window() == window() && !isAncestorOf(now))) {
+        if (!now || now == window() || (layerOf(now) == window() && !isAncestorOf(now))) {
             _focusPageAfterFrame(true);
         }
     });
@@ -730,7 +730,7 @@ void BillingDashboardScreen::_focusPage(bool onlyWhenLost) {
         const QWidget* focused = QApplication::focusWidget();
         const bool lost =
             !focused || focused == window() ||
-            (focused->window() == window() && focused != this && !isAncestorOf(focused));
+            (layerOf(focused) == window() && focused != this && !isAncestorOf(focused));
         if (!lost || QApplication::activeWindow() != window()) {
             return;
         }
@@ -822,8 +822,13 @@ void BillingDashboardScreen::_focusOpenerAfterFrame() {
 bool BillingDashboardScreen::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && isVisible()) {
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (dialog && dialog->isWindow() && dialog->parentWidget() &&
-            dialog->parentWidget()->window() == window()) {
+        // A dialog over this screen's window: drawn in it, or (with no
+        // window to draw it in when it came) a window of its own.
+        const bool overWindow =
+            dialog && (isDrawnDialog(dialog) ? dialog->window() == window()
+                                             : dialog->isWindow() && dialog->parentWidget() &&
+                                                   dialog->parentWidget()->window() == window());
+        if (overWindow) {
             if (event->type() == QEvent::Show) {
                 _noteDialogOpener();
             } else if (_controller->selectedSectionIndex() == BillingDashboardSection::billing &&

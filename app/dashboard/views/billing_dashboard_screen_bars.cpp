@@ -22,8 +22,8 @@
 #include "startup/views/windows_app_launch_service.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_hold.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 namespace lumbrisk {
 
@@ -425,7 +425,7 @@ void BillingDashboardScreen::_openTool(const std::function<void(ShellContext&)>&
     column->addWidget(label);
     column->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
 }
 
 void BillingDashboardScreen::_openBackupRestoreSheet() {

@@ -12,7 +12,7 @@
 #include "billing/page/views/modal_sheet.h"
 #include "parties/views/party_deletion_dialogs.h"
 #include "ui/base/qt_text.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 namespace {
@@ -226,7 +226,7 @@ void showBillingAlertsSheet(QWidget* screen, std::vector<BillingAlert> alerts,
         scroll->setWidget(content);
         layout->addWidget(scroll, 1);
     }
-    showKeepingKeys(sheet);
+    showInWindow(sheet);
 }
 
 }  // namespace lumbrisk

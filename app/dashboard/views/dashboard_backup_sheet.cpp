@@ -27,8 +27,8 @@
 #include "store/records/format_exception.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/share_sheet.h"
 #include "ui/widgets/theme.h"
 
@@ -143,7 +143,7 @@ QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
             target.kind == ManualBackupTarget::Kind::write && target.path == utf8(chosen);
         return namedInFull ? chosen : QString();
     };
-    auto asking = askSavePath(parent ? parent->window() : nullptr, std::move(request));
+    auto asking = askSavePath(parent ? layerOf(parent) : nullptr, std::move(request));
     const QString path = co_await asking;
     if (path.isEmpty()) {
         co_return std::nullopt;
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<std::string>> chooseBackupSavePath(QWidget* parent,
 
 QCoro::Task<std::optional<std::string>> chooseBackupFile(QWidget* parent) {
     auto asking =
-        askOpenFileName(parent ? parent->window() : nullptr,
+        askOpenFileName(parent ? layerOf(parent) : nullptr,
                         QStringLiteral("Restore billing backup"), QStringLiteral("JSON (*.json)"));
     const QString path = co_await asking;
     if (path.isEmpty()) {
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<std::string>> chooseBackupFile(QWidget* parent) {
 QCoro::Task<bool> showRestorePreview(QWidget* parent, std::optional<BillingBackupSummary> current,
                                      BillingBackupPreview preview,
                                      std::optional<std::filesystem::path> unreadableDatabase) {
-    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+    auto* dialog = new QDialog(parent ? layerOf(parent) : nullptr);
     dialog->setObjectName(QStringLiteral("backupRestorePreview"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Restore Backup?"));
@@ -235,14 +235,14 @@ QCoro::Task<bool> showRestorePreview(QWidget* parent, std::optional<BillingBacku
     // As tall as the whole content; the screen fit cuts it to the screen.
     dialog->resize(dialog->sizeHint().width(),
                    dialog->sizeHint().height() - scroll->sizeHint().height() + whole.height());
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     co_return result == QDialog::Accepted;
 }
 
 QCoro::Task<void> showBackupSaved(QWidget* parent, std::string path) {
-    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+    auto* dialog = new QDialog(parent ? layerOf(parent) : nullptr);
     dialog->setObjectName(QStringLiteral("backupSavedDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Backup saved"));
@@ -258,7 +258,7 @@ QCoro::Task<void> showBackupSaved(QWidget* parent, std::string path) {
     done->setObjectName(QStringLiteral("backupSavedDone"));
     QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     column->addWidget(done, 0, Qt::AlignRight);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     co_await finished;
 }
@@ -432,7 +432,7 @@ QCoro::Task<void> openDashboardBackupSheet(ShellContext& context, BackupSheetFil
     });
     QObject::connect(restore, &QPushButton::clicked, sheet,
                      [sheet] { sheet->done(kRestoreChosen); });
-    showKeepingKeys(sheet);
+    showInWindow(sheet);
     detach(fillAutoBackupPanel(autoLine, share, *backups));
     auto finished = dialogFinished(sheet);
     const std::optional<int> result = co_await finished;

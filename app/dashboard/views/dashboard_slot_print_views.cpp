@@ -9,6 +9,7 @@
 #include "dashboard/controller/billing_dashboard_controller.h"
 #include "dashboard/kit/dashboard_kit.h"
 #include "startup/views/appearance_service.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -100,22 +101,12 @@ QProgressBar#printProgressSpinner::chunk { background: %6; border-radius: 3px; }
 }
 
 bool PrintProgressOverlay::event(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-            // Nothing behind the overlay may be pressed while it prints.
-            event->accept();
-            return true;
-        default:
-            return QWidget::event(event);
+    if (isPointerInput(event->type())) {
+        // Nothing behind the overlay may be pressed while it prints.
+        event->accept();
+        return true;
     }
+    return QWidget::event(event);
 }
 
 bool PrintProgressOverlay::eventFilter(QObject* watched, QEvent* event) {

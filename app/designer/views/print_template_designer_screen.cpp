@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
@@ -114,61 +115,26 @@ struct AsideWindow {
 };
 
 // The navigator of the screen `widget` is on: up its parents, or, for a sheet
-// in a dialog, the navigator of the window the dialog is over (each dialog
-// on the way noted in `aside`).
+// in a dialog, the navigator of the screen the dialog was opened from (each
+// dialog on the way noted in `aside`).
 Navigator* navigatorUnder(QWidget* widget, std::vector<AsideWindow>& aside) {
     for (QWidget* at = widget; at != nullptr;) {
         if (Navigator* navigator = Navigator::of(at)) {
             return navigator;
         }
-        QWidget* window = at->window();
-        QWidget* below = window->parentWidget();
-        if (below == nullptr) {
-            return window->findChild<Navigator*>();
+        QWidget* layer = layerOf(at);
+        if (!isDrawnDialog(layer)) {
+            return layer->findChild<Navigator*>();
         }
-        aside.push_back(AsideWindow{window, window->focusWidget()});
-        if (Navigator* navigator = below->window()->findChild<Navigator*>()) {
-            return navigator;
+        aside.push_back(AsideWindow{layer, layer->focusWidget()});
+        QWidget* opener = openerOf(layer);
+        if (opener == nullptr) {
+            return layer->window()->findChild<Navigator*>();
         }
-        at = below;
+        at = opener;
     }
     return nullptr;
 }
-
-// Hides the windows set aside behind a pushed screen once `main`, the
-// screen's window, has the keys (at once when it has them already).
-class AsideOnceActive final : public QObject {
-public:
-    AsideOnceActive(QWidget* main, std::vector<AsideWindow> aside, QObject* parent)
-        : QObject(parent), _main(main), _aside(std::move(aside)) {
-        if (_main->isActiveWindow()) {
-            _hide();
-        } else {
-            _main->installEventFilter(this);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _main && event->type() == QEvent::WindowActivate) {
-            _main->removeEventFilter(this);
-            _hide();
-        }
-        return false;
-    }
-
-private:
-    void _hide() {
-        for (const AsideWindow& window : _aside) {
-            if (window.window) {
-                window.window->hide();
-            }
-        }
-    }
-
-    QPointer<QWidget> _main;
-    std::vector<AsideWindow> _aside;
-};
 
 }  // namespace
 
@@ -375,33 +341,21 @@ QCoro::Task<std::optional<std::string>> runPrintTemplateDesigner(
             }
         });
         // The sheets it was opened from wait behind it, as pages under a
-        // page: their window would cover it. One goes only once the
-        // designer's window has the keys: hidden while it still had them, it
-        // would leave the window system no window of ours to send them to
-        // until the designer's took them, and a scan typed as the designer
-        // comes up would lose keys there. Until then keys still reach the
-        // sheet, where they were typed.
+        // page: drawn over the window, they would cover it. The designer is
+        // in the same window, so the keys go straight on to it.
         for (const AsideWindow& window : aside) {
             window.window->setProperty(kSetAsideBehindScreen, true);
-        }
-        QWidget* main = navigator->window();
-        if (!aside.empty()) {
-            main->raise();
-            main->activateWindow();
+            setDialogAside(window.window, true);
         }
         auto showing = navigator->pushAndWait(screen);
-        QPointer<AsideOnceActive> setAside;
-        if (!aside.empty()) {
-            setAside = new AsideOnceActive(main, aside, screen);
+        if (!focusFirstField(screen)) {
+            screen->setFocus(Qt::OtherFocusReason);
         }
         co_await showing;
-        delete setAside.data();
         for (auto it = aside.rbegin(); it != aside.rend(); ++it) {
             if (it->window) {
                 it->window->setProperty(kSetAsideBehindScreen, QVariant());
-                it->window->show();
-                it->window->raise();
-                it->window->activateWindow();
+                setDialogAside(it->window, false);
                 if (it->focus) {
                     it->focus->setFocus(Qt::OtherFocusReason);
                     // A dialog shown gets its first field after the frame:

@@ -12,7 +12,7 @@
 #include "core/number_text.h"
 #include "history/views/history_view_parts.h"
 #include "ui/base/qt_text.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -104,7 +104,7 @@ QDialog* _overviewDialog(QWidget* parent, const QString& name, const QString& ti
     buttons->addWidget(close);
     column->addLayout(buttons);
     dialog->resize(480, 560);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     return dialog;
 }
 

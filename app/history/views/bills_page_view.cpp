@@ -26,9 +26,9 @@
 #include "reports/controller/reports_output.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<std::string>> BillsSwapDialogs::chooseSwapPayment(std:
     row->addStretch();
     row->addWidget(cancel);
     column->addLayout(row);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted || chosen->empty()) {

@@ -13,9 +13,9 @@
 
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -212,7 +212,7 @@ QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> pickHistoryDateRange
     QObject::connect(dialog, &QDialog::accepted, dialog, [first, second, chosen] {
         *chosen = std::pair{_day(first->selectedDate()), _day(second->selectedDate())};
     });
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted) {

@@ -9,7 +9,7 @@
 
 #include "history/views/history_view_parts.h"
 #include "ui/base/qt_text.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -137,7 +137,7 @@ HistoryDetailsDialog* HistoryDetailsDialog::open(QWidget* parent, HistoryDetails
                                                  HistoryShare share) {
     auto* dialog = new HistoryDetailsDialog(std::move(details), std::move(share), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     return dialog;
 }
 

@@ -18,10 +18,10 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -131,7 +131,7 @@ QCoro::Task<std::optional<BillingPartyDeletionRequest>> PartyDeletionRequestDial
     }
     QPointer<PartyDeletionRequestDialog> dialog(
         new PartyDeletionRequestDialog(std::move(party), parent));
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> code = co_await std::move(finished);
     std::optional<BillingPartyDeletionRequest> answer;
@@ -415,7 +415,7 @@ QCoro::Task<std::optional<bool>> OwnerPartyVerificationDialog::ask(
     QPointer<OwnerPartyVerificationDialog> dialog(
         new OwnerPartyVerificationDialog(std::move(request), parent));
     dialog->resize(620, 640);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> code = co_await std::move(finished);
     std::optional<bool> answer;

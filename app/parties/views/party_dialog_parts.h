@@ -23,8 +23,8 @@
 #include "parties/core/party_ledger.h"
 #include "parties/views/party_dialogs.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/field_refusal.h"
-#include "ui/widgets/key_questions.h"
 
 // The building blocks that the party dialogs' files share: labels, fields,
 // choices and the action row, the party colours, and the modal run that
@@ -127,7 +127,7 @@ inline QColor partyAccent(std::string_view type) {
 template <typename Dialog, typename Read>
 auto runDialog(Dialog* dialog, Read read) -> QCoro::Task<std::decay_t<decltype(read(*dialog))>> {
     QPointer<Dialog> guard(dialog);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> code = co_await std::move(finished);
     std::decay_t<decltype(read(*dialog))> answer{};

@@ -28,10 +28,10 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -300,7 +300,7 @@ QCoro::Task<void> openPrinterSettingsSheet(QWidget* parent, PrinterSettingsSheet
     } else {
         dialog->resize(960, 720);
     }
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     co_await dialogFinished(dialog);
 }
 

@@ -15,8 +15,8 @@
 #include "printing_ui/views/printer_sheet_parts.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<StockLayoutChoice>> PrinterSettingsSheet::chooseStockR
         });
         column->addWidget(button);
     }
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     const auto finished = co_await dialogFinished(dialog);
     if (!finished || *finished < 10) {
         co_return std::nullopt;

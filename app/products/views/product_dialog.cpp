@@ -21,11 +21,11 @@
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/theme.h"
 
@@ -799,7 +799,7 @@ QCoro::Task<std::optional<BillingProduct>> ProductDialog::ask(
     QPointer<ProductDialog> dialog =
         new ProductDialog(std::move(request), std::move(showMessage), std::move(newId), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     const std::optional<int> code = co_await dialogFinished(dialog.data());
     std::optional<BillingProduct> result;
     if (dialog) {

@@ -18,9 +18,9 @@
 #include "async/detach.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/form_field.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/theme.h"
 
@@ -350,7 +350,7 @@ QCoro::Task<int> QuickBarcodeAssignDialog::ask(QWidget* parent, QuickBarcodeAssi
         opened(dialog.data());
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     co_await dialogFinished(dialog.data());
     int assigned = 0;
     if (dialog) {

@@ -18,10 +18,10 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/control_text.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -332,7 +332,7 @@ void ExpenseDialog::_pickDate() {
             _date->setText(qtext(DashboardFormats::_formatDateOnly(_form.expenseDate)));
         }
     });
-    showKeepingKeys(picker);
+    showInWindow(picker);
 }
 
 void ExpenseDialog::_save() {

@@ -16,8 +16,8 @@
 #include "reports/views/report_dialogs.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/widget_path.h"
 
@@ -27,7 +27,7 @@ namespace {
 // Opens `dialog` over the page and waits for it: true once it finished,
 // false when it was destroyed first (with the page).
 QCoro::Task<bool> runDialog(QDialog* dialog) {
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     const std::optional<int> code = co_await dialogFinished(dialog);
     co_return code.has_value();
 }

@@ -22,9 +22,9 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -231,7 +231,7 @@ QCoro::Task<std::optional<std::string>> StoreRegionPicker::pick(
     std::optional<std::string> chosen;
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [&chosen, dialog] { chosen = dialog->chosen(); });
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     co_await dialogFinished(dialog);
     co_return chosen;
 }

@@ -16,9 +16,9 @@
 #include "startup/views/legal_links.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 namespace {
@@ -304,7 +304,7 @@ QCoro::Task<std::optional<HelpDestination>> OfflineHelpDialog::show(QWidget* con
     QPointer<OfflineHelpDialog> dialog(
         new OfflineHelpDialog(currentSection, guideModeEnabled, context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     std::optional<HelpDestination> chosen;
     // The choice is read before the dialog deletes itself.
     QObject::connect(dialog, &QDialog::finished, dialog,

@@ -11,11 +11,11 @@
 #include "ui/base/secret_qt_text.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/secret_field.h"
 #include "ui/widgets/theme.h"
 
@@ -135,7 +135,7 @@ void PinRecoveryDialog::_sync() {
 QCoro::Task<bool> PinRecoveryDialog::show(QWidget* context, std::shared_ptr<PinSecurity> security) {
     QPointer<PinRecoveryDialog> dialog(new PinRecoveryDialog(std::move(security), context));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     const std::optional<int> result = co_await dialogFinished(dialog);
     co_return result == QDialog::Accepted;
 }

@@ -15,7 +15,7 @@
 #include "startup/views/windows_app_launch_service.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -180,7 +180,7 @@ QCoro::Task<void> checkAndPromptForUpdate(QWidget* context, RemoteUpdateConfig p
     QObject::connect(download, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(download);
     layout->addLayout(buttons);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result == QDialog::Accepted && isSafeExternalLink(prompt->downloadUrl)) {

@@ -26,10 +26,10 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/csv_or_pdf_dialog.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_kit.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/product_category_filter_button.h"
 #include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
@@ -41,7 +41,7 @@ using namespace stock_view_parts;
 namespace {
 
 QCoro::Task<bool> runDialog(QDialog* dialog) {
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     const std::optional<int> code = co_await dialogFinished(dialog);
     co_return code.has_value();
 }
@@ -464,7 +464,7 @@ void StockPageView::_showPendingDetails(int rowIndex) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
 }
 
 }  // namespace lumbrisk

@@ -13,9 +13,9 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/form_field.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> showProductDialog(QWidge
     bindBackKey(dialog, cancel, [nameField, priceField, name, priceText] {
         return nameField->text() != name || priceField->text() != priceText;
     });
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     focusSoon(nameField);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;

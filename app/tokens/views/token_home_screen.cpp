@@ -18,10 +18,10 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
@@ -252,7 +252,7 @@ QCoro::Task<void> HomePage::_showSettingsDialog() {
     auto* last = new QFrame;
     last->setFrameShape(QFrame::HLine);
     layout->addWidget(last);
-    showKeepingKeys(sheet);
+    showInWindow(sheet);
     auto finished = dialogFinished(sheet);
     co_await finished;
     if (!self) {

@@ -17,9 +17,9 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/back_key.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/theme.h"
@@ -119,7 +119,7 @@ QCoro::Task<void> selectWindowsPrinter(QWidget* context, PrinterService& printer
             dialog->accept();
         }
     });
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     fill();
     std::string chosen;
     auto finished = dialogFinished(dialog);

@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "async/object_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -16,7 +16,7 @@ namespace lumbrisk {
 // from inside the dialog's own signal or destructor.
 QCoro::Task<std::optional<int>> dialogFinished(QDialog* dialog);
 
-// Shows `dialog` over its window (showKeepingKeys), deletes it once it closes, and gives its
+// Shows `dialog` over its window (showInWindow), deletes it once it closes, and gives its
 // `answer()` as read when it was accepted; nothing when it was rejected or
 // destroyed first.
 template <typename Dialog, typename Answer>
@@ -25,7 +25,7 @@ QCoro::Task<std::optional<Answer>> runModalDialog(Dialog* dialog) {
     QObject::connect(dialog, &QDialog::accepted, dialog,
                      [dialog, answer] { *answer = dialog->answer(); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     if (result != QDialog::Accepted) {

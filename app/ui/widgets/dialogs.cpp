@@ -19,7 +19,7 @@
 
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -133,7 +133,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget* parent, QString title, QString text
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     // A dialog destroyed with its parent answers no.
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
@@ -153,8 +153,8 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     QWidget* window = messageWindowFor(anyWidgetOfWindow);
     // One at a time: the one showing may be on another window.
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* old =
-                top->findChild<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly)) {
+        // Over the window itself, or over a dialog drawn in it.
+        for (QLabel* old : top->findChildren<QLabel*>(QStringLiteral("snackBar"))) {
             old->deleteLater();
             old->setObjectName(QString());
         }
@@ -193,7 +193,7 @@ void showSnackBar(QWidget* anyWidgetOfWindow, const QString& text, int milliseco
     new MessageKeptInPlace(bar, position);
     bar->show();
     bar->raise();
-    keepMessageWhenDialogCloses(bar, anyWidgetOfWindow->window(), place);
+    keepMessageWhenDialogCloses(bar, layerOf(anyWidgetOfWindow), place);
     // The bar's own named timer, so a test can step it.
     auto* timer = new QTimer(bar);
     timer->setObjectName(QStringLiteral("snackBarTimer"));
@@ -228,7 +228,7 @@ QWidget* messageWindowFor(QWidget* anyWidgetOfWindow) {
     if (QWidget* answered = dialogAnsweringOver(anyWidgetOfWindow)) {
         return answered;
     }
-    return anyWidgetOfWindow ? anyWidgetOfWindow->window() : nullptr;
+    return anyWidgetOfWindow ? layerOf(anyWidgetOfWindow) : nullptr;
 }
 
 QWidget* dialogParentFor(QWidget* screen) {
@@ -236,17 +236,12 @@ QWidget* dialogParentFor(QWidget* screen) {
         return nullptr;
     }
     QWidget* modal = dialogAnsweringOver(screen);
-    if (!modal || modal == screen->window()) {
+    if (!modal || modal == layerOf(screen)) {
         return screen;
     }
     // Only a dialog of this screen's window: one over another window is not
     // the one that asked.
-    for (QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
-        if (owner->window() == screen->window()) {
-            return modal;
-        }
-    }
-    return screen;
+    return modal->window() == screen->window() ? modal : screen;
 }
 
 namespace {
@@ -302,7 +297,7 @@ QCoro::Task<QString> askFile(QFileDialog* dialog, QString start) {
     auto chosen = std::make_shared<QString>();
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [chosen](const QString& file) { *chosen = file; });
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
     QString path = result == QDialog::Accepted ? *chosen : QString();

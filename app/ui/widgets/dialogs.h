@@ -58,13 +58,13 @@ QString saveDialogStartPath(const QString& fileName);
 void startInFileDialogFolder(QFileDialog* dialog);
 
 // Shows `dialog` (made by the caller, deleted once it closes) over its
-// window as every dialog there is (showKeepingKeys), starting in
+// window as every dialog there is (showInWindow), starting in
 // fileDialogFolder() and offering `start` when given; the file chosen, or
 // empty when cancelled or when the dialog went.
 QCoro::Task<QString> askFile(QFileDialog* dialog, QString start = {});
 
 // A file dialog for one existing file, shown over `parent`'s window as
-// every dialog there is (showKeepingKeys), started and remembered as above;
+// every dialog there is (showInWindow), started and remembered as above;
 // the chosen path, or empty when cancelled or when the dialog went.
 QCoro::Task<QString> askOpenFileName(QWidget* parent, QString title, QString filter);
 

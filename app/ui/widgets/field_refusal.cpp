@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/error_line.h"
 #include "ui/widgets/focus_kit.h"
 
@@ -71,7 +72,7 @@ std::optional<Slot> columnIn(QLayout* layout, const QWidget* widget) {
 // Where the line goes: under the row of the field, in the nearest column
 // up from it (a field in a row of its own widget is placed under that row).
 std::optional<Slot> slotUnder(QWidget* field) {
-    for (QWidget* row = field; row && !row->isWindow(); row = row->parentWidget()) {
+    for (QWidget* row = field; row && !isLayer(row); row = row->parentWidget()) {
         QWidget* parent = row->parentWidget();
         if (parent && parent->layout()) {
             if (auto slot = columnIn(parent->layout(), row)) {
@@ -138,7 +139,7 @@ void whenTextChanges(QWidget* field, QObject* owner, Mended mended) {
 }
 
 ErrorLine* lineFor(QWidget* field) {
-    QWidget* window = field->window();
+    QWidget* window = layerOf(field);
     for (auto* line : window->findChildren<ErrorLine*>()) {
         if (line->property(kLineOf).value<QObject*>() == field) {
             return line;
@@ -164,10 +165,10 @@ ErrorLine* lineFor(QWidget* field) {
 
 bool showFieldRefusal(QWidget* field, const QString& text) {
     // A field the form hides now (a closed section) cannot show it.
-    if (!field || !field->isVisibleTo(field->window())) {
+    if (!field || !field->isVisibleTo(layerOf(field))) {
         return false;
     }
-    for (auto* other : field->window()->findChildren<ErrorLine*>()) {
+    for (auto* other : layerOf(field)->findChildren<ErrorLine*>()) {
         if (other->property(kLineOf).isValid()) {
             other->showError({});
         }
@@ -183,7 +184,7 @@ bool showFieldRefusal(QWidget* field, const QString& text) {
     QPointer<QWidget> refused(field);
     QTimer::singleShot(0, line, [shown, refused] {
         if (shown && refused && shown->isVisible()) {
-            growToFit(shown->window());
+            growToFit(layerOf(shown));
             scrollIntoView(shown);
             scrollIntoView(refused);
         }
@@ -208,9 +209,9 @@ QWidget* fieldRefusalLine(const QWidget* field) {
     if (!field) {
         return nullptr;
     }
-    for (auto* line : field->window()->findChildren<ErrorLine*>()) {
+    for (auto* line : layerOf(field)->findChildren<ErrorLine*>()) {
         if (line->property(kLineOf).value<QObject*>() == field &&
-            line->isVisibleTo(line->window()) && !line->text().isEmpty()) {
+            line->isVisibleTo(layerOf(line)) && !line->text().isEmpty()) {
             return line;
         }
     }

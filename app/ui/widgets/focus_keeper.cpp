@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/focus_kit.h"
 
+#include "ui/widgets/dialog_layer.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -47,7 +49,8 @@ QWidget* mainAction(QWidget* dialog) {
     return firstControl(dialog);
 }
 
-// Gives each dialog its first field once it is on screen.
+// Gives each dialog its first field once it is on screen (again after the
+// frame: a dialog that builds its fields as it shows has them then).
 class DialogFirstFieldFocus final : public QObject {
 public:
     using QObject::QObject;
@@ -55,23 +58,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && isLayer(dialog)) {
                 QPointer<QDialog> guard(dialog);
                 QTimer::singleShot(0, dialog, [guard] {
-                    if (!guard || !guard->isVisible()) {
-                        return;
-                    }
-                    // A dialog that chose its own field keeps it.
-                    QWidget* focused = guard->focusWidget();
-                    if (focused && guard->isAncestorOf(focused) && isInputField(focused)) {
-                        return;
-                    }
-                    if (!focusFirstField(guard) && !showsFocus(focused, guard)) {
-                        // No field: the focus shows on the button Enter
-                        // would press anyway, else on the first control.
-                        if (QWidget* action = mainAction(guard)) {
-                            action->setFocus(Qt::OtherFocusReason);
-                        }
+                    if (guard && guard->isVisible()) {
+                        giveDialogItsFocus(guard);
                     }
                 });
             }
@@ -91,8 +82,9 @@ bool takesTabFocus(const QWidget* widget) {
 QWidget* tabTargetPast(QScrollArea* area, bool forward) {
     const int limit = static_cast<int>(area->window()->findChildren<QWidget*>().size()) + 1;
     QWidget* widget = forward ? area->nextInFocusChain() : area->previousInFocusChain();
+    const QWidget* layer = layerOf(area);
     for (int left = limit; widget && widget != area && left > 0; --left) {
-        if (takesTabFocus(widget) && widget->window() == area->window()) {
+        if (takesTabFocus(widget) && layerOf(widget) == layer) {
             if (forward) {
                 return area->isAncestorOf(widget) ? widget : nullptr;
             }
@@ -151,8 +143,37 @@ QWidget* firstInTabOrder(QWidget* root, Accept accept) {
 
 }  // namespace
 
+void giveDialogItsFocus(QWidget* dialog) {
+    if (!dialog) {
+        return;
+    }
+    // A dialog that chose its own field keeps it.
+    QWidget* chosen = dialog->focusWidget();
+    if (chosen && dialog->isAncestorOf(chosen) && isInputField(chosen) &&
+        canTakeFocus(chosen, dialog)) {
+        if (!chosen->hasFocus()) {
+            chosen->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (focusFirstField(dialog)) {
+        return;
+    }
+    if (showsFocus(chosen, dialog) && canTakeFocus(chosen, dialog)) {
+        if (!chosen->hasFocus()) {
+            chosen->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    // No field: the focus shows on the button Enter would press anyway, else
+    // on the first control.
+    if (QWidget* action = mainAction(dialog)) {
+        action->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void scrollIntoView(QWidget* widget) {
-    for (QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
+    for (QWidget* parent = widget->parentWidget(); parent && !isLayer(parent);
          parent = parent->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(parent);
         if (area && area->widget() && area->widget()->isAncestorOf(widget)) {
@@ -274,10 +295,10 @@ void placeInTabOrder(QWidget* part) {
     // The chain is a ring through the window: the walks end there at the
     // latest.
     QWidget* anchor = parent;
-    while (anchor && !anchor->isWindow() && (!takesAnyFocus(anchor) || inPart(anchor))) {
+    while (anchor && !isLayer(anchor) && (!takesAnyFocus(anchor) || inPart(anchor))) {
         anchor = anchor->previousInFocusChain();
     }
-    if (!anchor || anchor->isWindow()) {
+    if (!anchor || isLayer(anchor)) {
         return;
     }
     // The part's widgets in their present order, read before any moves.

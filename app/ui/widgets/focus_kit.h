@@ -52,6 +52,10 @@ void focusFirstFieldAfterFrame(QWidget* root);
 // never acts unseen.
 void installDialogFirstFieldFocus();
 
+// Puts the focus in `dialog` as it opens: the field it chose, else its
+// first field, else the button Enter presses there, else its first control.
+void giveDialogItsFocus(QWidget* dialog);
+
 // Installs, once per application, the watch that lets Tab pass through a
 // scroll area that holds fields: the area itself shows no focus, so a Tab
 // that stops on it looks lost. Tab goes on to its first field, Shift+Tab

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "async/object_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/widget_path.h"
 
@@ -346,7 +347,7 @@ void KeyHold::_handOn() {
         std::unique_ptr<Held> next = std::move(_held.front());
         _held.erase(_held.begin());
         QWidget* focused = QApplication::focusWidget();
-        if ((!focused || focused->window() != _window) && _waitsForFocus < kFocusTurns) {
+        if ((!focused || layerOf(focused) != _window) && _waitsForFocus < kFocusTurns) {
             // A key handed on just changed the screen: its first field takes
             // the keys a turn later, and the rest wait for it.
             _held.insert(_held.begin(), std::move(next));
@@ -356,7 +357,7 @@ void KeyHold::_handOn() {
             return;
         }
         _waitsForFocus = 0;
-        QWidget* target = focused && focused->window() == _window ? focused : _window.data();
+        QWidget* target = focused && layerOf(focused) == _window ? focused : _window.data();
         KeyRoad::send(target, *next->key, next->reading);
     }
     if (!self) {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/secret_field.h"
@@ -58,7 +59,7 @@ bool clickFocusedButtonOnEnter(KeyVisit& visit) {
         }
         return true;
     }
-    const QWidget* window = button->window();
+    const QWidget* window = layerOf(button);
     if (window && window->property(kGuardedProperty).toBool() &&
         !button->property(kChosenProperty).toBool()) {
         return false;

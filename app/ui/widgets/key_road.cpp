@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_kit.h"
 
 namespace lumbrisk {
@@ -57,11 +58,12 @@ struct CodeNamesEntry {
     KeyRoad::CodeNames namesCode;
 };
 
-// Whether `window` shows over `below` (a dialog's or menu's opener, or its
-// opener's, ...).
-bool showsOver(const QWidget* window, const QWidget* below) {
-    for (const QWidget* under = window->parentWidget(); under; under = under->parentWidget()) {
-        under = under->window();
+// Whether the layer `layer` shows over `below` (a dialog's or menu's
+// opener's layer, or its opener's, ...).
+bool showsOver(const QWidget* layer, const QWidget* below) {
+    int depth = 0;
+    for (const QWidget* under = layerBelow(layer); under && depth < 32;
+         under = layerBelow(under), ++depth) {
         if (under == below) {
             return true;
         }
@@ -148,7 +150,7 @@ public:
         if (!entry.scope) {
             return false;
         }
-        const QWidget* own = entry.scope->window();
+        const QWidget* own = layerOf(entry.scope);
         return own == window || (entry.reach == KeyReach::windowAndAbove && showsOver(window, own));
     }
 
@@ -173,8 +175,14 @@ protected:
             return false;
         }
         auto* key = static_cast<QKeyEvent*>(event);
-        KeyVisit visit{receiver, receiver->window(), key, _read(*key, receiver)};
+        KeyVisit visit{receiver, layerOf(receiver), key, _read(*key, receiver)};
         visit.firstStop = visit.reading.typedInto == receiver;
+        if (!visit.firstStop && visit.reading.typedInto &&
+            layerOf(visit.reading.typedInto) != visit.window) {
+            // Passing up out of the dialog it was typed in: a dialog drawn in
+            // a window ends a key's way there, as a window does.
+            return true;
+        }
         // A copy: a handler may add or end handlers, or close the window. A
         // screen made on the key's way (a key that finishes drawing one) is
         // asked for it too.
@@ -418,7 +426,18 @@ private:
         const std::vector<TapEntry> now = taps;
         for (const TapEntry& entry : now) {
             QWidget* top = entry.scope ? entry.scope->window() : nullptr;
-            if (entry.owner && top && top->windowHandle() == handle && entry.handler(top, tap)) {
+            if (!entry.owner || !top || top->windowHandle() != handle) {
+                continue;
+            }
+            // A tap is its layer's: one on a dialog drawn over the scope's
+            // layer is the dialog's, not held behind the keys under it.
+            // Beside a dialog the scrim takes it: nothing under it does.
+            QWidget* at = top->childAt(tap->position().toPoint());
+            const bool besideDialog = at && at->objectName() == QLatin1String("dialogScrim");
+            if (besideDialog || layerOf(at ? at : top) != layerOf(entry.scope)) {
+                continue;
+            }
+            if (entry.handler(top, tap)) {
                 return true;
             }
         }
@@ -586,7 +605,7 @@ std::vector<std::pair<KeyStage, QString>> KeyRoad::roadOf(const QWidget* window)
     const KeyRoadEntrance& entrance = KeyRoadEntrance::instance();
     std::vector<std::pair<KeyStage, QString>> road;
     for (const auto& entry : entrance.entries) {
-        if (entry->owner && window && entrance.onRoadOf(*entry, window->window())) {
+        if (entry->owner && window && entrance.onRoadOf(*entry, layerOf(window))) {
             road.emplace_back(entry->stage, entry->name);
         }
     }

@@ -21,7 +21,8 @@ namespace lumbrisk {
 // A key typed at the counter may be a scanner's, a cashier's shortcut, an
 // answer to a question or the end of a name, and which of them it is depends
 // on where it lands first. So no feature watches keys for itself: each
-// window has one road, and the features register a handler on it at a fixed
+// window, and each dialog drawn in one (a layer, dialog_layer.h), has one
+// road, and the features register a handler on it at a fixed
 // stage. The road asks them in the order below, and the first that takes
 // the key ends its way; a key nobody takes goes on to the focused widget as
 // usual (and, unaccepted, up through its parents, the road asking again at
@@ -31,36 +32,31 @@ namespace lumbrisk {
 //   1. openingHold   Keys held while the window holds them (KeyHold: a screen
 //                    being put up, an entry waiting for the products, a line
 //                    being written): they wait, and then act in order.
-//   2. questionAbove A question shown over a window takes the keys the window
-//                    system still sends to that window (before the question
-//                    has the keys, or after a click gave them back), as if
-//                    typed into the question.
-//   3. scanGuard     A run the destination table below makes the counter's
+//   2. scanGuard     A run the destination table below makes the counter's
 //                    next entry (typed over the Billing page, into a field
 //                    of the page, on a button of another section; judged
 //                    whole at its Enter where its first character went,
 //                    destinationOfRun): at its Enter its characters are
 //                    taken back out of every widget they reached and it is
 //                    handed to the counter; the Enter answers nothing.
-//   4. guideOverlay  The guide's mark takes the keys of its window, except a
+//   3. guideOverlay  The guide's mark takes the keys of its window, except a
 //                    scan's.
-//   5. billingPage   The Billing page, as separate named handlers: the
+//   4. billingPage   The Billing page, as separate named handlers: the
 //                    typing watch, its shortcuts, the product field's own
 //                    keys, Escape (which only clears the entry there),
 //                    characters typed off a field (with the Enter that ends
 //                    them) going to the product field (the table's
 //                    productField).
-//   6. focusedRow    A focused row of a list answers Enter and Space as a tap,
+//   5. focusedRow    A focused row of a list answers Enter and Space as a tap,
 //                    Delete as its delete.
-//   7. buttonEnter   Enter on a focused button clicks it; a scanner's Enter
+//   6. buttonEnter   Enter on a focused button clicks it; a scanner's Enter
 //                    presses no button and checks no PIN (named instead).
-//   8. backKey       Escape that no widget took does what the screen's back
+//   7. backKey       Escape that no widget took does what the screen's back
 //                    arrow (or a form's Cancel) does.
-//   9. sectionKeys   Billing Mode's section and tool keys, also over a screen
+//   8. sectionKeys   Billing Mode's section and tool keys, also over a screen
 //                    pushed above it.
 enum class KeyStage : int {
     openingHold = 1,
-    questionAbove,
     scanGuard,
     guideOverlay,
     billingPage,

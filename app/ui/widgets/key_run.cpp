@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ui/base/secret_qt_text.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -108,7 +109,7 @@ KeyDestination destinationOfRun(const KeyReading& enter,
                                 const std::function<KeyWhere(QWidget*)>& whereOf) {
     QWidget* typedInto = enter.typedInto;
     QWidget* first = enter.runSoFar && !enter.text ? enter.runSoFar->firstStop() : nullptr;
-    if (!first || !typedInto || first->window() == typedInto->window()) {
+    if (!first || !typedInto || layerOf(first) == layerOf(typedInto)) {
         return destinationOf(enter, whereOf(typedInto));
     }
     // Its keys went on to another window (a dialog came up, or one opened
@@ -375,9 +376,9 @@ bool KeyRun::scanWhereBegun() const {
 }
 
 int KeyRun::typedBefore(const QWidget* widget) const {
-    const QWidget* window = widget ? widget->window() : nullptr;
+    const QWidget* layer = widget ? layerOf(widget) : nullptr;
     for (const Stop& stop : _stops) {
-        if (stop.widget && stop.widget->window() == window) {
+        if (stop.widget && layerOf(stop.widget) == layer) {
             return stop.first;
         }
     }

@@ -1,8 +1,8 @@
 #include "ui/widgets/share_sheet.h"
 
 #include "async/async.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/key_questions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,7 +52,7 @@ void shareText(QWidget* parent, const QString& text, const QString& subject) {
     });
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     copy->setDefault(true);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
 }
 
 namespace {

@@ -80,6 +80,12 @@ QLabel[role="brandHeadline"] { font-size: 22px; font-weight: 800; }
 QLabel#snackBar { background: {snackBar}; color: {onSnackBar}; padding: 12px 16px;
   border-radius: 6px; }
 QWidget#busyLayer { background: {scrim}; }
+QWidget#dialogScrim { background: {scrim}; }
+QWidget#dialogScrim[fill="true"], QFrame#dialogFrame { background: transparent; border: none; }
+QFrame#dialogFrame[titled="true"] { background: {surface}; border: 1px solid {border};
+  border-radius: 10px; }
+QFrame#dialogFrame[titled="true"] > QDialog { border: none; border-radius: 0px; }
+QLabel#dialogFrameTitle { font-size: 16px; font-weight: 800; background: transparent; }
 QWidget#startupScreen { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,
   stop:0 {startFrom}, stop:0.5 {startMiddle}, stop:1 {startTo}); }
 QWidget#startupScreen QScrollArea, QWidget#startupColumnHost { background: transparent; }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "billing/views/smooth_wheel_scroller.h"
+#include "support/shown_layers.h"
 
 namespace lumbrisk::billing_views_test {
 
@@ -59,7 +60,7 @@ void whenDialogShown(const QString& name, std::function<void(Dialog*)> script) {
     auto poll = std::make_shared<std::function<void()>>();
     const std::weak_ptr<std::function<void()>> weak = poll;
     *poll = [name, script, weak] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QWidget* w : lumbrisk::testing::shownLayers()) {
             if (w->objectName() == name && w->isVisible()) {
                 script(static_cast<Dialog*>(w));
                 return;

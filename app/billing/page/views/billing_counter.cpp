@@ -18,8 +18,8 @@
 #include "dashboard/controller/dashboard_slot_prints.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_hold.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 #include "ui/widgets/navigator.h"
 
@@ -173,8 +173,8 @@ KeyPlace BillingCounter::_placeOf(const QWidget* widget) const {
     if (!widget) {
         return KeyPlace::elsewhere;
     }
-    const QWidget* window = widget->window();
-    if (window != _context.screen->window()) {
+    const QWidget* window = layerOf(widget);
+    if (window != layerOf(_context.screen)) {
         // Over the page, over the close question, over the counter's own
         // questions and over the screen's menus on any section (a scan
         // never takes a menu's item).

@@ -33,6 +33,7 @@
 #include "dashboard/core/slot_layout.h"
 #include "dashboard/kit/shell_context.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/key_hold.h"
 #include "ui/widgets/key_road.h"
@@ -519,7 +520,7 @@ bool BillingPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BillingPage::_focusMoved(QWidget* now) {
-    if (!now || now->window() != window()) {
+    if (!now || layerOf(now) != window()) {
         return;
     }
     // The product field takes the focus back after every add, slot tap and

@@ -9,6 +9,7 @@
 #include "billing/page/views/billing_page_keys.h"
 #include "billing/views/entry_status_views.h"
 #include "ui/base/qt_text.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_kit.h"
 #include "ui/widgets/key_road.h"
 
@@ -153,7 +154,7 @@ void BillingPage::enterScan(const KeyRun& run, QWidget* typedInto) {
         _page->handleProductSubmitted();
         return;
     }
-    const bool overDialog = typedInto && typedInto->window() != window();
+    const bool overDialog = typedInto && layerOf(typedInto) != window();
     // A run begun in the product field just as a question came up: its
     // first characters are there, at the end of what it holds; what the
     // cashier typed before them stays.

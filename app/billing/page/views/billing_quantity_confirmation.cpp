@@ -13,7 +13,7 @@
 #include "billing/page/core/billing_entry_rules.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
-#include "ui/widgets/key_questions.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -87,7 +87,7 @@ QCoro::Task<bool> confirmLargeBillingQuantity(QWidget* parent, std::string itemN
     // It comes up on its own while the cashier may still be scanning: no
     // key typed as it shows is lost.
     dialog->setProperty(BillingCounter::kGuardsScans, true);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     dialog->cancelButton()->setFocus();
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;

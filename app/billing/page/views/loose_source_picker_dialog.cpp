@@ -20,8 +20,8 @@
 #include "billing/views/billing_widget_kit.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 
 namespace lumbrisk {
 
@@ -263,7 +263,7 @@ QCoro::Task<std::optional<BillingProductRef>> pickLooseSourcePack(
     QPointer<LooseSourcePickerDialog> dialog =
         new LooseSourcePickerDialog(std::move(product), std::move(sources), parent);
     dialog->setProperty(BillingCounter::kGuardsScans, true);
-    showKeepingKeys(dialog);
+    showInWindow(dialog);
     auto finishing = dialogFinished(dialog);
     const std::optional<int> result = co_await finishing;
     if (!dialog) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "billing/views/billing_widget_kit.h"
+#include "ui/widgets/dialog_layer.h"
 
 namespace lumbrisk {
 
@@ -23,24 +24,12 @@ ModalSheet::ModalSheet(Placement placement, QWidget* parent)
     _card->setStyleSheet(QStringLiteral("QFrame#modalSheetCard { background: %1; border: 1px "
                                         "solid %2; %3 }")
                              .arg(c.surface.name(), c.slotBorder.name(), radius));
-    if (_window) {
-        // The dialog follows its window while it is open.
-        _window->installEventFilter(this);
-    }
+    // Drawn over the whole of its window, which it dims itself.
+    setDialogPlacement(this, DialogPlacement::fill);
 }
 
 QRect ModalSheet::cardGeometry() const {
     return _card->geometry();
-}
-
-void ModalSheet::_cover() {
-    if (!_window) {
-        resize(std::max(width(), 640), std::max(height(), 480));
-        return;
-    }
-    // The window as it stands, drawn dimmed behind the card.
-    _behind = _window->grab();
-    setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
 }
 
 void ModalSheet::_placeCard() {
@@ -57,7 +46,10 @@ void ModalSheet::_placeCard() {
 }
 
 void ModalSheet::showEvent(QShowEvent* event) {
-    _cover();
+    if (!_window) {
+        // No window to draw it in: a window of its own.
+        resize(std::max(width(), 640), std::max(height(), 480));
+    }
     QDialog::showEvent(event);
     _placeCard();
 }
@@ -69,9 +61,6 @@ void ModalSheet::resizeEvent(QResizeEvent* event) {
 
 void ModalSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (!_behind.isNull()) {
-        p.drawPixmap(rect(), _behind);
-    }
     p.fillRect(rect(), QColor(0, 0, 0, 110));
 }
 
@@ -81,14 +70,6 @@ void ModalSheet::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QDialog::mousePressEvent(event);
-}
-
-bool ModalSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _window && isVisible() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        setGeometry(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()));
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace lumbrisk

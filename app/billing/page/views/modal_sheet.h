@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QFrame>
-#include <QPixmap>
 #include <QPointer>
 
 namespace lumbrisk {
@@ -28,16 +27,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _cover();
     void _placeCard();
 
     Placement _placement;
     QFrame* _card;
     QPointer<QWidget> _window;
-    QPixmap _behind;
 };
 
 }  // namespace lumbrisk

@@ -20,8 +20,8 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/control_text.h"
 #include "ui/widgets/dialog_awaiters.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/glyph_icon.h"
-#include "ui/widgets/key_questions.h"
 #include "ui/widgets/key_road.h"
 
 namespace lumbrisk {
@@ -276,7 +276,7 @@ QCoro::Task<std::optional<BillingProductRef>> openPosProductGrid(
     // Deleted here rather than on close, so the chosen product can be read.
     QPointer<ProductGridSheet> sheet =
         new ProductGridSheet(std::move(index), std::move(popular), transfer, parent);
-    showKeepingKeys(sheet);
+    showInWindow(sheet);
     auto finishing = dialogFinished(sheet);
     const std::optional<int> result = co_await finishing;
     if (!sheet) {
