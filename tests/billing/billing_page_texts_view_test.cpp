@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,37 @@ TEST_F(BillingPageTextsTest, EveryScreenShowsItsTextsWholeAndMessagesClearOfTheA
             EXPECT_TRUE(_host->rect().contains(shown));
             delete message;
         }
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
+}
+
+// On a small counter PC the compact strip gives each tile the width its
+// name and amount ask: the transfer slot's "Stock Transfer", a slot named
+// at its longest and an open bill's amount read whole, in both themes.
+TEST_F(BillingPageTextsTest, TheCompactSlotStripShowsEveryNameWhole) {
+    seedSettings(R"({"billingSlotNames":"{\"2\":\"Parcel Counter 9\"}"})");
+    BillingStoreSnapshot snapshot = BillingStoreSnapshot::empty();
+    snapshot.drafts = {storedDraft(1, {billLine("Ghee", 1250, 22.8)})};
+    BillingDashboardScreen& screen = openInWindow(std::move(snapshot), QSize(1024, 578));
+    for (const bool light : {true, false}) {
+        applyTheme(*qApp, light);
+        spinEventLoop();
+        auto* board = findVisible<QWidget>(&screen, "compactSlotBoard");
+        ASSERT_NE(board, nullptr);
+        std::vector<QString> labels;
+        for (const SlotTileView* tile : board->findChildren<SlotTileView*>("slotTile")) {
+            if (!tile->isVisible()) {
+                continue;
+            }
+            labels.push_back(tile->label());
+            EXPECT_EQ(tile->shownLabel(), tile->label()) << (light ? "light" : "dark");
+            EXPECT_EQ(tile->shownAmount(), tile->amount()) << tile->label().toStdString();
+        }
+        EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("Stock Transfer")),
+                  labels.end());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("Parcel Counter 9")),
+                  labels.end());
     }
     qApp->setStyleSheet(QString());
     qApp->setPalette(QPalette());

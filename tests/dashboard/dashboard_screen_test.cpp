@@ -18,6 +18,7 @@
 #include "support/shown_layers.h"
 #include "support/stepped_time.h"
 #include "ui/widgets/key_kit.h"
+#include "ui/widgets/ringed_calendar.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -720,6 +721,8 @@ TEST_F(DashboardScreenTest, DateFilterPickerOpensInsideItsRange) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel*>("datePickerTitle")->text(), "Select log filter from date");
     auto* calendar = dialog->findChild<QCalendarWidget*>("datePickerCalendar");
+    // The calendar that rings the day the keys move.
+    EXPECT_NE(dynamic_cast<RingedCalendar*>(calendar), nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2024, 1, 1));
     EXPECT_EQ(calendar->maximumDate(), QDate(2026, 3, 10));
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 1, 1));

@@ -5,33 +5,18 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dashboard/kit/dashboard_kit.h"
 #include "dashboard_screen_support.h"
+#include "parties/views/parties_page.h"
 #include "support/colour_contrast.h"
+#include "support/glyph_contrast.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk::testing {
 namespace {
-
-// The colour most of `area` is painted in: the background of a text.
-QColor dominantColour(const QImage& image, const QRect& area) {
-    QHash<QRgb, int> counts;
-    QRgb best = 0;
-    int bestCount = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y) | 0xFF000000u;
-            const int count = ++counts[pixel];
-            if (count > bestCount) {
-                bestCount = count;
-                best = pixel;
-            }
-        }
-    }
-    return QColor::fromRgb(best);
-}
 
 // Every text the user can see under `root` (labels and the text of buttons)
 // against the colour it is drawn on in a real rendering of the screen.
@@ -56,7 +41,7 @@ void expectReadableTexts(QWidget* root, const std::string& when) {
         if (text.trimmed().isEmpty() || area.width() < 4 || area.height() < 4) {
             continue;
         }
-        const QColor background = dominantColour(image, area);
+        const QColor background = mostUsedColour(image, area);
         QColor ink = widget->palette().color(widget->foregroundRole());
         if (ink.alpha() < 255) {
             ink = over(ink, ink.alpha(), background);
@@ -150,6 +135,32 @@ TEST(DashboardColoursTest, EveryTextColourReadsOnItsBackgrounds) {
             SCOPED_TRACE(std::string(light ? "light: " : "dark: ") + pair.what);
             EXPECT_GE(contrast(pair.text, pair.background), 4.5)
                 << pair.text.name().toStdString() << " on " << pair.background.name().toStdString();
+        }
+    }
+}
+
+// A party's amount pill reads on its tint in both themes, owed or cleared,
+// on a row at rest and under the pointer.
+TEST(DashboardColoursTest, PartyAmountPillsRead) {
+    for (const bool light : {false, true}) {
+        const DesktopColors c = desktopColors(light);
+        const ThemeColors theme = themeColors(light);
+        for (const auto& [type, accent, panel] :
+             {std::tuple{"borrower", c.borrowerAccent, c.borrowerPanel},
+              std::tuple{"supplier", c.supplierAccent, c.supplierPanel}}) {
+            for (const double balance : {60.0, 0.0}) {
+                for (const QColor& row : {theme.inputFill, theme.surface}) {
+                    const PartyPillColours pill =
+                        partyAmountPillColours({accent, panel, c.mutedText}, balance, row);
+                    SCOPED_TRACE(std::string(light ? "light " : "dark ") + type + " balance " +
+                                 std::to_string(balance) + " on " + row.name().toStdString());
+                    EXPECT_GE(contrast(pill.text, pill.fill), 4.5)
+                        << pill.text.name().toStdString() << " on "
+                        << pill.fill.name().toStdString();
+                    // Still a tint of the row, not a block of colour.
+                    EXPECT_LT(contrast(pill.fill, row), 1.6);
+                }
+            }
         }
     }
 }

@@ -79,6 +79,20 @@ TEST_F(StoreFilesTest, TheStoreFilesAreTheOwnersAlone) {
     EXPECT_EQ(modes(dbPath()), ownerOnly) << "the restored store";
 }
 
+// A folder the start could not make private (another owner then) is made
+// so once a load opens the store here, as "Retry load" does.
+TEST_F(StoreFilesTest, TheStoreFolderBecomesTheOwnersOnceTheStoreOpens) {
+    BillingStoreSnapshot s;
+    s.products = {share(product("p1", "Tea"))};
+    saveFresh(store(), s);
+    closeStore();
+    const fs::path databases = dbPath().parent_path();
+    fs::permissions(databases, fs::perms(0755));
+    loadFull(store());
+    EXPECT_EQ(modeOf(databases), 0700u);
+    EXPECT_EQ(modes(dbPath()).at(""), 0600u);
+}
+
 // A journal whose database is gone (a move cut short by an older version)
 // is never read as the journal of a new, empty store: it is kept aside and
 // the start says the store needs recovery, once, whichever load comes first.

@@ -19,6 +19,7 @@
 #include "support/control_texts.h"
 #include "support/event_loop.h"
 #include "support/form_escape.h"
+#include "support/glyph_contrast.h"
 #include "support/shown_layers.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
@@ -34,6 +35,7 @@
 #include "tokens/views/tokens_page.h"
 #include "ui/widgets/focus_kit.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
@@ -97,6 +99,25 @@ protected:
     static QWidget* modifyScreen(const TokenBook& book) {
         return new ModifyTokenScreen(book->history.front(), TokenPriceList{},
                                      std::make_shared<std::optional<std::vector<TokenItem>>>());
+    }
+
+    // Each screen of token mode, made anew, by name.
+    struct NamedScreen {
+        const char* what;
+        std::function<QWidget*()> make;
+    };
+    std::vector<NamedScreen> everyScreen(const TokenBook& book) {
+        return {
+            {"mode selection", [this] { return new TokenModeSelectionScreen(environment()); }},
+            {"token home", [this] { return new HomePage(environment()); }},
+            {"history", [book] { return new TokenHistoryScreen(book, TokenHistoryActions{}); }},
+            {"daily summary",
+             [this, book] {
+                 return new DailySummaryScreen(book, *printer, std::nullopt, nullptr);
+             }},
+            {"manage products", [this] { return new ItemManagerScreen(inventory, environment()); }},
+            {"modify token", [book] { return modifyScreen(book); }},
+        };
     }
 
     template <typename T>
@@ -676,20 +697,8 @@ QWidget* discardQuestion(const Navigator& navigator) {
 
 TEST_F(TokenViews, EscapeLeavesEveryTokenScreenAsItsBackArrowDoes) {
     const TokenBook book = oneTokenBook();
-    const struct {
-        const char* what;
-        std::function<QWidget*()> make;
-    } cases[] = {
-        {"mode selection", [&] { return new TokenModeSelectionScreen(environment()); }},
-        {"token home", [&] { return new HomePage(environment()); }},
-        {"history", [&] { return new TokenHistoryScreen(book, TokenHistoryActions{}); }},
-        {"daily summary",
-         [&] { return new DailySummaryScreen(book, *printer, std::nullopt, nullptr); }},
-        {"manage products", [&] { return new ItemManagerScreen(inventory, environment()); }},
-        {"modify token", [&] { return modifyScreen(book); }},
-    };
     QWidget* below = onlyPage(new QWidget);
-    for (const auto& c : cases) {
+    for (const auto& c : everyScreen(book)) {
         SCOPED_TRACE(c.what);
         QWidget* screen = pushed(c.make());
         pressEscapeIn(screen);
@@ -697,6 +706,25 @@ TEST_F(TokenViews, EscapeLeavesEveryTokenScreenAsItsBackArrowDoes) {
         EXPECT_EQ(navigator.top(), below);
         EXPECT_EQ(discardQuestion(navigator), nullptr);
     }
+}
+
+// A glyph on a button of token mode is drawn in the button's text colour:
+// it reads on the teal of a main button ("Token Mode", "Generate Token",
+// "Save Modification") as on a plain one, in both themes.
+TEST_F(TokenViews, ButtonGlyphsReadOnTheirButtonsInBothThemes) {
+    const TokenBook book = oneTokenBook();
+    for (const bool light : {false, true}) {
+        applyTheme(*qApp, light);
+        for (const auto& c : everyScreen(book)) {
+            const std::string when = std::string(light ? "light " : "dark ") + c.what;
+            onlyPage(c.make());
+            spinEventLoop();
+            EXPECT_GE(testing::expectButtonGlyphsRead(&navigator, when), 1) << when;
+        }
+    }
+    applyTheme(*qApp, false);
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 // A token being put together (the home's multi-item box, the products

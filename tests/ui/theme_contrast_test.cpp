@@ -1,25 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/colour_contrast.h"
+#include "support/glyph_contrast.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/csv_or_pdf_dialog.h"
 #include "ui/widgets/error_box.h"
 #include "ui/widgets/error_line.h"
+#include "ui/widgets/ringed_calendar.h"
 #include "ui/widgets/state_row_colours.h"
 #include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
 namespace {
+
+using testing::iconContrast;
 
 TEST(ContrastTest, KnownRatios) {
     EXPECT_NEAR(contrast(Qt::black, Qt::white), 21.0, 1e-9);
@@ -175,22 +182,6 @@ TEST(ThemeStyleTest, RolesTakeTheThemeColours) {
     }
 }
 
-// The contrast the strongest stroke of an icon reaches on `fill`, each
-// pixel taken as drawn over the fill.
-double iconContrast(const QIcon& icon, const QColor& fill) {
-    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
-    double best = 1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            QColor pixel = image.pixelColor(x, y);
-            const int alpha = pixel.alpha();
-            pixel.setAlpha(255);
-            best = std::max(best, contrast(over(pixel, alpha, fill), fill));
-        }
-    }
-    return best;
-}
-
 // An icon on a filled button (the download arrow of Export) is drawn in the
 // button's text colour, and drawn again when the theme switches under it.
 TEST(ThemeStyleTest, AButtonIconFollowsItsTextColourAcrossAThemeSwitch) {
@@ -239,6 +230,67 @@ TEST(ThemeStyleTest, CheckedChoicesAreFilledInBothThemes) {
             EXPECT_GE(contrast(c.onPrimary, c.primary), 4.5);
         }
     }
+}
+
+// The glyphs of the export question: CSV on a plain button, PDF on the
+// primary fill, each drawn in its button's text colour, in both themes.
+TEST(ThemeStyleTest, TheExportQuestionsGlyphsReadOnTheirButtons) {
+    for (const bool light : {false, true}) {
+        applyTheme(*qApp, light);
+        CsvOrPdfDialog dialog(new QLabel(QStringLiteral("Export")), QStringLiteral("Format?"));
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(testing::expectButtonGlyphsRead(&dialog, light ? "light" : "dark"), 2);
+    }
+    applyTheme(*qApp, false);
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
+}
+
+// The day the arrow keys move to and Enter takes is ringed while the
+// calendar has the keys: the focus colour at the cell's edge, the colour of
+// text on the chosen day's fill inside it; without the focus, no ring.
+TEST(ThemeStyleTest, TheCalendarsChosenDayIsRingedWhileFocused) {
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        applyTheme(*qApp, light);
+        const ThemeColors c = themeColors(light);
+        QWidget window;
+        auto* calendar = new RingedCalendar(&window);
+        calendar->setSelectedDate(QDate(2026, 3, 10));
+        auto* other = new QPushButton(QStringLiteral("OK"), &window);
+        other->move(0, 260);
+        calendar->resize(320, 240);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        calendar->setFocus();
+        QApplication::processEvents();
+        auto* grid = calendar->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        QImage image = grid->viewport()->grab().toImage();
+        const QRect cell = calendar->ringedCell();
+        ASSERT_FALSE(cell.isEmpty());
+        const int middle = cell.center().y();
+        EXPECT_EQ(image.pixelColor(cell.left(), middle), c.focusRing);
+        EXPECT_EQ(image.pixelColor(cell.left() + 2, middle), c.onPrimary);
+        EXPECT_EQ(image.pixelColor(cell.right() - 2, middle), c.onPrimary);
+        // A key moves the day and the ring with it.
+        QTest::keyClick(grid, Qt::Key_Right);
+        QApplication::processEvents();
+        EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 11));
+        grid->viewport()->grab();
+        EXPECT_EQ(calendar->ringedCell().top(), cell.top());
+        EXPECT_GT(calendar->ringedCell().left(), cell.left());
+
+        other->setFocus();
+        QApplication::processEvents();
+        image = grid->viewport()->grab().toImage();
+        EXPECT_TRUE(calendar->ringedCell().isEmpty());
+        EXPECT_NE(image.pixelColor(cell.left() + 2, middle), c.onPrimary);
+    }
+    applyTheme(*qApp, false);
+    qApp->setStyleSheet(QString());
+    qApp->setPalette(QPalette());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/key_road.h"
+#include "ui/widgets/ringed_calendar.h"
 
 namespace lumbrisk {
 
@@ -157,7 +158,7 @@ QCoro::Task<std::optional<Timestamp>> PurchaseDateFields::_calendarPicker(QWidge
                                                                           Timestamp last) {
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setObjectName("purchaseDatePicker");
-    auto* calendar = new QCalendarWidget;
+    auto* calendar = new RingedCalendar;
     calendar->setDateRange(toQDate(first), toQDate(last));
     calendar->setSelectedDate(toQDate(initial));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -198,14 +199,16 @@ CompactSlotBoard::CompactSlotBoard(SlotBoardCallbacks callbacks, QWidget* parent
             }
         },
         [this](SlotTileView* tile) {
-            // In the scrolling strip a tile with something to say is wider.
+            // In the scrolling strip a tile with something to say is wider,
+            // and every tile as wide as its name and amount ask: the strip
+            // scrolls.
             if (_reverseL) {
                 return;
             }
             const bool wide = tile->slot() == SlotLayout::kTransferSlot ||
                               tile->state() == SlotTileState::open ||
                               tile->state() == SlotTileState::estimate;
-            const int width = wide ? 72 : 58;
+            const int width = std::max(wide ? 72 : 58, tile->widthForWholeTexts());
             if (tile->minimumWidth() != width || tile->maximumWidth() != width) {
                 tile->setFixedWidth(width);
             }

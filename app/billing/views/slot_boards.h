@@ -114,6 +114,13 @@ public:
     SlotTileState state() const { return _state; }
     QString label() const;
     QString amount() const;
+    // The label and the amount as the tile draws them at its size: whole,
+    // or cut with an ellipsis where they do not fit.
+    QString shownLabel() const;
+    QString shownAmount() const;
+    // The narrowest width at which both are drawn whole (the label at the
+    // smallest size it shrinks to).
+    int widthForWholeTexts() const;
     // The tile came into a place that showed another slot: it fades in
     // while sliding 0.26 of its size along `axis`, from the right (below)
     // for a direction of 1, else from the left (above), over 190 ms.
@@ -128,7 +135,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static constexpr int kSmallestLabel = 11;  // pixels
+
     void _dropPress();
+    QRectF _box() const;
+    static QRectF _inner(const QRectF& box);
+    QFont _labelFont(double width) const;
+    QFont _amountFont() const;
 
     Kind _kind;
     std::int64_t _slot = 0;

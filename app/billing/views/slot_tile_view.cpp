@@ -9,6 +9,8 @@
 #include <QStyleHints>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 #include "billing/core/billing_colors.h"
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/slot_board_parts.h"
@@ -227,11 +229,7 @@ void SlotTileView::paintEvent(QPaintEvent*) {
         p.setOpacity(_entrance);
         p.translate(_entranceFrom * (1 - _entrance));
     }
-    // The selected tile grows a little (1.03 compact, 1.015 desktop).
-    const double grow = _selected ? (compact ? 0.03 : 0.015) : 0;
-    QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
-    box = box.adjusted(-box.width() * grow / 2, -box.height() * grow / 2, box.width() * grow / 2,
-                       box.height() * grow / 2);
+    const QRectF box = _box();
     const double radius = compact ? 12 : 10;
     const bool glow = compact ? (_selected || _state == SlotTileState::open)
                               : (_selected || _state == SlotTileState::open);
@@ -259,38 +257,81 @@ void SlotTileView::paintEvent(QPaintEvent*) {
     p.setPen(pen);
     p.drawRoundedRect(box, radius, radius);
 
-    QFont font = this->font();
     const bool twoLines = !_text.amount.empty();
-    if (compact) {
-        font.setPixelSize(_text.largeLabel ? 14 : 11);
-        font.setWeight(QFont::Black);
-    } else {
-        font.setPixelSize(15);
-        font.setWeight(_selected ? QFont::Black : QFont::DemiBold);
-    }
-    const QRectF inner = box.adjusted(4, 2, -4, -2);
-    // A long label shrinks to fit before it is cut.
-    while (font.pixelSize() > 11 &&
-           QFontMetrics(font).horizontalAdvance(qtext(_text.label)) > inner.width()) {
-        font.setPixelSize(font.pixelSize() - 1);
-    }
+    const QRectF inner = _inner(box);
+    const QFont font = _labelFont(inner.width());
     p.setFont(font);
     p.setPen(look.text);
     const QRectF top =
         twoLines ? QRectF(inner.left(), inner.top(), inner.width(), inner.height() * 0.56) : inner;
-    const QString label = QFontMetrics(font).elidedText(qtext(_text.label), Qt::ElideRight,
-                                                        static_cast<int>(inner.width()));
-    p.drawText(top, Qt::AlignHCenter | (twoLines ? Qt::AlignBottom : Qt::AlignVCenter), label);
+    p.drawText(top, Qt::AlignHCenter | (twoLines ? Qt::AlignBottom : Qt::AlignVCenter),
+               QFontMetrics(font).elidedText(qtext(_text.label), Qt::ElideRight,
+                                             static_cast<int>(inner.width())));
     if (twoLines) {
-        QFont small = this->font();
-        small.setPixelSize(10);
-        small.setBold(true);
+        const QFont small = _amountFont();
         p.setFont(small);
         p.drawText(QRectF(inner.left(), top.bottom(), inner.width(), inner.height() - top.height()),
                    Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(small).elidedText(qtext(_text.amount), Qt::ElideRight,
                                                   static_cast<int>(inner.width())));
     }
+}
+
+QRectF SlotTileView::_box() const {
+    // The selected tile grows a little (1.03 compact, 1.015 desktop).
+    const double grow = _selected ? (_kind == Kind::compact ? 0.03 : 0.015) : 0;
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    return box.adjusted(-box.width() * grow / 2, -box.height() * grow / 2, box.width() * grow / 2,
+                        box.height() * grow / 2);
+}
+
+QRectF SlotTileView::_inner(const QRectF& box) {
+    return box.adjusted(4, 2, -4, -2);
+}
+
+QFont SlotTileView::_labelFont(double width) const {
+    QFont font = this->font();
+    if (_kind == Kind::compact) {
+        font.setPixelSize(_text.largeLabel ? 14 : 11);
+        font.setWeight(QFont::Black);
+    } else {
+        font.setPixelSize(15);
+        font.setWeight(_selected ? QFont::Black : QFont::DemiBold);
+    }
+    // A long label shrinks to fit before it is cut.
+    while (font.pixelSize() > kSmallestLabel &&
+           QFontMetrics(font).horizontalAdvance(qtext(_text.label)) > width) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    return font;
+}
+
+QFont SlotTileView::_amountFont() const {
+    QFont small = font();
+    small.setPixelSize(10);
+    small.setBold(true);
+    return small;
+}
+
+QString SlotTileView::shownLabel() const {
+    const double width = _inner(_box()).width();
+    return QFontMetrics(_labelFont(width))
+        .elidedText(qtext(_text.label), Qt::ElideRight, static_cast<int>(width));
+}
+
+QString SlotTileView::shownAmount() const {
+    return QFontMetrics(_amountFont())
+        .elidedText(qtext(_text.amount), Qt::ElideRight, static_cast<int>(_inner(_box()).width()));
+}
+
+int SlotTileView::widthForWholeTexts() const {
+    // The label at the smallest size it shrinks to, and the amount.
+    QFont label = _labelFont(0);
+    label.setPixelSize(kSmallestLabel);
+    const int text = std::max(QFontMetrics(label).horizontalAdvance(qtext(_text.label)),
+                              QFontMetrics(_amountFont()).horizontalAdvance(qtext(_text.amount)));
+    // The box's margins and the label's inset, and a pixel of slack each side.
+    return text + 2 * (3 + 4) + 2;
 }
 
 void SlotTileView::mousePressEvent(QMouseEvent* event) {

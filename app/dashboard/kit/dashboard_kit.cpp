@@ -21,6 +21,7 @@
 #include "ui/widgets/dialog_awaiters.h"
 #include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/ringed_calendar.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -392,7 +393,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QString helpText, Q
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(helpText);
     heading->setObjectName(QStringLiteral("datePickerTitle"));
-    auto* calendar = new QCalendarWidget;
+    auto* calendar = new RingedCalendar;
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
     calendar->setGridVisible(false);
     calendar->setDateRange(first, last);

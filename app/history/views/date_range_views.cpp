@@ -16,6 +16,7 @@
 #include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/ringed_calendar.h"
 
 namespace lumbrisk {
 
@@ -169,7 +170,7 @@ QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> pickHistoryDateRange
         auto* box = new QVBoxLayout;
         auto* label = new QLabel(heading);
         label->setObjectName(name + QStringLiteral("Heading"));
-        auto* picker = new QCalendarWidget;
+        auto* picker = new RingedCalendar;
         picker->setObjectName(name);
         picker->setGridVisible(false);
         picker->setDateRange(_qdate(span.first), _qdate(span.last));

@@ -147,13 +147,13 @@ public:
                               Qt::AlignLeft, QString::fromUtf8(kPendingText));
         }
 
-        const QColor pillColour = balance > 0 ? _colours.accent : kClearedGreen;
-        QColor fill = pillColour;
-        fill.setAlpha(36);
+        const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
+        const PartyPillColours pillColours = partyAmountPillColours(
+            _colours, balance, palette.color(hovered ? QPalette::AlternateBase : QPalette::Base));
         painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
+        painter->setBrush(pillColours.fill);
         painter->drawRoundedRect(pill, 12, 12);
-        painter->setPen(pillColour);
+        painter->setPen(pillColours.text);
         painter->setFont(bold);
         painter->drawText(
             pill.adjusted(kPillPadding / 2, 0, -kPillPadding / 2, 0), Qt::AlignCenter,
@@ -189,6 +189,13 @@ private:
 };
 
 }  // namespace
+
+PartyPillColours partyAmountPillColours(const PartyColours& colours, double balance,
+                                        const QColor& beneath) {
+    const QColor colour = balance > 0 ? colours.accent : kClearedGreen;
+    const QColor fill = over(colour, 36, beneath);
+    return {fill, readableInk(colour, fill)};
+}
 
 QRect partyAmountPillRect(const QRect& row, const QString& text, const QFont& font) {
     const QRect tile = tileRect(row);

@@ -29,6 +29,16 @@ struct PartyColours {
     QColor muted;
 };
 
+// The amount pill of a party with `balance`: a light tint of the accent
+// (green once nothing is owed) over `beneath`, the row's colour, and the
+// amount in that colour, shaded until it reads at 4.5:1 on the tint.
+struct PartyPillColours {
+    QColor fill;
+    QColor text;
+};
+PartyPillColours partyAmountPillColours(const PartyColours& colours, double balance,
+                                        const QColor& beneath);
+
 // Where a party row (`row`, the view's rectangle of it) draws its amount
 // pill with `text` in `font`: at the right before the deletion action, as
 // wide as the text, never narrower than 86 nor over a third of the row.

@@ -22,6 +22,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/ringed_calendar.h"
 
 namespace lumbrisk {
 namespace {
@@ -231,7 +232,7 @@ BillingDatePickerDialog::BillingDatePickerDialog(const ReportsDatePickRequest& r
     setWindowTitle(qtext(request.helpText));
     QVBoxLayout* layout = dialogColumn(this);
     layout->addWidget(heading(request.helpText));
-    _calendar = new QCalendarWidget;
+    _calendar = new RingedCalendar;
     _calendar->setObjectName(QStringLiteral("calendar"));
     _calendar->setDateRange(toQDate(request.first), toQDate(request.last));
     _calendar->setSelectedDate(toQDate(request.initial));

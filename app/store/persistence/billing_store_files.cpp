@@ -46,17 +46,22 @@ std::optional<fs::path> settleDatabaseFiles(const fs::path& database) {
 }
 
 void keepDatabaseOwnerOnly(const fs::path& database) {
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const fs::path file = withSuffix(database, suffix);
+    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+    const auto takeFromOthers = [others](const fs::path& path, fs::file_type type) {
         std::error_code ec;
-        const fs::file_status status = fs::symlink_status(file, ec);
-        if (ec || status.type() != fs::file_type::regular) {
-            continue;
+        const fs::file_status status = fs::symlink_status(path, ec);
+        if (!ec && status.type() == type && (status.permissions() & others) != fs::perms::none) {
+            fs::permissions(path, others, fs::perm_options::remove, ec);
         }
-        const fs::perms others = fs::perms::group_all | fs::perms::others_all;
-        if ((status.permissions() & others) != fs::perms::none) {
-            fs::permissions(file, others, fs::perm_options::remove, ec);
-        }
+    };
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        takeFromOthers(withSuffix(database, suffix), fs::file_type::regular);
+    }
+    // The start could not make the folder private (another owner then, say);
+    // once the store opens here, it can.
+    const fs::path folder = database.parent_path();
+    if (!folder.empty()) {
+        takeFromOthers(folder, fs::file_type::directory);
     }
 }
 

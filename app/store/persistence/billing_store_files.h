@@ -31,10 +31,10 @@ std::optional<std::filesystem::path> replaceDatabaseKeepingAside(
 // found. Throws std::filesystem::filesystem_error.
 std::optional<std::filesystem::path> settleDatabaseFiles(const std::filesystem::path& database);
 
-// Takes every permission from group and others on the database and its
-// journal files (business data is the owner's alone); a file this user may
-// only read stays so. The journal files SQLite makes later take the
-// database's mode. Errors are ignored.
+// Takes every permission from group and others on the database, its
+// journal files and its folder (business data is the owner's alone); a file
+// this user may only read stays so. The journal files SQLite makes later
+// take the database's mode. Errors are ignored.
 void keepDatabaseOwnerOnly(const std::filesystem::path& database);
 
 }  // namespace lumbrisk

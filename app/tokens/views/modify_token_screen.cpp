@@ -13,8 +13,8 @@
 #include "tokens/views/token_line_fields.h"
 #include "ui/base/qt_text.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -84,9 +84,9 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
 
     _fields = new TokenLineFields;
     layout->addWidget(_fields);
-    auto* add =
-        new QPushButton(glyphIcon(QStringLiteral("+")), QStringLiteral("Add to Modification"));
+    auto* add = new QPushButton(QStringLiteral("Add to Modification"));
     add->setObjectName(QStringLiteral("addToModification"));
+    setTextColourGlyph(add, QStringLiteral("+"));
     layout->addWidget(add);
 
     QVBoxLayout* pendingLayout = nullptr;
@@ -111,10 +111,10 @@ ModifyTokenScreen::ModifyTokenScreen(std::shared_ptr<TokenEntry> tokenToModify,
     layout->addStretch(1);
 
     body()->addWidget(makeTokenScroll(column, 820, QMargins(16, 16, 16, 16)), 1);
-    _save =
-        new QPushButton(glyphIcon(QStringLiteral("\u2714")), QStringLiteral("Save Modification"));
+    _save = new QPushButton(QStringLiteral("Save Modification"));
     _save->setObjectName(QStringLiteral("saveModification"));
     setRole(_save, "primary");
+    setTextColourGlyph(_save, QStringLiteral("\u2714"));
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(16, 8, 16, 16);
     bottom->addWidget(_save);

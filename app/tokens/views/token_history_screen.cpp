@@ -8,6 +8,7 @@
 #include "ui/base/qt_text.h"
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -177,10 +178,10 @@ QWidget* TokenHistoryScreen::_buildDateCard(const TokenHistoryRow& row) {
     layout->addLayout(top);
     layout->addLayout(figures);
     if (!closed) {
-        auto* close =
-            new QPushButton(glyphIcon(QStringLiteral("lock")), QStringLiteral("Close This Cycle"));
+        auto* close = new QPushButton(QStringLiteral("Close This Cycle"));
         close->setObjectName(QStringLiteral("closeThisCycle"));
         setRole(close, "primary");
+        setTextColourGlyph(close, QStringLiteral("lock"));
         const std::string key = row.dateKey;
         connect(close, &QPushButton::clicked, this,
                 [this, key] { detach(_controller->_confirmCloseDateCycle(key)); });
@@ -272,12 +273,13 @@ QWidget* TokenHistoryScreen::_buildTokenCard(const TokenHistoryRow& row) {
     }
 
     auto* buttons = new QHBoxLayout;
-    auto* modify = new QPushButton(glyphIcon(QStringLiteral("\u270E")), QStringLiteral("Modify"));
+    auto* modify = new QPushButton(QStringLiteral("Modify"));
     modify->setObjectName(QStringLiteral("modifyToken"));
+    setTextColourGlyph(modify, QStringLiteral("\u270E"));
     modify->setEnabled(!voided && !closed);
-    auto* reprint =
-        new QPushButton(glyphIcon(QStringLiteral("\U0001F5A8")), QStringLiteral("Reprint"));
+    auto* reprint = new QPushButton(QStringLiteral("Reprint"));
     reprint->setObjectName(QStringLiteral("reprintToken"));
+    setTextColourGlyph(reprint, QStringLiteral("\U0001F5A8"));
     reprint->setEnabled(!voided);
     buttons->addWidget(modify, 1);
     buttons->addWidget(reprint, 1);

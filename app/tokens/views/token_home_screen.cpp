@@ -24,6 +24,7 @@
 #include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -70,12 +71,13 @@ HomePage::HomePage(TokenModeEnvironment environment, QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     _fields = new TokenLineFields;
     layout->addWidget(_fields);
-    _generate =
-        new QPushButton(glyphIcon(QStringLiteral("\U0001F5A8")), QStringLiteral("Generate Token"));
+    _generate = new QPushButton(QStringLiteral("Generate Token"));
     _generate->setObjectName(QStringLiteral("generateToken"));
     setRole(_generate, "primary");
-    _add = new QPushButton(glyphIcon(QStringLiteral("+")), QStringLiteral("Add to Token"));
+    setTextColourGlyph(_generate, QStringLiteral("\U0001F5A8"));
+    _add = new QPushButton(QStringLiteral("Add to Token"));
     _add->setObjectName(QStringLiteral("addToToken"));
+    setTextColourGlyph(_add, QStringLiteral("+"));
     layout->addWidget(_generate);
     layout->addWidget(_add);
 

@@ -10,9 +10,9 @@
 #include "ui/widgets/brand_mark.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/focus_kit.h"
-#include "ui/widgets/glyph_icon.h"
 #include "ui/widgets/layout_parts.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -32,14 +32,14 @@ TokenModeSelectionScreen::TokenModeSelectionScreen(TokenModeEnvironment environm
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(16);
     layout->addWidget(makeBrandMark(QStringLiteral("tokenModeLogo"), 180), 0, Qt::AlignHCenter);
-    _tokenMode = new QPushButton(glyphIcon(QStringLiteral("\u2261")),
-                                 QStringLiteral("Token Mode (No Printer)"));
+    _tokenMode = new QPushButton(QStringLiteral("Token Mode (No Printer)"));
     _tokenMode->setObjectName(QStringLiteral("tokenModeButton"));
     setRole(_tokenMode, "primary");
+    setTextColourGlyph(_tokenMode, QStringLiteral("\u2261"));
     _tokenMode->setMinimumHeight(48);
-    _tokenOff = new QPushButton(glyphIcon(QStringLiteral("lockOpen")),
-                                QStringLiteral("Token OFF (No Printer)"));
+    _tokenOff = new QPushButton(QStringLiteral("Token OFF (No Printer)"));
     _tokenOff->setObjectName(QStringLiteral("tokenOffButton"));
+    setTextColourGlyph(_tokenOff, QStringLiteral("lockOpen"));
     _tokenOff->setMinimumHeight(48);
     layout->addWidget(_tokenMode);
     layout->addWidget(_tokenOff);

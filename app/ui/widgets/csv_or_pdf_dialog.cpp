@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/text_colour_glyph.h"
 #include "ui/widgets/theme.h"
 
 namespace lumbrisk {
@@ -23,11 +23,13 @@ CsvOrPdfDialog::CsvOrPdfDialog(QLabel* heading, const QString& text, QWidget* pa
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    auto* csv = new QPushButton(glyphIcon(QStringLiteral("▦")), QStringLiteral("CSV"));
+    auto* csv = new QPushButton(QStringLiteral("CSV"));
     csv->setObjectName(QStringLiteral("csvButton"));
-    auto* pdf = new QPushButton(glyphIcon(QStringLiteral("▤")), QStringLiteral("PDF"));
+    setTextColourGlyph(csv, QStringLiteral("▦"));
+    auto* pdf = new QPushButton(QStringLiteral("PDF"));
     pdf->setObjectName(QStringLiteral("pdfButton"));
     setRole(pdf, "primary");
+    setTextColourGlyph(pdf, QStringLiteral("▤"));
     row->addWidget(cancel);
     row->addWidget(csv);
     row->addWidget(pdf);
