@@ -22,6 +22,7 @@
 #include "ui/widgets/key_road.h"
 
 #include "support/event_loop.h"
+#include "support/paced_keys.h"
 #include "support/task_runner.h"
 
 namespace lumbrisk::testing {
@@ -63,21 +64,22 @@ TEST(AdminPinDialogView, WrongThenLockedThenRight) {
     dialog.show();
     EXPECT_EQ(dialog.findChild<QLabel*>("adminPinReason")->text(), "Required to delete product.");
     QLineEdit* pin = dialog.pinField()->edit();
-    QTest::keyClicks(pin, "12a34");
+    testing::PacedKeys keys;
+    keys.typeInto(pin, "12a34");
     EXPECT_EQ(pin->text(), "1234");  // digits only
     // Checked, the field's text is overwritten where it is stored (a copy
     // taken before shares that storage) and the field is empty: the next
     // PIN is typed anew.
     QString typed = pin->text();
-    QTest::keyClick(pin, Qt::Key_Return);
+    keys.pressInto(pin, Qt::Key_Return);
     spinUntil([&] { return !dialog.isBusy(); }, std::chrono::seconds(10));
     EXPECT_EQ(dialog.findChild<QLabel*>("adminPinError")->text(), "Wrong PIN");
     EXPECT_EQ(pin->text(), "");
     EXPECT_TRUE(overwritten(typed));
     grabIfAsked(&dialog, QStringLiteral("admin_pin_wrong"));
-    QTest::keyClicks(pin, "5678");
+    keys.typeInto(pin, "5678");
     typed = pin->text();
-    QTest::keyClick(pin, Qt::Key_Enter);
+    keys.pressInto(pin, Qt::Key_Enter);
     spinUntil([&] { return !dialog.isBusy(); }, std::chrono::seconds(10));
     EXPECT_EQ(dialog.findChild<QLabel*>("adminPinError")->text(),
               "Too many wrong PINs. Try again in 1 min.");
@@ -175,8 +177,10 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
         },
         KeyReach::windowAndAbove, &probe);
     EXPECT_FALSE(shown->isWindow());
+    // A person's PIN: 60 ms a key, its Enter too.
+    testing::PacedKeys keys;
     for (const Qt::Key key : {Qt::Key_2, Qt::Key_4, Qt::Key_6, Qt::Key_8}) {
-        QTest::keyClick(screen.windowHandle(), key);
+        keys.pressInto(screen.windowHandle(), key);
     }
     ASSERT_EQ(runs.size(), 4u);
     const auto keeps = [](const KeyRun& run) {
@@ -190,7 +194,7 @@ TEST(AdminPinDialogView, APinTypedAsThePromptComesUpReachesItsField) {
     }
     ASSERT_NE(KeyRoad::runNow(), nullptr);
     EXPECT_FALSE(keeps(*KeyRoad::runNow()));
-    QTest::keyClick(screen.windowHandle(), Qt::Key_Return);
+    keys.pressInto(screen.windowHandle(), Qt::Key_Return);
     spinUntil([&] { return shown.isNull() || !shown->isVisible(); }, std::chrono::seconds(10));
     EXPECT_EQ(entries, (std::vector<std::string>{"2468"}));
     if (shown) {
@@ -216,9 +220,10 @@ TEST(AdminPinRecoveryDialogView, FormChecksStayLocalAndTheServiceTextShows) {
               "Account session was not found. Enter the owner email manually.");
     dialog.emailField()->edit()->setText("owner@shop.in");
     dialog.passwordField()->edit()->setText("secret");
-    QTest::keyClicks(dialog.newPinField()->edit(), "2468");
-    QTest::keyClicks(dialog.confirmField()->edit(), "2469");
-    QTest::keyClick(dialog.confirmField()->edit(), Qt::Key_Return);
+    testing::PacedKeys keys;
+    keys.typeInto(dialog.newPinField()->edit(), "2468");
+    keys.typeInto(dialog.confirmField()->edit(), "2469");
+    keys.pressInto(dialog.confirmField()->edit(), Qt::Key_Return);
     spinUntil([&] { return !dialog.isBusy(); }, std::chrono::seconds(10));
     EXPECT_EQ(dialog.errorText(), "Admin PIN confirmation does not match.");
     EXPECT_EQ(calls, 0);

@@ -366,6 +366,10 @@ TEST_F(RunKeysTest, AnEnterLateBehindARunIsThatRunsWhereverItWasTyped) {
                 // code in a name; its Enter is the place's own.
                 const bool stays =
                     typed == Typed::shortValue || (typed == Typed::unknown && place.nameField);
+                // A short word and its Enter at a scanner's own pace are a
+                // scan on a button.
+                const bool ownPaceShort =
+                    typed == Typed::shortValue && late <= kScannerOwnGapMs && place.bills;
                 if (dialog && !stays) {
                     EXPECT_EQ(topDialog(), dialog) << "the Enter answered the dialog";
                 }
@@ -378,7 +382,7 @@ TEST_F(RunKeysTest, AnEnterLateBehindARunIsThatRunsWhereverItWasTyped) {
                     }
                 }
                 if (place.bills) {
-                    EXPECT_EQ(pressed > 0, typed == Typed::shortValue)
+                    EXPECT_EQ(pressed > 0, typed == Typed::shortValue && !ownPaceShort)
                         << "only a person's Enter presses the button";
                 }
                 closeDialogs();

@@ -3,6 +3,7 @@
 // its own after a pause) × the state of the page → where the key went and
 // what landed. A scan is never lost, glued to other text, taken as an answer
 // or given another entry's quantity.
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "async/detach.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
@@ -692,6 +695,9 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
         // By typed value, fast then by a person at 150 ms.
         Outcome fast[3];
         Outcome slow[3];
+        // The short value at a scanner's own pace, where it differs from
+        // fast.
+        std::optional<Outcome> ownShort = {};
     };
 
     int pressed = 0;
@@ -817,7 +823,9 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
          {{teaBread, "", false, "Bread added to"},
           {tea, "", false, "*" + notFound},
           {tea, "", true, ""}},
-         {{tea, "", true, ""}, {tea, "", true, ""}, {tea, "", true, ""}}},
+         {{tea, "", true, ""}, {tea, "", true, ""}, {tea, "", true, ""}},
+         // A short word at a scanner's own pace presses nothing.
+         Outcome{tea, "", false, ""}},
     };
 
     const std::int64_t paces[] = {2, 35, 40, 50, 150};
@@ -847,7 +855,10 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
                     }
                 }
                 QCoreApplication::processEvents();
-                const Outcome& want = (pace <= kScannerKeyGapMs ? place.fast : place.slow)[typed];
+                const Outcome& want =
+                    typed == shortValue && pace <= kScannerOwnGapMs && place.ownShort
+                        ? *place.ownShort
+                        : (pace <= kScannerKeyGapMs ? place.fast : place.slow)[typed];
                 const auto stars = [&value](std::string text) {
                     if (const auto at = text.find('*'); at != std::string::npos) {
                         text.replace(at, 1, value);
@@ -887,6 +898,422 @@ TEST_F(BillingPageKeyTableTest, WhatWasTypedDecidesAtEveryPace) {
                 spinEventLoop();
             }
         }
+    }
+}
+
+// The content rule at its edges, as a table: codes of every barcode length
+// into every amount field (a value as long as an EAN-8 stays the field's, no
+// amount has ten digits before its point), a person's short number at 30 ms a
+// key and slower in a name or a search and a scanner's there, and a scan into
+// every calendar. `holds` is what the place holds after the keys, before
+// anything over the page closes ("(gone)" when its dialog went).
+TEST_F(BillingPageKeyTableTest, WhatARunHoldsAndHowFastItCameDecideAtTheEdges) {
+    using P = BillingPage;
+    struct EdgeCase {
+        std::string name;
+        std::function<void(P&)> open;
+        const char* field;
+        std::string keys;
+        std::int64_t gapMs;
+        std::string holds;
+        Lines lines;
+        // The start of the message shown, "" for none.
+        std::string message;
+        std::int64_t slot = 1;
+        // More to check once the keys are typed, before the dialogs close.
+        std::function<void(P&)> check = {};
+        // Opened over an empty bill (the billing date changes only then).
+        bool emptyBill = false;
+    };
+    std::optional<std::optional<BillingProductRef>> chosenPack;
+    const auto shownField = [](const char* name) -> QLineEdit* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QLineEdit* edit : top->findChildren<QLineEdit*>(name)) {
+                if (edit->isVisible()) {
+                    return edit;
+                }
+            }
+        }
+        return nullptr;
+    };
+    const auto focusField = [shownField](const char* name, bool selectAll) {
+        return [shownField, name, selectAll](P&) {
+            QLineEdit* field = shownField(name);
+            ASSERT_NE(field, nullptr) << name;
+            field->setFocus();
+            if (selectAll) {
+                field->selectAll();
+            }
+        };
+    };
+    const auto then = [](std::function<void(P&)> first, std::function<void(P&)> second) {
+        return [first, second](P& page) {
+            first(page);
+            if (!::testing::Test::HasFatalFailure()) {
+                second(page);
+            }
+        };
+    };
+    const auto splitDialog = [this](P&) {
+        this->press(Qt::Key_F9);
+        auto* paid = waitForDialog<QDialog>("paidPaymentDialog");
+        ASSERT_NE(paid, nullptr);
+        paid->findChild<QAbstractButton*>("upiButton")->click();
+        ASSERT_NE(waitForDialog<QDialog>("upiSplitDialog"), nullptr);
+    };
+    const auto creditDialog = [this](P&) {
+        this->press(Qt::Key_F10);
+        ASSERT_NE(waitForDialog<QDialog>("creditBillDialog"), nullptr);
+    };
+    const auto packPicker = [&chosenPack](P& page) {
+        BillingProduct loose = *stockProduct("l1", "Loose Rice", 60, "", 0);
+        loose.stockMode = "loose";
+        const std::vector<BillingProductRef> sources{
+            stockProduct("b2", "Rice Sack", 2400, "8900000000050", 10),
+            stockProduct("b1", "Rice Bag", 1200, "8900000000025", 10)};
+        auto picking = pickPackInto(&chosenPack, &page,
+                                    std::make_shared<const BillingProduct>(loose), sources);
+        detach(std::move(picking));
+        ASSERT_NE(waitForDialog<LooseSourcePickerDialog>("looseSourcePickerDialog"), nullptr);
+    };
+    const auto slotSettings = [this](P&) {
+        this->press(Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_NE(waitForDialog<QDialog>("slotSettingsDialog"), nullptr);
+    };
+    const auto section = [this](int index) {
+        return [this, index](P&) {
+            this->press(static_cast<Qt::Key>(Qt::Key_1 + index), Qt::ControlModifier);
+            ASSERT_TRUE(
+                spinUntil([&] { return this->controller().selectedSectionIndex() == index; },
+                          std::chrono::seconds(5)));
+            spinEventLoop();
+        };
+    };
+    const auto noField = [](P&) {};
+
+    std::vector<EdgeCase> cases;
+    const std::string notFound = "No exact product or barcode found";
+    const std::string goBack = "Go back to the Billing page to scan products.";
+
+    // Amount fields: what each holds at first and how it is reached.
+    struct AmountPlace {
+        const char* name;
+        std::function<void(P&)> open;
+        const char* field;
+        std::string held;
+        // QTY's longest value has seven characters: an EAN-8 is no quantity.
+        bool takesEight;
+    };
+    const AmountPlace amounts[] = {
+        {"Cash paid", splitDialog, "cashField", "0", true},
+        {"the credit bill's paid now", creditDialog, "paidNowField", "", true},
+        {"the bill's discount", noField, "discountField", "", true},
+        {"the entry's rate", noField, "billingRateField", "", true},
+        {"QTY", noField, "entryQuantityField", "1", false},
+    };
+    const std::pair<std::string, const char*> codes[] = {{kKiwiEight, "Kiwi Eight"},
+                                                         {kKiwiTen, "Kiwi Ten"},
+                                                         {kKiwiTwelve, "Kiwi Twelve"},
+                                                         {kBread, "Bread"}};
+    for (const AmountPlace& place : amounts) {
+        for (const auto& [code, product] : codes) {
+            const bool stays = code.size() == 8 && place.takesEight;
+            cases.push_back({std::string(place.name) + ", " + code + " scanned",
+                             then(place.open, focusField(place.field, true)), place.field, code, 2,
+                             stays ? code : place.held,
+                             stays ? Lines{{"Tea", 1}} : Lines{{"Tea", 1}, {product, 1}}, ""});
+        }
+    }
+
+    // Over a section with no counter in sight (the day close over Reports)
+    // such a code is named, and the field keeps what it held.
+    const auto dayClose = [this](P&) {
+        auto* opener = findVisible<QAbstractButton>(this->_screen, "dayCloseButton");
+        ASSERT_NE(opener, nullptr);
+        QTimer::singleShot(0, opener, [opener] { opener->click(); });
+        ASSERT_NE(waitForDialog<QDialog>("dayCloseDialog"), nullptr);
+    };
+    for (const auto& [code, product] : codes) {
+        const bool stays = code.size() == 8;
+        cases.push_back({std::string("the day close's opening cash, ") + code + " scanned",
+                         then(then(section(7), dayClose), focusField("openingCash", true)),
+                         "openingCash", code, 2, stays ? code : "0", Lines{{"Tea", 1}},
+                         stays ? "" : goBack});
+    }
+
+    // Names and searches keep a person's short number; a scanner's names the
+    // product (where the counter is under them) or stays (a search of
+    // another section).
+    struct TextPlace {
+        const char* name;
+        std::function<void(P&)> open;
+        const char* field;
+        std::string held;
+        // A scanner's "120" is the counter's next entry there.
+        bool scanIsEntry;
+    };
+    const TextPlace texts[] = {
+        {"the pack search", packPicker, "looseSourceSearch", "", true},
+        {"the borrower's name", creditDialog, "nameField", "", true},
+        {"a section name", slotSettings, "sectionNameField", "Bill", true},
+        {"Products' search", section(3), "productSearch", "", false},
+    };
+    for (const TextPlace& place : texts) {
+        for (const std::string& value : {kGammaLoose, kGammaHalf}) {
+            for (const std::int64_t pace : {30, 40, 60, 150}) {
+                cases.push_back({std::string(place.name) + ", a person's " + value + " at " +
+                                     std::to_string(pace) + " ms",
+                                 then(place.open, focusField(place.field, true)), place.field,
+                                 value, pace, value, Lines{{"Tea", 1}}, ""});
+            }
+        }
+        cases.push_back(
+            {std::string(place.name) + ", a scanner's 120",
+             then(place.open, focusField(place.field, true)), place.field, kGammaLoose, 2,
+             place.scanIsEntry ? place.held : kGammaLoose,
+             place.scanIsEntry ? Lines{{"Tea", 1}, {"Gamma Loose", 1}} : Lines{{"Tea", 1}}, ""});
+    }
+
+    // Calendars take no typed date: a scan is the next entry where the page
+    // is under it, else named; the calendar keeps its day and stays open. A
+    // person's Enter picks the day the calendar had.
+    std::vector<std::pair<QDate, QDate>> picks;
+    const auto noteDays = [&picks](QDialog* shown) {
+        for (auto* calendar : shown->findChildren<QCalendarWidget*>()) {
+            const QDate before = calendar->selectedDate();
+            calendar->setProperty("dayBefore", before);
+            QObject::connect(calendar, &QCalendarWidget::activated, calendar,
+                             [&picks, before](QDate day) { picks.emplace_back(before, day); });
+        }
+    };
+    const auto calendarKeeps = [&picks](const char* dialog, bool stays) {
+        return [&picks, dialog, stays](P&) {
+            auto* shown = openDialog<QDialog>(dialog);
+            if (stays) {
+                EXPECT_NE(shown, nullptr) << "the scan picked the date";
+            }
+            for (auto* calendar :
+                 shown ? shown->findChildren<QCalendarWidget*>() : QList<QCalendarWidget*>{}) {
+                EXPECT_EQ(calendar->property("dayBefore").toDate(), calendar->selectedDate());
+            }
+            for (const auto& [before, picked] : picks) {
+                EXPECT_EQ(before, picked) << "picked a typed date";
+            }
+        };
+    };
+    const auto opensCalendar = [noteDays](const char* opener, const char* dialog) {
+        return [noteDays, opener, dialog](P&) {
+            QAbstractButton* button = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                for (auto* each : top->findChildren<QAbstractButton*>(opener)) {
+                    button = each->isVisible() ? each : button;
+                }
+            }
+            ASSERT_NE(button, nullptr) << opener;
+            QTimer::singleShot(0, button, [button] { button->click(); });
+            auto* shown = waitForDialog<QDialog>(dialog);
+            ASSERT_NE(shown, nullptr);
+            spinEventLoop();
+            noteDays(shown);
+            auto* first = shown->findChild<QCalendarWidget*>();
+            ASSERT_NE(first, nullptr);
+            first->setFocus();
+        };
+    };
+    const auto purchaseSlot = [this](P& page) {
+        run(page.controller().handleSlotTap(-1));
+        spinEventLoop();
+        auto* invoice = findVisible<QAbstractButton>(&page, "purchaseInvoiceDateButton");
+        if (!invoice) {
+            auto* toggle = findVisible<QAbstractButton>(&page, "purchaseDetailsToggle");
+            ASSERT_NE(toggle, nullptr);
+            toggle->click();
+            spinEventLoop();
+        }
+    };
+    const auto billingDate = [this](P&) { this->press(Qt::Key_D, Qt::ControlModifier); };
+    struct CalendarPlace {
+        const char* name;
+        std::function<void(P&)> open;
+        const char* dialog;
+        Lines lines;
+        std::string message;
+        std::int64_t slot;
+        bool emptyBill = false;
+    };
+    const CalendarPlace calendars[] = {
+        {"the billing date's picker",
+         [billingDate, noteDays](P& page) {
+             billingDate(page);
+             auto* shown = waitForDialog<QDialog>("datePickerDialog");
+             ASSERT_NE(shown, nullptr);
+             noteDays(shown);
+         },
+         "datePickerDialog",
+         {{"Bread", 1}},
+         "",
+         1,
+         true},
+        {"the purchase's invoice date",
+         then(purchaseSlot, opensCalendar("purchaseInvoiceDateButton", "purchaseDatePicker")),
+         "purchaseDatePicker",
+         {{"Bread", 1}},
+         "",
+         -1},
+        {"the bills' date range",
+         then(section(1), opensCalendar("billsDateRangeButton", "historyRangePicker")),
+         "historyRangePicker",
+         {{"Tea", 1}},
+         goBack,
+         1},
+        {"the reports' date",
+         then(section(7), opensCalendar("toDate", "datePickerDialog")),
+         "datePickerDialog",
+         {{"Tea", 1}},
+         goBack,
+         1},
+    };
+    for (const CalendarPlace& place : calendars) {
+        EdgeCase c{std::string(place.name) + ", a scan",
+                   place.open,
+                   nullptr,
+                   kBread,
+                   2,
+                   "",
+                   place.lines,
+                   place.message,
+                   place.slot};
+        c.check = calendarKeeps(place.dialog, true);
+        c.emptyBill = place.emptyBill;
+        // A person's digits move no day either: Enter picks the day the
+        // calendar had.
+        EdgeCase typed = c;
+        typed.name = std::string(place.name) + ", a person's 15";
+        typed.keys = "15";
+        typed.gapMs = 150;
+        typed.lines = place.slot == 1 && !place.emptyBill ? Lines{{"Tea", 1}} : Lines{};
+        typed.message.clear();
+        typed.check = calendarKeeps(place.dialog, false);
+        cases.push_back(std::move(c));
+        cases.push_back(std::move(typed));
+    }
+
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosenPack.reset();
+        picks.clear();
+        // A saved bill, so Bills shows its filters.
+        BillingPage& page = openPage(
+            c.emptyBill ? std::vector<BillItemRef>{}
+                        : std::vector<BillItemRef>{billLine("Tea", 1, 12)},
+            [](BillingStoreSnapshot& snapshot) {
+                snapshot.bills = {savedBill("b1", 1, Timestamp::local(2026, 3, 10, 9, 0, 0))};
+            });
+        const QPointer<BillingPage> shown(&page);
+        c.open(page);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        const QPointer<QLineEdit> field = c.field ? shownField(c.field) : nullptr;
+        pause();
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            _keyClockMs += i == 0 ? 0 : c.gapMs;
+            QTest::keyClick(keysNow(), c.keys[i]);
+        }
+        _keyClockMs += c.gapMs;
+        QTest::keyClick(keysNow(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        spinEventLoop();
+        if (c.field) {
+            EXPECT_EQ(field ? field->text().toStdString() : std::string("(gone)"), c.holds);
+        }
+        if (c.check) {
+            c.check(page);
+        }
+        const std::string message = snack();
+        for (int i = 0; i < 5; ++i) {
+            for (QWidget* top : shownLayers()) {
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+                    dialog->reject();
+                }
+            }
+            spinEventLoop();
+        }
+        backToWindow();
+        if (shown) {
+            settle(page);
+        }
+        ASSERT_TRUE(
+            spinUntil([&] { return !controller().isMutatingDraft(); }, std::chrono::seconds(30)));
+        spinEventLoop();
+        EXPECT_EQ(linesOf(c.slot), c.lines);
+        if (c.message.empty()) {
+            EXPECT_EQ(message.find(notFound), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        }
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
+// The admin PIN prompt checks a person's PIN of any length at any pace, and
+// refuses a run at a scanner's own pace, short or long, without checking it.
+TEST_F(BillingPageKeyTableTest, TheAdminPinPromptChecksAPersonsPinAndNoScan) {
+    const struct {
+        std::string pin;
+        std::string typed;
+        std::int64_t gapMs;
+        std::int64_t enterMs;
+        bool checked;
+    } cases[] = {
+        {"2468", "2468", 20, 20, true},
+        {"24682468", "24682468", 20, 20, true},
+        {"24682468", "24682468", 35, 35, true},
+        {"24682468", "24682468", 50, 50, true},
+        {"24682468", "24682468", 60, 60, true},
+        {"2468246813", "2468246813", 35, 35, true},
+        {"2468246813", "2468246813", 50, 300, true},
+        // Scanned: not checked, though the code is the PIN.
+        {"1200", "1200", 2, 2, false},
+        {"2468", "120", 2, 2, false},
+        {"2468", "1234567", 2, 10, false},
+        {"24682468", "24682468", 2, 2, false},
+        {"2468", "8900000000002", 2, 150, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + " at " + std::to_string(c.gapMs) + ", Enter after " +
+                     std::to_string(c.enterMs) + " (PIN " + c.pin + ")");
+        app().settings.setBool("billingAdminEnabled", true);
+        app().settings.setString("billingAdminPin", c.pin);
+        openPage({billLine("Tea", 1, 12)});
+        press(Qt::Key_6, Qt::ControlModifier);
+        auto* prompt = waitForDialog<QDialog>("adminPinDialog");
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(spinUntil([] { return pinFieldNow() != nullptr; }, std::chrono::seconds(5)));
+        pause();
+        for (std::size_t i = 0; i < c.typed.size(); ++i) {
+            _keyClockMs += i == 0 ? 0 : c.gapMs;
+            QTest::keyClick(keysNow(), c.typed[i]);
+        }
+        _keyClockMs += c.enterMs;
+        QTest::keyClick(keysNow(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (c.checked) {
+            EXPECT_TRUE(spinUntil([this] { return controller().selectedSectionIndex() == 5; },
+                                  std::chrono::seconds(10)));
+        } else {
+            spinEventLoop();
+            ASSERT_NE(openDialog<QDialog>("adminPinDialog"), nullptr) << "checked";
+            EXPECT_EQ(pinFieldNow()->text(), "");
+            EXPECT_EQ(prompt->findChild<QLabel*>("adminPinError")->text(), "") << "checked";
+            const auto* named = prompt->findChild<QLabel*>("snackBar");
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->text(), "Scanned code ignored. Type the PIN.");
+            EXPECT_EQ(controller().selectedSectionIndex(), 0);
+        }
+        _host.reset();
+        spinEventLoop();
     }
 }
 

@@ -37,6 +37,12 @@ inline const std::string kGammaLoose = "120";
 inline const std::string kGammaHalf = "1200";
 inline const std::string kGammaCrate = "12000";
 inline const std::string kDeltaNote = "500";
+// Codes of the other barcode lengths: EAN-8, a 10-digit code and UPC-A.
+// An amount field takes an EAN-8 as a value; no amount has ten digits
+// before its point.
+inline const std::string kKiwiEight = "96385074";
+inline const std::string kKiwiTen = "4006381333";
+inline const std::string kKiwiTwelve = "036000291452";
 
 // What an open bill holds: each line's name and quantity, in order.
 using Lines = std::vector<std::pair<std::string, std::int64_t>>;
@@ -58,7 +64,8 @@ protected:
     std::int64_t _keyClockMs = 1'000'000;
 
     // Billing Mode over Milk, Bread and Tea (13-digit codes), loose goods
-    // with short codes and a supplier, with `lines` open on slot 1. Only the test's own steps end
+    // with short codes, goods with codes of 8, 10 and 12 digits and a
+    // supplier, with `lines` open on slot 1. Only the test's own steps end
     // the pause that tells the page nobody is typing. `more` adds to what is stored.
     BillingPage& openPage(std::vector<BillItemRef> lines = {},
                           const std::function<void(BillingStoreSnapshot&)>& more = {},
@@ -72,7 +79,10 @@ protected:
                              stockProduct("p4", "Gamma Loose", 20, kGammaLoose, 5000),
                              stockProduct("p5", "Gamma Half", 150, kGammaHalf, 5000),
                              stockProduct("p6", "Gamma Crate", 1400, kGammaCrate, 5000),
-                             stockProduct("p7", "Delta Note", 10, kDeltaNote, 5000)};
+                             stockProduct("p7", "Delta Note", 10, kDeltaNote, 5000),
+                             stockProduct("p8", "Kiwi Eight", 8, kKiwiEight, 5000),
+                             stockProduct("p9", "Kiwi Ten", 10, kKiwiTen, 5000),
+                             stockProduct("p10", "Kiwi Twelve", 12, kKiwiTwelve, 5000)};
         BillingParty metro;
         metro.id = "s1";
         metro.name = "Metro";

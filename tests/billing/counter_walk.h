@@ -427,6 +427,9 @@ private:
     // Milliseconds between a scan's keys: a few for a scanner, 30 to 50
     // for a slow keyboard wedge.
     int _scanGapMs = 2;
+    // The next scan comes at a scanner's own pace (a PIN prompt may take
+    // it: a slower run there is a person's PIN).
+    bool _ownPaceScan = false;
     // Milliseconds the next scan's Enter comes after its last digit when
     // held up (sent apart from the digits, a loaded machine); 0: at the
     // scan's pace. Drawn from a generator of its own, so the walk's other

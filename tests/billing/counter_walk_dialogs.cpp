@@ -182,6 +182,8 @@ bool CounterWalkTest::_adminPrompt(QDialog* prompt) {
         const WalkProduct& product =
             kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
         pause();
+        // At a scanner's own pace: a slower run there is a person's PIN.
+        _scanGapMs = 2;
         scanKeys(product.code);
         if (field && !field->text().isEmpty()) {
             _model.stepFault += "the PIN field holds " + std::to_string(field->text().size()) +

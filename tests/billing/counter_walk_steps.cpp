@@ -263,6 +263,14 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
             ? (product.empty() ? std::uniform_int_distribution<int>(100, 300)(_paceRandom)
                                : std::uniform_int_distribution<int>(60, 1000)(_paceRandom))
             : 0;
+    // A code shorter than a barcode is a scan off the product field only at
+    // a scanner's own pace, its Enter too: the scanner types it so.
+    if (code.size() < static_cast<std::size_t>(kBarcodeMinLength)) {
+        _scanGapMs = 2;
+        _enterLateMs = 0;
+    } else if (_ownPaceScan) {
+        _scanGapMs = 2;
+    }
     _log(
         "scan " + code + (product.empty() ? " (names nothing)" : " (" + product + ")") +
         (_scanGapMs > 2 ? " at 30-50 ms a key" : "") +

@@ -357,7 +357,9 @@ void CounterWalkTest::_toolDialog() {
         // The first keys reach the window, the rest the tool's dialog.
         const int first = std::uniform_int_distribution<int>(
             1, static_cast<int>(product.code.size()) - 1)(_random);
+        _ownPaceScan = true;
         _scanCode(product.code, first, 0, first);
+        _ownPaceScan = false;
     }
     spinEventLoop(2);
     // Some tools read the store or ask first: the dialog may come a little

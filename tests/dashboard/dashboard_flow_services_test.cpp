@@ -14,6 +14,7 @@
 
 #include "dashboard/dashboard_screen_support.h"
 #include "dashboard/dashboard_test_records.h"
+#include "support/paced_keys.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -108,8 +109,10 @@ TEST_F(DashboardFlowsTest, AdminEntryAsksThePinFirstAndChecksItThroughAdminContr
     EXPECT_EQ(openDialog("adminSettingsDialog"), nullptr);
     auto* pinDialog = static_cast<AdminPinDialog*>(prompt);
     QLineEdit* pin = pinDialog->pinField()->edit();
-    QTest::keyClicks(pin, "1111");
-    QTest::keyClick(pin, Qt::Key_Return);
+    // A person's PIN: a run at a scanner's pace is refused unchecked.
+    testing::PacedKeys keys;
+    keys.typeInto(pin, "1111");
+    keys.pressInto(pin, Qt::Key_Return);
     // The wrong PIN is counted by Admin Control's lock-out.
     EXPECT_TRUE(
         spinUntil([&] { return screen.context().adminControl->lockout().failures() == 1; }, kWait));

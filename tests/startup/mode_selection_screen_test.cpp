@@ -106,7 +106,8 @@ TEST_F(ModeSelectionScreenTest, TheArrowKeysMoveBetweenTheCards) {
 }
 
 // A scanner's run typed on the mode selection (Billing Mode closed, or not
-// open yet) presses no card with its Enter, also when its Enter comes late:
+// open yet) presses no card with its Enter, also when its Enter comes late
+// behind a code, or when it is a short code typed at a scanner's own pace:
 // the scan is named. A person's Enter opens the focused card, also after a
 // short word typed fast.
 TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
@@ -123,6 +124,12 @@ TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
         {"8900000000002", 2, 300, true},
         {"40063813", 2, 2, true},
         {"4006381333931", 30, 300, true},
+        // Shorter than a barcode: a scanner's at its own pace, Enter too;
+        // a person's at 20 ms a key and slower, or with a late Enter.
+        {"120", 2, 2, true},
+        {"1234567", 15, 15, true},
+        {"120", 2, 40, false},
+        {"1200", 20, 20, false},
         {"123", 40, 40, false},
         {"", 0, 0, false},
     };
@@ -146,8 +153,8 @@ TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
             }
         }
     }
-    EXPECT_EQ(tokenOpened, 2);
-    EXPECT_EQ(billingOpened, 2);
+    EXPECT_EQ(tokenOpened, 4);
+    EXPECT_EQ(billingOpened, 4);
 }
 
 TEST_F(ModeSelectionScreenTest, TheFocusedCardLooksDifferent) {

@@ -14,6 +14,7 @@
 #include "startup/views/pin_setup_screen.h"
 #include "startup/views/pin_verification_dialog.h"
 #include "startup_ui_support.h"
+#include "support/paced_keys.h"
 #include "ui/widgets/form_field.h"
 
 namespace lumbrisk {
@@ -67,10 +68,12 @@ TEST_F(PinScreensTest, SetupStoresTheTrimmedPinAndRestarts) {
     EXPECT_EQ(pin->placeholderText(), "0000");
     EXPECT_EQ(pin->maxLength(), 4);
     EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(pin, " 482");
+    // Typed at a person's pace: a run at a scanner's is refused unchecked.
+    testing::PacedKeys keys;
+    keys.typeInto(pin, " 482");
     EXPECT_EQ(pin->displayText(), QString(4, QChar(kHiddenCharacter)));
-    QTest::keyClicks(findVisible<QLineEdit>(screen, "setupConfirmPinField"), "482 ");
-    QTest::keyClick(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
+    keys.typeInto(findVisible<QLineEdit>(screen, "setupConfirmPinField"), "482 ");
+    keys.pressInto(findVisible<QLineEdit>(screen, "setupConfirmPinField"), Qt::Key_Return);
     EXPECT_EQ(findVisible<QLabel>(screen, "setupPinError")->text(), "PIN must be exactly 4 digits");
 
     pin->setText("4821");
@@ -97,8 +100,9 @@ TEST_F(PinScreensTest, PromptDialogAnswersTrueOnlyAfterAVerifiedPin) {
     EXPECT_EQ(dialog->findChild<QPushButton*>("forgotPinButton")->text(),
               "Forgot PIN? Reset with owner password");
     auto* field = dialog->findChild<QLineEdit*>("pinField");
-    QTest::keyClicks(field, "1111");
-    QTest::keyClick(field, Qt::Key_Return);
+    testing::PacedKeys keys;
+    keys.typeInto(field, "1111");
+    keys.pressInto(field, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return dialog->findChild<QLabel*>("pinError")->text().startsWith("Incorrect"); },
         10000));
@@ -266,14 +270,15 @@ TEST_F(PinScreensTest, AfterAWrongPinTheNextPinIsTypedIntoTheField) {
     auto* field = dialog->findChild<QLineEdit*>("pinField");
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     // Typed where the focus is, as a user would.
-    QTest::keyClicks(QApplication::focusWidget(), "1111");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    testing::PacedKeys keys;
+    keys.typeInto(QApplication::focusWidget(), "1111");
+    keys.pressInto(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return dialog->findChild<QLabel*>("pinError")->text().startsWith("Incorrect"); },
         10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-    QTest::keyClicks(QApplication::focusWidget(), "1234");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    keys.typeInto(QApplication::focusWidget(), "1234");
+    keys.pressInto(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
     EXPECT_TRUE(*answer);
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/clock.h"
 #include "fake_pin_security.h"
@@ -73,11 +74,16 @@ TEST_F(ScansOffTheCounter, TheCoachMarksButtonsTakeNoScan) {
     const auto position = [&] {
         return overlay->card()->findChild<QLabel*>("guidePosition")->text();
     };
+    // A code, its Enter at once or late, and short codes at a scanner's own
+    // pace.
+    const std::pair<const char*, int> scans[] = {{"8900000000002", 2},   {"8900000000002", 150},
+                                                 {"8900000000002", 300}, {"1200", 2},
+                                                 {"1234567", 2},         {"120", 10}};
     for (const char* step : {"1 / 2", "2 / 2"}) {
         SCOPED_TRACE(step);
-        for (const int enterMs : {2, 150, 300}) {
-            SCOPED_TRACE(enterMs);
-            keys.type("8900000000002", 2, enterMs);
+        for (const auto& [code, enterMs] : scans) {
+            SCOPED_TRACE(std::string(code) + " Enter after " + std::to_string(enterMs));
+            keys.type(code, 2, enterMs);
             ASSERT_FALSE(finished);
             EXPECT_EQ(position(), QString::fromLatin1(step));
             EXPECT_EQ(snackBar(), QStringLiteral("Open Billing Mode to scan products."));
@@ -97,10 +103,15 @@ TEST_F(ScansOffTheCounter, ACodeScannedIntoThePinFieldCostsNoAttempt) {
     auto* field = dialog->findChild<QLineEdit*>("pinField");
     auto* error = dialog->findChild<QLabel*>("pinError");
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-    // An EAN-8 and an EAN-13, both longer than a PIN, their Enter at once or
-    // held up behind them: emptied, not checked.
-    for (const char* code : {"12345670", "8900000000002"}) {
-        for (const int enterMs : {2, 150, 300}) {
+    // An EAN-8 and an EAN-13, their Enter at once or held up behind them,
+    // and short codes at a scanner's own pace, Enter too: emptied, not
+    // checked.
+    const std::pair<const char*, int> scans[] = {
+        {"12345670", 2},      {"12345670", 150},      {"12345670", 300},
+        {"8900000000002", 2}, {"8900000000002", 150}, {"8900000000002", 300},
+        {"120", 2},           {"1234567", 2},         {"1234", 15}};
+    for (const auto& [code, enterMs] : scans) {
+        {
             SCOPED_TRACE(std::string(code) + " Enter after " + std::to_string(enterMs));
             keys.type(code, 2, enterMs);
             EXPECT_EQ(field->text(), "");
@@ -116,13 +127,25 @@ TEST_F(ScansOffTheCounter, ACodeScannedIntoThePinFieldCostsNoAttempt) {
     EXPECT_FALSE(error->text().startsWith(QStringLiteral("Incorrect")))
         << error->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-    // The first wrong PIN typed by hand is the first attempt; a PIN typed at
-    // a scanner's pace is still checked.
-    keys.type("1111", 120, 120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !error->text().isEmpty(); }, 10000));
-    EXPECT_EQ(error->text(), QStringLiteral("Incorrect PIN (4 attempts remaining)"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-    keys.type("1234", 2, 2);
+    // A person's PIN is checked at any pace, however long: the field takes
+    // four digits, and each wrong one is an attempt.
+    const struct {
+        const char* pin;
+        int gapMs;
+        const char* error;
+    } typed[] = {{"1111", 120, "Incorrect PIN (4 attempts remaining)"},
+                 {"1111", 20, "Incorrect PIN (3 attempts remaining)"},
+                 {"11112222", 35, "Incorrect PIN (2 attempts remaining)"},
+                 {"1111222233", 50, "Incorrect PIN (1 attempts remaining)"}};
+    for (const auto& each : typed) {
+        SCOPED_TRACE(std::string(each.pin) + " at " + std::to_string(each.gapMs));
+        error->clear();
+        keys.type(each.pin, each.gapMs, each.gapMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !error->text().isEmpty(); }, 10000));
+        EXPECT_EQ(error->text(), QString::fromLatin1(each.error));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    }
+    keys.type("12345678", 60, 60);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 60000));
     EXPECT_TRUE(*answer);
 }

@@ -38,6 +38,23 @@ public:
         spinEventLoop();
     }
 
+    // After a pause, `keys` `gapMs` apart into `field`, with no Enter: a
+    // person types a PIN at 20 ms a key and slower, a scanner faster.
+    void typeInto(QWidget* field, const std::string& keys, int gapMs = 60) {
+        _clockMs += 1000;
+        for (const char key : keys) {
+            QTest::keyClick(field, key);
+            _clockMs += gapMs;
+        }
+    }
+    // One key into `target` (a widget, or a window as the window system
+    // sends it), `afterMs` after the key before.
+    template <typename Target>
+    void pressInto(Target* target, Qt::Key key, int afterMs = 60) {
+        _clockMs += afterMs;
+        QTest::keyClick(target, key);
+    }
+
 private:
     static void _press(Qt::Key key, QWindow* window) {
         if (window) {

@@ -93,9 +93,10 @@ TEST_F(TokenModeScans, AScannersEnterPressesNoButtonAndIsNamed) {
         // The screen has put its first focus.
         spinEventLoop();
         // A code, known to no counter here (EAN-13 and EAN-8), its Enter at
-        // once or late.
+        // once or late, and short codes at a scanner's own pace.
         const std::pair<const char*, int> scans[] = {
-            {"8900000000002", 2}, {"8900000000002", 150}, {"8900000000002", 300}, {"40063813", 2}};
+            {"8900000000002", 2}, {"8900000000002", 150}, {"8900000000002", 300}, {"40063813", 2},
+            {"120", 2},           {"1200", 10},           {"1234567", 2}};
         for (const auto& [code, enterMs] : scans) {
             SCOPED_TRACE(std::string(code) + " Enter after " + std::to_string(enterMs));
             button->setFocus(Qt::OtherFocusReason);
@@ -105,7 +106,7 @@ TEST_F(TokenModeScans, AScannersEnterPressesNoButtonAndIsNamed) {
             EXPECT_TRUE(button->hasFocus());
         }
         // A person's Enter, after a short word typed fast, presses it.
-        keys.type("123", 40, 40);
+        keys.type("120", 30, 30);
         EXPECT_TRUE(spinUntil([&] { return c.pressed(*this); }, 30s));
         for (QWidget* top : lumbrisk::testing::shownLayers()) {
             if (top->objectName() == QStringLiteral("tokenSettingsSheet")) {

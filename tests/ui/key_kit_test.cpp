@@ -335,6 +335,99 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
     }
 }
 
+// What a run typed at scanner pace is decided by what it holds and how
+// fast it came: a run shorter than a barcode is a scan only at a scanner's
+// own pace, its Enter too, and a run of more digits than an amount field's
+// value has before its point is no amount.
+TEST(KeyRoad, AShortRunIsAScanOnlyAtAScannersOwnPaceAndNoAmountHasACodesDigits) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* amount = new QLineEdit;
+    markAmountField(amount);
+    auto* quantity = new QLineEdit;
+    markAmountField(quantity, 7, 6);
+    auto* name = new QLineEdit;
+    auto* button = new QPushButton(QStringLiteral("Go"));
+    for (QWidget* each : {static_cast<QWidget*>(amount), static_cast<QWidget*>(quantity),
+                          static_cast<QWidget*>(name), static_cast<QWidget*>(button)}) {
+        layout->addWidget(each);
+    }
+    showActive(window);
+    std::int64_t now = 3'000'000;
+    KeyRoad::setClockForTesting([&] { return now; });
+    const std::shared_ptr<void> clockBack(nullptr, [](void*) { KeyRoad::setClockForTesting({}); });
+    QObject shop;
+    KeyRoad::setCodeNames([](const QString& text) { return text == "120" || text == "1200"; },
+                          &shop);
+    std::optional<KeyReading> enter;
+    QObject probe;
+    KeyRoad::add(
+        KeyStage::openingHold, "enterProbe", &window,
+        [&](KeyVisit& visit) {
+            if (visit.isPress() && visit.firstStop && isPlainEnter(*visit.event)) {
+                enter = visit.reading;
+            }
+            // Nothing reaches the widgets: each case starts from the same.
+            return true;
+        },
+        KeyReach::window, &probe);
+    constexpr auto entry = KeyDestination::nextEntry;
+    constexpr auto there = KeyDestination::typedThere;
+    const struct {
+        QWidget* into;
+        const char* keys;
+        std::int64_t gap;
+        std::int64_t enterAfter;
+        KeyDestination want;
+    } cases[] = {
+        // 999999999.99: eight digits fit, ten, twelve and thirteen do not.
+        {amount, "96385074", 2, 2, there},
+        {amount, "1234567890", 2, 2, entry},
+        {amount, "036000291452", 2, 2, entry},
+        {amount, "036000291452", 40, 40, entry},
+        {amount, "8900000000002", 2, 2, entry},
+        {amount, "12345.67", 2, 2, there},
+        {amount, "120", 2, 2, there},
+        // QTY: six digits at most.
+        {quantity, "999999", 2, 2, there},
+        {quantity, "1234567", 2, 2, entry},
+        {quantity, "1234567", 40, 40, there},
+        {quantity, "96385074", 40, 40, entry},
+        // A name keeps a person's "120" at any pace; a scanner's is a code.
+        {name, "120", 2, 2, entry},
+        {name, "120", 15, 15, entry},
+        {name, "120", 20, 20, there},
+        {name, "1200", 30, 30, there},
+        {name, "1200", 40, 40, there},
+        {name, "120", 2, 30, there},
+        {name, "9990000000009", 2, 2, there},
+        // A button: a short run at a scanner's own pace, known or not.
+        {button, "120", 2, 2, entry},
+        {button, "1234567", 2, 2, entry},
+        {button, "1234567", 30, 30, there},
+        {button, "120", 40, 40, there},
+        {button, "12345678", 40, 40, entry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.into->metaObject()->className() + std::string(" ") + c.keys + " at " +
+                     std::to_string(c.gap) + ", Enter after " + std::to_string(c.enterAfter));
+        now += 1000;
+        c.into->setFocus();
+        const std::string keys = c.keys;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            now += i == 0 ? 0 : c.gap;
+            QTest::keyClick(c.into, keys[i]);
+        }
+        now += c.enterAfter;
+        enter.reset();
+        QTest::keyClick(c.into, Qt::Key_Return);
+        ASSERT_TRUE(enter.has_value());
+        KeyWhere where{KeyPlace::overPage};
+        where.namesCode = KeyRoad::namesCode(QString::fromLatin1(c.keys));
+        EXPECT_EQ(destinationOf(*enter, where), c.want);
+    }
+}
+
 // A run whose keys went on to another window (a dialog came up in the
 // middle of a scan) is judged where its first key went, not on the part the
 // new window's field took: an unknown code begun in the page's field for

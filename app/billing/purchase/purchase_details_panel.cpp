@@ -161,6 +161,8 @@ QCoro::Task<std::optional<Timestamp>> PurchaseDateFields::_calendarPicker(QWidge
     auto* calendar = new RingedCalendar;
     calendar->setDateRange(toQDate(first), toQDate(last));
     calendar->setSelectedDate(toQDate(initial));
+    // Digits typed on the calendar pick no date (a scan would set one).
+    calendar->setDateEditEnabled(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* column = new QVBoxLayout(dialog);
     column->addWidget(calendar);

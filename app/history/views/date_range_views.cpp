@@ -175,6 +175,8 @@ QCoro::Task<std::optional<std::pair<Timestamp, Timestamp>>> pickHistoryDateRange
         picker->setGridVisible(false);
         picker->setDateRange(_qdate(span.first), _qdate(span.last));
         picker->setSelectedDate(_qdate(day));
+        // Digits typed on the calendar pick no date (a scan would set one).
+        picker->setDateEditEnabled(false);
         box->addWidget(label);
         box->addWidget(picker);
         calendars->addLayout(box);

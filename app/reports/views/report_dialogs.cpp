@@ -237,6 +237,8 @@ BillingDatePickerDialog::BillingDatePickerDialog(const ReportsDatePickRequest& r
     _calendar->setDateRange(toQDate(request.first), toQDate(request.last));
     _calendar->setSelectedDate(toQDate(request.initial));
     _calendar->setGridVisible(false);
+    // Digits typed on the calendar pick no date (a scan would set one).
+    _calendar->setDateEditEnabled(false);
     layout->addWidget(_calendar);
     QPushButton* ok = nullptr;
     layout->addLayout(buttonRow(this, "OK", "okButton", &ok));

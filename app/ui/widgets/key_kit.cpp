@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -73,12 +74,15 @@ bool clickFocusedButtonOnEnter(KeyVisit& visit) {
     return true;
 }
 
-// A code scanned into a PIN field (one of digits only) is no PIN: nobody
-// types as many digits as a barcode has at a scanner's pace. Its Enter,
-// at once or late (the road reads it as the run's), checks nothing and
-// costs no attempt, and the field is emptied for the PIN. A password field
-// refuses only a run longer than it takes, so a password typed by a program
-// (a password manager types as fast as a scanner) is still checked.
+// A run typed into a PIN field (one of digits only) at a scanner's own pace
+// is a code, whatever its length: nobody types a PIN every few
+// milliseconds, Enter included, and a person's PIN, however long and
+// however fast they type, comes slower. Its Enter checks nothing and costs
+// no attempt (also one held up behind a run as long as a barcode, which
+// the road reads as the run's), and the field is emptied for the PIN. A
+// password field refuses only a run of a barcode's length longer than it
+// takes, so a password typed by a program (a password manager types as
+// fast as a scanner) is still checked.
 bool refuseScanInSecretField(KeyVisit& visit) {
     auto* field = qobject_cast<QLineEdit*>(visit.receiver);
     const KeyReading& reading = visit.reading;
@@ -87,11 +91,19 @@ bool refuseScanInSecretField(KeyVisit& visit) {
     const int typed = reading.runSoFar ? reading.runSoFar->length() : 0;
     if (!field || !visit.firstStop || visit.type() == QEvent::KeyRelease ||
         reading.target != KeyTarget::secretField || !isPlainEnter(*visit.event) ||
-        !reading.endsScan() || typed < kBarcodeMinLength) {
+        !reading.endsScan()) {
         return false;
     }
     const bool pinField = (field->inputMethodHints() & Qt::ImhDigitsOnly) != 0;
-    if (!pinField && typed <= field->maxLength()) {
+    // A run typed into the field itself is judged by its pace; one begun
+    // elsewhere and ended here (a scan split as the prompt came up) by its
+    // length.
+    const KeyRun& run = *reading.runSoFar;
+    const bool scannersPace =
+        run.secret() ? reading.atScannerOwnPace() ||
+                           (typed >= kBarcodeMinLength && run.slowestGap() <= kScannerOwnGapMs)
+                     : typed >= kBarcodeMinLength;
+    if (pinField ? !scannersPace : typed < kBarcodeMinLength || typed <= field->maxLength()) {
         return false;
     }
     if (visit.isPress()) {
@@ -99,6 +111,55 @@ bool refuseScanInSecretField(KeyVisit& visit) {
         wipeSecretField(field);
         emit field->textChanged(field->text());
         showSnackBar(field, QStringLiteral("Scanned code ignored. Type the PIN."));
+    }
+    return true;
+}
+
+// A code scanned into an amount field where no counter takes it (a section
+// without one, a screen of another mode) is no amount: its Enter answers
+// nothing, the field gets back what it held, and the scan is named. Where
+// the counter is in sight, its scan guard has made it the next entry
+// before.
+bool refuseCodeInAmountField(KeyVisit& visit) {
+    const KeyReading& reading = visit.reading;
+    if (!visit.firstStop || visit.type() == QEvent::KeyRelease || !isPlainEnter(*visit.event) ||
+        (reading.target != KeyTarget::amountField && reading.target != KeyTarget::spinBox) ||
+        !reading.endsScan() || !reading.runSoFar || reading.runSoFar->secret() ||
+        destinationOf(reading, KeyWhere{KeyPlace::overPage}) != KeyDestination::nextEntry) {
+        return false;
+    }
+    if (visit.isPress()) {
+        reading.runSoFar->putBack();
+        nameScanNotTaken(visit.receiver);
+    }
+    return true;
+}
+
+// The day grid of a calendar (QCalendarWidget's view).
+bool isCalendarGrid(const QWidget* widget) {
+    return qobject_cast<const QAbstractItemView*>(widget) && widget->parentWidget() &&
+           qobject_cast<const QCalendarWidget*>(widget->parentWidget());
+}
+
+// No calendar takes a typed date: digits typed there would move the day (or
+// open its date editor), and a scan's Enter would pick it. The characters
+// go nowhere; a scanner's Enter picks nothing and the scan is named (where
+// the counter is under the calendar, its scan guard has made the run the
+// next entry before). Arrows, Page keys, Space and a person's Enter still
+// pick.
+bool keepTypedDatesOffCalendars(KeyVisit& visit) {
+    if (!isCalendarGrid(visit.receiver) || visit.type() == QEvent::KeyRelease) {
+        return false;
+    }
+    const QKeyEvent& key = *visit.event;
+    if (typesText(key) && key.key() != Qt::Key_Space) {
+        return true;
+    }
+    if (!isPlainEnter(key) || !endsScanOnControl(visit.reading)) {
+        return false;
+    }
+    if (visit.isPress() && visit.firstStop) {
+        nameScanNotTaken(visit.receiver);
     }
     return true;
 }
@@ -145,6 +206,13 @@ public:
         const QEvent::Type type = visit.type();
         if (visit.receiver != _view || type == QEvent::KeyRelease) {
             return false;
+        }
+        // A scanner's Enter chooses no row (its code went nowhere).
+        if (isPlainEnter(*visit.event) && endsScanOnControl(visit.reading)) {
+            if (type == QEvent::KeyPress && visit.firstStop) {
+                nameScanNotTaken(_view);
+            }
+            return true;
         }
         const QModelIndex current = _view->currentIndex();
         const auto* action = _actionFor(*visit.event);
@@ -224,6 +292,10 @@ void installEnterClicksFocusedButton() {
                            clickFocusedButtonOnEnter);
     KeyRoad::addEverywhere(KeyStage::buttonEnter, "secretFieldScan", installed,
                            refuseScanInSecretField);
+    KeyRoad::addEverywhere(KeyStage::buttonEnter, "amountFieldScan", installed,
+                           refuseCodeInAmountField);
+    KeyRoad::addEverywhere(KeyStage::buttonEnter, "calendarKeys", installed,
+                           keepTypedDatesOffCalendars);
 }
 
 bool endsScanOnControl(const KeyReading& reading) {

@@ -33,6 +33,8 @@ namespace {
 
 // The longest value an amount field takes (markAmountField).
 constexpr const char* kLongestValue = "longestValue";
+// The digits that value has before its point.
+constexpr const char* kDigitsBeforePoint = "digitsBeforePoint";
 
 struct RoadEntry {
     KeyStage stage;
@@ -325,7 +327,8 @@ private:
             // A secret field's run holds nothing to judge but its shape: as
             // many keys at scanner pace as a barcode has are a scanner's,
             // and the Enter after them is theirs, however late it comes.
-            if (current->length() >= kBarcodeMinLength) {
+            if (current->length() >= kBarcodeMinLength &&
+                current->slowestGap() <= kScannerOwnGapMs) {
                 reading.scannerPace = true;
                 reading.run = current->length();
                 reading.runSoFar = current;
@@ -536,10 +539,11 @@ KeyTarget keyTargetOf(const QWidget* widget) {
     return KeyTarget::other;
 }
 
-void markAmountField(QWidget* field, int longestValue) {
+void markAmountField(QWidget* field, int longestValue, int digitsBeforePoint) {
     if (field) {
         field->setInputMethodHints(field->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
         field->setProperty(kLongestValue, longestValue);
+        field->setProperty(kDigitsBeforePoint, digitsBeforePoint);
     }
 }
 
@@ -564,6 +568,24 @@ int longestValueOf(const QWidget* field) {
                      QString::number(spin->maximum(), 'f', spin->decimals()).size()));
     }
     return kLongestAmount;
+}
+
+int digitsBeforePointOf(const QWidget* field) {
+    const QWidget* outer = field;
+    if (field && field->parentWidget() &&
+        qobject_cast<const QAbstractSpinBox*>(field->parentWidget())) {
+        outer = field->parentWidget();
+    }
+    if (outer) {
+        if (const QVariant marked = outer->property(kDigitsBeforePoint); marked.isValid()) {
+            return marked.toInt();
+        }
+    }
+    // A spin box's value has no more digits than characters.
+    if (qobject_cast<const QAbstractSpinBox*>(outer)) {
+        return longestValueOf(field);
+    }
+    return kLongestAmountDigits;
 }
 
 std::shared_ptr<const KeyRun> KeyRoad::runNow() {

@@ -72,6 +72,11 @@ enum class KeyStage : int {
 // cashier typing 40 ms a key keeps their quantity, and a slow wedge's code
 // (35 ms a key on a loaded machine) is still a scan.
 inline constexpr std::int64_t kScannerKeyGapMs = 50;
+// A scanner's own pace: every key of its run, its Enter too, within this
+// of the key before. A person typing fast comes 30 ms a key and slower, so
+// a run shorter than a barcode is a scan (outside the product field) only
+// at this pace: a person's "120" stays in a name or a search.
+inline constexpr std::int64_t kScannerOwnGapMs = 15;
 // The window system putting a dialog up may hold a scanner up in mid-code
 // this long at most; a person's key and a scan that follows come further
 // apart.
@@ -88,6 +93,10 @@ inline constexpr int kBarcodeMinLength = 8;
 // The longest value an amount field takes unless it says otherwise
 // (markAmountField): 999999999.99, the largest rate.
 inline constexpr int kLongestAmount = 12;
+// The digits that value has before its point: a run of digits alone longer
+// than this is no amount but a code (a UPC-A of 12 digits fits the 12
+// characters of 999999999.99, yet no amount has 12 digits before its point).
+inline constexpr int kLongestAmountDigits = 9;
 
 // Marks a field where a scanned code is meant (a supplier's invoice
 // number, a search of products, the counter's product field): a scan typed
@@ -95,11 +104,16 @@ inline constexpr int kLongestAmount = 12;
 inline constexpr const char* kTakesScans = "takesScans";
 // A field where a money amount, a quantity, a rate or a discount is typed
 // says so with the input method hint Qt::ImhFormattedNumbersOnly, and how
-// many characters its longest value has: a run longer than that can only
-// be a code.
-void markAmountField(QWidget* field, int longestValue = kLongestAmount);
+// many characters its longest value has and how many digits it has before
+// its point: a run longer than the first, or a run of digits alone longer
+// than the second, can only be a code.
+void markAmountField(QWidget* field, int longestValue = kLongestAmount,
+                     int digitsBeforePoint = kLongestAmountDigits);
 // The longest value of an amount field or spin box, in characters.
 int longestValueOf(const QWidget* field);
+// The digits the longest value of an amount field or spin box has before
+// its point.
+int digitsBeforePointOf(const QWidget* field);
 
 // What a key was typed into, as far as a scanner's run is concerned.
 enum class KeyTarget {
@@ -158,6 +172,9 @@ struct KeyReading {
     // A plain Enter that ends a run typed at scanner pace: a scan, if what
     // the run holds says so where it was typed (destinationOf).
     bool endsScan() const;
+    // The run so far came at a scanner's own pace (kScannerOwnGapMs), and
+    // so did this key where it is the Enter that ends it.
+    bool atScannerOwnPace() const;
 };
 
 // The characters typed one after the other at scanner pace, as one object:
@@ -210,6 +227,9 @@ public:
     bool scanWhereBegun() const;
     // A key of the run was held down: a person's.
     bool repeated() const { return !_keys.empty() && _keys.back().reading.runRepeated; }
+    // The longest gap between two of its characters (-1 with fewer than
+    // two): its pace, kept also for a secret field's run (no key of it).
+    std::int64_t slowestGap() const { return _slowestGap; }
     // A split run: how many of its characters went to other windows before
     // the first one typed into the window of `widget` (a scan begun in the
     // product field just as a question came up and took the rest).
@@ -258,6 +278,7 @@ private:
     bool _secret;
     bool _turnedSecret = false;
     int _length = 0;
+    std::int64_t _slowestGap = -1;
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;
@@ -296,13 +317,17 @@ enum class KeyDestination {
 // Where a run goes, decided here for every stage. `reading` is the key
 // being routed (a character, or the Enter that ends the run), judged where
 // it was typed (reading.target); a key pressed at a person's pace, a run
-// with a held key and a run shorter than kScanMinLength are no scan. "A
-// scan" below is a run at scanner pace ended by Enter that is one word
-// shaped like a code the place cannot take, or names a product's code:
+// with a held key and a run shorter than kScanMinLength are no scan, nor is
+// a run shorter than kBarcodeMinLength unless it came at the scanner's own
+// pace (kScannerOwnGapMs, its Enter too). "A scan" below is a run at
+// scanner pace ended by Enter that is one word shaped like a code the place
+// cannot take, or names a product's code:
 //   amount field, spin box: longer than its longest value (longestValueOf),
-//     whatever code it names (a quantity of 120 stays a quantity)
+//     or digits alone longer than the digits it has before its point
+//     (digitsBeforePointOf), whatever code it names (a quantity of 120
+//     stays a quantity)
 //   button, check box, list, drop-down, menu, window: kBarcodeMinLength
-//     long, or naming a code
+//     long, shorter at the scanner's own pace, or naming a code
 //
 //   typed into            page             overPage         otherSection
 //   --------------------  ---------------  ---------------  ---------------

@@ -27,17 +27,27 @@ bool oneWord(const QString& text) {
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
+bool digitsAlone(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 // Whether a run typed at scanner pace, of this text, can only be a scan
-// where it was typed (`target`, the widget `field`). An amount field or a
-// spin box keeps a value as long as its longest, whatever product's code it
-// equals: shops give loose goods short codes, and a quantity of 120 is still
-// a quantity (the field's own check refuses one equal to a code).
-bool onlyAScan(const QString& text, KeyTarget target, const QWidget* field, bool namesCode) {
+// where it was typed (`target`, the widget `field`); `ownPace`: at the
+// scanner's own pace, its Enter too. An amount field or a spin box keeps a
+// value as long as its longest, whatever product's code it equals: shops
+// give loose goods short codes, and a quantity of 120 is still a quantity
+// (the field's own check refuses one equal to a code). But no value of it
+// has more digits before its point than its longest: a UPC-A's 12 digits
+// are no amount, though 999999999.99 has 12 characters.
+bool onlyAScan(const QString& text, KeyTarget target, const QWidget* field, bool namesCode,
+               bool ownPace) {
     const int length = static_cast<int>(text.size());
     switch (target) {
         case KeyTarget::amountField:
         case KeyTarget::spinBox:
-            return oneWord(text) && length > longestValueOf(field);
+            return oneWord(text) && (length > longestValueOf(field) ||
+                                     (digitsAlone(text) && length > digitsBeforePointOf(field)));
         case KeyTarget::dropDown:
         case KeyTarget::dropDownList:
         case KeyTarget::button:
@@ -45,7 +55,7 @@ bool onlyAScan(const QString& text, KeyTarget target, const QWidget* field, bool
         case KeyTarget::list:
         case KeyTarget::menu:
         case KeyTarget::other:
-            return namesCode || (oneWord(text) && length >= kBarcodeMinLength);
+            return namesCode || (oneWord(text) && (length >= kBarcodeMinLength || ownPace));
         case KeyTarget::codeField:
         case KeyTarget::textField:
             return namesCode;
@@ -91,6 +101,13 @@ KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where) {
     if (!scanPaced || !reading.runSoFar) {
         return KeyDestination::typedThere;
     }
+    // A person typing fast comes as close as a slow scanner, but not as
+    // close as a scanner's own pace: a run shorter than any barcode is a
+    // scan only at that pace, its Enter too.
+    const bool ownPace = reading.atScannerOwnPace();
+    if (reading.run < kBarcodeMinLength && !ownPace) {
+        return KeyDestination::typedThere;
+    }
     if (target == KeyTarget::textField) {
         // A name keeps a word typed fast; a product's code is the bill's,
         // unless the field's own search finds it.
@@ -100,7 +117,7 @@ KeyDestination destinationOf(const KeyReading& reading, const KeyWhere& where) {
     if (where.placeFinds) {
         return KeyDestination::typedThere;
     }
-    return onlyAScan(reading.runSoFar->text(), target, reading.typedInto, where.namesCode)
+    return onlyAScan(reading.runSoFar->text(), target, reading.typedInto, where.namesCode, ownPace)
                ? KeyDestination::nextEntry
                : KeyDestination::typedThere;
 }
@@ -256,6 +273,9 @@ struct KeyRun::HeldValue {
 };
 
 void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
+    if (_length > 0) {
+        _slowestGap = std::max(_slowestGap, reading.gap);
+    }
     ++_length;
     if (_secret) {
         return;
@@ -325,6 +345,9 @@ std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
     whole->_id = _id;
     const int offset = static_cast<int>(_before->_text.size());
     whole->_length += _length;
+    // The pause between the two is a gap of the whole.
+    whole->_slowestGap = std::max({_before->_slowestGap, _slowestGap,
+                                   _keys.empty() ? std::int64_t{-1} : _keys.front().reading.gap});
     whole->_text += _text;
     whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
     for (const Stop& stop : _stops) {
@@ -372,7 +395,12 @@ bool KeyRun::scanWhereBegun() const {
         // or not, was scanned.
         return names || (oneWord(_text) && static_cast<int>(_text.size()) >= kBarcodeMinLength);
     }
-    return onlyAScan(_text, target, first, names);
+    // An Enter held up behind a run shorter than a barcode is not at the
+    // scanner's own pace: a person's.
+    if (static_cast<int>(_text.size()) < kBarcodeMinLength) {
+        return false;
+    }
+    return onlyAScan(_text, target, first, names, false);
 }
 
 int KeyRun::typedBefore(const QWidget* widget) const {
@@ -412,6 +440,14 @@ void KeyRun::putBack() const {
 
 bool KeyReading::endsScan() const {
     return scannerPace && !autoRepeat && !runRepeated && run >= static_cast<int>(kScanMinLength);
+}
+
+bool KeyReading::atScannerOwnPace() const {
+    if (!runSoFar || runSoFar->slowestGap() > kScannerOwnGapMs) {
+        return false;
+    }
+    // A character's own gap is the run's; an Enter's is its own.
+    return text || (gap >= 0 && gap <= kScannerOwnGapMs);
 }
 
 }  // namespace lumbrisk
