@@ -7,7 +7,7 @@
 #   walk.sh type TEXT MS           a person: TEXT at MS ms a key ("\n" is Enter)
 #   walk.sh key K [K...]           xdotool key names (Return, F9, alt+Left, ctrl+2, Tab)
 #   walk.sh shot NAME              the screen as $LUMBRISK_WALK_DIR/shots/NAME.png
-#   walk.sh lines                  the open bills' lines and the saved bills' count, from the store
+#   walk.sh lines [saved]          the open bills' lines and the saved bills' count (with saved, their lines), from the store
 #   walk.sh restart                the program again on the same home and screen
 #   walk.sh stop                   ends what start started
 #
@@ -65,7 +65,7 @@ start_program() {
       "$program" >"$dir/run/program.log" 2>&1 &
     echo $! >"$dir/run/program.pid"
   )
-  for _ in $(seq 300); do
+  for _ in $(seq 900); do
     if xdotool search --onlyvisible --pid "$(cat "$dir/run/program.pid")" >/dev/null 2>&1; then
       sleep 1
       return 0
@@ -226,9 +226,53 @@ except sqlite3.Error:
   say "$products products imported (see $dir/shots/setup-imported.png)"
 }
 
-cmd="${1:-}"
-shift || true
-case "$cmd" in
+# What the store holds (read only): each open bill's lines, and how many
+# bills are saved; with "saved", the saved bills' lines too.
+open_lines() {
+  python3 - "$dir/home/.local/share/Lumbrisk/databases/lumbrisk_billing.db" "${1:-}" <<'PY'
+import json, sqlite3, sys
+db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+for slot, payload in db.execute("select slot_number, payload from billing_drafts order by slot_number"):
+    for item in json.loads(payload).get("items", []):
+        print(f"slot {slot}: {item['productName']} x {item['quantity']:g}")
+if sys.argv[2] == "saved":
+    for number, payload in db.execute("select bill_number, payload from billing_bills order by sort_order"):
+        for item in json.loads(payload).get("items", []):
+            print(f"bill #{number}: {item['productName']} x {item['quantity']:g}")
+print("saved bills:", db.execute("select count(*) from billing_bills").fetchone()[0])
+PY
+}
+
+# Ends the program only (the screen stays).
+stop_program() {
+  if alive "$dir/run/program.pid"; then
+    kill "$(cat "$dir/run/program.pid")"
+    for _ in $(seq 100); do
+      alive "$dir/run/program.pid" || break
+      sleep 0.1
+    done
+  fi
+}
+
+# The program again on the same home and screen.
+restart_program() {
+  stop_program
+  start_program
+}
+
+# A fresh copy of the template of N products as the program's home.
+fresh_home() {
+  local template="$dir/template-$1"
+  [ -d "$template" ] || { say "no template: walk.sh prepare $1"; exit 1; }
+  rm -rf "$dir/home"
+  cp -a "$template" "$dir/home"
+  set_theme "$2"
+}
+
+walk() {
+  local cmd="${1:-}"
+  shift || true
+  case "$cmd" in
   prepare)
     count="${1:-300}"
     template="$dir/template-$count"
@@ -259,12 +303,8 @@ case "$cmd" in
     size="${1:?WxH}"
     theme="${2:?light or dark}"
     count="${3:-300}"
-    template="$dir/template-$count"
-    [ -d "$template" ] || { say "no template: walk.sh prepare $count"; exit 1; }
     stop_all
-    rm -rf "$dir/home"
-    cp -a "$template" "$dir/home"
-    set_theme "$theme"
+    fresh_home "$count" "$theme"
     start_screen "$size"
     start_program
     ;;
@@ -275,29 +315,11 @@ case "$cmd" in
   type) typed "${1:?TEXT}" "${2:?MS}" ;;
   key) keys "$@" ;;
   shot) shot "${1:?NAME}" ;;
-  lines)
-    # What the store holds (read only): each open bill's lines, and how many
-    # bills are saved.
-    python3 - "$dir/home/.local/share/Lumbrisk/databases/lumbrisk_billing.db" <<'PY'
-import json, sqlite3, sys
-db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
-for slot, payload in db.execute("select slot_number, payload from billing_drafts order by slot_number"):
-    for item in json.loads(payload).get("items", []):
-        print(f"slot {slot}: {item['productName']} x {item['quantity']:g}")
-print("saved bills:", db.execute("select count(*) from billing_bills").fetchone()[0])
-PY
-    ;;
+  lines) open_lines "$@" ;;
   restart)
     # The program again on the same home and screen (after a change to its
     # files, or for another opening).
-    if alive "$dir/run/program.pid"; then
-      kill "$(cat "$dir/run/program.pid")"
-      for _ in $(seq 100); do
-        alive "$dir/run/program.pid" || break
-        sleep 0.1
-      done
-    fi
-    start_program
+    restart_program
     ;;
   stop) stop_all ;;
   *)
@@ -305,3 +327,9 @@ PY
     exit 2
     ;;
 esac
+}
+
+# Run as a command; sourced (sweep.sh), only the helpers above.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  walk "$@"
+fi

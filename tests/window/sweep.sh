@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# Scans typed as each of Billing Mode's dialogs comes up, on the real window
+# under a load of its own, and where each one went (see README.md).
+#
+#   sweep.sh [SCANS] [N] [OPENING...]   SCANS per cell (20) from a template of
+#                                       N products (30), all openings or those named
+#
+# Each scan of a cell is a distinct plain product of the catalogue, typed 0,
+# 5, 10, 20 or 50 ms after the key that opens the dialog: 13 digits 2 ms apart
+# and the Enter from the same process, or (every other round of gaps, and
+# always for f9-late) the Enter from a second process 100-300 ms late. A scan
+# has landed when the open bill holds one more of its product once the dialog
+# is closed (after "Save & Print", when the new bill holds it); a miss keeps
+# the shot taken before closing, which shows the field or message that holds
+# it. One program runs a whole size; a new copy of the store only when Escape
+# and the mode selection do not bring the Billing page back. Prints a markdown table; the scans are listed in
+# $LUMBRISK_WALK_DIR/sweep/scans.tsv. Uses walk.sh's screen, program and store.
+set -euo pipefail
+# shellcheck source=walk.sh
+source "$(dirname "${BASH_SOURCE[0]}")/walk.sh"
+
+per_cell="${1:-20}"
+count="${2:-30}"
+shift $(($# < 2 ? $# : 2))
+openings=(split slots credit f9-late close-question designer close-mode save-print backup)
+[ $# -eq 0 ] || openings=("$@")
+sizes=("1024x600 light" "1366x768 dark")
+gaps=(0 5 10 20 50)
+out="$dir/sweep"
+scans_file="$out/scans.tsv"
+base_code=8900000000012 # Milk: the line a checkout needs
+
+declare -A title=(
+  [split]='F9, Tab, Space on "UPI / Split"'
+  [slots]='Ctrl+, (slot settings)'
+  [credit]='F10 (credit: "Add new borrower")'
+  [f9-late]='F9, the Enter 200-300 ms late'
+  [close-question]='Alt+Left (the close question)'
+  [designer]='Ctrl+P, Tab to "Open Designer", Space'
+  [close-mode]='Alt+Left, Enter on "Close" (to the mode selection)'
+  [save-print]='"Save & Print" (no printer set up)'
+  [backup]='Tools > Backup and restore, "Manual Backup" (the "Save billing backup" chooser)'
+)
+# The key that opens each dialog; the scan is timed from it.
+declare -A opening_key=(
+  [split]=space [slots]=ctrl+comma [credit]=F10 [f9-late]=F9 [close-question]=alt+Left
+  [designer]=space [close-mode]=Return [save-print]=space [backup]=space
+)
+
+busy=()
+finish() {
+  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true
+  stop_all
+}
+trap finish EXIT
+
+# Busy loops at three times the cores, for the whole sweep.
+make_load() {
+  for _ in $(seq $((3 * $(nproc)))); do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
+}
+
+# The catalogue's plain products (no pack, loose or weighed ones, which ask a
+# quantity), but the base line's: "code<TAB>name" lines.
+plain_products() {
+  python3 - "$dir/catalogue-$count.json" "$base_code" <<'PY'
+import json, sys
+products = json.load(open(sys.argv[1], encoding="utf-8"))["products"]
+for p in products:
+    if p["barcode"] != sys.argv[2] and "stockMode" not in p and "unit" not in p:
+        print(f"{p['barcode']}\t{p['name']}")
+PY
+}
+
+# The Billing page's mark: the left of its header, which a scrim darkens and
+# another screen replaces.
+mark() { import -window root -crop 300x40+40+27 +repage "$1"; }
+on_page() {
+  local differ
+  mark "$out/now.png"
+  differ="$(compare -metric AE "$out/page.png" "$out/now.png" null: 2>&1 || true)"
+  [ "${differ%%[^0-9]*}" -lt 40 ] 2>/dev/null
+}
+wait_page() {
+  local tenths=$(($1 * 10))
+  for _ in $(seq "$tenths"); do
+    on_page && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether the scan of the product NAME landed on the open bill (which held
+# BEFORE of it), or the place it went instead.
+where_is() {
+  open_lines saved | python3 -c '
+import sys
+name, before = sys.argv[1], float(sys.argv[2])
+open_qty, elsewhere = 0.0, []
+for line in sys.stdin:
+    head, _, rest = line.rstrip("\n").partition(": ")
+    item, _, qty = rest.rpartition(" x ")
+    if item != name:
+        continue
+    if head == "slot 1":
+        open_qty += float(qty)
+    elif head.startswith("bill #") and before:
+        continue
+    else:
+        elsewhere.append(head.replace("slot ", "hold bill "))
+open_qty -= before
+if open_qty == 1:
+    print("landed")
+elif open_qty > 1:
+    print(f"landed {open_qty:g} times")
+elif elsewhere:
+    print("on " + ", ".join(elsewhere))
+else:
+    print("nowhere in the store")
+' "$1" "$2"
+}
+
+has_line() { open_lines | grep -q '^slot 1: '; }
+
+# A new copy of the store, the program on it, Billing Mode open with the
+# base line on the bill.
+fresh_program() {
+  stop_program
+  fresh_home "$count" "$theme"
+  start_program
+  enter_billing
+  typed "$base_code\\n" 2
+  sleep 1
+}
+
+# From the mode selection (Token Mode has the focus, Billing Mode is next).
+enter_billing() {
+  keys Tab Return
+  if [ -f "$out/page.png" ]; then
+    wait_page 15 || say "Billing page not back after the mode selection"
+  else
+    sleep 5
+    mark "$out/page.png"
+  fi
+}
+
+# The keys before the opening key, each waited for.
+lead_in() {
+  case "$1" in
+    split)
+      keys F9
+      sleep 1.2
+      keys Tab
+      sleep 0.4
+      ;;
+    designer)
+      keys ctrl+p
+      sleep 2
+      for _ in $(seq 10); do
+        keys Tab
+        sleep 0.15
+      done
+      sleep 0.4
+      ;;
+    close-mode)
+      keys alt+Left
+      sleep 1.2
+      keys Tab
+      sleep 0.4
+      ;;
+    save-print)
+      keys F9
+      sleep 1.2
+      keys space
+      sleep 1.2
+      keys Tab Tab
+      sleep 0.4
+      ;;
+    backup)
+      # The Tools button (right-aligned in the header); Backup and restore
+      # is the menu's last item; its sheet opens on the close button, one
+      # along from "Manual Backup" past "Share".
+      local width="${size%x*}"
+      xdotool mousemove $((width - 179)) 47 click 1
+      sleep 0.8
+      keys Up
+      keys Return
+      sleep 1.5
+      keys Tab
+      keys Tab
+      sleep 0.4
+      ;;
+  esac
+}
+
+# Closes what is up until the Billing page is back; a new program when
+# nothing else brings it back.
+close_up() {
+  if [ "$1" = close-mode ] && ! on_page; then
+    sleep 1
+    enter_billing
+    on_page && return 0
+  fi
+  for _ in 1 2 3 4; do
+    on_page && return 0
+    keys Escape
+    wait_page 2 && return 0
+  done
+  say "no way back to the Billing page: a new program"
+  shot "$cell-stuck-$scan_no" >/dev/null
+  fresh_program
+}
+
+# One scan, GAP ms after the opening key; LATE ms late Enter from a second
+# process (0: the Enter with the digits).
+fire() {
+  local key="$1" gap="$2" code="$3" late="$4" script enter=""
+  script="key ${opening_key[$key]}"$'\n'
+  [ "$gap" -eq 0 ] || script+="sleep $(printf '0.%03d' "$gap")"$'\n'
+  script+="type --delay 2 -- $code"$'\n'
+  if [ "$late" -gt 0 ]; then
+    local at=$((gap + 13 * 2 + late))
+    printf 'sleep %d.%03d\nkey Return\n' $((at / 1000)) $((at % 1000)) | xdotool - &
+    enter=$!
+  else
+    script+="key Return"$'\n'
+  fi
+  printf '%s' "$script" | xdotool -
+  [ -z "$enter" ] || wait "$enter"
+}
+
+sweep_cell() {
+  local key="$1" i=0 gap code name late outcome up shotfile before
+  cell="$key-${size}-$theme"
+  for ((scan_no = 0; scan_no < per_cell; scan_no++)); do
+    gap="${gaps[scan_no % ${#gaps[@]}]}"
+    code="${codes[i]}"
+    name="${names[i]}"
+    i=$(((i + 1) % ${#codes[@]}))
+    late=0
+    if [ "$key" = f9-late ]; then
+      late=$((200 + RANDOM % 101))
+    elif [ $(((scan_no / ${#gaps[@]}) % 2)) -eq 1 ]; then
+      late=$((100 + RANDOM % 201))
+    fi
+    has_line || {
+      typed "$base_code\\n" 2
+      sleep 1
+    }
+    # The product's lines before (a paid bill takes them away).
+    before=0
+    [ "$key" = save-print ] || before="$(open_lines | sed -n "s/^slot 1: $name x //p" | paste -sd+ | bc 2>/dev/null || echo 0)"
+    [ -n "$before" ] || before=0
+    lead_in "$key"
+    fire "$key" "$gap" "$code" "$late"
+    sleep 1.5
+    shotfile="$(shot "$cell-$scan_no-${gap}ms")"
+    up=page
+    on_page || up=covered
+    close_up "$key"
+    sleep 0.5
+    outcome="$(where_is "$name" "$before")"
+    [ "${outcome:0:6}" = landed ] && rm -f "$shotfile"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$key" "$size $theme" "$gap" "$late" "$code" \
+      "$outcome" "$up" "$shotfile" >>"$scans_file"
+    say "$cell #$scan_no: $gap ms, Enter ${late} ms late, $name: $outcome ($up)"
+  done
+}
+
+table() {
+  python3 - "$scans_file" "${openings[@]}" <<'PY'
+import collections, sys
+rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1], encoding="utf-8")]
+print("| opening key | size/theme | landed / sent | where the missing ones went |")
+print("|---|---|---|---|")
+cells = collections.OrderedDict()
+for r in rows:
+    cells.setdefault((r[0], r[1]), []).append(r)
+for (key, size), scans in cells.items():
+    landed = [r for r in scans if r[5] == "landed"]
+    missing = []
+    for r in scans:
+        if r[5] == "landed":
+            continue
+        shown = "" if r[5].startswith("landed") else f", shot {r[7]}"
+        up = " under a dialog/screen" if r[6] == "covered" else ""
+        late = f", Enter {r[3]} ms late" if r[3] != "0" else ""
+        missing.append(f"{r[2]} ms{late}: {r[5]}{up}{shown}")
+    print(f"| {key} | {size} | {len(landed)} / {len(scans)} | {'; '.join(missing) or '-'} |")
+PY
+}
+
+mkdir -p "$out"
+rm -f "$out/page.png"
+: >"$scans_file"
+codes=()
+names=()
+while IFS=$'\t' read -r code name; do
+  codes+=("$code")
+  names+=("$name")
+done < <(plain_products)
+[ "${#codes[@]}" -ge "$per_cell" ] || say "only ${#codes[@]} distinct codes for $per_cell scans a cell"
+make_load
+for entry in "${sizes[@]}"; do
+  read -r size theme <<<"$entry"
+  stop_all
+  fresh_home "$count" "$theme"
+  start_screen "$size"
+  rm -f "$out/page.png"
+  fresh_program
+  for key in "${openings[@]}"; do
+    sweep_cell "$key"
+  done
+done
+table | tee "$out/table.md"
