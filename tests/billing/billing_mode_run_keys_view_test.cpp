@@ -173,9 +173,10 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
                     }
                 };
                 noteDialog();
-                if (dialog && split > 0) {
+                if (dialog && split > 0 && (!heldUp || first != window())) {
                     // Up with the key that asked for it: every split is the
-                    // scan typed wholly into it.
+                    // scan typed wholly into it (held up in mid-code where
+                    // the scanner stalls).
                     closeAll();
                     continue;
                 }
@@ -230,6 +231,39 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
                 closeAll();
             }
         }
+    }
+}
+
+// A scanner held up in mid-code more than once (a busy machine) types one
+// code as several runs into the split's "Cash paid": at its Enter, at once
+// or late, the whole is one scan, and lands; the field keeps what it held.
+TEST_F(RunKeysTest, AScanStalledTwiceInMidCodeIsOneScan) {
+    for (const std::int64_t late : {0, 200}) {
+        SCOPED_TRACE("Enter " + std::to_string(late) + " ms late");
+        openPage({billLine("Tea", 1, 12)});
+        pressToWindow(Qt::Key_F9);
+        QDialog* paid = waitForDialog<QDialog>("paidPaymentDialog");
+        ASSERT_NE(paid, nullptr);
+        paid->findChild<QAbstractButton*>("upiButton")->setFocus(Qt::TabFocusReason);
+        pause();
+        QTest::keyClick(window(), Qt::Key_Space);
+        QDialog* split = waitForDialog<QDialog>("upiSplitDialog");
+        ASSERT_NE(split, nullptr);
+        const std::vector<std::string> held = fieldTexts(split);
+        for (std::size_t i = 0; i < kBread.size(); ++i) {
+            _keyClockMs += i == 4 || i == 9 ? kScannerKeyGapMs + 30 : 2;
+            sendKey(window(), kBread[i]);
+        }
+        _keyClockMs += late > 0 ? late : 2;
+        sendKey(window(), '\r');
+        spinEventLoop();
+        EXPECT_EQ(topDialog(), split) << "the scan answered the split";
+        if (topDialog() == split) {
+            EXPECT_EQ(fieldTexts(split), held);
+        }
+        closeDialogs();
+        expectLines({{"Tea", 1}, {"Bread", 1}});
+        closeAll();
     }
 }
 

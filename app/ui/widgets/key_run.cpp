@@ -332,7 +332,14 @@ void KeyRun::wentTo(QWidget* widget, int index) {
 }
 
 void KeyRun::follows(const KeyRun& before) {
-    auto copy = std::make_shared<KeyRun>(before);
+    // A scanner held up more than once in mid-code (a busy machine) types
+    // one code as several runs: a burst at scanner pace between two pauses
+    // carries the runs before it, so the whole is judged at its Enter.
+    std::shared_ptr<const KeyRun> joined;
+    if (before._length > 1 && before._slowestGap <= kScannerKeyGapMs) {
+        joined = before.withRunBefore();
+    }
+    auto copy = std::make_shared<KeyRun>(joined ? *joined : before);
     copy->_before.reset();
     _before = std::move(copy);
 }
