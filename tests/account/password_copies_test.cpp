@@ -149,15 +149,8 @@ public:
     }
 
     AccountConfig config() const {
-        const std::string base = "http://127.0.0.1:" + std::to_string(_server.serverPort()) + "/";
-        AccountConfig config;
-        config.identityServiceUrl = base + "identity/";
-        config.tokenServiceUrl = base + "token/";
-        config.functionsBaseUrl = base + "functions/";
-        config.connectivityProbeUrl = base + "probe";
-        config.identityApiKey = "test-key";
-        config.productWebAddress = "https://lumbrisk.example";
-        return config;
+        return testing::accountConfigAt(
+            "http://127.0.0.1:" + std::to_string(_server.serverPort()) + "/", 1.0);
     }
 
 private:
