@@ -34,7 +34,6 @@ namespace lumbrisk {
 
 class SqlCheckpointer;
 class SqlConnections;
-class SqlDatabase;
 
 // A value bound to or read from SQL: NULL, integer, real or text.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
@@ -341,7 +340,7 @@ public:
     QCoro::Task<void> closeLeavingFiles();
     // Ends the connection at once, from its owner's teardown, on the callers'
     // thread: a statement that reads stops at its next step (a write under
-    // way is let finish), the tasks asked before run out the same way, the
+    // way is let finish), so do those of the tasks asked before, the
     // connection closes (checkpointing as close() does) and the worker is
     // joined. Callers still waiting on it, and any that ask later, never
     // resume: their coroutines stay suspended for good. Idempotent.
