@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -42,6 +43,21 @@ struct DeleteLater {
     }
 };
 
+// A request's body for as long as its reply may read it (a child of the
+// reply): the reply reads the bytes where they lie, so no copy of ours is
+// left behind, and they are wiped when the exchange ends and again as they go.
+class HeldRequestBody : public QObject {
+public:
+    explicit HeldRequestBody(SecretText text) : _text(std::move(text)) {}
+    QByteArray bytes() const {
+        return QByteArray::fromRawData(_text.data(), static_cast<qsizetype>(_text.size()));
+    }
+    void wipe() { _text.wipe(); }
+
+private:
+    SecretText _text;
+};
+
 }  // namespace
 
 std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit) {
@@ -67,9 +83,12 @@ QCoro::Task<HttpAnswer> httpExchange(HttpRequest request) {
         qtRequest.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
     }
 
+    auto* held = new HeldRequestBody(std::move(request.body));
     QNetworkReply* raw = request.method == HttpRequest::Method::Post
-                             ? client->post(qtRequest, QByteArray::fromStdString(request.body))
+                             ? client->post(qtRequest, held->bytes())
                              : client->get(qtRequest);
+    held->setParent(raw);
+    const QPointer<HeldRequestBody> body(held);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
 
     // One timer, re-armed at each stage: connect and send, response headers,
@@ -103,6 +122,10 @@ QCoro::Task<HttpAnswer> httpExchange(HttpRequest request) {
 
     if (!raw->isFinished()) {
         co_await qCoro(raw).waitForFinished();
+    }
+    // Nothing reads the body any more; the memory stays the reply's until it goes.
+    if (body) {
+        body->wipe();
     }
     stage.stop();
     QObject::disconnect(raw, nullptr, &stage, nullptr);

@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <QUrl>
 
+#include "core/secret_text.h"
+
 namespace lumbrisk {
 
 struct HttpAnswer {
@@ -19,7 +21,9 @@ struct HttpRequest {
     enum class Method { Get, Post };
     Method method = Method::Post;
     QUrl url;
-    std::string body;
+    // May hold a password or a token: handed to the network where it lies,
+    // and wiped once the answer is in.
+    SecretText body;
     std::vector<std::pair<std::string, std::string>> headers;
     // Limit for opening the connection and sending; then for the response
     // headers; then again for reading the whole body.
@@ -29,7 +33,9 @@ struct HttpRequest {
 };
 
 // One request on a client of its own, closed on every path (no connection
-// reuse). A time-out throws WindowsFirebaseRestException "network_timeout", a
+// reuse). The body is read from the request's own storage, never copied by
+// us, and overwritten as soon as the request has ended (answered, failed or
+// timed out). A time-out throws WindowsFirebaseRestException "network_timeout", a
 // socket failure "network_error"; a body that is not UTF-8, a TLS failure or
 // a malformed answer throws std::runtime_error. TLS certificates are checked.
 QCoro::Task<HttpAnswer> httpExchange(HttpRequest request);

@@ -238,9 +238,10 @@ QCoro::Task<PinRecoveryResult> SecurityService::verifyStoreAccountCredentials(st
     std::optional<std::string> failure;
     try {
         const std::string storeId = _settings.getString("storeId").value_or("");
-        // The password goes exactly as typed, as at sign-in.
-        const auto session = co_await _rest.signIn(trimmedEmail, std::string(password.view()));
-        password.wipe();
+        // The password goes exactly as typed, as at sign-in, and leaves
+        // nothing of itself behind.
+        auto signingIn = _rest.signIn(trimmedEmail, std::move(password));
+        const auto session = co_await signingIn;
         if (!storeId.empty() && storeId != session.uid) {
             co_await _rest.signOut();
             co_return PinRecoveryResult{false, "This owner account does not match this store."};

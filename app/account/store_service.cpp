@@ -118,9 +118,8 @@ QCoro::Task<StoreAuthResult> StoreService::_loginWindowsStore(
     std::string email, std::optional<std::string> expectedStoreId, SecretText password) {
     std::string failure;
     try {
-        // The sign-in request takes its own copy; ours goes as it answers.
-        auto signingIn = _rest.signIn(trim(email), std::string(password.view()));
-        password.wipe();
+        // The sign-in request takes the password and wipes it once sent.
+        auto signingIn = _rest.signIn(trim(email), std::move(password));
         const auto session = co_await signingIn;
         if (expectedStoreId && !expectedStoreId->empty() && *expectedStoreId != session.uid) {
             co_await _rest.signOut();
@@ -166,8 +165,7 @@ QCoro::Task<StoreAuthResult> StoreService::_createWindowsStore(std::string email
     }
     std::string failure;
     try {
-        auto signingUp = _rest.signUp(trim(email), std::string(password.view()));
-        password.wipe();
+        auto signingUp = _rest.signUp(trim(email), std::move(password));
         co_await signingUp;
         StoreAuthResult registration =
             co_await _registerStoreName(std::move(storeName), std::move(profile));

@@ -10,6 +10,7 @@
 #include "account/account_config.h"
 #include "account/http_exchange.h"
 #include "core/clock.h"
+#include "core/json_pieces.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "platform/secret_store.h"
@@ -56,18 +57,41 @@ QUrl tokenUrl(std::string_view path) {
     return withKey(joinBase(AccountConfig::current().tokenServiceUrl, path));
 }
 
-QCoro::Task<Json> postJson(QUrl url, Json body,
-                           std::vector<std::pair<std::string, std::string>> headers = {},
-                           std::chrono::milliseconds responseLimit = 12s) {
+// Posts `body`, a JSON text, and answers the decoded object.
+QCoro::Task<Json> postText(QUrl url, SecretText body,
+                           std::vector<std::pair<std::string, std::string>> headers,
+                           std::chrono::milliseconds responseLimit) {
     HttpRequest request;
     request.method = HttpRequest::Method::Post;
     request.url = std::move(url);
-    request.body = writeJson(body);
+    request.body = std::move(body);
     request.headers = std::move(headers);
     request.connectLimit = scaledLimit(12s);
     request.responseLimit = scaledLimit(responseLimit);
-    const HttpAnswer answer = co_await httpExchange(std::move(request));
+    auto exchange = httpExchange(std::move(request));
+    const HttpAnswer answer = co_await exchange;
     co_return Service::decodeHttpResponse(answer.body, answer.status);
+}
+
+QCoro::Task<Json> postJson(QUrl url, Json body,
+                           std::vector<std::pair<std::string, std::string>> headers = {},
+                           std::chrono::milliseconds responseLimit = 12s) {
+    return postText(std::move(url), SecretText(writeJson(body)), std::move(headers), responseLimit);
+}
+
+// The body of a sign-in or sign-up. The password is written once, into
+// storage of its final size (growing would leave shorter copies behind
+// unwiped), and the text goes on as a secret.
+SecretText credentialsBody(std::string_view email, const SecretText& password) {
+    std::string text;
+    // An escaped byte takes at most six ("\u001f").
+    text.reserve(64 + 6 * (email.size() + password.size()));
+    text += "{\"email\":";
+    appendJsonString(text, email);
+    text += ",\"password\":";
+    appendJsonString(text, password.view());
+    text += ",\"returnSecureToken\":true}";
+    return SecretText(std::move(text));
 }
 
 // --- The stored session -------------------------------------------------
@@ -172,13 +196,12 @@ WindowsFirebaseSession sessionFromIdentityResponse(const Json& answer) {
 }
 
 QCoro::Task<WindowsFirebaseSession> signInOrUp(Service& service, std::string_view path,
-                                               std::string email, std::string password) {
+                                               std::string email, SecretText password) {
     ++service._sessionRevision;
-    Json body = Json::object();
-    body["email"] = trim(email);
-    body["password"] = password;
-    body["returnSecureToken"] = true;
-    const Json answer = co_await postJson(identityUrl(path), std::move(body));
+    SecretText body = credentialsBody(trim(email), password);
+    password.wipe();
+    auto posting = postText(identityUrl(path), std::move(body), {}, 12s);
+    const Json answer = co_await posting;
     WindowsFirebaseSession session = sessionFromIdentityResponse(answer);
     if (session.uid.empty() || session.idToken.empty() || session.refreshToken.empty()) {
         throw WindowsFirebaseRestException("invalid_auth_response", "Unable to sign in.");
@@ -347,15 +370,14 @@ WindowsFirebaseRestException WindowsFirebaseRestService::exceptionFromResponse(c
 }
 
 QCoro::Task<WindowsFirebaseSession> WindowsFirebaseRestService::signUp(std::string email,
-                                                                       std::string password) {
-    co_return co_await signInOrUp(*this, "v1/accounts:signUp", std::move(email),
-                                  std::move(password));
+                                                                       SecretText password) {
+    return signInOrUp(*this, "v1/accounts:signUp", std::move(email), std::move(password));
 }
 
 QCoro::Task<WindowsFirebaseSession> WindowsFirebaseRestService::signIn(std::string email,
-                                                                       std::string password) {
-    co_return co_await signInOrUp(*this, "v1/accounts:signInWithPassword", std::move(email),
-                                  std::move(password));
+                                                                       SecretText password) {
+    return signInOrUp(*this, "v1/accounts:signInWithPassword", std::move(email),
+                      std::move(password));
 }
 
 QCoro::Task<> WindowsFirebaseRestService::sendPasswordReset(std::string email) {

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "core/json.h"
+#include "core/secret_text.h"
 #include "core/timestamp.h"
 
 namespace lumbrisk {
@@ -67,8 +68,10 @@ public:
     WindowsFirebaseRestService(const WindowsFirebaseRestService&) = delete;
     WindowsFirebaseRestService& operator=(const WindowsFirebaseRestService&) = delete;
 
-    QCoro::Task<WindowsFirebaseSession> signUp(std::string email, std::string password);
-    QCoro::Task<WindowsFirebaseSession> signIn(std::string email, std::string password);
+    // The password goes into the request as it is and is wiped from every
+    // buffer of ours once the request has ended.
+    QCoro::Task<WindowsFirebaseSession> signUp(std::string email, SecretText password);
+    QCoro::Task<WindowsFirebaseSession> signIn(std::string email, SecretText password);
     QCoro::Task<> sendPasswordReset(std::string email);
     // Deletes the signed-in account, then signs out; nothing without a session.
     QCoro::Task<> deleteCurrentAccount();

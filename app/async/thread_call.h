@@ -50,6 +50,8 @@ struct CallState {
     // the time limit runs on it, and it goes (deleteLater) once the thread
     // has answered. Awaiting thread only.
     QObject* relay = nullptr;
+    // When set, the caller resumes only while this lives (see onExecutor).
+    std::optional<std::weak_ptr<const void>> owner;
     std::coroutine_handle<> handle;
     bool finished = false;  // awaiting thread only
     bool resumed = false;   // awaiting thread only
@@ -62,10 +64,13 @@ class ThreadCall {
 public:
     using R = std::invoke_result_t<F&>;
 
-    ThreadCall(F fn, CallStarter start, std::optional<std::chrono::milliseconds> limit)
+    ThreadCall(F fn, CallStarter start, std::optional<std::chrono::milliseconds> limit,
+               std::optional<std::weak_ptr<const void>> owner = std::nullopt)
         : _state(std::make_shared<CallState<F>>(std::move(fn))),
           _start(std::move(start)),
-          _limit(limit) {}
+          _limit(limit) {
+        _state->owner = std::move(owner);
+    }
 
     bool await_ready() const noexcept { return false; }
 
@@ -103,6 +108,9 @@ public:
                     state->finished = true;
                     // Runs inside the relay's own event: it goes later.
                     std::exchange(state->relay, nullptr)->deleteLater();
+                    if (state->owner && state->owner->expired()) {
+                        return;  // its owner went: the caller stays suspended for good
+                    }
                     if (!std::exchange(state->resumed, true)) {
                         state->handle.resume();
                     }
@@ -135,6 +143,20 @@ private:
     std::optional<std::chrono::milliseconds> _limit;
 };
 
+// onExecutor's coroutine; `owner` as there.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> callThrough(CallStarter start, F fn,
+                                                  std::optional<std::weak_ptr<const void>> owner) {
+    using R = std::invoke_result_t<F&>;
+    ThreadCall<F> call(std::move(fn), std::move(start), std::nullopt, std::move(owner));
+    co_await call;
+    if constexpr (std::is_void_v<R>) {
+        call.resumeValue();
+    } else {
+        co_return call.resumeValue();
+    }
+}
+
 }  // namespace async_detail
 
 // Runs `fn()` through `start` (for example a worker's own queue) and resumes
@@ -142,14 +164,19 @@ private:
 // the result, or with the exception that `fn` threw.
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&>> onExecutor(CallStarter start, F fn) {
-    using R = std::invoke_result_t<F&>;
-    async_detail::ThreadCall<F> call(std::move(fn), std::move(start), std::nullopt);
-    co_await call;
-    if constexpr (std::is_void_v<R>) {
-        call.resumeValue();
-    } else {
-        co_return call.resumeValue();
-    }
+    return async_detail::callThrough(std::move(start), std::move(fn), std::nullopt);
+}
+
+// The same for the object `owner` whose worker runs `fn`: the caller resumes
+// only while `owner` lives. An owner that ends its worker and goes leaves
+// every caller still waiting on it suspended for good, so none resumes into
+// an object that went with it. The owner lets go on the callers' thread,
+// once its worker has joined.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> onExecutor(CallStarter start, F fn,
+                                                 std::weak_ptr<const void> owner) {
+    return async_detail::callThrough(std::move(start), std::move(fn),
+                                     std::optional<std::weak_ptr<const void>>(std::move(owner)));
 }
 
 // Runs `fn()` on a pool thread and resumes the calling coroutine on its own

@@ -12,10 +12,10 @@
 namespace lumbrisk {
 namespace {
 
-void writeString(std::string& out, const std::string& raw) {
+void writeString(std::string& out, std::string_view raw) {
     const std::string sanitized =
         isValidUtf8(raw) ? std::string() : fromCodePoints(toCodePoints(raw));
-    const std::string& text = sanitized.empty() ? raw : sanitized;
+    const std::string_view text = sanitized.empty() ? raw : std::string_view(sanitized);
     static const char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (const char ch : text) {
@@ -192,7 +192,7 @@ void appendJson(std::string& out, const Json& value, JsonStyle style, int depth)
     writeValue(out, value, style == JsonStyle::Indented, depth);
 }
 
-void appendJsonString(std::string& out, const std::string& text) {
+void appendJsonString(std::string& out, std::string_view text) {
     writeString(out, text);
 }
 

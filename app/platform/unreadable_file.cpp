@@ -115,6 +115,28 @@ void keepAll(const std::vector<std::pair<fs::path, fs::path>>& names, WithoutLin
     syncFolder(folderOf(names.front().first));
 }
 
+// Keeps `file`'s bytes at `aside` as a file of its own, whole or not at all
+// (written under a temporary name, synced, renamed), with the file's mode;
+// `file` stays as it is.
+void copyAside(const fs::path& file, const fs::path& aside) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw fs::filesystem_error("copy aside", file, aside,
+                                   std::make_error_code(std::errc::io_error));
+    }
+    AtomicFileWriter copy(aside, true);
+    std::vector<char> buffer(64 * 1024);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        copy.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) {
+        throw fs::filesystem_error("copy aside", file, aside,
+                                   std::make_error_code(std::errc::io_error));
+    }
+    copy.commit();
+    fs::permissions(aside, fs::status(file).permissions(), fs::perm_options::replace);
+}
+
 void logKept(std::string_view what, const fs::path& file, const fs::path& aside) {
     logLine(std::string(what) + " could not be read (" + file.filename().string() + "); kept as " +
             aside.string());
@@ -194,7 +216,17 @@ fs::path keepUnreadableFileAside(const fs::path& file, std::string_view what,
 
 fs::path linkUnreadableFileAside(const fs::path& file, std::string_view what) {
     const fs::path aside = unreadableAsidePath(file);
-    keepAll(keptNames(file, aside, {}), WithoutLinks::rename);
+    try {
+        keepAll(keptNames(file, aside, {}), WithoutLinks::fail);
+    } catch (const fs::filesystem_error& error) {
+        if (!hardLinksRefused(error)) {
+            throw;
+        }
+        // A rename would leave no file in its place until the new one comes:
+        // a kill between, and the next start reads what a missing file
+        // stands for (an older copy) and writes that back.
+        copyAside(file, aside);
+    }
     logKept(what, file, aside);
     return aside;
 }

@@ -18,7 +18,8 @@ namespace lumbrisk {
 // any instant cannot turn into a loss: the kept copy is whole (hard links to
 // every file of it) before any original goes, and a side file never lies at
 // the file's place without the file. Where the file system has no hard
-// links (FAT, exFAT) the originals are renamed, the file before its side
+// links (FAT, exFAT) the originals are renamed (a file about to be replaced
+// is copied instead, linkUnreadableFileAside), the file before its side
 // files: a kill between leaves side files without their file, which
 // keepOrphanedSideFilesAside keeps aside (a replacement's record finishes
 // them instead). A kept copy keeps the file's mode.
@@ -40,8 +41,9 @@ std::filesystem::path keepUnreadableFileAside(
 
 // keepUnreadableFileAside for a file without side files that is about to be
 // replaced by a rename (writeFileAtomically): the file stays in its place
-// too, so a kill before the replacement leaves it there rather than nothing
-// (without hard links it is renamed).
+// too, so a kill before the replacement leaves it there rather than nothing.
+// Without hard links the kept copy is a copy of its bytes, written whole
+// (synced, then renamed to its name) before this returns.
 std::filesystem::path linkUnreadableFileAside(const std::filesystem::path& file,
                                               std::string_view what);
 

@@ -71,16 +71,20 @@ std::vector<FakeRequest> FakeHttpServer::requestsTo(const std::string& path) con
     return out;
 }
 
-AccountConfig FakeHttpServer::config(double timeLimitScale) const {
+AccountConfig accountConfigAt(const std::string& baseUrl, double timeLimitScale) {
     AccountConfig config;
-    config.identityServiceUrl = baseUrl() + "identity/";
-    config.tokenServiceUrl = baseUrl() + "token/";
-    config.functionsBaseUrl = baseUrl() + "functions/";
-    config.connectivityProbeUrl = baseUrl() + "probe";
+    config.identityServiceUrl = baseUrl + "identity/";
+    config.tokenServiceUrl = baseUrl + "token/";
+    config.functionsBaseUrl = baseUrl + "functions/";
+    config.connectivityProbeUrl = baseUrl + "probe";
     config.identityApiKey = "test-key";
     config.productWebAddress = "https://lumbrisk.example";
     config.timeLimitScale = timeLimitScale;
     return config;
+}
+
+AccountConfig FakeHttpServer::config(double timeLimitScale) const {
+    return accountConfigAt(baseUrl(), timeLimitScale);
 }
 
 void FakeHttpServer::_serve(QTcpSocket* socket) {

@@ -86,6 +86,10 @@ struct FakeResponse {
     static FakeResponse json(int status, const Json& value);
 };
 
+// An account configuration whose every address lies under `baseUrl`:
+// identity/, token/, functions/ and probe.
+AccountConfig accountConfigAt(const std::string& baseUrl, double timeLimitScale);
+
 // A small HTTP/1.1 server on 127.0.0.1 that answers each request through a
 // handler and keeps every request it saw.
 class FakeHttpServer {

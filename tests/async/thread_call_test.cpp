@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -161,6 +162,33 @@ TEST(ThreadCall, AReleasedValueIsFreedOnAWorkerWithoutWaiting) {
     releaseOnWorker(std::move(held));
     wentOn.set_value();
     EXPECT_NE(freed.get(), std::this_thread::get_id());
+}
+
+QCoro::Task<void> callNoting(CallStarter start, std::weak_ptr<const void> owner,
+                             std::shared_ptr<bool> resumed) {
+    auto call = onExecutor(
+        std::move(start), [] { return 1; }, std::move(owner));
+    co_await call;
+    *resumed = true;
+}
+
+TEST(ThreadCall, ACallOfAnOwnerResumesOnlyWhileTheOwnerLives) {
+    for (const bool ownerGoes : {false, true}) {
+        SCOPED_TRACE(ownerGoes ? "the owner went" : "the owner stays");
+        auto owner = std::make_shared<int>(0);
+        auto resumed = std::make_shared<bool>(false);
+        std::thread worker;
+        auto task = callNoting([&worker](std::function<void()> job) { worker = std::thread(job); },
+                               owner, resumed);
+        // The work is done and its answer posted before the owner goes, as
+        // an owner that joins its worker first does.
+        worker.join();
+        if (ownerGoes) {
+            owner.reset();
+        }
+        testing::spinEventLoop();
+        EXPECT_EQ(*resumed, !ownerGoes);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // write while it keeps an unreadable price list aside and writes the new
 // one, then starts again: the older list of the settings, which still holds
 // the products deleted since, never comes back, and the unreadable file is
-// never lost.
+// never lost. The same where the file system refuses hard links (a USB stick
+// in FAT).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/settings_store.h"
+#include "platform/unreadable_file.h"
 #include "support/task_runner.h"
 #include "tokens/storage/inventory_service.h"
 
@@ -45,7 +47,22 @@ bool unreadableKept(const fs::path& documents) {
     return false;
 }
 
-TEST(PriceListKill, AKilledMoveAsideNeverBringsBackTheOlderList) {
+// The file system of the documents folder: "links" or "without-links".
+class PriceListKill : public ::testing::TestWithParam<const char*> {
+protected:
+    bool withoutLinks() const { return std::string(GetParam()) == "without-links"; }
+    // The next start, on the same file system.
+    TokenPriceList loadAgain(SettingsStore& settings, const fs::path& documents) const {
+        struct LinksRefused {
+            explicit LinksRefused(bool refused) { refuseHardLinksForTesting(refused); }
+            ~LinksRefused() { refuseHardLinksForTesting(false); }
+        } links(withoutLinks());
+        InventoryService inventory(settings, documents, documents / "tmp");
+        return run(inventory.load());
+    }
+};
+
+TEST_P(PriceListKill, AKilledMoveAsideNeverBringsBackTheOlderList) {
     QTemporaryDir dir;
     const fs::path root = dir.path().toStdString();
     int runs = 0;
@@ -71,7 +88,8 @@ TEST(PriceListKill, AKilledMoveAsideNeverBringsBackTheOlderList) {
             env.insert(QString::fromUtf8(cut), QString::number(n));
             child.setProcessEnvironment(env);
             child.start(QStringLiteral(PRICE_LIST_KILL_CHILD),
-                        {QString::fromStdString(documents), QString::fromStdString(settingsFile)});
+                        {QString::fromStdString(documents), QString::fromStdString(settingsFile),
+                         QString::fromUtf8(GetParam())});
             ASSERT_TRUE(child.waitForFinished(30000));
             const bool killed = child.exitStatus() == QProcess::CrashExit;
             if (n == 1) {
@@ -83,14 +101,16 @@ TEST(PriceListKill, AKilledMoveAsideNeverBringsBackTheOlderList) {
             }
 
             SettingsStore settings(settingsFile);
-            InventoryService inventory(settings, documents, documents / "tmp");
-            const TokenPriceList list = run(inventory.load());
+            const TokenPriceList list = loadAgain(settings, documents);
             EXPECT_TRUE(list.empty()) << "the older list came back";
             EXPECT_TRUE(unreadableKept(documents));
         }
         EXPECT_TRUE(finished);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OnEachFileSystem, PriceListKill,
+                         ::testing::Values("links", "without-links"));
 
 }  // namespace
 }  // namespace lumbrisk

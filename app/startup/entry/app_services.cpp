@@ -39,10 +39,12 @@ void removeStaleWrites(const std::filesystem::path& settingsFolder) {
     removeStaleTemporaryFiles(settingsFolder);
     removeStaleTemporaryFiles(BillingBackupService::_backupFolderPath(),
                               BillingBackupService::_isBackupFileName);
-    // Documents holds the price list, and a manual backup when the user
+    // Documents holds the price list (and a copy of an unreadable one kept
+    // aside where links are refused), and a manual backup when the user
     // saved one there.
     removeStaleTemporaryFiles(Folders::documents(), [](std::string_view name) {
         return TokenPriceListFormat::isOwnFileName(name) ||
+               name.starts_with(std::string(TokenPriceListFormat::kFileName) + ".unreadable-") ||
                BillingBackupService::_isBackupFileName(name);
     });
     // The exports handed on from the temporary folder.

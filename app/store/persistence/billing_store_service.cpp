@@ -174,8 +174,13 @@ std::string toString(BillingStoreLoadScope scope) {
 BillingStoreService::BillingStoreService(SettingsStore& settings)
     : _settingsStore(settings), _state(std::make_unique<State>()) {}
 
-// The database closes with its last handle; its worker finishes what was posted.
-BillingStoreService::~BillingStoreService() = default;
+// A load or save may still run on a connection's worker, using the state
+// (the row cache, the decoding threads): the connections end first, each
+// after the statement it runs (a read stops at once), and none of their
+// callers resumes afterwards. Then the state goes.
+BillingStoreService::~BillingStoreService() {
+    _state->connections.stopAll();
+}
 
 // ---------------------------------------------------------------- location and opening
 
@@ -284,6 +289,7 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openDatabaseAt(
     options.onUpgrade = [](SqlExecutor& database, int oldVersion, int) {
         _upgradeSchema(database, oldVersion);
     };
+    options.connections = &_state->connections;
     auto opening = SqlDatabase::open(path, std::move(options));
     auto guarded = unlessBusy(opening);
     auto database = co_await guarded;
@@ -298,7 +304,8 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> BillingStoreService::_openReadDatabase
     if (!_state->readDatabase || !_state->readDatabase->isOpen()) {
         // Opened after the writer, which made the file, brought it to our
         // schema and switched it to WAL.
-        auto opening = SqlDatabase::openReader(writer->path(), SqlOpenOptions{}.busyTimeout);
+        auto opening = SqlDatabase::openReader(writer->path(), SqlOpenOptions{}.busyTimeout,
+                                               &_state->connections);
         auto guarded = unlessBusy(opening);
         _state->readDatabase = co_await guarded;
     }

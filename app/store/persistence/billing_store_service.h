@@ -139,6 +139,9 @@ public:
 
     // `settings` holds the store of older versions and must outlive this.
     explicit BillingStoreService(SettingsStore& settings);
+    // Ends what still runs first: a read stops where it is, a write under
+    // way is let finish, and no load or save in progress ever resumes (its
+    // caller waits for good), so the program may close at any moment.
     ~BillingStoreService();
     BillingStoreService(const BillingStoreService&) = delete;
     BillingStoreService& operator=(const BillingStoreService&) = delete;

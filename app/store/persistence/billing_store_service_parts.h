@@ -308,6 +308,9 @@ namespace lumbrisk {
 // load), so the database worker may use the cache while the UI thread awaits
 // it; the read connection's crew only by that connection's worker.
 struct BillingStoreService::State {
+    // Every connection this object opened, still opening ones included: the
+    // object's end stops them before the rest of this goes.
+    SqlConnections connections;
     std::optional<std::filesystem::path> selectedPath;
     std::shared_ptr<SqlDatabase> database;
     // The open database's move flag was found or set: nothing unsets it, so

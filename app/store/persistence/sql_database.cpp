@@ -17,6 +17,10 @@ namespace {
 // distinct texts empties the cache rather than growing without bound.
 constexpr std::size_t kStatementCacheLimit = 128;
 
+// How many virtual machine steps a statement takes between two looks at
+// whether its connection stopped: a few microseconds' work.
+constexpr int kStepsBetweenProgressChecks = 1000;
+
 std::mutex gFolderMutex;
 std::optional<std::filesystem::path> gDatabasesFolder;
 
@@ -254,8 +258,19 @@ void SqlExecutor::_open(const std::filesystem::path& path, std::chrono::millisec
     // A lock held by another connection is waited out for a while before a
     // statement fails with SQLITE_BUSY.
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
+    // Asked every so many steps of a statement: a read of the whole store
+    // ends within moments of its connection's stop.
+    sqlite3_progress_handler(db, kStepsBetweenProgressChecks, &SqlExecutor::_progress, this);
     _db = db;
     _busyTimeout = busyTimeout;
+}
+
+int SqlExecutor::_progress(void* executor) {
+    auto* self = static_cast<SqlExecutor*>(executor);
+    if (!self->_readsRefused.load(std::memory_order_relaxed)) {
+        return 0;
+    }
+    return sqlite3_txn_state(self->_db, nullptr) == SQLITE_TXN_WRITE ? 0 : 1;
 }
 
 bool SqlExecutor::isReadOnly() const {
@@ -522,24 +537,52 @@ SqlDatabase::SqlDatabase(std::filesystem::path path) : _path(std::move(path)) {
 }
 
 SqlDatabase::~SqlDatabase() {
-    // The close runs on the worker after everything asked before it.
-    _post([this] { _executor._close(); });
+    stop();
+}
+
+void SqlDatabase::stop() {
+    _executor._readsRefused = true;
     {
         std::lock_guard lock(_mutex);
-        _stopping = true;
+        if (!_stopping) {
+            // The close runs on the worker after everything asked before it.
+            _tasks.push_back([this] { _executor._close(); });
+            _stopping = true;
+        }
     }
     _wake.notify_one();
     if (_worker.joinable()) {
         _worker.join();
     }
+    _open = false;
+    // Every answer the worker posted is still on its way: none resumes now.
+    _alive.reset();
 }
 
 void SqlDatabase::_post(std::function<void()> task) {
     {
         std::lock_guard lock(_mutex);
+        if (_stopping) {
+            return;  // never run: its caller never resumes
+        }
         _tasks.push_back(std::move(task));
     }
     _wake.notify_one();
+}
+
+void SqlConnections::add(const std::shared_ptr<SqlDatabase>& database) {
+    std::erase_if(_connections,
+                  [](const std::weak_ptr<SqlDatabase>& each) { return each.expired(); });
+    _connections.push_back(database);
+}
+
+void SqlConnections::stopAll() {
+    for (const auto& each : _connections) {
+        if (const auto database = each.lock()) {
+            database->stop();
+        }
+    }
+    _connections.clear();
 }
 
 void SqlDatabase::_workerLoop() {
@@ -585,6 +628,9 @@ SqlException newerFileError(int found, int supported) {
 QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::path path,
                                                             SqlOpenOptions options) {
     std::shared_ptr<SqlDatabase> database(new SqlDatabase(path));
+    if (options.connections) {
+        options.connections->add(database);
+    }
     auto openStep = [path, options = std::move(options)](SqlExecutor& executor) {
         if (path.has_parent_path()) {
             std::filesystem::create_directories(path.parent_path());
@@ -640,8 +686,12 @@ QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::open(std::filesystem::pat
 }
 
 QCoro::Task<std::shared_ptr<SqlDatabase>> SqlDatabase::openReader(
-    std::filesystem::path path, std::chrono::milliseconds busyTimeout) {
+    std::filesystem::path path, std::chrono::milliseconds busyTimeout,
+    SqlConnections* connections) {
     std::shared_ptr<SqlDatabase> database(new SqlDatabase(path));
+    if (connections) {
+        connections->add(database);
+    }
     auto openStep = [path, busyTimeout](SqlExecutor& executor) {
         executor._open(path, busyTimeout, true);
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
@@ -32,6 +33,7 @@ struct sqlite3_stmt;
 namespace lumbrisk {
 
 class SqlCheckpointer;
+class SqlConnections;
 
 // A value bound to or read from SQL: NULL, integer, real or text.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
@@ -223,8 +225,13 @@ private:
     }
     void _commit();
     void _rollback();
+    // SQLite's progress callback: ends a statement that reads once reads
+    // are refused. A write, already under way, is let finish.
+    static int _progress(void* executor);
 
     sqlite3* _db = nullptr;
+    // Set by SqlDatabase::stop from another thread.
+    std::atomic<bool> _readsRefused = false;
     std::unordered_map<std::string, sqlite3_stmt*> _statements;
     bool _inTransaction = false;
     std::chrono::milliseconds _busyTimeout{0};
@@ -262,6 +269,9 @@ struct SqlOpenOptions {
     // that started again shrinks back to the mark at its next commit. Zero
     // leaves SQLite's checkpoint on commit.
     int checkpointAsideAtPages = 0;
+    // When set, the connection joins these as soon as it is made, before
+    // its open runs.
+    SqlConnections* connections = nullptr;
 };
 
 // One SQLite connection with a worker thread of its own: every statement runs
@@ -270,8 +280,13 @@ struct SqlOpenOptions {
 // come back as exceptions (SqlException, or whatever the function threw).
 // A lambda that captures values with destructors is named before it is
 // awaited (the g++ 12 rule in async/async.h).
+//
+// Its end (stop, or the destructor) comes before that of anything its tasks
+// use: once it returns, no task of it runs, and no caller still waiting on
+// it ever resumes.
 class SqlDatabase {
 public:
+    // stop().
     ~SqlDatabase();
     SqlDatabase(const SqlDatabase&) = delete;
     SqlDatabase& operator=(const SqlDatabase&) = delete;
@@ -287,7 +302,8 @@ public:
     // holds up the statements of the first connection, nor they it; in WAL
     // mode its reads see committed states only and never block a writer.
     static QCoro::Task<std::shared_ptr<SqlDatabase>> openReader(
-        std::filesystem::path path, std::chrono::milliseconds busyTimeout);
+        std::filesystem::path path, std::chrono::milliseconds busyTimeout,
+        SqlConnections* connections = nullptr);
 
     // The folder for database files named without a folder.
     static std::filesystem::path databasesFolder();
@@ -322,6 +338,13 @@ public:
     // the file and its "-wal" journal stay byte for byte as they are (a file
     // about to be kept aside, never written into).
     QCoro::Task<void> closeLeavingFiles();
+    // Ends the connection at once, from its owner's teardown, on the callers'
+    // thread: a statement that reads stops at its next step (a write under
+    // way is let finish), so do those of the tasks asked before, the
+    // connection closes (checkpointing as close() does) and the worker is
+    // joined. Callers still waiting on it, and any that ask later, never
+    // resume: their coroutines stay suspended for good. Idempotent.
+    void stop();
 
     // Tests, with checkpointAsideAtPages: while held, a checkpoint asked
     // waits (the journal only grows); let go, it runs.
@@ -348,6 +371,20 @@ private:
     std::deque<std::function<void()>> _tasks;
     bool _stopping = false;
     std::thread _worker;
+    // Callers resume only while this lives; stop() lets it go.
+    std::shared_ptr<const void> _alive = std::make_shared<int>(0);
+};
+
+// The connections one owner opened, so that its teardown ends them all
+// (SqlDatabase::stop), also those whose open still runs. Owner's thread only.
+class SqlConnections {
+public:
+    void add(const std::shared_ptr<SqlDatabase>& database);
+    // Stops every connection of these still alive.
+    void stopAll();
+
+private:
+    std::vector<std::weak_ptr<SqlDatabase>> _connections;
 };
 
 template <typename F>
@@ -361,7 +398,8 @@ auto SqlDatabase::_call(F fn, bool requireOpen)
                               throw SqlException(21, "The database is closed.");
                           }
                           return fn(*executor);
-                      });
+                      },
+                      std::weak_ptr<const void>(_alive));
 }
 
 }  // namespace lumbrisk
