@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,36 +235,48 @@ TEST_F(RunKeysTest, AScanSplitAsADialogComesUpFromADialogOrToolLandsWhole) {
     }
 }
 
-// A scanner held up in mid-code more than once (a busy machine) types one
-// code as several runs into the split's "Cash paid": at its Enter, at once
-// or late, the whole is one scan, and lands; the field keeps what it held.
-TEST_F(RunKeysTest, AScanStalledTwiceInMidCodeIsOneScan) {
-    for (const std::int64_t late : {0, 200}) {
-        SCOPED_TRACE("Enter " + std::to_string(late) + " ms late");
-        openPage({billLine("Tea", 1, 12)});
-        pressToWindow(Qt::Key_F9);
-        QDialog* paid = waitForDialog<QDialog>("paidPaymentDialog");
-        ASSERT_NE(paid, nullptr);
-        paid->findChild<QAbstractButton*>("upiButton")->setFocus(Qt::TabFocusReason);
-        pause();
-        QTest::keyClick(window(), Qt::Key_Space);
-        QDialog* split = waitForDialog<QDialog>("upiSplitDialog");
-        ASSERT_NE(split, nullptr);
-        const std::vector<std::string> held = fieldTexts(split);
-        for (std::size_t i = 0; i < kBread.size(); ++i) {
-            _keyClockMs += i == 4 || i == 9 ? kScannerKeyGapMs + 30 : 2;
-            sendKey(window(), kBread[i]);
+// A scanner held up in mid-code, once or more (a busy machine), types one
+// code as several runs, on the payment question's button or into the
+// split's "Cash paid": at its Enter, at once or late, the whole is one scan,
+// and lands; the dialog is not answered and its field keeps what it held.
+TEST_F(RunKeysTest, AScanHeldUpInMidCodeIsOneScan) {
+    for (const bool split : {false, true}) {
+        for (const std::vector<std::size_t>& stalls :
+             {std::vector<std::size_t>{6}, std::vector<std::size_t>{4, 9}}) {
+            for (const std::int64_t late : {0, 280}) {
+                SCOPED_TRACE(std::string(split ? "the split" : "the payment question") + ", " +
+                             std::to_string(stalls.size()) + " stalls, Enter " +
+                             std::to_string(late) + " ms late");
+                openPage({billLine("Tea", 1, 12)});
+                pressToWindow(Qt::Key_F9);
+                QDialog* dialog = waitForDialog<QDialog>("paidPaymentDialog");
+                ASSERT_NE(dialog, nullptr);
+                if (split) {
+                    dialog->findChild<QAbstractButton*>("upiButton")->setFocus(Qt::TabFocusReason);
+                    pause();
+                    QTest::keyClick(window(), Qt::Key_Space);
+                    dialog = waitForDialog<QDialog>("upiSplitDialog");
+                    ASSERT_NE(dialog, nullptr);
+                }
+                const std::vector<std::string> held = fieldTexts(dialog);
+                pause();
+                for (std::size_t i = 0; i < kBread.size(); ++i) {
+                    const bool stall = std::find(stalls.begin(), stalls.end(), i) != stalls.end();
+                    _keyClockMs += i == 0 ? 0 : stall ? kScannerKeyGapMs + 30 : 2;
+                    sendKey(window(), kBread[i]);
+                }
+                _keyClockMs += late > 0 ? late : 2;
+                sendKey(window(), '\r');
+                spinEventLoop();
+                EXPECT_EQ(topDialog(), dialog) << "the scan answered the dialog";
+                if (topDialog() == dialog) {
+                    EXPECT_EQ(fieldTexts(dialog), held);
+                }
+                closeDialogs();
+                expectLines({{"Tea", 1}, {"Bread", 1}});
+                closeAll();
+            }
         }
-        _keyClockMs += late > 0 ? late : 2;
-        sendKey(window(), '\r');
-        spinEventLoop();
-        EXPECT_EQ(topDialog(), split) << "the scan answered the split";
-        if (topDialog() == split) {
-            EXPECT_EQ(fieldTexts(split), held);
-        }
-        closeDialogs();
-        expectLines({{"Tea", 1}, {"Bread", 1}});
-        closeAll();
     }
 }
 
