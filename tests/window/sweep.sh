@@ -213,22 +213,20 @@ close_up() {
   fresh_program
 }
 
-# One scan, GAP ms after the opening key; LATE ms late Enter from a second
-# process (0: the Enter with the digits).
+# One scan, GAP ms after the opening key; its Enter LATE ms after the last
+# digit from a second process (0: the Enter with the digits). The second
+# process starts once the digits are typed: a scanner's Enter never comes
+# before its code, however busy the machine keeps the first.
 fire() {
-  local key="$1" gap="$2" code="$3" late="$4" script enter=""
+  local key="$1" gap="$2" code="$3" late="$4" script
   script="key ${opening_key[$key]}"$'\n'
   [ "$gap" -eq 0 ] || script+="sleep $(printf '0.%03d' "$gap")"$'\n'
   script+="type --delay 2 -- $code"$'\n'
-  if [ "$late" -gt 0 ]; then
-    local at=$((gap + 13 * 2 + late))
-    printf 'sleep %d.%03d\nkey Return\n' $((at / 1000)) $((at % 1000)) | xdotool - &
-    enter=$!
-  else
-    script+="key Return"$'\n'
-  fi
+  [ "$late" -gt 0 ] || script+="key Return"$'\n'
   printf '%s' "$script" | xdotool -
-  [ -z "$enter" ] || wait "$enter"
+  if [ "$late" -gt 0 ]; then
+    printf 'sleep 0.%03d\nkey Return\n' "$late" | xdotool -
+  fi
 }
 
 sweep_cell() {
