@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/views/slot_boards.h"
 #include "billing_page_keys_support.h"
 
 namespace lumbrisk::testing {
@@ -79,6 +80,43 @@ protected:
         spinEventLoop();
     }
 };
+
+// A slot tapped while a line is written, between two scans: the screen
+// takes no tap meanwhile, so the tap waits for the write, and the scan typed
+// after it waits behind it and lands on the slot tapped.
+TEST_F(HeldKeysTest, ASlotTappedWhileALineIsWrittenKeepsTheNextScansSlot) {
+    BillingPage& page = openPage();
+    Completion released;
+    auto holding = holdStore(app().store, released);
+    const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+    page.productField()->setFocus();
+    QWindow* window = _host->windowHandle();
+    ASSERT_NO_FATAL_FAILURE(scanMilkIntoAHeldWrite(window));
+    pause();
+    scanToWindow(window, kBread);
+    QWidget* slotTwo = nullptr;
+    for (auto* tile : page.findChildren<SlotTileView*>()) {
+        if (tile->isVisible() && tile->slot() == 2) {
+            slotTwo = tile;
+        }
+    }
+    ASSERT_NE(slotTwo, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      slotTwo->mapTo(slotTwo->window(), slotTwo->rect().center()));
+    pause();
+    scanToWindow(window, kTea);
+    spinEventLoop();
+    ASSERT_NO_FATAL_FAILURE(
+        releaseUntilLines(released, std::move(holding), Lines{{"Milk", 1}, {"Bread", 1}}, &page));
+    ASSERT_TRUE(spinUntil([&] { return !linesOf(2).empty() && !controller().isMutatingDraft(); },
+                          std::chrono::seconds(20)))
+        << "Tea is on slot " << controller().selectedSlot() << "'s bill: "
+        << (linesOf(1).size() > 2 ? linesOf(1)[2].first : std::string("(not on Bill1)"));
+    EXPECT_EQ(linesOf(2), (Lines{{"Tea", 1}}));
+    EXPECT_EQ(controller().selectedSlot(), 2);
+    _host.reset();
+    spinEventLoop();
+}
 
 // The question shows; before it takes the keys, the next scan reaches the
 // window under it, which would be blocked for it: the scan is the next entry

@@ -242,7 +242,7 @@ private:
             }
         }
         if (_walk._fault == WalkFault::heldTapTakesNothing && watched == _walk.mainWindow() &&
-            _sectionKeyHeld) {
+            (_sectionKeyHeld || _walk.blockerShown())) {
             return true;
         }
         if (_walk._fault != WalkFault::tapOvertakesHeldKeys || watched != _walk.mainWindow() ||

@@ -89,7 +89,8 @@ enum class WalkFault {
     fastTypingGivenAway,
     // The payment dialogs are shown as windows of their own.
     dialogIsAWindow,
-    // A tap held behind a section key takes nothing when its turn comes.
+    // A tap held behind a section key, or waiting for a line write, takes
+    // nothing when its turn comes.
     heldTapTakesNothing,
     // Alt+Left pops Billing Mode without asking.
     backKeyPops,

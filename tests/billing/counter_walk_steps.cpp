@@ -481,11 +481,18 @@ void CounterWalkTest::_tapSlot() {
         _log("(no tile of slot " + std::to_string(slot) + " shown)");
         return;
     }
-    // A tap under a question does nothing, nor one on the screen blocked
-    // while a line is written; one made while the keys are held waits
-    // behind them.
-    const bool lost = questionShown() || (!_model.keysHeld && blockerShown());
-    _log("tap on slot " + std::to_string(slot) + (lost ? " (blocked)" : ""));
+    // A tap under a question does nothing; one made while the keys are
+    // held waits behind them, and one on the screen blocked while a line is
+    // written waits for the write, with everything typed after it.
+    const bool lost = questionShown();
+    const bool waitsForWrite = !lost && !_model.keysHeld && blockerShown();
+    _log("tap on slot " + std::to_string(slot) +
+         (lost            ? " (blocked)"
+          : waitsForWrite ? " (waits for the line write)"
+                          : ""));
+    if (waitsForWrite && _model.storeHeld) {
+        _model.keysHeld = true;
+    }
     if (!lost) {
         _selectSlot(slot);
     }

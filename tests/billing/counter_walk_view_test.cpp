@@ -135,8 +135,9 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     // A person's amounts and quantities, and the payment dialogs.
     WalkMix amounts = counter;
     amounts.weights = earlier({{"largeQuantity", 15}, {"payment", 15}, {"answer", 10}});
+    // (On the bills only: the purchase slot takes no payment.)
     WalkMix dialogs = counter;
-    dialogs.weights = earlier({{"payment", 25}});
+    dialogs.weights = earlier({{"payment", 25}, {"openDropDown", 0}});
     WalkMix backs;
     backs.weights = earlier({{"backKey", 20}, {"escape", 15}});
     // The admin PIN prompt, wherever it asks.

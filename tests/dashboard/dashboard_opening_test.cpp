@@ -19,6 +19,7 @@
 #include "dashboard_screen_support.h"
 #include "support/shown_layers.h"
 #include "support/stepped_time.h"
+#include "ui/widgets/key_hold.h"
 
 namespace lumbrisk::testing {
 namespace {
@@ -259,6 +260,16 @@ TEST_F(DashboardOpeningTest, ASlotTappedWhileKeysWaitKeepsEachScansSlot) {
         }
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
     };
+    // Each message shown, as the cashier sees it.
+    std::vector<std::string> messages;
+    const EventWatch shownMessages(qApp, [&](QObject* watched, QEvent* event) {
+        const QString name = watched->objectName();
+        if (auto* label = qobject_cast<QLabel*>(watched);
+            label && event->type() == QEvent::Show &&
+            (name == "snackBar" || name == "overlayMessageText")) {
+            messages.push_back(label->text().toStdString());
+        }
+    });
     page->productField()->setFocus();
     scan(1);
     scan(2);
@@ -274,13 +285,6 @@ TEST_F(DashboardOpeningTest, ASlotTappedWhileKeysWaitKeepsEachScansSlot) {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       slotTwo->mapTo(window, slotTwo->rect().center()));
     scan(3);
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            const BillDraft* two = controller().drafts().find(2);
-            return controller().storeLoaded() && two && !two->items().empty() &&
-                   !page->controller().isAddingItem() && !controller().isMutatingDraft();
-        },
-        std::chrono::seconds(60)));
     const auto names = [&](std::int64_t slot) {
         std::vector<std::string> out;
         if (const BillDraft* draft = controller().drafts().find(slot)) {
@@ -290,6 +294,57 @@ TEST_F(DashboardOpeningTest, ASlotTappedWhileKeysWaitKeepsEachScansSlot) {
         }
         return out;
     };
+    // Where the third scan is: a line of which bill, a field that holds its
+    // code, a message that names it, or keys the window still holds.
+    const auto whereIsTheThirdScan = [&] {
+        const QString code = QString::fromStdString(codeOf(3));
+        std::string out;
+        for (const auto& [slot, draft] : controller().drafts()) {
+            for (const std::string& name : names(slot)) {
+                if (name == "Item 3") {
+                    out += "a line of slot " + std::to_string(slot) + "; ";
+                }
+            }
+        }
+        for (QWidget* layer : shownLayers()) {
+            for (const QLineEdit* field : layer->findChildren<QLineEdit*>()) {
+                if (field->isVisible() && field->text().contains(code)) {
+                    out += "the field " + field->objectName().toStdString() + " (\"" +
+                           field->text().toStdString() + "\"); ";
+                }
+            }
+        }
+        for (const std::string& message : messages) {
+            if (message.find(codeOf(3)) != std::string::npos ||
+                message.find("Item 3") != std::string::npos) {
+                out += "the message \"" + message + "\"; ";
+            }
+        }
+        if (const KeyHold* hold = KeyHold::of(window)) {
+            out += std::to_string(hold->heldCount()) + " keys or taps still held; ";
+        }
+        std::string bills;
+        for (const auto& [slot, draft] : controller().drafts()) {
+            bills += " slot " + std::to_string(slot) + ":";
+            for (const std::string& name : names(slot)) {
+                bills += " " + name;
+            }
+        }
+        QWidget* focused = QApplication::focusWidget();
+        return (out.empty() ? std::string("nowhere; ") : out) + "slot " +
+               std::to_string(controller().selectedSlot()) + " selected; bills" + bills +
+               "; the keys in " + (focused ? focused->objectName().toStdString() : "nothing") +
+               "; the product field holds \"" + page->productField()->text().toStdString() +
+               "\"; " + std::to_string(messages.size()) + " messages";
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const BillDraft* two = controller().drafts().find(2);
+            return controller().storeLoaded() && two && !two->items().empty() &&
+                   !page->controller().isAddingItem() && !controller().isMutatingDraft();
+        },
+        std::chrono::seconds(60)))
+        << "the third scan is in " << whereIsTheThirdScan();
     EXPECT_EQ(names(1), (std::vector<std::string>{"Item 1", "Item 2"}));
     EXPECT_EQ(names(2), (std::vector<std::string>{"Item 3"}));
     waitForHistory();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -128,6 +129,25 @@ TEST_F(DialogLayerTest, ATapBesideTheDialogDoesNothingUnderIt) {
     spinEventLoop();
     QTest::mouseClick(_pageButton, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(DialogLayerTest, AQuestionComingUpOverAnOpenMenuClosesItAndTakesEscape) {
+    auto* menu = new QMenu(_pageButton);
+    menu->addAction(QStringLiteral("Tools"));
+    menu->popup(_pageButton->mapToGlobal(QPoint(0, _pageButton->height())));
+    spinEventLoop();
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    // Not opened from the menu: the question comes up on its own.
+    LayerForm form = makeLayerForm(_pageField, QStringLiteral("question"));
+    showInWindow(form.dialog);
+    spinEventLoop();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    // The cashier's Escape answers the question, not a menu left under it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    spinEventLoop();
+    EXPECT_FALSE(form.dialog->isVisible());
+    EXPECT_TRUE(_pageField->isEnabled());
 }
 
 TEST_F(DialogLayerTest, ADialogOpenedFromADialogIsOverItAndGivesItTheKeysBack) {

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -230,6 +231,20 @@ BillingDashboardScreen::BillingDashboardScreen(AppContext& app, BillingDashboard
     // started, rather than being taken by it.
     _inputBlocker->setProperty(KeyHold::kTapsWaitBehind, true);
     _inputBlocker->hide();
+    // A tap it would take waits for the write instead, and lands on what it
+    // covered: the entries typed before the tap are written first, those
+    // typed after it follow it (a slot tapped between two scans).
+    KeyRoad::addTapHold(
+        this,
+        [this](QWidget* window, QMouseEvent* tap) {
+            if (!_inputBlocker->isVisible() || !_controller->isMutatingDraft() ||
+                window->childAt(tap->position().toPoint()) != _inputBlocker) {
+                return false;
+            }
+            holdTapUntilLinesWritten(*_controller, window, tap);
+            return true;
+        },
+        this);
 
     connect(_controller.get(), &BillingDashboardController::changed, this, [this] { _refresh(); });
     connect(&app.appearance, &AppearanceService::changed, this, [this] {

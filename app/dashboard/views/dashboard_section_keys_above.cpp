@@ -107,15 +107,29 @@ QCoro::Task<void> endHoldOnceLinesWritten(QPointer<BillingDashboardController> c
 
 }  // namespace
 
-void holdUntilLinesWritten(BillingDashboardController& controller, const KeyVisit& visit) {
-    const KeyHold* running = KeyHold::of(visit.window);
+namespace {
+
+// The window's hold for the line write, ended once no line is written.
+KeyHold& holdForLineWrite(BillingDashboardController& controller, QWidget* window) {
+    const KeyHold* running = KeyHold::of(window);
     const bool first = !running || !running->holds(HoldReason::lineWrite);
-    KeyHold& hold = KeyHold::begin(visit.window, HoldReason::lineWrite, &controller);
-    hold.hold(visit);
+    KeyHold& hold = KeyHold::begin(window, HoldReason::lineWrite, &controller);
     if (first) {
         detach(endHoldOnceLinesWritten(QPointer<BillingDashboardController>(&controller),
-                                       QPointer<QWidget>(visit.window)));
+                                       QPointer<QWidget>(window)));
     }
+    return hold;
+}
+
+}  // namespace
+
+void holdUntilLinesWritten(BillingDashboardController& controller, const KeyVisit& visit) {
+    holdForLineWrite(controller, visit.window).hold(visit);
+}
+
+void holdTapUntilLinesWritten(BillingDashboardController& controller, QWidget* window,
+                              QMouseEvent* tap) {
+    holdForLineWrite(controller, window).holdTap(window->window(), tap);
 }
 
 void attachSectionKeysAbove(ShellContext& context) {

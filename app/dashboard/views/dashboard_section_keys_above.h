@@ -1,5 +1,8 @@
 #pragma once
 
+class QMouseEvent;
+class QWidget;
+
 namespace lumbrisk {
 
 struct ShellContext;
@@ -20,5 +23,10 @@ void attachSectionKeysAbove(ShellContext& context);
 // waits for the write: it is held, with what is typed after it, and acts in
 // its order once no line is being written.
 void holdUntilLinesWritten(BillingDashboardController& controller, const KeyVisit& visit);
+// A tap on the screen while a line is written waits the same way: it lands
+// on what it was meant for once the write ends, and the keys typed after it
+// wait behind it, so a slot tapped between two scans keeps the second's.
+void holdTapUntilLinesWritten(BillingDashboardController& controller, QWidget* window,
+                              QMouseEvent* tap);
 
 }  // namespace lumbrisk

@@ -414,6 +414,14 @@ void showInWindow(QDialog* dialog) {
     if (!dialog->parentWidget()) {
         dialog->setParent(opener, dialog->windowFlags());
     }
+    // A menu or list still open over the window (a question that came up on
+    // its own while it was) closes: under the scrim it would stand disabled,
+    // deaf to Escape, its first tap spent on closing it.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (hostWindowOf(popup) != window || !popup->close()) {
+            break;
+        }
+    }
     auto* scrim = new DialogScrim(window, dialog, opener);
     // A dialog goes with the widget it was opened from, as a child does.
     QObject::connect(opener, &QObject::destroyed, dialog, [dialog] { delete dialog; });

@@ -235,6 +235,11 @@ bool KeyHold::_takeTap(QWidget* window, QMouseEvent* tap) {
     if (_reasons.empty() && (_held.empty() || _handingOn)) {
         return false;
     }
+    holdTap(window, tap);
+    return true;
+}
+
+void KeyHold::holdTap(QWidget* window, QMouseEvent* tap) {
     const QPoint at = tap->position().toPoint();
     QWidget* tapped = window->childAt(at);
     if (makesTapsWait(tapped)) {
@@ -255,7 +260,6 @@ bool KeyHold::_takeTap(QWidget* window, QMouseEvent* tap) {
     }
     held->path = widgetPathOf(window, held->tapped);
     _held.push_back(std::move(held));
-    return true;
 }
 
 bool KeyHold::_tapWaits(const Held& held) {

@@ -62,6 +62,8 @@ public:
     void end(HoldReason reason, const QObject* owner);
     // Holds `key` now, as typed (a handler that found it may not act yet).
     void hold(const KeyVisit& visit);
+    // Holds a tap on `window` now, as it came, with what it meant.
+    void holdTap(QWidget* window, QMouseEvent* tap);
     // Called as the first key is held, from inside that key's way (the
     // screen may hurry to be ready for it and end its reason there).
     void setOnFirstKey(std::function<void()> onFirstKey) { _onFirstKey = std::move(onFirstKey); }
