@@ -73,6 +73,7 @@ public:
           _parentBefore(dialog->parentWidget()),
           _flagsBefore(dialog->windowFlags()),
           _callerSized(dialog->testAttribute(Qt::WA_Resized)),
+          _dialogObject(dialog),
           _frame(new QFrame(this)),
           _title(new QLabel(_frame)) {
         setObjectName(QStringLiteral("dialogScrim"));
@@ -95,6 +96,8 @@ public:
         dialog->installEventFilter(this);
         window->installEventFilter(this);
         connect(dialog, &QObject::destroyed, this, [this] {
+            // Only its QObject is left now: nothing may reach it as a dialog.
+            _gone = true;
             if (!_closing) {
                 _close();
             }
@@ -102,7 +105,7 @@ public:
         setGeometry(window->rect());
     }
 
-    QDialog* dialog() const { return _dialog; }
+    QDialog* dialog() const { return _gone ? nullptr : _dialog.data(); }
     QWidget* opener() const { return _opener; }
     bool closing() const { return _closing; }
 
@@ -191,7 +194,9 @@ protected:
             }
             return false;
         }
-        if (watched != _dialog) {
+        // (Events sent while the dialog is destroyed come to a widget that
+        // is no dialog any more: compared by address, never reached.)
+        if (watched != _dialogObject || !qobject_cast<QDialog*>(watched)) {
             return false;
         }
         switch (type) {
@@ -315,6 +320,8 @@ private:
     bool _shownOnce = false;
     bool _placing = false;
     bool _closing = false;
+    bool _gone = false;
+    const QObject* _dialogObject;
     QFrame* _frame;
     QLabel* _title;
 };
