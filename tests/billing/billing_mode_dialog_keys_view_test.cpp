@@ -368,7 +368,8 @@ TEST_F(DialogKeysTest, AScansEnterHeldUpBehindItsCodeStillEndsTheScan) {
                 openPayment();
             }
             const char digit = c.code[static_cast<std::size_t>(i)];
-            _keyClockMs += i == 0 ? 0 : (i == c.heldAt ? 30 : c.keyGap);
+            // A held key repeats first after the keyboard's delay.
+            _keyClockMs += i == 0 ? 0 : (i == c.heldAt ? 2 * kFirstRepeatDelayMs : c.keyGap);
             if (i == c.heldAt) {
                 QKeyEvent held(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
                                QString(QChar(digit)), true);

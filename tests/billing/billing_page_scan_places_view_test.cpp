@@ -177,8 +177,9 @@ TEST_F(ScanPlacesTest, ARunWithAHeldKeyIsAPersons) {
     pause();
     QTest::keyClick(amount, '1');
     for (int i = 0; i < 4; ++i) {
-        // The repeats of a held key come at the keyboard's rate.
-        _keyClockMs += i > 0 ? 30 : 0;
+        // A held key repeats first after the keyboard's delay, then at its
+        // rate.
+        _keyClockMs += i == 0 ? 0 : (i == 1 ? 2 * kFirstRepeatDelayMs : 30);
         QKeyEvent held(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0", i > 0);
         QCoreApplication::sendEvent(amount, &held);
     }

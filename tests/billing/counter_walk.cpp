@@ -436,8 +436,8 @@ void CounterWalkTest::personHeldKey(char key, int repeats) {
     const QString text(QChar::fromLatin1(key));
     QTest::simulateEvent(window, true, code, Qt::NoModifier, text, false);
     for (int i = 0; i < repeats; ++i) {
-        // A keyboard repeats every 30 ms or so.
-        _keyClockMs += 30;
+        // A keyboard repeats first after its delay, then every 30 ms or so.
+        _keyClockMs += i == 0 ? 2 * kFirstRepeatDelayMs : 30;
         QCoreApplication::processEvents();
         QTest::simulateEvent(window, true, code, Qt::NoModifier, text, true);
     }

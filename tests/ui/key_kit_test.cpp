@@ -250,6 +250,9 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
         std::int64_t enterAfter;
         // The run the Enter ends as a scan; empty: a person's Enter.
         QString scan;
+        // The held key after the key before it: a held key repeats first
+        // after the keyboard's delay.
+        std::int64_t heldAfter = 2 * kFirstRepeatDelayMs;
     } cases[] = {
         {"a code, Enter at pace", {{"8900000000002", field, 0}}, 2, -1, 2, "8900000000002"},
         {"a code, Enter 60 ms late", {{"8900000000002", field, 0}}, 2, -1, 60, "8900000000002"},
@@ -274,6 +277,22 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
          ""},
         {"a person's code, Enter late", {{"8900000000002", field, 0}}, 90, -1, 1000, ""},
         {"a code with a key held, Enter late", {{"8900000000002", field, 0}}, 2, 5, 200, ""},
+        // The window system reads a digit typed twice in one millisecond as
+        // a repeat, however long the first was down (a busy machine).
+        {"a code's doubled digit read as a repeat, 2 ms after",
+         {{"8900000000002", field, 0}},
+         2,
+         5,
+         2,
+         "8900000000002",
+         2},
+        {"a code's doubled digit read as a repeat, 40 ms after, Enter late",
+         {{"8900000000002", field, 0}},
+         2,
+         5,
+         200,
+         "8900000000002",
+         40},
         {"a run naming no code, Enter late", {{"8900000000099", field, 0}}, 2, -1, 200, ""},
         // A secret field's run keeps no character: its shape alone (as many
         // keys at scanner pace as a barcode has) makes it a scan.
@@ -310,8 +329,7 @@ TEST(KeyRoad, AnEnterEndsTheWholeCodeItFollowsAfterOnlyAPause) {
             last = part.into;
             for (std::size_t i = 0; i < part.keys.size(); ++i, ++index) {
                 const char key = part.keys[i];
-                // A held key repeats at the keyboard's rate.
-                now += i == 0 ? 0 : (index == c.heldAt ? 30 : c.keyGap);
+                now += i == 0 ? 0 : (index == c.heldAt ? c.heldAfter : c.keyGap);
                 if (index == c.heldAt) {
                     QKeyEvent held(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier,
                                    QString(QChar(key)), true);

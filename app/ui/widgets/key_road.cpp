@@ -270,11 +270,16 @@ private:
         }
         // The window system takes a key released and pressed again in the
         // same millisecond for one held down (its own repeat looks like
-        // that), and a scanner typing the same digit twice can do just that.
-        // A held key repeats at the keyboard's rate, never within a few
-        // milliseconds of the key before it.
-        reading.autoRepeat = key.isAutoRepeat() &&
-                             !(_lastStamp && reading.gap >= 0 && reading.gap < kFastestRepeatMs);
+        // that), and a scanner typing the same digit twice can do just that,
+        // however long the scanner (or a busy machine) kept the first down.
+        // A held key repeats first after the keyboard's delay, then at its
+        // rate, never within a few milliseconds of the key before it.
+        if (key.isAutoRepeat() && _lastStamp && reading.gap >= 0) {
+            reading.autoRepeat =
+                reading.gap >= (_lastReading.autoRepeat ? kFastestRepeatMs : kFirstRepeatDelayMs);
+        } else {
+            reading.autoRepeat = key.isAutoRepeat();
+        }
         reading.scannerPace = reading.gap >= 0 && reading.gap <= kScannerKeyGapMs;
         if (reading.text && key.key() == Qt::Key_Space && !(reading.scannerPace && _run > 0) &&
             (reading.target == KeyTarget::button || reading.target == KeyTarget::checkBox)) {

@@ -84,6 +84,10 @@ inline constexpr std::int64_t kScannerHeldUpMs = 500;
 // A held key repeats at most this often (keyboards repeat every 20 to 40
 // ms); a "repeat" closer to the key before it is a new key.
 inline constexpr std::int64_t kFastestRepeatMs = 10;
+// A held key's first repeat comes this long after its press at the least
+// (keyboards wait 250 ms and more unless set shorter); a "repeat" sooner
+// after a key that was not itself a repeat is a new key.
+inline constexpr std::int64_t kFirstRepeatDelayMs = 150;
 // A run of typed characters this long or longer, at scanner speed and ended
 // by Enter, may be a scan.
 inline constexpr std::size_t kScanMinLength = 3;
