@@ -5,6 +5,9 @@
 #   sweep.sh [SCANS] [N] [OPENING...]   SCANS per cell (20) from a template of
 #                                       N products (30), all openings or those named
 #
+# LUMBRISK_SWEEP_SIZE ("1366x768 dark") sweeps that size alone;
+# LUMBRISK_SWEEP_LOAD is its number of busy loops (three times the cores).
+#
 # Each scan of a cell is a distinct plain product of the catalogue, typed 0,
 # 5, 10, 20 or 50 ms after the key that opens the dialog: 13 digits 2 ms apart
 # and the Enter from the same process, or (every other round of gaps, and
@@ -25,6 +28,8 @@ shift $(($# < 2 ? $# : 2))
 openings=(split slots credit f9-late close-question designer close-mode save-print backup)
 [ $# -eq 0 ] || openings=("$@")
 sizes=("1024x600 light" "1366x768 dark")
+# One size alone (two sweeps on two screens at once): "1366x768 dark".
+[ -z "${LUMBRISK_SWEEP_SIZE:-}" ] || sizes=("$LUMBRISK_SWEEP_SIZE")
 gaps=(0 5 10 20 50)
 out="$dir/sweep"
 scans_file="$out/scans.tsv"
@@ -36,7 +41,7 @@ declare -A title=(
   [credit]='F10 (credit: "Add new borrower")'
   [f9-late]='F9, the Enter 200-300 ms late'
   [close-question]='Alt+Left (the close question)'
-  [designer]='Ctrl+P, Tab to "Open Designer", Space'
+  [designer]='Ctrl+P, "Open Designer", Space on "Edit custom design" (the designer)'
   [close-mode]='Alt+Left, Enter on "Close" (to the mode selection)'
   [save-print]='"Save & Print" (no printer set up)'
   [backup]='Tools > Backup and restore, "Manual Backup" (the "Save billing backup" chooser)'
@@ -54,9 +59,10 @@ finish() {
 }
 trap finish EXIT
 
-# Busy loops at three times the cores, for the whole sweep.
+# Busy loops at three times the cores (LUMBRISK_SWEEP_LOAD of them, where
+# two sweeps share the machine), for the whole sweep.
 make_load() {
-  for _ in $(seq $((3 * $(nproc)))); do
+  for _ in $(seq "${LUMBRISK_SWEEP_LOAD:-$((3 * $(nproc)))}"); do
     sh -c 'while :; do :; done' &
     busy+=($!)
   done
@@ -156,12 +162,18 @@ lead_in() {
       sleep 0.4
       ;;
     designer)
+      # The stock layout's "Open Designer", then its question's third
+      # choice, "Edit custom design".
       keys ctrl+p
       sleep 2
       for _ in $(seq 10); do
         keys Tab
         sleep 0.15
       done
+      sleep 0.4
+      keys space
+      sleep 1.2
+      keys Tab Tab
       sleep 0.4
       ;;
     close-mode)
@@ -195,9 +207,36 @@ lead_in() {
   esac
 }
 
+# Whether a message is up at the foot of the screen (its snack bar's grey).
+message_up() {
+  local width="${size%x*}" height="${size#*x}" grey
+  grey="$(import -window root -crop "${width}x80+0+$((height - 80))" +repage png:- |
+    convert - -fill black +opaque "#323232" -fill white -opaque "#323232" \
+      -format "%[fx:round(mean*w*h)]" info:)"
+  [ "${grey:-0}" -gt 2000 ]
+}
+
+# Whether the designer's focused field holds CODE whole (a scan typed as
+# the designer comes up is the designer's).
+designer_holds() {
+  printf '' | xclip -selection clipboard
+  keys ctrl+a ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null | grep -qx -- "$1"
+}
+
 # Closes what is up until the Billing page is back; a new program when
 # nothing else brings it back.
 close_up() {
+  if [ "$1" = designer ] && ! on_page; then
+    # Escape leaves the field, then asks; "Discard" is next to "Keep editing".
+    keys Escape
+    sleep 0.4
+    keys Escape
+    sleep 1
+    keys Tab Return
+    sleep 1.5
+  fi
   if [ "$1" = close-mode ] && ! on_page; then
     sleep 1
     enter_billing
@@ -223,9 +262,9 @@ fire() {
   [ "$gap" -eq 0 ] || script+="sleep $(printf '0.%03d' "$gap")"$'\n'
   script+="type --delay 2 -- $code"$'\n'
   [ "$late" -gt 0 ] || script+="key Return"$'\n'
-  printf '%s' "$script" | xdotool -
+  printf '%s' "$script" | device xdotool -
   if [ "$late" -gt 0 ]; then
-    printf 'sleep 0.%03d\nkey Return\n' "$late" | xdotool -
+    printf 'sleep 0.%03d\nkey Return\n' "$late" | device xdotool -
   fi
 }
 
@@ -257,9 +296,29 @@ sweep_cell() {
     shotfile="$(shot "$cell-$scan_no-${gap}ms")"
     up=page
     on_page || up=covered
+    named=
+    if [ "$key" = close-mode ] && message_up; then
+      named=yes
+    fi
+    kept=
+    if [ "$key" = designer ] && designer_holds "$code"; then
+      kept=yes
+    fi
     close_up "$key"
     sleep 0.5
     outcome="$(where_is "$name" "$before")"
+    if [ -n "$named" ] && [ "$outcome" = "nowhere in the store" ]; then
+      # Typed on the mode selection: named there, and nothing added.
+      outcome=landed
+    fi
+    if [ -n "$kept" ]; then
+      # Its place: the designer's field, whole, and only there.
+      if [ "$outcome" = "nowhere in the store" ]; then
+        outcome=landed
+      else
+        outcome="$outcome, and in the designer's field"
+      fi
+    fi
     [ "${outcome:0:6}" = landed ] && rm -f "$shotfile"
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$key" "$size $theme" "$gap" "$late" "$code" \
       "$outcome" "$up" "$shotfile" >>"$scans_file"

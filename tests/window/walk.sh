@@ -113,25 +113,36 @@ shot() {
 }
 
 keys() { xdotool key --delay 120 "$@"; }
+# Keys from a device: a scanner or a keyboard is not held up by the busy
+# processes as a process typing for it would be, so the typing process runs
+# ahead of them where the system lets it.
+device() { chrt -f 20 "$@" 2>/dev/null || "$@"; }
 # A "\n" in TEXT is an Enter at the same pace. One xdotool process reads the
-# run as a script (its "type" takes the rest of a line, and its own newline
-# is no Return to Qt), so the gaps are the pace asked.
+# run as a script, each character a key of its own ("type --delay" types
+# twice as fast as asked), so the gaps are the pace asked.
 typed() {
-  local ms="$2" text="$1" line word gap script="" words
-  gap="$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
-  while :; do
-    line="${text%%\\n*}"
-    # A space is a key of its own (the script takes it for a separator).
-    read -r -a words <<<"$line"
-    for word in "${words[@]}"; do
-      [ -z "$script" ] || [ "${script: -7}" = "Return"$'\n' ] || script+="key --delay $ms space"$'\n'
-      script+="type --delay $ms -- $word"$'\n'
-    done
-    [ "$line" = "$text" ] && break
-    text="${text#*\\n}"
-    script+="sleep $gap"$'\n'"key Return"$'\n'
+  local ms="$2" text="$1" script="" char name i
+  for ((i = 0; i < ${#text}; i++)); do
+    char="${text:i:1}"
+    if [ "$char" = '\' ] && [ "${text:i+1:1}" = n ]; then
+      name=Return
+      i=$((i + 1))
+    else
+      case "$char" in
+        [0-9A-Za-z]) name="$char" ;;
+        ' ') name=space ;;
+        .) name=period ;;
+        -) name=minus ;;
+        ,) name=comma ;;
+        /) name=slash ;;
+        @) name=at ;;
+        *) name="$(printf 'U%04X' "'$char")" ;;
+      esac
+    fi
+    [ -z "$script" ] || script+="sleep $(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"$'\n'
+    script+="key --delay 0 $name"$'\n'
   done
-  [ -z "$script" ] || printf '%s' "$script" | xdotool -
+  [ -z "$script" ] || printf '%s' "$script" | device xdotool -
 }
 
 # Waits for the program to settle (the cloud, an import) before the next key.
