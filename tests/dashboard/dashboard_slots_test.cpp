@@ -183,6 +183,23 @@ TEST_F(DashboardControllerTest, BillDiscountNeedsThePermissionOnlyAboveZero) {
     EXPECT_EQ(stored().drafts[0]->discountValue, 5);
 }
 
+// The discount field changed again while the PIN for its earlier value was
+// asked (a scanned code's digit taken back as the PIN field refused the
+// code): the later value stands, whatever the PIN's answer.
+TEST_F(DashboardControllerTest, ADiscountEditedWhileItsPinIsAskedKeepsTheLaterValue) {
+    settingsStore().setBool("billingAdminEnabled", true);
+    settingsStore().setString("billingAdminPin", "4321");
+    BillingStoreSnapshot initial;
+    initial.drafts = {storedDraft(1, {billLine("Tea", 2, 25)})};
+    seed(initial);
+    BillingDashboardController& c = open();
+    ui.pinAnswers = {true};
+    ui.whileOpen = [&c] { run(c._updateSelectedSlotDiscount("amount", 0)); };
+    run(c._updateSelectedSlotDiscount("amount", 9));
+    EXPECT_EQ(c.drafts().find(1)->discountValue(), 0);
+    EXPECT_EQ(stored().drafts[0]->discountValue, 0);
+}
+
 TEST_F(DashboardControllerTest, AFailedDraftsWriteIsShownAndTheChangeStays) {
     BillingStoreSnapshot initial;
     initial.drafts = {storedDraft(1, {billLine("Tea", 2)}), storedDraft(2, {billLine("Bun", 1)})};

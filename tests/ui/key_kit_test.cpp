@@ -507,6 +507,53 @@ TEST(KeyRoad, ARunThatWentOnToAnotherWindowIsJudgedWhereItsFirstKeyWent) {
     }
 }
 
+// A prompt that comes up as a scanner types (a discount asking the admin
+// PIN at its first key) takes the rest of the code into its PIN field,
+// which refuses it: the digit the field under it took goes with it. A
+// person's PIN after their own digit leaves the digit where they typed it.
+TEST(KeyRoad, AScanRefusedInAPinFieldTakesBackItsHeadTypedElsewhere) {
+    installEnterClicksFocusedButton();
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* discount = new QLineEdit;
+    markAmountField(discount);
+    auto* pin = new QLineEdit;
+    pin->setEchoMode(QLineEdit::Password);
+    pin->setInputMethodHints(Qt::ImhDigitsOnly);
+    layout->addWidget(discount);
+    layout->addWidget(pin);
+    showActive(window);
+    std::int64_t now = 4'000'000;
+    KeyRoad::setClockForTesting([&] { return now; });
+    const std::shared_ptr<void> clockBack(nullptr, [](void*) { KeyRoad::setClockForTesting({}); });
+    const struct {
+        const char* name;
+        std::string pinKeys;
+        std::int64_t pinGap;
+        QString discountAfter;
+    } cases[] = {
+        {"a scanner's code", "900000000002", 2, "1"},
+        {"a person's PIN", "2468", 40, "19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        discount->setText(QStringLiteral("1"));
+        discount->setFocus();
+        discount->end(false);
+        now += 1000;
+        QTest::keyClick(discount, '9');
+        pin->setFocus();
+        for (const char key : c.pinKeys) {
+            now += c.pinGap;
+            QTest::keyClick(pin, key);
+        }
+        now += c.pinGap;
+        QTest::keyClick(pin, Qt::Key_Return);
+        EXPECT_EQ(discount->text(), c.discountAfter);
+        pin->clear();
+    }
+}
+
 TEST(KeyHold, HandsTheHeldKeysOnInOrderAndPressesNothing) {
     QWidget window;
     auto* layout = new QHBoxLayout(&window);

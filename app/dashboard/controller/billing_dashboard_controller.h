@@ -283,6 +283,9 @@ private:
     StaffPermissionMap _staffPermissions = StaffPermissions::_recommendedStaffPermissions();
     AdminSectionAccess _sectionAccess;
     bool _isAdminPromptOpen = false;
+    // Counts the bill discount's edits: one that waited for the admin PIN
+    // stands only if no later edit came meanwhile.
+    std::uint64_t _discountEdits = 0;
     // The DashboardAdminControl attached to this dashboard, while it lives.
     QPointer<QObject> _adminControl;
     bool _guideMode = false;

@@ -284,10 +284,14 @@ QCoro::Task<void> BillingDashboardController::_editSelectedItemDiscount(std::int
 QCoro::Task<void> BillingDashboardController::_updateSelectedSlotDiscount(std::string discountType,
                                                                           double discountValue) {
     QPointer<BillingDashboardController> self(this);
+    const std::uint64_t edit = ++_discountEdits;
     if (discountValue > 0) {
         auto asking = _requireStaffPermission(std::string(BillingStaffPermission::applyDiscount),
                                               "apply discount");
-        if (!co_await asking || !self) {
+        // The field changed again while the PIN was asked (a scanned code's
+        // digit taken back as the code was refused there): the later value
+        // is the field's.
+        if (!co_await asking || !self || edit != _discountEdits) {
             co_return;
         }
     }

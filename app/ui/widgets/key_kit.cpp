@@ -111,6 +111,11 @@ bool refuseScanInSecretField(KeyVisit& visit) {
         wipeSecretField(field);
         emit field->textChanged(field->text());
         showSnackBar(field, QStringLiteral("Scanned code ignored. Type the PIN."));
+        // The code's head, typed where the keys were as the prompt came up
+        // (a digit of it in a discount would stay a discount), goes too.
+        if (const auto head = run.secret() ? run.headElsewhere() : nullptr) {
+            head->putBack();
+        }
     }
     return true;
 }

@@ -391,6 +391,9 @@ private:
             if (afterText && current && !current->secret() && !secret && !reading.scannerPace) {
                 next->follows(*current);
             }
+            if (afterText && current && !current->secret() && secret && reading.scannerPace) {
+                next->beganElsewhere(current);
+            }
             current = std::move(next);
         }
         if (secret) {

@@ -264,6 +264,13 @@ public:
     void wentTo(QWidget* widget, int index);
     // The entrance's, as the run begins: `before` ended by this run's pause.
     void follows(const KeyRun& before);
+    // A secret field's run whose first key came at a scanner's pace straight
+    // after a run typed elsewhere (a prompt came up as a scanner typed, and
+    // took the rest of its code): that run, the code's head. The entrance
+    // sets it as the run begins; a scan refused in the secret field takes
+    // its head back with it (putBack).
+    std::shared_ptr<const KeyRun> headElsewhere() const { return _head; }
+    void beganElsewhere(std::shared_ptr<const KeyRun> head);
     // The entrance's: the run's characters, read where they were typed, go
     // into a secret field (a PIN typed under its prompt before the prompt
     // had the keys, which hands them on). What the run kept of them is
@@ -289,6 +296,7 @@ private:
     // The run before, as it was when this one began (without a run before
     // it in turn, so a person's slow typing keeps no chain).
     std::shared_ptr<const KeyRun> _before;
+    std::shared_ptr<const KeyRun> _head;
 };
 
 // Where a run was typed, as far as the counter is concerned.

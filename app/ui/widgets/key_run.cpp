@@ -314,6 +314,12 @@ void KeyRun::becomeSecret() {
     _before.reset();
 }
 
+void KeyRun::beganElsewhere(std::shared_ptr<const KeyRun> head) {
+    if (_secret && head && !head->secret()) {
+        _head = std::move(head);
+    }
+}
+
 void KeyRun::forgetRunBefore(std::uint64_t id) {
     if (_before && _before->_id == id) {
         _before.reset();
