@@ -235,6 +235,14 @@ TEST_F(ReportsPageViewTest, DayCloseDialogFollowsTheTypingAndConfirms) {
     keepPicture(dialog, QStringLiteral("day_close_dialog"));
     auto* confirm = dialog.findChild<QPushButton*>(QStringLiteral("confirmButton"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Close Day"));
+    // Enter in a cash field closes nothing: a scanned code kept there as an
+    // amount brings a scanner's Enter with it.
+    dialog.show();
+    auto* opening = dialog.findChild<QLineEdit*>(QStringLiteral("openingCash"));
+    opening->setFocus();
+    QTest::keyClick(opening, Qt::Key_Return);
+    EXPECT_FALSE(dialog.result());
+    EXPECT_TRUE(dialog.isVisible());
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(dialog.result());
     EXPECT_EQ(dialog.result()->id, "new");

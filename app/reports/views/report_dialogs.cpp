@@ -22,6 +22,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/field_refusal.h"
 #include "ui/widgets/glyph_icon.h"
+#include "ui/widgets/key_kit.h"
 #include "ui/widgets/ringed_calendar.h"
 
 namespace lumbrisk {
@@ -199,6 +200,14 @@ DayCloseDialog::DayCloseDialog(BillingDayCloseSummary summary, std::optional<Bil
     _note = count.note;
     QPushButton* confirm = nullptr;
     layout->addLayout(buttonRow(this, _form.confirmLabel(), "confirmButton", &confirm));
+    // Closing the day records its cash and locks its bills: Enter in a cash
+    // field closes nothing (a scanned code kept there as an amount brings a
+    // scanner's Enter with it), and the button takes Enter once chosen.
+    for (auto* button : findChildren<QPushButton*>()) {
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
+    takeEnterOnlyOnChosenButtons(this);
     connect(_opening, &QLineEdit::textChanged, this, [this] { _refresh(); });
     connect(_counted, &QLineEdit::textChanged, this, [this] { _refresh(); });
     connect(confirm, &QPushButton::clicked, this, [this] {
