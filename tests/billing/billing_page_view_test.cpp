@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "billing/core/slot_board_model.h"
 #include "billing/page/views/billing_page.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
+#include "billing/page/views/modal_sheet.h"
 #include "billing/views/billing_widget_kit.h"
 #include "billing/views/checkout_bar.h"
 #include "billing/views/current_bill_panel.h"
@@ -33,6 +35,7 @@
 #include "billing_page_support.h"
 #include "dashboard_controller_support.h"
 #include "dashboard_screen_support.h"
+#include "ui/widgets/dialog_layer.h"
 #include "ui/widgets/key_kit.h"
 #include "ui/widgets/theme.h"
 
@@ -881,6 +884,33 @@ TEST_F(BillingPageViewTest, OnA1366By768ScreenThePurchaseTableShowsFourLinesBesi
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(next && panel->isAncestorOf(next))
         << (next ? next->objectName().toStdString() : std::string("nothing"));
+}
+
+// A modal sheet dims what lies under it and no more: around its card the
+// window stays in sight, in both themes (the dialogs' own surface colour
+// would hide it).
+TEST(ModalSheetLook, TheWindowShowsDimmedAroundTheCard) {
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        applyTheme(*qApp, light);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette red = window.palette();
+        red.setColor(QPalette::Window, QColor(255, 0, 0));
+        window.setPalette(red);
+        window.resize(640, 480);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* sheet = new ModalSheet(ModalSheet::Placement::centred, &window);
+        showInWindow(sheet);
+        QCoreApplication::processEvents();
+        const QColor corner = window.grab().toImage().pixelColor(4, 4);
+        EXPECT_GT(corner.red(), 100) << corner.name().toStdString();
+        EXPECT_LT(corner.green(), 40) << corner.name().toStdString();
+        EXPECT_LT(corner.blue(), 40) << corner.name().toStdString();
+        delete sheet;
+    }
+    applyTheme(*qApp, true);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr const char* kSheet = R"(
 QWidget { color: {onSurface}; }
 QMainWindow, QDialog, QWidget#page { background: {background}; }
 QFrame#card, QDialog { background: {surface}; border: 1px solid {border}; border-radius: 10px; }
+lumbrisk--ModalSheet { background: transparent; border: none; border-radius: 0px; }
 QFrame[role="card"] { border: 1px solid {border}; border-radius: 10px; }
 QWidget#appBar { background: {appBar}; }
 QLineEdit, QPlainTextEdit, QComboBox { background: {inputFill}; border: 1px solid {border};
