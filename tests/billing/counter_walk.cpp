@@ -807,6 +807,13 @@ void CounterWalkTest::_noteLandings() {
 }
 
 void CounterWalkTest::_putBack(std::size_t index) {
+    if (_model.putBackMaybe && _openScreen) {
+        // An earlier code refused while the product field was out of sight
+        // (another section, the close question over it) is still open: what
+        // the page holds for the field decides it now, before this one is
+        // judged, which can go back only where that one did not.
+        _decidePutBackMaybe(counter().controller().productText());
+    }
     // A refused entry goes back into the product field only over nothing:
     // the field empty on its own bill, and no entry typed after it.
     // An unknown code is refused as its turn comes, with the message naming

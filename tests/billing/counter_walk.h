@@ -396,6 +396,9 @@ private:
     // screen over Billing Mode, or a dialog covering most of the bill.
     bool _billOutOfSight();
     void _putBack(std::size_t index);
+    // Decides the put-back left open by `inField`, what the product field
+    // holds (or the page holds for it while it is not shown).
+    void _decidePutBackMaybe(const std::string& inField);
     bool _waiting() const;
     bool _counterQuiet();
     void _settle();

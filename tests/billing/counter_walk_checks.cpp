@@ -273,6 +273,27 @@ std::string CounterWalkTest::_secretsViolation() {
     return out;
 }
 
+void CounterWalkTest::_decidePutBackMaybe(const std::string& inField) {
+    if (!_model.putBackMaybe) {
+        return;
+    }
+    // Put back as its turn came, before its message; not put back once the
+    // message shows without it.
+    const std::size_t index = *_model.putBackMaybe;
+    const WalkEntry& maybe = _model.entries[index];
+    const bool back = inField == maybe.typed;
+    if (back || std::any_of(_messages.begin() + static_cast<std::ptrdiff_t>(maybe.messagesBefore),
+                            _messages.end(), [&](const std::string& message) {
+                                return message.rfind(maybe.typed + ": ", 0) == 0;
+                            })) {
+        _model.putBackMaybe.reset();
+    }
+    if (back) {
+        _model.entries[index].putBack = true;
+        _model.putBack = index;
+    }
+}
+
 std::string CounterWalkTest::_fieldsViolation() {
     // The product field and QTY hold what the person typed there and left,
     // or the entry a refusal put back, and nothing else: no digits of a
@@ -286,24 +307,7 @@ std::string CounterWalkTest::_fieldsViolation() {
     if (!shown) {
         return {};
     }
-    if (_model.putBackMaybe) {
-        // Put back as its turn came, before its message; not put back once
-        // the message shows without it.
-        const std::size_t index = *_model.putBackMaybe;
-        const WalkEntry& maybe = _model.entries[index];
-        const bool back = shown->productField()->text().toStdString() == maybe.typed;
-        if (back ||
-            std::any_of(_messages.begin() + static_cast<std::ptrdiff_t>(maybe.messagesBefore),
-                        _messages.end(), [&](const std::string& message) {
-                            return message.rfind(maybe.typed + ": ", 0) == 0;
-                        })) {
-            _model.putBackMaybe.reset();
-        }
-        if (back) {
-            _model.entries[index].putBack = true;
-            _model.putBack = index;
-        }
-    }
+    _decidePutBackMaybe(shown->productField()->text().toStdString());
     std::string product = _model.personText;
     std::string quantity = "1";
     if (_model.putBack) {
