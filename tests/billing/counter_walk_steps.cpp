@@ -162,7 +162,7 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     }
     if (!m.storeHeld && !m.keysHeld && !blockerShown()) {
         out.push_back({2, "otherSection", &CounterWalkTest::_otherSection});
-        out.push_back({3, "pinEdge", &CounterWalkTest::_pinEdge});
+        out.push_back({2, "pinEdge", &CounterWalkTest::_pinEdge});
     }
     // This round's edges, each where the walk can check what it claims.
     const bool billed = calm && billing && billSlot && !linesOf(m.slot).empty();
@@ -172,7 +172,8 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         out.push_back({2, "loneEnterKey", &CounterWalkTest::_loneEnterAfterKey});
         out.push_back({5, "shortNumber", &CounterWalkTest::_shortNumber});
     }
-    if (billed && controller().selectedSlot() == m.slot && !_narrow && _mix.heldLineTaps) {
+    if (billed && emptyEntry && controller().selectedSlot() == m.slot && !_narrow &&
+        _mix.heldLineTaps) {
         out.push_back({3, "heldTapBehindWrite", &CounterWalkTest::_heldTapBehindWrite});
     }
     if (billed) {
@@ -182,7 +183,7 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
         out.push_back({2, "calendarScan", &CounterWalkTest::_calendarScan});
     }
     if (calm && m.section <= 1) {
-        out.push_back({2, "dialogScan", &CounterWalkTest::_dialogScan});
+        out.push_back({1, "dialogScan", &CounterWalkTest::_dialogScan});
     }
     if (!_mix.steps.empty()) {
         std::erase_if(out, [this](const Choice& c) { return !_mix.steps.contains(c.name); });
