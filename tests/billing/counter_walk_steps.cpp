@@ -182,7 +182,9 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     if (calm && billing) {
         out.push_back({2, "calendarScan", &CounterWalkTest::_calendarScan});
     }
-    if (calm && m.section <= 1) {
+    // (Not over an entry put back into the product field, whose first keys
+    // replace it whether a dialog takes the rest or not.)
+    if (calm && m.section <= 1 && !m.putBack && !m.putBackMaybe && m.personText.empty()) {
         out.push_back({1, "dialogScan", &CounterWalkTest::_dialogScan});
     }
     if (!_mix.steps.empty()) {
