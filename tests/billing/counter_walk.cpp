@@ -299,6 +299,9 @@ private:
     bool _codeRunOpen = false;
 };
 
+CounterWalkTest::CounterWalkTest() = default;
+CounterWalkTest::~CounterWalkTest() = default;
+
 void CounterWalkTest::TearDown() {
     _close();
     BillingPageKeysTest::TearDown();
@@ -324,6 +327,11 @@ const WalkProduct* walkProductOf(const std::string& code) {
             if (p.code == code) {
                 return &p;
             }
+        }
+    }
+    for (const WalkProduct& p : kWalkEdgeProducts) {
+        if (p.code == code) {
+            return &p;
         }
     }
     return nullptr;

@@ -55,7 +55,15 @@ inline const std::array<WalkProduct, 3> kWalkProducts{
 // the next: a cashier's quantity or amount may equal one.
 inline const std::array<WalkProduct, 3> kWalkShortProducts{
     {{"Salt", "305"}, {"Sugar", "30517"}, {"Jaggery", "3051799"}}};
-// The product a code names, of either list; none for a code that names
+// Goods of the other barcode lengths (EAN-8, ten digits, UPC-A) and the
+// shortest loose codes, which the walk's edges type: a code no amount can
+// be, an EAN-8 an amount may be, and a person's short number.
+inline const std::array<WalkProduct, 5> kWalkEdgeProducts{{{"Gamma Loose", kGammaLoose},
+                                                           {"Gamma Half", kGammaHalf},
+                                                           {"Kiwi Eight", kKiwiEight},
+                                                           {"Kiwi Ten", kKiwiTen},
+                                                           {"Kiwi Twelve", kKiwiTwelve}}};
+// The product a code names, of any list; none for a code that names
 // nothing.
 const WalkProduct* walkProductOf(const std::string& code);
 // A loose product (typed by its name: it has no code of its own), billed
@@ -232,6 +240,10 @@ protected:
         std::string failure;
     };
 
+    // Out of line: the watch is complete only where it is defined.
+    CounterWalkTest();
+    ~CounterWalkTest() override;
+
     void TearDown() override;
 
     // Plays up to `steps` steps of `mix` from `seed` with `fault` put back,
@@ -312,6 +324,9 @@ private:
     void _holdWrites();
     void _releaseWrites();
     void _openDropDown();
+    // The purchase slot tapped where another is selected; false when its
+    // tile is not shown.
+    bool _toPurchaseSlot();
     void _openTools();
     // A tap on `opener`, which opens a list or a menu over the page.
     void _tapOpen(QWidget* opener, const std::string& what, WalkModel::Over over);
@@ -333,6 +348,9 @@ private:
     QDialog* _afterPause(const char* name);
     // A section key to a section the admin PIN guards, or to another one.
     void _otherSection();
+    // After a key to `section`: waits for it where it `opens`, and notes
+    // the section shown.
+    void _sectionShown(int section, bool opens);
     // Answers the admin PIN prompt one of the ways a cashier does; true
     // when the right PIN was given.
     bool _adminPrompt(QDialog* prompt);
@@ -384,6 +402,42 @@ private:
     // Takes up Billing Mode opened anew: the walk's watch on it, and where
     // it shows the counter.
     void _takeUpScreen();
+
+    // ---- Steps to this round's edges (counter_walk_edges.cpp)
+    // A code's digits at a scanner's pace without their Enter, a key that
+    // types nothing (F12 over the close question; Tab or an arrow in the
+    // borrower's name; Escape clearing the pack search), then a lone Enter
+    // late: the Enter is that place's own, never the code's.
+    void _loneEnterAfterKey();
+    // A line written while the disk stalls, Ctrl+1 held behind it, and a
+    // tap on a line's + or a slot held behind that, the page drawn anew
+    // before its turn.
+    void _heldTapBehindWrite();
+    // A code of 8, 10 or 12 digits scanned into an amount field (the
+    // bill's discount, the split's cash part): an EAN-8 is the field's
+    // value, a longer one the next entry.
+    void _amountCode();
+    // A person's short number typed fast with its Enter into the pack
+    // search or the borrower's name stays there; a scanner's is an entry.
+    void _shortNumber();
+    // The admin PIN prompt: a long PIN typed at a person's fast pace is
+    // checked, a short code scanned into it is refused without an attempt.
+    void _pinEdge();
+    // A scan into a calendar (the purchase's invoice date, the bills'
+    // range) picks no date.
+    void _calendarScan();
+    // A dialog coming up from a key as a scan is typed: the close question
+    // by Alt+Left, the credit bill after its PIN, the backup's file chooser.
+    void _dialogScan();
+    // The credit bill (F10) opened, its PIN given; none when it did not
+    // come up.
+    QDialog* _openCredit();
+    // The pack picker of a loose product typed by its name, its search with
+    // the keys; none when it did not come up. Its entry asks until the walk
+    // answers it.
+    QLineEdit* _openPackSearch(std::size_t& entry);
+    // The right admin PIN typed into `prompt`, and the prompt gone.
+    bool _unlock(QDialog* prompt);
 
     // ---- The model and its checks (counter_walk_checks.cpp)
     WalkEntry& _typed(std::string typed, std::string product);
@@ -450,6 +504,9 @@ private:
     int _wideWidth = 1280;
     // Messages already looked at for a product's code named as not added,
     // and what was found.
+    // Taps in a row on a line's + (one behind a held write of another
+    // line: see _heldTapBehindWrite).
+    int _lineTapsAtMost = 3;
     std::size_t _messagesChecked = 0;
     std::string _namedCodes;
 };

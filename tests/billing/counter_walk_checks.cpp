@@ -187,6 +187,12 @@ std::string CounterWalkTest::_namesViolation() {
                 }
             }
         }
+        for (const WalkProduct& p : kWalkEdgeProducts) {
+            if (namesEntry(message, p.code)) {
+                _namedCodes += "a message names " + p.code + " (" + p.name +
+                               ") as not added: " + message + "\n";
+            }
+        }
     }
     out << _namedCodes;
     // A line that landed where the cashier could not see it is named where

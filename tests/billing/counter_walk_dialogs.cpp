@@ -241,6 +241,10 @@ void CounterWalkTest::_otherSection() {
     if (auto* prompt = openDialog<QDialog>("adminPinDialog")) {
         opens = _adminPrompt(prompt);
     }
+    _sectionShown(section, opens);
+}
+
+void CounterWalkTest::_sectionShown(int section, bool opens) {
     // The section shows once the PIN is checked.
     if (opens) {
         _waitFor([&] { return controller().selectedSectionIndex() == section; });
@@ -332,22 +336,10 @@ void CounterWalkTest::_packPicker() {
                                                  "Escape"};
     _log(std::string("\"") + kWalkLoose.name +
          "\" by hand, Enter, Enter; the pack picker: " + ways[how]);
-    if (!focusProductField()) {
-        _log("(the product field did not take the keys)");
-        return;
-    }
     // The name is picked, then QTY's Enter adds it.
-    personText(kWalkLoose.name);
-    personKey(Qt::Key_Return);
-    WalkEntry& entry = _typed(kWalkLoose.name, kWalkLoose.name);
-    entry.asks = true;
-    const std::size_t index = _model.entries.size() - 1;
-    personKey(Qt::Key_Return);
-    QDialog* picker = _afterPause("looseSourcePickerDialog");
-    auto* search = picker ? picker->findChild<QLineEdit*>("looseSourceSearch") : nullptr;
+    std::size_t index = 0;
+    QLineEdit* search = _openPackSearch(index);
     if (!search) {
-        _model.stepFault += "no pack picker came up for " + kWalkLoose.name + "\n";
-        _closeDialogs();
         return;
     }
     WalkEntry& asked = _model.entries[index];
@@ -359,9 +351,6 @@ void CounterWalkTest::_packPicker() {
     }
     // (The picker goes once a pack is picked.)
     QPointer<QLineEdit> still(search);
-    if (!search->hasFocus()) {
-        tap(search);
-    }
     // The search keeps what finds a pack, typed or scanned; Enter takes
     // the pack found.
     const std::string typed = how == 0 ? std::string("sack") : kWalkSack.code;

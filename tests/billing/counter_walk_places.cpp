@@ -69,7 +69,7 @@ void CounterWalkTest::_tapLine() {
         _log("(" + name + "'s line is scrolled out of view)");
         return;
     }
-    const int taps = std::uniform_int_distribution<int>(1, 3)(_random);
+    const int taps = std::min(std::uniform_int_distribution<int>(1, 3)(_random), _lineTapsAtMost);
     const bool held = _model.keysHeld;
     _log("tap on " + name + "'s +" + (taps > 1 ? " " + std::to_string(taps) + " times" : "") +
          (held ? " (held: the lines are drawn anew before its turn)" : ""));

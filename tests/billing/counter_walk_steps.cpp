@@ -77,6 +77,10 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     if (m.over == WalkModel::Over::closeQuestion && !m.keysHeld && !question) {
         out.push_back({4, "loneEnter", &CounterWalkTest::_loneEnter});
     }
+    // A lone Enter after a code's digits and a key that types nothing.
+    if (m.over == WalkModel::Over::closeQuestion && !m.keysHeld && !question) {
+        out.push_back({4, "loneEnterKey", &CounterWalkTest::_loneEnterAfterKey});
+    }
     if (!none || question) {
         // A tap on the page under a question does nothing.
         if (none && billing && !m.keysHeld) {
@@ -158,6 +162,30 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     }
     if (!m.storeHeld && !m.keysHeld && !blockerShown()) {
         out.push_back({2, "otherSection", &CounterWalkTest::_otherSection});
+        out.push_back({2, "pinEdge", &CounterWalkTest::_pinEdge});
+    }
+    // This round's edges, each where the walk can check what it claims.
+    const bool billed = calm && billing && billSlot && !linesOf(m.slot).empty();
+    const bool emptyEntry = m.personText.empty() && !m.putBack && !m.putBackMaybe && billing &&
+                            page()->productField()->text().isEmpty();
+    if (billed && emptyEntry) {
+        out.push_back({2, "loneEnterKey", &CounterWalkTest::_loneEnterAfterKey});
+        out.push_back({5, "shortNumber", &CounterWalkTest::_shortNumber});
+    }
+    if (billed && emptyEntry && controller().selectedSlot() == m.slot && !_narrow &&
+        _mix.heldLineTaps) {
+        out.push_back({3, "heldTapBehindWrite", &CounterWalkTest::_heldTapBehindWrite});
+    }
+    if (billed) {
+        out.push_back({4, "amountCode", &CounterWalkTest::_amountCode});
+    }
+    if (calm && billing) {
+        out.push_back({2, "calendarScan", &CounterWalkTest::_calendarScan});
+    }
+    // (Not over an entry put back into the product field, whose first keys
+    // replace it whether a dialog takes the rest or not.)
+    if (calm && m.section <= 1 && !m.putBack && !m.putBackMaybe && m.personText.empty()) {
+        out.push_back({1, "dialogScan", &CounterWalkTest::_dialogScan});
     }
     if (!_mix.steps.empty()) {
         std::erase_if(out, [this](const Choice& c) { return !_mix.steps.contains(c.name); });
@@ -549,16 +577,24 @@ void CounterWalkTest::_releaseWrites() {
     }
 }
 
+bool CounterWalkTest::_toPurchaseSlot() {
+    if (_model.slot == -1) {
+        return true;
+    }
+    QWidget* tile = slotTile(-1);
+    if (!tile) {
+        _log("(no purchase tile shown)");
+        return false;
+    }
+    _log("tap on the purchase slot");
+    _selectSlot(-1);
+    tap(tile);
+    return true;
+}
+
 void CounterWalkTest::_openDropDown() {
-    if (_model.slot != -1) {
-        QWidget* tile = slotTile(-1);
-        if (!tile) {
-            _log("(no purchase tile shown)");
-            return;
-        }
-        _log("tap on the purchase slot");
-        _selectSlot(-1);
-        tap(tile);
+    if (!_toPurchaseSlot()) {
+        return;
     }
     _tapOpen(page() ? findVisible<QComboBox>(page(), "purchaseSupplier") : nullptr,
              "the supplier list", WalkModel::Over::dropDownList);

@@ -86,6 +86,15 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "tool Backup and restore",
                              "tool Add purchase",
                              "scan into the PIN prompt",
+                             "loneEnterKey",
+                             "heldTapBehindWrite",
+                             "amountCode",
+                             "amountCode entry",
+                             "shortNumber",
+                             "pinEdge",
+                             "pinEdge prompt",
+                             "calendarScan",
+                             "dialogScan",
                              "entries lines",
                              "entries named",
                              "entries kept",
@@ -100,8 +109,10 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
     // The steps of values, lone Enters, layouts, line taps, tools and the
     // places around the counter only where a fault below asks for them.
     const auto earlier = [](std::map<std::string, int> weights) {
-        for (const char* kind : {"fastValue", "loneEnter", "relayout", "toolDialog", "tapLine",
-                                 "designer", "modeSelection"}) {
+        for (const char* kind :
+             {"fastValue", "loneEnter", "relayout", "toolDialog", "tapLine", "designer",
+              "modeSelection", "loneEnterKey", "heldTapBehindWrite", "amountCode", "shortNumber",
+              "pinEdge", "calendarScan", "dialogScan"}) {
             weights.emplace(kind, 0);
         }
         return weights;
@@ -160,7 +171,14 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
                           {"loneEnter", 30},
                           {"tapLine", 0},
                           {"designer", 0},
-                          {"modeSelection", 0}};
+                          {"modeSelection", 0},
+                          {"loneEnterKey", 0},
+                          {"heldTapBehindWrite", 0},
+                          {"amountCode", 0},
+                          {"shortNumber", 0},
+                          {"pinEdge", 0},
+                          {"calendarScan", 0},
+                          {"dialogScan", 0}};
     // The split payment opened from the payment dialog.
     WalkMix splits = counter;
     splits.steps = {"scan", "payment", "escape", "strayKeys"};
