@@ -136,6 +136,8 @@ fresh_program() {
   stop_program
   fresh_home "$count" "$theme"
   start_program
+  # The mode selection takes its keys once it has drawn (a busy machine).
+  sleep 4
   enter_billing
   typed "$base_code\\n" 2
   sleep 1
@@ -194,8 +196,10 @@ lead_in() {
       # The Tools button (right-aligned in the header); Backup and restore
       # is the menu's last item; its sheet opens on the close button, one
       # along from "Manual Backup" past "Share".
-      local width="${size%x*}"
-      xdotool mousemove $((width - 179)) 47 click 1
+      local width="${size%x*}" from_right=179
+      # The wider header has a field more beside its right-hand buttons.
+      [ "$width" -lt 1366 ] || from_right=253
+      xdotool mousemove $((width - from_right)) 47 click 1
       sleep 0.8
       keys Up
       keys Return
@@ -207,12 +211,13 @@ lead_in() {
   esac
 }
 
-# Whether a message is up at the foot of the screen (its snack bar's grey).
+# Whether the shot FILE shows a message at the foot of the screen (its
+# snack bar's grey).
 message_up() {
   local width="${size%x*}" height="${size#*x}" grey
-  grey="$(import -window root -crop "${width}x80+0+$((height - 80))" +repage png:- |
-    convert - -fill black +opaque "#323232" -fill white -opaque "#323232" \
-      -format "%[fx:round(mean*w*h)]" info:)"
+  grey="$(convert "$1" -crop "${width}x80+0+$((height - 80))" +repage \
+    -fill black +opaque "#323232" -fill white -opaque "#323232" \
+    -format "%[fx:round(mean*w*h)]" info:)"
   [ "${grey:-0}" -gt 2000 ]
 }
 
@@ -238,8 +243,10 @@ close_up() {
     sleep 1.5
   fi
   if [ "$1" = close-mode ] && ! on_page; then
+    # The mode selection gives the focus back to the Billing Mode card.
     sleep 1
-    enter_billing
+    keys Return
+    wait_page 15 || say "Billing page not back after the mode selection"
     on_page && return 0
   fi
   for _ in 1 2 3 4; do
@@ -297,7 +304,7 @@ sweep_cell() {
     up=page
     on_page || up=covered
     named=
-    if [ "$key" = close-mode ] && message_up; then
+    if [ "$key" = close-mode ] && message_up "$shotfile"; then
       named=yes
     fi
     kept=
