@@ -118,6 +118,42 @@ TEST_F(HeldKeysTest, ASlotTappedWhileALineIsWrittenKeepsTheNextScansSlot) {
     spinEventLoop();
 }
 
+// Taps on a line's + held behind a write and a section key each step it.
+TEST_F(HeldKeysTest, HeldTapsOnALinesPlusEachStepIt) {
+    for (const int taps : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(taps) + " taps");
+        BillingPage& page = openPage();
+        page.productField()->setFocus();
+        QWindow* window = _host->windowHandle();
+        for (const std::string& code : {kTea, kKiwiTwelve}) {
+            pause();
+            scanToWindow(window, code);
+            settle(page);
+        }
+        ASSERT_EQ(linesOf(1), (Lines{{"Tea", 1}, {"Kiwi Twelve", 1}}));
+        Completion released;
+        auto holding = holdStore(app().store, released);
+        const std::shared_ptr<void> releaseOnFailure(nullptr, [&](void*) { released.complete(); });
+        pause();
+        scanToWindow(window, kTea);
+        spinEventLoop();
+        ASSERT_TRUE(controller().isMutatingDraft());
+        pause();
+        QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+        for (int i = 0; i < taps; ++i) {
+            QWidget* plus = lineButton(page, "Kiwi Twelve", "Increase quantity");
+            ASSERT_NE(plus, nullptr);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                              plus->mapTo(plus->window(), plus->rect().center()));
+            spinEventLoop(2);
+        }
+        ASSERT_NO_FATAL_FAILURE(releaseUntilLines(released, std::move(holding),
+                                                  Lines{{"Tea", 2}, {"Kiwi Twelve", 1 + taps}}));
+        _host.reset();
+        spinEventLoop();
+    }
+}
+
 // The question shows; before it takes the keys, the next scan reaches the
 // window under it, which would be blocked for it: the scan is the next entry
 // and lands after the answer; a key pressed on its own there answers.
