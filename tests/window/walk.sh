@@ -148,23 +148,6 @@ typed() {
 # Waits for the program to settle (the cloud, an import) before the next key.
 settle() { sleep "${1:-2}"; }
 
-# Waits until a window named NAME other than the window AWAY has the keys,
-# and prints its id: keys typed before it is up go to the window under it.
-wait_active() {
-  local id
-  for _ in $(seq 600); do
-    id="$(xdotool getactivewindow 2>/dev/null || true)"
-    if [ -n "$id" ] && [ "$id" != "$2" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  say "no window \"$1\" took the keys (see $dir/shots/no-window.png)"
-  shot no-window >/dev/null
-  exit 1
-}
-
 # The new store on the cloud, by keys as an owner types it (each field takes
 # the focus in this order; country and currency keep India / INR).
 register_store() {
@@ -210,14 +193,12 @@ stock_store() {
   # Add Product has the focus; Import Products is two along; the question's
   # Import is one along from Cancel.
   keys Tab Tab Return
-  local question
-  question="$(wait_active "Import Products" "")"
+  # The question and then the file chooser are drawn inside the window: each
+  # has the keys once it is up (its name field, for the chooser). The name
+  # is typed at a person's pace, which a loaded machine keeps up with.
+  settle 3
   keys Tab Return
-  # The file chooser, named as the question was: its name field has the
-  # keys once it is up. The name is typed at a person's pace, which a
-  # loaded machine keeps up with.
-  wait_active "Import Products" "$question" >/dev/null
-  settle 1
+  settle 4
   typed "$catalogue" 60
   settle 1
   keys Return
