@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,6 +156,34 @@ TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
     }
     EXPECT_EQ(tokenOpened, 4);
     EXPECT_EQ(billingOpened, 4);
+}
+
+// Back from Billing Mode, a scan typed before the card has the focus again
+// reaches the window itself (no widget has the keys): it is still named
+// there, and opens nothing.
+TEST_F(ModeSelectionScreenTest, AScanTypedBeforeACardHasTheFocusIsNamed) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    screen->setParent(&window);
+    // The fixture owns the screen: it leaves the window before the window goes.
+    const std::shared_ptr<void> unparent(nullptr, [this](void*) { screen->setParent(nullptr); });
+    column->addWidget(screen.get());
+    window.resize(800, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    screen->show();
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    testing::PacedKeys keys;
+    keys.type("8900000000002", 2, 2, window.windowHandle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }));
+    EXPECT_EQ(tokenOpened + billingOpened, 0);
+    const auto* snack = window.findChild<QLabel*>("snackBar");
+    EXPECT_EQ(snack ? snack->text().toStdString() : std::string(),
+              "Open Billing Mode to scan products.");
 }
 
 TEST_F(ModeSelectionScreenTest, TheFocusedCardLooksDifferent) {

@@ -144,10 +144,13 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
     // open the focused card with its Enter and leave its code nowhere: the
     // Enter presses nothing and the scan is named. The cards are controls
     // like buttons: what the run holds decides, so a person's short word
-    // typed fast still leaves their Enter to open the card.
+    // typed fast still leaves their Enter to open the card. Back from
+    // Billing Mode, keys typed before a card has the focus again reach the
+    // window itself: they are this screen's too.
     KeyRoad::add(KeyStage::scanGuard, "modeSelectionScan", this, [this](KeyVisit& visit) {
         if (visit.type() == QEvent::KeyRelease || !isVisible() || !isPlainEnter(*visit.event) ||
-            (visit.receiver != this && !isAncestorOf(visit.receiver)) ||
+            (visit.receiver != this && !isAncestorOf(visit.receiver) &&
+             visit.receiver != window()) ||
             !endsScanOnControl(visit.reading)) {
             return false;
         }
