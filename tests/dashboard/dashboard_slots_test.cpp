@@ -164,13 +164,21 @@ TEST_F(DashboardControllerTest, ItemDiscountChecksTheBillAfterTheDialog) {
     EXPECT_EQ(c.drafts().find(1)->items()[0]->lineDiscountValue(), 0);
 }
 
-TEST_F(DashboardControllerTest, BillDiscountNeedsThePermissionOnlyAboveZero) {
-    settingsStore().setBool("billingAdminEnabled", true);
-    settingsStore().setString("billingAdminPin", "4321");
-    BillingStoreSnapshot initial;
-    initial.drafts = {storedDraft(1, {billLine("Tea", 2, 25)})};
-    seed(initial);
-    BillingDashboardController& c = open();
+// A bill of Tea with Admin Control on: a discount above zero asks the PIN.
+class BillDiscountTest : public DashboardControllerTest {
+protected:
+    BillingDashboardController& openTeaBillWithAdminOn() {
+        settingsStore().setBool("billingAdminEnabled", true);
+        settingsStore().setString("billingAdminPin", "4321");
+        BillingStoreSnapshot initial;
+        initial.drafts = {storedDraft(1, {billLine("Tea", 2, 25)})};
+        seed(initial);
+        return open();
+    }
+};
+
+TEST_F(BillDiscountTest, BillDiscountNeedsThePermissionOnlyAboveZero) {
+    BillingDashboardController& c = openTeaBillWithAdminOn();
     run(c._updateSelectedSlotDiscount("amount", 0));
     EXPECT_TRUE(ui.pinRequests.empty());
     ui.pinAnswers = {false};
@@ -186,13 +194,8 @@ TEST_F(DashboardControllerTest, BillDiscountNeedsThePermissionOnlyAboveZero) {
 // The discount field changed again while the PIN for its earlier value was
 // asked (a scanned code's digit taken back as the PIN field refused the
 // code): the later value stands, whatever the PIN's answer.
-TEST_F(DashboardControllerTest, ADiscountEditedWhileItsPinIsAskedKeepsTheLaterValue) {
-    settingsStore().setBool("billingAdminEnabled", true);
-    settingsStore().setString("billingAdminPin", "4321");
-    BillingStoreSnapshot initial;
-    initial.drafts = {storedDraft(1, {billLine("Tea", 2, 25)})};
-    seed(initial);
-    BillingDashboardController& c = open();
+TEST_F(BillDiscountTest, ADiscountEditedWhileItsPinIsAskedKeepsTheLaterValue) {
+    BillingDashboardController& c = openTeaBillWithAdminOn();
     ui.pinAnswers = {true};
     ui.whileOpen = [&c] { run(c._updateSelectedSlotDiscount("amount", 0)); };
     run(c._updateSelectedSlotDiscount("amount", 9));
