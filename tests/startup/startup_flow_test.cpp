@@ -27,6 +27,7 @@
 #include "startup/views/startup_screen.h"
 #include "store/persistence/billing_store_service.h"
 #include "support/event_loop.h"
+#include "support/paced_keys.h"
 #include "support/scoped_home.h"
 #include "support/shown_layers.h"
 #include "support/task_runner.h"
@@ -269,6 +270,43 @@ TEST_F(StartupFlowTest, ReadyPcShowsModeSelectionAndOpensBillingMode) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 30000));
     EXPECT_NE(waitForScreen("startupScreen"), nullptr);
     EXPECT_EQ(findVisible(_host.get(), "billingModeScreen"), nullptr);
+}
+
+// A scan typed at once behind the Enter that closes Billing Mode reaches
+// the window before the page has gone: it waits for the mode selection,
+// which names it, and it opens nothing.
+TEST_F(StartupFlowTest, AScanTypedAsBillingModeClosesIsNamedOnTheModeSelection) {
+    seedSettings(R"({"storeId":"u1","storeName":"Ravi Stores","appSetupComplete":true})");
+    start();
+    QWidget* screen = waitForScreen("startupScreen");
+    ASSERT_NE(screen, nullptr);
+    auto* billing = screen->findChild<ModuleCard*>("billingModeCard");
+    QTest::mouseClick(billing, Qt::LeftButton);
+    auto* dashboard = qobject_cast<BillingDashboardScreen*>(waitForScreen("billingModeScreen"));
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->controller().historyLoaded(); }, 60000));
+    QTest::mouseClick(findVisible<QToolButton>(dashboard, "dashboardBack"), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = openDialog("confirmDialog")) != nullptr; }));
+    auto* close = dialog->findChild<QPushButton*>("confirmButton");
+    close->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->hasFocus(); }));
+    // The Enter and the whole scan in one batch of the window system's
+    // events, each to what has the keys as it comes: nothing else runs
+    // between them.
+    testing::PacedKeys keys;
+    keys.pressInto(close, Qt::Key_Return);
+    for (const char digit : std::string("8900000000002")) {
+        keys.pressInto(QApplication::focusWidget(), static_cast<Qt::Key>(digit), 2);
+    }
+    keys.pressInto(QApplication::focusWidget(), Qt::Key_Return, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return billing->isEnabled(); }, 30000));
+    testing::spinEventLoop();
+    EXPECT_EQ(findVisible(_host.get(), "billingModeScreen"), nullptr);
+    const auto* snack = findVisible<QLabel>(_host.get(), "snackBar");
+    EXPECT_EQ(snack ? snack->text().toStdString() : std::string(),
+              "Open Billing Mode to scan products.");
+    EXPECT_NE(findVisible(_host.get(), "startupScreen"), nullptr);
 }
 
 QCoro::Task<AsyncLock::Guard> takeLock(AsyncLock& lock) {

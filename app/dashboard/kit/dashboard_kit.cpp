@@ -326,7 +326,8 @@ namespace {
 
 QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, QString text,
                                 QString confirmName, QString confirmLabel, const char* confirmRole,
-                                std::function<QString()> refusal = {}) {
+                                std::function<QString()> refusal = {},
+                                std::function<void()> onConfirmed = {}) {
     QDialog* dialog = makeDialog(context, name, title);
     auto* layout = new QVBoxLayout(dialog);
     auto* titleLabel = new QLabel(title);
@@ -350,6 +351,11 @@ QCoro::Task<bool> askWithButton(QWidget* context, QString name, QString title, Q
                              }
                          });
     }
+    if (onConfirmed) {
+        // In the answer's own key or click: the awaiting side resumes a turn
+        // later, after keys the window system already has.
+        QObject::connect(dialog, &QDialog::accepted, dialog, std::move(onConfirmed));
+    }
     showInWindow(dialog);
     auto finished = dialogFinished(dialog);
     const std::optional<int> result = co_await finished;
@@ -368,10 +374,11 @@ QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString
 
 QCoro::Task<bool> askConfirmation(QWidget* context, QString name, QString title, QString text,
                                   QString confirmLabel, const char* confirmRole,
-                                  std::function<QString()> refusal) {
+                                  std::function<QString()> refusal,
+                                  std::function<void()> onConfirmed) {
     auto asking = askWithButton(context, std::move(name), std::move(title), std::move(text),
                                 QStringLiteral("confirmButton"), std::move(confirmLabel),
-                                confirmRole, std::move(refusal));
+                                confirmRole, std::move(refusal), std::move(onConfirmed));
     const bool confirmed = co_await asking;
     co_return confirmed;
 }

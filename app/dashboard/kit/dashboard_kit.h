@@ -51,9 +51,12 @@ QCoro::Task<bool> confirmDeleteAction(QWidget* context, QString message, QString
 // The dialog is named `name`, its parts "dialogTitle", "dialogText",
 // "cancelButton" and "confirmButton". With `refusal`, the confirming button
 // asks it first: a text it answers shows over the question, which stays.
+// `onConfirmed` runs as the confirming answer is taken, before anything
+// typed after it reaches the window.
 QCoro::Task<bool> askConfirmation(QWidget* context, QString name, QString title, QString text,
                                   QString confirmLabel, const char* confirmRole,
-                                  std::function<QString()> refusal = {});
+                                  std::function<QString()> refusal = {},
+                                  std::function<void()> onConfirmed = {});
 
 // The range a date picker of Billing Mode offers: 1 January of the year two
 // before today's, up to today; `initial` is moved into it.

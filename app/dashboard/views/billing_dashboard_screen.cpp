@@ -481,6 +481,13 @@ BillingDashboardScreen::~BillingDashboardScreen() {
     if (_keyHold && _keyHold->owner(HoldReason::opening) == this) {
         _keyHold->discard();
     }
+    if (_leavingHold && _leavingHold->owner(HoldReason::opening) == this) {
+        // What was typed since "Close" goes on a turn later, once this
+        // screen has gone, to what has the keys then.
+        KeyHold* hold = _leavingHold;
+        KeyHold::begin(qobject_cast<QWidget*>(hold->parent()), HoldReason::opening, hold);
+        QTimer::singleShot(0, hold, [hold] { hold->end(HoldReason::opening, hold); });
+    }
     // Pages, menus and dialogs hold the context: they go before the
     // controller does, and so do the counter's entries.
     _unframedPage.reset();
@@ -619,8 +626,13 @@ QCoro::Task<void> BillingDashboardScreen::_handleBackNavigation() {
     setProperty(BillingCounter::kGuardsScans, false);
     // Refused as well when an entry scanned while the question showed is
     // still waiting: it lands, and the cashier closes again.
-    if (close && !_entriesWaiting()) {
-        _leave();
+    if (close && !_entriesWaiting() && _leave()) {
+        // What was typed since "Close" waits until this screen has gone
+        // (its counter with it), and then goes to the mode selection.
+        co_return;
+    }
+    if (const QPointer<KeyHold> hold = std::exchange(_leavingHold, nullptr)) {
+        hold->end(HoldReason::opening, this);
     }
 }
 
@@ -631,18 +643,25 @@ QCoro::Task<bool> BillingDashboardScreen::_confirmCloseBillingMode() {
     auto asking = askConfirmation(
         this, QStringLiteral("confirmDialog"), QStringLiteral("Close billing mode?"),
         QStringLiteral("Any active bills and GTC drafts will stay saved. Close billing mode now?"),
-        QStringLiteral("Close"), "primary", [self] {
+        QStringLiteral("Close"), "primary",
+        [self] {
             return self && self->_entriesWaiting() ? QString::fromLatin1(kItemStillBeingAdded)
                                                    : QString();
+        },
+        [self] {
+            // A scan typed behind "Close" reaches the window before this
+            // page goes: it waits, and the mode selection names it.
+            if (self) {
+                self->_leavingHold = &KeyHold::begin(self->window(), HoldReason::opening, self);
+            }
         });
     const bool close = co_await asking;
     co_return close;
 }
 
-void BillingDashboardScreen::_leave() {
-    if (Navigator* navigator = Navigator::of(this); navigator && navigator->top() == this) {
-        navigator->pop();
-    }
+bool BillingDashboardScreen::_leave() {
+    Navigator* navigator = Navigator::of(this);
+    return navigator && navigator->top() == this && navigator->pop();
 }
 
 void BillingDashboardScreen::_run(QCoro::Task<void> task) {

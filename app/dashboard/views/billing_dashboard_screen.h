@@ -165,7 +165,8 @@ private:
     void _noteDialogOpener();
     bool _openedFromTheBars() const;
     void _focusOpenerAfterFrame();
-    void _leave();
+    // Back to the screen below; false when this one is not on top.
+    bool _leave();
     // Starts an operation nobody awaits; its failure shows as a snack bar.
     void _run(QCoro::Task<void> task);
 
@@ -199,6 +200,8 @@ private:
     // The keys typed while the screen opens (a scan started as Billing Mode
     // was chosen): handed to the page once its first field has the focus.
     QPointer<KeyHold> _keyHold;
+    // Keys typed from "Close" until the mode selection is shown.
+    QPointer<KeyHold> _leavingHold;
     void _releaseHeldKeys();
     // Hands the held keys to the page's first field once it can take them.
     void _handHeldKeysOn(int tries);

@@ -146,11 +146,11 @@ StartupScreen::StartupScreen(AppContext& app, ModeSelectionPorts ports, QWidget*
     // like buttons: what the run holds decides, so a person's short word
     // typed fast still leaves their Enter to open the card. Back from
     // Billing Mode, keys typed before a card has the focus again reach the
-    // window itself: they are this screen's too.
+    // screens' host or the window itself: they are this screen's too.
     KeyRoad::add(KeyStage::scanGuard, "modeSelectionScan", this, [this](KeyVisit& visit) {
         if (visit.type() == QEvent::KeyRelease || !isVisible() || !isPlainEnter(*visit.event) ||
             (visit.receiver != this && !isAncestorOf(visit.receiver) &&
-             visit.receiver != window()) ||
+             !visit.receiver->isAncestorOf(this)) ||
             !endsScanOnControl(visit.reading)) {
             return false;
         }
