@@ -1,11 +1,14 @@
 #include "account/http_exchange.h"
 
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +18,7 @@
 #include "account/account_config.h"
 #include "account/windows_firebase_rest_service.h"
 #include "core/text.h"
+#include "platform/freed_memory_wipe.h"
 
 namespace lumbrisk {
 namespace {
@@ -58,6 +62,34 @@ private:
     SecretText _text;
 };
 
+// The answer of a finished reply, or the failure it stands for.
+HttpAnswer answerOf(QNetworkReply& reply, bool timedOut) {
+    const auto error = reply.error();
+    if (timedOut || error == QNetworkReply::TimeoutError) {
+        throw timeoutError();
+    }
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        throw std::runtime_error("The secure connection to the server failed.");
+    }
+    if (error == QNetworkReply::OperationCanceledError) {
+        throw socketError();
+    }
+    if (isConnectionError(error)) {
+        throw socketError();
+    }
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw std::runtime_error("The server's answer could not be read.");
+    }
+    HttpAnswer answer;
+    answer.status = status.toInt();
+    answer.body = reply.readAll().toStdString();
+    if (!isValidUtf8(answer.body)) {
+        throw std::runtime_error("The server's answer is not UTF-8 text.");
+    }
+    return answer;
+}
+
 }  // namespace
 
 std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit) {
@@ -70,6 +102,10 @@ std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit) {
 }
 
 QCoro::Task<HttpAnswer> httpExchange(HttpRequest request) {
+    std::optional<FreedMemoryWipe> wipe;
+    if (request.wipesFreedMemory) {
+        wipe.emplace();
+    }
     // A client per request: nothing is shared or kept open afterwards.
     std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
     client->setRedirectPolicy(request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
@@ -130,28 +166,26 @@ QCoro::Task<HttpAnswer> httpExchange(HttpRequest request) {
     stage.stop();
     QObject::disconnect(raw, nullptr, &stage, nullptr);
 
-    const auto error = raw->error();
-    if (timedOut || error == QNetworkReply::TimeoutError) {
-        throw timeoutError();
-    }
-    if (error == QNetworkReply::SslHandshakeFailedError) {
-        throw std::runtime_error("The secure connection to the server failed.");
-    }
-    if (error == QNetworkReply::OperationCanceledError) {
-        throw socketError();
-    }
-    if (isConnectionError(error)) {
-        throw socketError();
-    }
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        throw std::runtime_error("The server's answer could not be read.");
-    }
+    std::exception_ptr failure;
     HttpAnswer answer;
-    answer.status = status.toInt();
-    answer.body = raw->readAll().toStdString();
-    if (!isValidUtf8(answer.body)) {
-        throw std::runtime_error("The server's answer is not UTF-8 text.");
+    try {
+        answer = answerOf(*raw, timedOut);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (wipe) {
+        // The client goes now rather than later, its network thread with
+        // it: the buffers its sockets wrote the request into are let go
+        // while they are overwritten. First out of the reply's own signal.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        delete reply.release();
+        delete client.release();
+        // Its network thread may end a moment later, letting go of the
+        // rest as it does.
+        co_await wipe->threadsEnded("QNetworkAccessM", std::chrono::seconds(5));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     co_return answer;
 }

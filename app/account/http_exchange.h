@@ -30,6 +30,10 @@ struct HttpRequest {
     std::chrono::milliseconds connectLimit{12000};
     std::chrono::milliseconds responseLimit{12000};
     bool followRedirects = false;
+    // The body holds the owner's password: memory the process lets go is
+    // overwritten from the start of the exchange until its client has gone,
+    // so no copy the network stack made of the request is left behind.
+    bool wipesFreedMemory = false;
 };
 
 // One request on a client of its own, closed on every path (no connection

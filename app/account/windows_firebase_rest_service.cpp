@@ -57,11 +57,13 @@ QUrl tokenUrl(std::string_view path) {
     return withKey(joinBase(AccountConfig::current().tokenServiceUrl, path));
 }
 
-// Posts `body`, a JSON text, and answers the decoded object.
+// Posts `body`, a JSON text, and answers the decoded object. A body that
+// holds the owner's password leaves no copy in what the network stack lets go.
 QCoro::Task<Json> postText(QUrl url, SecretText body,
                            std::vector<std::pair<std::string, std::string>> headers,
-                           std::chrono::milliseconds responseLimit) {
+                           std::chrono::milliseconds responseLimit, bool holdsPassword = false) {
     HttpRequest request;
+    request.wipesFreedMemory = holdsPassword;
     request.method = HttpRequest::Method::Post;
     request.url = std::move(url);
     request.body = std::move(body);
@@ -200,7 +202,7 @@ QCoro::Task<WindowsFirebaseSession> signInOrUp(Service& service, std::string_vie
     ++service._sessionRevision;
     SecretText body = credentialsBody(trim(email), password);
     password.wipe();
-    auto posting = postText(identityUrl(path), std::move(body), {}, 12s);
+    auto posting = postText(identityUrl(path), std::move(body), {}, 12s, true);
     const Json answer = co_await posting;
     WindowsFirebaseSession session = sessionFromIdentityResponse(answer);
     if (session.uid.empty() || session.idToken.empty() || session.refreshToken.empty()) {

@@ -1,25 +1,33 @@
 // The owner's password, once its check has ended, is nowhere in the memory
 // the program's own code had: every block of operator new the check used,
-// let go or still held, is looked through for it. (Qt's network stack keeps
-// copies of its own in its own buffers; ours hand it the bytes where they
-// lie and overwrite them once the request has ended.)
+// let go or still held, is looked through for it, and then the whole of
+// the process's writable memory, as a core dump would hold it.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <QByteArray>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "account/security_service.h"
 #include "account/store_service.h"
@@ -130,60 +138,157 @@ using testing::identityAnswer;
 using testing::run;
 using testing::TempStores;
 
-// Answers every request from its path, reading and writing Qt's byte arrays
-// only: nothing of what it receives reaches a block of operator new.
+// Answers every request from its path on a thread of its own, reading
+// into a buffer of its stack that it overwrites: nothing of what it
+// receives stays in the process's memory.
 class PasswordBlindServer {
 public:
     PasswordBlindServer()
-        : _identity(QByteArray::fromStdString(
-              writeJson(identityAnswer("uid-1", "o@s.in", "id-token", "refresh-token")))),
+        : _identity(writeJson(identityAnswer("uid-1", "o@s.in", "id-token", "refresh-token"))),
           _function(R"({"result":{"ok":true,"storeId":"uid-1","storeName":"Ravi Stores"}})") {
-        QObject::connect(&_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                _serve(socket);
-            }
-        });
-        if (!_server.listen(QHostAddress::LocalHost, 0)) {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_listener < 0 ||
+            ::bind(_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(_listener, 8) != 0 ||
+            ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("The server could not listen.");
         }
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { _serveAll(); });
     }
+    ~PasswordBlindServer() {
+        // Wakes the thread's accept, or its read of a connection left open.
+        ::shutdown(_listener, SHUT_RDWR);
+        ::shutdown(_client.load(), SHUT_RDWR);
+        _thread.join();
+        ::close(_listener);
+    }
+    PasswordBlindServer(const PasswordBlindServer&) = delete;
+    PasswordBlindServer& operator=(const PasswordBlindServer&) = delete;
 
     AccountConfig config() const {
-        return testing::accountConfigAt(
-            "http://127.0.0.1:" + std::to_string(_server.serverPort()) + "/", 1.0);
+        return testing::accountConfigAt("http://127.0.0.1:" + std::to_string(_port) + "/", 1.0);
     }
 
 private:
-    void _serve(QTcpSocket* socket) {
-        auto received = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-            received->append(socket->readAll());
-            const qsizetype end = received->indexOf("\r\n\r\n");
-            if (end < 0) {
+    void _serveAll() {
+        for (;;) {
+            const int client = ::accept(_listener, nullptr, nullptr);
+            if (client < 0) {
                 return;
             }
-            const QByteArray head = received->left(end).toLower();
-            const qsizetype at = head.indexOf("content-length:");
-            const qsizetype length =
-                at < 0 ? 0
-                       : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-            if (received->size() < end + 4 + length) {
-                return;
-            }
-            const QByteArray& body = head.startsWith("post /identity/") ? _identity : _function;
-            wipeBytes(received->data(), static_cast<std::size_t>(received->size()));
-            received->clear();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
+            _client = client;
+            _serveOne(client);
+            _client = -1;
+            ::close(client);
+        }
     }
 
-    QTcpServer _server;
-    QByteArray _identity;
-    QByteArray _function;
+    void _serveOne(int client) {
+        char request[16384];
+        std::size_t got = 0;
+        bool whole = false;
+        bool identity = false;
+        while (!whole && got < sizeof request) {
+            const ssize_t read = ::recv(client, request + got, sizeof request - got, 0);
+            if (read <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(read);
+            const std::string_view text(request, got);
+            const std::size_t end = text.find("\r\n\r\n");
+            if (end == std::string_view::npos) {
+                continue;
+            }
+            std::size_t length = 0;
+            for (std::size_t at = 0; at < end;) {
+                const std::size_t next = text.find("\r\n", at);
+                const std::string_view line = text.substr(at, next - at);
+                constexpr std::string_view kLength = "content-length:";
+                if (line.size() > kLength.size() &&
+                    std::equal(kLength.begin(), kLength.end(), line.begin(),
+                               [](char a, char b) { return a == std::tolower(b); })) {
+                    length =
+                        std::strtoul(std::string(line.substr(kLength.size())).c_str(), nullptr, 10);
+                }
+                at = next + 2;
+            }
+            whole = got >= end + 4 + length;
+            identity = text.starts_with("POST /identity/");
+        }
+        explicit_bzero(request, sizeof request);
+        const std::string& body = identity ? _identity : _function;
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+
+    std::string _identity;
+    std::string _function;
+    int _listener = -1;
+    std::atomic<int> _client{-1};
+    std::uint16_t _port = 0;
+    std::thread _thread;
 };
+
+// How many copies of `needle` the process's writable memory holds (heap,
+// anonymous maps, thread stacks, blocks let go included), as a core dump
+// of it would show them.
+int copiesInProcessMemory(std::string_view needle) {
+    std::ifstream maps("/proc/self/maps");
+    const int memory = ::open("/proc/self/mem", O_RDONLY);
+    if (!maps || memory < 0) {
+        throw std::runtime_error("The process's memory could not be read.");
+    }
+    // The window it reads through, outside every region it looks at.
+    constexpr std::size_t kWindow = 1 << 20;
+    void* mapped = ::mmap(nullptr, kWindow + needle.size(), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        ::close(memory);
+        throw std::runtime_error("No memory to read through.");
+    }
+    auto* window = static_cast<char*>(mapped);
+    const auto windowStart = reinterpret_cast<std::uintptr_t>(window);
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> regions;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t from = 0;
+        std::uintptr_t to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 && perms[0] == 'r' &&
+            perms[1] == 'w' && line.find("[vvar]") == std::string::npos && from != windowStart) {
+            regions.emplace_back(from, to);
+        }
+    }
+    int copies = 0;
+    for (const auto& [from, to] : regions) {
+        // Windows overlap by the needle's length, so none is cut in two.
+        for (std::uintptr_t at = from; at < to; at += kWindow) {
+            const std::size_t want = std::min<std::size_t>(kWindow + needle.size(), to - at);
+            const ssize_t read = ::pread(memory, window, want, static_cast<off_t>(at));
+            if (read <= 0) {
+                break;
+            }
+            const char* end = window + read;
+            const char* stop =
+                window + std::min<std::size_t>(static_cast<std::size_t>(read), kWindow);
+            for (const char* found = window;
+                 (found = std::search(found, end, needle.begin(), needle.end())) < stop; ++found) {
+                ++copies;
+            }
+        }
+    }
+    explicit_bzero(window, kWindow + needle.size());
+    ::munmap(mapped, kWindow + needle.size());
+    ::close(memory);
+    return copies;
+}
 
 TEST(PasswordCopies, NoneIsLeftOnceTheCheckHasEnded) {
     PasswordBlindServer server;
@@ -246,6 +351,8 @@ TEST(PasswordCopies, NoneIsLeftOnceTheCheckHasEnded) {
             }
             EXPECT_EQ(letGo, 0) << "blocks let go with the password in them";
             EXPECT_EQ(heldStill, 0) << "blocks still holding the password";
+            // Nor in what the network stack let go.
+            EXPECT_EQ(copiesInProcessMemory(typed), 0) << "copies in the process's memory";
         }
     }
 }
