@@ -25,7 +25,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/walk.sh"
 per_cell="${1:-20}"
 count="${2:-30}"
 shift $(($# < 2 ? $# : 2))
-openings=(split slots credit f9-late close-question designer close-mode save-print backup)
+openings=(split slots credit f9-late close-question designer close-mode save-print backup help)
 [ $# -eq 0 ] || openings=("$@")
 sizes=("1024x600 light" "1366x768 dark")
 # One size alone (two sweeps on two screens at once): "1366x768 dark".
@@ -45,11 +45,12 @@ declare -A title=(
   [close-mode]='Alt+Left, Enter on "Close" (to the mode selection)'
   [save-print]='"Save & Print" (no printer set up)'
   [backup]='Tools > Backup and restore, "Manual Backup" (the "Save billing backup" chooser)'
+  [help]='"?", Space on the first topic (it opens under the focus)'
 )
 # The key that opens each dialog; the scan is timed from it.
 declare -A opening_key=(
   [split]=space [slots]=ctrl+comma [credit]=F10 [f9-late]=F9 [close-question]=alt+Left
-  [designer]=space [close-mode]=Return [save-print]=space [backup]=space
+  [designer]=space [close-mode]=Return [save-print]=space [backup]=space [help]=space
 )
 
 busy=()
@@ -205,6 +206,16 @@ lead_in() {
       keys Return
       sleep 1.5
       keys Tab
+      keys Tab
+      sleep 0.4
+      ;;
+    help)
+      # "?" is right of Tools; the help opens on its search, and the first
+      # topic is next.
+      local width="${size%x*}" from_right=112
+      [ "$width" -lt 1366 ] || from_right=186
+      xdotool mousemove $((width - from_right)) 47 click 1
+      sleep 1.5
       keys Tab
       sleep 0.4
       ;;
