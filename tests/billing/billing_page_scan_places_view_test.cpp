@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
@@ -426,6 +427,33 @@ TEST_F(ScanPlacesTest, AScanOnAButtonOfAnotherSectionIsAnEntry) {
     EXPECT_NE(snack().find("Milk added to"), std::string::npos) << snack();
     EXPECT_EQ(pressed, 0);
     EXPECT_EQ(lumbrisk::testing::answeringDialog(), nullptr);
+}
+
+// A scan typed as a help topic opens under the focus is one entry, whole.
+TEST_F(ScanPlacesTest, AScanTypedAsAHelpTopicOpensIsOneEntry) {
+    openPage();
+    auto* help = _host->findChild<QToolButton*>("dashboardHelp");
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(help, Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return (dialog = _host->findChild<QDialog*>("offlineHelpDialog")) &&
+                   dialog->isVisible();
+        },
+        std::chrono::seconds(10)));
+    auto* header = dialog->findChild<QPushButton*>("helpTileHeader");
+    ASSERT_NE(header, nullptr);
+    header->setFocus();
+    spinEventLoop();
+    pause();
+    QTest::keyClick(_host->windowHandle(), Qt::Key_Space);
+    scanInto(_host->windowHandle(), kMilk);
+    QTest::keyClick(_host->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !linesOf(1).empty() || !snack().empty(); },
+                          std::chrono::seconds(10)));
+    EXPECT_EQ(linesOf(1), (Lines{{"Milk", 1}}));
+    EXPECT_EQ(snack().find("No exact"), std::string::npos) << snack();
 }
 
 // A PIN typed fast and submitted by its button leaves nothing of itself on

@@ -277,15 +277,45 @@ void CounterWalkTest::_modeSelection() {
         _closeDialogs();
         return;
     }
-    tap(close);
+    // Now and then Enter on Close with a scan right behind it, all in one
+    // batch of the window system's events (nothing runs between them): the
+    // scan waits for the mode selection, which names it.
+    std::string behind;
+    const std::size_t beforeClose = _messages.size();
+    if (std::uniform_int_distribution<int>(0, 1)(_random) == 0) {
+        behind = kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code;
+        _log("Enter on Close, and a scan of " + behind + " behind it");
+        close->setFocus(Qt::TabFocusReason);
+        pause();
+        QTest::keyClick(close, Qt::Key_Return);
+        for (const char key : behind + '\r') {
+            _keyClockMs += 2;
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : _host.get(),
+                            key == '\r' ? Qt::Key_Return : static_cast<Qt::Key>(key));
+        }
+    } else {
+        tap(close);
+    }
     _waitFor([this] { return _navigator->top() != _screen; });
     // Its widgets go as the event loop comes back round.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     spinEventLoop(2);
     auto* modes = qobject_cast<StartupScreen*>(_navigator->top());
     if (_openScreen || !modes) {
-        _model.stepFault += "Close left Billing Mode up\n";
+        _model.stepFault += "Close left Billing Mode up" +
+                            (behind.empty() ? std::string() : " with a scan behind its Enter") +
+                            "\n";
         return;
+    }
+    if (!behind.empty() &&
+        (_messages.size() != beforeClose + 1 || _messages.back() != kOpenBillingModeToScan)) {
+        _model.stepFault +=
+            "a scan of " + behind + " behind the Enter on Close showed " +
+            std::to_string(_messages.size() - beforeClose) + " messages" +
+            (_messages.size() > beforeClose ? ", the last \"" + _messages.back() + "\""
+                                            : std::string()) +
+            "\n";
     }
     auto* card = modes->findChild<QWidget*>("billingModeCard");
     spinEventLoop(2);
