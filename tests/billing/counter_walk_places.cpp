@@ -308,18 +308,22 @@ void CounterWalkTest::_modeSelection() {
                             "\n";
         return;
     }
-    if (!behind.empty() &&
-        (_messages.size() != beforeClose + 1 || _messages.back() != kOpenBillingModeToScan)) {
-        _model.stepFault +=
-            "a scan of " + behind + " behind the Enter on Close showed " +
-            std::to_string(_messages.size() - beforeClose) + " messages" +
-            (_messages.size() > beforeClose ? ", the last \"" + _messages.back() + "\""
-                                            : std::string()) +
-            "\n";
+    // A scan on the mode selection is named there once, with what to do.
+    const auto namedOnce = [this](const std::string& scan, std::size_t before) {
+        if (_messages.size() != before + 1 || _messages.back() != kOpenBillingModeToScan) {
+            _model.stepFault +=
+                scan + " showed " + std::to_string(_messages.size() - before) + " messages" +
+                (_messages.size() > before ? ", the last \"" + _messages.back() + "\""
+                                           : std::string()) +
+                "\n";
+        }
+    };
+    if (!behind.empty()) {
+        namedOnce("a scan of " + behind + " behind the Enter on Close", beforeClose);
     }
     auto* card = modes->findChild<QWidget*>("billingModeCard");
     spinEventLoop(2);
-    // A scan here opens nothing; it is named, once, with what to do.
+    // A scan here opens nothing.
     const int scans = std::uniform_int_distribution<int>(1, 2)(_random);
     for (int i = 0; i < scans; ++i) {
         const bool unknown = std::uniform_int_distribution<int>(0, 3)(_random) == 0;
@@ -340,14 +344,7 @@ void CounterWalkTest::_modeSelection() {
             _takeUpScreen();
             return;
         }
-        if (_messages.size() != before + 1 || _messages.back() != kOpenBillingModeToScan) {
-            _model.stepFault +=
-                "a scan of " + code + " on the mode selection showed " +
-                std::to_string(_messages.size() - before) + " messages" +
-                (_messages.size() > before ? ", the last \"" + _messages.back() + "\""
-                                           : std::string()) +
-                "\n";
-        }
+        namedOnce("a scan of " + code + " on the mode selection", before);
     }
     // (The first card has the keys unless the mode selection opened Billing
     // Mode itself: Tab moves them on.)

@@ -155,6 +155,15 @@ enter_billing() {
   fi
 }
 
+# A click on the header's button FROM_RIGHT pixels from the window's right
+# at 1024 wide (FROM_RIGHT_WIDE at 1366, where the header has a field more
+# beside its right-hand buttons).
+header_click() {
+  local width="${size%x*}" from_right="$1"
+  [ "$width" -lt 1366 ] || from_right="$2"
+  xdotool mousemove $((width - from_right)) 47 click 1
+}
+
 # The keys before the opening key, each waited for.
 lead_in() {
   case "$1" in
@@ -197,10 +206,7 @@ lead_in() {
       # The Tools button (right-aligned in the header); Backup and restore
       # is the menu's last item; its sheet opens on the close button, one
       # along from "Manual Backup" past "Share".
-      local width="${size%x*}" from_right=179
-      # The wider header has a field more beside its right-hand buttons.
-      [ "$width" -lt 1366 ] || from_right=253
-      xdotool mousemove $((width - from_right)) 47 click 1
+      header_click 179 253
       sleep 0.8
       keys Up
       keys Return
@@ -212,9 +218,7 @@ lead_in() {
     help)
       # "?" is right of Tools; the help opens on its search, and the first
       # topic is next.
-      local width="${size%x*}" from_right=112
-      [ "$width" -lt 1366 ] || from_right=186
-      xdotool mousemove $((width - from_right)) 47 click 1
+      header_click 112 186
       sleep 1.5
       keys Tab
       sleep 0.4
