@@ -1266,8 +1266,13 @@ TEST_F(BillingPageKeyTableTest, TheAdminPinPromptChecksAPersonsPinAndNoScan) {
         std::int64_t gapMs;
         std::int64_t enterMs;
         bool checked;
+        // One gap, before the key at this place, stretched (a busy window
+        // system stamping a scanner's keys late) or rolled (a person's).
+        std::size_t oddAt = 0;
+        std::int64_t oddMs = 0;
     } cases[] = {
         {"2468", "2468", 20, 20, true},
+        {"2468", "2468", 40, 40, true, 2, 5},
         {"24682468", "24682468", 20, 20, true},
         {"24682468", "24682468", 35, 35, true},
         {"24682468", "24682468", 50, 50, true},
@@ -1280,10 +1285,13 @@ TEST_F(BillingPageKeyTableTest, TheAdminPinPromptChecksAPersonsPinAndNoScan) {
         {"2468", "1234567", 2, 10, false},
         {"24682468", "24682468", 2, 2, false},
         {"2468", "8900000000002", 2, 150, false},
+        {"2468", "8900000000081", 2, 2, false, 6, 20},
+        {"2468", "120", 2, 2, false, 1, 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed + " at " + std::to_string(c.gapMs) + ", Enter after " +
-                     std::to_string(c.enterMs) + " (PIN " + c.pin + ")");
+                     std::to_string(c.enterMs) + " (PIN " + c.pin + "), gap " +
+                     std::to_string(c.oddAt) + " at " + std::to_string(c.oddMs));
         app().settings.setBool("billingAdminEnabled", true);
         app().settings.setString("billingAdminPin", c.pin);
         openPage({billLine("Tea", 1, 12)});
@@ -1293,7 +1301,7 @@ TEST_F(BillingPageKeyTableTest, TheAdminPinPromptChecksAPersonsPinAndNoScan) {
         ASSERT_TRUE(spinUntil([] { return pinFieldNow() != nullptr; }, std::chrono::seconds(5)));
         pause();
         for (std::size_t i = 0; i < c.typed.size(); ++i) {
-            _keyClockMs += i == 0 ? 0 : c.gapMs;
+            _keyClockMs += i == 0 ? 0 : (c.oddAt > 0 && i == c.oddAt ? c.oddMs : c.gapMs);
             QTest::keyClick(keysNow(), c.typed[i]);
         }
         _keyClockMs += c.enterMs;

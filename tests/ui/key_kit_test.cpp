@@ -397,6 +397,10 @@ TEST(KeyRoad, AShortRunIsAScanOnlyAtAScannersOwnPaceAndNoAmountHasACodesDigits) 
         std::int64_t gap;
         std::int64_t enterAfter;
         KeyDestination want;
+        // One gap, before the key at this place, stretched (a busy window
+        // system stamping a scanner's keys late) or rolled (a person's).
+        std::size_t oddAt = 0;
+        std::int64_t oddMs = 0;
     } cases[] = {
         // 999999999.99: eight digits fit, ten, twelve and thirteen do not.
         {amount, "96385074", 2, 2, there},
@@ -419,21 +423,30 @@ TEST(KeyRoad, AShortRunIsAScanOnlyAtAScannersOwnPaceAndNoAmountHasACodesDigits) 
         {name, "1200", 40, 40, there},
         {name, "120", 2, 30, there},
         {name, "9990000000009", 2, 2, there},
+        // One gap of a scanner's run stretched short of a person's fastest
+        // keeps it a scanner's; a person's rolled pair keeps theirs.
+        {name, "120", 2, 2, entry, 1, 20},
+        {name, "120", 2, 25, entry},
+        {name, "120", 2, 2, there, 1, 30},
+        {name, "1200", 40, 40, there, 2, 5},
         // A button: a short run at a scanner's own pace, known or not.
         {button, "120", 2, 2, entry},
         {button, "1234567", 2, 2, entry},
         {button, "1234567", 30, 30, there},
         {button, "120", 40, 40, there},
         {button, "12345678", 40, 40, entry},
+        {button, "1234567", 2, 2, entry, 3, 25},
+        {button, "120", 2, 20, there, 1, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.into->metaObject()->className() + std::string(" ") + c.keys + " at " +
-                     std::to_string(c.gap) + ", Enter after " + std::to_string(c.enterAfter));
+                     std::to_string(c.gap) + ", Enter after " + std::to_string(c.enterAfter) +
+                     ", gap " + std::to_string(c.oddAt) + " at " + std::to_string(c.oddMs));
         now += 1000;
         c.into->setFocus();
         const std::string keys = c.keys;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            now += i == 0 ? 0 : c.gap;
+            now += i == 0 ? 0 : (c.oddAt > 0 && i == c.oddAt ? c.oddMs : c.gap);
             QTest::keyClick(c.into, keys[i]);
         }
         now += c.enterAfter;

@@ -77,6 +77,12 @@ inline constexpr std::int64_t kScannerKeyGapMs = 50;
 // a run shorter than a barcode is a scan (outside the product field) only
 // at this pace: a person's "120" stays in a name or a search.
 inline constexpr std::int64_t kScannerOwnGapMs = 15;
+// A person's fastest: 30 ms a key. A busy machine's window system stamps a
+// scanner's keys as it gets to them, and now and then stretches one gap of
+// a run past kScannerOwnGapMs; a run of three gaps and more whose every
+// other gap keeps a scanner's own pace is still a scanner's while that one
+// stays short of this.
+inline constexpr std::int64_t kPersonFastestGapMs = 30;
 // The window system putting a dialog up may hold a scanner up in mid-code
 // this long at most; a person's key and a scan that follows come further
 // apart.
@@ -234,6 +240,11 @@ public:
     // The longest gap between two of its characters (-1 with fewer than
     // two): its pace, kept also for a secret field's run (no key of it).
     std::int64_t slowestGap() const { return _slowestGap; }
+    // The run came at a scanner's own pace (kScannerOwnGapMs), with
+    // `enterGap` (the gap of the Enter that ends it, where it has one) as
+    // one more gap: every gap within it, or, with three gaps and more, all
+    // but one, which stays short of a person's fastest (kPersonFastestGapMs).
+    bool atScannerOwnPace(std::int64_t enterGap = -1) const;
     // A split run: how many of its characters went to other windows before
     // the first one typed into the window of `widget` (a scan begun in the
     // product field just as a question came up and took the rest).
@@ -290,6 +301,9 @@ private:
     bool _turnedSecret = false;
     int _length = 0;
     std::int64_t _slowestGap = -1;
+    // The longest gap but one (-1 with fewer than two gaps).
+    std::int64_t _nextSlowestGap = -1;
+    void _addGap(std::int64_t gap);
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;

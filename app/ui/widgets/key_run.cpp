@@ -272,9 +272,34 @@ struct KeyRun::HeldValue {
     }
 };
 
+void KeyRun::_addGap(std::int64_t gap) {
+    if (gap > _slowestGap) {
+        _nextSlowestGap = _slowestGap;
+        _slowestGap = gap;
+    } else {
+        _nextSlowestGap = std::max(_nextSlowestGap, gap);
+    }
+}
+
+bool KeyRun::atScannerOwnPace(std::int64_t enterGap) const {
+    std::int64_t slowest = _slowestGap;
+    std::int64_t next = _nextSlowestGap;
+    const int gaps = std::max(0, _length - 1) + (enterGap >= 0 ? 1 : 0);
+    if (enterGap > slowest) {
+        next = slowest;
+        slowest = enterGap;
+    } else {
+        next = std::max(next, enterGap);
+    }
+    if (gaps < 3) {
+        return slowest <= kScannerOwnGapMs;
+    }
+    return slowest < kPersonFastestGapMs && next <= kScannerOwnGapMs;
+}
+
 void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
     if (_length > 0) {
-        _slowestGap = std::max(_slowestGap, reading.gap);
+        _addGap(reading.gap);
     }
     ++_length;
     if (_secret) {
@@ -359,8 +384,9 @@ std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
     const int offset = static_cast<int>(_before->_text.size());
     whole->_length += _length;
     // The pause between the two is a gap of the whole.
-    whole->_slowestGap = std::max({_before->_slowestGap, _slowestGap,
-                                   _keys.empty() ? std::int64_t{-1} : _keys.front().reading.gap});
+    whole->_addGap(_slowestGap);
+    whole->_addGap(_nextSlowestGap);
+    whole->_addGap(_keys.empty() ? std::int64_t{-1} : _keys.front().reading.gap);
     whole->_text += _text;
     whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
     for (const Stop& stop : _stops) {
@@ -456,11 +482,11 @@ bool KeyReading::endsScan() const {
 }
 
 bool KeyReading::atScannerOwnPace() const {
-    if (!runSoFar || runSoFar->slowestGap() > kScannerOwnGapMs) {
+    // A character's own gap is the run's; an Enter's is one more.
+    if (!runSoFar || (!text && gap < 0)) {
         return false;
     }
-    // A character's own gap is the run's; an Enter's is its own.
-    return text || (gap >= 0 && gap <= kScannerOwnGapMs);
+    return runSoFar->atScannerOwnPace(text ? -1 : gap);
 }
 
 }  // namespace lumbrisk
