@@ -236,6 +236,12 @@ private:
     std::thread _thread;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsGlibcs = false;
+#else
+constexpr bool kFreedMemoryIsGlibcs = true;
+#endif
+
 // How many copies of `needle` the process's writable memory holds (heap,
 // anonymous maps, thread stacks, blocks let go included), as a core dump
 // of it would show them.
@@ -351,8 +357,11 @@ TEST(PasswordCopies, NoneIsLeftOnceTheCheckHasEnded) {
             }
             EXPECT_EQ(letGo, 0) << "blocks let go with the password in them";
             EXPECT_EQ(heldStill, 0) << "blocks still holding the password";
-            // Nor in what the network stack let go.
-            EXPECT_EQ(copiesInProcessMemory(typed), 0) << "copies in the process's memory";
+            // Nor in what the network stack let go (where freed memory is
+            // glibc's to overwrite: AddressSanitizer's allocator keeps it).
+            if (kFreedMemoryIsGlibcs) {
+                EXPECT_EQ(copiesInProcessMemory(typed), 0) << "copies in the process's memory";
+            }
         }
     }
 }

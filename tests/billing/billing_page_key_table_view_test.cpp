@@ -1286,6 +1286,7 @@ TEST_F(BillingPageKeyTableTest, TheAdminPinPromptChecksAPersonsPinAndNoScan) {
         {"24682468", "24682468", 2, 2, false},
         {"2468", "8900000000002", 2, 150, false},
         {"2468", "8900000000081", 2, 2, false, 6, 20},
+        {"2468", "8900000000081", 2, 2, false, 9, 60},
         {"2468", "120", 2, 2, false, 1, 25},
     };
     for (const auto& c : cases) {

@@ -244,6 +244,9 @@ public:
     // `enterGap` (the gap of the Enter that ends it, where it has one) as
     // one more gap: every gap within it, or, with three gaps and more, all
     // but one, which stays short of a person's fastest (kPersonFastestGapMs).
+    // A run as long as a barcode is told by most of its gaps: three in four
+    // within a scanner's own pace (a busy machine may stall it more than
+    // once; no person types a barcode's length so).
     bool atScannerOwnPace(std::int64_t enterGap = -1) const;
     // A split run: how many of its characters went to other windows before
     // the first one typed into the window of `widget` (a scan begun in the
@@ -303,7 +306,10 @@ private:
     std::int64_t _slowestGap = -1;
     // The longest gap but one (-1 with fewer than two gaps).
     std::int64_t _nextSlowestGap = -1;
+    // The gaps within a scanner's own pace.
+    int _ownPaceGaps = 0;
     void _addGap(std::int64_t gap);
+    void _noteSlowGap(std::int64_t gap);
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;

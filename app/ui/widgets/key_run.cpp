@@ -273,6 +273,13 @@ struct KeyRun::HeldValue {
 };
 
 void KeyRun::_addGap(std::int64_t gap) {
+    if (gap >= 0 && gap <= kScannerOwnGapMs) {
+        ++_ownPaceGaps;
+    }
+    _noteSlowGap(gap);
+}
+
+void KeyRun::_noteSlowGap(std::int64_t gap) {
     if (gap > _slowestGap) {
         _nextSlowestGap = _slowestGap;
         _slowestGap = gap;
@@ -290,6 +297,10 @@ bool KeyRun::atScannerOwnPace(std::int64_t enterGap) const {
         slowest = enterGap;
     } else {
         next = std::max(next, enterGap);
+    }
+    if (_length >= kBarcodeMinLength) {
+        const int own = _ownPaceGaps + (enterGap >= 0 && enterGap <= kScannerOwnGapMs ? 1 : 0);
+        return own * 4 >= gaps * 3;
     }
     if (gaps < 3) {
         return slowest <= kScannerOwnGapMs;
@@ -384,8 +395,9 @@ std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
     const int offset = static_cast<int>(_before->_text.size());
     whole->_length += _length;
     // The pause between the two is a gap of the whole.
-    whole->_addGap(_slowestGap);
-    whole->_addGap(_nextSlowestGap);
+    whole->_noteSlowGap(_slowestGap);
+    whole->_noteSlowGap(_nextSlowestGap);
+    whole->_ownPaceGaps += _ownPaceGaps;
     whole->_addGap(_keys.empty() ? std::int64_t{-1} : _keys.front().reading.gap);
     whole->_text += _text;
     whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
