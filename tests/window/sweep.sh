@@ -6,7 +6,9 @@
 #                                       N products (30), all openings or those named
 #
 # LUMBRISK_SWEEP_SIZE ("1366x768 dark") sweeps that size alone;
-# LUMBRISK_SWEEP_LOAD is its number of busy loops (three times the cores).
+# LUMBRISK_SWEEP_LOAD is its number of busy loops (three times the cores);
+# LUMBRISK_SWEEP_ADMIN_PIN turns Admin Control on with that PIN (the admin
+# opening needs it, and it is swept only then).
 #
 # Each scan of a cell is a distinct plain product of the catalogue, typed 0,
 # 5, 10, 20 or 50 ms after the key that opens the dialog: 13 digits 2 ms apart
@@ -26,7 +28,12 @@ per_cell="${1:-20}"
 count="${2:-30}"
 shift $(($# < 2 ? $# : 2))
 openings=(split slots credit f9-late close-question designer close-mode save-print backup help)
+[ -z "${LUMBRISK_SWEEP_ADMIN_PIN:-}" ] || openings=(admin)
 [ $# -eq 0 ] || openings=("$@")
+if [[ " ${openings[*]} " == *" admin "* ]] && [ -z "${LUMBRISK_SWEEP_ADMIN_PIN:-}" ]; then
+  echo "sweep: the admin opening needs LUMBRISK_SWEEP_ADMIN_PIN (Admin Control on)" >&2
+  exit 2
+fi
 sizes=("1024x600 light" "1366x768 dark")
 # One size alone (two sweeps on two screens at once): "1366x768 dark".
 [ -z "${LUMBRISK_SWEEP_SIZE:-}" ] || sizes=("$LUMBRISK_SWEEP_SIZE")
@@ -46,11 +53,13 @@ declare -A title=(
   [save-print]='"Save & Print" (no printer set up)'
   [backup]='Tools > Backup and restore, "Manual Backup" (the "Save billing backup" chooser)'
   [help]='"?", Space on the first topic (it opens under the focus)'
+  [admin]='Ctrl+B with Admin Control on (the admin PIN prompt)'
 )
 # The key that opens each dialog; the scan is timed from it.
 declare -A opening_key=(
   [split]=space [slots]=ctrl+comma [credit]=F10 [f9-late]=F9 [close-question]=alt+Left
   [designer]=space [close-mode]=Return [save-print]=space [backup]=space [help]=space
+  [admin]=ctrl+b
 )
 
 busy=()
@@ -131,11 +140,24 @@ else:
 
 has_line() { open_lines | grep -q '^slot 1: '; }
 
+# A new copy of the store in its theme (with Admin Control on when asked).
+sweep_home() {
+  fresh_home "$count" "$theme"
+  [ -n "${LUMBRISK_SWEEP_ADMIN_PIN:-}" ] || return 0
+  python3 - "$(settings_file)" "$LUMBRISK_SWEEP_ADMIN_PIN" <<'PY'
+import json, sys
+settings = json.load(open(sys.argv[1], encoding="utf-8"))
+settings["billingAdminEnabled"] = True
+settings["billingAdminPin"] = sys.argv[2]
+json.dump(settings, open(sys.argv[1], "w", encoding="utf-8"), indent=2)
+PY
+}
+
 # A new copy of the store, the program on it, Billing Mode open with the
 # base line on the bill.
 fresh_program() {
   stop_program
-  fresh_home "$count" "$theme"
+  sweep_home
   start_program
   # The mode selection takes its keys once it has drawn (a busy machine).
   sleep 4
@@ -229,8 +251,11 @@ lead_in() {
 # Whether the shot FILE shows a message at the foot of the screen (its
 # snack bar's grey).
 message_up() {
-  local width="${size%x*}" height="${size#*x}" grey
-  grey="$(convert "$1" -crop "${width}x80+0+$((height - 80))" +repage \
+  local width="${size%x*}" height="${size#*x}" grey top
+  top=$((height - 80))
+  # "all": anywhere (a dialog shows its messages over itself).
+  [ "${2:-}" != all ] || top=0
+  grey="$(convert "$1" -crop "${width}x$((height - top))+0+$top" +repage \
     -fill black +opaque "#323232" -fill white -opaque "#323232" \
     -format "%[fx:round(mean*w*h)]" info:)"
   [ "${grey:-0}" -gt 2000 ]
@@ -322,6 +347,11 @@ sweep_cell() {
     if [ "$key" = close-mode ] && message_up "$shotfile"; then
       named=yes
     fi
+    # Over the admin PIN prompt a scan is refused, named there, and checked
+    # as no PIN.
+    if [ "$key" = admin ] && message_up "$shotfile" all; then
+      named=yes
+    fi
     kept=
     if [ "$key" = designer ] && designer_holds "$code"; then
       kept=yes
@@ -330,7 +360,8 @@ sweep_cell() {
     sleep 0.5
     outcome="$(where_is "$name" "$before")"
     if [ -n "$named" ] && [ "$outcome" = "nowhere in the store" ]; then
-      # Typed on the mode selection: named there, and nothing added.
+      # Typed on the mode selection (or refused by the admin PIN prompt):
+      # named there, and nothing added.
       outcome=landed
     fi
     if [ -n "$kept" ]; then
@@ -385,7 +416,7 @@ make_load
 for entry in "${sizes[@]}"; do
   read -r size theme <<<"$entry"
   stop_all
-  fresh_home "$count" "$theme"
+  sweep_home
   start_screen "$size"
   rm -f "$out/page.png"
   fresh_program
