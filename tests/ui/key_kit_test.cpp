@@ -541,12 +541,17 @@ TEST(KeyRoad, AScanRefusedInAPinFieldTakesBackItsHeadTypedElsewhere) {
     const std::shared_ptr<void> clockBack(nullptr, [](void*) { KeyRoad::setClockForTesting({}); });
     const struct {
         const char* name;
+        std::string head;
         std::string pinKeys;
         std::int64_t pinGap;
+        std::int64_t enterGap;
         QString discountAfter;
     } cases[] = {
-        {"a scanner's code", "900000000002", 2, "1"},
-        {"a person's PIN", "2468", 40, "19"},
+        {"a scanner's code", "9", "900000000002", 2, 2, "1"},
+        {"a person's PIN", "9", "2468", 40, 40, "19"},
+        // The prompt took fewer keys than a barcode has: the code is the
+        // head and the tail, and its late Enter is still the scanner's.
+        {"a scanner's code split 6 and 7, its Enter late", "890000", "0000002", 2, 250, "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -554,13 +559,16 @@ TEST(KeyRoad, AScanRefusedInAPinFieldTakesBackItsHeadTypedElsewhere) {
         discount->setFocus();
         discount->end(false);
         now += 1000;
-        QTest::keyClick(discount, '9');
+        for (std::size_t i = 0; i < c.head.size(); ++i) {
+            now += i == 0 ? 0 : 2;
+            QTest::keyClick(discount, c.head[i]);
+        }
         pin->setFocus();
         for (const char key : c.pinKeys) {
             now += c.pinGap;
             QTest::keyClick(pin, key);
         }
-        now += c.pinGap;
+        now += c.enterGap;
         QTest::keyClick(pin, Qt::Key_Return);
         EXPECT_EQ(discount->text(), c.discountAfter);
         pin->clear();

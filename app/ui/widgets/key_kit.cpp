@@ -100,9 +100,9 @@ bool refuseScanInSecretField(KeyVisit& visit) {
     // length.
     const KeyRun& run = *reading.runSoFar;
     const bool scannersPace =
-        run.secret()
-            ? reading.atScannerOwnPace() || (typed >= kBarcodeMinLength && run.atScannerOwnPace())
-            : typed >= kBarcodeMinLength;
+        run.secret() ? reading.atScannerOwnPace() ||
+                           (run.lengthWithHead() >= kBarcodeMinLength && run.atScannerOwnPace())
+                     : typed >= kBarcodeMinLength;
     if (pinField ? !scannersPace : typed < kBarcodeMinLength || typed <= field->maxLength()) {
         return false;
     }

@@ -332,7 +332,7 @@ private:
             // A secret field's run holds nothing to judge but its shape: as
             // many keys at scanner pace as a barcode has are a scanner's,
             // and the Enter after them is theirs, however late it comes.
-            if (current->length() >= kBarcodeMinLength && current->atScannerOwnPace()) {
+            if (current->lengthWithHead() >= kBarcodeMinLength && current->atScannerOwnPace()) {
                 reading.scannerPace = true;
                 reading.run = current->length();
                 reading.runSoFar = current;

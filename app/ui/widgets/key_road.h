@@ -284,6 +284,8 @@ public:
     // sets it as the run begins; a scan refused in the secret field takes
     // its head back with it (putBack).
     std::shared_ptr<const KeyRun> headElsewhere() const { return _head; }
+    // Its length with that head's: the whole code's.
+    int lengthWithHead() const { return _length + (_head ? _head->length() : 0); }
     void beganElsewhere(std::shared_ptr<const KeyRun> head);
     // The entrance's: the run's characters, read where they were typed, go
     // into a secret field (a PIN typed under its prompt before the prompt
