@@ -4,6 +4,7 @@
 // closes, and a line landing out of sight is named.
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -158,6 +159,80 @@ TEST_F(DialogKeysTest, AScanRightAfterADialogComesUpLandsOnTheBill) {
             EXPECT_EQ(_navigator->top(), _screen) << "Billing Mode stays";
             closeAll();
         }
+    }
+}
+
+// "Save & Print" pressed with a scan right behind it, or a scan once the
+// printing has failed (no printer is set up): the bill is saved, the scan
+// answers nothing the printing shows, and once that is answered it is the
+// next bill's line, whole.
+TEST_F(DialogKeysTest, AScanWithSaveAndPrintIsTheNextBillsLine) {
+    for (const bool withThePress : {true, false}) {
+        SCOPED_TRACE(withThePress ? "scanned with the press" : "scanned over the failed print");
+        BillingPage& page = openPage({billLine("Tea", 1, 12)});
+        page.productField()->setFocus();
+        pressToWindow(Qt::Key_F9);
+        auto* paid = waitForDialog<QDialog>("paidPaymentDialog");
+        ASSERT_NE(paid, nullptr);
+        paid->findChild<QAbstractButton*>("cashButton")->click();
+        auto* save = waitForDialog<QDialog>("saveBillConfirmation");
+        ASSERT_NE(save, nullptr);
+        save->findChild<QAbstractButton*>("saveAndPrintButton")->setFocus(Qt::TabFocusReason);
+        pressToWindow(Qt::Key_Space);
+        if (!withThePress) {
+            ASSERT_NE(waitForDialog<QDialog>("savedPrintFailureDialog"), nullptr);
+        }
+        scanToWindow(kBread);
+        QDialog* failed = waitForDialog<QDialog>("savedPrintFailureDialog");
+        ASSERT_NE(failed, nullptr);
+        spinEventLoop();
+        ASSERT_EQ(shownDialog("savedPrintFailureDialog"), failed) << "the scan answered it";
+        EXPECT_EQ(savedLines(), std::vector<std::string>{"Tea"});
+        failed->findChild<QAbstractButton*>("okButton")->click();
+        expectLines({{"Bread", 1}});
+        settle(page);
+        EXPECT_EQ(savedLines(), std::vector<std::string>{"Tea"});
+        EXPECT_EQ(page.productField()->text(), QString());
+        closeAll();
+    }
+}
+
+// "Manual Backup" pressed with a scan right behind it, or a scan typed into
+// its file chooser once up: the scan is the bill's line, and the chooser
+// keeps the name it offered, saving nothing at the scan's Enter.
+TEST_F(DialogKeysTest, AScanAsTheBackupChooserComesUpIsTheBillsLineAndNamesNoFile) {
+    const auto chooser = []() -> QFileDialog* {
+        for (QWidget* layer : shownLayers()) {
+            if (auto* files = qobject_cast<QFileDialog*>(layer); files && files->isVisible()) {
+                return files;
+            }
+        }
+        return nullptr;
+    };
+    for (const bool withThePress : {true, false}) {
+        SCOPED_TRACE(withThePress ? "scanned with the press" : "scanned into the chooser");
+        BillingPage& page = openPage({billLine("Tea", 1, 12)});
+        page.productField()->setFocus();
+        pressToWindow(Qt::Key_B, Qt::ControlModifier);
+        auto* sheet = waitForDialog<QDialog>("backupRestoreSheet");
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QAbstractButton*>("manualBackupButton")->setFocus(Qt::TabFocusReason);
+        pressToWindow(Qt::Key_Space);
+        if (!withThePress) {
+            ASSERT_TRUE(spinUntil([&] { return chooser() != nullptr; }, std::chrono::seconds(10)));
+        }
+        scanToWindow(kBread);
+        expectLines({{"Tea", 1}, {"Bread", 1}});
+        spinEventLoop();
+        QFileDialog* files = chooser();
+        ASSERT_NE(files, nullptr) << "the scan's Enter answered the chooser";
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->text().startsWith(QStringLiteral("lumbrisk_billing_backup_")) &&
+                    !name->text().contains(QString::fromStdString(kBread)))
+            << name->text().toStdString();
+        EXPECT_EQ(snack().find(kBread), std::string::npos) << snack();
+        closeAll();
     }
 }
 

@@ -383,6 +383,13 @@ private:
     bool _splitWithScan(QDialog* payment);
     // Printer Settings' scanner test field answers a scan typed into it.
     void _scannerCheck(QDialog* settings);
+    // The entry `index`, a scan typed as the admin PIN prompt came up: the
+    // prompt's field keeps it, and the prompt names it, checking nothing.
+    void _scanKeptByPinPrompt(std::size_t index);
+    // "Manual Backup" on the backup sheet, and a scan as its file chooser
+    // comes up: the scan is the counter's entry, and the chooser keeps the
+    // name it offers.
+    void _backupChooser(QDialog* sheet);
     // What any field of the dialogs shown, or of a screen over Billing
     // Mode, holds of `code`'s digits.
     std::string _fieldHolding(const std::string& code);
@@ -427,7 +434,8 @@ private:
     // range) picks no date.
     void _calendarScan();
     // A dialog coming up from a key as a scan is typed: the close question
-    // by Alt+Left, the credit bill after its PIN, the backup's file chooser.
+    // by Alt+Left, the credit bill after its PIN, the backup's file chooser
+    // after Ctrl+B.
     void _dialogScan();
     // The credit bill (F10) opened, its PIN given; none when it did not
     // come up.

@@ -645,10 +645,32 @@ void CounterWalkTest::_calendarScan() {
 void CounterWalkTest::_dialogScan() {
     const bool billed = _model.section == 0 && page() && (_model.slot == 1 || _model.slot == 2) &&
                         !linesOf(_model.slot).empty();
-    const int which = std::uniform_int_distribution<int>(0, 1)(_random) == 0 && billed ? 1 : 0;
+    const int way = std::uniform_int_distribution<int>(0, 2)(_random);
+    const int which = way == 2 ? 2 : way == 1 && billed ? 1 : 0;
     const WalkProduct& product =
         kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
     const int first = std::uniform_int_distribution<int>(1, 12)(_random);
+    if (which == 2) {
+        // The backup sheet by its key, and its file chooser with a scan as
+        // it comes up.
+        _log("Ctrl+B, the backup sheet");
+        pause();
+        QTest::keyClick(mainWindow(), Qt::Key_B, Qt::ControlModifier);
+        spinEventLoop(2);
+        if (auto* prompt = openDialog<QDialog>("adminPinDialog"); prompt && !_unlock(prompt)) {
+            _closeDialogs();
+            return;
+        }
+        QDialog* sheet = nullptr;
+        _waitFor([&] { return (sheet = openDialog<QDialog>("backupRestoreSheet")) != nullptr; });
+        if (!sheet) {
+            _model.stepFault += "no backup sheet came up for Ctrl+B\n";
+        } else if (!_model.putBack && !_model.putBackMaybe) {
+            _backupChooser(sheet);
+        }
+        _closeDialogs();
+        return;
+    }
     if (which == 0) {
         // Alt+Left puts the close question up; the scanner's first keys
         // still reach the page. Over the question the scan is the next

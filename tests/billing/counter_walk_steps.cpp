@@ -185,7 +185,7 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     // (Not over an entry put back into the product field, whose first keys
     // replace it whether a dialog takes the rest or not.)
     if (calm && m.section <= 1 && !m.putBack && !m.putBackMaybe && m.personText.empty()) {
-        out.push_back({1, "dialogScan", &CounterWalkTest::_dialogScan});
+        out.push_back({2, "dialogScan", &CounterWalkTest::_dialogScan});
     }
     if (!_mix.steps.empty()) {
         std::erase_if(out, [this](const Choice& c) { return !_mix.steps.contains(c.name); });

@@ -3,6 +3,7 @@
 // dialog comes up from a key or from another dialog as a scan is typed.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -383,18 +384,8 @@ void CounterWalkTest::_toolDialog() {
             // the window under it too, are the PIN field's. A secret field
             // keeps its run; a scan there checks nothing and is named.
             ++_tally["scan into the PIN prompt"];
-            WalkEntry& entry = _model.entries[scanned];
-            entry.kept = true;
-            entry.keptIn = "adminPinField";
-            entry.visit = -1;
             spinEventLoop(2);
-            const auto first = _messages.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                       entry.messagesBefore, _messages.size()));
-            if (std::find(first, _messages.end(), "Scanned code ignored. Type the PIN.") ==
-                _messages.end()) {
-                _model.stepFault +=
-                    "the admin PIN prompt did not name the scan " + product.code + "\n";
-            }
+            _scanKeptByPinPrompt(scanned);
         }
         unlocked = _adminPrompt(prompt);
         if (unlocked && tool.key != Qt::Key_unknown) {
@@ -409,6 +400,11 @@ void CounterWalkTest::_toolDialog() {
     if (auto* settings = openDialog<QDialog>("printerSettingsDialog");
         settings && std::uniform_int_distribution<int>(0, 1)(_random) == 0) {
         _scannerCheck(settings);
+    }
+    if (auto* sheet = openDialog<QDialog>("backupRestoreSheet");
+        sheet && !_model.putBack && !_model.putBackMaybe &&
+        std::uniform_int_distribution<int>(0, 2)(_random) > 0) {
+        _backupChooser(sheet);
     }
     if (tool.key == Qt::Key_unknown) {
         // A purchase is written on the purchase table.
@@ -453,6 +449,75 @@ void CounterWalkTest::_scannerCheck(QDialog* settings) {
                             "\" and its field holds \"" + field->text().toStdString() +
                             "\" after a scan of " + product.code + " there\n";
     }
+}
+
+void CounterWalkTest::_scanKeptByPinPrompt(std::size_t index) {
+    WalkEntry& entry = _model.entries[index];
+    entry.kept = true;
+    entry.keptIn = "adminPinField";
+    entry.visit = -1;
+    const auto from = _messages.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(entry.messagesBefore, _messages.size()));
+    if (std::find(from, _messages.end(), "Scanned code ignored. Type the PIN.") ==
+        _messages.end()) {
+        _model.stepFault += "the admin PIN prompt did not name the scan " + entry.typed + "\n";
+    }
+}
+
+void CounterWalkTest::_backupChooser(QDialog* sheet) {
+    auto* manual = sheet->findChild<QAbstractButton*>("manualBackupButton");
+    if (!manual || !manual->isVisible()) {
+        _model.stepFault += "the backup sheet shows no Manual Backup\n";
+        return;
+    }
+    const WalkProduct& product = kWalkProducts[std::uniform_int_distribution<std::size_t>(
+        0, kWalkProducts.size() - 1)(_random)];
+    const int first =
+        std::uniform_int_distribution<int>(0, static_cast<int>(product.code.size()) - 1)(_random);
+    _log("Manual Backup, and a scan as its file chooser comes up, " + std::to_string(first) +
+         " keys before");
+    ++_tally["backup chooser"];
+    _scanIntoDialog = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { _scanIntoDialog = false; });
+    tap(manual);
+    const std::size_t scanned = _model.entries.size();
+    _ownPaceScan = true;
+    _scanCode(product.code, 0, 0, first);
+    _ownPaceScan = false;
+    spinEventLoop(2);
+    const auto chooser = []() -> QFileDialog* {
+        for (QWidget* layer : lumbrisk::testing::shownLayers()) {
+            if (auto* files = qobject_cast<QFileDialog*>(layer); files && files->isVisible()) {
+                return files;
+            }
+        }
+        return nullptr;
+    };
+    if (auto* prompt = openDialog<QDialog>("adminPinDialog")) {
+        // Under Admin Control the backup asks the admin PIN first: the scan
+        // is the prompt's, which refuses it, checking nothing.
+        if (scanned < _model.entries.size()) {
+            _scanKeptByPinPrompt(scanned);
+        }
+        if (!_unlock(prompt)) {
+            return;
+        }
+    }
+    QFileDialog* files = nullptr;
+    _waitFor([&] { return (files = chooser()) != nullptr; });
+    // The scan's Enter saves nothing: the chooser stays, offering its own
+    // name, and no field of it holds the code.
+    auto* name = files ? files->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!name) {
+        _model.stepFault += "no file chooser is up after Manual Backup and a scan\n";
+        return;
+    }
+    ++_tally["backup chooser up"];
+    if (!name->text().startsWith(QStringLiteral("lumbrisk_billing_backup_"))) {
+        _model.stepFault += "the backup's file chooser offers \"" + name->text().toStdString() +
+                            "\" after a scan of " + product.code + "\n";
+    }
+    _model.stepFault += _fieldHolding(product.code);
 }
 
 bool CounterWalkTest::_splitWithScan(QDialog* payment) {

@@ -84,6 +84,8 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "tool Billing date",
                              "tool Printer settings",
                              "tool Backup and restore",
+                             "backup chooser",
+                             "backup chooser up",
                              "tool Add purchase",
                              "scan into the PIN prompt",
                              "loneEnterKey",
