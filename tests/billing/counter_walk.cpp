@@ -803,6 +803,15 @@ bool CounterWalkTest::_billOutOfSight() {
 }
 
 void CounterWalkTest::_noteLandings() {
+    // A line gone with its saved bill: the next one of that product on the
+    // slot is new.
+    std::erase_if(_landedAdds, [this](const auto& seen) {
+        const auto* draft = controller().drafts().find(seen.first.first);
+        return !draft ||
+               std::none_of(draft->items().begin(), draft->items().end(), [&](const auto& line) {
+                   return line->productName() == seen.first.second;
+               });
+    });
     for (const auto& [slot, draft] : controller().drafts()) {
         for (const auto& line : draft.items()) {
             std::size_t& seen = _landedAdds[{slot, line->productName()}];

@@ -173,6 +173,8 @@ struct WalkEntry {
     bool quick = false;
     // Taps on a line's +: steps in a row on one line count as one change.
     bool stepped = false;
+    // Its line went with its bill when the bill was saved.
+    bool saved = false;
 };
 
 // An add seen landing in a bill: a line of `product` came or grew there,
@@ -404,6 +406,14 @@ private:
     // Billing Mode closed to the mode selection, scans there, and Billing
     // Mode opened again by its card.
     void _modeSelection();
+    // A scan where no counter takes it, at a scanner's own pace, its Enter
+    // now and then late where `lateEnter`; the messages shown before it.
+    std::size_t _scanOffTheCounter(const std::string& code, bool lateEnter,
+                                   const std::string& where);
+    // Token Mode from the mode selection `modes`, scans on its choices
+    // (and its first-run guide), and back.
+    void _tokenModeScans(QWidget* modes);
+    bool _tokenModeAsked = false;
     // The mode selection under Billing Mode, as the program has it.
     void _putModeSelectionUnder();
     // Takes up Billing Mode opened anew: the walk's watch on it, and where
@@ -437,6 +447,13 @@ private:
     // by Alt+Left, the credit bill after its PIN, the backup's file chooser
     // after Ctrl+B.
     void _dialogScan();
+    // F9's payment question, up; none (and the step's fault) when it did
+    // not come.
+    QDialog* _openPaidPayment();
+    // The open bill paid in cash and saved by "Save & Print" with no
+    // printer set up, and a scan as the printing's message comes up: the
+    // message stays, and the scan is the next bill's line.
+    void _savePrint();
     // The credit bill (F10) opened, its PIN given; none when it did not
     // come up.
     QDialog* _openCredit();

@@ -90,7 +90,7 @@ std::string CounterWalkTest::_linesViolation() {
     WalkBills expected;
     std::map<std::pair<std::int64_t, std::string>, int> lastKind;
     for (const WalkEntry& e : _model.entries) {
-        if (e.place != WalkEntry::Place::line) {
+        if (e.place != WalkEntry::Place::line || e.saved) {
             continue;
         }
         auto& lines = expected[e.slot];

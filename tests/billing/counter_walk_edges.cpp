@@ -289,12 +289,8 @@ void CounterWalkTest::_amountCode() {
     if (split) {
         _log("F9, UPI / Split: a code of " + std::to_string(product.code.size()) +
              " digits into the split's cash part");
-        pause();
-        QTest::keyClick(mainWindow(), Qt::Key_F9);
-        QDialog* payment = nullptr;
-        _waitFor([&] { return (payment = openDialog<QDialog>("paidPaymentDialog")) != nullptr; });
+        QDialog* payment = _openPaidPayment();
         if (!payment) {
-            _model.stepFault += "no paidPaymentDialog came up for F9\n";
             return;
         }
         tap(payment->findChild<QWidget*>("upiButton"));
@@ -711,6 +707,72 @@ void CounterWalkTest::_dialogScan() {
     }
     _model.stepFault += _fieldHolding(product.code);
     _closeDialogs();
+}
+
+QDialog* CounterWalkTest::_openPaidPayment() {
+    pause();
+    QTest::keyClick(mainWindow(), Qt::Key_F9);
+    QDialog* payment = nullptr;
+    _waitFor([&] { return (payment = openDialog<QDialog>("paidPaymentDialog")) != nullptr; });
+    if (!payment) {
+        _model.stepFault += "no paidPaymentDialog came up for F9\n";
+    }
+    return payment;
+}
+
+void CounterWalkTest::_savePrint() {
+    const std::int64_t slot = _model.slot;
+    const WalkProduct& product =
+        kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
+    const std::size_t billsBefore = controller().storeSnapshot().bills.size();
+    _log("F9, Cash, Save & Print, and a scan as the printing's message comes up");
+    QDialog* payment = _openPaidPayment();
+    if (!payment) {
+        return;
+    }
+    tap(payment->findChild<QWidget*>("cashButton"));
+    QDialog* save = nullptr;
+    _waitFor([&] { return (save = openDialog<QDialog>("saveBillConfirmation")) != nullptr; });
+    auto* print = save ? save->findChild<QAbstractButton*>("saveAndPrintButton") : nullptr;
+    if (!print) {
+        _model.stepFault += "no \"Save & Print\" came up after Cash\n";
+        _closeDialogs();
+        return;
+    }
+    ++_tally["savePrint saved"];
+    // The lines of the bill go with it.
+    for (WalkEntry& e : _model.entries) {
+        if (e.place == WalkEntry::Place::line && e.slot == slot) {
+            e.saved = true;
+        }
+    }
+    _scanIntoDialog = true;
+    const std::shared_ptr<void> done(nullptr, [this](void*) { _scanIntoDialog = false; });
+    tap(print);
+    _ownPaceScan = true;
+    _scanCode(
+        product.code, 0, 0,
+        std::uniform_int_distribution<int>(0, static_cast<int>(product.code.size()))(_random));
+    _ownPaceScan = false;
+    spinEventLoop(2);
+    QDialog* failed = nullptr;
+    _waitFor([&] { return (failed = openDialog<QDialog>("savedPrintFailureDialog")) != nullptr; });
+    if (!failed) {
+        _model.stepFault += "no message says the bill was saved but not printed\n";
+        return;
+    }
+    if (controller().storeSnapshot().bills.size() != billsBefore + 1) {
+        _model.stepFault += "\"Save & Print\" saved no bill\n";
+    }
+    _model.stepFault += _fieldHolding(product.code);
+    // The cashier reads it and answers.
+    pause();
+    tap(failed->findChild<QWidget*>("okButton"));
+    spinEventLoop(2);
+    if (openDialog<QDialog>("savedPrintFailureDialog")) {
+        _model.stepFault += "the printing's message stays after OK\n";
+        _closeDialogs();
+    }
 }
 
 }  // namespace lumbrisk::testing

@@ -20,6 +20,9 @@
 #include "counter_walk.h"
 #include "designer/views/print_template_designer_screen.h"
 #include "startup/views/startup_screen.h"
+#include "startup/views/token_mode_wiring.h"
+#include "support/shown_layers.h"
+#include "tokens/views/token_mode_selection_screen.h"
 
 namespace lumbrisk::testing {
 
@@ -223,7 +226,13 @@ void CounterWalkTest::_designer() {
 void CounterWalkTest::_putModeSelectionUnder() {
     ModeSelectionPorts ports;
     ports.resolveState = [] { return readyToBill(); };
-    ports.openTokenMode = [this] { _model.stepFault += "Token Mode opened\n"; };
+    ports.openTokenMode = [this] {
+        if (!_tokenModeAsked) {
+            _model.stepFault += "Token Mode opened\n";
+            return;
+        }
+        _navigator->push(new TokenModeSelectionScreen(tokenModeEnvironment(app())));
+    };
     QWidget* below = _navigator->widget(0);
     _navigator->insertWidget(0, new StartupScreen(app(), std::move(ports)));
     _navigator->removeWidget(below);
@@ -326,25 +335,28 @@ void CounterWalkTest::_modeSelection() {
     // A scan here opens nothing.
     const int scans = std::uniform_int_distribution<int>(1, 2)(_random);
     for (int i = 0; i < scans; ++i) {
-        const bool unknown = std::uniform_int_distribution<int>(0, 3)(_random) == 0;
+        // A loose good's short code too, at the scanner's own pace with its
+        // Enter: it presses no card either.
+        const int kind = std::uniform_int_distribution<int>(0, 5)(_random);
+        const bool unknown = kind == 0;
+        const bool shortCode = kind == 1;
         const std::string code =
             unknown ? walkUnknownCode(++_model.unknownScans)
-                    : kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code;
-        _scanGapMs = 2;
-        _enterLateMs = std::uniform_int_distribution<int>(0, 1)(_random) == 0
-                           ? std::uniform_int_distribution<int>(100, 300)(_random)
-                           : 0;
-        _log("scan " + code + " on the mode selection" +
-             (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : ""));
-        const std::size_t before = _messages.size();
-        scanKeys(code);
-        spinEventLoop(2);
+            : shortCode
+                ? kWalkShortProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code
+                : kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code;
+        _tally["modeSelection short code"] += shortCode ? 1 : 0;
+        const std::size_t before = _scanOffTheCounter(code, !shortCode, "the mode selection");
         if (_navigator->top() != modes || modes->isBusy()) {
             _model.stepFault += "a scan of " + code + " on the mode selection opened a mode\n";
             _takeUpScreen();
             return;
         }
         namedOnce("a scan of " + code + " on the mode selection", before);
+    }
+    if (std::uniform_int_distribution<int>(0, 2)(_random) == 0) {
+        _tokenModeScans(modes);
+        card = modes->findChild<QWidget*>("billingModeCard");
     }
     // (The first card has the keys unless the mode selection opened Billing
     // Mode itself: Tab moves them on.)
@@ -359,6 +371,76 @@ void CounterWalkTest::_modeSelection() {
     _takeUpScreen();
     if (!_openScreen) {
         _model.stepFault += "Billing Mode did not open again from its card\n";
+    }
+}
+
+std::size_t CounterWalkTest::_scanOffTheCounter(const std::string& code, bool lateEnter,
+                                                const std::string& where) {
+    _scanGapMs = 2;
+    _enterLateMs = lateEnter && std::uniform_int_distribution<int>(0, 1)(_random) == 0
+                       ? std::uniform_int_distribution<int>(100, 300)(_random)
+                       : 0;
+    _log("scan " + code + " on " + where +
+         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : ""));
+    const std::size_t before = _messages.size();
+    scanKeys(code);
+    spinEventLoop(2);
+    return before;
+}
+
+void CounterWalkTest::_tokenModeScans(QWidget* modes) {
+    auto* tokenCard = findVisible<QWidget>(modes, "tokenModeCard");
+    if (!tokenCard) {
+        _model.stepFault += "the mode selection shows no Token Mode card\n";
+        return;
+    }
+    _log("Token Mode by its card; scans on its choices");
+    ++_tally["tokenMode"];
+    _tokenModeAsked = true;
+    tap(tokenCard);
+    _tokenModeAsked = false;
+    _waitFor([&] { return _navigator->top() != modes; });
+    QWidget* token = _navigator->top();
+    if (token == modes || token->objectName() != QLatin1String("tokenModeSelectionScreen")) {
+        _model.stepFault += "Token Mode did not open from its card\n";
+        return;
+    }
+    // Its first-run guide may come up over it; a scan presses nothing there
+    // either.
+    spinEventLoop(4);
+    const auto dialogsUp = [] {
+        const auto layers = lumbrisk::testing::shownLayers();
+        return std::count_if(layers.begin(), layers.end(), [](QWidget* layer) {
+            return qobject_cast<QDialog*>(layer) && layer->isVisible();
+        });
+    };
+    const auto dialogs = dialogsUp();
+    const int scans = std::uniform_int_distribution<int>(1, 2)(_random);
+    for (int i = 0; i < scans; ++i) {
+        const bool shortCode = std::uniform_int_distribution<int>(0, 1)(_random) == 0;
+        const std::string code =
+            shortCode
+                ? kWalkShortProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code
+                : kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)].code;
+        _tally["tokenMode short code"] += shortCode ? 1 : 0;
+        const std::size_t before = _scanOffTheCounter(code, !shortCode, "Token Mode");
+        if (_navigator->top() != token || dialogsUp() != dialogs) {
+            _model.stepFault += "a scan of " + code + " on Token Mode pressed a button\n";
+        } else if (_messages.size() != before + 1 || _messages.back() != kOpenBillingModeToScan) {
+            _model.stepFault += "a scan of " + code + " on Token Mode showed " +
+                                std::to_string(_messages.size() - before) + " messages\n";
+        }
+    }
+    // Back to the mode selection, past the guide if it is up.
+    for (int round = 0; round < 6 && _navigator->top() != modes; ++round) {
+        _closeDialogs();
+        if (_navigator->top() != modes) {
+            personKey(Qt::Key_Left, Qt::AltModifier);
+            spinEventLoop(2);
+        }
+    }
+    if (_navigator->top() != modes) {
+        _model.stepFault += "Token Mode did not go back to the mode selection\n";
     }
 }
 

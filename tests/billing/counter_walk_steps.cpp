@@ -171,6 +171,7 @@ std::vector<CounterWalkTest::Choice> CounterWalkTest::_choices() {
     if (billed && emptyEntry) {
         out.push_back({2, "loneEnterKey", &CounterWalkTest::_loneEnterAfterKey});
         out.push_back({5, "shortNumber", &CounterWalkTest::_shortNumber});
+        out.push_back({2, "savePrint", &CounterWalkTest::_savePrint});
     }
     if (billed && emptyEntry && controller().selectedSlot() == m.slot && !_narrow &&
         _mix.heldLineTaps) {

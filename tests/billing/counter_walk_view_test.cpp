@@ -80,6 +80,9 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "tapLine held",
                              "designer",
                              "modeSelection",
+                             "modeSelection short code",
+                             "tokenMode",
+                             "tokenMode short code",
                              "tool Slot settings",
                              "tool Billing date",
                              "tool Printer settings",
@@ -97,6 +100,7 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "pinEdge prompt",
                              "calendarScan",
                              "dialogScan",
+                             "savePrint",
                              "entries lines",
                              "entries named",
                              "entries kept",
@@ -114,7 +118,7 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
         for (const char* kind :
              {"fastValue", "loneEnter", "relayout", "toolDialog", "tapLine", "designer",
               "modeSelection", "loneEnterKey", "heldTapBehindWrite", "amountCode", "shortNumber",
-              "pinEdge", "calendarScan", "dialogScan"}) {
+              "pinEdge", "calendarScan", "dialogScan", "savePrint"}) {
             weights.emplace(kind, 0);
         }
         return weights;
@@ -180,7 +184,8 @@ TEST_F(CounterWalkTest, EachPlantedFaultIsCaught) {
                           {"shortNumber", 0},
                           {"pinEdge", 0},
                           {"calendarScan", 0},
-                          {"dialogScan", 0}};
+                          {"dialogScan", 0},
+                          {"savePrint", 0}};
     // The split payment opened from the payment dialog.
     WalkMix splits = counter;
     splits.steps = {"scan", "payment", "escape", "strayKeys"};
