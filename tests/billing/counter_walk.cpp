@@ -272,6 +272,14 @@ private:
             label->setProperty("walkSeen", true);
             _walk._messages.push_back(label->text().toStdString());
         }
+        // A dialog shown as a window of its own is a fault as it shows, even
+        // where its step closes it before the step's checks.
+        if (auto* dialog = qobject_cast<QDialog*>(watched);
+            dialog && dialog->isWindow() && !dialog->property("walkWindowSeen").toBool()) {
+            dialog->setProperty("walkWindowSeen", true);
+            _walk._model.stepFault +=
+                "the dialog " + name.toStdString() + " shows as a window of its own\n";
+        }
         if ((_walk._fault == WalkFault::questionIsAWindow && name == "largeQuantityDialog") ||
             (_walk._fault == WalkFault::dialogIsAWindow &&
              (name == "paidPaymentDialog" || name == "upiSplitDialog" ||
