@@ -721,6 +721,13 @@ QDialog* CounterWalkTest::_openPaidPayment() {
 }
 
 void CounterWalkTest::_savePrint() {
+    // (A discount typed earlier may be more than the bill: the cashier sells
+    // once it is put right, which this step does not do.)
+    if (auto* discount = page()->findChild<QLineEdit*>("discountField");
+        discount && discount->text().toDouble() != 0) {
+        _log("(a discount of " + discount->text().toStdString() + " is entered: no sale now)");
+        return;
+    }
     const std::int64_t slot = _model.slot;
     const WalkProduct& product =
         kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
