@@ -173,8 +173,9 @@ struct WalkEntry {
     bool quick = false;
     // Taps on a line's +: steps in a row on one line count as one change.
     bool stepped = false;
-    // Its line went with its bill when the bill was saved.
-    bool saved = false;
+    // Its line went with its bill when the bill was saved: the number of
+    // that save, counted over the walk; 0 while its bill is open.
+    int savedIn = 0;
 };
 
 // An add seen landing in a bill: a line of `product` came or grew there,
@@ -204,6 +205,8 @@ struct WalkModel {
     // taken: the program puts it back only when none was, which the walk
     // cannot see. Decided by what the field shows once its message did.
     std::optional<std::size_t> putBackMaybe;
+    // Bills saved so far.
+    int saves = 0;
     // Unknown codes scanned so far.
     int unknownScans = 0;
     // Wrong admin PINs given since the last right one.

@@ -90,7 +90,7 @@ std::string CounterWalkTest::_linesViolation() {
     WalkBills expected;
     std::map<std::pair<std::int64_t, std::string>, int> lastKind;
     for (const WalkEntry& e : _model.entries) {
-        if (e.place != WalkEntry::Place::line || e.saved) {
+        if (e.place != WalkEntry::Place::line || e.savedIn != 0) {
             continue;
         }
         auto& lines = expected[e.slot];
@@ -207,13 +207,18 @@ std::string CounterWalkTest::_namesViolation() {
     }
     std::map<std::pair<std::int64_t, std::string>, std::size_t> adds;
     std::map<std::pair<std::int64_t, std::string>, int> lastKind;
+    // (Adds in a row join only on one bill: a saved bill's line and the next
+    // bill's are two.)
+    std::map<std::pair<std::int64_t, std::string>, int> lastBill;
     for (const WalkEntry& e : _model.entries) {
         if (e.place != Place::line) {
             continue;
         }
         const std::pair<std::int64_t, std::string> key{e.slot, e.product};
-        const bool joins = changeKind(e) != 0 && lastKind[key] == changeKind(e) && adds[key] > 0;
+        const bool joins = changeKind(e) != 0 && lastKind[key] == changeKind(e) && adds[key] > 0 &&
+                           lastBill[key] == e.savedIn;
         lastKind[key] = changeKind(e);
+        lastBill[key] = e.savedIn;
         if (joins) {
             continue;
         }

@@ -748,9 +748,10 @@ void CounterWalkTest::_savePrint() {
     }
     ++_tally["savePrint saved"];
     // The lines of the bill go with it.
+    ++_model.saves;
     for (WalkEntry& e : _model.entries) {
-        if (e.place == WalkEntry::Place::line && e.slot == slot) {
-            e.saved = true;
+        if (e.place == WalkEntry::Place::line && e.slot == slot && e.savedIn == 0) {
+            e.savedIn = _model.saves;
         }
     }
     _scanIntoDialog = true;
