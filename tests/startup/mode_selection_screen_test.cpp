@@ -125,11 +125,13 @@ TEST_F(ModeSelectionScreenTest, AScanOnACardOpensNothingAndIsNamed) {
         {"8900000000002", 2, 300, true},
         {"40063813", 2, 2, true},
         {"4006381333931", 30, 300, true},
-        // Shorter than a barcode: a scanner's at its own pace, Enter too;
-        // a person's at 20 ms a key and slower, or with a late Enter.
+        // Shorter than a barcode: a scanner's at its own pace, Enter too,
+        // one of its gaps stretched by a busy machine; a person's at 20 ms
+        // a key and slower, or with an Enter later than a run's gap.
         {"120", 2, 2, true},
         {"1234567", 15, 15, true},
-        {"120", 2, 40, false},
+        {"120", 2, 40, true},
+        {"120", 2, 60, false},
         {"1200", 20, 20, false},
         {"123", 40, 40, false},
         {"", 0, 0, false},

@@ -77,12 +77,6 @@ inline constexpr std::int64_t kScannerKeyGapMs = 50;
 // a run shorter than a barcode is a scan (outside the product field) only
 // at this pace: a person's "120" stays in a name or a search.
 inline constexpr std::int64_t kScannerOwnGapMs = 15;
-// A person's fastest: 30 ms a key. A busy machine's window system stamps a
-// scanner's keys as it gets to them, and now and then stretches one gap of
-// a run past kScannerOwnGapMs; a run of three gaps and more whose every
-// other gap keeps a scanner's own pace is still a scanner's while that one
-// stays short of this.
-inline constexpr std::int64_t kPersonFastestGapMs = 30;
 // The window system putting a dialog up may hold a scanner up in mid-code
 // this long at most; a person's key and a scan that follows come further
 // apart.
@@ -243,7 +237,10 @@ public:
     // The run came at a scanner's own pace (kScannerOwnGapMs), with
     // `enterGap` (the gap of the Enter that ends it, where it has one) as
     // one more gap: every gap within it, or, with three gaps and more, all
-    // but one, which stays short of a person's fastest (kPersonFastestGapMs).
+    // but one, which stays within a run's (kScannerKeyGapMs). A busy
+    // machine's window system stamps a scanner's keys as it gets to them and
+    // now and then stretches one gap past a scanner's own pace; a person,
+    // even one typing 30 ms a key, never brings all the others that close.
     // A run as long as a barcode is told by most of its gaps: three in four
     // within a scanner's own pace (a busy machine may stall it more than
     // once; no person types a barcode's length so).

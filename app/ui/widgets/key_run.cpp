@@ -305,7 +305,7 @@ bool KeyRun::atScannerOwnPace(std::int64_t enterGap) const {
     if (gaps < 3) {
         return slowest <= kScannerOwnGapMs;
     }
-    return slowest < kPersonFastestGapMs && next <= kScannerOwnGapMs;
+    return slowest <= kScannerKeyGapMs && next <= kScannerOwnGapMs;
 }
 
 void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
