@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes a product exchange file (the one Products > Import Products reads) of
-N products with 13-digit barcodes, and prints the named ones with their codes.
+N products, and prints the named ones with their codes. Most codes have 13
+digits; a few named products have codes of 3 to 12 digits, as shops give
+loose goods and imported packs.
 
     catalogue.py N OUT.json
 """
@@ -13,11 +15,11 @@ def ean13(body12: str) -> str:
     return body12 + str((10 - total % 10) % 10)
 
 
-def product(index, name, price, **extra):
+def product(index, name, price, code=None, **extra):
     item = {
         "id": f"walk-{index:06d}",
         "name": name,
-        "barcode": ean13(f"890{index:09d}"),
+        "barcode": code or ean13(f"890{index:09d}"),
         "salePrice": price,
         "counterStock": 100000,
     }
@@ -36,6 +38,14 @@ def main():
         ("Rice sack 25 kg", 1500, {"stockMode": "pack", "packSize": 25, "packUnit": "kg"}),
         ("Atta sack 10 kg", 450, {"stockMode": "pack", "packSize": 10, "packUnit": "kg"}),
         ("Loose rice", 60, {"unit": "kg", "stockMode": "loose", "stockDeductionQuantity": 1}),
+        # Short codes a scanner types as fast as a long one.
+        ("Chana loose", 20, {"code": "120"}),
+        ("Chana big", 200, {"code": "1200"}),
+        ("Peanuts", 35, {"code": "36912"}),
+        ("Soap", 25, {"code": "7070707"}),
+        ("Biscuits", 15, {"code": "96385074"}),
+        ("Notebook", 55, {"code": "4006381333"}),
+        ("Shampoo", 120, {"code": "036000291452"}),
     ]
     products = [product(i + 1, n, p, **e) for i, (n, p, e) in enumerate(named)]
     for i in range(len(products) + 1, count + 1):

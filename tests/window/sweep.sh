@@ -62,43 +62,27 @@ declare -A opening_key=(
   [admin]=ctrl+b
 )
 
-busy=()
-finish() {
-  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true
-  stop_all
-}
-trap finish EXIT
+trap finish_loaded EXIT
 
-# Busy loops at three times the cores (LUMBRISK_SWEEP_LOAD of them, where
-# two sweeps share the machine), for the whole sweep.
-make_load() {
-  for _ in $(seq "${LUMBRISK_SWEEP_LOAD:-$((3 * $(nproc)))}"); do
-    sh -c 'while :; do :; done' &
-    busy+=($!)
-  done
-}
-
-# The catalogue's plain products (no pack, loose or weighed ones, which ask a
-# quantity), but the base line's: "code<TAB>name" lines.
+# The catalogue's plain products with 13-digit codes (no pack, loose or
+# weighed ones, which ask a quantity, and no short code, which an amount
+# field keeps), but the base line's: "code<TAB>name" lines.
 plain_products() {
   python3 - "$dir/catalogue-$count.json" "$base_code" <<'PY'
 import json, sys
 products = json.load(open(sys.argv[1], encoding="utf-8"))["products"]
 for p in products:
-    if p["barcode"] != sys.argv[2] and "stockMode" not in p and "unit" not in p:
+    if (p["barcode"] != sys.argv[2] and len(p["barcode"]) == 13 and "stockMode" not in p
+            and "unit" not in p):
         print(f"{p['barcode']}\t{p['name']}")
 PY
 }
 
 # The Billing page's mark: the left of its header, which a scrim darkens and
 # another screen replaces.
-mark() { import -window root -crop 300x40+40+27 +repage "$1"; }
-on_page() {
-  local differ
-  mark "$out/now.png"
-  differ="$(compare -metric AE "$out/page.png" "$out/now.png" null: 2>&1 || true)"
-  [ "${differ%%[^0-9]*}" -lt 40 ] 2>/dev/null
-}
+page_mark=300x40+40+27
+mark() { region "$page_mark" "$1"; }
+on_page() { looks_as "$out/page.png" "$page_mark"; }
 wait_page() {
   local tenths=$(($1 * 10))
   for _ in $(seq "$tenths"); do
@@ -248,27 +232,9 @@ lead_in() {
   esac
 }
 
-# Whether the shot FILE shows a message at the foot of the screen (its
-# snack bar's grey).
-message_up() {
-  local width="${size%x*}" height="${size#*x}" grey top
-  top=$((height - 80))
-  # "all": anywhere (a dialog shows its messages over itself).
-  [ "${2:-}" != all ] || top=0
-  grey="$(convert "$1" -crop "${width}x$((height - top))+0+$top" +repage \
-    -fill black +opaque "#323232" -fill white -opaque "#323232" \
-    -format "%[fx:round(mean*w*h)]" info:)"
-  [ "${grey:-0}" -gt 2000 ]
-}
-
 # Whether the designer's focused field holds CODE whole (a scan typed as
 # the designer comes up is the designer's).
-designer_holds() {
-  printf '' | xclip -selection clipboard
-  keys ctrl+a ctrl+c
-  sleep 0.3
-  xclip -o -selection clipboard 2>/dev/null | grep -qx -- "$1"
-}
+designer_holds() { field_holds "$1"; }
 
 # Closes what is up until the Billing page is back; a new program when
 # nothing else brings it back.

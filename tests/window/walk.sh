@@ -218,6 +218,55 @@ except sqlite3.Error:
   say "$products products imported (see $dir/shots/setup-imported.png)"
 }
 
+# Busy loops at three times the cores (LUMBRISK_SWEEP_LOAD of them, where
+# two sweeps share the machine), for a whole sweep; finish_loaded ends them
+# and what start started.
+busy=()
+make_load() {
+  for _ in $(seq "${LUMBRISK_SWEEP_LOAD:-$((3 * $(nproc)))}"); do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+  done
+}
+finish_loaded() {
+  [ ${#busy[@]} -eq 0 ] || kill "${busy[@]}" 2>/dev/null || true
+  stop_all
+}
+
+# Whether the shot FILE of the screen at $size shows a message at the foot
+# of the screen (its snack bar's grey).
+message_up() {
+  local width="${size%x*}" height="${size#*x}" grey top
+  top=$((height - 80))
+  # "all": anywhere (a dialog shows its messages over itself).
+  [ "${2:-}" != all ] || top=0
+  grey="$(convert "$1" -crop "${width}x$((height - top))+0+$top" +repage \
+    -fill black +opaque "#323232" -fill white -opaque "#323232" \
+    -format "%[fx:round(mean*w*h)]" info:)"
+  [ "${grey:-0}" -gt 2000 ]
+}
+
+# The screen's region GEOMETRY (WxH+X+Y) as the image FILE.
+region() { import -window root -crop "$1" +repage "$2"; }
+# Whether the screen's region GEOMETRY still looks as FILE (taken by region):
+# a scrim or another screen changes it.
+looks_as() {
+  local differ
+  region "$2" "$dir/now.png"
+  differ="$(compare -metric AE "$1" "$dir/now.png" null: 2>&1 || true)"
+  [ "${differ%%[^0-9]*}" -lt 40 ] 2>/dev/null
+}
+
+# Whether the focused field holds TEXT whole (by the clipboard: needs
+# xclip). The xclip that empties the clipboard stays to serve it: its output
+# goes nowhere, or a caller reading ours would wait for it.
+field_holds() {
+  printf '' | xclip -selection clipboard >/dev/null 2>&1
+  keys ctrl+a ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null | grep -qx -- "$1"
+}
+
 # What the store holds (read only): each open bill's lines, and how many
 # bills are saved; with "saved", the saved bills' lines too.
 open_lines() {
