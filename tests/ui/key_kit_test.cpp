@@ -422,14 +422,16 @@ TEST(KeyRoad, AShortRunIsAScanOnlyAtAScannersOwnPaceAndNoAmountHasACodesDigits) 
         {name, "1200", 30, 30, there},
         {name, "1200", 40, 40, there},
         {name, "9990000000009", 2, 2, there},
-        // One gap of a scanner's run stretched (its Enter's too) keeps it a
-        // scanner's while it stays within a run's gap; a person's rolled
-        // pair, or their Enter rolled onto the last digit, keeps theirs.
+        // One gap in four of a scanner's run stretched (its Enter's too,
+        // one at least) keeps it a scanner's while each stays within a
+        // run's gap; a person's rolled pair, or their Enter rolled onto the
+        // last digit, keeps theirs.
         {name, "120", 2, 2, entry, 1, 20},
         {name, "120", 2, 25, entry},
         {name, "120", 2, 30, entry},
         {name, "120", 2, 2, entry, 1, 30},
         {name, "120", 2, 2, there, 1, 60},
+        {name, "120", 2, 20, there, 1, 30},
         {name, "120", 2, 60, there},
         {name, "1200", 40, 40, there, 2, 5},
         {name, "120", 30, 5, there},
@@ -440,6 +442,9 @@ TEST(KeyRoad, AShortRunIsAScanOnlyAtAScannersOwnPaceAndNoAmountHasACodesDigits) 
         {button, "120", 40, 40, there},
         {button, "12345678", 40, 40, entry},
         {button, "1234567", 2, 2, entry, 3, 48},
+        {button, "12345", 2, 20, entry, 2, 16},
+        {button, "1234567", 2, 17, entry, 3, 24},
+        {button, "12345", 20, 2, there, 2, 2},
         {button, "120", 2, 20, there, 1, 20},
     };
     for (const auto& c : cases) {

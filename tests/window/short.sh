@@ -14,6 +14,12 @@
 #       name holds it and the bill has no line more
 #   name-scan   a scanner's short code there: landed when the open bill holds
 #       one more of its product
+#   cash-paid, paid-now   a code of 8, 10 or 12 digits scanned into the split
+#       payment's "Cash paid" (F9, "UPI / Split") or the credit bill's
+#       "Paid now" (F10): one of 10 or 12 digits has landed when the open
+#       bill holds one more of its product once the dialog is closed, the
+#       field keeping what it held; an EAN-8 fits the field's value and has
+#       landed when the field holds it and the bill has no line more
 # Prints a markdown table; every try is listed in $LUMBRISK_WALK_DIR/short/tries.tsv.
 set -euo pipefail
 # shellcheck source=walk.sh
@@ -27,8 +33,10 @@ out="$dir/short"
 tries_file="$out/tries.tsv"
 base_code=8900000000012 # Milk: the bill's first line
 # The catalogue's short codes and their products.
-declare -A product_of=([120]="Chana loose" [1200]="Chana big" [36912]="Peanuts" [7070707]="Soap")
+declare -A product_of=([120]="Chana loose" [1200]="Chana big" [36912]="Peanuts" [7070707]="Soap"
+  [96385074]=Biscuits [4006381333]=Notebook [036000291452]=Shampoo)
 short_codes=(120 1200 36912 7070707)
+amount_codes=(4006381333 036000291452 96385074)
 person_paces=(30 40 60 150)
 
 trap finish_loaded EXIT
@@ -138,6 +146,43 @@ name_cells() {
   done
 }
 
+# CODE scanned into the amount field the keys after it lead to, each key
+# waited for. Prints where it went.
+into_amount() {
+  local code="$1" name="${product_of[$1]}" before after kept= key
+  shift
+  before="$(held "$name")"
+  for key in "$@"; do
+    keys "$key"
+    sleep 0.8
+  done
+  sleep 0.6
+  typed "$code\\n" 2
+  sleep 1.5
+  field_holds "$code" && kept=yes
+  # The field emptied, then the dialog and the question under it closed.
+  keys ctrl+a BackSpace Escape
+  sleep 1.2
+  after="$(held "$name")"
+  if [ "${#code}" -eq 8 ]; then
+    [ -n "$kept" ] && [ "$after" = "$before" ] && echo landed && return
+  else
+    [ -z "$kept" ] && [ "$((after - before))" -eq 1 ] && echo landed && return
+  fi
+  echo "kept in the field: ${kept:-no}, lines $before to $after"
+}
+
+amount_cells() {
+  local code outcome
+  for ((round = 0; round < rounds; round++)); do
+    code="${amount_codes[round % ${#amount_codes[@]}]}"
+    outcome="$(into_amount "$code" F9 Tab space)"
+    record cash-paid "$code" 2 "$outcome" -
+    outcome="$(into_amount "$code" F10 Tab Tab)"
+    record paid-now "$code" 2 "$outcome" -
+  done
+}
+
 table() {
   python3 - "$tries_file" <<'PY'
 import collections, sys
@@ -165,5 +210,6 @@ for entry in "${sizes[@]}"; do
   start_screen "$size"
   card_cells
   name_cells
+  amount_cells
 done
 table | tee "$out/table.md"

@@ -237,10 +237,11 @@ public:
     // The run came at a scanner's own pace (kScannerOwnGapMs), with
     // `enterGap` (the gap of the Enter that ends it, where it has one) as
     // one more gap: every gap within it, or, with three gaps and more, all
-    // but one, which stays within a run's (kScannerKeyGapMs). A busy
-    // machine's window system stamps a scanner's keys as it gets to them and
-    // now and then stretches one gap past a scanner's own pace; a person,
-    // even one typing 30 ms a key, never brings all the others that close.
+    // but one in four (rounded up), and those within a run's
+    // (kScannerKeyGapMs). A busy machine's window system stamps a scanner's
+    // keys as it gets to them and now and then stretches a gap or two past a
+    // scanner's own pace; a person, even one typing 30 ms a key, never brings
+    // the others that close.
     // A run as long as a barcode is told by most of its gaps: three in four
     // within a scanner's own pace (a busy machine may stall it more than
     // once; no person types a barcode's length so).
@@ -303,12 +304,9 @@ private:
     bool _turnedSecret = false;
     int _length = 0;
     std::int64_t _slowestGap = -1;
-    // The longest gap but one (-1 with fewer than two gaps).
-    std::int64_t _nextSlowestGap = -1;
     // The gaps within a scanner's own pace.
     int _ownPaceGaps = 0;
     void _addGap(std::int64_t gap);
-    void _noteSlowGap(std::int64_t gap);
     QString _text;
     std::vector<Stop> _stops;
     std::vector<Key> _keys;

@@ -276,36 +276,21 @@ void KeyRun::_addGap(std::int64_t gap) {
     if (gap >= 0 && gap <= kScannerOwnGapMs) {
         ++_ownPaceGaps;
     }
-    _noteSlowGap(gap);
-}
-
-void KeyRun::_noteSlowGap(std::int64_t gap) {
-    if (gap > _slowestGap) {
-        _nextSlowestGap = _slowestGap;
-        _slowestGap = gap;
-    } else {
-        _nextSlowestGap = std::max(_nextSlowestGap, gap);
-    }
+    _slowestGap = std::max(_slowestGap, gap);
 }
 
 bool KeyRun::atScannerOwnPace(std::int64_t enterGap) const {
-    std::int64_t slowest = _slowestGap;
-    std::int64_t next = _nextSlowestGap;
+    const std::int64_t slowest = std::max(_slowestGap, enterGap);
     const int gaps = std::max(0, _length - 1) + (enterGap >= 0 ? 1 : 0);
-    if (enterGap > slowest) {
-        next = slowest;
-        slowest = enterGap;
-    } else {
-        next = std::max(next, enterGap);
-    }
+    const int own = _ownPaceGaps + (enterGap >= 0 && enterGap <= kScannerOwnGapMs ? 1 : 0);
     if (_length >= kBarcodeMinLength) {
-        const int own = _ownPaceGaps + (enterGap >= 0 && enterGap <= kScannerOwnGapMs ? 1 : 0);
         return own * 4 >= gaps * 3;
     }
     if (gaps < 3) {
         return slowest <= kScannerOwnGapMs;
     }
-    return slowest <= kScannerKeyGapMs && next <= kScannerOwnGapMs;
+    // One gap in four stretched, rounded up.
+    return slowest <= kScannerKeyGapMs && gaps - own <= (gaps + 3) / 4;
 }
 
 void KeyRun::add(const QKeyEvent& key, const KeyReading& reading) {
@@ -394,10 +379,9 @@ std::shared_ptr<const KeyRun> KeyRun::withRunBefore() const {
     whole->_id = _id;
     const int offset = static_cast<int>(_before->_text.size());
     whole->_length += _length;
-    // The pause between the two is a gap of the whole.
-    whole->_noteSlowGap(_slowestGap);
-    whole->_noteSlowGap(_nextSlowestGap);
+    whole->_slowestGap = std::max(whole->_slowestGap, _slowestGap);
     whole->_ownPaceGaps += _ownPaceGaps;
+    // The pause between the two is a gap of the whole.
     whole->_addGap(_keys.empty() ? std::int64_t{-1} : _keys.front().reading.gap);
     whole->_text += _text;
     whole->_keys.insert(whole->_keys.end(), _keys.begin(), _keys.end());
