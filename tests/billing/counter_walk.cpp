@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "billing/page/views/billing_counter.h"
 #include "billing/page/views/billing_quantity_confirmation.h"
@@ -475,13 +476,30 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
             shown.insert(top);
         }
     }
+    // The gaps (before key i, the Enter's at code.size()) a busy machine
+    // stretches.
+    std::vector<std::size_t> stretched;
+    for (std::size_t i = 1; i <= code.size(); ++i) {
+        stretched.push_back(i);
+    }
+    std::shuffle(stretched.begin(), stretched.end(), _paceRandom);
+    stretched.resize(
+        std::min(stretched.size(), static_cast<std::size_t>(std::exchange(_stretchedGaps, 0))));
+    const auto stretchedAt = [&](std::size_t i) {
+        return std::find(stretched.begin(), stretched.end(), i) != stretched.end();
+    };
     int sent = 0;
     const QPointer<QWindow> first(mainWindow());
     const auto next = [&]() {
         return sent++ < toMainWindow && first ? first.data() : keysWindow();
     };
-    const auto gap = [&](bool split) {
-        if (split) {
+    const auto gap = [&](bool split, bool stretch) {
+        if (stretch && !split) {
+            // Stamped late by a busy window system, the event loop running
+            // meanwhile.
+            _keyClockMs += std::uniform_int_distribution<int>(16, 48)(_paceRandom);
+            QCoreApplication::processEvents();
+        } else if (split) {
             // The scanner stalls: the keys after come as a run of their own.
             _keyClockMs += std::uniform_int_distribution<int>(120, 400)(_random);
             QCoreApplication::processEvents();
@@ -496,7 +514,7 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
     };
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (i > 0) {
-            gap(splitAt > 0 && static_cast<int>(i) == splitAt);
+            gap(splitAt > 0 && static_cast<int>(i) == splitAt, stretchedAt(i));
         }
         if (spinAt > 0 && static_cast<int>(i) == spinAt) {
             if (const std::function<void()> midScan = std::exchange(_midScan, {})) {
@@ -522,7 +540,7 @@ void CounterWalkTest::scanKeys(const std::string& code, int toMainWindow, int sp
         _keyClockMs += std::exchange(_enterLateMs, 0);
         QCoreApplication::processEvents();
     } else {
-        gap(false);
+        gap(false, stretchedAt(code.size()));
     }
     QWindow* window = next();
     ASSERT_NE(window, nullptr) << "no window has the keys";

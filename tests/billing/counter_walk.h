@@ -313,6 +313,8 @@ private:
     void _scan();
     void _scanUnknown();
     void _scanCode(const std::string& code, int toMainWindow, int splitAt = 0, int spinAt = 0);
+    // Sets _stretchedGaps for a short code, now and then.
+    void _stretchSomeGaps(const std::string& code);
     // What the next scan's `spinAt` does before the event loop runs: a tap
     // among its keys.
     std::function<void()> _midScan;
@@ -522,6 +524,11 @@ private:
     // choices stay as they were for every seed.
     int _enterLateMs = 0;
     std::mt19937_64 _paceRandom;
+    // How many gaps of the next scan (its Enter's among them) a busy
+    // machine's window system stretches past a scanner's own pace, each
+    // within a run's gap: at most one in four of them, one at least, so it
+    // is still a scanner's. Drawn, as the gaps are, from _paceRandom.
+    int _stretchedGaps = 0;
     // A person's text is being typed (not a scan).
     bool _personTyping = false;
     // A dialog of the step is up or coming up: a scan goes to it, not into

@@ -380,8 +380,13 @@ std::size_t CounterWalkTest::_scanOffTheCounter(const std::string& code, bool la
     _enterLateMs = lateEnter && std::uniform_int_distribution<int>(0, 1)(_random) == 0
                        ? std::uniform_int_distribution<int>(100, 300)(_random)
                        : 0;
+    if (code.size() < static_cast<std::size_t>(kBarcodeMinLength)) {
+        _stretchSomeGaps(code);
+    }
     _log("scan " + code + " on " + where +
-         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : ""));
+         (_enterLateMs > 0 ? ", its Enter " + std::to_string(_enterLateMs) + " ms late" : "") +
+         (_stretchedGaps > 0 ? ", " + std::to_string(_stretchedGaps) + " of its gaps stretched"
+                             : ""));
     const std::size_t before = _messages.size();
     scanKeys(code);
     spinEventLoop(2);

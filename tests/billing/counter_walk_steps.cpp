@@ -297,6 +297,7 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
     if (code.size() < static_cast<std::size_t>(kBarcodeMinLength)) {
         _scanGapMs = 2;
         _enterLateMs = 0;
+        _stretchSomeGaps(code);
     } else if (_ownPaceScan) {
         _scanGapMs = 2;
     }
@@ -308,11 +309,23 @@ void CounterWalkTest::_scanCode(const std::string& code, int toMainWindow, int s
         (toMainWindow > 0
              ? ", its first " + std::to_string(toMainWindow) + " keys to the main window"
              : "") +
-        (spinAt > 0 ? ", the window system's turn after " + std::to_string(spinAt) + " keys" : ""));
+        (spinAt > 0 ? ", the window system's turn after " + std::to_string(spinAt) + " keys" : "") +
+        (_stretchedGaps > 0 ? ", " + std::to_string(_stretchedGaps) + " of its gaps stretched"
+                            : ""));
     if (_model.over == WalkModel::Over::menu || _model.over == WalkModel::Over::dropDownList) {
         _model.over = WalkModel::Over::none;
     }
     scanKeys(code, toMainWindow, splitAt, spinAt);
+}
+
+void CounterWalkTest::_stretchSomeGaps(const std::string& code) {
+    // Now and then a busy machine stamps a gap or two of a short code late:
+    // one in four of them at most (one at least), as a scanner's run still.
+    if (std::uniform_int_distribution<int>(0, 2)(_paceRandom) == 0) {
+        const int most = std::max(1, static_cast<int>(code.size() + 3) / 4);
+        _stretchedGaps = std::uniform_int_distribution<int>(1, most)(_paceRandom);
+        ++_tally["short scan stretched"];
+    }
 }
 
 void CounterWalkTest::_strayKeys() {

@@ -83,6 +83,7 @@ TEST_F(CounterWalkTest, EveryEntryEndsInOnePlace) {
                              "modeSelection short code",
                              "tokenMode",
                              "tokenMode short code",
+                             "short scan stretched",
                              "tool Slot settings",
                              "tool Billing date",
                              "tool Printer settings",
