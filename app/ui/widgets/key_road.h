@@ -73,9 +73,10 @@ enum class KeyStage : int {
 // (35 ms a key on a loaded machine) is still a scan.
 inline constexpr std::int64_t kScannerKeyGapMs = 50;
 // A scanner's own pace: every key of its run, its Enter too, within this
-// of the key before. A person typing fast comes 30 ms a key and slower, so
-// a run shorter than a barcode is a scan (outside the product field) only
-// at this pace: a person's "120" stays in a name or a search.
+// of the key before (a busy machine may stretch one in four of them:
+// KeyRun::atScannerOwnPace). A person typing fast comes 30 ms a key and
+// slower, so a run shorter than a barcode is a scan (outside the product
+// field) only at this pace: a person's "120" stays in a name or a search.
 inline constexpr std::int64_t kScannerOwnGapMs = 15;
 // The window system putting a dialog up may hold a scanner up in mid-code
 // this long at most; a person's key and a scan that follows come further
