@@ -455,6 +455,9 @@ private:
     // F9's payment question, up; none (and the step's fault) when it did
     // not come.
     QDialog* _openPaidPayment();
+    // Taps `widget` and waits for the dialog named `dialogName` it opens
+    // (nullptr where none came up).
+    QDialog* _tapFor(QWidget* widget, const char* dialogName);
     // The open bill paid in cash and saved by "Save & Print" with no
     // printer set up, and a scan as the printing's message comes up: the
     // message stays, and the scan is the next bill's line.

@@ -293,9 +293,7 @@ void CounterWalkTest::_amountCode() {
         if (!payment) {
             return;
         }
-        tap(payment->findChild<QWidget*>("upiButton"));
-        QDialog* upi = nullptr;
-        _waitFor([&] { return (upi = openDialog<QDialog>("upiSplitDialog")) != nullptr; });
+        QDialog* upi = _tapFor(payment->findChild<QWidget*>("upiButton"), "upiSplitDialog");
         field = upi ? upi->findChild<QLineEdit*>("cashField") : nullptr;
         what = "the split's cash part";
     } else {
@@ -546,9 +544,7 @@ void CounterWalkTest::_calendarScan() {
         const WalkProduct& product =
             kWalkProducts[std::uniform_int_distribution<std::size_t>(0, 2)(_random)];
         _log("the invoice date's calendar, and a scan of " + product.name + " into it");
-        tap(button);
-        QDialog* picker = nullptr;
-        _waitFor([&] { return (picker = openDialog<QDialog>("purchaseDatePicker")) != nullptr; });
+        QDialog* picker = _tapFor(button, "purchaseDatePicker");
         auto* calendar = picker ? picker->findChild<QCalendarWidget*>() : nullptr;
         QWidget* grid = calendar ? gridOf(calendar) : nullptr;
         if (!grid) {
@@ -595,9 +591,7 @@ void CounterWalkTest::_calendarScan() {
         _log("(no date range shown)");
         return;
     }
-    tap(button);
-    QDialog* picker = nullptr;
-    _waitFor([&] { return (picker = openDialog<QDialog>("historyRangePicker")) != nullptr; });
+    QDialog* picker = _tapFor(button, "historyRangePicker");
     auto* from = picker ? picker->findChild<QCalendarWidget*>("rangeStartCalendar") : nullptr;
     auto* to = picker ? picker->findChild<QCalendarWidget*>("rangeEndCalendar") : nullptr;
     QWidget* grid = from && to
@@ -709,6 +703,13 @@ void CounterWalkTest::_dialogScan() {
     _closeDialogs();
 }
 
+QDialog* CounterWalkTest::_tapFor(QWidget* widget, const char* dialogName) {
+    tap(widget);
+    QDialog* dialog = nullptr;
+    _waitFor([&] { return (dialog = openDialog<QDialog>(dialogName)) != nullptr; });
+    return dialog;
+}
+
 QDialog* CounterWalkTest::_openPaidPayment() {
     pause();
     QTest::keyClick(mainWindow(), Qt::Key_F9);
@@ -737,9 +738,7 @@ void CounterWalkTest::_savePrint() {
     if (!payment) {
         return;
     }
-    tap(payment->findChild<QWidget*>("cashButton"));
-    QDialog* save = nullptr;
-    _waitFor([&] { return (save = openDialog<QDialog>("saveBillConfirmation")) != nullptr; });
+    QDialog* save = _tapFor(payment->findChild<QWidget*>("cashButton"), "saveBillConfirmation");
     auto* print = save ? save->findChild<QAbstractButton*>("saveAndPrintButton") : nullptr;
     if (!print) {
         _model.stepFault += "no \"Save & Print\" came up after Cash\n";

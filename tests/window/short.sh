@@ -41,13 +41,6 @@ person_paces=(30 40 60 150)
 
 trap finish_loaded EXIT
 
-# How many of the product NAME the open bill holds.
-held() {
-  local n
-  n="$(open_lines | sed -n "s/^slot 1: $1 x //p" | paste -sd+ | bc 2>/dev/null || true)"
-  echo "${n:-0}"
-}
-
 # Where the mode selection's logo is (the middle of its top), to tell it from any
 # other screen.
 logo() { echo "300x120+$((${size%x*} / 2 - 150))+50"; }

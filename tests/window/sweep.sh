@@ -301,8 +301,7 @@ sweep_cell() {
     }
     # The product's lines before (a paid bill takes them away).
     before=0
-    [ "$key" = save-print ] || before="$(open_lines | sed -n "s/^slot 1: $name x //p" | paste -sd+ | bc 2>/dev/null || echo 0)"
-    [ -n "$before" ] || before=0
+    [ "$key" = save-print ] || before="$(held "$name")"
     lead_in "$key"
     fire "$key" "$gap" "$code" "$late"
     sleep 1.5

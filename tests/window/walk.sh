@@ -284,6 +284,13 @@ print("saved bills:", db.execute("select count(*) from billing_bills").fetchone(
 PY
 }
 
+# How many of the product NAME the open bill of slot 1 holds.
+held() {
+  local n
+  n="$(open_lines | sed -n "s/^slot 1: $1 x //p" | paste -sd+ | bc 2>/dev/null || true)"
+  echo "${n:-0}"
+}
+
 # Ends the program only (the screen stays).
 stop_program() {
   if alive "$dir/run/program.pid"; then
